@@ -1,0 +1,46 @@
+# Helpers that give every folder the same shape: one static library per folder, one test
+# executable per test folder.
+
+# fxn_add_library(<name> [DIR <dir>] [RECURSE] [LIBS <libs>...] [FOR <fxn7|fxn7lsvr>...])
+# Builds a static, position-independent library from the .cpp files of DIR (default: the current
+# folder) and records it for the deliverables named after FOR, which link every recorded library.
+function(fxn_add_library name)
+  cmake_parse_arguments(A "RECURSE" "DIR" "LIBS;FOR" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(A_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c ${A_DIR}/*.h)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c ${A_DIR}/*.h)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  foreach(deliverable ${A_FOR})
+    set_property(GLOBAL APPEND PROPERTY FXN_LIBS_${deliverable} ${name})
+  endforeach()
+endfunction()
+
+# fxn_add_test(<name> [LIBS <libs>...] [LABELS <labels>...])
+# One GoogleTest executable from the .cpp files of the current test folder, registered with CTest.
+# Tests run with the offscreen Qt platform and a private home, config and runtime folder, so they
+# never touch the user's settings or documents.
+function(fxn_add_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set(home ${CMAKE_BINARY_DIR}/tests/home/${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${A_TIMEOUT}
+    LABELS "${A_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DOCUMENTS_DIR=${home}/Documents;XDG_RUNTIME_DIR=${home}/run;FXN_SOURCE_DIR=${CMAKE_SOURCE_DIR};FXN_BIN_DIR=${FXN_BIN_DIR}")
+endfunction()

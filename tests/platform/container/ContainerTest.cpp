@@ -1,0 +1,81 @@
+// Lifetimes, injection and teardown order of the service container.
+#include "platform/container/Container.h"
+
+#include <gtest/gtest.h>
+
+using namespace fxn::container;
+
+namespace {
+
+std::vector<std::string>* g_destroyed = nullptr;
+
+struct IA { virtual ~IA() = default; virtual int value() const = 0; };
+struct IB { virtual ~IB() = default; virtual IA* partner() const = 0; };
+struct INew { virtual ~INew() = default; };
+
+struct TA : IA {
+    IB* b = nullptr;
+    ~TA() override { if (g_destroyed) g_destroyed->push_back("TA"); }
+    int value() const override { return 42; }
+    void inject(Container& c) { b = &c.resolve<IB>(); }
+};
+struct TB : IB {
+    IA* a = nullptr;
+    ~TB() override { if (g_destroyed) g_destroyed->push_back("TB"); }
+    IA* partner() const override { return a; }
+    void inject(Container& c) { a = &c.resolve<IA>(); }
+};
+struct TNew : INew {};
+
+}  // namespace
+
+TEST(Container, SingleInstancesAreSharedAndNewInstancesDistinct) {
+    Container c;
+    c.registerSingleton<IA, TA>("TA");
+    c.registerSingleton<IB, TB>("TB");
+    c.registerNewInstance<INew, TNew>("TNew");
+    c.build();
+    EXPECT_EQ(&c.resolve<IA>(), &c.resolve<IA>());
+    auto n1 = c.create<INew>();
+    auto n2 = c.create<INew>();
+    EXPECT_NE(n1.get(), n2.get());
+}
+
+TEST(Container, CircularInjectionResolvesBothWays) {
+    Container c;
+    c.registerSingleton<IA, TA>("TA");
+    c.registerSingleton<IB, TB>("TB");
+    c.build();
+    IA& a = c.resolve<IA>();
+    IB& b = c.resolve<IB>();
+    EXPECT_EQ(static_cast<TA&>(a).b, &b);
+    EXPECT_EQ(b.partner(), &a);
+}
+
+TEST(Container, TearDownDestroysNewestFirst) {
+    std::vector<std::string> destroyed;
+    g_destroyed = &destroyed;
+    {
+        Container c;
+        c.registerSingleton<IB, TB>("TB");
+        c.registerSingleton<IA, TA>("TA");
+        c.build();
+        c.resolve<IB>();  // TB made first, then TA through its injection
+        EXPECT_EQ(c.creationOrder(), (std::vector<std::string>{"TB", "TA"}));
+    }
+    g_destroyed = nullptr;
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"TA", "TB"}));
+}
+
+TEST(Container, MisuseIsReported) {
+    Container c;
+    c.registerSingleton<IA, TA>("TA");
+    EXPECT_THROW(c.resolve<IA>(), EContainerError);  // not built yet
+    EXPECT_THROW((c.registerSingleton<IA, TA>("TA")), EContainerError);
+    c.registerNewInstance<INew, TNew>("TNew");
+    c.build();
+    EXPECT_THROW(c.resolve<IB>(), EContainerError);
+    EXPECT_THROW(c.resolve<INew>(), EContainerError);
+    EXPECT_THROW(c.create<IA>(), EContainerError);
+    EXPECT_EQ(c.registrationOrder(), (std::vector<std::string>{"TA", "TNew"}));
+}

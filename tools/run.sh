@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The main job: installs what is needed, builds, and runs the program headless.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/install-deps.sh"
+bash "$root/tools/build.sh"
+"$root/build/bin/fxn7" -silent -help
