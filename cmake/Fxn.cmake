@@ -44,3 +44,24 @@ function(fxn_add_test name)
     LABELS "${A_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DOCUMENTS_DIR=${home}/Documents;XDG_RUNTIME_DIR=${home}/run;FXN_SOURCE_DIR=${CMAKE_SOURCE_DIR};FXN_BIN_DIR=${FXN_BIN_DIR}")
 endfunction()
+
+# fxn_add_fuzzer(<name> SOURCES <files>... LIBS <libs>... CORPUS <dir>)
+# A fuzz target defines LLVMFuzzerTestOneInput. In the normal build it is linked with a replay
+# driver and CTest feeds it every file of its seed corpus; configured with -DFXN_FUZZ=ON and clang
+# (tools/fuzz.sh) it becomes a libFuzzer binary.
+option(FXN_FUZZ "Build fuzz targets with libFuzzer (needs clang)" OFF)
+function(fxn_add_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(FXN_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_test(NAME ${name}_replay COMMAND ${name} ${A_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer into build-fuzz/ and runs one for a while:
+#   tools/fuzz.sh <target> [seconds]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+target=${1:?fuzz target name}
+seconds=${2:-60}
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFXN_FUZZ=ON
+fi
+cmake --build "$build" --target "$target"
+corpus=$(mktemp -d)
+"$build/fuzz/$target" -max_total_time="$seconds" "$corpus" "$@"
