@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 target=${1:?fuzz target name}
 seconds=${2:-60}
+shift $(( $# < 2 ? $# : 2 ))
+command -v clang++ >/dev/null || apt-get install -y -qq clang libclang-rt-14-dev
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFXN_FUZZ=ON
 fi
