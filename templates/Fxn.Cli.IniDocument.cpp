@@ -15,8 +15,9 @@ bool sameName(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-// Detects the byte-order mark and decodes the rest of the bytes.
-QString decode(const QByteArray& bytes, TFxnIniEncoding& encoding) {
+}  // namespace
+
+QString FxnDecodeText(const QByteArray& bytes, TFxnIniEncoding& encoding) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         encoding = TFxnIniEncoding::ieUtf8Bom;
         return QString::fromUtf8(bytes.mid(3));
@@ -34,6 +35,8 @@ QString decode(const QByteArray& bytes, TFxnIniEncoding& encoding) {
     encoding = TFxnIniEncoding::ieUtf8;
     return QString::fromUtf8(bytes);
 }
+
+namespace {
 
 QByteArray encode(const QString& text, TFxnIniEncoding encoding) {
     switch (encoding) {
@@ -61,16 +64,18 @@ TFxnIniDocument TFxnIniDocument::Load(const QString& aFileName) {
     QFile f(aFileName);
     if (!QFileInfo(aFileName).isFile()) return doc;
     if (!f.open(QIODevice::ReadOnly))
-        throw EFxnIniDocument(QStringLiteral("Cannot read \"%1\": %2").arg(aFileName, f.errorString()));
+        throw EFxnIniDocument(
+            QStringLiteral("Cannot read \"%1\": %2").arg(aFileName, f.errorString()));
     doc.fileExisted_ = true;
-    doc.SetText(decode(f.readAll(), doc.encoding_));
+    doc.SetText(FxnDecodeText(f.readAll(), doc.encoding_));
     return doc;
 }
 
 void TFxnIniDocument::SetText(const QString& aText) {
     sections_.clear();
     preamble_.clear();
-    lineBreak_ = aText.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    lineBreak_ =
+        aText.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QStringList lines = aText.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     Section* current = nullptr;
@@ -173,8 +178,7 @@ void TFxnIniDocument::EraseSection(const QString& aSection) {
 
 void TFxnIniDocument::DeleteKey(const QString& aSection, const QString& aKey) {
     if (Section* s = findSection(aSection))
-        s->lines.removeIf(
-            [&](const Line& l) { return !l.key.isEmpty() && sameName(l.key, aKey); });
+        s->lines.removeIf([&](const Line& l) { return !l.key.isEmpty() && sameName(l.key, aKey); });
 }
 
 const TFxnIniDocument::Section* TFxnIniDocument::findSection(const QString& aSection) const {

@@ -15,6 +15,10 @@ FXN_DECLARE_EXCEPTION(EFxnIniDocument, Exception);
 // The text encodings an INI file is read in and written back in.
 enum class TFxnIniEncoding { ieUtf8, ieUtf8Bom, ieUtf16LeBom, ieUtf16BeBom };
 
+// Decodes text bytes by their byte-order mark (UTF-8, UTF-16 LE or BE), as UTF-8 without one, and
+// tells which encoding it found.
+QString FxnDecodeText(const QByteArray& bytes, TFxnIniEncoding& anEncoding);
+
 class TFxnIniDocument {
 public:
     TFxnIniDocument() = default;
@@ -30,7 +34,8 @@ public:
     QString GetText() const;
 
     // Writes the document to its file (the one it was loaded from unless a name is given) in its
-    // encoding, through a temporary file renamed over the old one. Raises EFxnIniDocument on failure.
+    // encoding, through a temporary file renamed over the old one. Raises EFxnIniDocument on
+    // failure.
     void Save(const QString& aFileName = QString()) const;
 
     QString FileName() const { return fileName_; }

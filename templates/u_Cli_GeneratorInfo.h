@@ -22,8 +22,7 @@ public:
     virtual ~IFxnGeneratorInfoProject() = default;
     virtual QString GetItemMetaStringValue(const QString& aBuildId, const QString& aKey,
                                            const QString& aDefault) = 0;
-    virtual int GetItemMetaIntValue(const QString& aBuildId, const QString& aKey,
-                                    int aDefault) = 0;
+    virtual int GetItemMetaIntValue(const QString& aBuildId, const QString& aKey, int aDefault) = 0;
     virtual bool GetItemMetaBoolValue(const QString& aBuildId, const QString& aKey,
                                       bool aDefault) = 0;
     virtual void SetCurrentTopic(const QString& aTopicId) = 0;

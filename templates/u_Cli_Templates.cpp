@@ -72,10 +72,8 @@ void copyDirectoryTree(const QString& aSource, const QString& aTarget) {
     if (source.right(5).toLower() == QLatin1String(".svn/")) return;
     if (!QDir().mkpath(target))
         throw EFxnTemplates(QStringLiteral("Cannot create the folder \"%1\"").arg(target));
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                       QDir::System,
-                                   QDir::Name);
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& e : entries) {
         if (e.isDir()) {
             copyDirectoryTree(e.absoluteFilePath(), target + e.fileName());
@@ -105,8 +103,7 @@ bool FxnSameTextAscii(const QString& a, const QString& b) {
 TFxnTemplates::TFxnTemplates(IFxnTemplateRoots& aRoots)
     : TFxnTemplates(aRoots, defaultAddCustomVariables()) {}
 
-TFxnTemplates::TFxnTemplates(IFxnTemplateRoots& aRoots,
-                             TFxnAddCustomVariables anAddCustomVariables)
+TFxnTemplates::TFxnTemplates(IFxnTemplateRoots& aRoots, TFxnAddCustomVariables anAddCustomVariables)
     : FOptionsSettings(aRoots), FAddCustomVariables(std::move(anAddCustomVariables)) {
     UpdateTemplateList();
 }
@@ -115,9 +112,13 @@ void TFxnTemplates::SetDefaultAddCustomVariables(TFxnAddCustomVariables aHook) {
     defaultAddCustomVariables() = std::move(aHook);
 }
 
-TFxnTemplates* TFxnTemplates::Global() { return globalTemplates(); }
+TFxnTemplates* TFxnTemplates::Global() {
+    return globalTemplates();
+}
 
-void TFxnTemplates::SetGlobal(TFxnTemplates* aTemplates) { globalTemplates() = aTemplates; }
+void TFxnTemplates::SetGlobal(TFxnTemplates* aTemplates) {
+    globalTemplates() = aTemplates;
+}
 
 void TFxnTemplates::UpdateTemplateList() {
     FTemplateList.clear();
@@ -211,8 +212,9 @@ void TFxnTemplates::UpdateVariables() {
         }
         TFxnTemplateVariableInfoArray merged = parent.variables;
         for (const TFxnTemplateVariableInfo& own : e.variables) {
-            auto it = std::find_if(merged.begin(), merged.end(),
-                                   [&](const TFxnTemplateVariableInfo& v) { return v.id == own.id; });
+            auto it =
+                std::find_if(merged.begin(), merged.end(),
+                             [&](const TFxnTemplateVariableInfo& v) { return v.id == own.id; });
             if (it != merged.end())
                 *it = own;
             else
@@ -229,8 +231,9 @@ void TFxnTemplates::CreateTemplateHierarchy() {
             FTemplateCategoryHierarchy.append(templateNode(t));
             continue;
         }
-        auto it = std::find_if(FTemplateCategoryHierarchy.begin(), FTemplateCategoryHierarchy.end(),
-                               [&](const TFxnTemplateHierarchy& n) { return n.name == t.category; });
+        auto it =
+            std::find_if(FTemplateCategoryHierarchy.begin(), FTemplateCategoryHierarchy.end(),
+                         [&](const TFxnTemplateHierarchy& n) { return n.name == t.category; });
         if (it == FTemplateCategoryHierarchy.end()) {
             FTemplateCategoryHierarchy.append(
                 TFxnTemplateHierarchy{t.category, QString(), t.kind, QString(), QString(), {}});
@@ -275,8 +278,8 @@ bool TFxnTemplatesEx::CopyAndMergeTemplateToFolder(const TFxnTemplateInfo& aTemp
         // A template that is not on disk would leave the target as it was and still report
         // success; it is a failure like any other.
         if (aTemplateInfo.folder.isEmpty() || !QFileInfo(aTemplateInfo.folder).isDir())
-            throw EFxnTemplates(
-                QStringLiteral("The template folder \"%1\" does not exist").arg(aTemplateInfo.folder));
+            throw EFxnTemplates(QStringLiteral("The template folder \"%1\" does not exist")
+                                    .arg(aTemplateInfo.folder));
         if (!QDir().mkpath(target))
             throw EFxnTemplates(QStringLiteral("Cannot create the folder \"%1\"").arg(target));
         const QString infoFile = target + kTemplateInfo;

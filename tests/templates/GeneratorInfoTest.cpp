@@ -40,10 +40,14 @@ TFxnTemplateVariableInfo setting(const char* id, const char* kind, const char* d
 
 TFxnTemplateInfo templateWithSettings() {
     TFxnTemplateInfo t;
-    t.variables = {setting("KeepTemporaryFiles", "bool", "0"), setting("Flag", "bool", ""),
-                   setting("Depth", "int", "many"),           setting("Width", "int", "640"),
-                   setting("Accent", "color", "#FF8000"),     setting("Title", "string", "Help"),
-                   setting("Theme", "enum", "dark"),          setting("Odd", "Int", "5"),
+    t.variables = {setting("KeepTemporaryFiles", "bool", "0"),
+                   setting("Flag", "bool", ""),
+                   setting("Depth", "int", "many"),
+                   setting("Width", "int", "640"),
+                   setting("Accent", "color", "#FF8000"),
+                   setting("Title", "string", "Help"),
+                   setting("Theme", "enum", "dark"),
+                   setting("Odd", "Int", "5"),
                    setting("Logo", "libpicture", "")};
     return t;
 }
@@ -99,9 +103,12 @@ TEST(GeneratorInfo, CurrentFileDropsLeadingDotsAndSlashes) {
         const char* stored;
     };
     const Case cases[] = {
-        {"./index.html", "index.html"},   {"../x.html", "x.html"},
-        {"/etc/passwd", "etc/passwd"},     {"\\lib\\a.png", "lib/a.png"},
-        {"./../.\\/", ""},                 {"OEBPS/toc.xhtml", "OEBPS/toc.xhtml"},
+        {"./index.html", "index.html"},
+        {"../x.html", "x.html"},
+        {"/etc/passwd", "etc/passwd"},
+        {"\\lib\\a.png", "lib/a.png"},
+        {"./../.\\/", ""},
+        {"OEBPS/toc.xhtml", "OEBPS/toc.xhtml"},
         {"a/../b.html", "a/../b.html"},
     };
     TFxnGeneratorInfo info(nullptr);
@@ -134,7 +141,8 @@ TEST(GeneratorInfo, StartsEmptyAndForwardsTheCurrentTopic) {
     EXPECT_EQ(info.GetCurrentTopic(), "T42");
     EXPECT_EQ(project.currentTopic, "T42");
 
-    info._GeneratedFiles() << "/out/a.html" << "/out/b.html";
+    info._GeneratedFiles() << "/out/a.html"
+                           << "/out/b.html";
     EXPECT_EQ(info.GetGeneratedFiles(), QStringList({"/out/a.html", "/out/b.html"}));
 }
 
@@ -143,8 +151,9 @@ TEST(GeneratorInfo, HexColours) {
         const char* text;
         int colour;
     };
-    const Case cases[] = {{"#FF0000", 0x0000FF}, {"00ff00", 0x00FF00}, {"#0000FF", 0xFF0000},
-                          {"", 0},               {"#GG0000", 0},       {"#FFF", 0}};
+    const Case cases[] = {{"#FF0000", 0x0000FF}, {"00ff00", 0x00FF00},
+                          {"#0000FF", 0xFF0000}, {"", 0},
+                          {"#GG0000", 0},        {"#FFF", 0}};
     for (const Case& c : cases) EXPECT_EQ(FxnHexToColor(c.text), c.colour) << c.text;
 }
 

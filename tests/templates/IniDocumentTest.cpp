@@ -11,8 +11,9 @@ using test::writeFile;
 
 TEST(IniDocument, KeysAndSectionsMatchWithoutCaseAndKeepTheirOrder) {
     TFxnIniDocument ini;
-    ini.SetText(QStringLiteral("; header\n[Config]\nName = Site \nextension=html\nname=second\n"
-                               "[VAR_Color]\nkind=color\n"));
+    ini.SetText(
+        QStringLiteral("; header\n[Config]\nName = Site \nextension=html\nname=second\n"
+                       "[VAR_Color]\nkind=color\n"));
     EXPECT_EQ(ini.ReadSections(), QStringList({"Config", "VAR_Color"}));
     EXPECT_EQ(ini.ReadString("config", "NAME"), "Site");  // first of two equal keys
     EXPECT_EQ(ini.ReadSection("CONFIG"), QStringList({"Name", "extension", "name"}));

@@ -214,9 +214,8 @@ TEST(TemplatesEx, PathLookups) {
         const char* path;
         const char* raw;
     };
-    const RawCase raws[] = {{"/t/html/site/", "site"}, {"/t/html/site", "site"},
-                            {"site", "site"},          {"", ""},
-                            {"/", ""}};
+    const RawCase raws[] = {
+        {"/t/html/site/", "site"}, {"/t/html/site", "site"}, {"site", "site"}, {"", ""}, {"/", ""}};
     for (const RawCase& c : raws)
         EXPECT_EQ(TFxnTemplatesEx::GetTemplateRawNameFromPath(c.path), c.raw) << c.path;
 
@@ -248,7 +247,8 @@ TEST(TemplatesEx, CopyIntoAFreshFolderKeepsTheSettings) {
     EXPECT_FALSE(QFileInfo::exists(target + "/.svn"));
     EXPECT_FALSE(QFileInfo::exists(target + "/assets/.SVN"));
     const TFxnIniDocument copied = TFxnIniDocument::Load(target + "/template.info");
-    const TFxnIniDocument original = TFxnIniDocument::Load(roots.system + "html/site/template.info");
+    const TFxnIniDocument original =
+        TFxnIniDocument::Load(roots.system + "html/site/template.info");
     ASSERT_EQ(copied.ReadSections(), original.ReadSections());
     for (const QString& section : original.ReadSections()) {
         ASSERT_EQ(copied.ReadSection(section), original.ReadSection(section));
@@ -269,10 +269,10 @@ TEST(TemplatesEx, SecondTemplateMergesOverTheFirst) {
     TFxnTemplates catalogue(roots);
     TFxnTemplatesEx ex(catalogue);
     const QString target = roots.dir.path() + "/merged";
-    ASSERT_TRUE(ex.CopyAndMergeTemplateToFolder(catalogue.GetTemplateFromName("Parent", "html"),
-                                                target));
-    ASSERT_TRUE(ex.CopyAndMergeTemplateToFolder(catalogue.GetTemplateFromName("Child", "html"),
-                                                target));
+    ASSERT_TRUE(
+        ex.CopyAndMergeTemplateToFolder(catalogue.GetTemplateFromName("Parent", "html"), target));
+    ASSERT_TRUE(
+        ex.CopyAndMergeTemplateToFolder(catalogue.GetTemplateFromName("Child", "html"), target));
 
     EXPECT_EQ(readFile(target + "/page.pas.html"), "child");
     EXPECT_EQ(readFile(target + "/only-parent.txt"), "p");
