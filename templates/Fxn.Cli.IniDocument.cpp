@@ -80,7 +80,8 @@ void TFxnIniDocument::SetText(const QString& aText) {
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     Section* current = nullptr;
     for (QString raw : lines) {
-        if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
+        // A carriage return ends a line, never belongs to it.
+        while (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
         const QString t = raw.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.size() - 2).trimmed();

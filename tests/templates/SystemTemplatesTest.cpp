@@ -1,6 +1,8 @@
 // The templates the program ships: one default template per build kind, found by the catalogue in
 // the source tree and beside the built program.
 #include <cstdlib>
+#include <QDirIterator>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "templates/u_Cli_Templates.h"
@@ -77,6 +79,39 @@ TEST(SystemTemplates, HtmlDefaultDeclaresItsSettingsInFourLanguages) {
         EXPECT_NE(v.name_es, v.name);
         EXPECT_NE(v.description_de, v.description);
     }
+}
+
+// Every "<%" of a page script is closed by a "%>" before the next one opens, and no "%>" stands
+// outside a script block, so the HTML filter sees the blocks the author meant.
+TEST(SystemTemplates, PageScriptsHaveBalancedScriptMarkers) {
+    const QString source = envPath("FXN_SOURCE_DIR");
+    if (source.isEmpty()) GTEST_SKIP() << "FXN_SOURCE_DIR is not set";
+    int scripts = 0;
+    QDirIterator it(source + QStringLiteral("/system/Templates"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileName().contains(QLatin1String(".pas."))) continue;
+        ++scripts;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        bool inCode = false;
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            const QString pair = text.mid(i, 2);
+            if (pair == QLatin1String("<%")) {
+                EXPECT_FALSE(inCode) << path.toStdString() << " offset " << i;
+                inCode = true;
+                ++i;
+            } else if (pair == QLatin1String("%>")) {
+                EXPECT_TRUE(inCode) << path.toStdString() << " offset " << i;
+                inCode = false;
+                ++i;
+            }
+        }
+        EXPECT_FALSE(inCode) << path.toStdString() << " ends inside a script block";
+    }
+    EXPECT_GE(scripts, 9);
 }
 
 TEST(SystemTemplates, BuildCopiesThemBesideTheProgram) {
