@@ -36,7 +36,7 @@ QString withTrailingSlash(const QString& path) {
 
 // Full path with a trailing separator, as the roots and kind folders are compared.
 QString expandFolder(const QString& path) {
-    return withTrailingSlash(QFileInfo(path).absoluteFilePath());
+    return withTrailingSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
 // Subfolder names in name order; "." and ".." are never listed.

@@ -228,6 +228,12 @@ TEST(TemplatesEx, PathLookups) {
     EXPECT_TRUE(ex.GetTemplateInfoFromPath(site.toUpper()).name.isEmpty());
     EXPECT_EQ(ex.GetTemplateKindFromPath(site + "/"), "html");
     EXPECT_TRUE(ex.GetTemplateKindFromPath(roots.dir.path()).isEmpty());
+
+    // Roots are expanded to full paths, so folders carry no "." or ".." parts.
+    roots.system = roots.dir.path() + "/./user/../system";
+    catalogue.UpdateTemplateList();
+    ASSERT_EQ(catalogue.GetTemplateList().size(), 1);
+    EXPECT_EQ(catalogue.GetTemplateList()[0].folder, site);
 }
 
 TEST(TemplatesEx, CopyIntoAFreshFolderKeepsTheSettings) {
