@@ -30,6 +30,11 @@ TFxnTemplates*& globalTemplates() {
     return templates;
 }
 
+TFxnTemplatesEx*& globalTemplatesEx() {
+    static TFxnTemplatesEx* templatesEx = nullptr;
+    return templatesEx;
+}
+
 QString withTrailingSlash(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
@@ -266,6 +271,12 @@ TFxnTemplateInfo TFxnTemplates::GetDefaultTemplateFor(const QString& aTemplateKi
 }
 
 // ---- TFxnTemplatesEx ----
+
+TFxnTemplatesEx* TFxnTemplatesEx::Global() { return globalTemplatesEx(); }
+
+void TFxnTemplatesEx::SetGlobal(TFxnTemplatesEx* aTemplatesEx) {
+    globalTemplatesEx() = aTemplatesEx;
+}
 
 void TFxnTemplatesEx::SetExceptionLogger(TFxnTemplateExceptionLogger aLogger) {
     exceptionLogger() = std::move(aLogger);

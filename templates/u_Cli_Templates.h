@@ -99,6 +99,9 @@ public:
     static QString GetTemplateRawNameFromPath(const QString& aTemplatePath);
 
     static void SetExceptionLogger(TFxnTemplateExceptionLogger aLogger);
+    // The process-wide instance, set by whoever owns it together with the catalogue.
+    static TFxnTemplatesEx* Global();
+    static void SetGlobal(TFxnTemplatesEx* aTemplatesEx);
 
 private:
     const TFxnTemplates& FTemplates;
