@@ -1,6 +1,7 @@
 // Start-up of the program: the ordered registration of every unit's services.
 #include "core/Fxn.Cli.Init.h"
 
+#include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.Files.h"
 #include "core/Fxn.Services.Settings.h"
@@ -20,6 +21,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
     {"Fxn.Services.Files", services_files::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
+    {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
 };
 
 }  // namespace
