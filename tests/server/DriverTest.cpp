@@ -140,7 +140,7 @@ TEST_F(DriverFile, ExclusiveLockingKeepsOtherConnectionsOut) {
     auto db = openDatabase(path("x.db"));
     runScript(*db, "PRAGMA locking_mode = EXCLUSIVE;\nCREATE TABLE a (x);\nINSERT INTO a VALUES (1)");
     EXPECT_EQ(column(*db, "SELECT x FROM a"), "1");
-    auto other = openDatabase(path("x.db"));
+    auto other = TDAEUniDACDriver::Instance().NewConnection(sqliteConnectionString(path("x.db")));
     EXPECT_THROW(other->NewDataset("SELECT x FROM a"), EDADriverException);
     db->Close();  // closing releases the locks
     EXPECT_EQ(column(*other, "SELECT x FROM a"), "1");

@@ -45,6 +45,8 @@ inline QString sqliteConnectionString(const QString& aPath) {
 inline std::unique_ptr<TDAEUniDACConnection> openDatabase(const QString& aPath) {
     auto c = TDAEUniDACDriver::Instance().NewConnection(sqliteConnectionString(aPath));
     c->Open();
+    // Test files need no durability; it keeps the suite fast.
+    c->NewCommand(QStringLiteral("PRAGMA synchronous = OFF"))->Execute();
     return c;
 }
 
@@ -79,6 +81,18 @@ inline QString rows(IDAConnection& aConnection, const QString& aSql) {
         out << cells.join(QLatin1Char('|'));
     }
     return out.join(QLatin1Char(','));
+}
+
+}  // namespace fxn::svr::test
+
+#include "data/Fxn.Schemas.Fxn5.h"
+
+namespace fxn::svr::test {
+
+// The served fields of a table, joined by ",": what its columns must be.
+inline QString FindServedDatasetColumns(const QString& aTable) {
+    const auto* d = fxn::data::FindServedDataset(aTable);
+    return d ? d->FieldNames().join(QLatin1Char(',')) : QString();
 }
 
 }  // namespace fxn::svr::test
