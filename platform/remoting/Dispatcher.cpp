@@ -3,8 +3,6 @@
 
 namespace fxn::remoting {
 
-QString SessionIdText(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
-
 CallContext::CallContext(const LibraryDecl& library, const OperationDecl& operation,
                          const Message& request, SessionManager& sessions, Session* session)
     : library_(library),

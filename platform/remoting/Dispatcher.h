@@ -118,7 +118,4 @@ private:
     std::mutex bindingsMutex_;
 };
 
-// Text of a session id in the braces form, "{...}" in upper case.
-QString SessionIdText(const QUuid& id);
-
 }  // namespace fxn::remoting

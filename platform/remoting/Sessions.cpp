@@ -5,6 +5,8 @@
 
 namespace fxn::remoting {
 
+QString SessionIdText(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
+
 SessionManager::SessionManager(qint64 lifetimeSeconds, int maxSessions)
     : lifetime_(lifetimeSeconds),
       maxSessions_(maxSessions),

@@ -15,6 +15,9 @@
 
 namespace fxn::remoting {
 
+// Text of a session (client) id: "{...}" in upper case.
+QString SessionIdText(const QUuid& id);
+
 class Session {
 public:
     explicit Session(const QUuid& id) : id_(id) {}
