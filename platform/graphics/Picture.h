@@ -31,7 +31,7 @@ QString FormatMimeType(PictureFormat format);
 QSize PixelSize(const QByteArray& data);
 
 // True when the picture can show transparent pixels: PNG with an alpha channel or a tRNS chunk,
-// GIF with a transparent colour, ICO, BMP with 32-bit alpha. Read from the headers.
+// GIF with a transparent colour, ICO, BMP with an alpha mask. Read from the headers.
 bool HasTransparency(const QByteArray& data);
 
 // Decodes a picture into an image. PNG and JPEG go through libpng and libjpeg, the rest through
