@@ -6,7 +6,7 @@
 #include <QHash>
 
 #include "platform/container/Container.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "server/Fxn.Svr.Services.h"
 
 namespace fxn {
 
@@ -73,6 +73,10 @@ private:
 TFxnServiceDatabase::TFxnServiceDatabase() : FTree(std::make_unique<TTree>()) {}
 TFxnServiceDatabase::~TFxnServiceDatabase() = default;
 
+void TFxnServiceDatabase::inject(fxn::container::Container& aContainer) {
+    FSvcDebugLogging = svr::ResolveDebugLogging(aContainer);
+}
+
 QString TFxnServiceDatabase::DataSetToTreeStringIndented(svr::IDADataset& aDataSet,
                                                          const QString& aFieldId,
                                                          const QString& aFieldParentId,
@@ -134,7 +138,7 @@ QString TFxnServiceDatabase::DataSetToTreeStringIndented(svr::IDADataset& aDataS
             }
         }
     } catch (...) {
-        svr::LogCurrentException(
+        svr::LogCurrentException(FSvcDebugLogging,
             QStringLiteral("TFxnServiceDatabase.DataSetToTreeStringIndented(OBJECT, \"%1\", \"%2\", "
                            "\"%3\", \"%4\", \"%5\")")
                 .arg(aFieldId, aFieldParentId, aFieldOrder, aFieldCaption, aRootId));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <QString>
 
+#include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.h"
 #include "server/DAEUniDACDriver.h"
 
@@ -35,6 +36,9 @@ public:
     FXN_CLASS_NAME(TFxnServiceDatabase)
     TFxnServiceDatabase();
     ~TFxnServiceDatabase() override;
+    void inject(fxn::container::Container& aContainer);
+
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;  // not owned
 
     QString DataSetToTreeStringIndented(svr::IDADataset& aDataSet, const QString& aFieldId,
                                         const QString& aFieldParentId, const QString& aFieldOrder,

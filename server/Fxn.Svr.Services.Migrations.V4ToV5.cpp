@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/container/Container.h"
-#include "server/Fxn.Svr.DebugLog.h"
 #include "server/Fxn.Svr.Services.Migrations.h"
 
 namespace fxn::svr {
@@ -27,6 +26,7 @@ bool toBooleanOrTrue(const QString& aValue) {
 }  // namespace
 
 void TFxnSvrServiceMigration_V4ToV5::inject(fxn::container::Container& aContainer) {
+    FSvcDebugLogging = ResolveDebugLogging(aContainer);
     FSvcMigrations = &aContainer.resolve<IFxnSvrServiceMigrations>();
 }
 
@@ -278,7 +278,7 @@ void TFxnSvrServiceMigration_V4ToV5::Migrate_Table_LibraryContent(IDAConnection&
             ExecuteSqlFmt(c, QStringLiteral("ALTER TABLE %1 ADD COLUMN `lockedby` NVARCHAR(32) NULL"),
                           QuoteIdentifier(table));
         } catch (...) {
-            SvrDebugLog().LogWarning(QStringLiteral(
+            if (FSvcDebugLogging) FSvcDebugLogging->LogWarning(QStringLiteral(
                 "Couldn't migrate libraryitemscontent table. Trying to re-create it instead..."));
             FSvcMigrations->CreateTable_LibraryItemsContent(c);
         }

@@ -7,6 +7,7 @@
 namespace fxn::svr {
 
 void TFxnSvrServiceMigration_V5ToV6::inject(fxn::container::Container& aContainer) {
+    FSvcDebugLogging = ResolveDebugLogging(aContainer);
     FSvcMigrations = &aContainer.resolve<IFxnSvrServiceMigrations>();
 }
 

@@ -3,11 +3,10 @@
 
 #include <QFile>
 #include <QHash>
-#include <QUuid>
 
 #include "data/Fxn.Schemas.Fxn5.Fields.h"
 #include "platform/container/Container.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "core/u_Fxn_Utils.h"
 
 namespace fxn::svr {
 
@@ -85,16 +84,6 @@ const QHash<QString, QString>& tableIndexes() {
 
 const QString kServiceName = QStringLiteral("TFxnSvrServiceMigrations.");
 
-// Runs aBody and logs a failure under "TFxnSvrServiceMigrations.<operation>".
-template <class F>
-auto logged(const char* aOperation, F&& aBody) -> decltype(aBody()) {
-    try {
-        return aBody();
-    } catch (...) {
-        LogCurrentException(kServiceName + QLatin1String(aOperation));
-        throw;
-    }
-}
 
 // A prepared insert: the statement's parameters are refreshed once, then set per row.
 class TInsert {
@@ -157,7 +146,17 @@ const char* const kDefaultBuildKinds[] = {"chm", "html", "word", "pdf", "epub", 
 
 }  // namespace
 
-QString NewRecordId() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
+template <class F>
+auto TFxnSvrServiceMigrations::logged(const char* aOperation, F&& aBody) -> decltype(aBody()) {
+    try {
+        return aBody();
+    } catch (...) {
+        LogCurrentException(FSvcDebugLogging, kServiceName + QLatin1String(aOperation));
+        throw;
+    }
+}
+
+QString NewRecordId() { return fxn::NewItemId(32); }
 
 // --- table creation -----------------------------------------------------------------------------
 
@@ -445,6 +444,7 @@ void TFxnSvrServiceMigrations::ApplyMigrations(IDAConnection& aConnection, int a
 }
 
 void TFxnSvrServiceMigrations::inject(fxn::container::Container& aContainer) {
+    FSvcDebugLogging = ResolveDebugLogging(aContainer);
     FSvcMigration_V4ToV5 = &aContainer.resolve<IFxnSvrServiceMigration_V4ToV5>();
     FSvcMigration_V5ToV6 = &aContainer.resolve<IFxnSvrServiceMigration_V5ToV6>();
     FSvcMigration_V6ToV7 = &aContainer.resolve<IFxnSvrServiceMigration_V6ToV7>();

@@ -119,11 +119,15 @@ public:
     // The tables in creation order.
     static QStringList TablesInCreationOrder();
 
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
     IFxnSvrServiceMigration_V4ToV5* FSvcMigration_V4ToV5 = nullptr;
     IFxnSvrServiceMigration_V5ToV6* FSvcMigration_V5ToV6 = nullptr;
     IFxnSvrServiceMigration_V6ToV7* FSvcMigration_V6ToV7 = nullptr;
 
 private:
+    // Runs aBody and logs a failure under "TFxnSvrServiceMigrations.<operation>".
+    template <class F>
+    auto logged(const char* aOperation, F&& aBody) -> decltype(aBody());
     void createTable(IDAConnection& aConnection, const QString& aTable, const char* aOperation);
     void insertStatuses(IDAConnection& aConnection, const QString& aProjectId, bool aOnlyMissing);
 };

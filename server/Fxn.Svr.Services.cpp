@@ -1,15 +1,47 @@
 // Helpers and the step frame of the schema migrations.
 #include "server/Fxn.Svr.Services.h"
 
-#include "server/Fxn.Svr.DebugLog.h"
+#include "platform/container/Container.h"
 
 namespace fxn::svr {
 
-void LoggedStep(const QString& aTitle, const std::function<void()>& aBody) {
+void LogCurrentException(IFxnServiceDebugLogging* aLog, const QString& aTitle) {
+    if (aLog) aLog->LogException(aTitle);
+}
+
+IFxnServiceDebugLogging* ResolveDebugLogging(fxn::container::Container& aContainer) {
+    return aContainer.isRegistered<IFxnServiceDebugLogging>()
+               ? &aContainer.resolve<IFxnServiceDebugLogging>()
+               : nullptr;
+}
+
+QString CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const fxn::Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString CurrentExceptionClassName() {
+    try {
+        throw;
+    } catch (const fxn::Exception& e) {
+        return e.ClassName();
+    } catch (...) {
+        return QStringLiteral("Exception");
+    }
+}
+
+void TFxnSvrMigration::LoggedStep(const QString& aTitle, const std::function<void()>& aBody) {
     try {
         aBody();
     } catch (...) {
-        LogCurrentException(aTitle);
+        LogCurrentException(FSvcDebugLogging, aTitle);
         throw;
     }
 }
@@ -76,7 +108,7 @@ void TFxnSvrMigration::ExecuteSql(IDAConnection& aConnection, const QString& aSq
     try {
         aConnection.NewCommand(aSql)->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TFxnSvrMigration.ExecuteSql(CONNECTION, \"%1\")").arg(aSql));
+        LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.ExecuteSql(CONNECTION, \"%1\")").arg(aSql));
         throw;
     }
 }
@@ -90,7 +122,7 @@ void TFxnSvrMigration::SaveSchemaVersion(IDAConnection& aConnection, int aVersio
         cmd->GetParams().ParamByName(QStringLiteral("value")).Value = aVersion;
         cmd->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TFxnSvrMigration.SaveSchemaVersion(CONNECTION, %1)").arg(aVersion));
+        LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.SaveSchemaVersion(CONNECTION, %1)").arg(aVersion));
         throw;
     }
 }
@@ -99,7 +131,7 @@ void TFxnSvrMigration::VacuumDb(IDAConnection& aConnection) {
     try {
         aConnection.NewCommand(QStringLiteral("VACUUM"))->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TFxnSvrMigration.VacuumDb"));
+        LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.VacuumDb"));
         throw;
     }
 }
@@ -114,22 +146,23 @@ void TFxnSvrMigration::RunStep(IDAConnection& aConnection, int aSchemaVersion, i
             SaveSchemaVersion(aConnection, aTarget);
             aConnection.CommitTransaction();
         } catch (...) {
-            SvrDebugLog().LogError(QStringLiteral("Migration failed"));
+            if (FSvcDebugLogging) FSvcDebugLogging->LogError(QStringLiteral("Migration failed"));
             try {
                 if (aConnection.GetInTransaction()) aConnection.RollbackTransaction();
             } catch (...) {
-                LogCurrentException(QStringLiteral("TFxnSvrMigration.RollbackTransaction"));
+                LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.RollbackTransaction"));
             }
             throw;
         }
     } catch (...) {
-        LogCurrentException(aLogTitle);
+        LogCurrentException(FSvcDebugLogging, aLogTitle);
         throw;
     }
     try {
         VacuumDb(aConnection);
     } catch (...) {
-        SvrDebugLog().LogWarning(
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogWarning(
             QStringLiteral("Migration to schema version %1 is committed, but the vacuum failed: %2")
                 .arg(aTarget)
                 .arg(CurrentExceptionMessage()));

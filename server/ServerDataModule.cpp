@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "platform/container/Container.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "server/Fxn.Svr.Services.h"
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Services.Events.h"
 
@@ -19,10 +19,10 @@ QString& versionText() {
 
 std::atomic<TServerDataModule*> currentModule{nullptr};
 
+// The server's error rule: a plain error naming the action, the caught message and its class.
 [[noreturn]] void raiseJoined(const QString& aAction) {
-    throw EFxnServerDataModuleError(QStringLiteral("%1: \"%2 - %3\"")
-                                        .arg(aAction, CurrentExceptionMessage(),
-                                             CurrentExceptionClassName()));
+    throw fxn::Exception(QStringLiteral("%1: \"%2 - %3\"")
+                             .arg(aAction, CurrentExceptionMessage(), CurrentExceptionClassName()));
 }
 
 }  // namespace
@@ -35,18 +35,19 @@ TServerDataModule::TServerDataModule(fxn::container::Container* aContainer) {
     if (c.isBuilt()) {
         if (c.isRegistered<IFxnSvrOptionsGlobal>()) FOptionsGlobal = &c.resolve<IFxnSvrOptionsGlobal>();
         if (c.isRegistered<IFxnSvrServiceEvents>()) FSvcEvents = &c.resolve<IFxnSvrServiceEvents>();
+        FSvcDebugLogging = ResolveDebugLogging(c);
     }
     try {
-        SvrDebugLog().LogDebug(QStringLiteral("Running Local Server"));
+        if (FSvcDebugLogging) FSvcDebugLogging->LogDebug(QStringLiteral("Running Local Server"));
         FConnectionManager.Clear();
         FConnectionManager.OnConnectionCreated = [this](IDAConnection& aConnection) {
             ConnectionManagerConnectionCreated(aConnection);
         };
-        FConnectionManager.OnConnectionFailure = [](const QString&) {
-            LogCurrentException(QStringLiteral("TServerDataModule.ConnectionManagerConnectionFailure"));
+        FConnectionManager.OnConnectionFailure = [this](const QString&) {
+            LogCurrentException(FSvcDebugLogging, QStringLiteral("TServerDataModule.ConnectionManagerConnectionFailure"));
         };
     } catch (...) {
-        LogCurrentException(QStringLiteral("TServerDataModule.DataModuleCreate"));
+        LogCurrentException(FSvcDebugLogging, QStringLiteral("TServerDataModule.DataModuleCreate"));
         throw;
     }
     currentModule = this;
@@ -64,7 +65,7 @@ void TServerDataModule::ConnectionManagerConnectionCreated(IDAConnection& aConne
         // The connection keeps every file lock it takes until it is closed.
         aConnection.NewCommand(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"))->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TServerDataModule.ConnectionManagerConnectionCreated"));
+        LogCurrentException(FSvcDebugLogging, QStringLiteral("TServerDataModule.ConnectionManagerConnectionCreated"));
         throw;
     }
 }
@@ -92,7 +93,7 @@ QString TServerDataModule::ProvideValidConnectionForProject(const QString& aProj
         }
         return aProjectName;
     } catch (...) {
-        LogCurrentException(
+        LogCurrentException(FSvcDebugLogging,
             QStringLiteral("TServerDataModule.ProvideValidConnectionForProject(\"%1\")").arg(aProjectName));
         raiseJoined(QStringLiteral("An error occurred while trying to connect with the project file"));
     }
@@ -102,7 +103,7 @@ int TServerDataModule::IsConnectionWithNameAvailable(const QString& aName) {
     try {
         return FConnectionManager.IndexOf(aName);
     } catch (...) {
-        LogCurrentException(
+        LogCurrentException(FSvcDebugLogging,
             QStringLiteral("TServerDataModule.IsConnectionWithNameAvailable(\"%1\")").arg(aName));
         raiseJoined(QStringLiteral("An error occurred while trying to get a connection by name"));
     }

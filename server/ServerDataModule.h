@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/Fxn.Services.DebugLogging.h"
 #include "server/DAConnectionManager.h"
 
 namespace fxn::container {
@@ -21,8 +22,6 @@ class IFxnSvrServiceEvents;
 QString ServerProgramVersion();
 void SetServerProgramVersion(const QString& aVersion);
 
-// Raised with the joined text "<action>: \"<message> - <class>\"" by the module's operations.
-FXN_DECLARE_EXCEPTION(EFxnServerDataModuleError, Exception);
 
 class TServerDataModule {
 public:
@@ -52,6 +51,7 @@ public:
 
     IFxnSvrOptionsGlobal* FOptionsGlobal = nullptr;
     IFxnSvrServiceEvents* FSvcEvents = nullptr;
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
 
 private:
     void ConnectionManagerConnectionCreated(IDAConnection& aConnection);

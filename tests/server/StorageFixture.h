@@ -14,6 +14,7 @@ namespace fxn::svr::test {
 
 inline std::unique_ptr<fxn::container::Container> makeStorageContainer() {
     auto c = std::make_unique<fxn::container::Container>();
+    c->registerSingleton<fxn::IFxnServiceDebugLogging, TLogRecorder>("TFxnServiceDebugLogging");
     fxn::RegisterTypes_Database(*c);
     RegisterTypes_Migrations(*c);
     RegisterTypes_Migrations_V4ToV5(*c);
@@ -85,9 +86,9 @@ private:
 
 class StorageTest : public ::testing::Test {
 protected:
-    TLogRecorder log;
     QTemporaryDir dir;
     std::unique_ptr<fxn::container::Container> container = makeStorageContainer();
+    TLogRecorder& log = static_cast<TLogRecorder&>(container->resolve<fxn::IFxnServiceDebugLogging>());
     IFxnSvrServiceMigrations& migrations = container->resolve<IFxnSvrServiceMigrations>();
     QString path(const QString& name) const { return dir.filePath(name); }
 };

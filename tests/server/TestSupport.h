@@ -10,19 +10,19 @@
 #include <gtest/gtest.h>
 
 #include "server/DAEUniDACDriver.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "server/Fxn.Svr.Services.h"
 #include "server/QtPrinters.h"
 
 namespace fxn::svr::test {
 
-// Records every log entry as "<kind>: <title>" (exceptions as "exception: <title>").
-class TLogRecorder : public IFxnSvrDebugLog {
+// The diagnostic log of the tests: records every entry as "<kind>: <title>" (exceptions as
+// "exception: <title>"), as the storage code writes them.
+class TLogRecorder : public fxn::TFxnServiceDebugLogging {
 public:
-    TLogRecorder() { SetSvrDebugLog(this); }
-    ~TLogRecorder() override { SetSvrDebugLog(nullptr); }
-    void LogException(const QString& aTitle, const QString& aMessage, const QString&) override {
+    void LogException(const QString& aTitle) override {
         entries << QStringLiteral("exception: ") + aTitle;
-        messages << aMessage;
+        messages << CurrentExceptionMessage();
     }
     void LogError(const QString& aTitle) override { entries << QStringLiteral("error: ") + aTitle; }
     void LogWarning(const QString& aTitle) override { entries << QStringLiteral("warning: ") + aTitle; }
