@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "TestSupport.h"
+#include "server/DASqlConnection.h"
 
 using namespace fxn::svr;
 using namespace fxn::svr::test;
@@ -170,4 +171,18 @@ TEST_F(DriverFile, MissingFileIsCreatedOnlyWhenAsked) {
     EXPECT_FALSE(QFileInfo::exists(path("none.db")));
     openDatabase(path("made.db"));
     EXPECT_TRUE(QFileInfo::exists(path("made.db")));
+}
+
+TEST_F(DriverFile, ServesTheDatasetLayer) {
+    auto db = openDatabase(path("d.db"));
+    TDASqlConnection sql(*db);
+    sql.Execute("CREATE TABLE `t` (`k` NVARCHAR(32), `v` INT)", {});
+    sql.BeginTransaction();
+    EXPECT_EQ(sql.Execute("INSERT INTO `t` VALUES (:k, :v)", {{"k", "a'b"}, {"v", 7}}), 1);
+    sql.Rollback();
+    sql.Execute("INSERT INTO `t` VALUES (:k, :v)", {{"k", "x"}, {"v", QVariant()}});
+    const auto rows = sql.Query("SELECT `k`, `v` FROM `t` WHERE `k` = :k", {{"k", "x"}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), "x");
+    EXPECT_FALSE(rows[0][1].isValid());
 }
