@@ -7,7 +7,8 @@ namespace {
 
 TDAParamCollection toParams(const QVariantMap& aParams) {
     TDAParamCollection params;
-    for (auto it = aParams.cbegin(); it != aParams.cend(); ++it) params.SetValue(it.key(), it.value());
+    for (auto it = aParams.cbegin(); it != aParams.cend(); ++it)
+        params.SetValue(it.key(), it.value());
     return params;
 }
 

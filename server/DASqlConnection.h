@@ -12,7 +12,8 @@ public:
     // The connection is not owned and must outlive this object.
     explicit TDASqlConnection(IDAConnection& aConnection) : connection_(aConnection) {}
 
-    std::vector<std::vector<QVariant>> Query(const QString& sql, const QVariantMap& params) override;
+    std::vector<std::vector<QVariant>> Query(const QString& sql,
+                                             const QVariantMap& params) override;
     qint64 Execute(const QString& sql, const QVariantMap& params) override;
     void BeginTransaction() override { connection_.BeginTransaction(); }
     void Commit() override { connection_.CommitTransaction(); }

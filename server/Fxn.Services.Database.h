@@ -42,7 +42,8 @@ public:
 
     QString DataSetToTreeStringIndented(svr::IDADataset& aDataSet, const QString& aFieldId,
                                         const QString& aFieldParentId, const QString& aFieldOrder,
-                                        const QString& aFieldCaption, const QString& aRootId) override;
+                                        const QString& aFieldCaption,
+                                        const QString& aRootId) override;
 
 private:
     struct TTreeItem;

@@ -18,7 +18,8 @@ TFxnSvrOptionsGlobal::TFxnSvrOptionsGlobal()
     : FProjectsPath(SvrDocumentsFolder() + QStringLiteral("Folionix/Projects/")) {}
 
 void RegisterTypes_OptionsGlobal(fxn::container::Container& aContainer) {
-    aContainer.registerSingleton<IFxnSvrOptionsGlobal, TFxnSvrOptionsGlobal>("TFxnSvrOptionsGlobal");
+    aContainer.registerSingleton<IFxnSvrOptionsGlobal, TFxnSvrOptionsGlobal>(
+        "TFxnSvrOptionsGlobal");
 }
 
 }  // namespace fxn::svr

@@ -6,7 +6,8 @@
 namespace fxn::svr {
 
 void RegisterTypes_Events(fxn::container::Container& aContainer) {
-    aContainer.registerSingleton<IFxnSvrServiceEvents, TFxnSvrServiceEvents>("TFxnSvrServiceEvents");
+    aContainer.registerSingleton<IFxnSvrServiceEvents, TFxnSvrServiceEvents>(
+        "TFxnSvrServiceEvents");
 }
 
 }  // namespace fxn::svr

@@ -12,7 +12,8 @@ namespace fxn::svr {
 
 class IFxnSvrServiceMigrations;
 
-class TFxnSvrServiceMigration_V5ToV6 : public TFxnSvrMigration, public IFxnSvrServiceMigration_V5ToV6 {
+class TFxnSvrServiceMigration_V5ToV6 : public TFxnSvrMigration,
+                                       public IFxnSvrServiceMigration_V5ToV6 {
 public:
     FXN_CLASS_NAME(TFxnSvrServiceMigration_V5ToV6)
     void inject(fxn::container::Container& aContainer);

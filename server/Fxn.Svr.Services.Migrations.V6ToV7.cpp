@@ -11,15 +11,19 @@ void TFxnSvrServiceMigration_V6ToV7::inject(fxn::container::Container& aContaine
     FSvcMigrations = &aContainer.resolve<IFxnSvrServiceMigrations>();
 }
 
-void TFxnSvrServiceMigration_V6ToV7::ApplyMigration(IDAConnection& aConnection, int aSchemaVersion) {
+void TFxnSvrServiceMigration_V6ToV7::ApplyMigration(IDAConnection& aConnection,
+                                                    int aSchemaVersion) {
     const QString title =
-        QStringLiteral("TFxnSvrServiceMigration_V6ToV7.ApplyMigration(CONNECTION, %1)").arg(aSchemaVersion);
+        QStringLiteral("TFxnSvrServiceMigration_V6ToV7.ApplyMigration(CONNECTION, %1)")
+            .arg(aSchemaVersion);
     RunStep(aConnection, aSchemaVersion, 7000, title, [&] {
-        LoggedStep(QStringLiteral("TFxnSvrServiceMigration_V6ToV7.Migrate_Table_LibraryItems"), [&] {
-            ExecuteSql(aConnection,
-                       QStringLiteral("UPDATE `libraryitems` SET `source` = 1 WHERE `source` = -1 OR "
-                                      "`source` = '' OR `source` IS NULL"));
-        });
+        LoggedStep(
+            QStringLiteral("TFxnSvrServiceMigration_V6ToV7.Migrate_Table_LibraryItems"), [&] {
+                ExecuteSql(
+                    aConnection,
+                    QStringLiteral("UPDATE `libraryitems` SET `source` = 1 WHERE `source` = -1 OR "
+                                   "`source` = '' OR `source` IS NULL"));
+            });
     });
 }
 

@@ -11,7 +11,8 @@ namespace fxn::svr {
 
 class IFxnSvrServiceMigrations;
 
-class TFxnSvrServiceMigration_V6ToV7 : public TFxnSvrMigration, public IFxnSvrServiceMigration_V6ToV7 {
+class TFxnSvrServiceMigration_V6ToV7 : public TFxnSvrMigration,
+                                       public IFxnSvrServiceMigration_V6ToV7 {
 public:
     FXN_CLASS_NAME(TFxnSvrServiceMigration_V6ToV7)
     void inject(fxn::container::Container& aContainer);

@@ -111,7 +111,8 @@ public:
     int GetSchemaVersionFromDb(IDAConnection& aConnection) override;
     QString InsertInitialContent(IDAConnection& aConnection) override;
     bool IsMigrationFromV4Needed(IDAConnection& aConnection) override;
-    void InsertMissingContent_Status(IDAConnection& aConnection, const QString& aProjectId) override;
+    void InsertMissingContent_Status(IDAConnection& aConnection,
+                                     const QString& aProjectId) override;
 
     // The CREATE TABLE and CREATE INDEX statements of a table, as the creation operations run them.
     static QString CreateTableStatement(const QString& aTable);

@@ -69,8 +69,8 @@ QString quotedList(const QString& aColumns) {
 }  // namespace
 
 void TFxnSvrMigration::MoveTableAside(IDAConnection& aConnection, const QString& aTable) {
-    ExecuteSqlFmt(aConnection, QStringLiteral("ALTER TABLE %1 RENAME TO %2"), QuoteIdentifier(aTable),
-                  QuoteIdentifier(aTable + QStringLiteral("_old")));
+    ExecuteSqlFmt(aConnection, QStringLiteral("ALTER TABLE %1 RENAME TO %2"),
+                  QuoteIdentifier(aTable), QuoteIdentifier(aTable + QStringLiteral("_old")));
     ExecuteSqlFmt(aConnection, QStringLiteral("DROP INDEX IF EXISTS %1"),
                   QuoteIdentifier(aTable + QStringLiteral("Index")));
 }
@@ -90,39 +90,45 @@ void TFxnSvrMigration::RebuildTable(IDAConnection& aConnection, const QString& a
 
 void TFxnSvrMigration::RemoveDuplicates(IDAConnection& aConnection, const QString& aTable,
                                         const QString& aColumns) {
-    ExecuteSqlFmt(aConnection,
-                  QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MIN(rowid) FROM %1 GROUP BY %2)"),
-                  QuoteIdentifier(aTable), quotedList(aColumns));
+    ExecuteSqlFmt(
+        aConnection,
+        QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MIN(rowid) FROM %1 GROUP BY %2)"),
+        QuoteIdentifier(aTable), quotedList(aColumns));
 }
 
 void TFxnSvrMigration::RemoveOrphans(IDAConnection& aConnection, const QString& aTable,
                                      const QString& aColumn, const QString& aOwnerTable,
                                      const QString& aOwnerColumn) {
-    ExecuteSqlFmt(aConnection,
-                  QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %3 FROM %4 WHERE %3 IS NOT NULL)"),
-                  QuoteIdentifier(aTable), QuoteIdentifier(aColumn), QuoteIdentifier(aOwnerColumn),
-                  QuoteIdentifier(aOwnerTable));
+    ExecuteSqlFmt(
+        aConnection,
+        QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %3 FROM %4 WHERE %3 IS NOT NULL)"),
+        QuoteIdentifier(aTable), QuoteIdentifier(aColumn), QuoteIdentifier(aOwnerColumn),
+        QuoteIdentifier(aOwnerTable));
 }
 
 void TFxnSvrMigration::ExecuteSql(IDAConnection& aConnection, const QString& aSql) {
     try {
         aConnection.NewCommand(aSql)->Execute();
     } catch (...) {
-        LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.ExecuteSql(CONNECTION, \"%1\")").arg(aSql));
+        LogCurrentException(
+            FSvcDebugLogging,
+            QStringLiteral("TFxnSvrMigration.ExecuteSql(CONNECTION, \"%1\")").arg(aSql));
         throw;
     }
 }
 
 void TFxnSvrMigration::SaveSchemaVersion(IDAConnection& aConnection, int aVersion) {
     try {
-        auto cmd = aConnection.NewCommand(
-            QStringLiteral("INSERT OR REPLACE INTO `fxnmeta` (`key`, `value`) VALUES (:key, :value)"));
+        auto cmd = aConnection.NewCommand(QStringLiteral(
+            "INSERT OR REPLACE INTO `fxnmeta` (`key`, `value`) VALUES (:key, :value)"));
         cmd->RefreshParams();
         cmd->GetParams().ParamByName(QStringLiteral("key")).Value = QStringLiteral("SchemaVersion");
         cmd->GetParams().ParamByName(QStringLiteral("value")).Value = aVersion;
         cmd->Execute();
     } catch (...) {
-        LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.SaveSchemaVersion(CONNECTION, %1)").arg(aVersion));
+        LogCurrentException(
+            FSvcDebugLogging,
+            QStringLiteral("TFxnSvrMigration.SaveSchemaVersion(CONNECTION, %1)").arg(aVersion));
         throw;
     }
 }
@@ -150,7 +156,8 @@ void TFxnSvrMigration::RunStep(IDAConnection& aConnection, int aSchemaVersion, i
             try {
                 if (aConnection.GetInTransaction()) aConnection.RollbackTransaction();
             } catch (...) {
-                LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.RollbackTransaction"));
+                LogCurrentException(FSvcDebugLogging,
+                                    QStringLiteral("TFxnSvrMigration.RollbackTransaction"));
             }
             throw;
         }
@@ -163,9 +170,10 @@ void TFxnSvrMigration::RunStep(IDAConnection& aConnection, int aSchemaVersion, i
     } catch (...) {
         if (FSvcDebugLogging)
             FSvcDebugLogging->LogWarning(
-            QStringLiteral("Migration to schema version %1 is committed, but the vacuum failed: %2")
-                .arg(aTarget)
-                .arg(CurrentExceptionMessage()));
+                QStringLiteral(
+                    "Migration to schema version %1 is committed, but the vacuum failed: %2")
+                    .arg(aTarget)
+                    .arg(CurrentExceptionMessage()));
     }
 }
 

@@ -54,7 +54,8 @@ protected:
                       const std::function<void()>& aCreate, const QString& aColumns,
                       const QString& aSelect = {});
     // Keeps, of each group of rows with equal values in aColumns, the one with the smallest rowid.
-    void RemoveDuplicates(IDAConnection& aConnection, const QString& aTable, const QString& aColumns);
+    void RemoveDuplicates(IDAConnection& aConnection, const QString& aTable,
+                          const QString& aColumns);
     // Deletes the rows whose aColumn holds a value missing from aOwnerTable.aOwnerColumn.
     void RemoveOrphans(IDAConnection& aConnection, const QString& aTable, const QString& aColumn,
                        const QString& aOwnerTable, const QString& aOwnerColumn);

@@ -27,13 +27,19 @@ std::atomic<TServerDataModule*> currentModule{nullptr};
 
 }  // namespace
 
-QString ServerProgramVersion() { return versionText(); }
-void SetServerProgramVersion(const QString& aVersion) { versionText() = aVersion; }
+QString ServerProgramVersion() {
+    return versionText();
+}
+void SetServerProgramVersion(const QString& aVersion) {
+    versionText() = aVersion;
+}
 
 TServerDataModule::TServerDataModule(fxn::container::Container* aContainer) {
-    fxn::container::Container& c = aContainer ? *aContainer : fxn::container::ServiceLocator::global();
+    fxn::container::Container& c =
+        aContainer ? *aContainer : fxn::container::ServiceLocator::global();
     if (c.isBuilt()) {
-        if (c.isRegistered<IFxnSvrOptionsGlobal>()) FOptionsGlobal = &c.resolve<IFxnSvrOptionsGlobal>();
+        if (c.isRegistered<IFxnSvrOptionsGlobal>())
+            FOptionsGlobal = &c.resolve<IFxnSvrOptionsGlobal>();
         if (c.isRegistered<IFxnSvrServiceEvents>()) FSvcEvents = &c.resolve<IFxnSvrServiceEvents>();
         FSvcDebugLogging = ResolveDebugLogging(c);
     }
@@ -44,7 +50,9 @@ TServerDataModule::TServerDataModule(fxn::container::Container* aContainer) {
             ConnectionManagerConnectionCreated(aConnection);
         };
         FConnectionManager.OnConnectionFailure = [this](const QString&) {
-            LogCurrentException(FSvcDebugLogging, QStringLiteral("TServerDataModule.ConnectionManagerConnectionFailure"));
+            LogCurrentException(
+                FSvcDebugLogging,
+                QStringLiteral("TServerDataModule.ConnectionManagerConnectionFailure"));
         };
     } catch (...) {
         LogCurrentException(FSvcDebugLogging, QStringLiteral("TServerDataModule.DataModuleCreate"));
@@ -58,14 +66,17 @@ TServerDataModule::~TServerDataModule() {
     currentModule.compare_exchange_strong(self, nullptr);
 }
 
-TServerDataModule* TServerDataModule::Instance() { return currentModule; }
+TServerDataModule* TServerDataModule::Instance() {
+    return currentModule;
+}
 
 void TServerDataModule::ConnectionManagerConnectionCreated(IDAConnection& aConnection) {
     try {
         // The connection keeps every file lock it takes until it is closed.
         aConnection.NewCommand(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"))->Execute();
     } catch (...) {
-        LogCurrentException(FSvcDebugLogging, QStringLiteral("TServerDataModule.ConnectionManagerConnectionCreated"));
+        LogCurrentException(FSvcDebugLogging,
+                            QStringLiteral("TServerDataModule.ConnectionManagerConnectionCreated"));
         throw;
     }
 }
@@ -93,9 +104,12 @@ QString TServerDataModule::ProvideValidConnectionForProject(const QString& aProj
         }
         return aProjectName;
     } catch (...) {
-        LogCurrentException(FSvcDebugLogging,
-            QStringLiteral("TServerDataModule.ProvideValidConnectionForProject(\"%1\")").arg(aProjectName));
-        raiseJoined(QStringLiteral("An error occurred while trying to connect with the project file"));
+        LogCurrentException(
+            FSvcDebugLogging,
+            QStringLiteral("TServerDataModule.ProvideValidConnectionForProject(\"%1\")")
+                .arg(aProjectName));
+        raiseJoined(
+            QStringLiteral("An error occurred while trying to connect with the project file"));
     }
 }
 
@@ -103,7 +117,8 @@ int TServerDataModule::IsConnectionWithNameAvailable(const QString& aName) {
     try {
         return FConnectionManager.IndexOf(aName);
     } catch (...) {
-        LogCurrentException(FSvcDebugLogging,
+        LogCurrentException(
+            FSvcDebugLogging,
             QStringLiteral("TServerDataModule.IsConnectionWithNameAvailable(\"%1\")").arg(aName));
         raiseJoined(QStringLiteral("An error occurred while trying to get a connection by name"));
     }

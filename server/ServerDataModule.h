@@ -22,7 +22,6 @@ class IFxnSvrServiceEvents;
 QString ServerProgramVersion();
 void SetServerProgramVersion(const QString& aVersion);
 
-
 class TServerDataModule {
 public:
     // Takes its collaborators from the container when it has them registered (the process-wide

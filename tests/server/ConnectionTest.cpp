@@ -17,11 +17,10 @@ protected:
         c->build();
         return c;
     }();
-    TLogRecorder& log = static_cast<TLogRecorder&>(container->resolve<fxn::IFxnServiceDebugLogging>());
+    TLogRecorder& log =
+        static_cast<TLogRecorder&>(container->resolve<fxn::IFxnServiceDebugLogging>());
     std::unique_ptr<TServerDataModule> module;
-    void SetUp() override {
-        module = std::make_unique<TServerDataModule>(container.get());
-    }
+    void SetUp() override { module = std::make_unique<TServerDataModule>(container.get()); }
     QString path(const QString& name) const { return dir.filePath(name); }
 };
 

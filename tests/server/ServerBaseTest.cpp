@@ -41,8 +41,10 @@ TEST(ServerUtils, DetectsTheProjectFileKindFromTwoBytes) {
         QByteArray bytes;
         int kind;
     };
-    const Case cases[] = {{"SQ", 3},        {"SQLite format 3", 3}, {"<?xml", 1}, {"PK\x03\x04", 2},
-                          {"sq", -1},       {"S", -1},              {"", -1},     {"XY", -1}};
+    const Case cases[] = {{"SQ", 3},    {"SQLite format 3", 3},
+                          {"<?xml", 1}, {"PK\x03\x04", 2},
+                          {"sq", -1},   {"S", -1},
+                          {"", -1},     {"XY", -1}};
     for (const Case& c : cases) {
         const QString file = dir.filePath("f");
         QFile f(file);

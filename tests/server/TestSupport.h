@@ -25,7 +25,9 @@ public:
         messages << CurrentExceptionMessage();
     }
     void LogError(const QString& aTitle) override { entries << QStringLiteral("error: ") + aTitle; }
-    void LogWarning(const QString& aTitle) override { entries << QStringLiteral("warning: ") + aTitle; }
+    void LogWarning(const QString& aTitle) override {
+        entries << QStringLiteral("warning: ") + aTitle;
+    }
     void LogDebug(const QString& aTitle) override { entries << QStringLiteral("debug: ") + aTitle; }
     int count(const QString& aPrefix) const {
         int n = 0;
@@ -38,7 +40,8 @@ public:
 
 // A connection string for a database file.
 inline QString sqliteConnectionString(const QString& aPath) {
-    return QStringLiteral("UniDAC?AuxDriver=SQLite;Database=%1;SpecificOptions.ForceCreateDatabase=TRUE;")
+    return QStringLiteral(
+               "UniDAC?AuxDriver=SQLite;Database=%1;SpecificOptions.ForceCreateDatabase=TRUE;")
         .arg(QuoteConnectionStringValue(aPath));
 }
 
