@@ -6,6 +6,7 @@
 
 #include "data/Fxn.Schemas.Fxn5.Fields.h"
 #include "platform/container/Container.h"
+#include "server/Fxn.Svr.Services.Application.Dll.h"
 #include "core/u_Fxn_Utils.h"
 
 namespace fxn::svr {
@@ -310,7 +311,7 @@ void TFxnSvrServiceMigrations::InsertContent_FxnMeta(IDAConnection& aConnection)
             .set("value", kFxnCurrentSchemaVersion)
             .execute();
         insert.set("key", QStringLiteral("FxnVersion"))
-            .set("value", ServerProgramVersion())
+            .set("value", TFxnSvrServiceApplicationDll::ProgramVersion())
             .execute();
     });
 }

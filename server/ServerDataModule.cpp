@@ -12,11 +12,6 @@ namespace fxn::svr {
 
 namespace {
 
-QString& versionText() {
-    static QString text = QStringLiteral("x.x.x.x");
-    return text;
-}
-
 std::atomic<TServerDataModule*> currentModule{nullptr};
 
 // The server's error rule: a plain error naming the action, the caught message and its class.
@@ -26,13 +21,6 @@ std::atomic<TServerDataModule*> currentModule{nullptr};
 }
 
 }  // namespace
-
-QString ServerProgramVersion() {
-    return versionText();
-}
-void SetServerProgramVersion(const QString& aVersion) {
-    versionText() = aVersion;
-}
 
 TServerDataModule::TServerDataModule(fxn::container::Container* aContainer) {
     fxn::container::Container& c =

@@ -17,11 +17,6 @@ namespace fxn::svr {
 class IFxnSvrOptionsGlobal;
 class IFxnSvrServiceEvents;
 
-// The server library's version text ("%d.%d.%d.%d"), written into new and migrated projects;
-// "x.x.x.x" until the server's start sets it.
-QString ServerProgramVersion();
-void SetServerProgramVersion(const QString& aVersion);
-
 class TServerDataModule {
 public:
     // Takes its collaborators from the container when it has them registered (the process-wide
