@@ -148,8 +148,10 @@ QString TFxnServiceDatabase::DataSetToTreeStringIndented(
     return result;
 }
 
-void RegisterTypes_Database(fxn::container::Container& aContainer) {
+namespace services_database {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnServiceDatabase, TFxnServiceDatabase>("TFxnServiceDatabase");
 }
+}  // namespace services_database
 
 }  // namespace fxn

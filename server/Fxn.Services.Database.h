@@ -51,6 +51,8 @@ private:
     std::unique_ptr<TTree> FTree;  // kept for the service's life, cleared around every call
 };
 
-void RegisterTypes_Database(fxn::container::Container& aContainer);
+namespace services_database {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn

@@ -51,6 +51,8 @@ private:
     fxn::container::LazyEvent<TFxnSvrLogLevel, QString> FOnLog;
 };
 
-void RegisterTypes_Events(fxn::container::Container& aContainer);
+namespace svr_services_events {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

@@ -414,9 +414,11 @@ void TFxnSvrServiceMigration_V4ToV5::Migrate_Table_TopicsKeywords(IDAConnection&
     });
 }
 
-void RegisterTypes_Migrations_V4ToV5(fxn::container::Container& aContainer) {
+namespace svr_services_migrations_v4tov5 {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnSvrServiceMigration_V4ToV5, TFxnSvrServiceMigration_V4ToV5>(
         "TFxnSvrServiceMigration_V4ToV5");
 }
+}  // namespace svr_services_migrations_v4tov5
 
 }  // namespace fxn::svr

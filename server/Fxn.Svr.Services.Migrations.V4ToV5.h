@@ -61,6 +61,8 @@ private:
     void MigrateTopicTags(IDAConnection& aConnection);
 };
 
-void RegisterTypes_Migrations_V4ToV5(fxn::container::Container& aContainer);
+namespace svr_services_migrations_v4tov5 {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

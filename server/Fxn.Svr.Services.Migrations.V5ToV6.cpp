@@ -46,9 +46,11 @@ void TFxnSvrServiceMigration_V5ToV6::ApplyMigration(IDAConnection& aConnection,
             });
 }
 
-void RegisterTypes_Migrations_V5ToV6(fxn::container::Container& aContainer) {
+namespace svr_services_migrations_v5tov6 {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnSvrServiceMigration_V5ToV6, TFxnSvrServiceMigration_V5ToV6>(
         "TFxnSvrServiceMigration_V5ToV6");
 }
+}  // namespace svr_services_migrations_v5tov6
 
 }  // namespace fxn::svr

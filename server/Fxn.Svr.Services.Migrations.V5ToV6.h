@@ -22,6 +22,8 @@ public:
     IFxnSvrServiceMigrations* FSvcMigrations = nullptr;
 };
 
-void RegisterTypes_Migrations_V5ToV6(fxn::container::Container& aContainer);
+namespace svr_services_migrations_v5tov6 {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

@@ -27,9 +27,11 @@ void TFxnSvrServiceMigration_V6ToV7::ApplyMigration(IDAConnection& aConnection,
     });
 }
 
-void RegisterTypes_Migrations_V6ToV7(fxn::container::Container& aContainer) {
+namespace svr_services_migrations_v6tov7 {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnSvrServiceMigration_V6ToV7, TFxnSvrServiceMigration_V6ToV7>(
         "TFxnSvrServiceMigration_V6ToV7");
 }
+}  // namespace svr_services_migrations_v6tov7
 
 }  // namespace fxn::svr

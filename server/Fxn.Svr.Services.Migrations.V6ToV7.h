@@ -21,6 +21,8 @@ public:
     IFxnSvrServiceMigrations* FSvcMigrations = nullptr;
 };
 
-void RegisterTypes_Migrations_V6ToV7(fxn::container::Container& aContainer);
+namespace svr_services_migrations_v6tov7 {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

@@ -545,9 +545,11 @@ QString CreateNewProjectDatabase(IFxnSvrServiceMigrations& aMigrations,
     }
 }
 
-void RegisterTypes_Migrations(fxn::container::Container& aContainer) {
+namespace svr_services_migrations {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnSvrServiceMigrations, TFxnSvrServiceMigrations>(
         "TFxnSvrServiceMigrations");
 }
+}  // namespace svr_services_migrations
 
 }  // namespace fxn::svr

@@ -142,6 +142,8 @@ QString CreateNewProjectDatabase(IFxnSvrServiceMigrations& aMigrations, IDAConne
 // A new record id: 32 upper-case hexadecimal digits.
 QString NewRecordId();
 
-void RegisterTypes_Migrations(fxn::container::Container& aContainer);
+namespace svr_services_migrations {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

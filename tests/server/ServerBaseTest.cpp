@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "TestSupport.h"
+#include "platform/container/Container.h"
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Services.Events.h"
 #include "server/u_Fxn_Utils.h"
@@ -70,4 +71,13 @@ TEST(ServerUtils, MemoryFiguresAre64BitAndFollowAllocations) {
     block[0] = 1;
     EXPECT_GE(GetMemoryManagerUsage(), before + (64u << 20));
     EXPECT_GT(GetPageFileUsage(), 0u);
+}
+
+TEST(ServerRegistrations, ResolveAsSingleInstances) {
+    fxn::container::Container c;
+    svr_options_global::RegisterTypes(c);
+    svr_services_events::RegisterTypes(c);
+    c.build();
+    EXPECT_EQ(&c.resolve<IFxnSvrOptionsGlobal>(), &c.resolve<IFxnSvrOptionsGlobal>());
+    EXPECT_EQ(c.resolve<IFxnSvrServiceEvents>().ServiceName(), "Events");
 }

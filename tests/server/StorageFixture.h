@@ -15,11 +15,11 @@ namespace fxn::svr::test {
 inline std::unique_ptr<fxn::container::Container> makeStorageContainer() {
     auto c = std::make_unique<fxn::container::Container>();
     c->registerSingleton<fxn::IFxnServiceDebugLogging, TLogRecorder>("TFxnServiceDebugLogging");
-    fxn::RegisterTypes_Database(*c);
-    RegisterTypes_Migrations(*c);
-    RegisterTypes_Migrations_V4ToV5(*c);
-    RegisterTypes_Migrations_V5ToV6(*c);
-    RegisterTypes_Migrations_V6ToV7(*c);
+    fxn::services_database::RegisterTypes(*c);
+    svr_services_migrations::RegisterTypes(*c);
+    svr_services_migrations_v4tov5::RegisterTypes(*c);
+    svr_services_migrations_v5tov6::RegisterTypes(*c);
+    svr_services_migrations_v6tov7::RegisterTypes(*c);
     c->build();
     return c;
 }
