@@ -174,10 +174,11 @@ TEST_F(StorageTest, AFailedNewProjectLeavesNoFile) {
          {"INSERT INTO `status`", "CREATE INDEX `topics_keywordsIndex`", "COMMIT"}) {
         const QString file = path("half.fxn");
         auto real = openDatabase(file);
+        runScript(*real, "PRAGMA locking_mode = EXCLUSIVE");
         TFailingConnection db(*real);
         db.FailOn = failOn;
         EXPECT_THROW(CreateNewProjectDatabase(migrations, db), EDADriverException) << failOn;
-        EXPECT_FALSE(QFileInfo::exists(file)) << failOn;
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << failOn;
         EXPECT_FALSE(real->GetConnected());
     }
 }
