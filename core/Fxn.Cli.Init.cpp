@@ -1,6 +1,14 @@
 // Start-up of the program: the ordered registration of every unit's services.
 #include "core/Fxn.Cli.Init.h"
 
+#include "core/Fxn.Cli.Options.Build.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Services.Console.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Services.YouTube.h"
+
 namespace fxn {
 
 namespace {
@@ -12,7 +20,13 @@ struct UnitRegistration {
 
 // One row per unit, in the program's registration order.
 const UnitRegistration kUnits[] = {
-    {nullptr, nullptr},
+    {"Fxn.Cli.Options.Build", &options_build::RegisterTypes},
+    {"Fxn.Cli.Options.Global", &options_global::RegisterTypes},
+    {"Fxn.Cli.Options.Script", &options_script::RegisterTypes},
+    {"Fxn.Cli.Services.Console", &services_console::RegisterTypes},
+    {"Fxn.Cli.Services.Logging", &services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.Utils", &services_utils::RegisterTypes},
+    {"Fxn.Cli.Services.YouTube", &services_youtube::RegisterTypes},
 };
 
 }  // namespace
