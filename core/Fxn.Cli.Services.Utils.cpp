@@ -579,7 +579,9 @@ bool FxnPunycodeDecode(const QString& code, QString& out) {
     return true;
 }
 
-QString TFxnCliServiceUtils::IdnEncode(const QString& S) {
+QString TFxnCliServiceUtils::IdnEncode(const QString& S) { return FxnIdnEncode(S); }
+
+QString FxnIdnEncode(const QString& S) {
     QStringList labels = S.toLower().split(QLatin1Char('.'));
     for (QString& label : labels) {
         label.replace(QChar(0xDF), QLatin1String("ss"));

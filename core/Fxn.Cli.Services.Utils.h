@@ -147,6 +147,8 @@ public:
 // Punycode (RFC 3492) of one label, without prefix; false when the label cannot be encoded.
 bool FxnPunycodeEncode(const QString& label, QString& out);
 bool FxnPunycodeDecode(const QString& code, QString& out);
+// IDNA form of a host name: lower-cased, each non-ASCII label "xn--" and its Punycode.
+QString FxnIdnEncode(const QString& S);
 
 namespace services_utils {
 void RegisterTypes(container::Container& c);
