@@ -6,6 +6,7 @@
 #include "core/Fxn.Cli.Options.Script.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/Fxn.Cli.Services.YouTube.h"
 
@@ -25,6 +26,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Options.Script", &options_script::RegisterTypes},
     {"Fxn.Cli.Services.Console", &services_console::RegisterTypes},
     {"Fxn.Cli.Services.Logging", &services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.UserNotification", &services_usernotification::RegisterTypes},
     {"Fxn.Cli.Services.Utils", &services_utils::RegisterTypes},
     {"Fxn.Cli.Services.YouTube", &services_youtube::RegisterTypes},
 };
