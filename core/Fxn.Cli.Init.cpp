@@ -1,6 +1,11 @@
 // Start-up of the program: the ordered registration of every unit's services.
 #include "core/Fxn.Cli.Init.h"
 
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.Files.h"
+#include "core/Fxn.Services.Settings.h"
+
 namespace fxn {
 
 namespace {
@@ -10,14 +15,20 @@ struct UnitRegistration {
     void (*registerTypes)(container::Container&);
 };
 
-// One row per unit, in the program's registration order.
+// One row per unit, in the program's registration order: option models, base services, client
+// services, then the forms and frames resolved as services. A unit joins when it is built.
 const UnitRegistration kUnits[] = {
-    {nullptr, nullptr},
+    {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
+    {"Fxn.Services.Files", services_files::RegisterTypes},
+    {"Fxn.Services.Settings", services_settings::RegisterTypes},
+    {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
 };
 
 }  // namespace
 
-void TFxnCliInit::BuildDiContainer() { BuildDiContainer(container::ServiceLocator::global()); }
+void TFxnCliInit::BuildDiContainer() {
+    BuildDiContainer(container::ServiceLocator::global());
+}
 
 void TFxnCliInit::BuildDiContainer(container::Container& c) {
     for (const UnitRegistration& u : kUnits)

@@ -1,0 +1,89 @@
+// The program's registration list follows the fixed unit order, and the container it fills
+// resolves, builds and tears down as the program relies on.
+#include "core/Fxn.Cli.Init.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.Settings.h"
+
+using namespace fxn;
+
+namespace {
+
+// The program's fixed order of units and the class each registers.
+const std::pair<const char*, const char*> kOrder[] = {
+    {"Fxn.Cli.Options.Build", "TFxnCliOptionsBuild"},
+    {"Fxn.Cli.Options.Global", "TFxnCliOptionsGlobal"},
+    {"Fxn.Cli.Options.Settings", "TFxnCliOptionsSettings"},
+    {"Fxn.Cli.Options.Script", "TFxnCliOptionsScript"},
+    {"Fxn.Services.DebugLogging", "TFxnServiceDebugLogging"},
+    {"Fxn.Services.FileLocking", "TFxnServiceFileLocking"},
+    {"Fxn.Services.Files", "TFxnServiceFiles"},
+    {"Fxn.Services.IPC.Pipes.Client", "TFxnServiceIpcPipesClient"},
+    {"Fxn.Services.IPC.Pipes.Server", "TFxnServiceIpcPipesServer"},
+    {"Fxn.Services.ResourceLocking", "TFxnServiceResourceLocking"},
+    {"Fxn.Services.Settings", "TFxnServiceSettings"},
+    {"Fxn.Services.Xml", "TFxnServiceXml"},
+    {"Fxn.Cli.Services.Api.Utils", "TFxnCliServiceApiUtils"},
+    {"Fxn.Cli.Services.Application", "TFxnCliServiceApplication"},
+    {"Fxn.Cli.Services.Clipboard", "TFxnCliServiceClipboard"},
+    {"Fxn.Cli.Services.CommandLine", "TFxnCliServiceCommandLine"},
+    {"Fxn.Cli.Services.Components.SynEdit", "TFxnCliServiceSynEdit"},
+    {"Fxn.Cli.Services.Console", "TFxnCliServiceConsole"},
+    {"Fxn.Cli.Services.Debug", "TFxnCliServiceDebug"},
+    {"Fxn.Cli.Services.DevExpress", "TFxnCliServiceDevExpress"},
+    {"Fxn.Cli.Services.Events", "TFxnCliServiceEvents"},
+    {"Fxn.Cli.Services.Graphics", "TFxnCliServiceGraphics"},
+    {"Fxn.Cli.Services.HintManager", "TFxnCliServiceHintManager"},
+    {"Fxn.Cli.Services.HttpServer", "TFxnCliServiceHttpServer"},
+    {"Fxn.Cli.Services.Localization", "TFxnCliServiceLocalization"},
+    {"Fxn.Cli.Services.Logging", "TFxnCliServiceLogging"},
+    {"Fxn.Cli.Services.RichView", "TFxnCliServiceRichView"},
+    {"Fxn.Cli.Services.RichView.DevExpressPopupMenu", "TFxnCliServiceRichViewDevExpressPopupMenu"},
+    {"Fxn.Cli.Services.Scripter.DWS", "TFxnCliServiceScripter_DWS"},
+    {"Fxn.Cli.Services.Scripter.DWS.Registration", "TFxnCliServiceScripter_DWS_Registration"},
+    {"Fxn.Cli.Services.Strings", "TFxnCliServiceStrings"},
+    {"Fxn.Cli.Services.SyntaxHighlighter", "TFxnCliServiceSyntaxHighlighter"},
+    {"Fxn.Cli.Services.Templates.HTML.Tags", "TFxnCliServiceTemplateHtmlTagList"},
+    {"Fxn.Cli.Services.UserNotification", "TFxnCliServiceUserNotification"},
+    {"Fxn.Cli.Services.Utils", "TFxnCliServiceUtils"},
+    {"Fxn.Cli.Services.YouTube", "TFxnCliServiceYouTube"},
+    {"Fxn.Cli.Forms.Components.SynEdit.FindReplace", "TwinSynEditFindAndReplace"},
+    {"Fxn.Cli.Forms.LibItems.Select", "TwinLibItemSelect"},
+    {"Fxn.Cli.Forms.Options.ShortcutPopup", "TwinShortcutEditor"},
+    {"Fxn.Cli.Forms.WaitStatus", "TwinWaitStatus"},
+    {"Fxn.Cli.Frame.TopicProperties", "TfrmTopicProperties"},
+};
+
+}  // namespace
+
+TEST(Registration, UnitsAndClassesFollowTheFixedOrder) {
+    const std::vector<std::string> units = TFxnCliInit::RegisteredUnits();
+    ASSERT_FALSE(units.empty());
+    std::vector<std::string> expectedClasses;
+    std::size_t pos = 0;
+    for (const std::string& unit : units) {
+        while (pos < std::size(kOrder) && unit != kOrder[pos].first) ++pos;
+        ASSERT_LT(pos, std::size(kOrder)) << unit << " is unknown or out of order";
+        expectedClasses.push_back(kOrder[pos].second);
+        ++pos;
+    }
+    container::Container c;
+    TFxnCliInit::BuildDiContainer(c);
+    EXPECT_TRUE(c.isBuilt());
+    // Each unit registers exactly its one class, in the same order.
+    EXPECT_EQ(c.registrationOrder(), expectedClasses);
+}
+
+TEST(Registration, SingleInstancesResolveToOneObjectAndTearDownNewestFirst) {
+    container::Container c;
+    TFxnCliInit::BuildDiContainer(c);
+    IFxnServiceSettings& settings = c.resolve<IFxnServiceSettings>();
+    EXPECT_EQ(&settings, &c.resolve<IFxnServiceSettings>());
+    EXPECT_EQ(settings.ServiceName(), "Settings");
+    EXPECT_EQ(c.resolve<IFxnServiceDebugLogging>().ServiceName(), "DebugLogging");
+    // The settings store injects the log, so the log is complete first and goes last.
+    EXPECT_EQ(c.creationOrder(),
+              (std::vector<std::string>{"TFxnServiceDebugLogging", "TFxnServiceSettings"}));
+}
