@@ -20,6 +20,11 @@ public:
     virtual void ApplyMigration(IDAConnection& aConnection, int aSchemaVersion) = 0;
 };
 
+// The three steps, told apart by the container.
+class IFxnSvrServiceMigration_V4ToV5 : public virtual IFxnSvrServiceMigration {};
+class IFxnSvrServiceMigration_V5ToV6 : public virtual IFxnSvrServiceMigration {};
+class IFxnSvrServiceMigration_V6ToV7 : public virtual IFxnSvrServiceMigration {};
+
 class TFxnSvrMigration : public TFxnSvrService {
 public:
     FXN_CLASS_NAME(TFxnSvrMigration)
@@ -37,6 +42,19 @@ protected:
     void SaveSchemaVersion(IDAConnection& aConnection, int aVersion);
     void VacuumDb(IDAConnection& aConnection);
 
+    // Moves a table aside under its name + "_old" and drops its index, whose name followed it.
+    void MoveTableAside(IDAConnection& aConnection, const QString& aTable);
+    // Rebuilds a table in the current layout: moves it aside, creates it anew (aCreate), copies
+    // the columns (aColumns into the same names, or from aSelect when given) and drops the old one.
+    void RebuildTable(IDAConnection& aConnection, const QString& aTable,
+                      const std::function<void()>& aCreate, const QString& aColumns,
+                      const QString& aSelect = {});
+    // Keeps, of each group of rows with equal values in aColumns, the one with the smallest rowid.
+    void RemoveDuplicates(IDAConnection& aConnection, const QString& aTable, const QString& aColumns);
+    // Deletes the rows whose aColumn holds a value missing from aOwnerTable.aOwnerColumn.
+    void RemoveOrphans(IDAConnection& aConnection, const QString& aTable, const QString& aColumn,
+                       const QString& aOwnerTable, const QString& aOwnerColumn);
+
     // The frame of a step: when aSchemaVersion is below aTarget, runs aSteps and saves aTarget
     // as the version inside one transaction, then vacuums. A failure inside the transaction is
     // logged ("Migration failed" and then aLogTitle), rolled back and raised again. A vacuum
@@ -44,6 +62,10 @@ protected:
     void RunStep(IDAConnection& aConnection, int aSchemaVersion, int aTarget,
                  const QString& aLogTitle, const std::function<void()>& aSteps);
 };
+
+// A tag list cut at each separator and only there; items equal without regard to case are kept
+// once, as the first of them is written. Empty items are left out.
+QStringList SplitTagList(const QString& aText, QChar aSeparator);
 
 // Runs aBody; on failure logs aTitle as an exception entry and raises again.
 void LoggedStep(const QString& aTitle, const std::function<void()>& aBody);
