@@ -3,7 +3,9 @@
 
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.FileLocking.h"
 #include "core/Fxn.Services.Files.h"
+#include "core/Fxn.Services.ResourceLocking.h"
 #include "core/Fxn.Services.Settings.h"
 
 namespace fxn {
@@ -19,7 +21,9 @@ struct UnitRegistration {
 // services, then the forms and frames resolved as services. A unit joins when it is built.
 const UnitRegistration kUnits[] = {
     {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
+    {"Fxn.Services.FileLocking", services_filelocking::RegisterTypes},
     {"Fxn.Services.Files", services_files::RegisterTypes},
+    {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
 };
