@@ -9,7 +9,7 @@
 #include <QVariant>
 
 #include "platform/container/Exception.h"
-#include "templates/Fxn.Cli.Types.Templates.h"
+#include "core/Fxn.Cli.Types.h"
 
 namespace fxn {
 
