@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
 
@@ -15,8 +16,6 @@ namespace fxn {
 
 class IFxnCliOptionsGlobal;
 class IFxnCliServiceConsole;
-
-enum class TFxnCliServiceLoggingLevel : std::uint8_t { llVerbose, llInfo, llWarning, llError };
 
 class IFxnCliServiceLogging : public virtual IFxnService {
 public:
