@@ -206,6 +206,11 @@ void TFxnCliServiceLocalization::InitLocalizationSystem() {
             NewsFeedAddress = Site("/fr/news-from-folionix-rss");
             break;
         default:
+            ProductSiteAddress = Site("");
+            ContactPageAddress = Site("/contact");
+            UpdateCheckAddressFormat = Site("/check-updates?version=%s&id=%s");
+            NewsPageAddress = Site("/index.xml");
+            NewsFeedAddress = Site("/news-from-folionix-rss");
             break;
     }
 
