@@ -1,7 +1,15 @@
 // Start-up of the program: the ordered registration of every unit's services.
 #include "core/Fxn.Cli.Init.h"
 
+#include "core/Fxn.Cli.Options.Build.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Services.YouTube.h"
 #include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.FileLocking.h"
 #include "core/Fxn.Services.Files.h"
@@ -21,13 +29,21 @@ struct UnitRegistration {
 // One row per unit, in the program's registration order: option models, base services, client
 // services, then the forms and frames resolved as services. A unit joins when it is built.
 const UnitRegistration kUnits[] = {
+    {"Fxn.Cli.Options.Build", options_build::RegisterTypes},
+    {"Fxn.Cli.Options.Global", options_global::RegisterTypes},
+    {"Fxn.Cli.Options.Script", options_script::RegisterTypes},
     {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
     {"Fxn.Services.FileLocking", services_filelocking::RegisterTypes},
     {"Fxn.Services.Files", services_files::RegisterTypes},
     {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
     {"Fxn.Services.Xml", services_xml::RegisterTypes},
+    {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
+    {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
+    {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
+    {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
 };
 
 }  // namespace

@@ -1,0 +1,198 @@
+// Script compiler: one pass over the tokens that checks names and types and builds the executed
+// form of a program directly (declarations, typed expression nodes, statements).
+#pragma once
+
+#include <deque>
+#include "platform/script/ScriptLexer.h"
+#include "platform/script/ScriptNodes.h"
+
+namespace fxn::script {
+
+// Builtin operation codes of BuiltinExpr.
+enum BuiltinOp {
+    B_LenStr, B_LenArr, B_HighArr, B_HighStr, B_SetLenArr, B_SetLenStr, B_Ord, B_Succ, B_Pred,
+    B_Assigned, B_EnumCast, B_BoolOfInt, B_IntOfBool, B_ArrAdd, B_ArrInsert, B_ArrDelete,
+    B_ArrIndexOf, B_ArrRemove, B_ArrPop, B_ArrPeek, B_ArrReverse, B_ArrSwap, B_ArrSort,
+    B_ArrClear, B_ArrCopy, B_InArray, B_InStr, B_ClassName, B_Abs, B_Sqr
+};
+
+class Compiler {
+public:
+    Compiler(Engine& engine, Program& program, QList<Message>& messages, bool html);
+    void run(const QString& source);
+
+private:
+    struct Fail {};
+    struct Sym {
+        enum Kind { Var, Const, TypeName, Routines, Intrinsic, Instance } kind = Var;
+        Type* type = nullptr;
+        int slot = -1;
+        bool global = false, byRef = false, readOnly = false;
+        int forLock = 0;
+        Value value;
+        std::vector<Routine*> routines;
+        int intrinsic = 0;
+    };
+    struct Scope {
+        std::unordered_map<QString, Sym*> names;
+        Scope* parent = nullptr;
+    };
+    struct FnCtx {
+        Routine* r = nullptr;
+        int loops = 0;
+        int excepts = 0;
+    };
+    struct TypeRefExpr : Expr {
+        Type* ref;
+        void eval(Exec&, Value&) override {}
+    };
+    struct ArrayLit : Expr {
+        std::vector<std::pair<Expr*, Expr*>> elems;  // second: range end
+        void eval(Exec&, Value&) override {}
+    };
+
+    Engine& engine_;
+    Program& prog_;
+    Program::Impl& d_;
+    QList<Message>& messages_;
+    bool html_;
+    std::vector<Token> toks_;
+    size_t pos_ = 0;
+    std::deque<Sym> syms_;
+    std::deque<Scope> scopes_;
+    Scope* system_ = nullptr;
+    std::vector<Scope*> units_;  // searched in order after the script scopes
+    std::map<QString, Scope*> unitScopes_;
+    std::vector<QString> usedUnits_;
+    Scope* global_ = nullptr;
+    Scope* scope_ = nullptr;
+    FnCtx mainCtx_;
+    FnCtx* fn_ = &mainCtx_;
+    int depth_ = 0;
+    Type* wantFunc_ = nullptr;
+
+    // Tokens
+    const Token& tok() const { return toks_[pos_]; }
+    const Token& peek(int n = 1) const { return toks_[std::min(pos_ + size_t(n), toks_.size() - 1)]; }
+    void next() {
+        if (pos_ + 1 < toks_.size()) ++pos_;
+    }
+    bool isKw(const char* w) const { return isKwAt(tok(), w); }
+    static bool isKwAt(const Token& t, const char* w) {
+        return t.kind == Tok::Ident && t.lower == QLatin1String(w);
+    }
+    bool isSym(const char* s) const { return tok().kind == Tok::Sym && tok().text == QLatin1String(s); }
+    bool acceptKw(const char* w);
+    bool acceptSym(const char* s);
+    void expectKw(const char* w);
+    void expectSym(const char* s);
+    QString expectIdent();
+    bool atStatementEnd() const;
+
+    // Messages
+    [[noreturn]] void error(const Token& at, const QString& text);
+    [[noreturn]] void errorAt(const Node* at, const QString& text);
+    void warning(const Token& at, const QString& text, MessageKind kind = MessageKind::Warning);
+
+    // Nodes and types
+    template <class T>
+    T* mk(const Token& at) {
+        auto n = std::make_unique<T>();
+        n->line = at.line;
+        n->col = at.col;
+        T* raw = n.get();
+        d_.nodes.push_back(std::move(n));
+        return raw;
+    }
+    template <class T>
+    T* mkAt(const Node* at) {
+        auto n = std::make_unique<T>();
+        n->line = at->line;
+        n->col = at->col;
+        T* raw = n.get();
+        d_.nodes.push_back(std::move(n));
+        return raw;
+    }
+    Type* newType(TK kind, const QString& name);
+    Type* arrayOf(Type* elem);
+    QString typeText(const Type* t) const;
+    bool sameType(const Type* a, const Type* b) const;
+    bool sameSig(const Signature& a, const Signature& b) const;
+    Expr* constant(const Token& at, Type* t, Value v);
+    Expr* tryConvert(Expr* e, Type* to);
+    Expr* convert(Expr* e, Type* to);
+    Expr* fold(Expr* e);
+    Value evalConst(Expr* e);
+
+    // Scopes and symbols
+    Sym* newSym(Sym::Kind k);
+    Sym* lookup(const QString& lower);
+    Sym* lookupType(const QString& lower);
+    void declare(const Token& at, const QString& name, Sym* s);
+    Sym* declareVar(const Token& at, const QString& name, Type* t, bool initNow);
+    void pushScope();
+    void popScope();
+
+    // Units
+    void setupSystem();
+    void setupUnit(const Unit& u);
+    Type* resolveTypeName(const QString& text, const QString& context);
+    Signature buildSignature(const std::vector<ParamDecl>& params, const QString& result,
+                             const QString& context);
+    Routine* newRoutine(const QString& name);
+    ClassInfo* newClass(const QString& name, ClassInfo* parent);
+    void addBuiltinClasses();
+
+    // Declarations
+    void parseTop();
+    void parseUses();
+    void parseVarSection(Block* into, bool inlineDecl);
+    void parseConstSection(Block* into);
+    void parseTypeSection();
+    Type* parseType();
+    Type* parseRecord(const QString& name);
+    void parseRoutine(bool isFunction);
+    void parseParams(Signature& sig);
+
+    // Statements
+    Stmt* parseStatement();
+    Block* parseStatementList(Block* into, std::initializer_list<const char*> ends);
+    Stmt* parseFor(const Token& at);
+    Stmt* parseCase(const Token& at);
+    Stmt* parseTry(const Token& at);
+    Stmt* parseAssignOrCall();
+    Stmt* makeAssign(const Token& at, Expr* target, Expr* value);
+    Stmt* parseIntrinsicStmt(const Token& at, Sym* s);
+    void checkAssignable(const Node* at, Expr* target);
+
+    // Expressions
+    Expr* parseExpr();
+    Expr* parseExprExpect(Type* t);
+    Expr* parseSimple();
+    Expr* parseTerm();
+    Expr* parseFactor();
+    Expr* parseDesignator();
+    Expr* parsePostfix(Expr* e);
+    Expr* parseIdentifier();
+    Expr* parseMember(Expr* base, const Token& nameTok);
+    Expr* parseClassMember(Type* cls, const Token& nameTok);
+    Expr* parseIntrinsic(const Token& at, Sym* s);
+    Expr* binary(const Token& at, const QString& op, Expr* a, Expr* b);
+    Expr* compare(const Token& at, Op op, Expr* a, Expr* b);
+    Expr* inOp(const Token& at, Expr* a, Expr* b);
+    std::vector<Expr*> parseArgList(const std::vector<Routine*>& cands, const char* close);
+    Expr* buildCall(const Token& at, const std::vector<Routine*>& cands, std::vector<Expr*> args,
+                    Expr* self, ClassInfo* newClass, const QString& name);
+    Expr* buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& args, Expr* self,
+                        ClassInfo* newClass);
+    bool argsMatch(Routine* r, std::vector<Expr*>& args, bool exact);
+    std::vector<Routine*> methodsOf(ClassInfo* c, const QString& lower);
+    PropInfo* propOf(ClassInfo* c, const QString& lower);
+    Expr* propAccess(const Token& at, Expr* obj, PropInfo* p, std::vector<Expr*> index);
+    Expr* varNode(const Token& at, Sym* s);
+    Expr* cast(const Token& at, Type* t, Expr* e);
+    Expr* finishArrayLit(ArrayLit* lit, Type* arrayType);
+    void wantExprType(Expr* e) const;
+};
+
+}  // namespace fxn::script

@@ -1,0 +1,270 @@
+// Script engine internals: types, heap values, routines, the executed form's node bases and the
+// execution state. Only the engine's own sources include this.
+#pragma once
+
+#include <cassert>
+#include <map>
+#include <unordered_map>
+#include "platform/container/Exception.h"
+#include "platform/script/Script.h"
+
+namespace fxn::script {
+
+enum class TK : uint8_t { Void, Int, Float, Bool, Str, Variant, Enum, Record, Array, Class, Func,
+                          Nil, ArrayOfConst };
+
+struct ClassInfo;
+
+struct FieldInfo {
+    QString name;
+    Type* type;
+};
+
+struct Param {
+    QString name;
+    Type* type;
+    ParamMode mode = ParamMode::Value;
+    bool hasDefault = false;
+    Value def;
+};
+
+struct Signature {
+    std::vector<Param> params;
+    Type* result = nullptr;  // Void type for procedures
+};
+
+struct Type {
+    TK kind;
+    QString name;
+    Type* elem = nullptr;           // Array
+    QStringList enumNames;          // Enum
+    std::vector<FieldInfo> fields;  // Record
+    ClassInfo* cls = nullptr;       // Class
+    Signature sig;                  // Func
+    int fieldIndex(const QString& n) const {
+        for (size_t k = 0; k < fields.size(); ++k)
+            if (fields[k].name.compare(n, Qt::CaseInsensitive) == 0) return int(k);
+        return -1;
+    }
+};
+
+struct Heap {
+    virtual ~Heap() = default;
+};
+struct Array : Heap {
+    Type* type;  // the array type
+    std::vector<Value> items;
+    explicit Array(Type* t) : type(t) {}
+};
+struct Record : Heap {
+    Type* type;
+    std::vector<Value> fields;
+    explicit Record(Type* t) : type(t) {}
+};
+
+struct Stmt;
+struct Expr;
+
+struct Routine {
+    QString name;
+    Signature sig;
+    int line = 0, col = 0;
+    int nslots = 0;
+    int resultSlot = -1;
+    Stmt* body = nullptr;
+    std::vector<std::pair<int, Type*>> initSlots;  // slots whose default needs building
+    NativeFn native;
+    bool forward = false, defined = false;
+    // Methods
+    ClassInfo* owner = nullptr;
+    Visibility visibility = Visibility::Public;
+    bool isVirtual = false, isAbstract = false, isClassMethod = false, isConstructor = false;
+    int vindex = -1;
+    // Built-in behaviour of engine classes
+    enum Builtin { None, ObjCreate, ObjFree, ObjDestroy, ObjClassName, ExcCreate, ExcCreateFmt } builtin = None;
+    bool isMethod() const { return owner != nullptr; }
+};
+
+struct PropInfo {
+    QString name;
+    Type* type;
+    std::vector<Routine*> getters, setters;  // overloads of the accessors
+    int fieldIndex = -1;                      // engine classes: a field accessor
+    std::vector<Param> index;
+    bool isDefault = false;
+    Visibility visibility = Visibility::Public;
+};
+
+struct ClassInfo {
+    QString name;
+    ClassInfo* parent = nullptr;
+    Type* type = nullptr;
+    std::map<QString, std::vector<Routine*>> methods;  // lower-case name -> overloads
+    std::map<QString, PropInfo*> props;
+    PropInfo* defaultProp = nullptr;
+    std::vector<Routine*> vtable;
+    std::map<QString, Routine*> operators;  // "+=", "-=", "in"
+    NativeFn destructor;
+    int nfields = 0;
+    bool isException = false;
+    bool inherits(const ClassInfo* c) const {
+        for (auto* k = this; k; k = k->parent)
+            if (k == c) return true;
+        return false;
+    }
+};
+
+struct Obj : Heap {
+    ClassInfo* cls;
+    void* native = nullptr;
+    bool owned = false;
+    bool destroyed = false;
+    std::vector<Value> fields;
+    const Engine* engine = nullptr;
+    Obj(ClassInfo* c, const Engine* e) : cls(c), fields(size_t(c->nfields)), engine(e) {}
+    ~Obj() override;
+};
+
+// An engine error raised by library code: becomes an Exception at the calling node.
+struct ScriptError : fxn::Exception {
+    using fxn::Exception::Exception;
+};
+
+// A script exception in flight: the exception object and where it was raised.
+struct ScriptThrow {
+    std::shared_ptr<Obj> exc;
+    int line, col;
+};
+// Cancel requests unwind the whole run and are not catchable by scripts.
+struct CancelRun {};
+
+enum class Flow { Normal, Break, Continue, Exit };
+
+struct Node {
+    int line = 0, col = 0;
+    virtual ~Node() = default;
+};
+
+// How an expression may be assigned to.
+enum class LV : uint8_t { None, Storage, StrChar, Property, Temp, ReadOnly, ForVar };
+
+struct Expr : Node {
+    Type* type = nullptr;
+    LV lv = LV::None;
+    bool pure = false;  // depends on constants only: folded at compile time
+    virtual void eval(Exec& x, Value& out) = 0;
+    virtual int64_t evalInt(Exec& x) { Value v; eval(x, v); return v.i; }
+    virtual double evalFloat(Exec& x) { Value v; eval(x, v); return v.f; }
+    virtual bool evalBool(Exec& x) { Value v; eval(x, v); return v.b; }
+    virtual QString evalStr(Exec& x) { Value v; eval(x, v); return std::move(v.s); }
+    virtual Value* ref(Exec&) { return nullptr; }           // storage of an LV::Storage
+    virtual void assign(Exec& x, Value& v) { *ref(x) = std::move(v); }  // LV::Storage/Property/StrChar
+    virtual bool isConst() const { return false; }
+    virtual bool isArrayCtor() const { return false; }
+};
+
+struct Stmt : Node {
+    virtual Flow exec(Exec& x) = 0;
+};
+
+// Frames live on a segmented value stack, so pointers to slots stay valid while a frame lives.
+class ValueStack {
+public:
+    Value* push(int n) {
+        if (n > kChunk) n = kChunk;
+        if (chunks_.empty() || top_ + n > kChunk) {
+            marks_.push_back({cur_, top_});
+            ++cur_;
+            if (cur_ >= int(chunks_.size())) chunks_.emplace_back(new Value[kChunk]);
+            top_ = 0;
+        } else {
+            marks_.push_back({-1, top_});
+        }
+        Value* base = chunks_[cur_].get() + top_;
+        top_ += n;
+        return base;
+    }
+    void pop(Value* base, int n) {
+        for (int k = 0; k < n; ++k) base[k] = Value();
+        auto m = marks_.back();
+        marks_.pop_back();
+        if (m.first >= 0) cur_ = m.first;
+        top_ = m.second;
+    }
+    static constexpr int kChunk = 1 << 14;
+
+private:
+    std::vector<std::unique_ptr<Value[]>> chunks_;
+    std::vector<std::pair<int, int>> marks_;
+    int cur_ = -1;
+    int top_ = 0;
+};
+
+struct Exec {
+    Engine* engine;
+    Program* program;
+    std::vector<Value> globals;
+    Value* frame = nullptr;
+    ValueStack stack;
+    int depth = 0;
+    int maxDepth = 1024;
+    const char* stackBase = nullptr;
+    std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
+    std::vector<std::weak_ptr<Obj>> objects;  // every object created, to break cycles at the end
+    bool running = false;
+    void checkCancel() {
+        if (engine->cancel.load(std::memory_order_relaxed)) throw CancelRun{};
+    }
+    ~Exec();
+};
+
+// Program internals.
+struct Program::Impl {
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<Type>> types;
+    std::vector<std::unique_ptr<Routine>> routines;
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    std::vector<std::unique_ptr<PropInfo>> props;
+    std::vector<Value> constants;  // values of bound instances and other program-held values
+    Stmt* main = nullptr;
+    int nglobals = 0;
+    std::vector<std::pair<int, Type*>> globalInits;
+    std::vector<std::pair<int, Value>> instanceGlobals;
+    std::unordered_map<QString, Routine*> routinesByName;  // lower-case, script routines
+    std::unordered_map<QString, ClassInfo*> classesByName;  // lower-case
+    std::unordered_map<QString, Type*> typesByName;         // lower-case, for the host
+    QStringList declared;                                   // lower-case script names
+    ClassInfo* exceptionClass = nullptr;
+    ClassInfo* hostExceptionClass = nullptr;
+    Type* tInt = nullptr;
+    Type* tFloat = nullptr;
+    Type* tBool = nullptr;
+    Type* tStr = nullptr;
+    Type* tVariant = nullptr;
+    Type* tVoid = nullptr;
+    Type* tNil = nullptr;
+    Type* tConstArray = nullptr;
+};
+
+// Runtime helpers shared by the nodes and the library.
+[[noreturn]] void raise(Exec& x, const Node* at, const QString& message);
+[[noreturn]] void raiseAt(Exec& x, int line, int col, const QString& message);
+std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message);
+Value defaultValue(Type* t);
+Value cloneValue(const Value& v);  // deep copy of records, others as they are
+void storeInto(Value& dst, const Value& src, Type* t);
+QString typeName(VT t);
+bool valuesEqual(const Value& a, const Value& b);
+int compareValues(const Value& a, const Value& b);  // scalars and strings
+QString floatToStr(double f);
+QString formatString(Exec* x, const QString& fmt, const std::vector<Value>& args, bool& ok,
+                     QString& badSpec);
+QString formatDateTime(const QString& fmt, double dt);
+void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, const Node* at);
+Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned);
+void checkObject(Exec& x, const Node* at, const Value& v);
+void destroyObject(Exec& x, const Node* at, Obj* o);
+void registerSystemUnit(Engine& e);
+QString variantTypeName(const Value& v);
+
+}  // namespace fxn::script

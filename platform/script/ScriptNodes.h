@@ -1,0 +1,791 @@
+// Script executed form: typed expression and statement nodes that the compiler builds with names,
+// slots and types already resolved. Each node evaluates itself in its natural type.
+#pragma once
+
+#include <cmath>
+#include "platform/script/ScriptInternal.h"
+
+namespace fxn::script {
+
+// ---- Values and variables ---------------------------------------------------------------
+
+struct ConstExpr : Expr {
+    Value v;
+    void eval(Exec&, Value& out) override { out = v; }
+    int64_t evalInt(Exec&) override { return v.i; }
+    double evalFloat(Exec&) override { return v.f; }
+    bool evalBool(Exec&) override { return v.b; }
+    QString evalStr(Exec&) override { return v.s; }
+    bool isConst() const override { return true; }
+};
+
+struct LocalVar : Expr {
+    int slot;
+    void eval(Exec& x, Value& out) override { out = x.frame[slot]; }
+    int64_t evalInt(Exec& x) override { return x.frame[slot].i; }
+    double evalFloat(Exec& x) override { return x.frame[slot].f; }
+    bool evalBool(Exec& x) override { return x.frame[slot].b; }
+    QString evalStr(Exec& x) override { return x.frame[slot].s; }
+    Value* ref(Exec& x) override { return &x.frame[slot]; }
+};
+
+struct VarParam : Expr {
+    int slot;
+    Value* target(Exec& x) { return static_cast<Value*>(x.frame[slot].p); }
+    void eval(Exec& x, Value& out) override { out = *target(x); }
+    int64_t evalInt(Exec& x) override { return target(x)->i; }
+    double evalFloat(Exec& x) override { return target(x)->f; }
+    bool evalBool(Exec& x) override { return target(x)->b; }
+    QString evalStr(Exec& x) override { return target(x)->s; }
+    Value* ref(Exec& x) override { return target(x); }
+};
+
+struct GlobalVar : Expr {
+    int slot;
+    void eval(Exec& x, Value& out) override { out = x.globals[size_t(slot)]; }
+    int64_t evalInt(Exec& x) override { return x.globals[size_t(slot)].i; }
+    double evalFloat(Exec& x) override { return x.globals[size_t(slot)].f; }
+    bool evalBool(Exec& x) override { return x.globals[size_t(slot)].b; }
+    QString evalStr(Exec& x) override { return x.globals[size_t(slot)].s; }
+    Value* ref(Exec& x) override { return &x.globals[size_t(slot)]; }
+};
+
+// ---- Arithmetic --------------------------------------------------------------------------
+
+enum class Op { Add, Sub, Mul, Div, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
+
+inline bool cmpResult(Op op, int c) {
+    switch (op) {
+    case Op::Eq: return c == 0;
+    case Op::Ne: return c != 0;
+    case Op::Lt: return c < 0;
+    case Op::Le: return c <= 0;
+    case Op::Gt: return c > 0;
+    default: return c >= 0;
+    }
+}
+
+template <Op O>
+struct IntBin : Expr {
+    Expr *a, *b;
+    int64_t evalInt(Exec& x) override {
+        int64_t l = a->evalInt(x);
+        int64_t r = b->evalInt(x);
+        if constexpr (O == Op::Add) return int64_t(uint64_t(l) + uint64_t(r));
+        if constexpr (O == Op::Sub) return int64_t(uint64_t(l) - uint64_t(r));
+        if constexpr (O == Op::Mul) return int64_t(uint64_t(l) * uint64_t(r));
+        if constexpr (O == Op::IDiv || O == Op::Mod) {
+            if (r == 0) raise(x, this, QStringLiteral("Division by zero"));
+            if (r == -1) return O == Op::IDiv ? int64_t(0 - uint64_t(l)) : 0;
+            return O == Op::IDiv ? l / r : l % r;
+        }
+        if constexpr (O == Op::And) return l & r;
+        if constexpr (O == Op::Or) return l | r;
+        if constexpr (O == Op::Xor) return l ^ r;
+        if constexpr (O == Op::Shl) return (r < 0 || r > 63) ? 0 : int64_t(uint64_t(l) << r);
+        if constexpr (O == Op::Shr) return (r < 0 || r > 63) ? 0 : int64_t(uint64_t(l) >> r);
+        return 0;
+    }
+    void eval(Exec& x, Value& out) override {
+        int64_t v = evalInt(x);
+        out.t = VT::Int;
+        out.i = v;
+    }
+};
+
+template <Op O>
+struct FloatBin : Expr {
+    Expr *a, *b;
+    double evalFloat(Exec& x) override {
+        double l = a->evalFloat(x);
+        double r = b->evalFloat(x);
+        if constexpr (O == Op::Add) return l + r;
+        if constexpr (O == Op::Sub) return l - r;
+        if constexpr (O == Op::Mul) return l * r;
+        if constexpr (O == Op::Div) {
+            if (r == 0) raise(x, this, QStringLiteral("Division by zero"));
+            return l / r;
+        }
+        return 0;
+    }
+    void eval(Exec& x, Value& out) override {
+        double v = evalFloat(x);
+        out.t = VT::Float;
+        out.f = v;
+    }
+};
+
+struct BoolExpr : Expr {
+    void eval(Exec& x, Value& out) override {
+        bool v = evalBool(x);
+        out.t = VT::Bool;
+        out.i = 0;
+        out.b = v;
+    }
+};
+
+template <Op O>
+struct IntCmp : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override {
+        int64_t l = a->evalInt(x), r = b->evalInt(x);
+        if constexpr (O == Op::Eq) return l == r;
+        if constexpr (O == Op::Ne) return l != r;
+        if constexpr (O == Op::Lt) return l < r;
+        if constexpr (O == Op::Le) return l <= r;
+        if constexpr (O == Op::Gt) return l > r;
+        return l >= r;
+    }
+};
+
+template <Op O>
+struct FloatCmp : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override {
+        double l = a->evalFloat(x), r = b->evalFloat(x);
+        if constexpr (O == Op::Eq) return l == r;
+        if constexpr (O == Op::Ne) return l != r;
+        if constexpr (O == Op::Lt) return l < r;
+        if constexpr (O == Op::Le) return l <= r;
+        if constexpr (O == Op::Gt) return l > r;
+        return l >= r;
+    }
+};
+
+struct StrCmp : BoolExpr {
+    Expr *a, *b;
+    Op op;
+    bool evalBool(Exec& x) override {
+        QString l = a->evalStr(x), r = b->evalStr(x);
+        return cmpResult(op, QString::compare(l, r, Qt::CaseSensitive));
+    }
+};
+
+struct VarCmp : BoolExpr {
+    Expr *a, *b;
+    Op op;
+    bool evalBool(Exec& x) override {
+        Value l, r;
+        a->eval(x, l);
+        b->eval(x, r);
+        return cmpResult(op, compareValues(l, r));
+    }
+};
+
+// Identity of objects and function references.
+struct RefCmp : BoolExpr {
+    Expr *a, *b;
+    bool ne;
+    bool evalBool(Exec& x) override {
+        Value l, r;
+        a->eval(x, l);
+        b->eval(x, r);
+        bool same = l.t == VT::Func || r.t == VT::Func ? l.p == r.p : l.h == r.h;
+        return ne ? !same : same;
+    }
+};
+
+struct RecCmp : BoolExpr {
+    Expr *a, *b;
+    bool ne;
+    bool evalBool(Exec& x) override {
+        Value l, r;
+        a->eval(x, l);
+        b->eval(x, r);
+        return valuesEqual(l, r) != ne;
+    }
+};
+
+struct AndB : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override { return a->evalBool(x) && b->evalBool(x); }
+};
+struct OrB : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override { return a->evalBool(x) || b->evalBool(x); }
+};
+struct XorB : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override { return a->evalBool(x) != b->evalBool(x); }
+};
+struct NotB : BoolExpr {
+    Expr* a;
+    bool evalBool(Exec& x) override { return !a->evalBool(x); }
+};
+
+struct IntUn : Expr {
+    Expr* a;
+    bool neg;  // else bitwise not
+    int64_t evalInt(Exec& x) override {
+        int64_t v = a->evalInt(x);
+        return neg ? int64_t(0 - uint64_t(v)) : ~v;
+    }
+    void eval(Exec& x, Value& out) override {
+        int64_t v = evalInt(x);
+        out.t = VT::Int;
+        out.i = v;
+    }
+};
+struct FloatNeg : Expr {
+    Expr* a;
+    double evalFloat(Exec& x) override { return -a->evalFloat(x); }
+    void eval(Exec& x, Value& out) override {
+        double v = evalFloat(x);
+        out.t = VT::Float;
+        out.f = v;
+    }
+};
+
+struct StrConcat : Expr {
+    std::vector<Expr*> parts;
+    QString evalStr(Exec& x) override {
+        QString s = parts[0]->evalStr(x);
+        for (size_t k = 1; k < parts.size(); ++k) s += parts[k]->evalStr(x);
+        return s;
+    }
+    void eval(Exec& x, Value& out) override {
+        QString v = evalStr(x);
+        out.t = VT::Str;
+        out.s = std::move(v);
+    }
+};
+
+// Variant arithmetic and concatenation.
+struct VarBin : Expr {
+    Expr *a, *b;
+    Op op;
+    void eval(Exec& x, Value& out) override;
+};
+
+// ---- Conversions ------------------------------------------------------------------------
+
+struct IntToFloat : Expr {
+    Expr* a;
+    double evalFloat(Exec& x) override { return double(a->evalInt(x)); }
+    void eval(Exec& x, Value& out) override {
+        double v = evalFloat(x);
+        out.t = VT::Float;
+        out.f = v;
+    }
+};
+
+// The same value seen as another type (enumeration ordinals, Variants of scalars).
+struct Retype : Expr {
+    Expr* a;
+    void eval(Exec& x, Value& out) override { a->eval(x, out); }
+    int64_t evalInt(Exec& x) override { return a->evalInt(x); }
+    double evalFloat(Exec& x) override { return a->evalFloat(x); }
+    bool evalBool(Exec& x) override { return a->evalBool(x); }
+    QString evalStr(Exec& x) override { return a->evalStr(x); }
+};
+
+// Scalar of a static type into a Variant: the value's own tag already says the type.
+struct ToVariant : Expr {
+    Expr* a;
+    void eval(Exec& x, Value& out) override { a->eval(x, out); }
+};
+
+struct FromVariant : Expr {
+    Expr* a;
+    TK to;
+    void eval(Exec& x, Value& out) override;
+    int64_t evalInt(Exec& x) override;
+    double evalFloat(Exec& x) override;
+    bool evalBool(Exec& x) override;
+    QString evalStr(Exec& x) override;
+};
+
+// ---- Records, arrays, strings -------------------------------------------------------------
+
+struct FieldOf : Expr {
+    Expr* base;
+    int index;
+    Record* rec(Exec& x) {
+        if (base->lv == LV::Storage) {
+            Value* r = base->ref(x);
+            return static_cast<Record*>(r->h.get());
+        }
+        return nullptr;
+    }
+    void eval(Exec& x, Value& out) override {
+        if (Record* r = rec(x)) {
+            out = r->fields[size_t(index)];
+            return;
+        }
+        Value v;
+        base->eval(x, v);
+        out = static_cast<Record*>(v.h.get())->fields[size_t(index)];
+    }
+    Value* ref(Exec& x) override { return &rec(x)->fields[size_t(index)]; }
+};
+
+struct ArrayIndex : Expr {
+    Expr* base;
+    Expr* index;
+    Array* arr(Exec& x, Value& hold) {
+        if (base->lv == LV::Storage || base->lv == LV::ReadOnly || base->lv == LV::ForVar) {
+            if (Value* r = base->ref(x)) return static_cast<Array*>(r->h.get());
+        }
+        base->eval(x, hold);
+        return static_cast<Array*>(hold.h.get());
+    }
+    Value* at(Exec& x, Value& hold) {
+        Array* a = arr(x, hold);
+        int64_t i = index->evalInt(x);
+        if (!a || i < 0 || i >= int64_t(a->items.size()))
+            raise(x, this, QStringLiteral("Index out of bounds"));
+        return &a->items[size_t(i)];
+    }
+    void eval(Exec& x, Value& out) override {
+        Value hold;
+        out = *at(x, hold);
+    }
+    int64_t evalInt(Exec& x) override {
+        Value hold;
+        return at(x, hold)->i;
+    }
+    double evalFloat(Exec& x) override {
+        Value hold;
+        return at(x, hold)->f;
+    }
+    QString evalStr(Exec& x) override {
+        Value hold;
+        return at(x, hold)->s;
+    }
+    Value* ref(Exec& x) override {
+        Value hold;
+        return at(x, hold);
+    }
+};
+
+struct StrIndex : Expr {
+    Expr* base;
+    Expr* index;
+    QString evalStr(Exec& x) override {
+        QString s = base->evalStr(x);
+        int64_t i = index->evalInt(x);
+        if (i < 1 || i > s.size()) raise(x, this, QStringLiteral("Index out of bounds"));
+        return QString(s[qsizetype(i - 1)]);
+    }
+    void eval(Exec& x, Value& out) override {
+        QString v = evalStr(x);
+        out.t = VT::Str;
+        out.s = std::move(v);
+    }
+    void assign(Exec& x, Value& v) override {
+        Value* target = base->ref(x);
+        int64_t i = index->evalInt(x);
+        if (i < 1 || i > target->s.size()) raise(x, this, QStringLiteral("Index out of bounds"));
+        if (v.s.size() != 1) raise(x, this, QStringLiteral("Index out of bounds"));
+        target->s[qsizetype(i - 1)] = v.s[0];
+    }
+};
+
+struct ArrayCtor : Expr {
+    std::vector<Expr*> elems;
+    Type* arrayType;
+    void eval(Exec& x, Value& out) override {
+        auto a = std::make_shared<Array>(arrayType);
+        a->items.resize(elems.size());
+        for (size_t k = 0; k < elems.size(); ++k) {
+            Value v;
+            elems[k]->eval(x, v);
+            storeInto(a->items[k], v, arrayType->elem);
+        }
+        out.t = VT::Array;
+        out.h = std::move(a);
+    }
+};
+
+// ---- Calls --------------------------------------------------------------------------------
+
+struct Arg {
+    Expr* e = nullptr;
+    ParamMode mode = ParamMode::Value;
+    bool writeBack = false;  // var argument that is not plain storage
+};
+
+// A call of a known routine (script or native), optionally on an object.
+struct CallExpr : Expr {
+    Routine* r;
+    std::vector<Arg> args;
+    Expr* self = nullptr;      // method calls
+    bool dispatch = false;     // virtual
+    ClassInfo* newClass = nullptr;  // constructor call on a class
+    void eval(Exec& x, Value& out) override;
+};
+
+// A call through a function reference.
+struct FuncRefCall : Expr {
+    Expr* fn;
+    std::vector<Arg> args;
+    void eval(Exec& x, Value& out) override;
+};
+
+struct FuncConst : ConstExpr {};
+
+// Property read (and write through assign).
+struct PropExpr : Expr {
+    Expr* obj = nullptr;  // nullptr for class-level access
+    PropInfo* prop;
+    std::vector<Expr*> index;
+    Routine* getter = nullptr;
+    Routine* setter = nullptr;
+    void eval(Exec& x, Value& out) override;
+    void assign(Exec& x, Value& v) override;
+};
+
+// Builtin operations selected at compile time.
+struct BuiltinExpr : Expr {
+    int op;
+    std::vector<Expr*> args;
+    Type* aux = nullptr;
+    void eval(Exec& x, Value& out) override;
+};
+
+struct IsExpr : BoolExpr {
+    Expr* a;
+    ClassInfo* cls;
+    bool evalBool(Exec& x) override {
+        Value v;
+        a->eval(x, v);
+        auto* o = static_cast<Obj*>(v.h.get());
+        return o && o->cls->inherits(cls);
+    }
+};
+
+struct AsExpr : Expr {
+    Expr* a;
+    ClassInfo* cls;
+    void eval(Exec& x, Value& out) override {
+        a->eval(x, out);
+        auto* o = static_cast<Obj*>(out.h.get());
+        if (o && !o->cls->inherits(cls))
+            raise(x, this, QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
+                               .arg(o->cls->name, cls->name));
+    }
+};
+
+// x in [a, b, c..d]
+struct InSet : BoolExpr {
+    Expr* a;
+    std::vector<std::pair<Expr*, Expr*>> items;  // second non-null: range
+    bool evalBool(Exec& x) override {
+        Value v;
+        a->eval(x, v);
+        for (auto& it : items) {
+            Value l;
+            it.first->eval(x, l);
+            if (it.second) {
+                Value h;
+                it.second->eval(x, h);
+                if (compareValues(v, l) >= 0 && compareValues(v, h) <= 0) return true;
+            } else if (valuesEqual(v, l)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// ---- Statements ---------------------------------------------------------------------------
+
+struct Block : Stmt {
+    std::vector<Stmt*> list;
+    Flow exec(Exec& x) override {
+        for (Stmt* s : list) {
+            Flow f = s->exec(x);
+            if (f != Flow::Normal) return f;
+        }
+        return Flow::Normal;
+    }
+};
+
+struct ExprStmt : Stmt {
+    Expr* e;
+    Flow exec(Exec& x) override {
+        Value v;
+        e->eval(x, v);
+        return Flow::Normal;
+    }
+};
+
+struct Assign : Stmt {
+    Expr* target;
+    Expr* value;
+    Type* type;
+    Flow exec(Exec& x) override {
+        Value v;
+        value->eval(x, v);
+        if (v.t == VT::Record) v = cloneValue(v);
+        target->assign(x, v);
+        return Flow::Normal;
+    }
+};
+
+// Storage targets of scalar types: no temporary Value.
+struct AssignInt : Stmt {
+    Expr* target;
+    Expr* value;
+    Flow exec(Exec& x) override {
+        int64_t v = value->evalInt(x);
+        Value* r = target->ref(x);
+        r->t = VT::Int;
+        r->i = v;
+        return Flow::Normal;
+    }
+};
+struct AssignFloat : Stmt {
+    Expr* target;
+    Expr* value;
+    Flow exec(Exec& x) override {
+        double v = value->evalFloat(x);
+        Value* r = target->ref(x);
+        r->t = VT::Float;
+        r->f = v;
+        return Flow::Normal;
+    }
+};
+struct AssignStr : Stmt {
+    Expr* target;
+    Expr* value;
+    Flow exec(Exec& x) override {
+        QString v = value->evalStr(x);
+        Value* r = target->ref(x);
+        r->t = VT::Str;
+        r->s = std::move(v);
+        return Flow::Normal;
+    }
+};
+// s += e and s := s + e on string storage: appends in place.
+struct AppendStr : Stmt {
+    Expr* target;
+    std::vector<Expr*> parts;
+    Flow exec(Exec& x) override {
+        if (parts.size() == 1) {
+            QString v = parts[0]->evalStr(x);
+            target->ref(x)->s += v;
+            return Flow::Normal;
+        }
+        for (Expr* p : parts) {
+            QString v = p->evalStr(x);
+            target->ref(x)->s += v;
+        }
+        return Flow::Normal;
+    }
+};
+// i += n, i -= n, Inc/Dec on Integer storage.
+struct IncInt : Stmt {
+    Expr* target;
+    Expr* delta;
+    bool negate;
+    Flow exec(Exec& x) override {
+        int64_t d = delta->evalInt(x);
+        Value* r = target->ref(x);
+        r->i = int64_t(negate ? uint64_t(r->i) - uint64_t(d) : uint64_t(r->i) + uint64_t(d));
+        return Flow::Normal;
+    }
+};
+
+struct IfStmt : Stmt {
+    Expr* cond;
+    Stmt* then = nullptr;
+    Stmt* otherwise = nullptr;
+    Flow exec(Exec& x) override {
+        if (cond->evalBool(x)) return then ? then->exec(x) : Flow::Normal;
+        return otherwise ? otherwise->exec(x) : Flow::Normal;
+    }
+};
+
+struct WhileStmt : Stmt {
+    Expr* cond;
+    Stmt* body = nullptr;
+    Flow exec(Exec& x) override {
+        while (cond->evalBool(x)) {
+            x.checkCancel();
+            if (!body) continue;
+            Flow f = body->exec(x);
+            if (f == Flow::Break) break;
+            if (f == Flow::Exit) return f;
+        }
+        return Flow::Normal;
+    }
+};
+
+struct RepeatStmt : Stmt {
+    Expr* cond;
+    Stmt* body = nullptr;
+    Flow exec(Exec& x) override {
+        do {
+            x.checkCancel();
+            if (body) {
+                Flow f = body->exec(x);
+                if (f == Flow::Break) break;
+                if (f == Flow::Exit) return f;
+            }
+        } while (!cond->evalBool(x));
+        return Flow::Normal;
+    }
+};
+
+struct ForStmt : Stmt {
+    Expr* var;
+    Expr* from;
+    Expr* to;
+    bool down = false;
+    Stmt* body = nullptr;
+    Flow exec(Exec& x) override {
+        int64_t a = from->evalInt(x), b = to->evalInt(x);
+        Value* v = var->ref(x);
+        if (down ? a < b : a > b) return Flow::Normal;
+        for (int64_t i = a;; down ? --i : ++i) {
+            v->t = VT::Int;
+            v->i = i;
+            x.checkCancel();
+            if (body) {
+                Flow f = body->exec(x);
+                if (f == Flow::Break) break;
+                if (f == Flow::Exit) return f;
+            }
+            if (i == b) break;
+        }
+        return Flow::Normal;
+    }
+};
+
+struct ForInStmt : Stmt {
+    Expr* var;
+    Expr* coll;
+    bool isString = false;
+    Stmt* body = nullptr;
+    Flow exec(Exec& x) override {
+        Value c;
+        coll->eval(x, c);
+        if (isString) {
+            for (qsizetype k = 0; k < c.s.size(); ++k) {
+                Value* v = var->ref(x);
+                v->t = VT::Str;
+                v->s = QString(c.s[k]);
+                x.checkCancel();
+                if (body) {
+                    Flow f = body->exec(x);
+                    if (f == Flow::Break) break;
+                    if (f == Flow::Exit) return f;
+                }
+            }
+            return Flow::Normal;
+        }
+        auto* a = static_cast<Array*>(c.h.get());
+        for (size_t k = 0; a && k < a->items.size(); ++k) {
+            *var->ref(x) = cloneValue(a->items[k]);
+            x.checkCancel();
+            if (body) {
+                Flow f = body->exec(x);
+                if (f == Flow::Break) break;
+                if (f == Flow::Exit) return f;
+            }
+        }
+        return Flow::Normal;
+    }
+};
+
+struct CaseStmt : Stmt {
+    Expr* sel;
+    struct Branch {
+        std::vector<std::pair<Value, Value>> labels;  // second Empty: single value
+        Stmt* body;
+    };
+    std::vector<Branch> branches;
+    Stmt* otherwise = nullptr;
+    bool hasElse = false;
+    Flow exec(Exec& x) override {
+        Value v;
+        sel->eval(x, v);
+        for (auto& b : branches) {
+            for (auto& l : b.labels) {
+                bool hit = l.second.t == VT::Empty
+                               ? compareValues(v, l.first) == 0
+                               : compareValues(v, l.first) >= 0 && compareValues(v, l.second) <= 0;
+                if (hit) return b.body ? b.body->exec(x) : Flow::Normal;
+            }
+        }
+        return otherwise ? otherwise->exec(x) : Flow::Normal;
+    }
+};
+
+struct FlowStmt : Stmt {
+    Flow f;
+    Flow exec(Exec&) override { return f; }
+};
+
+// Exit(value): stores the result, then leaves.
+struct ExitValue : Stmt {
+    Expr* value;
+    int resultSlot;
+    Flow exec(Exec& x) override {
+        Value v;
+        value->eval(x, v);
+        storeInto(x.frame[resultSlot], v, value->type);
+        return Flow::Exit;
+    }
+};
+
+struct TryFinally : Stmt {
+    Stmt* body;
+    Stmt* fin;
+    Flow exec(Exec& x) override {
+        Flow f;
+        try {
+            f = body ? body->exec(x) : Flow::Normal;
+        } catch (...) {
+            if (fin) fin->exec(x);
+            throw;
+        }
+        if (fin) {
+            Flow g = fin->exec(x);
+            if (g != Flow::Normal) return g;
+        }
+        return f;
+    }
+};
+
+struct TryExcept : Stmt {
+    Stmt* body;
+    struct Handler {
+        ClassInfo* cls;
+        int slot;  // -1: no variable
+        bool global;
+        Stmt* body;
+    };
+    std::vector<Handler> handlers;
+    Stmt* catchAll = nullptr;  // plain statements or the else part
+    bool hasCatchAll = false;
+    Flow exec(Exec& x) override;
+};
+
+struct RaiseStmt : Stmt {
+    Expr* e = nullptr;  // nullptr: re-raise
+    Flow exec(Exec& x) override;
+};
+
+struct PrintStmt : Stmt {
+    Expr* e;
+    bool newline = false;
+    Flow exec(Exec& x) override;
+};
+
+struct TextStmt : Stmt {
+    QString text;
+    Flow exec(Exec& x) override {
+        x.engine->emitPiece(text);
+        return Flow::Normal;
+    }
+};
+
+// A global variable's initialiser (main block only).
+struct InitStmt : Stmt {
+    Stmt* inner;
+    Flow exec(Exec& x) override { return inner->exec(x); }
+};
+
+}  // namespace fxn::script

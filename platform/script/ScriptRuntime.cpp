@@ -1,0 +1,894 @@
+// Script runtime: values and their conversions, calls, objects, exceptions, and the engine's
+// execute / call-function entry points.
+#include <cmath>
+#include "platform/container/Exception.h"
+#include "platform/script/ScriptNodes.h"
+
+namespace fxn::script {
+
+// ---- Values --------------------------------------------------------------------------------
+
+QString typeName(VT t) {
+    switch (t) {
+    case VT::Empty: return QStringLiteral("Unassigned");
+    case VT::Null: return QStringLiteral("Null");
+    case VT::Int: return QStringLiteral("Integer");
+    case VT::Float: return QStringLiteral("Float");
+    case VT::Bool: return QStringLiteral("Boolean");
+    case VT::Str: return QStringLiteral("String");
+    case VT::Array: return QStringLiteral("Array");
+    case VT::Record: return QStringLiteral("Record");
+    case VT::Object: return QStringLiteral("Object");
+    default: return QStringLiteral("Function");
+    }
+}
+QString variantTypeName(const Value& v) { return typeName(v.t); }
+
+using ConvertError = ScriptError;
+
+static int64_t parseInt(const QString& s, bool& ok) {
+    QString t = s.trimmed();
+    ok = false;
+    if (t.isEmpty()) return 0;
+    bool neg = false;
+    QString body = t;
+    if (body.startsWith('-') || body.startsWith('+')) {
+        neg = body.startsWith('-');
+        body = body.mid(1);
+    }
+    int64_t v;
+    if (body.startsWith('$'))
+        v = int64_t(body.mid(1).toULongLong(&ok, 16));
+    else if (body.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        v = int64_t(body.mid(2).toULongLong(&ok, 16));
+    else {
+        for (QChar c : body)
+            if (!c.isDigit() || c.unicode() > 127) return 0;
+        v = body.toLongLong(&ok);
+    }
+    return neg ? int64_t(0 - uint64_t(v)) : v;
+}
+
+static double parseFloat(const QString& s, bool& ok) {
+    QString t = s.trimmed();
+    ok = false;
+    if (t.isEmpty()) return 0;
+    for (QChar c : t)
+        if (!(c.isDigit() || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+') ||
+            c.unicode() > 127)
+            return 0;
+    return t.toDouble(&ok);
+}
+
+int64_t strToInt(const QString& s, bool& ok) { return parseInt(s, ok); }
+double strToFloat(const QString& s, bool& ok) { return parseFloat(s, ok); }
+
+[[noreturn]] static void convertFail(const Value& v, const char* to) {
+    throw ConvertError(QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
+                           .arg(typeName(v.t), QLatin1String(to)));
+}
+
+int64_t Value::asInt() const {
+    switch (t) {
+    case VT::Empty:
+    case VT::Null: return 0;
+    case VT::Int: return i;
+    case VT::Float: {
+        if (!std::isfinite(f) || std::fabs(f) > 9.2e18) convertFail(*this, "Integer");
+        return int64_t(std::nearbyint(f));
+    }
+    case VT::Bool: return b ? 1 : 0;
+    case VT::Str: {
+        bool ok;
+        int64_t v = parseInt(s, ok);
+        if (!ok) convertFail(*this, "Integer");
+        return v;
+    }
+    default: convertFail(*this, "Integer");
+    }
+}
+
+double Value::asFloat() const {
+    switch (t) {
+    case VT::Empty:
+    case VT::Null: return 0;
+    case VT::Int: return double(i);
+    case VT::Float: return f;
+    case VT::Bool: return b ? 1 : 0;
+    case VT::Str: {
+        bool ok;
+        double v = parseFloat(s, ok);
+        if (!ok) convertFail(*this, "Float");
+        return v;
+    }
+    default: convertFail(*this, "Float");
+    }
+}
+
+bool Value::asBool() const {
+    switch (t) {
+    case VT::Empty:
+    case VT::Null: return false;
+    case VT::Int: return i != 0;
+    case VT::Float: return f != 0;
+    case VT::Bool: return b;
+    case VT::Str: {
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+        bool ok;
+        double v = parseFloat(s, ok);
+        if (!ok) convertFail(*this, "Boolean");
+        return v != 0;
+    }
+    default: convertFail(*this, "Boolean");
+    }
+}
+
+QString Value::asStr() const {
+    switch (t) {
+    case VT::Empty:
+    case VT::Null: return QString();
+    case VT::Int: return QString::number(i);
+    case VT::Float: return floatToStr(f);
+    case VT::Bool: return b ? QStringLiteral("True") : QStringLiteral("False");
+    case VT::Str: return s;
+    default: convertFail(*this, "String");
+    }
+}
+
+Value Value::fromVariant(const QVariant& v) {
+    if (!v.isValid()) return Value();
+    if (v.isNull() && v.typeId() != QMetaType::QString) return Value::null();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return fromBool(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Char: return fromInt(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return fromFloat(v.toDouble());
+    default: return fromStr(v.toString());
+    }
+}
+
+QVariant Value::toVariant() const {
+    switch (t) {
+    case VT::Empty: return QVariant();
+    case VT::Null: return QVariant(QMetaType::fromType<std::nullptr_t>());
+    case VT::Int: return QVariant(qlonglong(i));
+    case VT::Float: return QVariant(f);
+    case VT::Bool: return QVariant(b);
+    case VT::Str: return QVariant(s);
+    default: return QVariant();
+    }
+}
+
+Value Value::field(const QString& name) const {
+    auto* r = dynamic_cast<Record*>(h.get());
+    if (!r) return Value();
+    int k = r->type->fieldIndex(name);
+    return k < 0 ? Value() : r->fields[size_t(k)];
+}
+void Value::setField(const QString& name, Value v) {
+    auto* r = dynamic_cast<Record*>(h.get());
+    if (!r) return;
+    int k = r->type->fieldIndex(name);
+    if (k >= 0) r->fields[size_t(k)] = std::move(v);
+}
+int Value::count() const {
+    auto* a = dynamic_cast<Array*>(h.get());
+    return a ? int(a->items.size()) : 0;
+}
+Value Value::item(int index) const {
+    auto* a = dynamic_cast<Array*>(h.get());
+    if (!a || index < 0 || index >= int(a->items.size())) return Value();
+    return a->items[size_t(index)];
+}
+void Value::append(Value v) {
+    if (auto* a = dynamic_cast<Array*>(h.get())) a->items.push_back(std::move(v));
+}
+void* Value::native() const {
+    auto* o = dynamic_cast<Obj*>(h.get());
+    return o && !o->destroyed ? o->native : nullptr;
+}
+bool Value::isNil() const { return !h; }
+QString Value::className() const {
+    auto* o = dynamic_cast<Obj*>(h.get());
+    return o ? o->cls->name : QString();
+}
+
+Value defaultValue(Type* t) {
+    Value v;
+    switch (t->kind) {
+    case TK::Int:
+    case TK::Enum: v.t = VT::Int; break;
+    case TK::Float: v.t = VT::Float; break;
+    case TK::Bool: v.t = VT::Bool; break;
+    case TK::Str: v.t = VT::Str; break;
+    case TK::Record: {
+        auto r = std::make_shared<Record>(t);
+        r->fields.reserve(t->fields.size());
+        for (auto& f : t->fields) r->fields.push_back(defaultValue(f.type));
+        v.t = VT::Record;
+        v.h = std::move(r);
+        break;
+    }
+    case TK::Array:
+    case TK::ArrayOfConst:
+        v.t = VT::Array;
+        v.h = std::make_shared<Array>(t);
+        break;
+    case TK::Class:
+    case TK::Nil: v.t = VT::Object; break;
+    case TK::Func: v.t = VT::Func; v.p = nullptr; break;
+    default: break;
+    }
+    return v;
+}
+
+Value cloneValue(const Value& v) {
+    if (v.t != VT::Record || !v.h) return v;
+    auto* src = static_cast<Record*>(v.h.get());
+    auto r = std::make_shared<Record>(src->type);
+    r->fields.reserve(src->fields.size());
+    for (auto& f : src->fields) r->fields.push_back(cloneValue(f));
+    Value out;
+    out.t = VT::Record;
+    out.h = std::move(r);
+    return out;
+}
+
+void storeInto(Value& dst, const Value& src, Type*) { dst = cloneValue(src); }
+
+static bool isNumberLike(VT t) {
+    return t == VT::Int || t == VT::Float || t == VT::Bool;
+}
+
+int compareValues(const Value& a, const Value& b) {
+    if (a.t == b.t) {
+        switch (a.t) {
+        case VT::Int: return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+        case VT::Float: return a.f < b.f ? -1 : a.f > b.f ? 1 : 0;
+        case VT::Bool: return int(a.b) - int(b.b);
+        case VT::Str: {
+            int c = QString::compare(a.s, b.s, Qt::CaseSensitive);
+            return c < 0 ? -1 : c > 0 ? 1 : 0;
+        }
+        case VT::Empty:
+        case VT::Null: return 0;
+        case VT::Object:
+        case VT::Array: return a.h == b.h ? 0 : 1;
+        case VT::Func: return a.p == b.p ? 0 : 1;
+        case VT::Record: return valuesEqual(a, b) ? 0 : 1;
+        default: return 0;
+        }
+    }
+    bool ae = a.t == VT::Empty || a.t == VT::Null, be = b.t == VT::Empty || b.t == VT::Null;
+    if (ae && be) return 0;
+    if (ae) {
+        Value d;
+        if (b.t == VT::Str) d = Value::fromStr(QString());
+        else if (isNumberLike(b.t)) d = Value::fromInt(0);
+        else return -1;
+        return compareValues(d, b);
+    }
+    if (be) return -compareValues(b, a);
+    if (isNumberLike(a.t) && isNumberLike(b.t)) {
+        double x = a.asFloat(), y = b.asFloat();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    int c = QString::compare(a.asStr(), b.asStr(), Qt::CaseSensitive);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool valuesEqual(const Value& a, const Value& b) {
+    if (a.t == VT::Record && b.t == VT::Record) {
+        auto* x = static_cast<Record*>(a.h.get());
+        auto* y = static_cast<Record*>(b.h.get());
+        if (x->fields.size() != y->fields.size()) return false;
+        for (size_t k = 0; k < x->fields.size(); ++k)
+            if (!valuesEqual(x->fields[k], y->fields[k])) return false;
+        return true;
+    }
+    return compareValues(a, b) == 0;
+}
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+Obj::~Obj() {
+    if (owned && !destroyed && native && engine && engine->releaseHook)
+        engine->releaseHook(cls->name, native);
+}
+
+std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message) {
+    auto o = std::make_shared<Obj>(cls, x.engine);
+    if (!o->fields.empty()) o->fields[0] = Value::fromStr(message);
+    return o;
+}
+
+void raiseAt(Exec& x, int line, int col, const QString& message) {
+    throw ScriptThrow{newException(x, x.program->d->exceptionClass, message), line, col};
+}
+void raise(Exec& x, const Node* at, const QString& message) {
+    raiseAt(x, at ? at->line : 0, at ? at->col : 0, message);
+}
+
+// Turns host and conversion errors into script exceptions at the given node.
+template <class F>
+static void guarded(Exec& x, const Node* at, F&& f) {
+    try {
+        f();
+    } catch (ScriptThrow&) {
+        throw;
+    } catch (CancelRun&) {
+        throw;
+    } catch (ConvertError& e) {
+        raise(x, at, e.Message());
+    } catch (fxn::Exception& e) {
+        auto o = newException(x, x.program->d->hostExceptionClass, e.Message());
+        o->fields[1] = Value::fromStr(e.ClassName());
+        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
+    } catch (std::exception& e) {
+        auto o = newException(x, x.program->d->hostExceptionClass, QString::fromUtf8(e.what()));
+        o->fields[1] = Value::fromStr(QStringLiteral("Exception"));
+        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
+    }
+}
+
+// ---- Objects --------------------------------------------------------------------------------
+
+Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned) {
+    auto o = std::make_shared<Obj>(cls, x.engine);
+    o->native = native;
+    o->owned = owned;
+    Value v;
+    v.t = VT::Object;
+    v.h = std::move(o);
+    return v;
+}
+
+void checkObject(Exec& x, const Node* at, const Value& v) {
+    auto* o = static_cast<Obj*>(v.h.get());
+    if (!o) raise(x, at, QStringLiteral("Object not instantiated"));
+    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
+}
+
+void destroyObject(Exec& x, const Node* at, Obj* o) {
+    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
+    o->destroyed = true;
+    for (ClassInfo* c = o->cls; c; c = c->parent) {
+        if (c->destructor) {
+            Value res;
+            Routine dummy;
+            Value none;
+            CallContext ctx(x, dummy, &none, o, res);
+            guarded(x, at, [&] { c->destructor(ctx); });
+            break;
+        }
+    }
+    o->native = nullptr;
+}
+
+// ---- Calls ----------------------------------------------------------------------------------
+
+namespace {
+struct FrameGuard {
+    Exec& x;
+    Value* base;
+    int n;
+    Value* saved;
+    ~FrameGuard() {
+        x.frame = saved;
+        x.stack.pop(base, n);
+        --x.depth;
+    }
+};
+}  // namespace
+
+static void runBuiltinMethod(Exec& x, Routine* r, Value* args, Obj* self, Value& result,
+                             const Node* at) {
+    switch (r->builtin) {
+    case Routine::ObjFree:
+    case Routine::ObjDestroy:
+        if (self) destroyObject(x, at, self);
+        break;
+    case Routine::ObjClassName:
+        result = Value::fromStr(self ? self->cls->name : r->owner->name);
+        break;
+    case Routine::ExcCreate:
+        if (self) self->fields[0] = Value::fromStr(args[0].s);
+        break;
+    case Routine::ExcCreateFmt: {
+        bool ok;
+        QString bad;
+        std::vector<Value> items;
+        if (auto* a = static_cast<Array*>(args[1].h.get())) items = a->items;
+        QString s = formatString(&x, args[0].s, items, ok, bad);
+        if (!ok) raise(x, at, QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad));
+        if (self) self->fields[0] = Value::fromStr(s);
+        break;
+    }
+    default: break;
+    }
+}
+
+void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, const Node* at) {
+    if (r->builtin != Routine::None && r->builtin != Routine::ObjCreate) {
+        runBuiltinMethod(x, r, args, self, result, at);
+        return;
+    }
+    if (r->builtin == Routine::ObjCreate) return;
+    if (r->isAbstract) raise(x, at, QStringLiteral("Abstract method"));
+    if (r->native) {
+        result = defaultValue(r->sig.result);
+        CallContext ctx(x, *r, args, self, result);
+        guarded(x, at, [&] { r->native(ctx); });
+        return;
+    }
+    if (!r->body && !r->defined) raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
+    // Script routine: the frame was pushed by the caller with the arguments in place.
+    Flow f = r->body ? r->body->exec(x) : Flow::Normal;
+    (void)f;
+    if (r->resultSlot >= 0) result = std::move(x.frame[r->resultSlot]);
+}
+
+// Binds the arguments of a call into dst.
+static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst,
+                     std::vector<Value>& temps) {
+    for (size_t k = 0; k < args.size(); ++k) {
+        const Arg& a = args[k];
+        if (a.mode == ParamMode::Var) {
+            if (a.writeBack) {
+                a.e->eval(x, temps[k]);
+                dst[k].t = VT::Ref;
+                dst[k].p = &temps[k];
+            } else {
+                dst[k].t = VT::Ref;
+                dst[k].p = a.e->ref(x);
+            }
+        } else {
+            a.e->eval(x, dst[k]);
+            if (dst[k].t == VT::Record && a.mode == ParamMode::Value) dst[k] = cloneValue(dst[k]);
+        }
+    }
+}
+
+static void writeBack(Exec& x, const std::vector<Arg>& args, std::vector<Value>& temps) {
+    for (size_t k = 0; k < args.size(); ++k)
+        if (args[k].mode == ParamMode::Var && args[k].writeBack) args[k].e->assign(x, temps[k]);
+}
+
+static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,
+                   const Node* at) {
+    bool hasWriteBack = false;
+    for (auto& a : args) hasWriteBack |= a.writeBack;
+    std::vector<Value> temps(hasWriteBack ? args.size() : 0);
+    if (r->native || r->builtin != Routine::None) {
+        int n = int(args.size());
+        Value* base = x.stack.push(n ? n : 1);
+        struct Pop {
+            Exec& x;
+            Value* b;
+            int n;
+            ~Pop() { x.stack.pop(b, n); }
+        } pop{x, base, n ? n : 1};
+        bindArgs(x, args, base, temps);
+        // Var arguments reach natives through the reference.
+        callRoutine(x, r, base, self, out, at);
+        if (hasWriteBack) writeBack(x, args, temps);
+        return;
+    }
+    if (x.depth >= x.maxDepth) raise(x, at, QStringLiteral("Stack overflow"));
+    char probe;
+    if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
+        raise(x, at, QStringLiteral("Stack overflow"));
+    x.checkCancel();
+    Value* base = x.stack.push(r->nslots ? r->nslots : 1);
+    ++x.depth;
+    FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
+    bindArgs(x, args, base, temps);
+    for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
+    x.frame = base;
+    callRoutine(x, r, base, self, out, at);
+    x.frame = g.saved;
+    if (hasWriteBack) writeBack(x, args, temps);
+}
+
+Value& CallContext::arg(int index) {
+    static thread_local Value none;
+    if (index < 0 || index >= count()) {
+        none = Value();
+        return none;
+    }
+    Value& v = args_[index];
+    if (v.t == VT::Ref) return *static_cast<Value*>(v.p);
+    return v;
+}
+int CallContext::count() const { return int(routine_.sig.params.size()); }
+int CallContext::indexOf(const QString& paramName) const {
+    for (size_t k = 0; k < routine_.sig.params.size(); ++k)
+        if (routine_.sig.params[k].name.compare(paramName, Qt::CaseInsensitive) == 0) return int(k);
+    return -1;
+}
+void* CallContext::self() const { return self_ ? self_->native : nullptr; }
+void CallContext::setNative(void* native, bool owned) {
+    if (self_) {
+        self_->native = native;
+        self_->owned = owned;
+    }
+}
+Value CallContext::newObject(const QString& className, void* native, bool owned) {
+    auto it = exec_.program->d->classesByName.find(className.toLower());
+    if (it == exec_.program->d->classesByName.end())
+        throw fxn::Exception(QStringLiteral("Unknown class \"%1\"").arg(className));
+    return makeObject(exec_, it->second, native, owned);
+}
+Value CallContext::newRecord(const QString& typeName) {
+    auto it = exec_.program->d->typesByName.find(typeName.toLower());
+    if (it == exec_.program->d->typesByName.end()) return Value();
+    return defaultValue(it->second);
+}
+Value CallContext::newArray(const QString& typeName) { return newRecord(typeName); }
+bool CallContext::declares(const QString& name) const {
+    return exec_.program->d->declared.contains(name.toLower());
+}
+Value CallContext::call(const Value& function, std::vector<Value> args) {
+    auto* r = static_cast<Routine*>(function.p);
+    if (!r) raise(exec_, nullptr, QStringLiteral("Function pointer is nil"));
+    std::vector<Arg> list;
+    std::vector<std::unique_ptr<ConstExpr>> holders;
+    for (size_t k = 0; k < args.size() && k < r->sig.params.size(); ++k) {
+        auto c = std::make_unique<ConstExpr>();
+        c->v = args[k];
+        list.push_back(Arg{c.get(), ParamMode::Value, false});
+        holders.push_back(std::move(c));
+    }
+    Value out;
+    invoke(exec_, r, list, nullptr, out, nullptr);
+    return out;
+}
+
+void CallExpr::eval(Exec& x, Value& out) {
+    Obj* o = nullptr;
+    Value selfVal;
+    Routine* target = r;
+    if (newClass) {
+        selfVal = makeObject(x, newClass, nullptr, false);
+        o = static_cast<Obj*>(selfVal.h.get());
+    } else if (self) {
+        self->eval(x, selfVal);
+        if (!(r->builtin == Routine::ObjFree && !selfVal.h)) checkObject(x, this, selfVal);
+        o = static_cast<Obj*>(selfVal.h.get());
+        if (dispatch && o && r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
+            target = o->cls->vtable[size_t(r->vindex)];
+    }
+    if (r->builtin == Routine::ObjFree && !o) return;
+    invoke(x, target, args, o, out, this);
+    if (newClass) out = std::move(selfVal);
+}
+
+void FuncRefCall::eval(Exec& x, Value& out) {
+    Value f;
+    fn->eval(x, f);
+    auto* r = static_cast<Routine*>(f.p);
+    if (!r) raise(x, this, QStringLiteral("Function pointer is nil"));
+    invoke(x, r, args, nullptr, out, this);
+}
+
+void PropExpr::eval(Exec& x, Value& out) {
+    Value o;
+    Obj* obj = nullptr;
+    if (this->obj) {
+        this->obj->eval(x, o);
+        checkObject(x, this, o);
+        obj = static_cast<Obj*>(o.h.get());
+    }
+    if (prop->fieldIndex >= 0) {
+        out = obj->fields[size_t(prop->fieldIndex)];
+        return;
+    }
+    std::vector<Arg> args;
+    for (Expr* e : index) args.push_back(Arg{e, ParamMode::Value, false});
+    invoke(x, getter, args, obj, out, this);
+}
+
+void PropExpr::assign(Exec& x, Value& v) {
+    Value o;
+    Obj* obj = nullptr;
+    if (this->obj) {
+        this->obj->eval(x, o);
+        checkObject(x, this, o);
+        obj = static_cast<Obj*>(o.h.get());
+    }
+    if (prop->fieldIndex >= 0) {
+        obj->fields[size_t(prop->fieldIndex)] = v;
+        return;
+    }
+    std::vector<Arg> args;
+    for (Expr* e : index) args.push_back(Arg{e, ParamMode::Value, false});
+    ConstExpr c;
+    c.v = v;
+    args.push_back(Arg{&c, ParamMode::Value, false});
+    Value ignored;
+    invoke(x, setter, args, obj, ignored, this);
+}
+
+// ---- Variants -------------------------------------------------------------------------------
+
+void VarBin::eval(Exec& x, Value& out) {
+    Value l, r;
+    a->eval(x, l);
+    b->eval(x, r);
+    guarded(x, this, [&] {
+        if (op == Op::Add && (l.t == VT::Str || r.t == VT::Str)) {
+            out = Value::fromStr(l.asStr() + r.asStr());
+            return;
+        }
+        bool ints = (l.t == VT::Int || l.t == VT::Bool || l.t == VT::Empty || l.t == VT::Null) &&
+                    (r.t == VT::Int || r.t == VT::Bool || r.t == VT::Empty || r.t == VT::Null);
+        if (op == Op::Div || !ints) {
+            double p = l.asFloat(), q = r.asFloat();
+            if (op == Op::Div && q == 0) raise(x, this, QStringLiteral("Division by zero"));
+            switch (op) {
+            case Op::Add: out = Value::fromFloat(p + q); break;
+            case Op::Sub: out = Value::fromFloat(p - q); break;
+            case Op::Mul: out = Value::fromFloat(p * q); break;
+            default: out = Value::fromFloat(p / q); break;
+            }
+            return;
+        }
+        uint64_t p = uint64_t(l.asInt()), q = uint64_t(r.asInt());
+        switch (op) {
+        case Op::Add: out = Value::fromInt(int64_t(p + q)); break;
+        case Op::Sub: out = Value::fromInt(int64_t(p - q)); break;
+        default: out = Value::fromInt(int64_t(p * q)); break;
+        }
+    });
+}
+
+void FromVariant::eval(Exec& x, Value& out) {
+    Value v;
+    a->eval(x, v);
+    guarded(x, this, [&] {
+        switch (to) {
+        case TK::Int: out = Value::fromInt(v.asInt()); break;
+        case TK::Float: out = Value::fromFloat(v.asFloat()); break;
+        case TK::Bool: out = Value::fromBool(v.asBool()); break;
+        default: out = Value::fromStr(v.asStr()); break;
+        }
+    });
+}
+int64_t FromVariant::evalInt(Exec& x) {
+    Value v;
+    eval(x, v);
+    return v.i;
+}
+double FromVariant::evalFloat(Exec& x) {
+    Value v;
+    eval(x, v);
+    return v.f;
+}
+bool FromVariant::evalBool(Exec& x) {
+    Value v;
+    eval(x, v);
+    return v.b;
+}
+QString FromVariant::evalStr(Exec& x) {
+    Value v;
+    eval(x, v);
+    return v.s;
+}
+
+// ---- Statements -----------------------------------------------------------------------------
+
+Flow TryExcept::exec(Exec& x) {
+    try {
+        return body ? body->exec(x) : Flow::Normal;
+    } catch (ScriptThrow& t) {
+        ScriptThrow caught = t;
+        for (auto& h : handlers) {
+            if (!caught.exc->cls->inherits(h.cls)) continue;
+            if (h.slot >= 0) {
+                Value v;
+                v.t = VT::Object;
+                v.h = caught.exc;
+                (h.global ? x.globals[size_t(h.slot)] : x.frame[h.slot]) = v;
+            }
+            x.handling.push_back(caught);
+            struct Pop {
+                Exec& x;
+                ~Pop() { x.handling.pop_back(); }
+            } pop{x};
+            return h.body ? h.body->exec(x) : Flow::Normal;
+        }
+        if (!hasCatchAll) throw;
+        x.handling.push_back(caught);
+        struct Pop {
+            Exec& x;
+            ~Pop() { x.handling.pop_back(); }
+        } pop{x};
+        return catchAll ? catchAll->exec(x) : Flow::Normal;
+    }
+}
+
+Flow RaiseStmt::exec(Exec& x) {
+    if (!e) {
+        if (x.handling.empty()) raise(x, this, QStringLiteral("Re-raise outside an exception handler"));
+        throw x.handling.back();
+    }
+    Value v;
+    e->eval(x, v);
+    checkObject(x, this, v);
+    throw ScriptThrow{std::static_pointer_cast<Obj>(v.h), line, col};
+}
+
+Flow PrintStmt::exec(Exec& x) {
+    Value v;
+    e->eval(x, v);
+    QString s;
+    guarded(x, this, [&] { s = v.asStr(); });
+    x.engine->emitPiece(s);
+    if (newline) x.engine->emitPiece(QStringLiteral("\r\n"));
+    return Flow::Normal;
+}
+
+// ---- Engine entry points --------------------------------------------------------------------
+
+Exec::~Exec() {
+    globals.clear();
+    handling.clear();
+}
+
+Program::Program() : d(std::make_unique<Impl>()) {}
+Program::~Program() = default;
+
+static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
+    auto x = std::make_unique<Exec>();
+    x->engine = &e;
+    x->program = &p;
+    x->maxDepth = e.recursionLimit;
+    x->globals.resize(size_t(p.d->nglobals));
+    for (auto& g : p.d->globalInits) x->globals[size_t(g.first)] = defaultValue(g.second);
+    for (auto& g : p.d->instanceGlobals) x->globals[size_t(g.first)] = g.second;
+    return x;
+}
+
+static Message runtimeMessage(const Program& p, const ScriptThrow& t) {
+    Message m;
+    m.kind = MessageKind::Error;
+    m.line = t.line;
+    m.column = t.col;
+    m.scriptName = p.name();
+    QString msg = t.exc->fields.empty() ? QString() : t.exc->fields[0].s;
+    m.text = t.exc->cls == p.d->exceptionClass ? msg : t.exc->cls->name + QStringLiteral(": ") + msg;
+    return m;
+}
+
+static Message cancelMessage(const Program& p) {
+    Message m;
+    m.text = QStringLiteral("Script execution cancelled");
+    m.scriptName = p.name();
+    return m;
+}
+
+bool Engine::execute(Program& program, QList<Message>& messages) {
+    if (program.hasErrors() || !program.d->main) {
+        Message m;
+        m.text = QStringLiteral("Script is not compiled");
+        m.scriptName = program.name();
+        messages.append(m);
+        return false;
+    }
+    auto x = newExec(*this, program);
+    char base;
+    x->stackBase = &base;
+    Value* frame = x->stack.push(1);
+    x->frame = frame;
+    try {
+        program.d->main->exec(*x);
+    } catch (ScriptThrow& t) {
+        messages.append(runtimeMessage(program, t));
+        return false;
+    } catch (CancelRun&) {
+        messages.append(cancelMessage(program));
+        return false;
+    }
+    return true;
+}
+
+bool Engine::findSymbol(const Program& program, const QString& name) const {
+    return program.d->declared.contains(name.toLower());
+}
+
+void Engine::beginExecution(Program& program) {
+    session_ = newExec(*this, program);
+    sessionProgram_ = &program;
+}
+
+QVariant Engine::callFunction(const QString& name, const QVariantList& args,
+                              QList<Message>& messages) {
+    if (!session_ || !sessionProgram_) return QVariant();
+    Program& p = *sessionProgram_;
+    auto it = p.d->routinesByName.find(name.toLower());
+    if (it == p.d->routinesByName.end()) return QVariant(QMetaType::fromType<std::nullptr_t>());
+    Routine* r = it->second;
+    Exec& x = *session_;
+    char base;
+    x.stackBase = &base;
+    if (args.size() != qsizetype(r->sig.params.size())) {
+        // Missing trailing defaulted arguments are filled in; anything else is an error.
+        int required = 0;
+        for (auto& prm : r->sig.params)
+            if (!prm.hasDefault) ++required;
+        if (args.size() < required || args.size() > qsizetype(r->sig.params.size())) {
+            Message m;
+            m.text = QStringLiteral("Wrong number of arguments for \"%1\"").arg(r->name);
+            m.scriptName = p.name();
+            m.line = r->line;
+            m.column = r->col;
+            messages.append(m);
+            return QVariant();
+        }
+    }
+    std::vector<std::unique_ptr<ConstExpr>> holders;
+    std::vector<Value> vars(r->sig.params.size());
+    std::vector<Arg> list;
+    try {
+        for (size_t k = 0; k < r->sig.params.size(); ++k) {
+            const Param& prm = r->sig.params[k];
+            Value v = k < size_t(args.size()) ? Value::fromVariant(args[qsizetype(k)]) : prm.def;
+            Value conv;
+            switch (prm.type->kind) {
+            case TK::Int:
+            case TK::Enum: conv = Value::fromInt(v.asInt()); break;
+            case TK::Float: conv = Value::fromFloat(v.asFloat()); break;
+            case TK::Bool: conv = Value::fromBool(v.asBool()); break;
+            case TK::Str: conv = Value::fromStr(v.asStr()); break;
+            case TK::Variant: conv = v; break;
+            default: conv = defaultValue(prm.type); break;
+            }
+            auto c = std::make_unique<ConstExpr>();
+            c->v = conv;
+            vars[k] = conv;
+            list.push_back(Arg{c.get(), ParamMode::Value, false});
+            holders.push_back(std::move(c));
+        }
+    } catch (fxn::Exception& e) {
+        Message m;
+        m.text = e.Message();
+        m.scriptName = p.name();
+        messages.append(m);
+        return QVariant();
+    }
+    // Var parameters bind to temporaries.
+    for (size_t k = 0; k < list.size(); ++k)
+        if (r->sig.params[k].mode == ParamMode::Var) list[k].mode = ParamMode::Value;
+    Value out;
+    try {
+        Value* frame = x.stack.push(1);
+        struct Pop {
+            Exec& x;
+            Value* f;
+            ~Pop() { x.stack.pop(f, 1); }
+        } pop{x, frame};
+        x.frame = frame;
+        invoke(x, r, list, nullptr, out, nullptr);
+    } catch (ScriptThrow& t) {
+        messages.append(runtimeMessage(p, t));
+        return QVariant();
+    } catch (CancelRun&) {
+        messages.append(cancelMessage(p));
+        return QVariant();
+    }
+    if (r->sig.result->kind == TK::Void) return QVariant();
+    return out.toVariant();
+}
+
+void Engine::endExecution() {
+    session_.reset();
+    sessionProgram_ = nullptr;
+}
+
+}  // namespace fxn::script
