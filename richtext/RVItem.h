@@ -552,6 +552,7 @@ public:
     int GetRVFExtraPropertyCount() const override;
     void SaveRVFExtraProperties(QIODevice& stream) const override;
     bool SetExtraIntPropertyEx(const QString& name, int value) override;
+    bool SetExtraCustomProperty(const QString& name, const QString& value) override;
 };
 class TRVTextBoxItemInfo : public TRVSidenoteItemInfo {
 public:

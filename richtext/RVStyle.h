@@ -332,6 +332,8 @@ class TRVStyle {
 public:
     TRVStyle();  // 6 text styles, 2 paragraph styles, no lists, no templates
 
+    QString Name = QStringLiteral("RVStyle1");  // component name written before style blocks
+
     std::vector<TFontInfo> TextStyles;
     std::vector<TParaInfo> ParaStyles;
     std::vector<TRVListInfo> ListStyles;

@@ -57,6 +57,11 @@ public:
 
 class TRVTableRow {
 public:
+    TRVTableRow() = default;
+    TRVTableRow(TRVTableRow&&) = default;
+    TRVTableRow& operator=(TRVTableRow&&) = default;
+    TRVTableRow(const TRVTableRow& o);  // copies the cells deeply
+    TRVTableRow& operator=(const TRVTableRow& o);
     std::vector<std::unique_ptr<TRVTableCellData>> Cells;  // null where a span covers
     TRVVAlign VAlign = rvvaBaseline;  // row vertical alignment value (stored as is)
     int VAlignValue = 0;
@@ -123,6 +128,7 @@ public:
     bool LoadTableStream(const QByteArray& data, TCustomRVData& rvData);
 
 private:
+    TCustomRVData* ownerData_ = nullptr;  // the document holding the table (parent of its cells)
     int colCount_ = 0;
     bool picturesNotStored_ = false;
 };
