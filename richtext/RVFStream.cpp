@@ -371,7 +371,8 @@ bool TRVFReader::readLine(QByteArray& line, bool& crlf) {
     while (pos_ < n && data_[pos_] != '\r' && data_[pos_] != '\n' && data_[pos_] != '\0') ++pos_;
     line = data_.mid(start, pos_ - start);
     crlf = false;
-    if (pos_ < n && data_[pos_] == '\0') {
+    if (pos_ >= n) return false;  // no terminator: the stream was cut
+    if (data_[pos_] == '\0') {
         ++pos_;
         return true;
     }
@@ -405,10 +406,9 @@ bool TRVFReader::readUnicodeLine(QByteArray& line) {
         }
         pos_ += 2;
     }
-    // the last line may end with the stream
-    line = data_.mid(start);
+    // no terminator: the stream was cut
     pos_ = n;
-    return true;
+    return false;
 }
 
 bool TRVFReader::MapTextStyle(int& styleNo) {
@@ -562,6 +562,11 @@ bool TRVFReader::insertItem(std::unique_ptr<TCustomRVItemInfo> item, int headerP
             sh_.warnings.Include(rvfwConvUnits);
         }
         if (!item->GetBoolValue(rvbpValid)) return true;  // dropped; a pending checkpoint waits
+        if (item->StyleNo == rvsComponent) {
+            // controls are never created from a stream
+            sh_.warnings.Include(rvfwUnknownCtrls);
+            return true;
+        }
     }
     TCustomRVItemInfo* prev = insertAt > 0 ? t_.GetItem(insertAt - 1) : nullptr;
     bool fullWidth = item->GetBoolValue(rvbpFullWidth);
@@ -997,8 +1002,10 @@ bool TRVFReader::Read() {
         while (pos_ < total) {
             if (!inRecord) {
                 QByteArray line;
-                readLine(line, lastCRLF);
-                if (line.isEmpty() && pos_ >= total) break;
+                if (!readLine(line, lastCRLF)) {
+                    ok = false;
+                    break;
+                }
                 h = Header();
                 if (!parseHeader(line, h)) {
                     ok = false;
@@ -1027,7 +1034,10 @@ bool TRVFReader::Read() {
                     ok = false;
                     break;
                 }
-                readUnicodeLine(line);
+                if (!readUnicodeLine(line)) {
+                    ok = false;
+                    break;
+                }
                 lastCRLF = false;
             } else if (!isText && h.readType == 2 && last) {
                 if (!lastCRLF || !readBinaryLine(line)) {
@@ -1035,8 +1045,9 @@ bool TRVFReader::Read() {
                     break;
                 }
                 lastCRLF = true;  // the next line starts right after the bytes
-            } else {
-                readLine(line, lastCRLF);
+            } else if (!readLine(line, lastCRLF)) {
+                ok = false;
+                break;
             }
             if (!skipping) {
                 bool good = true;
