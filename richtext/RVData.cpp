@@ -11,8 +11,9 @@ void TRVDataRootEvents::WriteHyperlink(const QString& id, TCustomRVData& rvData,
     if (OnWriteHyperlink) OnWriteHyperlink(id, rvData, itemNo, format, target, extras);
 }
 
-void TRVDataRootEvents::ReadHyperlink(TCustomRVData& rvData, const QString& target, const QString& extras,
-                                      TRVLoadFormat format, int& styleNo, QString& tag, QString& itemName) {
+void TRVDataRootEvents::ReadHyperlink(TCustomRVData& rvData, const QString& target,
+                                      const QString& extras, TRVLoadFormat format, int& styleNo,
+                                      QString& tag, QString& itemName) {
     tag = target;
     if (OnReadHyperlink) OnReadHyperlink(rvData, target, extras, format, styleNo, tag, itemName);
     if (styleNo == rvsBullet) styleNo = rvsHotspot;
@@ -68,9 +69,13 @@ const TCustomRVData* TCustomRVData::GetAbsoluteRootData() const {
     return d;
 }
 
-TRVDocument* TCustomRVData::GetRootDocument() { return Parent ? Parent->GetRootDocument() : nullptr; }
+TRVDocument* TCustomRVData::GetRootDocument() {
+    return Parent ? Parent->GetRootDocument() : nullptr;
+}
 
-TRVStyle* TCustomRVData::GetRVStyle() const { return Parent ? Parent->GetRVStyle() : nullptr; }
+TRVStyle* TCustomRVData::GetRVStyle() const {
+    return Parent ? Parent->GetRVStyle() : nullptr;
+}
 
 TRVDataRootProperties* TCustomRVData::GetRootProperties() {
     TRVDocument* root = GetRootDocument();
@@ -128,7 +133,9 @@ int TCustomRVData::GetLastParaItem(int itemNo) const {
     return itemNo;
 }
 
-QByteArray TCustomRVData::GetItemTextA(int itemNo) const { return GetItem(itemNo)->ItemText.toUtf8(); }
+QByteArray TCustomRVData::GetItemTextA(int itemNo) const {
+    return GetItem(itemNo)->ItemText.toUtf8();
+}
 
 int TCustomRVData::GetStyleCodePage(int styleNo) const {
     const TRVStyle* st = GetRVStyle();
@@ -136,15 +143,24 @@ int TCustomRVData::GetStyleCodePage(int styleNo) const {
     if (styleNo >= 0 && styleNo < int(st->TextStyles.size())) {
         // charsets of the common Windows code pages
         switch (st->TextStyles[size_t(styleNo)].Charset) {
-            case 238: return 1250;
-            case 204: return 1251;
-            case 0: return 1252;
-            case 161: return 1253;
-            case 162: return 1254;
-            case 177: return 1255;
-            case 178: return 1256;
-            case 186: return 1257;
-            default: break;
+            case 238:
+                return 1250;
+            case 204:
+                return 1251;
+            case 0:
+                return 1252;
+            case 161:
+                return 1253;
+            case 162:
+                return 1254;
+            case 177:
+                return 1255;
+            case 178:
+                return 1256;
+            case 186:
+                return 1257;
+            default:
+                break;
         }
     }
     return st->DefCodePage;
@@ -178,11 +194,14 @@ bool TCustomRVData::IsHiddenItem(int itemNo) const {
     return nt && nt->Hidden;
 }
 
-bool TCustomRVData::IsHiddenParaEnd(int itemNo) const { return IsHiddenItem(GetLastParaItem(itemNo)); }
+bool TCustomRVData::IsHiddenParaEnd(int itemNo) const {
+    return IsHiddenItem(GetLastParaItem(itemNo));
+}
 
 TRVBiDiMode TCustomRVData::GetParaBiDiMode(int paraNo) const {
     const TRVStyle* st = GetRVStyle();
-    if (st && paraNo >= 0 && paraNo < int(st->ParaStyles.size())) return st->ParaStyles[size_t(paraNo)].BiDiMode;
+    if (st && paraNo >= 0 && paraNo < int(st->ParaStyles.size()))
+        return st->ParaStyles[size_t(paraNo)].BiDiMode;
     return rvbdUnspecified;
 }
 
@@ -191,7 +210,8 @@ TRVBiDiMode TCustomRVData::GetItemBiDiMode(int itemNo) const {
     const TRVStyle* st = GetRVStyle();
     if (item->StyleNo >= 0 && st) {
         int s = GetActualTextStyle(*item);
-        if (s >= 0 && s < int(st->TextStyles.size()) && st->TextStyles[size_t(s)].BiDiMode != rvbdUnspecified)
+        if (s >= 0 && s < int(st->TextStyles.size()) &&
+            st->TextStyles[size_t(s)].BiDiMode != rvbdUnspecified)
             return st->TextStyles[size_t(s)].BiDiMode;
     }
     return GetParaBiDiMode(item->ParaNo);
@@ -216,7 +236,9 @@ TRVCPInfo* TCustomRVData::FindCheckpointByName(const QString& name) const {
     return nullptr;
 }
 
-QString TCustomRVData::GetNoteText() const { return Parent ? Parent->GetNoteText() : QString(); }
+QString TCustomRVData::GetNoteText() const {
+    return Parent ? Parent->GetNoteText() : QString();
+}
 
 QString TRVNoteData::GetNoteText() const {
     auto* note = dynamic_cast<const TRVLabelItemInfo*>(OwnerItem);
@@ -240,11 +262,14 @@ void TCustomRVData::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to
 void TCustomRVData::ChangeStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
                                  const std::vector<int>& listMap) {
     for (auto& item : Items) {
-        if (item->StyleNo >= 0 && item->StyleNo != rvsDefStyle && item->StyleNo < int(textMap.size()))
+        if (item->StyleNo >= 0 && item->StyleNo != rvsDefStyle &&
+            item->StyleNo < int(textMap.size()))
             item->StyleNo = textMap[size_t(item->StyleNo)];
-        if (item->ParaNo >= 0 && item->ParaNo < int(paraMap.size())) item->ParaNo = paraMap[size_t(item->ParaNo)];
+        if (item->ParaNo >= 0 && item->ParaNo < int(paraMap.size()))
+            item->ParaNo = paraMap[size_t(item->ParaNo)];
         item->UpdateStyles(textMap, paraMap, listMap);
-        for (TCustomRVData* sub : item->GetSubRVDataList()) sub->ChangeStyles(textMap, paraMap, listMap);
+        for (TCustomRVData* sub : item->GetSubRVDataList())
+            sub->ChangeStyles(textMap, paraMap, listMap);
     }
 }
 

@@ -16,8 +16,10 @@ namespace fxn {
 // ======================= shared helpers =======================
 
 void RVFWriteDataLine(QIODevice& stream, const QByteArray& bytes, bool binary) {
-    if (binary) StreamWriteSizedStream(bytes, stream);
-    else StreamWriteAnsiLine(stream, StringToHex(bytes));
+    if (binary)
+        StreamWriteSizedStream(bytes, stream);
+    else
+        StreamWriteAnsiLine(stream, StringToHex(bytes));
 }
 
 bool RVFDecodeDataLine(const QByteArray& line, int readType, QByteArray& bytes) {
@@ -29,7 +31,9 @@ bool RVFDecodeDataLine(const QByteArray& line, int readType, QByteArray& bytes) 
 
 namespace {
 
-void writeLine(QIODevice& s, const QByteArray& l) { StreamWriteAnsiLine(s, l); }
+void writeLine(QIODevice& s, const QByteArray& l) {
+    StreamWriteAnsiLine(s, l);
+}
 
 QByteArray docRecordHeader(int lineCount, int readType, int subtype) {
     return "-9 " + QByteArray::number(lineCount) + " 0 0 " + QByteArray::number(readType) + " 0 " +
@@ -43,7 +47,8 @@ QByteArray formatDouble(double v) {
 
 class RVFWriter {
 public:
-    RVFWriter(TCustomRVData& data, QIODevice& stream, bool root) : d_(data), s_(stream), root_(root) {
+    RVFWriter(TCustomRVData& data, QIODevice& stream, bool root)
+        : d_(data), s_(stream), root_(root) {
         options_ = data.GetOptions();
         style_ = data.GetRVStyle();
     }
@@ -58,7 +63,8 @@ public:
             TRVDocument* rootDoc = root_ ? d_.GetRootDocument() : nullptr;
             if (rootDoc && style_) writeRootRecords(*rootDoc);
             writeItems(first, last, rootDoc);
-            if (first == 0 && last == d_.ItemCount() - 1 && d_.EndCheckpoint) writeCheckpoint(*d_.EndCheckpoint);
+            if (first == 0 && last == d_.ItemCount() - 1 && d_.EndCheckpoint)
+                writeCheckpoint(*d_.EndCheckpoint);
             return true;
         } catch (const ERichViewError&) {
             return false;
@@ -98,11 +104,14 @@ private:
             } else {
                 writeBlock(10, st.Name.toUtf8(), WriteStyleTemplatesCollection(c));
             }
-            for (auto& p : st.ParaStyles) c.UpdateModifiedParaStyleProperties(p, c.FindById(p.StyleTemplateId));
+            for (auto& p : st.ParaStyles)
+                c.UpdateModifiedParaStyleProperties(p, c.FindById(p.StyleTemplateId));
             for (auto& f : st.TextStyles)
-                c.UpdateModifiedTextStyleProperties(f, c.FindById(f.ParaStyleTemplateId), c.FindById(f.StyleTemplateId));
+                c.UpdateModifiedTextStyleProperties(f, c.FindById(f.ParaStyleTemplateId),
+                                                    c.FindById(f.StyleTemplateId));
         }
-        if (options_.Has(rvfoSaveTextStyles)) writeBlock(1, st.Name.toUtf8(), WriteTextStylesCollection(st.TextStyles, templates));
+        if (options_.Has(rvfoSaveTextStyles))
+            writeBlock(1, st.Name.toUtf8(), WriteTextStylesCollection(st.TextStyles, templates));
         if (options_.Has(rvfoSaveParaStyles)) {
             writeBlock(2, st.Name.toUtf8(), WriteParaStylesCollection(st.ParaStyles, templates));
             writeBlock(4, st.Name.toUtf8(), WriteListStylesCollection(st.ListStyles));
@@ -123,7 +132,8 @@ private:
     }
 
     void writeBackground(TRVDataRootProperties& rp) {
-        QByteArray tail = QByteArray::number(rp.BackgroundStyle) + ' ' + QByteArray::number(rp.Color);
+        QByteArray tail =
+            QByteArray::number(rp.BackgroundStyle) + ' ' + QByteArray::number(rp.Color);
         if (!rp.BackgroundImage || rp.BackgroundStyle == 0) {
             writeLine(s_, "-7 0 -1 0 0 0 " + tail);
             return;
@@ -150,7 +160,8 @@ private:
         num("BottomMargin", p.BottomMargin, 1);
         num("HeaderY", p.HeaderY, 0.5);
         num("FooterY", p.FooterY, 0.5);
-        if (p.ZoomMode == rvzmCustom && p.ZoomPercent != 100) lines << "ZoomPercent=" + QByteArray::number(p.ZoomPercent);
+        if (p.ZoomMode == rvzmCustom && p.ZoomPercent != 100)
+            lines << "ZoomPercent=" + QByteArray::number(p.ZoomPercent);
         if (p.ZoomMode != rvzmCustom) lines << "ZoomMode=" + QByteArray::number(int(p.ZoomMode));
         if (p.MirrorMargins) lines << "MirrorMargins=1";
         if (p.FacingPages) lines << "FacingPages=1";
@@ -163,8 +174,8 @@ private:
     }
 
     void writeCheckpoint(const TRVCPInfo& cp) {
-        writeLine(s_, "-2 1 0 0 0 " + QuoteFieldText(cp.Tag) + ' ' + (cp.RaiseEvent ? "1" : "0") + ' ' +
-                          (cp.Persistent ? "1" : "0"));
+        writeLine(s_, "-2 1 0 0 0 " + QuoteFieldText(cp.Tag) + ' ' + (cp.RaiseEvent ? "1" : "0") +
+                          ' ' + (cp.Persistent ? "1" : "0"));
         writeLine(s_, EncodeFieldText(cp.Name));
     }
 
@@ -181,9 +192,9 @@ private:
     bool canJoin(const TextRecord& rec, const TCustomRVItemInfo& item) const {
         if (rec.items.empty()) return false;
         const TCustomRVItemInfo& first = *rec.items.front();
-        return !item.SameAsPrev() && rec.paraNo >= 0 && item.ParaNo == rec.paraNo && item.StyleNo == first.StyleNo &&
-               textOptions(item) == textOptions(first) && item.Tag == first.Tag && item.Hint == first.Hint &&
-               !item.Checkpoint;
+        return !item.SameAsPrev() && rec.paraNo >= 0 && item.ParaNo == rec.paraNo &&
+               item.StyleNo == first.StyleNo && textOptions(item) == textOptions(first) &&
+               item.Tag == first.Tag && item.Hint == first.Hint && !item.Checkpoint;
     }
 
     void flush(TextRecord& rec) {
@@ -192,11 +203,13 @@ private:
         if (first.Checkpoint) writeCheckpoint(*first.Checkpoint);
         bool byName = options_.Has(rvfoUseStyleNames);
         int readType = binary() ? 0 : 3;
-        QByteArray h = (style_ ? TextStyleRefToString(*style_, byName, first.StyleNo) : QByteArray::number(first.StyleNo)) +
-                       ' ' + QByteArray::number(int(rec.items.size())) + ' ' +
-                       (rec.paraNo < 0 ? QByteArray("-1") : ItemParaStyleRefToString(rec.paraNo, d_, false)) + ' ' +
-                       QByteArray::number(textOptions(first)) + ' ' + QByteArray::number(readType) + ' ' +
-                       QuoteFieldText(first.Tag);
+        QByteArray h =
+            (style_ ? TextStyleRefToString(*style_, byName, first.StyleNo)
+                    : QByteArray::number(first.StyleNo)) +
+            ' ' + QByteArray::number(int(rec.items.size())) + ' ' +
+            (rec.paraNo < 0 ? QByteArray("-1") : ItemParaStyleRefToString(rec.paraNo, d_, false)) +
+            ' ' + QByteArray::number(textOptions(first)) + ' ' + QByteArray::number(readType) +
+            ' ' + QuoteFieldText(first.Tag);
         if (!first.Hint.isEmpty()) h += ' ' + QuoteFieldText(first.Hint);
         writeLine(s_, h);
         for (TCustomRVItemInfo* item : rec.items) {
@@ -227,13 +240,14 @@ private:
             } else {
                 flush(rec);
                 if (item->Checkpoint) writeCheckpoint(*item->Checkpoint);
-                if (!item->SaveRVF(s_, d_, i, item->SameAsPrev() ? -1 : item->ParaNo, item->ItemText, nullptr,
-                                   false, nullptr))
+                if (!item->SaveRVF(s_, d_, i, item->SameAsPrev() ? -1 : item->ParaNo,
+                                   item->ItemText, nullptr, false, nullptr))
                     throw ERichViewError("item not written");
             }
             if (progress) {
                 int percent = int(qint64(i - first) * 100 / span);
-                if (percent != lastPercent) events->DoProgress(rvloRVFWrite, rvpstgRunning, lastPercent = percent);
+                if (percent != lastPercent)
+                    events->DoProgress(rvloRVFWrite, rvpstgRunning, lastPercent = percent);
             }
         }
         flush(rec);
@@ -283,7 +297,8 @@ namespace {
 // 8-bit text of older streams in a Windows code page (Latin-1 when Qt does not know it).
 QString decodeCodePage(const QByteArray& bytes, int codePage) {
     if (codePage == 65001) return QString::fromUtf8(bytes);
-    QStringDecoder decoder(QByteArray("windows-" + QByteArray::number(codePage > 0 ? codePage : 1252)).constData());
+    QStringDecoder decoder(
+        QByteArray("windows-" + QByteArray::number(codePage > 0 ? codePage : 1252)).constData());
     return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
 }
 }  // namespace
@@ -304,7 +319,8 @@ struct RVFShared {
 
 class TRVFReader {
 public:
-    TRVFReader(TCustomRVData& target, const QByteArray& data, RVFShared& shared, bool load, bool nested)
+    TRVFReader(TCustomRVData& target, const QByteArray& data, RVFShared& shared, bool load,
+               bool nested)
         : t_(target), data_(data), sh_(shared), load_(load), nested_(nested) {
         root_ = target.GetRootDocument();
         style_ = target.GetRVStyle();
@@ -349,7 +365,8 @@ private:
         return root_ && root_->RootProperties.UseStyleTemplates &&
                root_->RootProperties.RVFTextStylesReadMode == rvf_sInsertMerge &&
                root_->RootProperties.RVFParaStylesReadMode == rvf_sInsertMerge &&
-               (load_ || root_->RootProperties.StyleTemplateInsertMode != rvstimIgnoreSourceStyleTemplates);
+               (load_ ||
+                root_->RootProperties.StyleTemplateInsertMode != rvstimIgnoreSourceStyleTemplates);
     }
 
     TCustomRVData& t_;
@@ -388,7 +405,8 @@ bool TRVFReader::readLine(QByteArray& line, bool& crlf) {
 bool TRVFReader::readBinaryLine(QByteArray& line) {
     if (int(data_.size()) - pos_ < 4) return false;
     const uchar* p = reinterpret_cast<const uchar*>(data_.constData()) + pos_;
-    quint32 len = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+    quint32 len =
+        quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
     pos_ += 4;
     if (len > quint32(int(data_.size()) - pos_)) return false;
     line = data_.mid(pos_, int(len));
@@ -475,7 +493,8 @@ bool TRVFReader::parseHeader(const QByteArray& line, Header& h) {
     } else if (!ReadIntToken(p, h.paraNo)) {
         return false;
     }
-    bool special = h.styleNo == rvsCheckpoint || h.styleNo == rvsBack || h.styleNo == rvsDocProperty;
+    bool special =
+        h.styleNo == rvsCheckpoint || h.styleNo == rvsBack || h.styleNo == rvsDocProperty;
     if (!special) {
         h.item = TRVItemClasses::CreateItem(h.styleNo, &t_);
         if (h.item) {
@@ -494,7 +513,8 @@ bool TRVFReader::parseHeader(const QByteArray& line, Header& h) {
     }
     if (!ReadIntToken(p, h.readType)) return false;
     bool quotedTags = version_ > 1 || subversion_ > 2;
-    if (!ReadStringToken(p, quotedTags, style_ ? style_->DefCodePage : 0, propUTF8_, h.tag)) h.tag.clear();
+    if (!ReadStringToken(p, quotedTags, style_ ? style_->DefCodePage : 0, propUTF8_, h.tag))
+        h.tag.clear();
     if (h.styleNo == rvsDocProperty) return ReadIntToken(p, h.subtype);
     if (h.item) h.item->Tag = h.tag;
     if (h.item && h.item->StyleNo >= 0) {
@@ -506,7 +526,9 @@ bool TRVFReader::parseHeader(const QByteArray& line, Header& h) {
             ++p;
             ReadQuotedToken(p);
         }
-        if (*p == '"') h.hint = DecodeFieldText(ReadQuotedToken(p), propUTF8_, style_ ? style_->DefCodePage : 0);
+        if (*p == '"')
+            h.hint =
+                DecodeFieldText(ReadQuotedToken(p), propUTF8_, style_ ? style_->DefCodePage : 0);
         h.item->Hint = h.hint;
     }
     if (!special) {
@@ -558,7 +580,8 @@ bool TRVFReader::parseHeader(const QByteArray& line, Header& h) {
 bool TRVFReader::insertItem(std::unique_ptr<TCustomRVItemInfo> item, int headerParaNo) {
     if (item->StyleNo < 0) {
         if (style_ && sh_.streamUnits != style_->Units) {
-            item->ConvertToDifferentUnits(sh_.streamUnits, style_->Units, style_->UnitsPixelsPerInch);
+            item->ConvertToDifferentUnits(sh_.streamUnits, style_->Units,
+                                          style_->UnitsPixelsPerInch);
             sh_.warnings.Include(rvfwConvUnits);
         }
         if (!item->GetBoolValue(rvbpValid)) return true;  // dropped; a pending checkpoint waits
@@ -615,7 +638,8 @@ bool TRVFReader::textLine(Header& h, const QByteArray& line) {
             bytes = line;
         }
         if (bytes.size() % 2) return false;  // "Can't perform Unicode operation"
-        item->ItemText = QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+        item->ItemText =
+            QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
     } else {
         // 8-bit text of older streams: the code page of the text style, or a symbol font
         int s = t_.GetActualTextStyle(*item);
@@ -655,7 +679,8 @@ bool TRVFReader::styleBlock(int subtype, const QByteArray& data) {
         auto& existing = subtype == 1 ? sh_.textMap : subtype == 2 ? sh_.paraMap : sh_.listMap;
         if (existing) return true;
     }
-    if (load_ && options_.Has(rvfoCanChangeUnits) && subtype != 4) style_->ConvertToDifferentUnits(sh_.streamUnits);
+    if (load_ && options_.Has(rvfoCanChangeUnits) && subtype != 4)
+        style_->ConvertToDifferentUnits(sh_.streamUnits);
     if (style_->Units != sh_.streamUnits) sh_.warnings.Include(rvfwConvUnits);
     bool unknown = false;
     int ppi = style_->UnitsPixelsPerInch;
@@ -736,7 +761,8 @@ bool TRVFReader::styleBlock(int subtype, const QByteArray& data) {
         if (!ReadListStylesCollection(data, read, unknown)) return false;
         for (auto& l : read)
             for (auto& lv : l.Levels)
-                for (int* v : {&lv.LeftIndent, &lv.FirstIndent, &lv.MarkerIndent, &lv.ImageWidth, &lv.ImageHeight})
+                for (int* v : {&lv.LeftIndent, &lv.FirstIndent, &lv.MarkerIndent, &lv.ImageWidth,
+                               &lv.ImageHeight})
                     *v = RVConvertLength(*v, sh_.streamUnits, style_->Units, ppi);
         if (unknown) sh_.warnings.Include(rvfwUnknownStyleProperties);
         if (read.empty()) return true;
@@ -755,7 +781,9 @@ bool TRVFReader::styleBlock(int subtype, const QByteArray& data) {
             } else if (mode == rvf_sInsertMap) {
                 int best = -1000000;
                 for (size_t k = 0; k < target.size(); ++k)
-                    if (int v = target[k].SimilarityValue(l); v > best && !sh_.numberedListTargets[k]) best = v, found = int(k);
+                    if (int v = target[k].SimilarityValue(l);
+                        v > best && !sh_.numberedListTargets[k])
+                        best = v, found = int(k);
             }
             if (found < 0) {
                 target.push_back(l);
@@ -805,7 +833,8 @@ void TRVFReader::resolveTemplates(std::vector<TFontInfo>* texts, std::vector<TPa
         for (auto& p : *paras) {
             const TRVStyleTemplate* t = findTarget(p.StyleTemplateId, true);
             if (sh_.templatesRead)
-                sh_.readTemplates.UpdateModifiedParaStyleProperties(p, sh_.readTemplates.FindById(p.StyleTemplateId));
+                sh_.readTemplates.UpdateModifiedParaStyleProperties(
+                    p, sh_.readTemplates.FindById(p.StyleTemplateId));
             p.StyleTemplateId = t ? t->Id : -1;
             if ((!load_ || names) && apply && t) target.ApplyToParaStyle(p, t);
         }
@@ -820,8 +849,9 @@ void TRVFReader::resolveTemplates(std::vector<TFontInfo>* texts, std::vector<TPa
             }
             if (tt == pt) tt = nullptr;
             if (sh_.templatesRead)
-                sh_.readTemplates.UpdateModifiedTextStyleProperties(f, sh_.readTemplates.FindById(f.ParaStyleTemplateId),
-                                                                    sh_.readTemplates.FindById(f.StyleTemplateId));
+                sh_.readTemplates.UpdateModifiedTextStyleProperties(
+                    f, sh_.readTemplates.FindById(f.ParaStyleTemplateId),
+                    sh_.readTemplates.FindById(f.StyleTemplateId));
             f.ParaStyleTemplateId = pt ? pt->Id : -1;
             f.StyleTemplateId = tt ? tt->Id : -1;
             if ((!load_ || names) && apply && (pt || tt)) target.ApplyToTextStyle(f, pt, tt);
@@ -841,7 +871,8 @@ bool TRVFReader::docRecord(Header& h) {
         }
         case 5:
             if (load_ && !nested_ && root_ && options_.Has(rvfoLoadDocProperties))
-                for (const auto& l : h.lines) root_->RootProperties.DocProperties << DecodeFieldText(l, propUTF8_, 0);
+                for (const auto& l : h.lines)
+                    root_->RootProperties.DocProperties << DecodeFieldText(l, propUTF8_, 0);
             return true;
         case 7:
             if (load_ && !nested_ && root_ && options_.Has(rvfoLoadDocProperties)) {
@@ -853,24 +884,42 @@ bool TRVFReader::docRecord(Header& h) {
                     QByteArray n = l.left(eq), v = l.mid(eq + 1);
                     bool ok = false;
                     double d = v.toDouble(&ok);
-                    if (n == "Units" && ok && d >= 0 && d <= rvuPoints) p.Units = TRVUnits(int(d));
-                    else if (n == "Orientation") p.Orientation = v != "0" ? poLandscape : poPortrait;
-                    else if (n == "PageHeight" && ok) p.PageHeight = d;
-                    else if (n == "PageWidth" && ok) p.PageWidth = d;
-                    else if (n == "LeftMargin" && ok) p.LeftMargin = d;
-                    else if (n == "RightMargin" && ok) p.RightMargin = d;
-                    else if (n == "TopMargin" && ok) p.TopMargin = d;
-                    else if (n == "BottomMargin" && ok) p.BottomMargin = d;
-                    else if (n == "HeaderY" && ok) p.HeaderY = d;
-                    else if (n == "FooterY" && ok) p.FooterY = d;
-                    else if (n == "ZoomPercent" && ok) p.ZoomPercent = int(d);
-                    else if (n == "ZoomMode" && ok && d >= 0 && d <= rvzmCustom) p.ZoomMode = TRVZoomMode(int(d));
-                    else if (n == "MirrorMargins") p.MirrorMargins = v != "0";
-                    else if (n == "FacingPages") p.FacingPages = v != "0";
-                    else if (n == "TitlePage") p.TitlePage = v != "0";
-                    else if (n == "Author") p.Author = DecodeFieldText(v, propUTF8_, 0);
-                    else if (n == "Title") p.Title = DecodeFieldText(v, propUTF8_, 0);
-                    else if (n == "Comments") p.Comments = DecodeFieldText(v, propUTF8_, 0);
+                    if (n == "Units" && ok && d >= 0 && d <= rvuPoints)
+                        p.Units = TRVUnits(int(d));
+                    else if (n == "Orientation")
+                        p.Orientation = v != "0" ? poLandscape : poPortrait;
+                    else if (n == "PageHeight" && ok)
+                        p.PageHeight = d;
+                    else if (n == "PageWidth" && ok)
+                        p.PageWidth = d;
+                    else if (n == "LeftMargin" && ok)
+                        p.LeftMargin = d;
+                    else if (n == "RightMargin" && ok)
+                        p.RightMargin = d;
+                    else if (n == "TopMargin" && ok)
+                        p.TopMargin = d;
+                    else if (n == "BottomMargin" && ok)
+                        p.BottomMargin = d;
+                    else if (n == "HeaderY" && ok)
+                        p.HeaderY = d;
+                    else if (n == "FooterY" && ok)
+                        p.FooterY = d;
+                    else if (n == "ZoomPercent" && ok)
+                        p.ZoomPercent = int(d);
+                    else if (n == "ZoomMode" && ok && d >= 0 && d <= rvzmCustom)
+                        p.ZoomMode = TRVZoomMode(int(d));
+                    else if (n == "MirrorMargins")
+                        p.MirrorMargins = v != "0";
+                    else if (n == "FacingPages")
+                        p.FacingPages = v != "0";
+                    else if (n == "TitlePage")
+                        p.TitlePage = v != "0";
+                    else if (n == "Author")
+                        p.Author = DecodeFieldText(v, propUTF8_, 0);
+                    else if (n == "Title")
+                        p.Title = DecodeFieldText(v, propUTF8_, 0);
+                    else if (n == "Comments")
+                        p.Comments = DecodeFieldText(v, propUTF8_, 0);
                 }
             }
             return true;
@@ -897,9 +946,11 @@ bool TRVFReader::docRecord(Header& h) {
             QByteArray data;
             if (!payload(data)) return false;
             bool unknown = false;
-            if (!data.isEmpty() && !ReadStyleTemplatesCollection(data, sh_.readTemplates, unknown)) return false;
+            if (!data.isEmpty() && !ReadStyleTemplatesCollection(data, sh_.readTemplates, unknown))
+                return false;
             sh_.templatesRead = true;
-            sh_.readTemplates.ConvertToDifferentUnits(sh_.streamUnits, style_->Units, style_->UnitsPixelsPerInch);
+            sh_.readTemplates.ConvertToDifferentUnits(sh_.streamUnits, style_->Units,
+                                                      style_->UnitsPixelsPerInch);
             sh_.readTemplates.UpdateReferences();
             TRVStyleTemplateCollection& target = style_->Templates();
             if (load_) {
@@ -937,7 +988,8 @@ bool TRVFReader::docRecord(Header& h) {
             if (nested_ || !style_ || !templatesActive()) return true;
             if (sh_.templatesRead || sh_.templateNamesRead) return false;
             for (int i = 0; i + 1 < h.lines.size(); i += 2)
-                sh_.templateNames.emplace_back(DecodeFieldText(h.lines[i], true, 0), h.lines[i + 1].toInt());
+                sh_.templateNames.emplace_back(DecodeFieldText(h.lines[i], true, 0),
+                                               h.lines[i + 1].toInt());
             sh_.templateNamesRead = true;
             return true;
         case 13:
@@ -954,12 +1006,14 @@ bool TRVFReader::completeRecord(Header& h) {
         if (h.lines.size() >= 2 && load_ && !nested_ && root_ && options_.Has(rvfoLoadBack)) {
             QByteArray data;
             if (!RVFDecodeDataLine(h.lines[1], h.readType, data)) return false;
-            root_->RootProperties.BackgroundImage = CreateGraphicFromRawString(data, QString::fromUtf8(h.lines[0]));
+            root_->RootProperties.BackgroundImage =
+                CreateGraphicFromRawString(data, QString::fromUtf8(h.lines[0]));
         }
         return true;
     }
     if (h.styleNo == rvsCheckpoint) {
-        if (pending_ && !h.lines.isEmpty()) pending_->Name = DecodeFieldText(h.lines[0], propUTF8_, 0);
+        if (pending_ && !h.lines.isEmpty())
+            pending_->Name = DecodeFieldText(h.lines[0], propUTF8_, 0);
         return true;
     }
     if (h.item && h.item->StyleNo < 0) return insertItem(std::move(h.item), h.paraNo);
@@ -970,7 +1024,8 @@ bool TRVFReader::finish(bool ok) {
     if (ok && inserted_ > 0) {
         // a list marker with nothing after it in its paragraph gets an empty text item
         TCustomRVItemInfo* last = t_.GetItem(insertAt - 1);
-        if (last->StyleNo == rvsListMarker && (insertAt == t_.ItemCount() || t_.GetItem(insertAt)->IsParaStart())) {
+        if (last->StyleNo == rvsListMarker &&
+            (insertAt == t_.ItemCount() || t_.GetItem(insertAt)->IsParaStart())) {
             auto empty = std::make_unique<TRVTextItemInfo>(&t_);
             empty->StyleNo = 0;
             empty->ItemOptions.Include(rvioUnicode);
@@ -982,9 +1037,11 @@ bool TRVFReader::finish(bool ok) {
         // items continuing the first inserted paragraph take its paragraph style
         int first = t_.GetFirstParaItem(firstInserted_);
         int para = t_.GetItem(first)->ParaNo;
-        for (int i = first + 1; i < t_.ItemCount() && t_.GetItem(i)->SameAsPrev(); ++i) t_.GetItem(i)->ParaNo = para;
+        for (int i = first + 1; i < t_.ItemCount() && t_.GetItem(i)->SameAsPrev(); ++i)
+            t_.GetItem(i)->ParaNo = para;
     }
-    if (ok && insertAt == t_.ItemCount() && !t_.EndCheckpoint && pending_) t_.EndCheckpoint = std::move(pending_);
+    if (ok && insertAt == t_.ItemCount() && !t_.EndCheckpoint && pending_)
+        t_.EndCheckpoint = std::move(pending_);
     pending_.reset();
     return ok;
 }
@@ -1019,8 +1076,10 @@ bool TRVFReader::Read() {
                     }
                     continue;
                 }
-                bool special = h.styleNo == rvsCheckpoint || h.styleNo == rvsBack || h.styleNo == rvsDocProperty;
-                skipping = !special && !(h.item && (h.item->StyleNo >= 0 || h.item->GetBoolValue(rvbpRequiresRVFLines)));
+                bool special = h.styleNo == rvsCheckpoint || h.styleNo == rvsBack ||
+                               h.styleNo == rvsDocProperty;
+                skipping = !special && !(h.item && (h.item->StyleNo >= 0 ||
+                                                    h.item->GetBoolValue(rvbpRequiresRVFLines)));
                 inRecord = true;
                 continue;
             }
@@ -1057,8 +1116,9 @@ bool TRVFReader::Read() {
                     TRVFReadMode mode = rmText;
                     TRVFReadState state = rstData;
                     bool byName = false;
-                    good = h.item->ReadRVFLine(line, t_, h.readType, h.lineNo, h.lineCount, h.name, mode, state,
-                                               propUTF8_, nameUTF8_, byName, sh_.streamPPI);
+                    good = h.item->ReadRVFLine(line, t_, h.readType, h.lineNo, h.lineCount, h.name,
+                                               mode, state, propUTF8_, nameUTF8_, byName,
+                                               sh_.streamPPI);
                     if (state == rstSkip) skipping = true;
                 } else {
                     h.lines << line;
@@ -1077,7 +1137,8 @@ bool TRVFReader::Read() {
             }
             if (progress) {
                 int percent = int(qint64(pos_) * 100 / total);
-                if (percent != lastPercent) events->DoProgress(rvloRVFRead, rvpstgRunning, lastPercent = percent);
+                if (percent != lastPercent)
+                    events->DoProgress(rvloRVFRead, rvpstgRunning, lastPercent = percent);
             }
         }
     } catch (const Exception&) {
@@ -1092,7 +1153,8 @@ bool TRVFReader::Read() {
 
 namespace {
 
-bool runRead(TRVDocument& doc, const QByteArray& data, int index, bool load, bool append, int appendPara) {
+bool runRead(TRVDocument& doc, const QByteArray& data, int index, bool load, bool append,
+             int appendPara) {
     RVFShared shared;
     if (doc.GetRVFUseUnits() && doc.GetRVStyle()) shared.streamUnits = doc.GetRVStyle()->Units;
     TRVFReader reader(doc, data, shared, load, false);
@@ -1120,7 +1182,9 @@ bool LoadRVFFromBytes(TRVDocument& doc, const QByteArray& data) {
     return runRead(doc, data, 0, true, false, -1);
 }
 
-bool LoadRVFFromStream(TRVDocument& doc, QIODevice& stream) { return LoadRVFFromBytes(doc, stream.readAll()); }
+bool LoadRVFFromStream(TRVDocument& doc, QIODevice& stream) {
+    return LoadRVFFromBytes(doc, stream.readAll());
+}
 
 bool InsertRVFFromStream(TRVDocument& doc, QIODevice& stream, int index) {
     // an insert at the end takes the document's end checkpoint for its first item
@@ -1164,6 +1228,8 @@ bool RVFMapListStyle(TCustomRVData& rvData, int& listNo) {
     return root->ActiveReader->MapListStyle(listNo);
 }
 
-bool RVFPicturesBodyExpected(TCustomRVData& rvData) { return rvData.GetOptions().Has(rvfoSavePicturesBody); }
+bool RVFPicturesBodyExpected(TCustomRVData& rvData) {
+    return rvData.GetOptions().Has(rvfoSavePicturesBody);
+}
 
 }  // namespace fxn

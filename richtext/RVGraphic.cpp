@@ -9,8 +9,10 @@ namespace fxn {
 using graphics::PictureFormat;
 
 TRVGraphicObject::TRVGraphicObject(QString className, QByteArray data)
-    : className_(std::move(className)), data_(std::move(data)),
-      format_(graphics::DetectFormat(data_)), size_(graphics::PixelSize(data_)) {}
+    : className_(std::move(className)),
+      data_(std::move(data)),
+      format_(graphics::DetectFormat(data_)),
+      size_(graphics::PixelSize(data_)) {}
 
 std::shared_ptr<TRVGraphicObject> TRVGraphicObject::FromData(const QByteArray& data) {
     PictureFormat f = graphics::DetectFormat(data);
@@ -22,10 +24,10 @@ namespace {
 struct Registry {
     std::mutex lock;
     std::vector<std::pair<QString, PictureFormat>> classes{
-        {"TPngImage", PictureFormat::Png},   {"TJPEGImage", PictureFormat::Jpeg},
-        {"TGIFImage", PictureFormat::Gif},   {"TJvGifImage", PictureFormat::Gif},
-        {"TBitmap", PictureFormat::Bmp},     {"TIcon", PictureFormat::Ico},
-        {"TMetafile", PictureFormat::Wmf},   {"TMetafile", PictureFormat::Emf},
+        {"TPngImage", PictureFormat::Png}, {"TJPEGImage", PictureFormat::Jpeg},
+        {"TGIFImage", PictureFormat::Gif}, {"TJvGifImage", PictureFormat::Gif},
+        {"TBitmap", PictureFormat::Bmp},   {"TIcon", PictureFormat::Ico},
+        {"TMetafile", PictureFormat::Wmf}, {"TMetafile", PictureFormat::Emf},
     };
 };
 Registry& registry() {

@@ -14,19 +14,44 @@ namespace fxn {
 
 namespace {
 
-const char* const kIntNames[] = {"",       "vshift",      "vshiftabs",   "width",         "height",
-                                 "transparent", "tmode",  "TRVColor",    "minheightonpage", "spacing",
-                                 "resizable", "unremovable", "nohtmlsize", "ainterval",     "visible",
-                                 "hidden",  "shared",      "borderwidth", "color",         "bordercolor",
-                                 "outerhspacing", "outervspacing", "valign", "coloropacity",
+const char* const kIntNames[] = {"",
+                                 "vshift",
+                                 "vshiftabs",
+                                 "width",
+                                 "height",
+                                 "transparent",
+                                 "tmode",
+                                 "TRVColor",
+                                 "minheightonpage",
+                                 "spacing",
+                                 "resizable",
+                                 "unremovable",
+                                 "nohtmlsize",
+                                 "ainterval",
+                                 "visible",
+                                 "hidden",
+                                 "shared",
+                                 "borderwidth",
+                                 "color",
+                                 "bordercolor",
+                                 "outerhspacing",
+                                 "outervspacing",
+                                 "valign",
+                                 "coloropacity",
                                  "bordercoloropacity"};
 const char* const kStrNames[] = {"", "hint", "alt", "filename", "tag"};
 
-QByteArray num(int v) { return QByteArray::number(v); }
+QByteArray num(int v) {
+    return QByteArray::number(v);
+}
 
-void writeLine(QIODevice& s, const QByteArray& line) { StreamWriteAnsiLine(s, line); }
+void writeLine(QIODevice& s, const QByteArray& line) {
+    StreamWriteAnsiLine(s, line);
+}
 
-QByteArray nameLine(const QString& name) { return EncodeFieldText(name); }
+QByteArray nameLine(const QString& name) {
+    return EncodeFieldText(name);
+}
 
 QString decodeName(const QByteArray& line, bool utf8, TCustomRVData& rvData) {
     TRVStyle* st = rvData.GetRVStyle();
@@ -62,9 +87,14 @@ void RVFWriteStrProp(QIODevice& stream, const char* name, const QString& value) 
 // ---- base item ----
 
 TCustomRVItemInfo::TCustomRVItemInfo(const TCustomRVItemInfo& o)
-    : ItemText(o.ItemText), StyleNo(o.StyleNo), ParaNo(o.ParaNo), ItemOptions(o.ItemOptions),
-      Checkpoint(o.Checkpoint ? std::make_unique<TRVCPInfo>(*o.Checkpoint) : nullptr), Tag(o.Tag),
-      Hint(o.Hint), CustomProperties(o.CustomProperties) {}
+    : ItemText(o.ItemText),
+      StyleNo(o.StyleNo),
+      ParaNo(o.ParaNo),
+      ItemOptions(o.ItemOptions),
+      Checkpoint(o.Checkpoint ? std::make_unique<TRVCPInfo>(*o.Checkpoint) : nullptr),
+      Tag(o.Tag),
+      Hint(o.Hint),
+      CustomProperties(o.CustomProperties) {}
 
 void TCustomRVItemInfo::SetSameAsPrev(bool on) {
     ItemOptions.Set(rvioSameAsPrev, on);
@@ -107,11 +137,13 @@ bool TCustomRVItemInfo::GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyl
     switch (prop) {
         case rvbpPrintToBMP:
         case rvbpPrintSupportsMetafiles:
-        case rvbpPrintToBMPIfNoMetafiles: return true;
+        case rvbpPrintToBMPIfNoMetafiles:
+            return true;
         case rvbpJump:
             return StyleNo >= 0 && style && StyleNo < int(style->TextStyles.size()) &&
                    style->TextStyles[size_t(StyleNo)].Jump;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -155,9 +187,8 @@ void TCustomRVItemInfo::SaveRVFExtraProperties(QIODevice& stream) const {
 
 bool TCustomRVItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType,
                                     int lineNo, int lineCount, QString& name,
-                                    TRVFReadMode& readMode, TRVFReadState& readState,
-                                    bool propUTF8, bool nameUTF8, bool& styleNameUsed,
-                                    int streamPPI) {
+                                    TRVFReadMode& readMode, TRVFReadState& readState, bool propUTF8,
+                                    bool nameUTF8, bool& styleNameUsed, int streamPPI) {
     int eq = line.indexOf('=');
     if (eq <= 0) return true;  // not an extra-property line: ignored
     QString key = QString::fromUtf8(DecodeLineBreaks(line.left(eq)));
@@ -251,7 +282,8 @@ QByteArray TRVBreakItemInfo::GetRVFHeaderTail(TCustomRVData&) const {
     return num(Color) + ' ' + num(int(Style)) + ' ' + num(LineWidth);
 }
 bool TRVBreakItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
-                               const QString&, TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+                               const QString&, TRVMultiDrawItemPart*, bool force,
+                               TRVScreenAndDevice*) {
     WriteRVFHeader(stream, rvData, GetRVFExtraPropertyCount(), paraNo, 0, force);
     SaveRVFExtraProperties(stream);
     return true;
@@ -264,34 +296,55 @@ void TRVBreakItemInfo::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits
 
 bool TRVRectItemInfo::GetExtraIntProperty(TRVExtraItemProperty prop, int& v) const {
     switch (prop) {
-        case rvepVShift: return v = VShift, true;
-        case rvepVShiftAbs: return v = VShiftAbs, true;
-        case rvepMinHeightOnPage: return v = MinHeightOnPage, true;
-        case rvepSpacing: return v = Spacing, true;
-        case rvepBorderWidth: return v = BorderWidth, true;
-        case rvepBorderColor: return v = BorderColor, true;
-        case rvepColor: return v = BackgroundColor, true;
-        case rvepOuterHSpacing: return v = OuterHSpacing, true;
-        case rvepOuterVSpacing: return v = OuterVSpacing, true;
-        case rvepVAlign: return v = int(VAlign), true;
-        default: return TRVNonTextItemInfo::GetExtraIntProperty(prop, v);
+        case rvepVShift:
+            return v = VShift, true;
+        case rvepVShiftAbs:
+            return v = VShiftAbs, true;
+        case rvepMinHeightOnPage:
+            return v = MinHeightOnPage, true;
+        case rvepSpacing:
+            return v = Spacing, true;
+        case rvepBorderWidth:
+            return v = BorderWidth, true;
+        case rvepBorderColor:
+            return v = BorderColor, true;
+        case rvepColor:
+            return v = BackgroundColor, true;
+        case rvepOuterHSpacing:
+            return v = OuterHSpacing, true;
+        case rvepOuterVSpacing:
+            return v = OuterVSpacing, true;
+        case rvepVAlign:
+            return v = int(VAlign), true;
+        default:
+            return TRVNonTextItemInfo::GetExtraIntProperty(prop, v);
     }
 }
 bool TRVRectItemInfo::SetExtraIntProperty(TRVExtraItemProperty prop, int v) {
     switch (prop) {
-        case rvepVShift: return VShift = v, true;
-        case rvepVShiftAbs: return VShiftAbs = v != 0, true;
-        case rvepMinHeightOnPage: return MinHeightOnPage = v, true;
-        case rvepSpacing: return Spacing = v, true;
-        case rvepBorderWidth: return BorderWidth = v, true;
-        case rvepBorderColor: return BorderColor = v, true;
-        case rvepColor: return BackgroundColor = v, true;
-        case rvepOuterHSpacing: return OuterHSpacing = v, true;
-        case rvepOuterVSpacing: return OuterVSpacing = v, true;
+        case rvepVShift:
+            return VShift = v, true;
+        case rvepVShiftAbs:
+            return VShiftAbs = v != 0, true;
+        case rvepMinHeightOnPage:
+            return MinHeightOnPage = v, true;
+        case rvepSpacing:
+            return Spacing = v, true;
+        case rvepBorderWidth:
+            return BorderWidth = v, true;
+        case rvepBorderColor:
+            return BorderColor = v, true;
+        case rvepColor:
+            return BackgroundColor = v, true;
+        case rvepOuterHSpacing:
+            return OuterHSpacing = v, true;
+        case rvepOuterVSpacing:
+            return OuterVSpacing = v, true;
         case rvepVAlign:
             if (v < 0 || v > int(rvvaRight)) return false;
             return VAlign = TRVVAlign(v), true;
-        default: return TRVNonTextItemInfo::SetExtraIntProperty(prop, v);
+        default:
+            return TRVNonTextItemInfo::SetExtraIntProperty(prop, v);
     }
 }
 bool TRVRectItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData&, bool, bool&) {
@@ -301,11 +354,13 @@ bool TRVRectItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData&, bool, bo
     VAlign = v >= 0 && v <= int(rvvaRight) ? TRVVAlign(v) : rvvaBaseline;
     return true;
 }
-QByteArray TRVRectItemInfo::GetRVFHeaderTail(TCustomRVData&) const { return num(int(VAlign)); }
+QByteArray TRVRectItemInfo::GetRVFHeaderTail(TCustomRVData&) const {
+    return num(int(VAlign));
+}
 int TRVRectItemInfo::GetRVFExtraPropertyCount() const {
-    return TRVNonTextItemInfo::GetRVFExtraPropertyCount() + (VShift != 0) + VShiftAbs + (Spacing != 1) +
-           (BorderWidth != 0) + (BorderColor != 0) + (BackgroundColor != clNone) + (OuterHSpacing != 0) +
-           (OuterVSpacing != 0);
+    return TRVNonTextItemInfo::GetRVFExtraPropertyCount() + (VShift != 0) + VShiftAbs +
+           (Spacing != 1) + (BorderWidth != 0) + (BorderColor != 0) + (BackgroundColor != clNone) +
+           (OuterHSpacing != 0) + (OuterVSpacing != 0);
 }
 void TRVRectItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (!Hint.isEmpty()) RVFWriteStrProp(s, "hint", Hint);
@@ -332,7 +387,8 @@ void TRVRectItemInfo::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits 
 // Writes the custom lines that every rect subclass appends after its own.
 namespace {
 void writeCustom(QIODevice& s, const std::vector<std::pair<QString, QString>>& props) {
-    for (const auto& [name, value] : props) writeLine(s, EncodeFieldText(name) + "=" + EncodeFieldText(value));
+    for (const auto& [name, value] : props)
+        writeLine(s, EncodeFieldText(name) + "=" + EncodeFieldText(value));
 }
 // The rect lines without hint and custom lines (subclasses interleave their own).
 void writeRectCore(QIODevice& s, const TRVRectItemInfo& r) {
@@ -348,8 +404,9 @@ void writeRectCore(QIODevice& s, const TRVRectItemInfo& r) {
     if (r.OuterVSpacing) RVFWriteIntProp(s, "outervspacing", r.OuterVSpacing);
 }
 int rectCoreCount(const TRVRectItemInfo& r) {
-    return r.DeleteProtect + r.Hidden + (r.VShift != 0) + r.VShiftAbs + (r.Spacing != 1) + (r.BorderWidth != 0) +
-           (r.BorderColor != 0) + (r.BackgroundColor != clNone) + (r.OuterHSpacing != 0) + (r.OuterVSpacing != 0);
+    return r.DeleteProtect + r.Hidden + (r.VShift != 0) + r.VShiftAbs + (r.Spacing != 1) +
+           (r.BorderWidth != 0) + (r.BorderColor != 0) + (r.BackgroundColor != clNone) +
+           (r.OuterHSpacing != 0) + (r.OuterVSpacing != 0);
 }
 }  // namespace
 
@@ -365,44 +422,68 @@ bool TRVGraphicItemInfo::GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVSty
     if (prop == rvbpJump) return false;
     return TRVRectItemInfo::GetBoolValueEx(prop, style);
 }
-bool TRVHotGraphicItemInfo::GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* style) const {
+bool TRVHotGraphicItemInfo::GetBoolValueEx(TRVItemBoolPropertyEx prop,
+                                           const TRVStyle* style) const {
     if (prop == rvbpJump) return true;
     return TRVGraphicItemInfo::GetBoolValueEx(prop, style);
 }
 bool TRVGraphicItemInfo::GetBoolValue(TRVItemBoolProperty prop) const {
     switch (prop) {
         case rvbpRequiresRVFLines:
-        case rvbpResizable: return true;
-        case rvbpValid: return Image != nullptr;
-        default: return TRVRectItemInfo::GetBoolValue(prop);
+        case rvbpResizable:
+            return true;
+        case rvbpValid:
+            return Image != nullptr;
+        default:
+            return TRVRectItemInfo::GetBoolValue(prop);
     }
 }
 bool TRVGraphicItemInfo::GetExtraIntProperty(TRVExtraItemProperty prop, int& v) const {
     switch (prop) {
-        case rvepImageWidth: return v = ImageWidth, true;
-        case rvepImageHeight: return v = ImageHeight, true;
-        case rvepTransparent: return v = Transparent, true;
-        case rvepTransparentMode: return v = TransparentMode, true;
-        case rvepTransparentColor: return v = TransparentColor, true;
-        case rvepResizable: return v = Resizable, true;
-        case rvepNoHTMLImageSize: return v = NoHTMLImageSize, true;
-        case rvepAnimationInterval: return v = Interval, true;
-        case rvepShared: return v = Shared, true;
-        default: return TRVRectItemInfo::GetExtraIntProperty(prop, v);
+        case rvepImageWidth:
+            return v = ImageWidth, true;
+        case rvepImageHeight:
+            return v = ImageHeight, true;
+        case rvepTransparent:
+            return v = Transparent, true;
+        case rvepTransparentMode:
+            return v = TransparentMode, true;
+        case rvepTransparentColor:
+            return v = TransparentColor, true;
+        case rvepResizable:
+            return v = Resizable, true;
+        case rvepNoHTMLImageSize:
+            return v = NoHTMLImageSize, true;
+        case rvepAnimationInterval:
+            return v = Interval, true;
+        case rvepShared:
+            return v = Shared, true;
+        default:
+            return TRVRectItemInfo::GetExtraIntProperty(prop, v);
     }
 }
 bool TRVGraphicItemInfo::SetExtraIntProperty(TRVExtraItemProperty prop, int v) {
     switch (prop) {
-        case rvepImageWidth: return ImageWidth = qMax(0, v), true;
-        case rvepImageHeight: return ImageHeight = qMax(0, v), true;
-        case rvepTransparent: return Transparent = v != 0, true;
-        case rvepTransparentMode: return TransparentMode = v, true;
-        case rvepTransparentColor: return TransparentColor = v, true;
-        case rvepResizable: return Resizable = v != 0, true;
-        case rvepNoHTMLImageSize: return NoHTMLImageSize = v != 0, true;
-        case rvepAnimationInterval: return Interval = qMax(0, v), true;
-        case rvepShared: return Shared = v != 0, true;
-        default: return TRVRectItemInfo::SetExtraIntProperty(prop, v);
+        case rvepImageWidth:
+            return ImageWidth = qMax(0, v), true;
+        case rvepImageHeight:
+            return ImageHeight = qMax(0, v), true;
+        case rvepTransparent:
+            return Transparent = v != 0, true;
+        case rvepTransparentMode:
+            return TransparentMode = v, true;
+        case rvepTransparentColor:
+            return TransparentColor = v, true;
+        case rvepResizable:
+            return Resizable = v != 0, true;
+        case rvepNoHTMLImageSize:
+            return NoHTMLImageSize = v != 0, true;
+        case rvepAnimationInterval:
+            return Interval = qMax(0, v), true;
+        case rvepShared:
+            return Shared = v != 0, true;
+        default:
+            return TRVRectItemInfo::SetExtraIntProperty(prop, v);
     }
 }
 bool TRVGraphicItemInfo::GetExtraStrProperty(TRVExtraItemStrProperty prop, QString& v) const {
@@ -422,10 +503,10 @@ int TRVGraphicItemInfo::GetImageHeight(const TRVStyle*) const {
     return ImageHeight > 0 ? ImageHeight : Image ? Image->Height() : 0;
 }
 int TRVGraphicItemInfo::GetRVFExtraPropertyCount() const {
-    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + !Resizable + (ImageWidth > 0) + (ImageHeight > 0) +
-           (MinHeightOnPage > 0) + NoHTMLImageSize + (Interval > 0) + Shared +
-           (Transparent ? 2 + (TransparentColor != clNone) : 0) + !ImageFileName.isEmpty() + !Alt.isEmpty() +
-           int(CustomProperties.size());
+    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + !Resizable + (ImageWidth > 0) +
+           (ImageHeight > 0) + (MinHeightOnPage > 0) + NoHTMLImageSize + (Interval > 0) + Shared +
+           (Transparent ? 2 + (TransparentColor != clNone) : 0) + !ImageFileName.isEmpty() +
+           !Alt.isEmpty() + int(CustomProperties.size());
 }
 void TRVGraphicItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (!Hint.isEmpty()) RVFWriteStrProp(s, "hint", Hint);
@@ -447,7 +528,8 @@ void TRVGraphicItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     writeCustom(s, CustomProperties);
 }
 bool TRVGraphicItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
-                                 const QString& name, TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+                                 const QString& name, TRVMultiDrawItemPart*, bool force,
+                                 TRVScreenAndDevice*) {
     bool body = rvData.GetOptions().Has(rvfoSavePicturesBody) && Image;
     int extras = GetRVFExtraPropertyCount();
     int readType = body ? RVFBodyReadType(rvData) : 1;
@@ -459,9 +541,10 @@ bool TRVGraphicItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, 
     return true;
 }
 bool TRVGraphicItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType,
-                                     int lineNo, int lineCount, QString& name, TRVFReadMode& readMode,
-                                     TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                                     bool& styleNameUsed, int streamPPI) {
+                                     int lineNo, int lineCount, QString& name,
+                                     TRVFReadMode& readMode, TRVFReadState& readState,
+                                     bool propUTF8, bool nameUTF8, bool& styleNameUsed,
+                                     int streamPPI) {
     bool body = readType != 1;
     if (lineNo == 0) {
         name = decodeName(line, nameUTF8, rvData);
@@ -472,7 +555,8 @@ bool TRVGraphicItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvDa
         QByteArray data;
         if (!RVFDecodeDataLine(line, readType, data)) return false;
         graphics::PictureFormat f = graphics::DetectFormat(data);
-        bool known = TRVGraphicClasses::Find(pendingClass_) || rvData.GetOptions().Has(rvfoIgnoreGraphicClasses);
+        bool known = TRVGraphicClasses::Find(pendingClass_) ||
+                     rvData.GetOptions().Has(rvfoIgnoreGraphicClasses);
         TRVStyle* st = rvData.GetRVStyle();
         if (f == graphics::PictureFormat::Unknown || !known) {
             RVFAddWarning(rvData, rvfwUnknownPicFmt);
@@ -486,15 +570,16 @@ bool TRVGraphicItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvDa
                 qint64(sz.width()) * sz.height() > limits.maxPixels) {
                 // announced size beyond what we would ever decode: keep the invalid picture
                 RVFAddWarning(rvData, rvfwInvalidPicture);
-                Image = st && st->InvalidPicture ? st->InvalidPicture
-                                                  : std::make_shared<TRVGraphicObject>(pendingClass_, QByteArray());
+                Image = st && st->InvalidPicture
+                            ? st->InvalidPicture
+                            : std::make_shared<TRVGraphicObject>(pendingClass_, QByteArray());
             } else {
                 Image = std::make_shared<TRVGraphicObject>(pendingClass_, data);
             }
         }
     } else {
-        TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode, readState,
-                                       propUTF8, nameUTF8, styleNameUsed, streamPPI);
+        TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode,
+                                       readState, propUTF8, nameUTF8, styleNameUsed, streamPPI);
     }
     if (!body && lineNo == lineCount - 1) {
         TRVDocument* root = rvData.GetRootDocument();
@@ -553,8 +638,8 @@ QByteArray TRVHotspotItemInfo::GetRVFHeaderTail(TCustomRVData& d) const {
     return TRVBulletItemInfo::GetRVFHeaderTail(d) + ' ' + num(HotImageIndex);
 }
 int TRVBulletItemInfo::GetRVFExtraPropertyCount() const {
-    return (VAlign != rvvaBaseline) + (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + NoHTMLImageSize +
-           !Alt.isEmpty() + int(CustomProperties.size());
+    return (VAlign != rvvaBaseline) + (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) +
+           NoHTMLImageSize + !Alt.isEmpty() + int(CustomProperties.size());
 }
 void TRVBulletItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (VAlign != rvvaBaseline) RVFWriteIntProp(s, "valign", int(VAlign));
@@ -564,8 +649,9 @@ void TRVBulletItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (!Alt.isEmpty()) RVFWriteStrProp(s, "alt", Alt);
     writeCustom(s, CustomProperties);
 }
-bool TRVBulletItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString& name,
-                                TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TRVBulletItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                                const QString& name, TRVMultiDrawItemPart*, bool force,
+                                TRVScreenAndDevice*) {
     WriteRVFHeader(stream, rvData, 1 + GetRVFExtraPropertyCount(), paraNo, 0, force);
     writeLine(stream, nameLine(name));
     SaveRVFExtraProperties(stream);
@@ -578,8 +664,8 @@ std::unique_ptr<TCustomRVItemInfo> TRVControlItemInfo::Clone() const {
     return std::unique_ptr<TCustomRVItemInfo>(new TRVControlItemInfo(*this));
 }
 int TRVControlItemInfo::GetRVFExtraPropertyCount() const {
-    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + (MinHeightOnPage > 0) + Resizable + !Visible +
-           Shared + (PercentWidth != 0) + !DPIScalable + int(CustomProperties.size());
+    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + (MinHeightOnPage > 0) + Resizable +
+           !Visible + Shared + (PercentWidth != 0) + !DPIScalable + int(CustomProperties.size());
 }
 void TRVControlItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (!Hint.isEmpty()) RVFWriteStrProp(s, "hint", Hint);
@@ -592,11 +678,13 @@ void TRVControlItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (!DPIScalable) RVFWriteStrProp(s, "dpiscalable", "0");
     writeCustom(s, CustomProperties);
 }
-bool TRVControlItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString& name,
-                                 TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TRVControlItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                                 const QString& name, TRVMultiDrawItemPart*, bool force,
+                                 TRVScreenAndDevice*) {
     bool body = rvData.GetOptions().Has(rvfoSaveControlsBody) && !ControlClassName.isEmpty();
     int readType = body ? RVFBodyReadType(rvData) : 1;
-    WriteRVFHeader(stream, rvData, 1 + GetRVFExtraPropertyCount() + (body ? 2 : 0), paraNo, readType, force);
+    WriteRVFHeader(stream, rvData, 1 + GetRVFExtraPropertyCount() + (body ? 2 : 0), paraNo,
+                   readType, force);
     writeLine(stream, nameLine(name));
     if (body) writeLine(stream, ControlClassName.toUtf8());
     SaveRVFExtraProperties(stream);
@@ -620,7 +708,8 @@ bool TRVMarkerItemInfo::SetExtraIntProperty(TRVExtraItemProperty prop, int v) {
     if (prop == rvepNoHTMLImageSize) return NoHTMLImageSize = v != 0, true;
     return TRVRectItemInfo::SetExtraIntProperty(prop, v);
 }
-bool TRVMarkerItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData, bool utf8, bool& byName) {
+bool TRVMarkerItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData, bool utf8,
+                                          bool& byName) {
     TRVStyle* st = rvData.GetRVStyle();
     bool listByName = false;
     if (*p == '"') {
@@ -629,7 +718,8 @@ bool TRVMarkerItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData,
         return false;
     }
     int reset;
-    if (!ReadIntToken(p, Level) || !ReadIntToken(p, StartFrom) || !ReadIntToken(p, reset)) return false;
+    if (!ReadIntToken(p, Level) || !ReadIntToken(p, StartFrom) || !ReadIntToken(p, reset))
+        return false;
     if (Level < 0 || Level > 255) return false;
     Reset = reset != 0;
     if (!listByName && !RVFMapListStyle(rvData, ListNo)) return false;
@@ -637,11 +727,14 @@ bool TRVMarkerItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData,
 }
 QByteArray TRVMarkerItemInfo::GetRVFHeaderTail(TCustomRVData& rvData) const {
     TRVStyle* st = rvData.GetRVStyle();
-    QByteArray list = st ? ListStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), ListNo) : num(ListNo);
+    QByteArray list =
+        st ? ListStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), ListNo)
+           : num(ListNo);
     return list + ' ' + num(Level) + ' ' + num(StartFrom) + ' ' + num(Reset ? 1 : 0);
 }
 int TRVMarkerItemInfo::GetRVFExtraPropertyCount() const {
-    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + NoHTMLImageSize + int(CustomProperties.size());
+    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + NoHTMLImageSize +
+           int(CustomProperties.size());
 }
 void TRVMarkerItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (!Hint.isEmpty()) RVFWriteStrProp(s, "hint", Hint);
@@ -649,13 +742,15 @@ void TRVMarkerItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (NoHTMLImageSize) RVFWriteIntProp(s, "nohtmlsize", 1);
     writeCustom(s, CustomProperties);
 }
-bool TRVMarkerItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString&,
-                                TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TRVMarkerItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                                const QString&, TRVMultiDrawItemPart*, bool force,
+                                TRVScreenAndDevice*) {
     WriteRVFHeader(stream, rvData, GetRVFExtraPropertyCount(), paraNo, 0, force);
     SaveRVFExtraProperties(stream);
     return true;
 }
-void TRVMarkerItemInfo::UpdateStyles(const std::vector<int>&, const std::vector<int>&, const std::vector<int>& listMap) {
+void TRVMarkerItemInfo::UpdateStyles(const std::vector<int>&, const std::vector<int>&,
+                                     const std::vector<int>& listMap) {
     if (ListNo >= 0 && ListNo < int(listMap.size())) ListNo = listMap[size_t(ListNo)];
 }
 
@@ -667,7 +762,8 @@ std::unique_ptr<TCustomRVItemInfo> TRVTabItemInfo::Clone() const {
 bool TRVTabItemInfo::GetBoolValue(TRVItemBoolProperty prop) const {
     return prop == rvbpSwitchToAssStyleNo || TRVRectItemInfo::GetBoolValue(prop);
 }
-bool TRVTabItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData, bool utf8, bool& byName) {
+bool TRVTabItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData, bool utf8,
+                                       bool& byName) {
     TRVStyle* st = rvData.GetRVStyle();
     if (!st) return false;
     bool named = false;
@@ -677,15 +773,19 @@ bool TRVTabItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData, bo
 }
 QByteArray TRVTabItemInfo::GetRVFHeaderTail(TCustomRVData& rvData) const {
     TRVStyle* st = rvData.GetRVStyle();
-    return st ? TextStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), TextStyleNo) : num(TextStyleNo);
+    return st ? TextStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), TextStyleNo)
+              : num(TextStyleNo);
 }
-bool TRVTabItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString&,
-                             TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TRVTabItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                             const QString&, TRVMultiDrawItemPart*, bool force,
+                             TRVScreenAndDevice*) {
     WriteRVFHeader(stream, rvData, 0, paraNo, 0, force);
     return true;
 }
-void TRVTabItemInfo::UpdateStyles(const std::vector<int>& textMap, const std::vector<int>&, const std::vector<int>&) {
-    if (TextStyleNo >= 0 && TextStyleNo < int(textMap.size())) TextStyleNo = textMap[size_t(TextStyleNo)];
+void TRVTabItemInfo::UpdateStyles(const std::vector<int>& textMap, const std::vector<int>&,
+                                  const std::vector<int>&) {
+    if (TextStyleNo >= 0 && TextStyleNo < int(textMap.size()))
+        TextStyleNo = textMap[size_t(TextStyleNo)];
 }
 
 // ---- labels ----
@@ -700,12 +800,12 @@ std::unique_ptr<TCustomRVItemInfo> TRVPageCountItemInfo::Clone() const {
     return std::unique_ptr<TCustomRVItemInfo>(new TRVPageCountItemInfo(*this));
 }
 bool TRVLabelItemInfo::GetBoolValue(TRVItemBoolProperty prop) const {
-    return prop == rvbpRequiresRVFLines || prop == rvbpAlwaysInText || prop == rvbpSwitchToAssStyleNo ||
-           TRVRectItemInfo::GetBoolValue(prop);
+    return prop == rvbpRequiresRVFLines || prop == rvbpAlwaysInText ||
+           prop == rvbpSwitchToAssStyleNo || TRVRectItemInfo::GetBoolValue(prop);
 }
 int TRVLabelItemInfo::GetRVFExtraPropertyCount() const {
-    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + RemoveInternalLeading + RemoveSpaceBelow +
-           !UseTypoMetric + int(CustomProperties.size());
+    return (Hint.isEmpty() ? 0 : 1) + rectCoreCount(*this) + RemoveInternalLeading +
+           RemoveSpaceBelow + !UseTypoMetric + int(CustomProperties.size());
 }
 void TRVLabelItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     if (!Hint.isEmpty()) RVFWriteStrProp(s, "hint", Hint);
@@ -716,20 +816,23 @@ void TRVLabelItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
     writeCustom(s, CustomProperties);
 }
 bool TRVLabelItemInfo::SetExtraCustomProperty(const QString& name, const QString& value) {
-    if (name == QLatin1String("removeinternalleading")) return RemoveInternalLeading = value != "0", true;
+    if (name == QLatin1String("removeinternalleading"))
+        return RemoveInternalLeading = value != "0", true;
     if (name == QLatin1String("removespacebelow")) return RemoveSpaceBelow = value != "0", true;
     if (name == QLatin1String("usetypometric")) return UseTypoMetric = value != "0", true;
     return false;
 }
 void TRVLabelItemInfo::WriteLabelLines(QIODevice& s, TCustomRVData& rvData) const {
     TRVStyle* st = rvData.GetRVStyle();
-    writeLine(s, st ? TextStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), TextStyleNo)
-                    : num(TextStyleNo));
+    writeLine(
+        s, st ? TextStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), TextStyleNo)
+              : num(TextStyleNo));
     writeLine(s, num(MinWidth));
     writeLine(s, num(int(Alignment)));
     writeLine(s, ProtectTextStyleNo ? "protect" : "no-protect");
 }
-bool TRVLabelItemInfo::ReadLabelLine(const QByteArray& line, TCustomRVData& rvData, int index, bool& byName) {
+bool TRVLabelItemInfo::ReadLabelLine(const QByteArray& line, TCustomRVData& rvData, int index,
+                                     bool& byName) {
     const char* p = line.constData();
     switch (index) {
         case 0: {
@@ -739,18 +842,22 @@ bool TRVLabelItemInfo::ReadLabelLine(const QByteArray& line, TCustomRVData& rvDa
             byName = byName || named;
             return named || RVFMapTextStyle(rvData, TextStyleNo);
         }
-        case 1: return ReadIntToken(p, MinWidth);
+        case 1:
+            return ReadIntToken(p, MinWidth);
         case 2: {
             int a;
             if (!ReadIntToken(p, a)) return false;
             Alignment = a >= 0 && a <= int(rvaDistribute) ? TRVAlignment(a) : rvaLeft;
             return true;
         }
-        default: ProtectTextStyleNo = line == "protect"; return true;
+        default:
+            ProtectTextStyleNo = line == "protect";
+            return true;
     }
 }
-bool TRVLabelItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString& name,
-                               TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TRVLabelItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                               const QString& name, TRVMultiDrawItemPart*, bool force,
+                               TRVScreenAndDevice*) {
     WriteRVFHeader(stream, rvData, 6 + GetRVFExtraPropertyCount(), paraNo, 0, force);
     writeLine(stream, EncodeFieldText(Text));
     WriteLabelLines(stream, rvData);
@@ -758,17 +865,20 @@ bool TRVLabelItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, in
     SaveRVFExtraProperties(stream);
     return true;
 }
-bool TRVLabelItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                                   int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
-                                   bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) {
+bool TRVLabelItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType,
+                                   int lineNo, int lineCount, QString& name, TRVFReadMode& readMode,
+                                   TRVFReadState& readState, bool propUTF8, bool nameUTF8,
+                                   bool& styleNameUsed, int streamPPI) {
     if (lineNo == 0) return Text = decodeName(line, nameUTF8, rvData), true;
     if (lineNo <= 4) return ReadLabelLine(line, rvData, lineNo - 1, styleNameUsed);
     if (lineNo == 5) return name = decodeName(line, nameUTF8, rvData), ItemText = name, true;
-    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode, readState,
-                                          propUTF8, nameUTF8, styleNameUsed, streamPPI);
+    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode,
+                                          readState, propUTF8, nameUTF8, styleNameUsed, streamPPI);
 }
-void TRVLabelItemInfo::UpdateStyles(const std::vector<int>& textMap, const std::vector<int>&, const std::vector<int>&) {
-    if (TextStyleNo >= 0 && TextStyleNo < int(textMap.size())) TextStyleNo = textMap[size_t(TextStyleNo)];
+void TRVLabelItemInfo::UpdateStyles(const std::vector<int>& textMap, const std::vector<int>&,
+                                    const std::vector<int>&) {
+    if (TextStyleNo >= 0 && TextStyleNo < int(textMap.size()))
+        TextStyleNo = textMap[size_t(TextStyleNo)];
 }
 
 // ---- sequences ----
@@ -776,8 +886,9 @@ void TRVLabelItemInfo::UpdateStyles(const std::vector<int>& textMap, const std::
 std::unique_ptr<TCustomRVItemInfo> TRVSeqItemInfo::Clone() const {
     return std::unique_ptr<TCustomRVItemInfo>(new TRVSeqItemInfo(*this));
 }
-bool TRVSeqItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString& name,
-                             TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TRVSeqItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                             const QString& name, TRVMultiDrawItemPart*, bool force,
+                             TRVScreenAndDevice*) {
     WriteRVFHeader(stream, rvData, 10 + GetRVFExtraPropertyCount(), paraNo, 0, force);
     writeLine(stream, EncodeFieldText(SeqName));
     writeLine(stream, num(int(NumberType)));
@@ -789,28 +900,40 @@ bool TRVSeqItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int 
     SaveRVFExtraProperties(stream);
     return true;
 }
-bool TRVSeqItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                                 int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
-                                 bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) {
+bool TRVSeqItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType,
+                                 int lineNo, int lineCount, QString& name, TRVFReadMode& readMode,
+                                 TRVFReadState& readState, bool propUTF8, bool nameUTF8,
+                                 bool& styleNameUsed, int streamPPI) {
     const char* p = line.constData();
     int v = 0;
     switch (lineNo) {
-        case 0: SeqName = decodeName(line, nameUTF8, rvData); return true;
+        case 0:
+            SeqName = decodeName(line, nameUTF8, rvData);
+            return true;
         case 1:
             if (!ReadIntToken(p, v)) return false;
             NumberType = v >= 0 && v <= int(rvseqUpperRoman) ? TRVSeqType(v) : rvseqDecimal;
             return true;
-        case 2: Reset = line != "0"; return true;
-        case 3: return ReadIntToken(p, StartFrom);
+        case 2:
+            Reset = line != "0";
+            return true;
+        case 3:
+            return ReadIntToken(p, StartFrom);
         case 4:
         case 5:
         case 6:
-        case 7: return ReadLabelLine(line, rvData, lineNo - 4, styleNameUsed);
-        case 8: name = decodeName(line, nameUTF8, rvData), ItemText = name; return true;
-        case 9: FormatString = decodeName(line, nameUTF8, rvData); return true;
+        case 7:
+            return ReadLabelLine(line, rvData, lineNo - 4, styleNameUsed);
+        case 8:
+            name = decodeName(line, nameUTF8, rvData), ItemText = name;
+            return true;
+        case 9:
+            FormatString = decodeName(line, nameUTF8, rvData);
+            return true;
         default:
-            return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode,
-                                                  readState, propUTF8, nameUTF8, styleNameUsed, streamPPI);
+            return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name,
+                                                  readMode, readState, propUTF8, nameUTF8,
+                                                  styleNameUsed, streamPPI);
     }
 }
 
@@ -823,10 +946,13 @@ TCustomRVNoteItemInfo::TCustomRVNoteItemInfo(TCustomRVData* rvData, int styleNo)
 }
 TCustomRVNoteItemInfo::~TCustomRVNoteItemInfo() = default;
 TCustomRVNoteItemInfo::TCustomRVNoteItemInfo(const TCustomRVNoteItemInfo& o)
-    : TRVSeqItemInfo(o), Document(std::make_unique<TRVNoteData>(o.Document->Parent)), NoteFormat(o.NoteFormat) {
+    : TRVSeqItemInfo(o),
+      Document(std::make_unique<TRVNoteData>(o.Document->Parent)),
+      NoteFormat(o.NoteFormat) {
     Document->OwnerItem = this;
     for (const auto& item : o.Document->Items) Document->Items.push_back(item->Clone());
-    if (o.Document->EndCheckpoint) Document->EndCheckpoint = std::make_unique<TRVCPInfo>(*o.Document->EndCheckpoint);
+    if (o.Document->EndCheckpoint)
+        Document->EndCheckpoint = std::make_unique<TRVCPInfo>(*o.Document->EndCheckpoint);
 }
 std::unique_ptr<TCustomRVItemInfo> TRVFootnoteItemInfo::Clone() const {
     return std::unique_ptr<TCustomRVItemInfo>(new TRVFootnoteItemInfo(*this));
@@ -843,7 +969,9 @@ std::unique_ptr<TCustomRVItemInfo> TRVTextBoxItemInfo::Clone() const {
 bool TCustomRVNoteItemInfo::GetBoolValue(TRVItemBoolProperty prop) const {
     return prop == rvbpHasSubRVData || prop == rvbpIsNote || TRVSeqItemInfo::GetBoolValue(prop);
 }
-std::vector<TCustomRVData*> TCustomRVNoteItemInfo::GetSubRVDataList() { return {Document.get()}; }
+std::vector<TCustomRVData*> TCustomRVNoteItemInfo::GetSubRVDataList() {
+    return {Document.get()};
+}
 int TCustomRVNoteItemInfo::GetRVFExtraPropertyCount() const {
     return TRVLabelItemInfo::GetRVFExtraPropertyCount() + !NoteFormat.isEmpty();
 }
@@ -860,8 +988,9 @@ bool TCustomRVNoteItemInfo::SetExtraCustomProperty(const QString& name, const QS
     if (name == QLatin1String("format")) return NoteFormat = value, true;
     return TRVSeqItemInfo::SetExtraCustomProperty(name, value);
 }
-bool TCustomRVNoteItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString& name,
-                                    TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TCustomRVNoteItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                                    const QString& name, TRVMultiDrawItemPart*, bool force,
+                                    TRVScreenAndDevice*) {
     QByteArray doc = RVFSaveSubDocument(*Document);
     int readType = RVFBodyReadType(rvData);
     WriteRVFHeader(stream, rvData, 8 + GetRVFExtraPropertyCount(), paraNo, readType, force);
@@ -873,9 +1002,10 @@ bool TCustomRVNoteItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, in
     RVFWriteDataLine(stream, doc, readType == 2);
     return true;
 }
-bool TCustomRVNoteItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                                        int lineCount, QString& name, TRVFReadMode& readMode,
-                                        TRVFReadState& readState, bool propUTF8, bool nameUTF8, bool& styleNameUsed,
+bool TCustomRVNoteItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData,
+                                        int& readType, int lineNo, int lineCount, QString& name,
+                                        TRVFReadMode& readMode, TRVFReadState& readState,
+                                        bool propUTF8, bool nameUTF8, bool& styleNameUsed,
                                         int streamPPI) {
     const char* p = line.constData();
     if (lineNo < 4) return ReadLabelLine(line, rvData, lineNo, styleNameUsed);
@@ -888,8 +1018,8 @@ bool TCustomRVNoteItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& r
         Document->Parent = &rvData;
         return RVFReadSubDocument(rvData, data, *Document);
     }
-    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode, readState,
-                                          propUTF8, nameUTF8, styleNameUsed, streamPPI);
+    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode,
+                                          readState, propUTF8, nameUTF8, styleNameUsed, streamPPI);
 }
 void TCustomRVNoteItemInfo::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to, int ppi) {
     TRVSeqItemInfo::ConvertToDifferentUnits(from, to, ppi);
@@ -996,17 +1126,19 @@ std::unique_ptr<TCustomRVItemInfo> TRVNoteReferenceItemInfo::Clone() const {
     return std::unique_ptr<TCustomRVItemInfo>(new TRVNoteReferenceItemInfo(*this));
 }
 bool TRVNoteReferenceItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
-                                       const QString& name, TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+                                       const QString& name, TRVMultiDrawItemPart*, bool force,
+                                       TRVScreenAndDevice*) {
     WriteRVFHeader(stream, rvData, 5 + GetRVFExtraPropertyCount(), paraNo, 0, force);
     WriteLabelLines(stream, rvData);
     writeLine(stream, nameLine(name));
     SaveRVFExtraProperties(stream);
     return true;
 }
-bool TRVNoteReferenceItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType,
-                                           int lineNo, int lineCount, QString& name, TRVFReadMode& readMode,
-                                           TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                                           bool& styleNameUsed, int streamPPI) {
+bool TRVNoteReferenceItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData,
+                                           int& readType, int lineNo, int lineCount, QString& name,
+                                           TRVFReadMode& readMode, TRVFReadState& readState,
+                                           bool propUTF8, bool nameUTF8, bool& styleNameUsed,
+                                           int streamPPI) {
     if (lineNo < 4) return ReadLabelLine(line, rvData, lineNo, styleNameUsed);
     if (lineNo == 4) {
         name = decodeName(line, nameUTF8, rvData);
@@ -1014,8 +1146,8 @@ bool TRVNoteReferenceItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData
         Text = rvData.GetNoteText();
         return true;
     }
-    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode, readState,
-                                          propUTF8, nameUTF8, styleNameUsed, streamPPI);
+    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode,
+                                          readState, propUTF8, nameUTF8, styleNameUsed, streamPPI);
 }
 
 // ---- registry ----
@@ -1029,25 +1161,45 @@ struct KindRegistry {
     std::mutex lock;
     std::map<int, Kind> kinds;
     KindRegistry() {
-        auto add = [&](int no, const char* id, TRVItemClasses::Factory f) { kinds[no] = {id, std::move(f)}; };
-        add(rvsBreak, "TRVBreakItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVBreakItemInfo>(d); });
-        add(rvsPicture, "TRVGraphicItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVGraphicItemInfo>(d); });
-        add(rvsHotspot, "TRVHotspotItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVHotspotItemInfo>(d); });
-        add(rvsComponent, "TRVControlItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVControlItemInfo>(d); });
-        add(rvsBullet, "TRVBulletItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVBulletItemInfo>(d); });
-        add(rvsHotPicture, "TRVHotGraphicItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVHotGraphicItemInfo>(d); });
-        add(rvsListMarker, "TRVMarkerItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVMarkerItemInfo>(d); });
-        add(rvsTab, "TRVTabItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVTabItemInfo>(d); });
-        add(rvsTable, "TRVTableItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVTableItemInfo>(d); });
-        add(rvsLabel, "TRVLabelItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVLabelItemInfo>(d); });
-        add(rvsSequence, "TRVSeqItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVSeqItemInfo>(d); });
-        add(rvsFootnote, "TRVFootnoteItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVFootnoteItemInfo>(d); });
-        add(rvsEndnote, "TRVEndnoteItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVEndnoteItemInfo>(d); });
-        add(rvsNoteReference, "TRVNoteReferenceItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVNoteReferenceItemInfo>(d); });
-        add(rvsSidenote, "TRVSidenoteItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVSidenoteItemInfo>(d); });
-        add(rvsTextBox, "TRVTextBoxItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVTextBoxItemInfo>(d); });
-        add(rvsPageNumber, "TRVPageNumberItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVPageNumberItemInfo>(d); });
-        add(rvsPageCount, "TRVPageCountItemInfo", [](TCustomRVData* d) { return std::make_unique<TRVPageCountItemInfo>(d); });
+        auto add = [&](int no, const char* id, TRVItemClasses::Factory f) {
+            kinds[no] = {id, std::move(f)};
+        };
+        add(rvsBreak, "TRVBreakItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVBreakItemInfo>(d); });
+        add(rvsPicture, "TRVGraphicItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVGraphicItemInfo>(d); });
+        add(rvsHotspot, "TRVHotspotItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVHotspotItemInfo>(d); });
+        add(rvsComponent, "TRVControlItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVControlItemInfo>(d); });
+        add(rvsBullet, "TRVBulletItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVBulletItemInfo>(d); });
+        add(rvsHotPicture, "TRVHotGraphicItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVHotGraphicItemInfo>(d); });
+        add(rvsListMarker, "TRVMarkerItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVMarkerItemInfo>(d); });
+        add(rvsTab, "TRVTabItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVTabItemInfo>(d); });
+        add(rvsTable, "TRVTableItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVTableItemInfo>(d); });
+        add(rvsLabel, "TRVLabelItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVLabelItemInfo>(d); });
+        add(rvsSequence, "TRVSeqItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVSeqItemInfo>(d); });
+        add(rvsFootnote, "TRVFootnoteItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVFootnoteItemInfo>(d); });
+        add(rvsEndnote, "TRVEndnoteItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVEndnoteItemInfo>(d); });
+        add(rvsNoteReference, "TRVNoteReferenceItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVNoteReferenceItemInfo>(d); });
+        add(rvsSidenote, "TRVSidenoteItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVSidenoteItemInfo>(d); });
+        add(rvsTextBox, "TRVTextBoxItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVTextBoxItemInfo>(d); });
+        add(rvsPageNumber, "TRVPageNumberItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVPageNumberItemInfo>(d); });
+        add(rvsPageCount, "TRVPageCountItemInfo",
+            [](TCustomRVData* d) { return std::make_unique<TRVPageCountItemInfo>(d); });
     }
 };
 KindRegistry& kinds() {
@@ -1060,7 +1212,8 @@ void TRVItemClasses::RegisterItemClass(int styleNo, const QString& classId, Fact
     std::lock_guard guard(kinds().lock);
     auto it = kinds().kinds.find(styleNo);
     if (styleNo >= -9 || (it != kinds().kinds.end() && it->second.classId != classId))
-        throw ERichViewError("Can't register rich-text item type - this StyleNo is already registered");
+        throw ERichViewError(
+            "Can't register rich-text item type - this StyleNo is already registered");
     kinds().kinds[styleNo] = {classId, std::move(factory)};
 }
 

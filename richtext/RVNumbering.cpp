@@ -21,10 +21,9 @@ QString letters(int v, char base) {
 
 QString roman(int v, bool upper) {
     if (v <= 0 || v >= 4000) return QString::number(v);
-    static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                         {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                         {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
-                                                         {1, "i"}};
+    static const std::pair<int, const char*> table[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
     QString s;
     for (const auto& [n, t] : table)
         while (v >= n) s += QLatin1String(t), v -= n;
@@ -36,12 +35,18 @@ QString roman(int v, bool upper) {
 QString RVFormatListCounter(int value, TRVListType type) {
     switch (type) {
         case rvlstDecimal:
-        case rvlstImageListCounter: return QString::number(value);
-        case rvlstDecimalLeadingZero: return value >= 0 && value < 10 ? "0" + QString::number(value) : QString::number(value);
-        case rvlstLowerAlpha: return value > 0 ? letters(value, 'a') : QString::number(value);
-        case rvlstUpperAlpha: return value > 0 ? letters(value, 'A') : QString::number(value);
-        case rvlstLowerRoman: return roman(value, false);
-        case rvlstUpperRoman: return roman(value, true);
+        case rvlstImageListCounter:
+            return QString::number(value);
+        case rvlstDecimalLeadingZero:
+            return value >= 0 && value < 10 ? "0" + QString::number(value) : QString::number(value);
+        case rvlstLowerAlpha:
+            return value > 0 ? letters(value, 'a') : QString::number(value);
+        case rvlstUpperAlpha:
+            return value > 0 ? letters(value, 'A') : QString::number(value);
+        case rvlstLowerRoman:
+            return roman(value, false);
+        case rvlstUpperRoman:
+            return roman(value, true);
         case rvlstLowerGreek: {
             if (value <= 0) return QString::number(value);
             QString s;
@@ -54,17 +59,23 @@ QString RVFormatListCounter(int value, TRVListType type) {
             }
             return s;
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
 QString RVFormatSeqNumber(int value, TRVSeqType type) {
     switch (type) {
-        case rvseqLowerAlpha: return RVFormatListCounter(value, rvlstLowerAlpha);
-        case rvseqUpperAlpha: return RVFormatListCounter(value, rvlstUpperAlpha);
-        case rvseqLowerRoman: return roman(value, false);
-        case rvseqUpperRoman: return roman(value, true);
-        default: return QString::number(value);
+        case rvseqLowerAlpha:
+            return RVFormatListCounter(value, rvlstLowerAlpha);
+        case rvseqUpperAlpha:
+            return RVFormatListCounter(value, rvlstUpperAlpha);
+        case rvseqLowerRoman:
+            return roman(value, false);
+        case rvseqUpperRoman:
+            return roman(value, true);
+        default:
+            return QString::number(value);
     }
 }
 
@@ -83,7 +94,8 @@ void RVUpdateListMarkers(TCustomRVData& rvData) {
             if (list == listNo || list < 0 || list >= int(st->ListStyles.size())) continue;
             const auto& lv = st->ListStyles[size_t(list)].Levels;
             for (auto it = levels.begin(); it != levels.end();) {
-                bool continuous = it->first < int(lv.size()) && lv[size_t(it->first)].Options.Has(rvloContinuous);
+                bool continuous =
+                    it->first < int(lv.size()) && lv[size_t(it->first)].Options.Has(rvloContinuous);
                 it = continuous ? std::next(it) : levels.erase(it);
             }
         }
@@ -115,8 +127,8 @@ void RVUpdateListMarkers(TCustomRVData& rvData) {
         for (int k = 0; k < fmt.size(); ++k) {
             if (fmt[k] == '%' && k + 1 < fmt.size() && fmt[k + 1] == '%') {
                 out += '%', ++k;
-            } else if (fmt[k] == '%' && k + 3 < fmt.size() && fmt[k + 1].isDigit() && fmt[k + 2] == ':' &&
-                       fmt[k + 3] == 's') {
+            } else if (fmt[k] == '%' && k + 3 < fmt.size() && fmt[k + 1].isDigit() &&
+                       fmt[k + 2] == ':' && fmt[k + 3] == 's') {
                 int n = fmt[k + 1].digitValue();
                 if (n <= level) {
                     int value = c.count(n) ? c[n] : levels[size_t(n)].StartFrom;
@@ -145,7 +157,9 @@ void numberDoc(TCustomRVData& d, const TRVStyle& st, SeqState& s) {
         TCustomRVItemInfo* item = d.GetItem(i);
         if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item)) {
             int kind = note->StyleNo == rvsFootnote ? 0 : note->StyleNo == rvsEndnote ? 1 : 2;
-            TRVSeqType type = kind == 0 ? st.FootnoteNumbering : kind == 1 ? st.EndnoteNumbering : st.SidenoteNumbering;
+            TRVSeqType type = kind == 0   ? st.FootnoteNumbering
+                              : kind == 1 ? st.EndnoteNumbering
+                                          : st.SidenoteNumbering;
             if (note->Reset) {
                 s.notes[kind] = note->StartFrom;
             } else {
@@ -156,16 +170,21 @@ void numberDoc(TCustomRVData& d, const TRVStyle& st, SeqState& s) {
             note->Text = RVFormatSeqNumber(note->Counter, type);
             numberDoc(*note->Document, st, s);
             for (auto& ref : note->Document->Items)
-                if (auto* r = dynamic_cast<TRVNoteReferenceItemInfo*>(ref.get())) r->Text = note->Text;
+                if (auto* r = dynamic_cast<TRVNoteReferenceItemInfo*>(ref.get()))
+                    r->Text = note->Text;
             continue;
         }
         if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(item)) {
             auto it = s.seq.find(seq->SeqName);
-            int v = seq->Reset ? seq->StartFrom : it == s.seq.end() ? seq->StartFrom : it->second + 1;
+            int v = seq->Reset          ? seq->StartFrom
+                    : it == s.seq.end() ? seq->StartFrom
+                                        : it->second + 1;
             s.seq[seq->SeqName] = v;
             seq->Counter = v;
             QString number = RVFormatSeqNumber(v, seq->NumberType);
-            seq->Text = seq->FormatString.isEmpty() ? number : QString(seq->FormatString).replace("%s", number);
+            seq->Text = seq->FormatString.isEmpty()
+                            ? number
+                            : QString(seq->FormatString).replace("%s", number);
             continue;
         }
         for (TCustomRVData* sub : item->GetSubRVDataList()) numberDoc(*sub, st, s);

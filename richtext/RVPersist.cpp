@@ -15,7 +15,9 @@ void TRVPersistWriter::WriteShortString(const QByteArray& s) {
     data_.append(t);
 }
 
-void TRVPersistWriter::WritePropName(const QByteArray& name) { WriteShortString(name); }
+void TRVPersistWriter::WritePropName(const QByteArray& name) {
+    WriteShortString(name);
+}
 
 void TRVPersistWriter::WriteInteger(std::int64_t v) {
     auto put = [&](std::uint64_t x, int n) {
@@ -131,10 +133,14 @@ std::int64_t TRVPersistReader::ReadInteger() {
     std::uint64_t v = readLE(data_, pos_, n);
     pos_ += n;
     switch (n) {
-        case 1: return std::int8_t(v);
-        case 2: return std::int16_t(v);
-        case 4: return std::int32_t(v);
-        default: return std::int64_t(v);
+        case 1:
+            return std::int8_t(v);
+        case 2:
+            return std::int16_t(v);
+        case 4:
+            return std::int32_t(v);
+        default:
+            return std::int64_t(v);
     }
 }
 
@@ -164,7 +170,8 @@ QString TRVPersistReader::ReadString() {
             n = int(len);
             break;
         }
-        default: throw ERVPersistError("Invalid property value");
+        default:
+            throw ERVPersistError("Invalid property value");
     }
     Need(n);
     QByteArray b = data_.mid(pos_, n);
@@ -177,12 +184,18 @@ QString TRVPersistReader::ReadString() {
 QByteArray TRVPersistReader::ReadIdent() {
     TValueType t = ReadValue();
     switch (t) {
-        case vaIdent: return ReadShortString();
-        case vaFalse: return "False";
-        case vaTrue: return "True";
-        case vaNil: return "nil";
-        case vaNull: return "Null";
-        default: throw ERVPersistError("Invalid property value");
+        case vaIdent:
+            return ReadShortString();
+        case vaFalse:
+            return "False";
+        case vaTrue:
+            return "True";
+        case vaNil:
+            return "nil";
+        case vaNull:
+            return "Null";
+        default:
+            throw ERVPersistError("Invalid property value");
     }
 }
 
@@ -260,20 +273,31 @@ QByteArray TRVPersistReader::SkipValue() {
         case vaNull:
         case vaFalse:
         case vaTrue:
-        case vaNil: break;
+        case vaNil:
+            break;
         case vaList:
             while (NextValue() != vaNull) SkipValue();
             ++pos_;
             break;
-        case vaInt8: skip(1); break;
-        case vaInt16: skip(2); break;
+        case vaInt8:
+            skip(1);
+            break;
+        case vaInt16:
+            skip(2);
+            break;
         case vaInt32:
-        case vaSingle: skip(4); break;
+        case vaSingle:
+            skip(4);
+            break;
         case vaInt64:
         case vaDouble:
         case vaCurrency:
-        case vaDate: skip(8); break;
-        case vaExtended: skip(10); break;
+        case vaDate:
+            skip(8);
+            break;
+        case vaExtended:
+            skip(10);
+            break;
         case vaString:
         case vaIdent:
             Need(1);
@@ -310,7 +334,8 @@ QByteArray TRVPersistReader::SkipValue() {
             }
             ++pos_;
             break;
-        default: throw ERVPersistError("Invalid property value");
+        default:
+            throw ERVPersistError("Invalid property value");
     }
     --depth_;
     return data_.mid(start, pos_ - start);

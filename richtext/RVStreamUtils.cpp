@@ -25,7 +25,9 @@ void writeBytes(QIODevice& stream, const QByteArray& b) {
 
 }  // namespace
 
-void StreamWriteAnsiString(QIODevice& stream, const QByteArray& s) { writeBytes(stream, s); }
+void StreamWriteAnsiString(QIODevice& stream, const QByteArray& s) {
+    writeBytes(stream, s);
+}
 
 void StreamWriteUnicodeString(QIODevice& stream, const QString& s) {
     QByteArray b;
@@ -34,7 +36,9 @@ void StreamWriteUnicodeString(QIODevice& stream, const QString& s) {
     writeBytes(stream, b);
 }
 
-void StreamWriteAnsiLine(QIODevice& stream, const QByteArray& s) { writeBytes(stream, s + "\r\n"); }
+void StreamWriteAnsiLine(QIODevice& stream, const QByteArray& s) {
+    writeBytes(stream, s + "\r\n");
+}
 
 void StreamWriteItemTextLine(QIODevice& stream, const QByteArray& text, bool isUnicode, bool hex) {
     QByteArray t = text;
@@ -102,7 +106,10 @@ QByteArray UnicodeToHexAnsi(const QString& s) {
     out.reserve(s.size() * 4);
     for (QChar c : s) {
         ushort u = c.unicode();
-        out.append(kHex[u >> 12]).append(kHex[(u >> 8) & 15]).append(kHex[(u >> 4) & 15]).append(kHex[u & 15]);
+        out.append(kHex[u >> 12])
+            .append(kHex[(u >> 8) & 15])
+            .append(kHex[(u >> 4) & 15])
+            .append(kHex[u & 15]);
     }
     return out;
 }
@@ -122,8 +129,12 @@ QString HexToUnicode(const QByteArray& hex) {
     return out;
 }
 
-QByteArray GraphicToHex(const TRVGraphicObject* g) { return g ? StringToHex(g->Data()) : QByteArray(); }
-QByteArray GraphicToRawString(const TRVGraphicObject* g) { return g ? g->Data() : QByteArray(); }
+QByteArray GraphicToHex(const TRVGraphicObject* g) {
+    return g ? StringToHex(g->Data()) : QByteArray();
+}
+QByteArray GraphicToRawString(const TRVGraphicObject* g) {
+    return g ? g->Data() : QByteArray();
+}
 
 TRVGraphic CreateGraphicFromRawString(const QByteArray& data, const QString& className) {
     if (data.isEmpty()) return nullptr;
@@ -223,7 +234,8 @@ bool ReadStringToken(const char*& p, bool quotingAllowed, int codePage, bool utf
 
 namespace {
 template <typename Find>
-bool readStyleRef(const TRVStyle& style, const char*& p, bool utf8, int& index, bool& byName, Find find) {
+bool readStyleRef(const TRVStyle& style, const char*& p, bool utf8, int& index, bool& byName,
+                  Find find) {
     byName = false;
     if (*p == '"') {
         QString name = DecodeFieldText(ReadQuotedToken(p), utf8, style.DefCodePage);
@@ -237,13 +249,16 @@ bool readStyleRef(const TRVStyle& style, const char*& p, bool utf8, int& index, 
 }  // namespace
 
 bool ReadParaStyleRef(const TRVStyle& style, const char*& p, bool utf8, int& index, bool& byName) {
-    return readStyleRef(style, p, utf8, index, byName, [&](const QString& n) { return style.FindParaStyleByName(n); });
+    return readStyleRef(style, p, utf8, index, byName,
+                        [&](const QString& n) { return style.FindParaStyleByName(n); });
 }
 bool ReadTextStyleRef(const TRVStyle& style, const char*& p, bool utf8, int& index, bool& byName) {
-    return readStyleRef(style, p, utf8, index, byName, [&](const QString& n) { return style.FindTextStyleByName(n); });
+    return readStyleRef(style, p, utf8, index, byName,
+                        [&](const QString& n) { return style.FindTextStyleByName(n); });
 }
 bool ReadListStyleRef(const TRVStyle& style, const char*& p, bool utf8, int& index, bool& byName) {
-    return readStyleRef(style, p, utf8, index, byName, [&](const QString& n) { return style.FindListStyleByName(n); });
+    return readStyleRef(style, p, utf8, index, byName,
+                        [&](const QString& n) { return style.FindListStyleByName(n); });
 }
 
 QByteArray EncodeLineBreaks(const QByteArray& s) {
@@ -260,14 +275,17 @@ QByteArray DecodeLineBreaks(const QByteArray& s) {
     return out;
 }
 
-QByteArray EncodeFieldText(const QString& s) { return EncodeLineBreaks(s.toUtf8()); }
+QByteArray EncodeFieldText(const QString& s) {
+    return EncodeLineBreaks(s.toUtf8());
+}
 
 QString DecodeFieldText(const QByteArray& s, bool utf8, int codePage) {
     QByteArray b = DecodeLineBreaks(s);
     if (utf8 || codePage == 65001) return QString::fromUtf8(b);
     // Code pages of older streams: Windows-1252 family where Qt knows it, else Latin-1.
-    QStringDecoder decoder(codePage > 0 ? QByteArray("windows-" + QByteArray::number(codePage)).constData()
-                                        : "windows-1252");
+    QStringDecoder decoder(codePage > 0
+                               ? QByteArray("windows-" + QByteArray::number(codePage)).constData()
+                               : "windows-1252");
     if (decoder.isValid()) return decoder.decode(b);
     return QString::fromLatin1(b);
 }

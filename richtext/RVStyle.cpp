@@ -8,64 +8,157 @@ namespace fxn {
 
 namespace {
 
-const char* const kFontPropNames[] = {
-    "FontName", "Size", "Charset", "Unicode", "Bold", "Italic", "Underline", "Strikeout", "Overline",
-    "AllCaps", "SubSuperScriptType", "VShift", "Color", "BackColor", "Jump", "HoverBackColor",
-    "HoverColor", "HoverUnderline", "JumpCursor", "NextStyleNo", "Protection", "CharScale",
-    "BaseStyleNo", "BiDiMode", "CharSpacing", "HTMLCode", "RTFCode", "DocXCode", "Hidden",
-    "UnderlineType", "UnderlineColor", "HoverUnderlineColor", "EmptyWidth", "Custom", "Custom1",
-    "Custom2", "Custom3", "Custom4", "Custom5"};
+const char* const kFontPropNames[] = {"FontName",
+                                      "Size",
+                                      "Charset",
+                                      "Unicode",
+                                      "Bold",
+                                      "Italic",
+                                      "Underline",
+                                      "Strikeout",
+                                      "Overline",
+                                      "AllCaps",
+                                      "SubSuperScriptType",
+                                      "VShift",
+                                      "Color",
+                                      "BackColor",
+                                      "Jump",
+                                      "HoverBackColor",
+                                      "HoverColor",
+                                      "HoverUnderline",
+                                      "JumpCursor",
+                                      "NextStyleNo",
+                                      "Protection",
+                                      "CharScale",
+                                      "BaseStyleNo",
+                                      "BiDiMode",
+                                      "CharSpacing",
+                                      "HTMLCode",
+                                      "RTFCode",
+                                      "DocXCode",
+                                      "Hidden",
+                                      "UnderlineType",
+                                      "UnderlineColor",
+                                      "HoverUnderlineColor",
+                                      "EmptyWidth",
+                                      "Custom",
+                                      "Custom1",
+                                      "Custom2",
+                                      "Custom3",
+                                      "Custom4",
+                                      "Custom5"};
 static_assert(sizeof(kFontPropNames) / sizeof(*kFontPropNames) == rvfiCount);
 
-const char* const kParaPropNames[] = {
-    "FirstIndent", "LeftIndent", "RightIndent", "SpaceBefore", "SpaceAfter", "Alignment",
-    "LastLineAlignment", "NextParaNo", "DefStyleNo", "LineSpacing", "LineSpacingType",
-    "Background_Color", "Background_Opacity", "Background_BO_Left", "Background_BO_Top",
-    "Background_BO_Right", "Background_BO_Bottom", "Border_Color", "Border_Style", "Border_Width",
-    "Border_InternalWidth", "Border_BO_Left", "Border_BO_Top", "Border_BO_Right",
-    "Border_BO_Bottom", "Border_Vis_Left", "Border_Vis_Top", "Border_Vis_Right",
-    "Border_Vis_Bottom", "NoWrap", "ReadOnly", "StyleProtect", "DoNotWantReturns",
-    "KeepLinesTogether", "KeepWithNext", "WidowOrphanControl", "Tabs", "BiDiMode", "OutlineLevel",
-    "Custom", "Custom1", "Custom2", "Custom3", "Custom4", "Custom5"};
+const char* const kParaPropNames[] = {"FirstIndent",
+                                      "LeftIndent",
+                                      "RightIndent",
+                                      "SpaceBefore",
+                                      "SpaceAfter",
+                                      "Alignment",
+                                      "LastLineAlignment",
+                                      "NextParaNo",
+                                      "DefStyleNo",
+                                      "LineSpacing",
+                                      "LineSpacingType",
+                                      "Background_Color",
+                                      "Background_Opacity",
+                                      "Background_BO_Left",
+                                      "Background_BO_Top",
+                                      "Background_BO_Right",
+                                      "Background_BO_Bottom",
+                                      "Border_Color",
+                                      "Border_Style",
+                                      "Border_Width",
+                                      "Border_InternalWidth",
+                                      "Border_BO_Left",
+                                      "Border_BO_Top",
+                                      "Border_BO_Right",
+                                      "Border_BO_Bottom",
+                                      "Border_Vis_Left",
+                                      "Border_Vis_Top",
+                                      "Border_Vis_Right",
+                                      "Border_Vis_Bottom",
+                                      "NoWrap",
+                                      "ReadOnly",
+                                      "StyleProtect",
+                                      "DoNotWantReturns",
+                                      "KeepLinesTogether",
+                                      "KeepWithNext",
+                                      "WidowOrphanControl",
+                                      "Tabs",
+                                      "BiDiMode",
+                                      "OutlineLevel",
+                                      "Custom",
+                                      "Custom1",
+                                      "Custom2",
+                                      "Custom3",
+                                      "Custom4",
+                                      "Custom5"};
 static_assert(sizeof(kParaPropNames) / sizeof(*kParaPropNames) == rvpiCount);
 
 // Half-to-even rounding of a ratio.
-int roundEven(double v) { return int(std::nearbyint(v)); }
+int roundEven(double v) {
+    return int(std::nearbyint(v));
+}
 
 // Compares or copies one text property; copy when dst is given.
 bool fontProp(const TCustomRVFontInfo& a, const TCustomRVFontInfo& b, TRVFontInfoProperty p,
               TCustomRVFontInfo* dst) {
-#define FP(field)                          \
-    if (dst) dst->field = b.field;         \
+#define FP(field)                  \
+    if (dst) dst->field = b.field; \
     return a.field == b.field
-#define FB(set, member)                                   \
-    if (dst) dst->set.Set(member, b.set.Has(member));     \
+#define FB(set, member)                               \
+    if (dst) dst->set.Set(member, b.set.Has(member)); \
     return a.set.Has(member) == b.set.Has(member)
     switch (p) {
-        case rvfiFontName: FP(FontName);
-        case rvfiSize: FP(SizeDouble);
-        case rvfiCharset: FP(Charset);
-        case rvfiBold: FB(Style, fsBold);
-        case rvfiItalic: FB(Style, fsItalic);
-        case rvfiUnderline: FB(Style, fsUnderline);
-        case rvfiStrikeout: FB(Style, fsStrikeOut);
-        case rvfiOverline: FB(StyleEx, rvfsOverline);
-        case rvfiAllCaps: FB(StyleEx, rvfsAllCaps);
-        case rvfiSubSuperScriptType: FP(SubSuperScriptType);
-        case rvfiVShift: FP(VShift);
-        case rvfiColor: FP(Color);
-        case rvfiBackColor: FP(BackColor);
-        case rvfiHoverBackColor: FP(HoverBackColor);
-        case rvfiHoverColor: FP(HoverColor);
-        case rvfiHoverUnderline: FB(HoverEffects, rvheUnderline);
-        case rvfiJumpCursor: FP(JumpCursor);
-        case rvfiProtection: FP(Protection);
-        case rvfiCharScale: FP(CharScale);
-        case rvfiBaseStyleNo: FP(BaseStyleNo);
-        case rvfiBiDiMode: FP(BiDiMode);
-        case rvfiCharSpacing: FP(CharSpacing);
-        case rvfiHTMLCode: FB(Options, rvteoHTMLCode);
-        case rvfiRTFCode: FB(Options, rvteoRTFCode);
+        case rvfiFontName:
+            FP(FontName);
+        case rvfiSize:
+            FP(SizeDouble);
+        case rvfiCharset:
+            FP(Charset);
+        case rvfiBold:
+            FB(Style, fsBold);
+        case rvfiItalic:
+            FB(Style, fsItalic);
+        case rvfiUnderline:
+            FB(Style, fsUnderline);
+        case rvfiStrikeout:
+            FB(Style, fsStrikeOut);
+        case rvfiOverline:
+            FB(StyleEx, rvfsOverline);
+        case rvfiAllCaps:
+            FB(StyleEx, rvfsAllCaps);
+        case rvfiSubSuperScriptType:
+            FP(SubSuperScriptType);
+        case rvfiVShift:
+            FP(VShift);
+        case rvfiColor:
+            FP(Color);
+        case rvfiBackColor:
+            FP(BackColor);
+        case rvfiHoverBackColor:
+            FP(HoverBackColor);
+        case rvfiHoverColor:
+            FP(HoverColor);
+        case rvfiHoverUnderline:
+            FB(HoverEffects, rvheUnderline);
+        case rvfiJumpCursor:
+            FP(JumpCursor);
+        case rvfiProtection:
+            FP(Protection);
+        case rvfiCharScale:
+            FP(CharScale);
+        case rvfiBaseStyleNo:
+            FP(BaseStyleNo);
+        case rvfiBiDiMode:
+            FP(BiDiMode);
+        case rvfiCharSpacing:
+            FP(CharSpacing);
+        case rvfiHTMLCode:
+            FB(Options, rvteoHTMLCode);
+        case rvfiRTFCode:
+            FB(Options, rvteoRTFCode);
         case rvfiDocXCode:
             if (dst) {
                 dst->Options.Set(rvteoDocXCode, b.Options.Has(rvteoDocXCode));
@@ -73,56 +166,100 @@ bool fontProp(const TCustomRVFontInfo& a, const TCustomRVFontInfo& b, TRVFontInf
             }
             return a.Options.Has(rvteoDocXCode) == b.Options.Has(rvteoDocXCode) &&
                    a.Options.Has(rvteoDocXInRunCode) == b.Options.Has(rvteoDocXInRunCode);
-        case rvfiHidden: FB(Options, rvteoHidden);
-        case rvfiUnderlineType: FP(UnderlineType);
-        case rvfiUnderlineColor: FP(UnderlineColor);
-        case rvfiHoverUnderlineColor: FP(HoverUnderlineColor);
-        case rvfiEmptyWidth: FP(EmptyWidth);
-        default: return true;  // properties held by TFontInfo only, or custom
+        case rvfiHidden:
+            FB(Options, rvteoHidden);
+        case rvfiUnderlineType:
+            FP(UnderlineType);
+        case rvfiUnderlineColor:
+            FP(UnderlineColor);
+        case rvfiHoverUnderlineColor:
+            FP(HoverUnderlineColor);
+        case rvfiEmptyWidth:
+            FP(EmptyWidth);
+        default:
+            return true;  // properties held by TFontInfo only, or custom
     }
 }
 
 bool paraProp(const TCustomRVParaInfo& a, const TCustomRVParaInfo& b, TRVParaInfoProperty p,
               TCustomRVParaInfo* dst) {
     switch (p) {
-        case rvpiFirstIndent: FP(FirstIndent);
-        case rvpiLeftIndent: FP(LeftIndent);
-        case rvpiRightIndent: FP(RightIndent);
-        case rvpiSpaceBefore: FP(SpaceBefore);
-        case rvpiSpaceAfter: FP(SpaceAfter);
-        case rvpiAlignment: FP(Alignment);
-        case rvpiLastLineAlignment: FP(LastLineAlignment);
-        case rvpiLineSpacing: FP(LineSpacing);
-        case rvpiLineSpacingType: FP(LineSpacingType);
-        case rvpiBackground_Color: FP(Background.Color);
-        case rvpiBackground_Opacity: FP(Background.Opacity);
-        case rvpiBackground_BO_Left: FP(Background.BorderOffsets.Left);
-        case rvpiBackground_BO_Top: FP(Background.BorderOffsets.Top);
-        case rvpiBackground_BO_Right: FP(Background.BorderOffsets.Right);
-        case rvpiBackground_BO_Bottom: FP(Background.BorderOffsets.Bottom);
-        case rvpiBorder_Color: FP(Border.Color);
-        case rvpiBorder_Style: FP(Border.Style);
-        case rvpiBorder_Width: FP(Border.Width);
-        case rvpiBorder_InternalWidth: FP(Border.InternalWidth);
-        case rvpiBorder_BO_Left: FP(Border.BorderOffsets.Left);
-        case rvpiBorder_BO_Top: FP(Border.BorderOffsets.Top);
-        case rvpiBorder_BO_Right: FP(Border.BorderOffsets.Right);
-        case rvpiBorder_BO_Bottom: FP(Border.BorderOffsets.Bottom);
-        case rvpiBorder_Vis_Left: FP(Border.VisibleBorders.Left);
-        case rvpiBorder_Vis_Top: FP(Border.VisibleBorders.Top);
-        case rvpiBorder_Vis_Right: FP(Border.VisibleBorders.Right);
-        case rvpiBorder_Vis_Bottom: FP(Border.VisibleBorders.Bottom);
-        case rvpiNoWrap: FB(Options, rvpaoNoWrap);
-        case rvpiReadOnly: FB(Options, rvpaoReadOnly);
-        case rvpiStyleProtect: FB(Options, rvpaoStyleProtect);
-        case rvpiDoNotWantReturns: FB(Options, rvpaoDoNotWantReturns);
-        case rvpiKeepLinesTogether: FB(Options, rvpaoKeepLinesTogether);
-        case rvpiKeepWithNext: FB(Options, rvpaoKeepWithNext);
-        case rvpiWidowOrphanControl: FB(Options, rvpaoWidowOrphanControl);
-        case rvpiTabs: FP(Tabs);
-        case rvpiBiDiMode: FP(BiDiMode);
-        case rvpiOutlineLevel: FP(OutlineLevel);
-        default: return true;
+        case rvpiFirstIndent:
+            FP(FirstIndent);
+        case rvpiLeftIndent:
+            FP(LeftIndent);
+        case rvpiRightIndent:
+            FP(RightIndent);
+        case rvpiSpaceBefore:
+            FP(SpaceBefore);
+        case rvpiSpaceAfter:
+            FP(SpaceAfter);
+        case rvpiAlignment:
+            FP(Alignment);
+        case rvpiLastLineAlignment:
+            FP(LastLineAlignment);
+        case rvpiLineSpacing:
+            FP(LineSpacing);
+        case rvpiLineSpacingType:
+            FP(LineSpacingType);
+        case rvpiBackground_Color:
+            FP(Background.Color);
+        case rvpiBackground_Opacity:
+            FP(Background.Opacity);
+        case rvpiBackground_BO_Left:
+            FP(Background.BorderOffsets.Left);
+        case rvpiBackground_BO_Top:
+            FP(Background.BorderOffsets.Top);
+        case rvpiBackground_BO_Right:
+            FP(Background.BorderOffsets.Right);
+        case rvpiBackground_BO_Bottom:
+            FP(Background.BorderOffsets.Bottom);
+        case rvpiBorder_Color:
+            FP(Border.Color);
+        case rvpiBorder_Style:
+            FP(Border.Style);
+        case rvpiBorder_Width:
+            FP(Border.Width);
+        case rvpiBorder_InternalWidth:
+            FP(Border.InternalWidth);
+        case rvpiBorder_BO_Left:
+            FP(Border.BorderOffsets.Left);
+        case rvpiBorder_BO_Top:
+            FP(Border.BorderOffsets.Top);
+        case rvpiBorder_BO_Right:
+            FP(Border.BorderOffsets.Right);
+        case rvpiBorder_BO_Bottom:
+            FP(Border.BorderOffsets.Bottom);
+        case rvpiBorder_Vis_Left:
+            FP(Border.VisibleBorders.Left);
+        case rvpiBorder_Vis_Top:
+            FP(Border.VisibleBorders.Top);
+        case rvpiBorder_Vis_Right:
+            FP(Border.VisibleBorders.Right);
+        case rvpiBorder_Vis_Bottom:
+            FP(Border.VisibleBorders.Bottom);
+        case rvpiNoWrap:
+            FB(Options, rvpaoNoWrap);
+        case rvpiReadOnly:
+            FB(Options, rvpaoReadOnly);
+        case rvpiStyleProtect:
+            FB(Options, rvpaoStyleProtect);
+        case rvpiDoNotWantReturns:
+            FB(Options, rvpaoDoNotWantReturns);
+        case rvpiKeepLinesTogether:
+            FB(Options, rvpaoKeepLinesTogether);
+        case rvpiKeepWithNext:
+            FB(Options, rvpaoKeepWithNext);
+        case rvpiWidowOrphanControl:
+            FB(Options, rvpaoWidowOrphanControl);
+        case rvpiTabs:
+            FP(Tabs);
+        case rvpiBiDiMode:
+            FP(BiDiMode);
+        case rvpiOutlineLevel:
+            FP(OutlineLevel);
+        default:
+            return true;
     }
 #undef FP
 #undef FB
@@ -151,26 +288,32 @@ const char* ParaInfoPropertyName(TRVParaInfoProperty p) {
 int RVConvertLength(int value, TRVStyleUnits from, TRVStyleUnits to, int ppi) {
     if (from == to) return value;
     if (ppi <= 0) ppi = 96;
-    double twips = from == rvstuTwips ? value : from == rvstuEMU ? value / 635.0 : value * 1440.0 / ppi;
+    double twips = from == rvstuTwips ? value
+                   : from == rvstuEMU ? value / 635.0
+                                      : value * 1440.0 / ppi;
     switch (to) {
-        case rvstuTwips: return roundEven(twips);
-        case rvstuEMU: return from == rvstuPixels ? roundEven(value * 914400.0 / ppi) : roundEven(twips * 635.0);
-        default: return roundEven(twips * ppi / 1440.0);
+        case rvstuTwips:
+            return roundEven(twips);
+        case rvstuEMU:
+            return from == rvstuPixels ? roundEven(value * 914400.0 / ppi)
+                                       : roundEven(twips * 635.0);
+        default:
+            return roundEven(twips * ppi / 1440.0);
     }
 }
 
 TRVFontInfoProperties TemplateTextProperties() {
     TRVFontInfoProperties s = allFontProps();
-    for (auto p : {rvfiJump, rvfiJumpCursor, rvfiNextStyleNo, rvfiBaseStyleNo, rvfiUnicode, rvfiCustom,
-                   rvfiCustom1, rvfiCustom2, rvfiCustom3, rvfiCustom4, rvfiCustom5})
+    for (auto p : {rvfiJump, rvfiJumpCursor, rvfiNextStyleNo, rvfiBaseStyleNo, rvfiUnicode,
+                   rvfiCustom, rvfiCustom1, rvfiCustom2, rvfiCustom3, rvfiCustom4, rvfiCustom5})
         s.Exclude(p);
     return s;
 }
 
 TRVParaInfoProperties TemplateParaProperties() {
     TRVParaInfoProperties s = allParaProps();
-    for (auto p : {rvpiNextParaNo, rvpiDefStyleNo, rvpiCustom, rvpiCustom1, rvpiCustom2, rvpiCustom3,
-                   rvpiCustom4, rvpiCustom5})
+    for (auto p : {rvpiNextParaNo, rvpiDefStyleNo, rvpiCustom, rvpiCustom1, rvpiCustom2,
+                   rvpiCustom3, rvpiCustom4, rvpiCustom5})
         s.Exclude(p);
     return s;
 }
@@ -186,7 +329,8 @@ TRVFontInfoProperties TCustomRVFontInfo::DiffProps(const TCustomRVFontInfo& othe
                                                    TRVFontInfoProperties props) const {
     TRVFontInfoProperties out;
     for (int i = 0; i < rvfiCount; ++i)
-        if (props.Has(TRVFontInfoProperty(i)) && !fontProp(*this, other, TRVFontInfoProperty(i), nullptr))
+        if (props.Has(TRVFontInfoProperty(i)) &&
+            !fontProp(*this, other, TRVFontInfoProperty(i), nullptr))
             out.Include(TRVFontInfoProperty(i));
     return out;
 }
@@ -230,17 +374,19 @@ TRVParaInfoProperties TCustomRVParaInfo::DiffProps(const TCustomRVParaInfo& othe
                                                    TRVParaInfoProperties props) const {
     TRVParaInfoProperties out;
     for (int i = 0; i < rvpiCount; ++i)
-        if (props.Has(TRVParaInfoProperty(i)) && !paraProp(*this, other, TRVParaInfoProperty(i), nullptr))
+        if (props.Has(TRVParaInfoProperty(i)) &&
+            !paraProp(*this, other, TRVParaInfoProperty(i), nullptr))
             out.Include(TRVParaInfoProperty(i));
     return out;
 }
 
 void TCustomRVParaInfo::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to, int ppi) {
-    for (int* v : {&FirstIndent, &LeftIndent, &RightIndent, &SpaceBefore, &SpaceAfter, &Border.Width,
-                   &Border.InternalWidth, &Border.BorderOffsets.Left, &Border.BorderOffsets.Top,
-                   &Border.BorderOffsets.Right, &Border.BorderOffsets.Bottom,
-                   &Background.BorderOffsets.Left, &Background.BorderOffsets.Top,
-                   &Background.BorderOffsets.Right, &Background.BorderOffsets.Bottom})
+    for (int* v :
+         {&FirstIndent, &LeftIndent, &RightIndent, &SpaceBefore, &SpaceAfter, &Border.Width,
+          &Border.InternalWidth, &Border.BorderOffsets.Left, &Border.BorderOffsets.Top,
+          &Border.BorderOffsets.Right, &Border.BorderOffsets.Bottom, &Background.BorderOffsets.Left,
+          &Background.BorderOffsets.Top, &Background.BorderOffsets.Right,
+          &Background.BorderOffsets.Bottom})
         *v = RVConvertLength(*v, from, to, ppi);
     if (LineSpacingType != rvlsPercent) LineSpacing = RVConvertLength(LineSpacing, from, to, ppi);
     for (auto& t : Tabs) t.Position = RVConvertLength(t.Position, from, to, ppi);
@@ -257,8 +403,11 @@ bool TParaInfo::IsEqual(const TParaInfo& o) const {
 int TParaInfo::SimilarityValue(const TParaInfo& o) const {
     int v = 0;
     if (Alignment == o.Alignment) v += 10;
-    for (auto [a, b] : {std::pair{FirstIndent, o.FirstIndent}, {LeftIndent, o.LeftIndent},
-                        {RightIndent, o.RightIndent}, {SpaceBefore, o.SpaceBefore}, {SpaceAfter, o.SpaceAfter}})
+    for (auto [a, b] : {std::pair{FirstIndent, o.FirstIndent},
+                        {LeftIndent, o.LeftIndent},
+                        {RightIndent, o.RightIndent},
+                        {SpaceBefore, o.SpaceBefore},
+                        {SpaceAfter, o.SpaceAfter}})
         if (qAbs(a - b) <= 1) v += 5;
     if (LineSpacing == o.LineSpacing && LineSpacingType == o.LineSpacingType) v += 5;
     if (Border.Style == o.Border.Style) v += 3;
@@ -273,14 +422,16 @@ bool TRVListLevel::HasNumbering() const {
         case rvlstBullet:
         case rvlstPicture:
         case rvlstImageList:
-        case rvlstUnicodeBullet: return false;
-        default: return true;
+        case rvlstUnicodeBullet:
+            return false;
+        default:
+            return true;
     }
 }
 
 bool TRVListLevel::IsEqual(const TRVListLevel& o) const {
-    bool pictures = (!Picture && !o.Picture) ||
-                    (Picture && o.Picture && Picture->Data() == o.Picture->Data());
+    bool pictures =
+        (!Picture && !o.Picture) || (Picture && o.Picture && Picture->Data() == o.Picture->Data());
     return ListType == o.ListType && StartFrom == o.StartFrom && ImageListTag == o.ImageListTag &&
            ImageIndex == o.ImageIndex && FormatString == o.FormatString &&
            FormatStringW == o.FormatStringW && LeftIndent == o.LeftIndent &&
@@ -329,9 +480,12 @@ void TRVStyleTemplate::SetName(const QString& name) {
     }
 }
 
-TRVStyleTemplateCollection::TRVStyleTemplateCollection(const TRVStyleTemplateCollection& o) { *this = o; }
+TRVStyleTemplateCollection::TRVStyleTemplateCollection(const TRVStyleTemplateCollection& o) {
+    *this = o;
+}
 
-TRVStyleTemplateCollection& TRVStyleTemplateCollection::operator=(const TRVStyleTemplateCollection& o) {
+TRVStyleTemplateCollection& TRVStyleTemplateCollection::operator=(
+    const TRVStyleTemplateCollection& o) {
     if (this == &o) return *this;
     items_.clear();
     for (const auto& t : o.items_) items_.push_back(std::make_unique<TRVStyleTemplate>(*t));
@@ -377,7 +531,9 @@ void TRVStyleTemplateCollection::Delete(int index) {
     }
 }
 
-void TRVStyleTemplateCollection::Clear() { items_.clear(); }
+void TRVStyleTemplateCollection::Clear() {
+    items_.clear();
+}
 
 int TRVStyleTemplateCollection::IndexOfId(int id) const {
     if (id < 0) return -1;
@@ -420,7 +576,8 @@ void TRVStyleTemplateCollection::SetParent(TRVStyleTemplate& t, int parentId) {
     // walk up from the parent; meeting t closes a circle
     std::set<int> seen;
     for (const TRVStyleTemplate* p = parent; p; p = FindById(p->ParentId)) {
-        if (p == &t || p->Id == t.Id) throw ERVStyleTemplateError("Circular references in StyleTemplates are not allowed");
+        if (p == &t || p->Id == t.Id)
+            throw ERVStyleTemplateError("Circular references in StyleTemplates are not allowed");
         if (!seen.insert(p->Id).second) break;
     }
     t.ParentId = parentId;
@@ -451,10 +608,12 @@ QString TRVStyleTemplateCollection::MakeNameUnique(const QString& name) const {
 
 namespace {
 template <typename T>
-std::vector<const TRVStyleTemplate*> chain(const TRVStyleTemplateCollection& c, const TRVStyleTemplate& t) {
+std::vector<const TRVStyleTemplate*> chain(const TRVStyleTemplateCollection& c,
+                                           const TRVStyleTemplate& t) {
     std::vector<const TRVStyleTemplate*> out;
     std::set<int> seen;
-    for (const TRVStyleTemplate* p = &t; p && seen.insert(p->Id).second; p = c.FindById(p->ParentId))
+    for (const TRVStyleTemplate* p = &t; p && seen.insert(p->Id).second;
+         p = c.FindById(p->ParentId))
         out.push_back(p);
     return out;  // from t up to the root
 }
@@ -500,7 +659,8 @@ TCustomRVFontInfo templateText(const TRVStyleTemplateCollection& c, const TRVSty
 }
 }  // namespace
 
-void TRVStyleTemplateCollection::ApplyToParaStyle(TParaInfo& style, const TRVStyleTemplate* t) const {
+void TRVStyleTemplateCollection::ApplyToParaStyle(TParaInfo& style,
+                                                  const TRVStyleTemplate* t) const {
     TCustomRVParaInfo values;
     TRVParaInfoProperties defined;
     if (t) GetEffectivePara(*t, values, defined);
@@ -508,7 +668,8 @@ void TRVStyleTemplateCollection::ApplyToParaStyle(TParaInfo& style, const TRVSty
     style.StyleTemplateId = t ? t->Id : -1;
 }
 
-void TRVStyleTemplateCollection::ApplyToTextStyle(TFontInfo& style, const TRVStyleTemplate* paraTemplate,
+void TRVStyleTemplateCollection::ApplyToTextStyle(TFontInfo& style,
+                                                  const TRVStyleTemplate* paraTemplate,
                                                   const TRVStyleTemplate* textTemplate) const {
     TCustomRVFontInfo values = templateText(*this, paraTemplate, textTemplate);
     style.AssignProps(values, TemplateTextProperties() - style.ModifiedProps);
@@ -516,22 +677,23 @@ void TRVStyleTemplateCollection::ApplyToTextStyle(TFontInfo& style, const TRVSty
     style.StyleTemplateId = textTemplate ? textTemplate->Id : -1;
 }
 
-void TRVStyleTemplateCollection::UpdateModifiedParaStyleProperties(TParaInfo& style,
-                                                                   const TRVStyleTemplate* t) const {
+void TRVStyleTemplateCollection::UpdateModifiedParaStyleProperties(
+    TParaInfo& style, const TRVStyleTemplate* t) const {
     TCustomRVParaInfo values;
     TRVParaInfoProperties defined;
     if (t) GetEffectivePara(*t, values, defined);
     style.ModifiedProps = style.DiffProps(values, TemplateParaProperties());
 }
 
-void TRVStyleTemplateCollection::UpdateModifiedTextStyleProperties(TFontInfo& style,
-                                                                   const TRVStyleTemplate* paraTemplate,
-                                                                   const TRVStyleTemplate* textTemplate) const {
+void TRVStyleTemplateCollection::UpdateModifiedTextStyleProperties(
+    TFontInfo& style, const TRVStyleTemplate* paraTemplate,
+    const TRVStyleTemplate* textTemplate) const {
     style.ModifiedProps =
         style.DiffProps(templateText(*this, paraTemplate, textTemplate), TemplateTextProperties());
 }
 
-void TRVStyleTemplateCollection::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to, int ppi) {
+void TRVStyleTemplateCollection::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to,
+                                                         int ppi) {
     for (auto& t : items_) {
         t->TextStyle.ConvertToDifferentUnits(from, to, ppi);
         t->ParaStyle.ConvertToDifferentUnits(from, to, ppi);
@@ -559,7 +721,8 @@ void TRVStyleTemplateCollection::ConvertToDifferentUnits(TRVStyleUnits from, TRV
 //   endnote reference, footnote reference, Sidenote Reference: text, superscript.
 //   endnote text, footnote text, Sidenote Text: parent Normal, 9.
 void TRVStyleTemplateCollection::AddStandardStyleTemplates() {
-    auto add = [&](const QString& name, TRVStyleTemplateKind kind, bool childOfNormal) -> TRVStyleTemplate& {
+    auto add = [&](const QString& name, TRVStyleTemplateKind kind,
+                   bool childOfNormal) -> TRVStyleTemplate& {
         TRVStyleTemplate& t = Add();
         t.Kind = kind;
         t.SetName(name);
@@ -582,7 +745,10 @@ void TRVStyleTemplateCollection::AddStandardStyleTemplates() {
         for (auto f : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
             if (s.Has(f)) {
                 t.TextStyle.Style.Include(f);
-                text(t, {f == fsBold ? rvfiBold : f == fsItalic ? rvfiItalic : f == fsUnderline ? rvfiUnderline : rvfiStrikeout});
+                text(t, {f == fsBold        ? rvfiBold
+                         : f == fsItalic    ? rvfiItalic
+                         : f == fsUnderline ? rvfiUnderline
+                                            : rvfiStrikeout});
             }
     };
     auto color = [&](TRVStyleTemplate& t, TColor c) {
@@ -705,7 +871,8 @@ void TRVStyleTemplateCollection::AddStandardStyleTemplates() {
     }
     add("page number", rvstkText, false);
     {
-        TRVStyleTemplate& t = add("caption", rvstkText, false);  // the name makes it a paragraph template
+        TRVStyleTemplate& t =
+            add("caption", rvstkText, false);  // the name makes it a paragraph template
         if (const TRVStyleTemplate* n = NormalStyleTemplate()) t.ParentId = n->Id;
         style(t, {fsBold});
         size(t, 9);
@@ -778,7 +945,8 @@ void TRVStyle::ConvertToDifferentUnits(TRVStyleUnits to) {
     for (auto& p : ParaStyles) p.ConvertToDifferentUnits(Units, to, UnitsPixelsPerInch);
     for (auto& l : ListStyles)
         for (auto& lv : l.Levels)
-            for (int* v : {&lv.LeftIndent, &lv.FirstIndent, &lv.MarkerIndent, &lv.ImageWidth, &lv.ImageHeight})
+            for (int* v : {&lv.LeftIndent, &lv.FirstIndent, &lv.MarkerIndent, &lv.ImageWidth,
+                           &lv.ImageHeight})
                 *v = RVConvertLength(*v, Units, to, UnitsPixelsPerInch);
     StyleTemplates.ConvertToDifferentUnits(Units, to, UnitsPixelsPerInch);
     DefTabWidth = RVConvertLength(DefTabWidth, Units, to, UnitsPixelsPerInch);
@@ -786,7 +954,8 @@ void TRVStyle::ConvertToDifferentUnits(TRVStyleUnits to) {
 }
 
 int TRVStyle::GetStyleFromStyleTemplate(int textNo, int paraNo) const {
-    if (textNo < 0 || textNo >= int(TextStyles.size()) || paraNo < 0 || paraNo >= int(ParaStyles.size()))
+    if (textNo < 0 || textNo >= int(TextStyles.size()) || paraNo < 0 ||
+        paraNo >= int(ParaStyles.size()))
         return textNo;
     const TFontInfo& t = TextStyles[size_t(textNo)];
     int paraTemplate = ParaStyles[size_t(paraNo)].StyleTemplateId;

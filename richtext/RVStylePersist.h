@@ -26,9 +26,12 @@ QByteArray WriteStyleTemplatesCollection(const TRVStyleTemplateCollection& templ
 
 // Readers: false when the value is not a collection or is damaged; unknownProps is set when
 // properties were skipped.
-bool ReadTextStylesCollection(const QByteArray& data, std::vector<TFontInfo>& styles, bool& unknownProps);
-bool ReadParaStylesCollection(const QByteArray& data, std::vector<TParaInfo>& styles, bool& unknownProps);
-bool ReadListStylesCollection(const QByteArray& data, std::vector<TRVListInfo>& styles, bool& unknownProps);
+bool ReadTextStylesCollection(const QByteArray& data, std::vector<TFontInfo>& styles,
+                              bool& unknownProps);
+bool ReadParaStylesCollection(const QByteArray& data, std::vector<TParaInfo>& styles,
+                              bool& unknownProps);
+bool ReadListStylesCollection(const QByteArray& data, std::vector<TRVListInfo>& styles,
+                              bool& unknownProps);
 bool ReadStyleTemplatesCollection(const QByteArray& data, TRVStyleTemplateCollection& templates,
                                   bool& unknownProps);
 

@@ -14,10 +14,13 @@ TRVTableCellData::TRVTableCellData(TRVTableItemInfo* table) {
 }
 
 void TRVTableCellData::CopyPropertiesFrom(const TRVTableCellData& o) {
-    Color = o.Color, BorderColor = o.BorderColor, BorderLightColor = o.BorderLightColor, Opacity = o.Opacity;
-    BestWidth = o.BestWidth, BestHeight = o.BestHeight, VisibleBorders = o.VisibleBorders, VAlign = o.VAlign;
+    Color = o.Color, BorderColor = o.BorderColor, BorderLightColor = o.BorderLightColor,
+    Opacity = o.Opacity;
+    BestWidth = o.BestWidth, BestHeight = o.BestHeight, VisibleBorders = o.VisibleBorders,
+    VAlign = o.VAlign;
     BackgroundStyle = o.BackgroundStyle, BackgroundImageFileName = o.BackgroundImageFileName;
-    BackgroundImage = o.BackgroundImage, Hint = o.Hint, Rotation = o.Rotation, Tag = o.Tag, Options = o.Options;
+    BackgroundImage = o.BackgroundImage, Hint = o.Hint, Rotation = o.Rotation, Tag = o.Tag,
+    Options = o.Options;
     RowSpan = o.RowSpan, ColSpan = o.ColSpan, UnknownProps = o.UnknownProps;
 }
 
@@ -27,7 +30,9 @@ TRVTableItemInfo::TRVTableItemInfo(TCustomRVData* rvData, int rows, int cols)
     Resize(rows, cols);
 }
 
-TRVTableRow::TRVTableRow(const TRVTableRow& o) { *this = o; }
+TRVTableRow::TRVTableRow(const TRVTableRow& o) {
+    *this = o;
+}
 
 TRVTableRow& TRVTableRow::operator=(const TRVTableRow& o) {
     if (this == &o) return *this;
@@ -37,14 +42,17 @@ TRVTableRow& TRVTableRow::operator=(const TRVTableRow& o) {
             Cells.emplace_back();
             continue;
         }
-        auto copy = std::make_unique<TRVTableCellData>(static_cast<TRVTableItemInfo*>(cell->OwnerItem));
+        auto copy =
+            std::make_unique<TRVTableCellData>(static_cast<TRVTableItemInfo*>(cell->OwnerItem));
         copy->CopyPropertiesFrom(*cell);
         copy->Parent = cell->Parent;
         for (const auto& item : cell->Items) copy->Items.push_back(item->Clone());
-        if (cell->EndCheckpoint) copy->EndCheckpoint = std::make_unique<TRVCPInfo>(*cell->EndCheckpoint);
+        if (cell->EndCheckpoint)
+            copy->EndCheckpoint = std::make_unique<TRVCPInfo>(*cell->EndCheckpoint);
         Cells.push_back(std::move(copy));
     }
-    VAlign = o.VAlign, VAlignValue = o.VAlignValue, PageBreakBefore = o.PageBreakBefore, KeepTogether = o.KeepTogether;
+    VAlign = o.VAlign, VAlignValue = o.VAlignValue, PageBreakBefore = o.PageBreakBefore,
+    KeepTogether = o.KeepTogether;
     return *this;
 }
 
@@ -72,26 +80,30 @@ void TRVTableItemInfo::Resize(int rows, int cols) {
 }
 
 bool TRVTableItemInfo::MergeCells(int row, int col, int colSpan, int rowSpan) {
-    if (row < 0 || col < 0 || colSpan < 1 || rowSpan < 1 || row + rowSpan > RowCount() || col + colSpan > ColCount())
+    if (row < 0 || col < 0 || colSpan < 1 || rowSpan < 1 || row + rowSpan > RowCount() ||
+        col + colSpan > ColCount())
         return false;
     for (int r = row; r < row + rowSpan; ++r)
         for (int c = col; c < col + colSpan; ++c) {
             int top, left;
             TRVTableCellData* cov = GetCellCovering(r, c, &top, &left);
             if (!cov) return false;
-            if (top < row || left < col || top + cov->RowSpan > row + rowSpan || left + cov->ColSpan > col + colSpan)
+            if (top < row || left < col || top + cov->RowSpan > row + rowSpan ||
+                left + cov->ColSpan > col + colSpan)
                 return false;
         }
     TRVTableCellData* target = Cell(row, col);
     for (int r = row; r < row + rowSpan; ++r)
         for (int c = col; c < col + colSpan; ++c)
-            if ((r != row || c != col) && Rows[size_t(r)].Cells[size_t(c)]) Rows[size_t(r)].Cells[size_t(c)].reset();
+            if ((r != row || c != col) && Rows[size_t(r)].Cells[size_t(c)])
+                Rows[size_t(r)].Cells[size_t(c)].reset();
     target->ColSpan = colSpan;
     target->RowSpan = rowSpan;
     return true;
 }
 
-TRVTableCellData* TRVTableItemInfo::GetCellCovering(int row, int col, int* topRow, int* leftCol) const {
+TRVTableCellData* TRVTableItemInfo::GetCellCovering(int row, int col, int* topRow,
+                                                    int* leftCol) const {
     for (int r = row; r >= 0; --r)
         for (int c = col; c >= 0; --c) {
             TRVTableCellData* cell = Cell(r, c);
@@ -108,14 +120,17 @@ std::vector<int> TRVTableItemInfo::GetColumnWidths(int documentWidth) const {
     int n = ColCount();
     std::vector<int> widths(size_t(n), 0);
     if (n == 0) return widths;
-    int tableWidth = BestWidth > 0 ? BestWidth : BestWidth < 0 ? documentWidth * -BestWidth / 100 : documentWidth;
+    int tableWidth = BestWidth > 0   ? BestWidth
+                     : BestWidth < 0 ? documentWidth * -BestWidth / 100
+                                     : documentWidth;
     int space = qMax(0, tableWidth - 2 * BorderWidth - 2 * BorderHSpacing - (n - 1) * CellHSpacing);
     auto request = [&](int best) { return best > 0 ? best : best < 0 ? space * -best / 100 : 0; };
     std::vector<double> req(size_t(n), 0);
     for (int r = 0; r < RowCount(); ++r)
         for (int c = 0; c < n; ++c) {
             TRVTableCellData* cell = Cell(r, c);
-            if (cell && cell->ColSpan == 1) req[size_t(c)] = qMax(req[size_t(c)], double(request(cell->BestWidth)));
+            if (cell && cell->ColSpan == 1)
+                req[size_t(c)] = qMax(req[size_t(c)], double(request(cell->BestWidth)));
         }
     for (int r = 0; r < RowCount(); ++r)
         for (int c = 0; c < n; ++c) {
@@ -150,8 +165,10 @@ bool TRVTableItemInfo::GetBoolValue(TRVItemBoolProperty prop) const {
     switch (prop) {
         case rvbpFullWidth:
         case rvbpHasSubRVData:
-        case rvbpRequiresRVFLines: return true;
-        default: return TRVNonTextItemInfo::GetBoolValue(prop);
+        case rvbpRequiresRVFLines:
+            return true;
+        default:
+            return TRVNonTextItemInfo::GetBoolValue(prop);
     }
 }
 
@@ -183,8 +200,9 @@ void TRVTableItemInfo::SaveRVFExtraProperties(QIODevice& s) const {
         StreamWriteAnsiLine(s, EncodeFieldText(name) + "=" + EncodeFieldText(value));
 }
 
-bool TRVTableItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo, const QString& name,
-                               TRVMultiDrawItemPart*, bool force, TRVScreenAndDevice*) {
+bool TRVTableItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
+                               const QString& name, TRVMultiDrawItemPart*, bool force,
+                               TRVScreenAndDevice*) {
     bool pictures = rvData.GetOptions().Has(rvfoSavePicturesBody);
     QByteArray body = SaveTableStream(rvData, pictures);
     int readType = RVFBodyReadType(rvData);
@@ -196,9 +214,10 @@ bool TRVTableItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, in
     return true;
 }
 
-bool TRVTableItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                                   int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
-                                   bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) {
+bool TRVTableItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType,
+                                   int lineNo, int lineCount, QString& name, TRVFReadMode& readMode,
+                                   TRVFReadState& readState, bool propUTF8, bool nameUTF8,
+                                   bool& styleNameUsed, int streamPPI) {
     if (lineNo == 0) {
         TRVStyle* st = rvData.GetRVStyle();
         name = DecodeFieldText(line, nameUTF8, st ? st->DefCodePage : 0);
@@ -215,21 +234,24 @@ bool TRVTableItemInfo::ReadRVFLine(const QByteArray& line, TCustomRVData& rvData
         if (!LoadTableStream(data, rvData) || RowCount() == 0) return false;
         if (picturesNotStored_) {
             TRVDocument* root = rvData.GetRootDocument();
-            if (root && BackgroundStyle != 0) BackgroundImage = root->RootEvents.RVFPictureNeeded(name, this, -1, -1, false);
+            if (root && BackgroundStyle != 0)
+                BackgroundImage = root->RootEvents.RVFPictureNeeded(name, this, -1, -1, false);
             for (int r = 0; root && r < RowCount(); ++r)
                 for (int c = 0; c < ColCount(); ++c)
                     if (TRVTableCellData* cell = Cell(r, c); cell && cell->BackgroundStyle != 0)
-                        cell->BackgroundImage = root->RootEvents.RVFPictureNeeded(QString(), this, r, c, false);
+                        cell->BackgroundImage =
+                            root->RootEvents.RVFPictureNeeded(QString(), this, r, c, false);
         }
         return true;
     }
-    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode, readState,
-                                          propUTF8, nameUTF8, styleNameUsed, streamPPI);
+    return TCustomRVItemInfo::ReadRVFLine(line, rvData, readType, lineNo, lineCount, name, readMode,
+                                          readState, propUTF8, nameUTF8, styleNameUsed, streamPPI);
 }
 
 void TRVTableItemInfo::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to, int ppi) {
-    for (int* v : {&BorderWidth, &BorderVSpacing, &BorderHSpacing, &CellHPadding, &CellVPadding, &CellPadding,
-                   &CellBorderWidth, &CellVSpacing, &CellHSpacing, &VRuleWidth, &HRuleWidth})
+    for (int* v :
+         {&BorderWidth, &BorderVSpacing, &BorderHSpacing, &CellHPadding, &CellVPadding,
+          &CellPadding, &CellBorderWidth, &CellVSpacing, &CellHSpacing, &VRuleWidth, &HRuleWidth})
         *v = RVConvertLength(*v, from, to, ppi);
     if (BestWidth > 0) BestWidth = RVConvertLength(BestWidth, from, to, ppi);
     for (TCustomRVData* cell : GetSubRVDataList()) {
@@ -315,11 +337,15 @@ void writeBoolRect(TRVPersistWriter& w, const QByteArray& prefix, const TRVBoole
     if (!r.Right) w.PropBool((prefix + "Right").constData(), false);
     if (!r.Bottom) w.PropBool((prefix + "Bottom").constData(), false);
 }
-bool readBoolRect(TRVPersistReader& r, const QByteArray& name, const QByteArray& prefix, TRVBooleanRect& rect) {
+bool readBoolRect(TRVPersistReader& r, const QByteArray& name, const QByteArray& prefix,
+                  TRVBooleanRect& rect) {
     if (!name.startsWith(prefix)) return false;
     QByteArray side = name.mid(prefix.size());
-    bool* target = side == "Left" ? &rect.Left : side == "Top" ? &rect.Top : side == "Right" ? &rect.Right
-                   : side == "Bottom" ? &rect.Bottom : nullptr;
+    bool* target = side == "Left"     ? &rect.Left
+                   : side == "Top"    ? &rect.Top
+                   : side == "Right"  ? &rect.Right
+                   : side == "Bottom" ? &rect.Bottom
+                                      : nullptr;
     if (!target) return false;
     *target = r.ReadBoolean();
     return true;
@@ -457,7 +483,8 @@ bool TRVTableItemInfo::LoadTableStream(const QByteArray& data, TCustomRVData& rv
                 for (auto& row : Rows)
                     for (auto& cell : row.Cells) cell.reset();
                 // cells row by row, skipping places covered by spans
-                std::vector<std::vector<bool>> covered(size_t(rows), std::vector<bool>(size_t(cols), false));
+                std::vector<std::vector<bool>> covered(size_t(rows),
+                                                       std::vector<bool>(size_t(cols), false));
                 r.ReadListBegin();
                 int rr = 0, cc = 0;
                 auto advance = [&]() {
@@ -469,7 +496,8 @@ bool TRVTableItemInfo::LoadTableStream(const QByteArray& data, TCustomRVData& rv
                     advance();
                     if (rr >= rows) return false;
                     std::int64_t colSpan = r.ReadInteger(), rowSpan = r.ReadInteger();
-                    if (colSpan < 1 || rowSpan < 1 || cc + colSpan > cols || rr + rowSpan > rows) return false;
+                    if (colSpan < 1 || rowSpan < 1 || cc + colSpan > cols || rr + rowSpan > rows)
+                        return false;
                     for (int a = rr; a < rr + rowSpan; ++a)
                         for (int b = cc; b < cc + colSpan; ++b) {
                             if (covered[size_t(a)][size_t(b)]) return false;
@@ -520,7 +548,8 @@ bool TRVTableItemInfo::LoadTableStream(const QByteArray& data, TCustomRVData& rv
                 r.ReadListEnd();
                 advance();
                 if (rr < rows) return false;  // places left without a cell
-            } else if (prop == "RowVAlign" || prop == "RowPageBreakBefore" || prop == "RowKeepTogether") {
+            } else if (prop == "RowVAlign" || prop == "RowPageBreakBefore" ||
+                       prop == "RowKeepTogether") {
                 r.ReadListBegin();
                 size_t i = 0;
                 while (!r.EndOfList()) {
@@ -529,7 +558,9 @@ bool TRVTableItemInfo::LoadTableStream(const QByteArray& data, TCustomRVData& rv
                         if (i < Rows.size()) Rows[i].VAlignValue = v;
                     } else {
                         bool v = r.ReadBoolean();
-                        if (i < Rows.size()) (prop == "RowKeepTogether" ? Rows[i].KeepTogether : Rows[i].PageBreakBefore) = v;
+                        if (i < Rows.size())
+                            (prop == "RowKeepTogether" ? Rows[i].KeepTogether
+                                                       : Rows[i].PageBreakBefore) = v;
                     }
                     ++i;
                 }

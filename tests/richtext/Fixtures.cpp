@@ -45,8 +45,9 @@ void BuildEveryKind(Doc& d) {
     st.ListStyles.push_back(list);
 
     TRVDocument& doc = *d.doc;
-    doc.RootProperties.RVFOptions = RVFOptionsOfEditors | TRVFOptions{rvfoSavePicturesBody, rvfoSaveDocProperties,
-                                                                       rvfoLoadDocProperties};
+    doc.RootProperties.RVFOptions =
+        RVFOptionsOfEditors |
+        TRVFOptions{rvfoSavePicturesBody, rvfoSaveDocProperties, rvfoLoadDocProperties};
     doc.RootProperties.DocProperties << QStringLiteral("Company=Ünïcode Ltd");
     doc.RootProperties.DocParameters.Title = QStringLiteral("Every kind");
     doc.RootProperties.DocParameters.LeftMargin = 0.75;

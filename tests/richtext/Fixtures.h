@@ -18,9 +18,13 @@ struct Doc {
     TRVDocument& operator*() { return *doc; }
 };
 
-inline QByteArray save(TRVDocument& d) { return SaveRVFToBytes(d); }
+inline QByteArray save(TRVDocument& d) {
+    return SaveRVFToBytes(d);
+}
 
-inline bool load(TRVDocument& d, const QByteArray& bytes) { return LoadRVFFromBytes(d, bytes); }
+inline bool load(TRVDocument& d, const QByteArray& bytes) {
+    return LoadRVFFromBytes(d, bytes);
+}
 
 inline bool insert(TRVDocument& d, const QByteArray& bytes, int index) {
     QBuffer b;
@@ -30,7 +34,9 @@ inline bool insert(TRVDocument& d, const QByteArray& bytes, int index) {
 }
 
 // Splits a stream at CR LF for inspecting text lines (binary parts stay inside lines).
-inline QList<QByteArray> lines(const QByteArray& s) { return s.split('\n'); }
+inline QList<QByteArray> lines(const QByteArray& s) {
+    return s.split('\n');
+}
 
 // A small PNG picture.
 QByteArray samplePng(int w = 3, int h = 2);

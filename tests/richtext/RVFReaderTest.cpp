@@ -8,7 +8,9 @@ using namespace fxn;
 using namespace fxn::test;
 
 namespace {
-QByteArray u16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2) + "\x29\x20"; }
+QByteArray u16(const QString& s) {
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2) + "\x29\x20";
+}
 }  // namespace
 
 TEST(RVFReader, StreamWithoutVersionRecordReadsAsOldest) {
@@ -79,8 +81,9 @@ TEST(RVFReader, TrailingMarkerGetsEmptyText) {
 }
 
 TEST(RVFReader, CheckpointsFollowTheirItems) {
-    QByteArray items = "-8 1 3 2\r\n-2 1 0 0 0 \"t\" 1 0\r\nfirst\r\n0 1 0 8 3 0\r\n4100\r\n"
-                       "-2 1 0 0 0 0\r\nlast\r\n";
+    QByteArray items =
+        "-8 1 3 2\r\n-2 1 0 0 0 \"t\" 1 0\r\nfirst\r\n0 1 0 8 3 0\r\n4100\r\n"
+        "-2 1 0 0 0 0\r\nlast\r\n";
     Doc d;
     ASSERT_TRUE(load(*d, items));
     ASSERT_EQ(d->ItemCount(), 1);
@@ -105,7 +108,8 @@ TEST(RVFReader, CheckpointsFollowTheirItems) {
 }
 
 TEST(RVFReader, PictureByNameAsksTheEventAndIsDroppedWithoutOne) {
-    QByteArray s = "-8 1 3 2\r\n-2 1 0 0 0 0\r\ncp\r\n-3 1 0 0 1 0 0\r\nLIBID\r\n0 1 0 8 3 0\r\n4100\r\n";
+    QByteArray s =
+        "-8 1 3 2\r\n-2 1 0 0 0 0\r\ncp\r\n-3 1 0 0 1 0 0\r\nLIBID\r\n0 1 0 8 3 0\r\n4100\r\n";
     Doc none;
     ASSERT_TRUE(load(*none, s));
     ASSERT_EQ(none->ItemCount(), 1);  // the picture is gone
@@ -113,7 +117,8 @@ TEST(RVFReader, PictureByNameAsksTheEventAndIsDroppedWithoutOne) {
     EXPECT_EQ(none->GetItem(0)->Checkpoint->Name, QStringLiteral("cp"));
     Doc given;
     QString askedFor;
-    given->RootEvents.OnRVFPictureNeeded = [&](const QString& name, TCustomRVItemInfo*, int row, int col, bool inside) {
+    given->RootEvents.OnRVFPictureNeeded = [&](const QString& name, TCustomRVItemInfo*, int row,
+                                               int col, bool inside) {
         askedFor = name;
         EXPECT_EQ(row, -1);
         EXPECT_FALSE(inside);
@@ -126,7 +131,9 @@ TEST(RVFReader, PictureByNameAsksTheEventAndIsDroppedWithoutOne) {
 }
 
 TEST(RVFReader, UnknownKindsAreSkippedAndControlsDropped) {
-    QByteArray s = "-8 1 3 2\r\n-300 2 0 0 0 0\r\nx\r\ny\r\n-5 2 0 0 1 0 0\r\nButton1\r\nhint=h\r\n0 1 0 8 3 0\r\n4100\r\n";
+    QByteArray s =
+        "-8 1 3 2\r\n-300 2 0 0 0 0\r\nx\r\ny\r\n-5 2 0 0 1 0 0\r\nButton1\r\nhint=h\r\n0 1 0 8 3 "
+        "0\r\n4100\r\n";
     Doc d;
     ASSERT_TRUE(load(*d, s));
     ASSERT_EQ(d->ItemCount(), 1);
@@ -183,6 +190,7 @@ TEST(RVFReader, DamagedInputNeverCrashes) {
         load(*b, bad);
     }
     Doc c;
-    EXPECT_FALSE(load(*c, QByteArray("-8 1 3 2\r\n-60 3 0 0 2 0\r\nt\r\n1\r\n\xff\xff\xff\x7f", 29)));
+    EXPECT_FALSE(
+        load(*c, QByteArray("-8 1 3 2\r\n-60 3 0 0 2 0\r\nt\r\n1\r\n\xff\xff\xff\x7f", 29)));
     EXPECT_FALSE(load(*c, "-8 1 3 2\r\n0 99999999 0 8 3 0\r\n41\r\n"));
 }

@@ -62,9 +62,11 @@ TEST(RVFWriter, RecordRulesOfTextAndTags) {
     EXPECT_EQ(l[4], "7000");
     EXPECT_EQ(l[7], "0 1 0 8 3 \"say \"\"x\"\"\"");
     EXPECT_EQ(l[9], "0 1 0 8 3 \"0\"");
-    EXPECT_EQ(l[11], "0 1 0 8 3 \"a\x01\x02" "b\"");
+    EXPECT_EQ(l[11],
+              "0 1 0 8 3 \"a\x01\x02"
+              "b\"");
     EXPECT_EQ(l[13], "0 1 -1 9 3 0");  // continues the line: own record, ParaNo -1
-    EXPECT_EQ(l[14], "3F007A00");       // the zero character written as "?"
+    EXPECT_EQ(l[14], "3F007A00");      // the zero character written as "?"
 }
 
 TEST(RVFWriter, EmptyDocumentWritesNothing) {
@@ -106,7 +108,11 @@ TEST(RVFWriter, ItemRecords) {
     QByteArray stream = QByteArray::fromHex(l[12]);
     EXPECT_TRUE(stream.startsWith("TPF0\x0ATRVTableSW"));
     // C: rows 1, columns 2, list, colspan 2, rowspan 1, then exactly one cell component
-    EXPECT_TRUE(stream.contains(QByteArray("\x01" "C" "\x02\x01\x02\x02\x01\x02\x02\x02\x01\x02TD", 13)));
+    EXPECT_TRUE(
+        stream.contains(QByteArray("\x01"
+                                   "C"
+                                   "\x02\x01\x02\x02\x01\x02\x02\x02\x01\x02TD",
+                                   13)));
     EXPECT_EQ(stream.count("\x02TD"), 1);
 }
 
