@@ -884,7 +884,7 @@ bool TRVFReader::docRecord(Header& h) {
                     QByteArray n = l.left(eq), v = l.mid(eq + 1);
                     bool ok = false;
                     double d = v.toDouble(&ok);
-                    if (n == "Units" && ok && d >= 0 && d <= rvuPoints)
+                    if (n == "Units" && ok && d >= 0 && d <= double(int(rvuPoints)))
                         p.Units = TRVUnits(int(d));
                     else if (n == "Orientation")
                         p.Orientation = v != "0" ? poLandscape : poPortrait;
@@ -906,7 +906,7 @@ bool TRVFReader::docRecord(Header& h) {
                         p.FooterY = d;
                     else if (n == "ZoomPercent" && ok)
                         p.ZoomPercent = int(d);
-                    else if (n == "ZoomMode" && ok && d >= 0 && d <= rvzmCustom)
+                    else if (n == "ZoomMode" && ok && d >= 0 && d <= double(int(rvzmCustom)))
                         p.ZoomMode = TRVZoomMode(int(d));
                     else if (n == "MirrorMargins")
                         p.MirrorMargins = v != "0";
