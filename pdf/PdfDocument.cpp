@@ -415,7 +415,12 @@ TPdfDocument::TPdfDocument(bool AUseOutlines, int ACodePage, bool APDFA1,
     // On this platform the font with the widest repertoire that is always there.
     if (fFontFallBackIndex < 0)
         fFontFallBackIndex = FindTrueTypeFontIndex(QStringLiteral("DejaVu Sans"));
-    NewDoc();
+    try {
+        NewDoc();
+    } catch (...) {
+        FT_Done_FreeType(fFontLibrary);
+        throw;
+    }
 }
 
 TPdfDocument::~TPdfDocument() {

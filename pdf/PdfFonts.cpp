@@ -78,7 +78,8 @@ QString TPdfFontCatalog::MetricAlias(const QString& name) const {
     FcValueBinding binding;
     for (int k = 1; FcPatternGetWithBinding(p, FC_FAMILY, k, &value, &binding) == FcResultMatch;
          ++k) {
-        if (binding != FcValueBindingSame || value.type != FcTypeString) continue;
+        // Metric-compatible aliases are bound strongly; generic defaults only weakly.
+        if (binding == FcValueBindingWeak || value.type != FcTypeString) continue;
         const QString candidate = QString::fromUtf8(reinterpret_cast<const char*>(value.u.s));
         if (std::binary_search(names_.begin(), names_.end(), candidate, LessNoCase)) {
             result = candidate;
