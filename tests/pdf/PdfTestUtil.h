@@ -48,7 +48,7 @@ struct ToolResult {
     QByteArray out;
 };
 
-inline ToolResult Run(const QString& program, const QStringList& args) {
+inline ToolResult RunTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
