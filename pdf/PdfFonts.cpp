@@ -417,9 +417,9 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
     const auto advance = [&](uint32_t glyph) -> uint32_t {
         if (longMetrics == 0 || upem == 0) return 0;
         const uint32_t g = std::min<uint32_t>(glyph, uint32_t(longMetrics - 1));
-        // Scaled by the em size (a plain shift only for power-of-two em sizes).
-        return uint32_t((uint64_t(Be16(hmtx, qsizetype(4) * g)) * 1000 + upem / 2) /
-                        uint32_t(upem));
+        // Divided by the em size: the same as a shift for power-of-two em sizes, and right for
+        // the others too.
+        return uint32_t(uint64_t(Be16(hmtx, qsizetype(4) * g)) * 1000 / uint32_t(upem));
     };
     std::vector<std::pair<char32_t, uint32_t>> entries;
     const auto add = [&](char32_t c, uint32_t glyph) {
@@ -532,7 +532,7 @@ void TPdfFontTrueType::CompleteUnicode() {
     }
     TPdfSystemFont* sys = System();
     for (auto it = simple->fShapedGlyphs.cbegin(); it != simple->fShapedGlyphs.cend(); ++it) {
-        const int width = int(std::lround(sys->Advance(it.key()) * 1000.0 / sys->UnitsPerEm));
+        const int width = sys->Advance(it.key()) * 1000 / sys->UnitsPerEm;
         entries.push_back({it.key(), uint16_t(width), it.value()});
     }
     if (fDoc->PDFA1() || !simple->fFixedWidth) {
@@ -577,7 +577,9 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
     const QString installed = fLogFont.FaceName;
     const bool whole = fDoc->EmbeddedWholeTTF() ||
                        fDoc->EmbeddedWholeTTFForce().contains(installed, Qt::CaseSensitive);
-    if (whole) return sys->FileData;
+    // A whole single font is its file; a font of a collection is taken out of it with every
+    // glyph (a collection is no font file of its own).
+    if (whole && !sys->IsCollection) return sys->FileData;
     hb_blob_t* blob = hb_blob_create(sys->FileData.constData(), unsigned(sys->FileData.size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, unsigned(sys->FaceIndex));
@@ -586,6 +588,10 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
     if (input) {
         hb_set_t* unicodes = hb_subset_input_unicode_set(input);
         hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+        if (whole) {
+            hb_face_collect_unicodes(face, unicodes);
+            hb_set_add_range(glyphs, 0, hb_face_get_glyph_count(face) - 1);
+        }
         for (int b = 32; b < 256; ++b)
             if (fWinAnsiUsed.test(size_t(b))) hb_set_add(unicodes, PdfWinAnsiToChar(uint8_t(b)));
         for (size_t k = 0; k < fUsedWideChar.size(); ++k) {
@@ -600,10 +606,7 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
             hb_blob_t* out = hb_face_reference_blob(sub);
             unsigned len = 0;
             const char* data = hb_blob_get_data(out, &len);
-            if (len > 0) {
-                result = QByteArray(data, qsizetype(len));
-                subset = true;
-            }
+            if (len > 0) result = QByteArray(data, qsizetype(len));
             hb_blob_destroy(out);
             hb_face_destroy(sub);
         }
@@ -611,7 +614,9 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
     }
     hb_face_destroy(face);
     hb_blob_destroy(blob);
-    return subset ? result : sys->FileData;
+    if (result.isEmpty()) return sys->FileData;  // subsetting failed: the whole font
+    subset = !whole;
+    return result;
 }
 
 void TPdfFontTrueType::CompleteWinAnsi() {

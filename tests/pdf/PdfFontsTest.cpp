@@ -114,8 +114,7 @@ TEST(PdfFonts, CharacterMapAndWidths) {
         const uint32_t glyph = sys->GlyphOf(c);
         ASSERT_NE(glyph, 0u);
         EXPECT_EQ(font->GlyphOfChar(c), glyph);
-        EXPECT_EQ(font->GetWideCharWidth(c),
-                  std::lround(sys->Advance(glyph) * 1000.0 / sys->UnitsPerEm));
+        EXPECT_EQ(font->GetWideCharWidth(c), sys->Advance(glyph) * 1000 / sys->UnitsPerEm);
     }
     EXPECT_EQ(font->GlyphOfChar(U'中'), 0);  // not in the font
     EXPECT_EQ(font->GetWideCharWidth(U'中'), 0);
