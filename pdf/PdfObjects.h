@@ -35,6 +35,10 @@ char16_t PdfWinAnsiToChar(uint8_t byte);
 // Converts UTF-16 text to code page 1252; characters without a byte become '?'.
 QByteArray PdfToWinAnsi(const QString& text);
 QString PdfFromWinAnsi(const QByteArray& text);
+// Text of another 8-bit code page (a Windows code page number, converted with iconv); 1252 and
+// an unknown code page use the WinAnsi conversions above.
+QString PdfFromCodePage(const QByteArray& text, int codePage);
+QByteArray PdfToCodePage(const QString& text, int codePage);
 
 // Base of every PDF value. Direct objects are written where they are used; indirect objects
 // (object number 1 or more) are written once as "n g obj ... endobj" and referred to as "n g R".

@@ -268,3 +268,19 @@ TEST_F(CanvasFixture, ShapesAndCoordinates) {
     EXPECT_THROW(empty.Canvas()->Page(), EPdfInvalidOperation);
     empty.Canvas()->Rectangle(1, 1, 1, 1);  // no content stream: nothing
 }
+
+TEST(PdfCanvas, EightBitTextOfAnotherCodePage) {
+    TPdfDocument doc(false, 1251);
+    doc.AddPage();
+    TPdfFont* font = doc.Canvas()->SetFont("DejaVu Sans", 10, 0);
+    doc.Canvas()->Contents()->Writer().Clear();
+    doc.Canvas()->ShowText(QByteArray("\xCF\xF0\xE8"));  // "При" in code page 1251
+    auto* tt = dynamic_cast<TPdfFontTrueType*>(font);
+    QByteArray expected = "/F1 10 Tf\n<";
+    for (char32_t c : {U'П', U'р', U'и'})
+        expected +=
+            QByteArray::number(tt->System()->GlyphOf(c), 16).toUpper().rightJustified(4, '0');
+    EXPECT_EQ(Content(doc), expected + "> Tj\n");
+    EXPECT_EQ(PdfToCodePage(QString::fromUtf8("При"), 1251), "\xCF\xF0\xE8");
+    EXPECT_EQ(PdfFromCodePage("caf\xE9", 1252), QString::fromUtf8("café"));
+}
