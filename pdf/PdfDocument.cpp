@@ -4,6 +4,7 @@
 #include <cmath>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <ft2build.h>
@@ -823,12 +824,13 @@ void TPdfDocument::SaveToStream(QIODevice* stream, const QDateTime& ForceModDate
 }
 
 bool TPdfDocument::SaveToFile(const QString& fileName) {
+    // Written beside the target and renamed over it when complete, so a failure half-way leaves
+    // any earlier file whole.
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly)) return false;
         SaveToStream(&file);
-        file.close();
-        return file.error() == QFileDevice::NoError;
+        return file.commit();
     } catch (const std::exception&) {
         return false;
     }

@@ -222,7 +222,8 @@ public:
     virtual TPdfPage* AddPage();
     // Writes the whole document; needs a current page ("GetPage").
     virtual void SaveToStream(QIODevice* stream, const QDateTime& ForceModDate = {});
-    // Writes to a file (created or truncated); false on any failure.
+    // Writes to a file (created or replaced once complete); false on any failure, which leaves
+    // an earlier file of that name as it was.
     bool SaveToFile(const QString& fileName);
     // Direct writing: the header now, pages as they are flushed, the rest at the end. The
     // stream is not owned and must stay open until SaveToStreamDirectEnd.

@@ -126,6 +126,8 @@ std::unique_ptr<TPdfSystemFont> TPdfSystemFont::Open(FT_Library library, const Q
                 font.reset();
             } else {
                 font->UnitsPerEm = font->Face->units_per_EM ? font->Face->units_per_EM : 1000;
+                // A font without a Unicode map is read through its symbol map.
+                if (!font->Face->charmap) FT_Select_Charmap(font->Face, FT_ENCODING_MS_SYMBOL);
             }
         }
     }
@@ -154,7 +156,11 @@ int TPdfSystemFont::Advance(uint32_t glyph) const {
 }
 
 uint32_t TPdfSystemFont::GlyphOf(char32_t c) const {
-    return FT_Get_Char_Index(Face, c);
+    uint32_t glyph = FT_Get_Char_Index(Face, c);
+    // A symbol font maps its characters at 0xF000 and up.
+    if (!glyph && Face->charmap && Face->charmap->encoding == FT_ENCODING_MS_SYMBOL && c < 0x100)
+        glyph = FT_Get_Char_Index(Face, 0xF000 + c);
+    return glyph;
 }
 
 hb_font_t* TPdfSystemFont::HbFont() {

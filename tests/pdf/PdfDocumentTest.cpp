@@ -1,5 +1,8 @@
 // Document: numbering, pages, outlines, bookmarks and links, settings, saving states, dates.
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include "PdfTestUtil.h"
@@ -183,6 +186,24 @@ TEST(PdfDocument, DirectSavingStates) {
     EXPECT_GT(doc.Xref()->Items(doc.CurrentPage()->ObjectNumber()).ByteOffset, 0);
     doc.SaveToStreamDirectEnd();
     EXPECT_FALSE(doc.SaveToFile("/nonexistent-folder/x.pdf"));
+}
+
+TEST(PdfDocument, FailedSaveLeavesTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.pdf");
+    TPdfDocument doc;
+    doc.AddPage();
+    ASSERT_TRUE(doc.SaveToFile(path));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    EXPECT_TRUE(before.startsWith("%PDF-1.3\n"));
+    written.close();
+    TPdfDocument empty;  // no page: saving fails
+    EXPECT_FALSE(empty.SaveToFile(path));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.pdf"});
 }
 
 TEST(PdfDocument, DatesAreWrittenInUtc) {
