@@ -428,7 +428,10 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
         return uint32_t(uint64_t(Be16(hmtx, qsizetype(4) * g)) * 1000 / uint32_t(upem));
     };
     std::vector<std::pair<char32_t, uint32_t>> entries;
+    // A malformed map with overlapping segments could list far more characters than exist.
+    const size_t limit = 0x110000;
     const auto add = [&](char32_t c, uint32_t glyph) {
+        if (entries.size() >= limit) return;
         if (glyph == 0) {
             entries.emplace_back(c, 0);
             return;
@@ -445,7 +448,7 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
         const uint16_t delta = Be16(cmap, deltas + 2 * i);
         const uint16_t rangeOffset = Be16(cmap, rangeOffsets + 2 * i);
         if (end < start) continue;
-        for (uint32_t c = start; c <= end; ++c) {
+        for (uint32_t c = start; c <= end && entries.size() < limit; ++c) {
             if (c == 0xFFFF) break;
             uint32_t glyph;
             if (rangeOffset == 0) {
@@ -465,7 +468,8 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
             const qsizetype at = sub12 + 16 + 12 * qsizetype(g);
             const uint32_t start = Be32(cmap, at), end = Be32(cmap, at + 4),
                            glyph = Be32(cmap, at + 8);
-            for (uint32_t c = std::max<uint32_t>(start, 0x10000); c <= end && c <= 0x10FFFF; ++c)
+            for (uint32_t c = std::max<uint32_t>(start, 0x10000);
+                 c <= end && c <= 0x10FFFF && entries.size() < limit; ++c)
                 add(char32_t(c), (glyph + (c - start)) & 0xFFFF);
         }
     }

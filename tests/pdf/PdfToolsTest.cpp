@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "PdfTestUtil.h"
@@ -169,4 +172,41 @@ TEST_F(PdfTools, PageRendersWithTextAndShapes) {
     EXPECT_NEAR(qRed(fill), 0xC0, 8);
     EXPECT_NEAR(qGreen(fill), 0x60, 8);
     EXPECT_NEAR(qBlue(fill), 0x30, 8);
+}
+
+TEST_F(PdfTools, OutlinesAndLinksAsAReaderSeesThem) {
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    for (const Variant& v : {kVariants[0], kVariants[2], kVariants[5]}) {
+        const QString path = Write(v, dir.path());
+        const ToolResult r = RunTool("qpdf", Password(v) << "--json"
+                                                         << "--json-key=outlines"
+                                                         << "--json-key=pages"
+                                                         << "--json-key=qpdf" << path);
+        ASSERT_EQ(r.exitCode, 0) << r.out.constData();
+        const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+        const QJsonArray outlines = json["outlines"].toArray();
+        ASSERT_EQ(outlines.size(), 2) << v.name;
+        for (int k = 0; k < 2; ++k) {
+            const QJsonObject o = outlines[k].toObject();
+            EXPECT_EQ(o["title"].toString(), QString("Page %1").arg(k + 1));
+            EXPECT_EQ(o["destpageposfrom1"].toInt(), k + 1);
+            EXPECT_EQ(o["dest"].toArray()[1].toString(), "/XYZ");
+            EXPECT_EQ(o["dest"].toArray()[3].toInt(), 800);
+        }
+        const QJsonArray pages = json["pages"].toArray();
+        const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+        ASSERT_EQ(pages.size(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const QString page = pages[k].toObject()["object"].toString();
+            const QJsonObject dict = objects["obj:" + page].toObject()["value"].toObject();
+            const QJsonArray annots = dict["/Annots"].toArray();
+            ASSERT_EQ(annots.size(), k == 0 ? 1 : 2) << v.name;
+            const QJsonObject link =
+                objects["obj:" + annots[0].toString()].toObject()["value"].toObject();
+            // Page 1 links to page 2 (made later), page 2 back to page 1.
+            const QString target = pages[1 - k].toObject()["object"].toString();
+            EXPECT_EQ(link["/Dest"].toArray()[0].toString(), target) << v.name << k;
+            EXPECT_EQ(link["/Subtype"].toString(), "/Link");
+        }
+    }
 }
