@@ -10,7 +10,7 @@
 #include <QRandomGenerator>
 #include <cstdio>
 
-#include "pdf/FxnSynPdf.h"
+#include "pdf/PdfWriter.h"
 
 namespace {
 
