@@ -17,7 +17,7 @@ using namespace fxn::pdftest;
 namespace {
 
 const char* const kLatin = "Plain words, caf\xE9 and (brackets).";
-const char* const kOther = "Ωμέγα Привет שלום مرحبا";
+const char* const kOther = "Ωμέγα Привет שלום مرحبا سلام";
 
 struct Variant {
     const char* name;
@@ -142,7 +142,7 @@ TEST_F(PdfTools, TextComesBack) {
         ASSERT_EQ(r.exitCode, 0) << r.out.constData();
         const QString text = QString::fromUtf8(r.out);
         EXPECT_TRUE(text.contains(QString::fromLatin1(kLatin))) << v.name << r.out.constData();
-        for (const char* word : {"Ωμέγα", "Привет", "שלום", "مرحبا", "Wrapped text runs"})
+        for (const char* word : {"Ωμέγα", "Привет", "שלום", "مرحبا", "سلام", "Wrapped text runs"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(word)))
                 << v.name << word << r.out.constData();
     }
