@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <zlib.h>
 
@@ -193,7 +194,9 @@ TEST(PdfFonts, EmbeddingDecisions) {
 TEST(PdfFonts, CharacterMapReader) {
     // The hand-made seed of the character map fuzzer: a delta segment A-C, a segment a-b read
     // through the glyph array, and three characters beyond the basic plane; em size 2048.
-    QFile seed(qEnvironmentVariable("FXN_SOURCE_DIR") + "/tests/fuzz/pdf_charmap/corpus/handmade");
+    QString root = qEnvironmentVariable("FXN_SOURCE_DIR");
+    if (root.isEmpty()) root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../..";
+    QFile seed(root + "/tests/fuzz/pdf_charmap/corpus/handmade");
     ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
     const QByteArray data = seed.readAll();
     QByteArray tables[4];
