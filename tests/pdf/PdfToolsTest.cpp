@@ -210,3 +210,23 @@ TEST_F(PdfTools, OutlinesAndLinksAsAReaderSeesThem) {
         }
     }
 }
+
+TEST_F(PdfTools, EmptyUserPasswordOpensWithoutOne) {
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    const QString longPassword = QString(32, 'p') + "ignored";
+    struct Case {
+        QString user;
+        QStringList open;
+    } cases[] = {{QString(), {}}, {longPassword, {"--password=" + QString(32, 'p')}}};
+    for (const Case& c : cases) {
+        TPdfDocument doc(false, 0, false, TPdfEncryption::New(elRC4_128, c.user, "owner", 0));
+        doc.AddPage();
+        doc.Canvas()->SetFont("DejaVu Sans", 12, 0);
+        doc.Canvas()->TextOut(72, 700, "secret");
+        const QString path = dir.filePath("empty.pdf");
+        ASSERT_TRUE(doc.SaveToFile(path));
+        const ToolResult r = RunTool("qpdf", QStringList(c.open) << "--show-encryption" << path);
+        EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+        EXPECT_TRUE(r.out.contains("Supplied password is user password")) << r.out.constData();
+    }
+}
