@@ -49,6 +49,12 @@ public:
     std::function<bool(const QString&, TCustomRVData&, int, TRVSaveFormat, QString&)>
         OnSaveItemToFile;
 
+    // Called after a read brought style templates into the document.
+    std::function<void()> OnStyleTemplatesChange;
+
+    void ExecuteStyleTemplatesChange() {
+        if (OnStyleTemplatesChange) OnStyleTemplatesChange();
+    }
     bool IsOnProgressAssigned() const { return bool(OnProgress); }
     void DoProgress(TRVLongOperation op, TRVProgressStage stage, int percent) {
         if (OnProgress) OnProgress(op, stage, percent);

@@ -1172,6 +1172,9 @@ bool runRead(TRVDocument& doc, const QByteArray& data, int index, bool load, boo
     bool ok = reader.Read();
     doc.ActiveReader = outer;
     doc.RootProperties.RVFWarnings = shared.warnings;
+    if ((shared.templatesRead || shared.templateNamesRead) && doc.RootProperties.UseStyleTemplates &&
+        doc.RootProperties.StyleTemplateInsertMode != rvstimIgnoreSourceStyleTemplates)
+        doc.RootEvents.ExecuteStyleTemplatesChange();
     return ok;
 }
 
