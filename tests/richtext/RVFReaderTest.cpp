@@ -194,3 +194,34 @@ TEST(RVFReader, DamagedInputNeverCrashes) {
         load(*c, QByteArray("-8 1 3 2\r\n-60 3 0 0 2 0\r\nt\r\n1\r\n\xff\xff\xff\x7f", 29)));
     EXPECT_FALSE(load(*c, "-8 1 3 2\r\n0 99999999 0 8 3 0\r\n41\r\n"));
 }
+
+TEST(RVFReader, InsertMapsStyleTemplatesByName) {
+    Doc source;
+    source.style->StyleTemplates.AddStandardStyleTemplates();
+    const TRVStyleTemplate* heading = source.style->StyleTemplates.FindByName("heading 2");
+    source.style->ParaStyles[1].StyleTemplateId = heading->Id;
+    TRVStyleTemplate& own = source.style->StyleTemplates.Add();
+    own.SetName("Only in source");
+    own.ParentId = source.style->StyleTemplates.NormalStyleTemplate()->Id;
+    source.style->ParaStyles[0].StyleTemplateId = own.Id;
+    source->AddText("heading text", 0, 1);
+    source->AddText("own template", 0, 0);
+    QByteArray s = save(*source);
+    Doc target;
+    TRVStyleTemplate& first = target.style->StyleTemplates.Add();  // shifts the ids
+    first.SetName("Target first");
+    target.style->StyleTemplates.AddStandardStyleTemplates();
+    int changes = 0;
+    target->RootEvents.OnStyleTemplatesChange = [&] { ++changes; };
+    ASSERT_TRUE(insert(*target, s, 0));
+    EXPECT_EQ(changes, 1);
+    const TRVStyleTemplateCollection& t = target.style->StyleTemplates;
+    EXPECT_EQ(t.Count(), 46);  // the template only the source had was added
+    const TRVStyleTemplate* added = t.FindByName("Only in source");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->ParentId, t.NormalStyleTemplate()->Id);
+    int p0 = target->GetItem(0)->ParaNo, p1 = target->GetItem(1)->ParaNo;
+    EXPECT_EQ(target.style->ParaStyles[size_t(p0)].StyleTemplateId, t.FindByName("heading 2")->Id);
+    EXPECT_EQ(target.style->ParaStyles[size_t(p1)].StyleTemplateId, added->Id);
+    EXPECT_NE(t.FindByName("heading 2")->Id, heading->Id);
+}
