@@ -4,6 +4,8 @@
 #include <optional>
 
 #include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "richtext/RVFInternal.h"
@@ -289,6 +291,16 @@ QByteArray SaveRVFToBytes(TRVDocument& doc) {
     b.open(QIODevice::WriteOnly);
     SaveRVFToStream(doc, b);
     return out;
+}
+
+bool SaveRVF(TRVDocument& doc, const QString& fileName) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!SaveRVFToStream(doc, file)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 // ======================= reader =======================
@@ -1172,7 +1184,8 @@ bool runRead(TRVDocument& doc, const QByteArray& data, int index, bool load, boo
     bool ok = reader.Read();
     doc.ActiveReader = outer;
     doc.RootProperties.RVFWarnings = shared.warnings;
-    if ((shared.templatesRead || shared.templateNamesRead) && doc.RootProperties.UseStyleTemplates &&
+    if ((shared.templatesRead || shared.templateNamesRead) &&
+        doc.RootProperties.UseStyleTemplates &&
         doc.RootProperties.StyleTemplateInsertMode != rvstimIgnoreSourceStyleTemplates)
         doc.RootEvents.ExecuteStyleTemplatesChange();
     return ok;
@@ -1187,6 +1200,12 @@ bool LoadRVFFromBytes(TRVDocument& doc, const QByteArray& data) {
 
 bool LoadRVFFromStream(TRVDocument& doc, QIODevice& stream) {
     return LoadRVFFromBytes(doc, stream.readAll());
+}
+
+bool LoadRVF(TRVDocument& doc, const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return LoadRVFFromStream(doc, file);
 }
 
 bool InsertRVFFromStream(TRVDocument& doc, QIODevice& stream, int index) {

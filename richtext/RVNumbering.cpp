@@ -10,7 +10,9 @@ namespace fxn {
 namespace {
 
 // Counters of damaged streams may start near the integer limit.
-int next(int v) { return v < 2147483647 ? v + 1 : v; }
+int next(int v) {
+    return v < 2147483647 ? v + 1 : v;
+}
 
 QString letters(int v, char base) {
     QString s;

@@ -156,7 +156,8 @@ std::vector<int> TRVTableItemInfo::GetColumnWidths(int documentWidth) const {
         for (double& w : req) w = w * space / total;
     }
     qint64 sum = 0;
-    for (int c = 0; c < n; ++c) sum += widths[size_t(c)] = int(qBound(0.0, req[size_t(c)], double(space)));
+    for (int c = 0; c < n; ++c)
+        sum += widths[size_t(c)] = int(qBound(0.0, req[size_t(c)], double(space)));
     widths[size_t(n - 1)] += int(space - sum);
     return widths;
 }

@@ -1,6 +1,8 @@
 // Reading native streams: older forms, style checks and mappings, damage, markers, checkpoints.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "Fixtures.h"
 #include "richtext/RVTable.h"
 
@@ -224,4 +226,18 @@ TEST(RVFReader, InsertMapsStyleTemplatesByName) {
     EXPECT_EQ(target.style->ParaStyles[size_t(p0)].StyleTemplateId, t.FindByName("heading 2")->Id);
     EXPECT_EQ(target.style->ParaStyles[size_t(p1)].StyleTemplateId, added->Id);
     EXPECT_NE(t.FindByName("heading 2")->Id, heading->Id);
+}
+
+TEST(RVFReader, ContentFiles) {
+    QTemporaryDir dir;
+    Doc a;
+    BuildEveryKind(a);
+    QString file = dir.filePath("topic.fxc");
+    ASSERT_TRUE(SaveRVF(*a, file));
+    Doc b;
+    b->RootProperties.RVFOptions = a->RootProperties.RVFOptions;
+    ASSERT_TRUE(LoadRVF(*b, file));
+    EXPECT_EQ(save(*b), save(*a));
+    EXPECT_FALSE(LoadRVF(*b, dir.filePath("missing.fxc")));
+    EXPECT_FALSE(SaveRVF(*a, dir.filePath("no/such/folder/x.fxc")));
 }
