@@ -1250,6 +1250,17 @@ bool RVFMapListStyle(TCustomRVData& rvData, int& listNo) {
     return root->ActiveReader->MapListStyle(listNo);
 }
 
+bool RVFCheckImageIndex(TCustomRVData& rvData, int listTag, int& index) {
+    TRVDocument* root = rvData.GetRootDocument();
+    if (!root || !root->RootEvents.OnRVFImageListNeeded) return true;
+    std::optional<TRVImageListInfo> list = root->RootEvents.OnRVFImageListNeeded(listTag);
+    if (!list || index < list->Count) return true;
+    RVFAddWarning(rvData, rvfwConvLargeImageIdx);
+    if (!rvData.GetOptions().Has(rvfoConvLargeImageIdxToZero)) return false;
+    index = 0;
+    return true;
+}
+
 bool RVFPicturesBodyExpected(TCustomRVData& rvData) {
     return rvData.GetOptions().Has(rvfoSavePicturesBody);
 }

@@ -241,3 +241,19 @@ TEST(RVFReader, ContentFiles) {
     EXPECT_FALSE(LoadRVF(*b, dir.filePath("missing.fxc")));
     EXPECT_FALSE(SaveRVF(*a, dir.filePath("no/such/folder/x.fxc")));
 }
+
+TEST(RVFReader, BulletIndexBeyondItsImageList) {
+    QByteArray s = "-8 1 3 2\r\n-6 1 0 0 0 0 5 9\r\nbullet\r\n";
+    Doc d;
+    d->RootEvents.OnRVFImageListNeeded = [](int tag) -> std::optional<TRVImageListInfo> {
+        if (tag != 5) return std::nullopt;
+        return TRVImageListInfo{4};
+    };
+    ASSERT_TRUE(load(*d, s));
+    auto* b = dynamic_cast<TRVBulletItemInfo*>(d->GetItem(0));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->ImageIndex, 0);
+    EXPECT_TRUE(d->RootProperties.RVFWarnings.Has(rvfwConvLargeImageIdx));
+    d->RootProperties.RVFOptions.Exclude(rvfoConvLargeImageIdxToZero);
+    EXPECT_FALSE(load(*d, s));
+}
