@@ -257,3 +257,20 @@ TEST(RVFReader, BulletIndexBeyondItsImageList) {
     d->RootProperties.RVFOptions.Exclude(rvfoConvLargeImageIdxToZero);
     EXPECT_FALSE(load(*d, s));
 }
+
+TEST(RVFReader, OlderCodePageTextAndBackground) {
+    Doc d;
+    d.style->TextStyles[1].FontName = "Wingdings";
+    d.style->TextStyles[2].Charset = 238;  // Central European
+    d->RootProperties.RVFOptions.Include(rvfoLoadBack);
+    QByteArray s = "-8 1 1\r\n-7 0 -1 0 0 1 255\r\n1 1 0 0 0\r\n\xA8\r\n2 1 0 0 0\r\n\xB9\r\n";
+    ASSERT_TRUE(load(*d, s));
+    ASSERT_EQ(d->ItemCount(), 2);
+    EXPECT_EQ(d->GetItemText(0), QString(QChar(0xF0A8)));  // symbol font: U+F000 + byte
+    EXPECT_EQ(d->GetItemText(1), QString(QChar(0x0105)));  // windows-1250
+    EXPECT_EQ(d->RootProperties.Color, 255);
+    EXPECT_EQ(d->RootProperties.BackgroundStyle, 1);
+    // the background record is written back with the option that saves it
+    d->RootProperties.RVFOptions.Include(rvfoSaveBack);
+    EXPECT_TRUE(save(*d).contains("\r\n-7 0 -1 0 0 0 1 255\r\n"));
+}
