@@ -212,7 +212,9 @@ void TFxnCliServiceConsole::ApplyAttr(std::uint8_t attr) {
     const std::uint8_t fg = attr & 0x0F;
     const std::uint8_t bg = (attr >> 4) & 0x0F;
     const int fgCode = ((fg & 8) ? 90 : 30) + AnsiOf(fg);
-    const int bgCode = ((bg & 8) ? 100 : 40) + AnsiOf(bg);
+    // The terminal's own background stands for the initial one.
+    const int initialBg = (FInitialColorAttributes >> 4) & 0x0F;
+    const int bgCode = bg == initialBg ? 49 : ((bg & 8) ? 100 : 40) + AnsiOf(bg);
     WriteRaw(QStringLiteral("\x1b[%1;%2m").arg(fgCode).arg(bgCode).toLatin1());
 }
 
