@@ -21,6 +21,7 @@
 #include "core/Fxn.Services.Files.h"
 #include "core/Fxn.Services.ResourceLocking.h"
 #include "core/Fxn.Services.Settings.h"
+#include "core/Fxn.Services.Xml.h"
 
 namespace fxn {
 
@@ -43,6 +44,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Services.Files", services_files::RegisterTypes},
     {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
+    {"Fxn.Services.Xml", services_xml::RegisterTypes},
     {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
     {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
