@@ -29,6 +29,7 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "test_core";
     static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication a(argc, argv);
     return a;
 }
