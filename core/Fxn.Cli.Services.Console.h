@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <QString>
 
+#include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
 
@@ -12,27 +13,7 @@ namespace fxn {
 
 class IFxnCliOptionsGlobal;
 
-// Console colours: bit 0 blue, bit 1 green, bit 2 red, bit 3 bright.
-enum class IFxnCliServiceConsoleColor : std::uint8_t {
-    ccBlack,
-    ccBlue,
-    ccGreen,
-    ccCyan,
-    ccRed,
-    ccMagenta,
-    ccBrown,
-    ccLightGray,
-    ccDarkGray,
-    ccLightBlue,
-    ccLightGreen,
-    ccLightCyan,
-    ccLightRed,
-    ccLightMagenta,
-    ccYellow,
-    ccWhite
-};
-
-class IFxnCliServiceConsole : public virtual IFxnService {
+class IFxnCliServiceConsole : public virtual IFxnCliService {
 public:
     // Marks the run as a command-line run and, unless very silent, binds the console to the
     // process's standard channels. Later calls do nothing.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
 
@@ -16,9 +17,7 @@ namespace fxn {
 class IFxnCliOptionsGlobal;
 class IFxnCliServiceConsole;
 
-enum class TFxnCliServiceLoggingLevel : std::uint8_t { llVerbose, llInfo, llWarning, llError };
-
-class IFxnCliServiceLogging : public virtual IFxnService {
+class IFxnCliServiceLogging : public virtual IFxnCliService {
 public:
     // Opens the log file named by the global options, at its end; raises when it cannot.
     virtual void InitLogging() = 0;

@@ -54,8 +54,8 @@ void TFxnSvrRemotingServer::DispatchEvent(const QUuid& session, const QByteArray
 }
 
 void TFxnSvrRemotingServer::Stop() {
-    dispatcher_.ReleaseServices();
     sessions_.DeleteAll();
+    dispatcher_.ReleaseServices();
     std::lock_guard lock(eventsMutex_);
     eventHandlers_.clear();
 }

@@ -42,7 +42,8 @@ public:
     // services raise no events.
     void DispatchEvent(const QUuid& session, const QByteArray& eventMessage);
 
-    // Server stop: frees the single service objects, then deletes every session.
+    // Server stop: deletes every session (the services close what they held), then frees the
+    // single service objects.
     void Stop();
 
 private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Fxn.Services.h"
+#include <memory>
 #include "platform/container/Container.h"
 
 namespace fxn::svr {
@@ -14,22 +15,24 @@ public:
     virtual void Run() = 0;
 };
 
+class TServerDataModule;
+class IFxnSvrDebugLog;
+
 class TFxnSvrServiceApplicationDll : public TFxnSvrService, public IFxnSvrServiceApplication {
 public:
     FXN_CLASS_NAME(TFxnSvrServiceApplicationDll)
     using TFxnSvrService::ServiceName;
 
     void inject(container::Container& c) { container_ = &c; }
+    TFxnSvrServiceApplicationDll();
+    ~TFxnSvrServiceApplicationDll() override;
     void CleanUp() override;
     void Run() override;
 
-    // The program version text written into projects: "x.x.x.x" before Run, then the version
-    // of this build as "%d.%d.%d.%d" (a shared library has no version resource here; the build's
-    // version stands in for it).
-    static QString ProgramVersion();
-
 private:
     container::Container* container_ = nullptr;
+    std::unique_ptr<class TServerDataModule> dataModule_;
+    std::unique_ptr<class IFxnSvrDebugLog> storageLog_;
     bool running_ = false;
 };
 

@@ -20,70 +20,96 @@ SessionManager::~SessionManager() {
     }
 }
 
-void SessionManager::erase(std::map<QUuid, std::unique_ptr<Session>>::iterator it) {
-    // Taken out of the map first so a handler that looks the session up no longer finds it.
-    std::unique_ptr<Session> session = std::move(it->second);
-    sessions_.erase(it);
-    OnSessionDeleted.Invoke(*session);
+void SessionManager::expire(const QDateTime& now, Removed& removed) {
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->second->lastAccess().secsTo(now) > lifetime_) {
+            removed.push_back(std::move(it->second));
+            it = sessions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
-void SessionManager::expire(const QDateTime& now) {
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        auto next = std::next(it);
-        if (it->second->lastAccess().secsTo(now) > lifetime_) {
-            QUuid key = it->first;
-            erase(it);
-            next = sessions_.upper_bound(key);
-        }
-        it = next;
-    }
+void SessionManager::notify(Removed& removed) {
+    for (auto& session : removed) OnSessionDeleted.Invoke(*session);
 }
 
 Session& SessionManager::Create(const QUuid& id) {
-    std::lock_guard lock(mutex_);
-    QDateTime now = clock_();
-    expire(now);
-    auto it = sessions_.find(id);
-    if (it != sessions_.end()) {
-        it->second->touch(now);
-        return *it->second;
+    Removed removed;
+    Session* result = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        QDateTime now = clock_();
+        expire(now, removed);
+        auto it = sessions_.find(id);
+        if (it != sessions_.end()) {
+            it->second->touch(now);
+            result = it->second.get();
+        } else if (maxSessions_ > 0 && static_cast<int>(sessions_.size()) >= maxSessions_) {
+            OnMaxSessionsReached.Invoke();
+        } else {
+            auto session = std::make_unique<Session>(id);
+            session->touch(now);
+            result = session.get();
+            sessions_.emplace(id, std::move(session));
+            OnSessionCreated.Invoke(*result);
+        }
     }
-    if (maxSessions_ > 0 && static_cast<int>(sessions_.size()) >= maxSessions_) {
-        OnMaxSessionsReached.Invoke();
-        throw EROException(QStringLiteral("Maximum number of sessions reached"));
-    }
-    auto session = std::make_unique<Session>(id);
-    session->touch(now);
-    Session& ref = *session;
-    sessions_.emplace(id, std::move(session));
-    OnSessionCreated.Invoke(ref);
-    return ref;
+    notify(removed);
+    if (!result) throw EROException(QStringLiteral("Maximum number of sessions reached"));
+    return *result;
 }
 
 Session* SessionManager::Find(const QUuid& id) {
-    std::lock_guard lock(mutex_);
-    QDateTime now = clock_();
-    expire(now);
-    auto it = sessions_.find(id);
-    if (it == sessions_.end()) return nullptr;
-    it->second->touch(now);
-    return it->second.get();
+    Removed removed;
+    Session* result = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        QDateTime now = clock_();
+        expire(now, removed);
+        auto it = sessions_.find(id);
+        if (it != sessions_.end()) {
+            it->second->touch(now);
+            result = it->second.get();
+        }
+    }
+    notify(removed);
+    return result;
 }
 
 void SessionManager::Delete(const QUuid& id) {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(id);
-    if (it != sessions_.end()) erase(it);
+    Removed removed;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = sessions_.find(id);
+        if (it == sessions_.end()) return;
+        removed.push_back(std::move(it->second));
+        sessions_.erase(it);
+    }
+    notify(removed);
 }
 
 void SessionManager::DeleteAll() {
-    std::lock_guard lock(mutex_);
-    while (!sessions_.empty()) erase(sessions_.begin());
+    Removed removed;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, session] : sessions_) removed.push_back(std::move(session));
+        sessions_.clear();
+    }
+    notify(removed);
 }
 
 std::size_t SessionManager::Count() {
     std::lock_guard lock(mutex_);
     return sessions_.size();
+}
+
+std::map<QUuid, QVariant> SessionManager::Values(const QString& name) {
+    std::lock_guard lock(mutex_);
+    std::map<QUuid, QVariant> r;
+    for (auto& [id, session] : sessions_) r[id] = session->value(name);
+    return r;
 }
 
 }  // namespace fxn::remoting

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <QDateTime>
@@ -50,18 +51,22 @@ public:
     void Delete(const QUuid& id);
     void DeleteAll();
     std::size_t Count();
+    // The value `name` of every live session, by session id.
+    std::map<QUuid, QVariant> Values(const QString& name);
 
     void SetClock(Clock clock) { clock_ = std::move(clock); }
 
-    // Raised after a session is created and before one is deleted (on logout, expiry or when
-    // the manager is cleared).
+    // Raised after a session is created, and when one is deleted (on logout, expiry or when the
+    // manager is cleared) with the session already out of the manager. Deletion handlers run
+    // outside the manager's lock, so they may call back into the manager.
     fxn::container::Event<Session&> OnSessionCreated;
     fxn::container::Event<Session&> OnSessionDeleted;
     fxn::container::Event<> OnMaxSessionsReached;
 
 private:
-    void expire(const QDateTime& now);
-    void erase(std::map<QUuid, std::unique_ptr<Session>>::iterator it);
+    using Removed = std::vector<std::unique_ptr<Session>>;
+    void expire(const QDateTime& now, Removed& removed);
+    void notify(Removed& removed);
 
     qint64 lifetime_;
     int maxSessions_;

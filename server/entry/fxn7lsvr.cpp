@@ -16,6 +16,7 @@
 #include "platform/remoting/Message.h"
 #include "server/Fxn.Svr.Init.h"
 #include "server/Fxn.Svr.Remoting.Server.h"
+#include "server/Fxn.Svr.Rules.Server.h"
 #include "server/Fxn.Svr.Services.Application.Dll.h"
 
 #define FXN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -59,6 +60,8 @@ FXN_EXPORT bool FxnServerStart() {
     try {
         std::lock_guard lock(gStateMutex);
         if (gRunning) return true;
+        static std::once_flag rulesRegistered;
+        std::call_once(rulesRegistered, RegisterServerRules);
         ServiceLocator::reset();
         Container& c = ServiceLocator::global();
         TFxnSvrInit::BuildDiContainer(c);
