@@ -447,6 +447,7 @@ void BuiltinExpr::eval(Exec& x, Value& out) {
             a->items.resize(size_t(n));
         } else {
             Type* et = a->type->kind == TK::Array ? a->type->elem : nullptr;
+            a->items.reserve(size_t(n));
             while (a->items.size() < size_t(n)) a->items.push_back(et ? defaultValue(et) : Value());
         }
         out = Value();

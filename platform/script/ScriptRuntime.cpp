@@ -240,6 +240,18 @@ Value cloneValue(const Value& v) {
     return out;
 }
 
+void copyRecordInto(Record& dst, const Record& src) {
+    if (dst.fields.size() != src.fields.size()) return;
+    for (size_t k = 0; k < src.fields.size(); ++k) {
+        const Value& f = src.fields[k];
+        Value& d = dst.fields[k];
+        if (f.t == VT::Record && d.t == VT::Record && d.h && d.h.use_count() == 1)
+            copyRecordInto(*static_cast<Record*>(d.h.get()), *static_cast<Record*>(f.h.get()));
+        else
+            d = cloneValue(f);
+    }
+}
+
 void storeInto(Value& dst, const Value& src, Type*) { dst = cloneValue(src); }
 
 static bool isNumberLike(VT t) {
@@ -448,6 +460,12 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst,
                 dst[k].t = VT::Ref;
                 dst[k].p = a.e->ref(x);
             }
+        } else if (a.kind == TK::Int) {
+            dst[k].t = VT::Int;
+            dst[k].i = a.e->evalInt(x);
+        } else if (a.kind == TK::Float) {
+            dst[k].t = VT::Float;
+            dst[k].f = a.e->evalFloat(x);
         } else {
             a.e->eval(x, dst[k]);
             if (dst[k].t == VT::Record && a.mode == ParamMode::Value) dst[k] = cloneValue(dst[k]);
@@ -489,7 +507,16 @@ static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     ++x.depth;
     FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
     bindArgs(x, args, base, temps);
-    for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
+    for (auto& init : r->initSlots) {
+        switch (init.second->kind) {
+        case TK::Int:
+        case TK::Enum: base[init.first].t = VT::Int; break;
+        case TK::Float: base[init.first].t = VT::Float; break;
+        case TK::Bool: base[init.first].t = VT::Bool; break;
+        case TK::Str: base[init.first].t = VT::Str; break;
+        default: base[init.first] = defaultValue(init.second); break;
+        }
+    }
     x.frame = base;
     callRoutine(x, r, base, self, out, at);
     x.frame = g.saved;
