@@ -1,6 +1,28 @@
 // Start-up of the program: the ordered registration of every unit's services.
 #include "core/Fxn.Cli.Init.h"
 
+#include "core/Fxn.Cli.Options.Build.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Services.Application.h"
+#include "core/Fxn.Cli.Services.CommandLine.h"
+#include "core/Fxn.Cli.Services.Console.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Services.YouTube.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.FileLocking.h"
+#include "core/Fxn.Services.Files.h"
+#include "core/Fxn.Services.ResourceLocking.h"
+#include "core/Fxn.Services.Settings.h"
+#include "core/Fxn.Services.Xml.h"
+
 namespace fxn {
 
 namespace {
@@ -10,14 +32,37 @@ struct UnitRegistration {
     void (*registerTypes)(container::Container&);
 };
 
-// One row per unit, in the program's registration order.
+// One row per unit, in the program's registration order: option models, base services, client
+// services, then the forms and frames resolved as services. A unit joins when it is built.
 const UnitRegistration kUnits[] = {
-    {nullptr, nullptr},
+    {"Fxn.Cli.Options.Build", options_build::RegisterTypes},
+    {"Fxn.Cli.Options.Global", options_global::RegisterTypes},
+    {"Fxn.Cli.Options.Settings", options_settings::RegisterTypes},
+    {"Fxn.Cli.Options.Script", options_script::RegisterTypes},
+    {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
+    {"Fxn.Services.FileLocking", services_filelocking::RegisterTypes},
+    {"Fxn.Services.Files", services_files::RegisterTypes},
+    {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
+    {"Fxn.Services.Settings", services_settings::RegisterTypes},
+    {"Fxn.Services.Xml", services_xml::RegisterTypes},
+    {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
+    {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
+    {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
+    {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
+    {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
+    {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.Strings", services_strings::RegisterTypes},
+    {"Fxn.Cli.Services.Templates.HTML.Tags", services_templates_html_tags::RegisterTypes},
+    {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
+    {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
+    {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
 };
 
 }  // namespace
 
-void TFxnCliInit::BuildDiContainer() { BuildDiContainer(container::ServiceLocator::global()); }
+void TFxnCliInit::BuildDiContainer() {
+    BuildDiContainer(container::ServiceLocator::global());
+}
 
 void TFxnCliInit::BuildDiContainer(container::Container& c) {
     for (const UnitRegistration& u : kUnits)

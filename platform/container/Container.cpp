@@ -3,7 +3,9 @@
 
 namespace fxn::container {
 
-Container::~Container() { tearDown(); }
+Container::~Container() {
+    tearDown();
+}
 
 void Container::add(std::type_index key, Registration reg) {
     std::lock_guard lock(mutex_);
@@ -44,7 +46,21 @@ void* Container::resolveShared(std::type_index key, const char* interfaceName) {
     instanceIndex_[key] = instances_.size();
     instances_.push_back({reg.className, created.holder, created.asInterface});
     created.inject();
+    // An object counts as created once its injection is done: whatever it resolved while being
+    // injected is older, so it is torn down later and outlives its user.
+    moveToNewest(key);
     return created.asInterface;
+}
+
+void Container::moveToNewest(std::type_index key) {
+    const std::size_t at = instanceIndex_.at(key);
+    if (at + 1 == instances_.size()) return;
+    Instance moved = std::move(instances_[at]);
+    instances_.erase(instances_.begin() + static_cast<std::ptrdiff_t>(at));
+    instances_.push_back(std::move(moved));
+    for (auto& [k, index] : instanceIndex_)
+        if (index > at) --index;
+    instanceIndex_[key] = instances_.size() - 1;
 }
 
 std::pair<std::shared_ptr<void>, void*> Container::createNew(std::type_index key,
@@ -83,7 +99,9 @@ std::unique_ptr<Container>& globalSlot() {
 }
 }  // namespace
 
-Container& ServiceLocator::global() { return *globalSlot(); }
+Container& ServiceLocator::global() {
+    return *globalSlot();
+}
 
 std::unique_ptr<Container> ServiceLocator::reset() {
     auto old = std::move(globalSlot());

@@ -30,14 +30,17 @@ enum class Lifetime { SingleInstance, NewInstance, Form };
 // run, once the object is already known to the container, so two single instances that need
 // each other both resolve (the second finds the first, constructed but not yet injected).
 template <class T>
-concept Injectable = requires(T& t, Container& c) { t.inject(c); };
+concept Injectable = requires(T& t, Container& c) {
+    t.inject(c);
+};
 
 class Container {
 public:
     Container() = default;
     Container(const Container&) = delete;
     Container& operator=(const Container&) = delete;
-    // Destroys the single instances in the reverse order of their creation.
+    // Destroys the single instances in the reverse order of their creation, so every service
+    // outlives the services it was injected into.
     ~Container();
 
     // Registers T for the interface I; T is built with its default constructor.
@@ -107,7 +110,9 @@ public:
         return registrations_.count(std::type_index(typeid(I))) != 0;
     }
 
-    // Class names in the order they were registered, and in the order single instances were made.
+    // Class names in the order they were registered, and in the order single instances were made
+    // (an instance counts as made when its injection has finished, so the collaborators it
+    // resolved come before it).
     const std::vector<std::string>& registrationOrder() const { return registrationOrder_; }
     std::vector<std::string> creationOrder() const;
 
@@ -134,6 +139,7 @@ private:
 
     void add(std::type_index key, Registration reg);
     void* resolveShared(std::type_index key, const char* interfaceName);
+    void moveToNewest(std::type_index key);
     std::pair<std::shared_ptr<void>, void*> createNew(std::type_index key,
                                                       const char* interfaceName);
     const Registration& find(std::type_index key, const char* interfaceName) const;

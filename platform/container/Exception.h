@@ -29,6 +29,7 @@ private:
 #define FXN_DECLARE_EXCEPTION(Name, Base)                                    \
     class Name : public Base {                                               \
     public:                                                                  \
-        using Base::Base;                                                    \
+        using BaseType = Base;                                               \
+        using BaseType::BaseType;                                            \
         QString ClassName() const override { return QStringLiteral(#Name); } \
     }

@@ -60,11 +60,43 @@ TEST(Container, TearDownDestroysNewestFirst) {
         c.registerSingleton<IB, TB>("TB");
         c.registerSingleton<IA, TA>("TA");
         c.build();
-        c.resolve<IB>();  // TB made first, then TA through its injection
-        EXPECT_EQ(c.creationOrder(), (std::vector<std::string>{"TB", "TA"}));
+        // TB is constructed first; TA, made for TB's injection, is complete before TB is.
+        c.resolve<IB>();
+        EXPECT_EQ(c.creationOrder(), (std::vector<std::string>{"TA", "TB"}));
     }
     g_destroyed = nullptr;
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"TA", "TB"}));
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"TB", "TA"}));
+}
+
+namespace {
+struct IStore { virtual ~IStore() = default; virtual void save() = 0; };
+struct IModel { virtual ~IModel() = default; };
+struct TStore : IStore {
+    bool alive = true;
+    ~TStore() override { alive = false; if (g_destroyed) g_destroyed->push_back("TStore"); }
+    void save() override { if (g_destroyed) g_destroyed->push_back(alive ? "saved" : "saved-dead"); }
+};
+struct TModel : IModel {
+    IStore* store = nullptr;
+    void inject(Container& c) { store = &c.resolve<IStore>(); }
+    // Saves in its destructor: the store it was given must still exist.
+    ~TModel() override { store->save(); if (g_destroyed) g_destroyed->push_back("TModel"); }
+};
+}  // namespace
+
+TEST(Container, ACollaboratorOutlivesTheServiceItWasInjectedInto) {
+    std::vector<std::string> destroyed;
+    g_destroyed = &destroyed;
+    {
+        Container c;
+        c.registerSingleton<IModel, TModel>("TModel");
+        c.registerSingleton<IStore, TStore>("TStore");
+        c.build();
+        c.resolve<IModel>();  // constructed before the store it injects
+        EXPECT_EQ(c.creationOrder(), (std::vector<std::string>{"TStore", "TModel"}));
+    }
+    g_destroyed = nullptr;
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"saved", "TModel", "TStore"}));
 }
 
 TEST(Container, MisuseIsReported) {

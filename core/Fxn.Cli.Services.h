@@ -1,0 +1,64 @@
+// Shared types of the program's services: the client service interfaces' base and the records
+// and enumerations several services exchange.
+#pragma once
+
+#include <cstdint>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Services.h"
+
+namespace fxn {
+
+// The base of the program's service interfaces.
+class IFxnCliService : public virtual IFxnService {};
+// The base of the services the script API reaches.
+class IFxnCliServiceApi : public virtual IFxnCliService {};
+
+enum class TUIControlType : std::uint8_t {
+    uiMainForm,
+    uiMainBarManager,
+    uiMainBarStyleRepository,
+    uiMainActionList,
+    uiTreeToc,
+    uiTreeKeywords,
+    uiTreeLibrary,
+    uiTopicEditor,
+    uiImageListSmall,
+    uiImageListLarge
+};
+
+// Console colours (IFxnCliServiceConsoleColor) live with the console service, the logging levels
+// (TFxnCliServiceLoggingLevel) with the command-line log, TFxnStrObj with the strings service and
+// TFxnIntegerArray with the utilities service.
+
+struct TFxnScriptMessage {
+    int col = 0;
+    int line = 0;
+    QString msg;
+    QString module;
+    TFxnCliServiceLoggingLevel kind = TFxnCliServiceLoggingLevel::llInfo;
+};
+using TFxnScriptMessageList = std::vector<TFxnScriptMessage>;
+
+enum class TFxnCliServiceTemplateHtmlTagKind : std::uint8_t { htkMovie };
+
+struct TFxnCliServiceTemplateHtmlTag {
+    TFxnCliServiceTemplateHtmlTagKind Kind = TFxnCliServiceTemplateHtmlTagKind::htkMovie;
+    QStringList Extensions;
+    QString Content;
+
+    // The extensions lower-cased, joined with ",".
+    QString ExtensionsAsString() const;
+    QStringList ExtensionsAsStringList() const;
+    // Lower-cases the text and splits it at "," (strict: blanks stay, a quoted item may hold a
+    // comma); empty text gives no extensions.
+    void ExtensionsFromString(const QString& anExtensionString);
+    bool HasExtension(const QString& anExtension) const;
+    // "Movie" for htkMovie, else "Unknown".
+    QString KindAsString() const;
+};
+
+}  // namespace fxn

@@ -1,0 +1,105 @@
+// Output stages of the PDF writer.
+#include "pdf/PdfPipeline.h"
+
+#include <QIODevice>
+#include <zlib.h>
+
+#include "pdf/PdfObjects.h"
+
+namespace fxn {
+
+void PdfPipeline::Finish() {
+    if (next_) next_->Finish();
+}
+
+void PdfPipelineDevice::Write(const char* data, qint64 len) {
+    if (len <= 0) return;
+    if (device_->write(data, len) != len)
+        throw EPdfInvalidOperation(QStringLiteral("write: %1").arg(device_->errorString()));
+}
+
+struct PdfPipelineFlate::State {
+    z_stream z{};
+    char out[16384];
+};
+
+PdfPipelineFlate::PdfPipelineFlate(PdfPipeline* next, int level)
+    : PdfPipeline(next), state_(new State) {
+    deflateInit(&state_->z, level);
+}
+
+PdfPipelineFlate::~PdfPipelineFlate() {
+    deflateEnd(&state_->z);
+    delete state_;
+}
+
+// Feeds zlib until its input is used up (or, when finishing, until the stream ends).
+void PdfPipelineFlate::Run(int flush) {
+    z_stream& z = state_->z;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(state_->out);
+        z.avail_out = sizeof state_->out;
+        int rc = deflate(&z, flush);
+        qint64 produced = qint64(sizeof state_->out) - z.avail_out;
+        if (produced > 0) next_->Write(state_->out, produced);
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_out != 0) break;
+    }
+}
+
+void PdfPipelineFlate::Write(const char* data, qint64 len) {
+    state_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    state_->z.avail_in = uInt(len);
+    Run(Z_NO_FLUSH);
+}
+
+void PdfPipelineFlate::Finish() {
+    state_->z.next_in = nullptr;
+    state_->z.avail_in = 0;
+    Run(Z_FINISH);
+    PdfPipeline::Finish();
+}
+
+QByteArray PdfPipelineFlate::Compress(const QByteArray& data, int level) {
+    QByteArray out;
+    uLongf size = compressBound(uLong(data.size()));
+    out.resize(qsizetype(size));
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+              reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), level);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+PdfRC4::PdfRC4(const QByteArray& key) {
+    for (int k = 0; k < 256; ++k) s_[k] = uint8_t(k);
+    uint8_t j = 0;
+    const int n = int(key.size());
+    for (int k = 0; k < 256; ++k) {
+        j = uint8_t(j + s_[k] + uint8_t(key[k % n]));
+        std::swap(s_[k], s_[j]);
+    }
+}
+
+void PdfRC4::Apply(const uint8_t* src, uint8_t* dst, qint64 len) {
+    uint8_t i = i_, j = j_;
+    for (qint64 k = 0; k < len; ++k) {
+        i = uint8_t(i + 1);
+        j = uint8_t(j + s_[i]);
+        std::swap(s_[i], s_[j]);
+        dst[k] = src[k] ^ s_[uint8_t(s_[i] + s_[j])];
+    }
+    i_ = i;
+    j_ = j;
+}
+
+void PdfPipelineRC4::Write(const char* data, qint64 len) {
+    chunk_.resize(len);
+    rc4_.Apply(reinterpret_cast<const uint8_t*>(data), reinterpret_cast<uint8_t*>(chunk_.data()),
+               len);
+    next_->Write(chunk_.constData(), len);
+}
+
+QByteArray PdfPipelineMD5::Of(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5);
+}
+
+}  // namespace fxn

@@ -1,0 +1,107 @@
+// Output stages of the PDF writer: small filters that pass bytes on to the next stage
+// (deflate, RC4) and the ends that collect or hash them (buffer, device, MD5).
+#pragma once
+
+#include <cstdint>
+#include <QByteArray>
+#include <QCryptographicHash>
+
+class QIODevice;
+
+namespace fxn {
+
+// One stage of an output pipeline. A stage receives bytes through Write and passes its result
+// to the next stage; Finish flushes what the stage still holds and then finishes the next stage.
+// A stage never owns the next stage.
+class PdfPipeline {
+public:
+    explicit PdfPipeline(PdfPipeline* next = nullptr) : next_(next) {}
+    virtual ~PdfPipeline() = default;
+    // Passes len bytes to the stage. Errors of the end stage (device write errors) propagate.
+    virtual void Write(const char* data, qint64 len) = 0;
+    // Ends the data: flushes held bytes and finishes the next stage.
+    virtual void Finish();
+    void Write(const QByteArray& data) { Write(data.constData(), data.size()); }
+
+protected:
+    PdfPipeline* next_;
+};
+
+// End stage that appends everything to a byte array it does not own.
+class PdfPipelineBuffer : public PdfPipeline {
+public:
+    explicit PdfPipelineBuffer(QByteArray& target) : target_(target) {}
+    void Write(const char* data, qint64 len) override { target_.append(data, len); }
+
+private:
+    QByteArray& target_;
+};
+
+// End stage that writes to a device it does not own; a short write raises EPdfInvalidOperation.
+class PdfPipelineDevice : public PdfPipeline {
+public:
+    explicit PdfPipelineDevice(QIODevice* device) : device_(device) {}
+    void Write(const char* data, qint64 len) override;
+    QIODevice* Device() const { return device_; }
+
+private:
+    QIODevice* device_;
+};
+
+// Deflate stage: zlib stream format (header and Adler-32 trailer) at the given level.
+class PdfPipelineFlate : public PdfPipeline {
+public:
+    PdfPipelineFlate(PdfPipeline* next, int level = 7);
+    ~PdfPipelineFlate() override;
+    void Write(const char* data, qint64 len) override;
+    void Finish() override;
+    // Compresses a whole buffer in one call (zlib format, the given level).
+    static QByteArray Compress(const QByteArray& data, int level = 7);
+
+private:
+    void Run(int flush);
+    struct State;
+    State* state_;
+};
+
+// RC4 key stream (the cipher of the standard security handler).
+class PdfRC4 {
+public:
+    PdfRC4() = default;
+    // Initialises the state with a key of 1 to 256 bytes.
+    explicit PdfRC4(const QByteArray& key);
+    // Encrypts (or decrypts) len bytes from src into dst; src and dst may be the same buffer.
+    void Apply(const uint8_t* src, uint8_t* dst, qint64 len);
+
+private:
+    uint8_t s_[256] = {};
+    uint8_t i_ = 0, j_ = 0;
+};
+
+// RC4 stage: encrypts the bytes with its own copy of the given state.
+class PdfPipelineRC4 : public PdfPipeline {
+public:
+    PdfPipelineRC4(PdfPipeline* next, const PdfRC4& state) : PdfPipeline(next), rc4_(state) {}
+    void Write(const char* data, qint64 len) override;
+
+private:
+    PdfRC4 rc4_;
+    QByteArray chunk_;
+};
+
+// MD5 end stage; Digest is valid after Finish.
+class PdfPipelineMD5 : public PdfPipeline {
+public:
+    PdfPipelineMD5() : hash_(QCryptographicHash::Md5) {}
+    void Write(const char* data, qint64 len) override { hash_.addData(QByteArrayView(data, len)); }
+    void Finish() override { digest_ = hash_.result(); }
+    QByteArray Digest() const { return digest_; }
+    // The digest of one buffer.
+    static QByteArray Of(const QByteArray& data);
+
+private:
+    QCryptographicHash hash_;
+    QByteArray digest_;
+};
+
+}  // namespace fxn

@@ -1,0 +1,205 @@
+// The server half of dataset access.
+#include "platform/dataset/DataService.h"
+
+namespace fxn::dataset {
+
+QString QuoteName(const QString& name) { return QLatin1Char('`') + name + QLatin1Char('`'); }
+
+namespace {
+QString changeName(TDADeltaChangeType t) {
+    switch (t) {
+        case TDADeltaChangeType::ctInsert: return QStringLiteral("insert");
+        case TDADeltaChangeType::ctUpdate: return QStringLiteral("update");
+        case TDADeltaChangeType::ctDelete: return QStringLiteral("delete");
+    }
+    return {};
+}
+}  // namespace
+
+const TableDef& TDADataService::table(const QString& name) const {
+    const TableDef* t = schema_.Find(name);
+    if (!t) throw EDADataError(QStringLiteral("Unknown dataset \"%1\"").arg(name));
+    return *t;
+}
+
+std::vector<TDATableData> TDADataService::GetData(
+    ISqlConnection& c, const std::vector<TDATableRequest>& requests) const {
+    std::vector<TDATableData> result;
+    for (const TDATableRequest& request : requests) {
+        const TableDef& t = table(request.TableName);
+        QStringList columns;
+        for (const FieldDef& f : t.fields) columns << QuoteName(f.name);
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')),
+                                                                QuoteName(t.name));
+        QVariantMap params;
+        QStringList where;
+        for (std::size_t i = 0; i < request.Where.size(); ++i) {
+            const TDACondition& cond = request.Where[i];
+            if (t.IndexOf(cond.Field) < 0)
+                throw EDADataError(
+                    QStringLiteral("Unknown field \"%1\" of dataset \"%2\"").arg(cond.Field, t.name));
+            QString p = QStringLiteral("w%1").arg(i);
+            where << QStringLiteral("%1 = :%2").arg(QuoteName(cond.Field), p);
+            params[p] = cond.Value;
+        }
+        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        if (request.MaxRecords >= 0) {
+            sql += QStringLiteral(" LIMIT :maxrecords");
+            params[QStringLiteral("maxrecords")] = request.MaxRecords;
+        }
+        TDATableData data;
+        data.Schema = t;
+        for (auto& row : c.Query(sql, params)) {
+            std::vector<QVariant> values;
+            for (std::size_t i = 0; i < t.fields.size(); ++i)
+                values.push_back(CoerceToField(t.fields[i], i < row.size() ? row[i] : QVariant()));
+            data.Rows.push_back(std::move(values));
+        }
+        result.push_back(std::move(data));
+    }
+    return result;
+}
+
+void TDADataService::ApplyDeltas(
+    ISqlConnection& c, std::vector<TDADelta>& deltas,
+    const std::map<QString, TDABusinessProcessor*>& processors) const {
+    c.BeginTransaction();
+    TDADeltaChange* current = nullptr;
+    try {
+        for (TDADelta& d : deltas) {
+            const TableDef& t = table(d.TableName);
+            for (const QString& f : d.FieldNames)
+                if (t.IndexOf(f) < 0)
+                    throw EDADataError(
+                        QStringLiteral("Unknown field \"%1\" of dataset \"%2\"").arg(f, t.name));
+            auto it = processors.find(t.name);
+            if (it == processors.end() || !it->second)
+                throw EDADataError(QStringLiteral("Dataset \"%1\" cannot be updated").arg(t.name));
+            TDABusinessProcessor& processor = *it->second;
+            for (TDADeltaChange& change : d.Changes) {
+                current = &change;
+                processor.SetCurrent(&d, &change);
+                bool process = true;
+                if (processor.Rules())
+                    processor.Rules()->BeforeProcessChange(processor, change.ChangeType(), change,
+                                                           process);
+                if (process) {
+                    applyChange(c, t, d, change);
+                    change.SetStatus(TDAChangeStatus::csResolved);
+                }
+                processor.SetCurrent(nullptr, nullptr);
+            }
+        }
+        current = nullptr;
+        c.Commit();
+    } catch (const std::exception& e) {
+        for (auto& [name, p] : processors)
+            if (p) p->SetCurrent(nullptr, nullptr);
+        if (current) {
+            auto* fe = dynamic_cast<const fxn::Exception*>(&e);
+            current->SetStatus(TDAChangeStatus::csFailed,
+                               fe ? fe->Message() : QString::fromUtf8(e.what()));
+        }
+        try {
+            c.Rollback();
+        } catch (...) {
+            // The change's own error is the one to report.
+        }
+        throw;
+    }
+}
+
+void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDADelta& d,
+                                 TDADeltaChange& change) const {
+    QVariantMap params;
+    QString sql;
+    // Rows are located by the primary key alone: the old key, or the new one where the old is
+    // not sent.
+    auto keyCondition = [&](bool useNew) {
+        QStringList parts;
+        for (const QString& key : t.KeyFields()) {
+            std::size_t i = d.FieldIndex(key);
+            const DeltaValue& v = (useNew || !change.Old(i).present) ? change.New(i) : change.Old(i);
+            if (v.IsNull())
+                throw EDADataError(
+                    QStringLiteral("The %1 change of dataset \"%2\" has no value for its key %3")
+                        .arg(changeName(change.ChangeType()), t.name, key));
+            QString p = QStringLiteral("k%1").arg(parts.size());
+            parts << QStringLiteral("%1 = :%2").arg(QuoteName(key), p);
+            params[p] = v.value;
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+
+    switch (change.ChangeType()) {
+        case TDADeltaChangeType::ctInsert: {
+            QStringList columns, values;
+            for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
+                const DeltaValue& v = change.New(static_cast<std::size_t>(i));
+                if (!v.present) continue;
+                QString p = QStringLiteral("n%1").arg(i);
+                columns << QuoteName(d.FieldNames[i]);
+                values << QLatin1Char(':') + p;
+                params[p] = v.IsNull() ? QVariant() : v.value;
+            }
+            if (columns.isEmpty())
+                throw EDADataError(QStringLiteral("An insert into \"%1\" carries no values").arg(t.name));
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(QuoteName(t.name), columns.join(QLatin1Char(',')),
+                           values.join(QLatin1Char(',')));
+            c.Execute(sql, params);
+            refresh(c, t, d, change);
+            return;
+        }
+        case TDADeltaChangeType::ctUpdate: {
+            QStringList sets;
+            for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
+                const DeltaValue& v = change.New(static_cast<std::size_t>(i));
+                if (!v.present) continue;
+                QString p = QStringLiteral("n%1").arg(i);
+                sets << QStringLiteral("%1 = :%2").arg(QuoteName(d.FieldNames[i]), p);
+                params[p] = v.IsNull() ? QVariant() : v.value;
+            }
+            if (sets.isEmpty()) return;
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(QuoteName(t.name), sets.join(QLatin1Char(',')), keyCondition(false));
+            break;
+        }
+        case TDADeltaChangeType::ctDelete:
+            sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteName(t.name), keyCondition(false));
+            break;
+    }
+    qint64 rows = c.Execute(sql, params);
+    if (rows != 1)
+        throw EDADataError(QStringLiteral("The %1 change of dataset \"%2\" affected %3 rows")
+                               .arg(changeName(change.ChangeType()), t.name)
+                               .arg(rows));
+    if (change.ChangeType() == TDADeltaChangeType::ctUpdate) refresh(c, t, d, change);
+}
+
+void TDADataService::refresh(ISqlConnection& c, const TableDef& t, const TDADelta& d,
+                             TDADeltaChange& change) const {
+    QStringList columns;
+    for (const QString& f : d.FieldNames) columns << QuoteName(f);
+    QVariantMap params;
+    QStringList parts;
+    for (const QString& key : t.KeyFields()) {
+        std::size_t i = d.FieldIndex(key);
+        QString p = QStringLiteral("k%1").arg(parts.size());
+        parts << QStringLiteral("%1 = :%2").arg(QuoteName(key), p);
+        params[p] = change.New(i).present ? change.New(i).value : change.Old(i).value;
+    }
+    auto rows = c.Query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(columns.join(QLatin1Char(',')), QuoteName(t.name),
+                                 parts.join(QStringLiteral(" AND "))),
+                        params);
+    if (rows.empty()) return;
+    for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
+        const FieldDef& f = t.fields[static_cast<std::size_t>(t.IndexOf(d.FieldNames[i]))];
+        DeltaValue& v = change.New(static_cast<std::size_t>(i));
+        v.present = true;
+        v.value = CoerceToField(f, rows.front().at(static_cast<std::size_t>(i)));
+    }
+}
+
+}  // namespace fxn::dataset

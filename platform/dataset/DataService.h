@@ -1,0 +1,70 @@
+// The server half of dataset access: reading tables and applying deltas on a database
+// connection. Table and field names are checked against the schema and quoted; every value is
+// bound as a parameter. One update call is one transaction: a failing change rolls all of it
+// back and the call fails with that change's error.
+#pragma once
+
+#include <map>
+#include <vector>
+#include "platform/dataset/DataStreamer.h"
+#include "platform/dataset/Delta.h"
+#include "platform/dataset/Schema.h"
+
+namespace fxn::dataset {
+
+// What the data service needs of a database connection.
+class ISqlConnection {
+public:
+    virtual ~ISqlConnection() = default;
+    // Runs a statement whose values are named parameters (":name" in the text; the map's keys
+    // have no colon) and answers its rows, values in column order.
+    virtual std::vector<std::vector<QVariant>> Query(const QString& sql,
+                                                     const QVariantMap& params) = 0;
+    // Runs a statement and answers the number of rows it changed.
+    virtual qint64 Execute(const QString& sql, const QVariantMap& params) = 0;
+    virtual void BeginTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+};
+
+// field = value, joined by AND.
+struct TDACondition {
+    QString Field;
+    QVariant Value;
+};
+
+struct TDATableRequest {
+    QString TableName;
+    int MaxRecords = -1;  // -1: every row
+    std::vector<TDACondition> Where;
+};
+
+class TDADataService {
+public:
+    explicit TDADataService(const SchemaDef& schema) : schema_(schema) {}
+    const SchemaDef& Schema() const { return schema_; }
+
+    // Every field of each requested table. Raises EDADataError for an unknown table or field.
+    std::vector<TDATableData> GetData(ISqlConnection& connection,
+                                      const std::vector<TDATableRequest>& requests) const;
+
+    // Applies the deltas in order, each change through its table's processor (rules hook
+    // first), and refreshes inserted and updated rows from the database into the new values.
+    // `processors` maps a table name to its processor; a table without one is refused.
+    void ApplyDeltas(ISqlConnection& connection, std::vector<TDADelta>& deltas,
+                     const std::map<QString, TDABusinessProcessor*>& processors) const;
+
+private:
+    const TableDef& table(const QString& name) const;
+    void applyChange(ISqlConnection& c, const TableDef& t, const TDADelta& d,
+                     TDADeltaChange& change) const;
+    void refresh(ISqlConnection& c, const TableDef& t, const TDADelta& d,
+                 TDADeltaChange& change) const;
+
+    const SchemaDef& schema_;
+};
+
+// `name` in backticks; the name must come from the schema.
+QString QuoteName(const QString& name);
+
+}  // namespace fxn::dataset

@@ -1,0 +1,74 @@
+// Schema types of served datasets.
+#include "platform/dataset/Schema.h"
+
+#include <cmath>
+
+namespace fxn::dataset {
+
+int TableDef::IndexOf(const QString& field) const {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name == field) return static_cast<int>(i);
+    return -1;
+}
+
+QStringList TableDef::KeyFields() const {
+    QStringList r;
+    for (const FieldDef& f : fields)
+        if (f.inPrimaryKey) r << f.name;
+    return r;
+}
+
+const TableDef* SchemaDef::Find(const QString& table) const {
+    for (const TableDef& t : tables)
+        if (t.name == table) return &t;
+    return nullptr;
+}
+
+namespace {
+const QDateTime& epoch() {
+    static const QDateTime e(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    return e;
+}
+}  // namespace
+
+double DateTimeToDays(const QDateTime& dt) {
+    // Whole days from the calendar, the fraction from the wall-clock time, so daylight-saving
+    // changes between the epoch and the date do not shift the value.
+    qint64 days = epoch().date().daysTo(dt.date());
+    double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime DaysToDateTime(double days) {
+    double whole = std::trunc(days);
+    double fraction = std::fabs(days - whole);
+    QDate date = epoch().date().addDays(static_cast<qint64>(whole));
+    QTime time = QTime::fromMSecsSinceStartOfDay(
+        static_cast<int>(std::llround(fraction * 86400000.0)) % 86400000);
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
+QVariant CoerceToField(const FieldDef& field, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return QVariant();
+    switch (field.type) {
+        case FieldType::WideString:
+        case FieldType::WideMemo: return value.toString();
+        case FieldType::Integer: return QVariant(value.toInt());
+        case FieldType::ShortInt: return QVariant(static_cast<int>(static_cast<qint8>(value.toInt())));
+        case FieldType::DateTime:
+            if (value.typeId() == QMetaType::QDateTime) return value;
+            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+                return DaysToDateTime(value.toDouble());
+            {
+                QDateTime dt = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+                if (!dt.isValid())
+                    dt = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                return dt.isValid() ? QVariant(dt) : QVariant();
+            }
+        case FieldType::Blob:
+            return value.typeId() == QMetaType::QByteArray ? value : QVariant(value.toByteArray());
+    }
+    return value;
+}
+
+}  // namespace fxn::dataset

@@ -1,0 +1,108 @@
+// Little-endian readers and writers of the binary formats.
+#include "platform/remoting/BinaryIO.h"
+
+#include <cstring>
+#include <QtEndian>
+#include "platform/remoting/Errors.h"
+
+namespace fxn::remoting {
+
+void BinaryWriter::u32(std::uint32_t v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    out_.append(b, 4);
+}
+
+void BinaryWriter::i64(std::int64_t v) {
+    char b[8];
+    qToLittleEndian(static_cast<std::uint64_t>(v), b);
+    out_.append(b, 8);
+}
+
+void BinaryWriter::f64(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    i64(static_cast<std::int64_t>(bits));
+}
+
+void BinaryWriter::bytes(const QByteArray& v) {
+    u32(static_cast<std::uint32_t>(v.size()));
+    out_.append(v);
+}
+
+void BinaryWriter::utf8(const QString& v) { bytes(v.toUtf8()); }
+
+void BinaryWriter::utf16(const QString& v) {
+    u32(static_cast<std::uint32_t>(v.size()));
+    for (QChar c : v) {
+        char b[2];
+        qToLittleEndian(c.unicode(), b);
+        out_.append(b, 2);
+    }
+}
+
+void BinaryReader::need(qsizetype n) const {
+    if (n < 0 || n > remaining())
+        throw EROMessageFormatError(QStringLiteral("The message is truncated"));
+}
+
+void BinaryReader::checkCount(std::uint32_t count, qsizetype minItemSize) const {
+    if (static_cast<qint64>(count) * minItemSize > remaining())
+        throw EROMessageFormatError(
+            QStringLiteral("The message announces %1 items but is shorter").arg(count));
+}
+
+std::uint8_t BinaryReader::u8() {
+    need(1);
+    return static_cast<std::uint8_t>(in_[pos_++]);
+}
+
+std::uint32_t BinaryReader::u32() {
+    need(4);
+    auto v = qFromLittleEndian<std::uint32_t>(in_.constData() + pos_);
+    pos_ += 4;
+    return v;
+}
+
+std::int64_t BinaryReader::i64() {
+    need(8);
+    auto v = qFromLittleEndian<std::uint64_t>(in_.constData() + pos_);
+    pos_ += 8;
+    return static_cast<std::int64_t>(v);
+}
+
+double BinaryReader::f64() {
+    auto bits = static_cast<std::uint64_t>(i64());
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+QByteArray BinaryReader::raw(qsizetype n) {
+    need(n);
+    QByteArray r = in_.mid(pos_, n);
+    pos_ += n;
+    return r;
+}
+
+QByteArray BinaryReader::bytes() {
+    std::uint32_t n = u32();
+    need(static_cast<qsizetype>(n));
+    return raw(static_cast<qsizetype>(n));
+}
+
+QString BinaryReader::utf8() { return QString::fromUtf8(bytes()); }
+
+QString BinaryReader::utf16() {
+    std::uint32_t n = u32();
+    checkCount(n, 2);
+    QString r;
+    r.resize(static_cast<qsizetype>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        r[i] = QChar(qFromLittleEndian<char16_t>(in_.constData() + pos_));
+        pos_ += 2;
+    }
+    return r;
+}
+
+}  // namespace fxn::remoting

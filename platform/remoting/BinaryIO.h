@@ -1,0 +1,53 @@
+// Little-endian readers and writers of the binary formats (messages, tables, deltas). The reader
+// checks every count against the bytes that are left, so a truncated or forged block raises
+// EROMessageFormatError instead of reading past its end.
+#pragma once
+
+#include <cstdint>
+#include <QByteArray>
+#include <QString>
+
+namespace fxn::remoting {
+
+class BinaryWriter {
+public:
+    void u8(std::uint8_t v) { out_.append(static_cast<char>(v)); }
+    void u32(std::uint32_t v);
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void i64(std::int64_t v);
+    void f64(double v);
+    void bytes(const QByteArray& v);          // u32 count + bytes
+    void utf8(const QString& v);              // u32 byte count + UTF-8
+    void utf16(const QString& v);             // u32 code-unit count + UTF-16LE
+    void raw(const char* data, qsizetype n) { out_.append(data, n); }
+    const QByteArray& data() const { return out_; }
+    QByteArray take() { return std::move(out_); }
+
+private:
+    QByteArray out_;
+};
+
+class BinaryReader {
+public:
+    explicit BinaryReader(const QByteArray& in) : in_(in) {}
+    std::uint8_t u8();
+    std::uint32_t u32();
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::int64_t i64();
+    double f64();
+    QByteArray bytes();
+    QString utf8();
+    QString utf16();
+    QByteArray raw(qsizetype n);
+    qsizetype remaining() const { return in_.size() - pos_; }
+    bool atEnd() const { return pos_ == in_.size(); }
+    // Raises unless a count of items of at least minItemSize bytes each can still be present.
+    void checkCount(std::uint32_t count, qsizetype minItemSize) const;
+
+private:
+    void need(qsizetype n) const;
+    const QByteArray& in_;
+    qsizetype pos_ = 0;
+};
+
+}  // namespace fxn::remoting

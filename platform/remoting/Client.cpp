@@ -1,0 +1,80 @@
+// The client side of a remoting contract.
+#include "platform/remoting/Client.h"
+
+namespace fxn::remoting {
+
+const Value& CallResult::Out(const QString& name) const {
+    for (const Field& f : outs)
+        if (f.name == name) return f.value;
+    throw EROMessageFormatError(QStringLiteral("The answer has no out argument %1").arg(name));
+}
+
+RemoteCaller::RemoteCaller(const LibraryDecl& library, IClientChannel& channel,
+                           const QUuid& clientId)
+    : library_(library), channel_(channel), clientId_(clientId) {}
+
+Message RemoteCaller::SendRaw(const Message& request) {
+    return DecodeMessage(channel_.Dispatch(EncodeMessage(request)));
+}
+
+CallResult RemoteCaller::Call(const QString& service, const QString& operation,
+                              std::vector<Value> inputs) {
+    const ServiceDecl* s = library_.findService(service);
+    const OperationDecl* op = s ? s->find(operation) : nullptr;
+    if (!op)
+        throw EROUnknownTargetException(
+            QStringLiteral("The contract has no operation %1.%2").arg(service, operation));
+    Message request;
+    request.kind = MessageKind::Request;
+    request.clientId = clientId_;
+    request.library = library_.name;
+    request.service = service;
+    request.operation = operation;
+    std::size_t index = 0;
+    for (const ParamDecl& p : op->params) {
+        if (p.direction != Direction::In) continue;
+        if (index >= inputs.size())
+            throw EROUnknownTargetException(
+                QStringLiteral("%1.%2: argument %3 missing").arg(service, operation, p.name));
+        library_.CheckValue(p.type, inputs[index], p.name);
+        request.values.push_back({p.name, std::move(inputs[index])});
+        ++index;
+    }
+    if (index != inputs.size())
+        throw EROUnknownTargetException(
+            QStringLiteral("%1.%2: too many arguments").arg(service, operation));
+
+    Message answer = SendRaw(request);
+    if (answer.kind == MessageKind::Exception) RaiseRemoteException(library_, answer);
+    if (answer.kind != MessageKind::Response)
+        throw EROMessageFormatError(QStringLiteral("The answer is not a response"));
+
+    CallResult r;
+    std::size_t at = 0;
+    auto next = [&](const QString& name, const TypeRef& type) {
+        if (at >= answer.values.size() || answer.values[at].name != name)
+            throw EROMessageFormatError(QStringLiteral("The answer has no %1").arg(name));
+        library_.CheckValue(type, answer.values[at].value, name);
+        return answer.values[at++].value;
+    };
+    if (op->result) r.result = next(QStringLiteral("Result"), *op->result);
+    for (const ParamDecl& p : op->params)
+        if (p.direction == Direction::Out) r.outs.push_back({p.name, next(p.name, p.type)});
+    return r;
+}
+
+void RaiseRemoteException(const LibraryDecl& library, const Message& m) {
+    if (const ExceptionDecl* decl = library.findException(m.exceptionClass); decl && decl->create) {
+        std::unique_ptr<EROException> e = decl->create(
+            QStringLiteral("An exception was raised on the server: %1").arg(m.exceptionMessage));
+        e->AssignFields(m.values);
+        e->Raise();
+    }
+    if (m.exceptionClass == QLatin1String("EROSessionNotFoundException"))
+        throw EROSessionNotFoundException(m.exceptionMessage);
+    throw EROUnregisteredServerException(
+        QStringLiteral("An exception of type %1 was raised on the server: %2")
+            .arg(m.exceptionClass, m.exceptionMessage));
+}
+
+}  // namespace fxn::remoting

@@ -1,0 +1,164 @@
+// The server side of a remoting contract.
+#include "platform/remoting/Dispatcher.h"
+
+namespace fxn::remoting {
+
+CallContext::CallContext(const LibraryDecl& library, const OperationDecl& operation,
+                         const Message& request, SessionManager& sessions, Session* session)
+    : library_(library),
+      operation_(operation),
+      request_(request),
+      sessions_(sessions),
+      session_(session) {}
+
+const Value& CallContext::Arg(const QString& name) const {
+    if (const Value* v = request_.find(name)) return *v;
+    throw EROUnknownTargetException(
+        QStringLiteral("The operation %1 has no argument %2").arg(operation_.name, name));
+}
+
+Session& CallContext::RequireSession() {
+    session_ = sessions_.Find(request_.clientId);
+    if (!session_)
+        throw EROSessionNotFoundException(
+            QStringLiteral("Session %1 could not be found").arg(SessionIdText(request_.clientId)));
+    return *session_;
+}
+
+void RemoteService::Handle(const QString& operation, std::function<void(CallContext&)> handler) {
+    handlers_[operation] = std::move(handler);
+}
+
+void RemoteService::Invoke(CallContext& call) {
+    auto it = handlers_.find(call.operation().name);
+    if (it == handlers_.end())
+        throw EROException(QStringLiteral("The operation %1 is not supported by this server")
+                               .arg(call.operation().name));
+    it->second(call);
+}
+
+Dispatcher::Dispatcher(const LibraryDecl& library, SessionManager& sessions)
+    : library_(library), sessions_(sessions) {}
+
+Dispatcher::~Dispatcher() { ReleaseServices(); }
+
+void Dispatcher::Register(const QString& serviceName, Instancing instancing,
+                          bool sessionRequired, Factory factory) {
+    const ServiceDecl* decl = library_.findService(serviceName);
+    if (!decl)
+        throw EROUnknownTargetException(
+            QStringLiteral("The contract has no service %1").arg(serviceName));
+    std::lock_guard lock(bindingsMutex_);
+    Binding& b = bindings_[serviceName];
+    b.decl = decl;
+    b.instancing = instancing;
+    b.sessionRequired = sessionRequired;
+    b.factory = std::move(factory);
+    b.single.reset();
+    b.mutex = std::make_unique<std::mutex>();
+}
+
+void Dispatcher::ReleaseServices() {
+    std::lock_guard lock(bindingsMutex_);
+    for (auto& [name, b] : bindings_) {
+        std::lock_guard serviceLock(*b.mutex);
+        b.single.reset();
+    }
+}
+
+QByteArray Dispatcher::Process(const QByteArray& bytes) {
+    Message request;
+    try {
+        request = DecodeMessage(bytes);
+        if (request.kind != MessageKind::Request)
+            throw EROMessageFormatError(QStringLiteral("The message is not a request"));
+        return EncodeMessage(dispatch(request));
+    } catch (const EROException& e) {
+        OnServerException.Invoke(e);
+        return EncodeMessage(
+            ExceptionMessage(request, e.ClassName(), e.Message(), e.PublishedFields()));
+    } catch (const fxn::Exception& e) {
+        OnServerException.Invoke(e);
+        return EncodeMessage(ExceptionMessage(request, e.ClassName(), e.Message()));
+    } catch (const std::exception& e) {
+        OnServerException.Invoke(e);
+        return EncodeMessage(ExceptionMessage(request, QStringLiteral("Exception"),
+                                              QString::fromUtf8(e.what())));
+    }
+}
+
+Message Dispatcher::dispatch(const Message& request) {
+    if (request.library != library_.name)
+        throw EROUnknownTargetException(
+            QStringLiteral("Unknown service library \"%1\"").arg(request.library));
+    Binding* binding = nullptr;
+    {
+        std::lock_guard lock(bindingsMutex_);
+        auto it = bindings_.find(request.service);
+        if (it != bindings_.end()) binding = &it->second;
+    }
+    if (!binding)
+        throw EROUnknownTargetException(
+            QStringLiteral("Unknown service \"%1\"").arg(request.service));
+    const OperationDecl* op = binding->decl->find(request.operation);
+    if (!op)
+        throw EROUnknownTargetException(QStringLiteral("Unknown operation \"%1\" of service \"%2\"")
+                                            .arg(request.operation, request.service));
+
+    // The arguments travel by name, in contract order, each of its declared type.
+    std::size_t index = 0;
+    for (const ParamDecl& p : op->params) {
+        if (p.direction != Direction::In) continue;
+        if (index >= request.values.size() || request.values[index].name != p.name)
+            throw EROMessageFormatError(
+                QStringLiteral("%1.%2: argument %3 expected").arg(request.service, op->name, p.name));
+        library_.CheckValue(p.type, request.values[index].value,
+                            QStringLiteral("%1.%2.%3").arg(request.service, op->name, p.name));
+        ++index;
+    }
+    if (index != request.values.size())
+        throw EROMessageFormatError(
+            QStringLiteral("%1.%2: too many arguments").arg(request.service, op->name));
+
+    Session* session = sessions_.Find(request.clientId);
+    if (binding->sessionRequired && !session)
+        throw EROSessionNotFoundException(
+            QStringLiteral("Session %1 could not be found").arg(SessionIdText(request.clientId)));
+
+    CallContext call(library_, *op, request, sessions_, session);
+    if (binding->instancing == Instancing::PerCall) {
+        std::unique_ptr<IRemoteService> service = binding->factory();
+        service->Invoke(call);
+    } else {
+        std::lock_guard serviceLock(*binding->mutex);
+        if (!binding->single) binding->single = binding->factory();
+        binding->single->Invoke(call);
+    }
+    return response(request, call, library_);
+}
+
+Message Dispatcher::response(const Message& request, const CallContext& call,
+                             const LibraryDecl& library) {
+    Message m;
+    m.kind = MessageKind::Response;
+    m.clientId = request.clientId;
+    m.library = request.library;
+    m.service = request.service;
+    m.operation = request.operation;
+    const OperationDecl& op = call.operation();
+    if (op.result) {
+        Value v = call.result() ? *call.result() : NeutralValue(library, *op.result);
+        library.CheckValue(*op.result, v, op.name + QStringLiteral(".Result"));
+        m.values.push_back({QStringLiteral("Result"), std::move(v)});
+    }
+    for (const ParamDecl& p : op.params) {
+        if (p.direction != Direction::Out) continue;
+        auto it = call.outs().find(p.name);
+        Value v = it != call.outs().end() ? it->second : NeutralValue(library, p.type);
+        library.CheckValue(p.type, v, op.name + QLatin1Char('.') + p.name);
+        m.values.push_back({p.name, std::move(v)});
+    }
+    return m;
+}
+
+}  // namespace fxn::remoting

@@ -1,0 +1,121 @@
+// The server side of a remoting contract: reads a request message, finds the service and
+// operation in the contract, checks the arguments, enforces the session flag, calls the service
+// and writes the response or the exception message. Services are made anew for every call or
+// held once for the server's life, with their calls served one at a time.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include "platform/container/Events.h"
+#include "platform/remoting/Contract.h"
+#include "platform/remoting/Message.h"
+#include "platform/remoting/Sessions.h"
+
+namespace fxn::remoting {
+
+// One call as a service sees it: its arguments by name, its session, and where its result and
+// out arguments go.
+class CallContext {
+public:
+    CallContext(const LibraryDecl& library, const OperationDecl& operation,
+                const Message& request, SessionManager& sessions, Session* session);
+
+    const OperationDecl& operation() const { return operation_; }
+    const QUuid& clientId() const { return request_.clientId; }
+    const LibraryDecl& library() const { return library_; }
+
+    // Input arguments (checked against the contract before the service is called).
+    const Value& Arg(const QString& name) const;
+    QString String(const QString& name) const { return Arg(name).toString(); }
+    bool Boolean(const QString& name) const { return Arg(name).toBool(); }
+    std::int32_t Int32(const QString& name) const { return Arg(name).toInt32(); }
+    std::uint32_t Enum(const QString& name) const { return Arg(name).toEnum(); }
+    QByteArray Binary(const QString& name) const { return Arg(name).toBinary(); }
+
+    void SetResult(Value v) { result_ = std::move(v); }
+    void SetOut(const QString& name, Value v) { outs_[name] = std::move(v); }
+
+    // The caller's session: nullptr for services that do not require one and callers without.
+    Session* session() const { return session_; }
+    // The session, re-read from the manager (login creates it during the call).
+    Session& RequireSession();
+    SessionManager& sessions() { return sessions_; }
+
+    const std::optional<Value>& result() const { return result_; }
+    const std::map<QString, Value>& outs() const { return outs_; }
+
+private:
+    const LibraryDecl& library_;
+    const OperationDecl& operation_;
+    const Message& request_;
+    SessionManager& sessions_;
+    Session* session_;
+    std::optional<Value> result_;
+    std::map<QString, Value> outs_;
+};
+
+class IRemoteService {
+public:
+    virtual ~IRemoteService() = default;
+    virtual void Invoke(CallContext& call) = 0;
+};
+
+// A service answering by a table of handlers, one per operation name.
+class RemoteService : public IRemoteService {
+public:
+    void Invoke(CallContext& call) override;
+
+protected:
+    void Handle(const QString& operation, std::function<void(CallContext&)> handler);
+
+private:
+    std::map<QString, std::function<void(CallContext&)>> handlers_;
+};
+
+enum class Instancing { PerCall, Singleton };
+
+class Dispatcher {
+public:
+    using Factory = std::function<std::unique_ptr<IRemoteService>()>;
+
+    Dispatcher(const LibraryDecl& library, SessionManager& sessions);
+    ~Dispatcher();
+
+    // Binds a service of the contract. Raises EROUnknownTargetException for a name that the
+    // contract does not declare.
+    void Register(const QString& serviceName, Instancing instancing, bool sessionRequired,
+                  Factory factory);
+
+    // Answers a request message with a response or an exception message; never raises for
+    // anything the request holds.
+    QByteArray Process(const QByteArray& request);
+
+    // Frees the single service objects (server stop).
+    void ReleaseServices();
+
+    // Seen for every error before it is sent to the client.
+    fxn::container::Event<const std::exception&> OnServerException;
+
+private:
+    struct Binding {
+        const ServiceDecl* decl = nullptr;
+        Instancing instancing = Instancing::PerCall;
+        bool sessionRequired = false;
+        Factory factory;
+        std::unique_ptr<IRemoteService> single;
+        std::unique_ptr<std::mutex> mutex;
+    };
+
+    Message dispatch(const Message& request);
+    static Message response(const Message& request, const CallContext& call,
+                            const LibraryDecl& library);
+
+    const LibraryDecl& library_;
+    SessionManager& sessions_;
+    std::map<QString, Binding> bindings_;
+    std::mutex bindingsMutex_;
+};
+
+}  // namespace fxn::remoting

@@ -1,0 +1,50 @@
+// The binary remoting message: a request names library, service and operation and carries its
+// arguments; a response carries "Result" and the out arguments; an exception message carries the
+// error's class name, text and published fields. Messages are never compressed.
+//
+// Layout (little-endian): "FXNM", version u8 (1), kind u8, client id (16 bytes, RFC 4122 order),
+// library, service and operation (u32 byte count + UTF-8 each), then for an exception the class
+// name (UTF-8) and the text (UTF-16), then a u32 count of named values: name (UTF-8), kind tag
+// u8 and the value. Values: Boolean u8; Int32 i32; Int64 i64; Double and DateTime f64; Enum type
+// name + u32 ordinal; WideString u32 code units + UTF-16LE; Utf8String and Binary u32 bytes;
+// Struct type name + u32 count + named values; Array type name + u32 count + values.
+#pragma once
+
+#include <vector>
+#include <QUuid>
+#include "platform/remoting/Errors.h"
+#include "platform/remoting/Value.h"
+
+namespace fxn::remoting {
+
+enum class MessageKind : std::uint8_t { Request = 1, Response = 2, Exception = 3, Event = 4 };
+
+struct Message {
+    MessageKind kind = MessageKind::Request;
+    QUuid clientId;
+    QString library;
+    QString service;
+    QString operation;
+    QString exceptionClass;    // exception messages
+    QString exceptionMessage;  // exception messages
+    std::vector<Field> values;  // arguments, results or published fields, in order
+
+    // The named value, or nullptr.
+    const Value* find(const QString& name) const;
+};
+
+// Nesting deeper than this is refused when reading (a forged block cannot exhaust the stack).
+constexpr int kMaxValueDepth = 32;
+
+QByteArray EncodeMessage(const Message& message);
+// Raises EROMessageFormatError for anything that is not exactly one well-formed message.
+Message DecodeMessage(const QByteArray& bytes);
+
+void WriteValue(class BinaryWriter& w, const Value& v);
+Value ReadValue(class BinaryReader& r, int depth = 0);
+
+// Builds the exception message for an error raised while serving `request`.
+Message ExceptionMessage(const Message& request, const QString& className,
+                         const QString& text, std::vector<Field> fields = {});
+
+}  // namespace fxn::remoting

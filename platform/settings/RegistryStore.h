@@ -1,0 +1,108 @@
+// The per-user settings tree that stands in for the registry: keys with typed values (strings and
+// 32-bit integers), kept in one file and saved atomically under a file lock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace fxn::settings {
+
+enum class ValueType { String, Integer };
+
+struct RegistryValue {
+    QString name;
+    ValueType type = ValueType::String;
+    QString text;       // for String
+    qint32 number = 0;  // for Integer
+};
+
+// One key of the tree. Names of values and subkeys compare without regard to case and keep the
+// spelling they were first written with; both are enumerated in the order they were first written
+// (rewriting a value keeps its place).
+class RegistryKey {
+public:
+    explicit RegistryKey(QString name = {}) : name_(std::move(name)) {}
+    RegistryKey(const RegistryKey& other);
+    RegistryKey& operator=(const RegistryKey& other);
+    RegistryKey(RegistryKey&&) noexcept = default;
+    RegistryKey& operator=(RegistryKey&&) noexcept = default;
+
+    const QString& name() const { return name_; }
+
+    // Values.
+    const RegistryValue* value(const QString& name) const;
+    bool valueExists(const QString& name) const { return value(name) != nullptr; }
+    // The text of a string value, or the default when the value is missing or not a string.
+    QString readString(const QString& name, const QString& defaultValue = {}) const;
+    // The number of an integer value, or the default when missing or not an integer.
+    qint32 readInteger(const QString& name, qint32 defaultValue = 0) const;
+    void writeString(const QString& name, const QString& text);
+    void writeInteger(const QString& name, qint32 number);
+    bool deleteValue(const QString& name);
+    QStringList valueNames() const;
+    const std::vector<RegistryValue>& values() const { return values_; }
+
+    // Subkeys.
+    const RegistryKey* subKey(const QString& name) const;
+    RegistryKey* subKey(const QString& name);
+    RegistryKey& createSubKey(const QString& name);
+    bool deleteSubKey(const QString& name);
+    QStringList keyNames() const;
+    const std::vector<std::unique_ptr<RegistryKey>>& subKeys() const { return keys_; }
+
+    // Paths: names separated by "\" (empty parts ignored), relative to this key.
+    const RegistryKey* openKey(const QString& path) const;
+    RegistryKey* openKey(const QString& path);
+    RegistryKey& createKey(const QString& path);
+    // Removes the key at the path with everything below it; false when there is none.
+    bool deleteKey(const QString& path);
+    // Puts a copy of content (renamed to the path's last name) at the path, replacing what was
+    // there; the key keeps its place among its siblings.
+    void replaceKey(const QString& path, const RegistryKey& content);
+
+    void clear();
+    bool operator==(const RegistryKey& other) const;
+
+    static QStringList splitPath(const QString& path);
+
+private:
+    QString name_;
+    std::vector<RegistryValue> values_;
+    std::vector<std::unique_ptr<RegistryKey>> keys_;
+};
+
+// The file that holds one user's tree. Reading takes a snapshot of the whole file; every change
+// goes through edit(), which holds an exclusive lock (flock on a companion ".lock" file), re-reads
+// the file, applies the change to what is on disk now, writes a temporary file beside it and
+// renames it over the old one. Two processes therefore never lose each other's keys, and a crash
+// leaves either the old or the new file, never a partial one.
+class RegistryStore {
+public:
+    explicit RegistryStore(QString filePath) : filePath_(std::move(filePath)) {}
+
+    // "$XDG_CONFIG_HOME/folionix/registry.json" (XDG_CONFIG_HOME defaults to "~/.config").
+    static QString defaultFilePath();
+    static RegistryStore currentUser() { return RegistryStore(defaultFilePath()); }
+
+    const QString& filePath() const { return filePath_; }
+
+    // The whole tree as it is on disk now; empty when the file is missing or unreadable.
+    RegistryKey read(QString* error = nullptr) const;
+
+    // Applies change to the tree as it is on disk under the lock and saves the result. Answers
+    // false (with the reason in error) when the file could not be locked or written; the file is
+    // then unchanged. An unreadable file is kept beside the new one as "<file>.corrupt".
+    bool edit(const std::function<void(RegistryKey& root)>& change, QString* error = nullptr) const;
+
+    // For fault-injection tests: called after the temporary file is complete, before the rename.
+    // A hook that throws aborts the save as a crash at that point would.
+    static void setBeforeRenameHook(std::function<void()> hook);
+
+private:
+    QString filePath_;
+};
+
+}  // namespace fxn::settings

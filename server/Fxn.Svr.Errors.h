@@ -1,0 +1,37 @@
+// The server's error rule: a failed public operation logs the error under its class and method
+// name with the arguments, then re-raises it or raises a plain error "%s: \"%s - %s\"" built from
+// the action's text, the caught error's message and its class name.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <QString>
+#include "platform/container/Exception.h"
+
+namespace fxn::svr {
+
+// Where the server's log lines go; the application binds it to the diagnostic log at start.
+struct ServerLogSink {
+    std::function<void(const QString& title, const QString& message)> exception;
+    std::function<void(const QString& text)> error;
+    std::function<void(const QString& text)> warning;
+    std::function<void(const QString& text)> debug;
+};
+void SetServerLogSink(ServerLogSink sink);
+
+void LogException(const QString& title, const std::exception& e);
+void LogError(const QString& text);
+void LogWarning(const QString& text);
+void LogDebug(const QString& text);
+
+// Message and class name of any caught error ("Exception" for errors from outside the system).
+QString ErrorMessage(const std::exception& e);
+QString ErrorClassName(const std::exception& e);
+
+// The plain error of the rule: "<action>: \"<message> - <class>\"".
+fxn::Exception WrappedError(const QString& action, const std::exception& e);
+
+// A text argument of a log title, in double quotes.
+inline QString Q(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+}  // namespace fxn::svr

@@ -1,0 +1,44 @@
+// The server library's registration list.
+#include "server/Fxn.Svr.Init.h"
+
+#include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.FileLocking.h"
+#include "core/Fxn.Services.Files.h"
+#include "core/Fxn.Services.ResourceLocking.h"
+#include "core/Fxn.Services.Settings.h"
+#include "server/Fxn.Services.Database.h"
+#include "server/Fxn.Svr.Options.Global.h"
+#include "server/Fxn.Svr.Remoting.Server.h"
+#include "server/Fxn.Svr.Services.Application.Dll.h"
+#include "server/Fxn.Svr.Services.Connections.h"
+#include "server/Fxn.Svr.Services.Events.h"
+#include "server/Fxn.Svr.Services.Migrations.V4ToV5.h"
+#include "server/Fxn.Svr.Services.Migrations.V5ToV6.h"
+#include "server/Fxn.Svr.Services.Migrations.V6ToV7.h"
+#include "server/Fxn.Svr.Services.Migrations.h"
+
+namespace fxn::svr {
+
+void TFxnSvrInit::BuildDiContainer(container::Container& c) {
+    RegisterTypes_OptionsGlobal(c);
+    RegisterTypes_Database(c);
+    services_debuglogging::RegisterTypes(c);
+    services_filelocking::RegisterTypes(c);
+    services_files::RegisterTypes(c);
+    services_resourcelocking::RegisterTypes(c);
+    services_settings::RegisterTypes(c);
+    // The XML service of the list has no user in the server and is not built here.
+    c.registerSingleton<IFxnSvrServiceApplication, TFxnSvrServiceApplicationDll>(
+        "TFxnSvrServiceApplicationDll");
+    c.registerSingleton<IFxnSvrServiceConnections, TFxnSvrServiceConnections>(
+        "TFxnSvrServiceConnections");
+    RegisterTypes_Events(c);
+    RegisterTypes_Migrations(c);
+    RegisterTypes_Migrations_V4ToV5(c);
+    RegisterTypes_Migrations_V5ToV6(c);
+    RegisterTypes_Migrations_V6ToV7(c);
+    c.registerSingleton<TFxnSvrRemotingServer, TFxnSvrRemotingServer>("TFxnSvrRemotingServer");
+    c.build();
+}
+
+}  // namespace fxn::svr

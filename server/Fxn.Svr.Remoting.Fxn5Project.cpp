@@ -1,0 +1,897 @@
+// The project service.
+#include "server/Fxn.Svr.Remoting.Fxn5Project.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/Fxn.Services.FileLocking.h"
+#include "core/Fxn.Services.Files.h"
+#include "core/Fxn.Services.ResourceLocking.h"
+#include "core/u_Fxn_Utils.h"
+#include "data/Fxn.Schemas.Fxn5.Dataset.h"
+#include "data/FxnServer_Intf.h"
+#include "server/Fxn.Svr.Errors.h"
+#include "server/Fxn.Svr.Remoting.Server.h"
+#include "server/Fxn.Svr.Rules.Server.h"
+#include "server/Fxn.Svr.Services.Migrations.h"
+#include "server/ServerDataModule.h"
+#include "server/u_Fxn_Utils.h"
+
+namespace fxn::svr {
+
+using data::ServedSchemaDef;
+using remoting::CallContext;
+using remoting::Value;
+
+namespace {
+
+constexpr int kCurrentSchemaVersion = 7000;
+const QString kClass = QStringLiteral("TFxnSvrRemotingFxn5Project");
+
+QString title(const char* method, const QString& args = {}) {
+    return kClass + QLatin1Char('.') + QString::fromLatin1(method) +
+           (args.isNull() ? QString() : QLatin1Char('(') + args + QLatin1Char(')'));
+}
+
+std::mutex gProbeMutex;
+WritabilityProbe gProbe;
+
+bool defaultWritable(const QString& path) {
+    QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) return false;
+    return (st.st_mode & S_IWUSR) != 0 && ::access(native.constData(), W_OK) == 0;
+}
+
+// A file name for comparisons between sessions: the canonical path when the file exists.
+QString samePathKey(const QString& path) {
+    QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+// The data service's access to a pooled connection.
+class ConnectionSql : public dataset::ISqlConnection {
+public:
+    explicit ConnectionSql(IDAConnection& c) : c_(c) {}
+    std::vector<std::vector<QVariant>> Query(const QString& sql, const QVariantMap& params) override {
+        auto cmd = c_.NewCommand(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            cmd->GetParams().SetValue(it.key(), it.value());
+        auto ds = cmd->OpenDataset();
+        std::vector<std::vector<QVariant>> rows;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            std::vector<QVariant> row;
+            for (int i = 0; i < ds->FieldCount(); ++i) row.push_back(ds->Value(i));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+    qint64 Execute(const QString& sql, const QVariantMap& params) override {
+        auto cmd = c_.NewCommand(sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            cmd->GetParams().SetValue(it.key(), it.value());
+        return cmd->Execute();
+    }
+    void BeginTransaction() override { c_.BeginTransaction(); }
+    void Commit() override { c_.CommitTransaction(); }
+    void Rollback() override { c_.RollbackTransaction(); }
+
+private:
+    IDAConnection& c_;
+};
+
+std::unique_ptr<IDADataset> query(IDAConnection& c, const QString& sql, const QVariantMap& params) {
+    auto cmd = c.NewCommand(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        cmd->GetParams().SetValue(it.key(), it.value());
+    return cmd->OpenDataset();
+}
+
+int execute(IDAConnection& c, const QString& sql, const QVariantMap& params) {
+    auto cmd = c.NewCommand(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        cmd->GetParams().SetValue(it.key(), it.value());
+    return cmd->Execute();
+}
+
+}  // namespace
+
+void SetWritabilityProbe(WritabilityProbe probe) {
+    std::lock_guard lock(gProbeMutex);
+    gProbe = std::move(probe);
+}
+
+bool IsFileWritable(const QString& path) {
+    WritabilityProbe probe;
+    {
+        std::lock_guard lock(gProbeMutex);
+        probe = gProbe;
+    }
+    return probe ? probe(path) : defaultWritable(path);
+}
+
+TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
+    : FSvcFileLocking(c.resolve<IFxnServiceFileLocking>()),
+      FSvcFiles(c.resolve<IFxnServiceFiles>()),
+      FSvcMigrations(c.resolve<IFxnSvrServiceMigrations>()),
+      FSvcLockLibraryContent(c.resolve<IFxnServiceResourceLocking>()),
+      FSvcLockTopicContent(c.resolve<IFxnServiceResourceLocking>()),
+      FServer(c.resolve<TFxnSvrRemotingServer>()),
+      dataService_(ServedSchemaDef()) {
+    try {
+        for (const dataset::TableDef& t : ServedSchemaDef().tables) {
+            auto p = std::make_unique<dataset::TDABusinessProcessor>(t, ServerRulesIdOf(t.name));
+            p->SessionValue = [this](const QString& name) {
+                return call_ && call_->session() ? call_->session()->value(name) : QVariant();
+            };
+            processors_[t.name] = std::move(p);
+        }
+    } catch (const std::exception& e) {
+        LogException(title("DataAbstractServiceCreate"), e);
+        throw;
+    }
+    sessionDeletedHandler_ =
+        FServer.Sessions().OnSessionDeleted.Add([this](remoting::Session& s) { sessionDeleted(s); });
+
+    auto S = [](const char* n) { return QString::fromLatin1(n); };
+    Handle(S("_GenerateException"), [](CallContext&) {});
+    Handle(S("BackupProject"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(BackupProject(c.String(S("aBackupLocation")))));
+    });
+    Handle(S("CloseProject"), [this](CallContext& c) { c.SetResult(Value::Boolean(CloseProject())); });
+    Handle(S("CopyProject"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(
+            CopyProject(c.String(S("aNewProjectName")), c.Boolean(S("OpenNewOne")))));
+    });
+    Handle(S("DeleteProject"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(DeleteProject(c.String(S("aProjectName")))));
+    });
+    Handle(S("GetDateTime"), [](CallContext& c) {
+        try {
+            c.SetResult(Value::DateTime(dataset::DateTimeToDays(QDateTime::currentDateTime())));
+        } catch (const std::exception& e) {
+            LogException(title("GetDateTime"), e);
+            throw;
+        }
+    });
+    Handle(S("GetDbVersion"), [this](CallContext& c) { c.SetResult(Value::WideString(GetDbVersion())); });
+    Handle(S("GetMemoryUsed_FastMM"), [](CallContext& c) {
+        c.SetResult(Value::Int64(static_cast<qint64>(GetMemoryManagerUsage())));
+    });
+    Handle(S("GetMemoryUsed_PageFile"), [](CallContext& c) {
+        c.SetResult(Value::Int64(static_cast<qint64>(GetPageFileUsage())));
+    });
+    Handle(S("IsResourceLocked"), [this, S](CallContext& c) {
+        QString by;
+        double when = 0;
+        bool locked = IsResourceLocked(c.Enum(S("aResourceType")), c.String(S("aResourceId")), by, when);
+        c.SetOut(S("isLockedBy"), Value::WideString(by));
+        c.SetOut(S("aLockedDateTime"), Value::DateTime(when));
+        c.SetResult(Value::Boolean(locked));
+    });
+    Handle(S("LockResource"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(LockResource(c.Enum(S("aResourceType")),
+                                                c.String(S("aResourceId")),
+                                                c.Boolean(S("doForceLock")))));
+    });
+    Handle(S("UnlockResource"), [this, S](CallContext& c) {
+        UnlockResource(c.Enum(S("aResourceType")), c.String(S("aResourceId")));
+    });
+    Handle(S("MigrateDirectory"), [this, S](CallContext& c) {
+        c.SetResult(MigrateDirectory(c.String(S("aDirectory"))));
+    });
+    Handle(S("MoveProject"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(MoveProject(c.String(S("aNewProjectName")))));
+    });
+    Handle(S("NewProject"), [this, S](CallContext& c) {
+        c.SetResult(Value::WideString(NewProject(c.String(S("aProjectName")))));
+    });
+    Handle(S("OpenProject"), [this, S](CallContext& c) {
+        c.SetResult(Value::WideString(
+            OpenProject(c.String(S("aProjectName")), c.Boolean(S("doApplyMigrations")))));
+    });
+    Handle(S("GetLibraryItemContent"), [this, S](CallContext& c) {
+        c.SetResult(Value::Binary(GetLibraryItemContent(c.String(S("anItemId")))));
+    });
+    Handle(S("SetLibraryItemContent"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(
+            SetLibraryItemContent(c.String(S("anItemId")), c.Binary(S("anItemContent")))));
+    });
+    Handle(S("GetLibraryItemContentChecksum"), [this, S](CallContext& c) {
+        c.SetResult(Value::WideString(GetLibraryItemContentChecksum(c.String(S("anItemId")))));
+    });
+    Handle(S("DeleteLibraryItemContent"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(DeleteLibraryItemContent(c.String(S("anItemId")))));
+    });
+    Handle(S("GetLibraryItemsWithSameContent"), [this, S](CallContext& c) {
+        c.SetResult(remoting::StringArray(GetLibraryItemsWithSameContent(
+            c.String(S("anItemId")), remoting::ToStringList(c.Arg(S("anExclustionList"))))));
+    });
+    Handle(S("GetTopicContent"), [this, S](CallContext& c) {
+        c.SetResult(Value::Binary(GetTopicContent(c.String(S("aTopicId")))));
+    });
+    Handle(S("SetTopicContent"), [this, S](CallContext& c) {
+        c.SetResult(Value::Boolean(
+            SetTopicContent(c.String(S("aTopicId")), c.Binary(S("aTopicContent")))));
+    });
+    Handle(S("VacuumProject"), [this](CallContext& c) { c.SetResult(Value::Boolean(VacuumProject())); });
+    Handle(S("GetSchema"), [this, S](CallContext& c) {
+        c.SetResult(Value::Utf8String(GetSchema(c.String(S("aFilter")))));
+    });
+    Handle(S("GetData"), [this, S](CallContext& c) {
+        c.SetResult(Value::Binary(GetData(remoting::ToStringList(c.Arg(S("aTableNameArray"))),
+                                          c.Arg(S("aTableRequestInfoArray")))));
+    });
+    Handle(S("UpdateData"), [this, S](CallContext& c) {
+        c.SetResult(Value::Binary(UpdateData(c.Binary(S("aDelta")))));
+    });
+    // A client never chooses the SQL the server runs.
+    for (const char* raw : {"SQLGetData", "SQLGetDataEx", "SQLExecuteCommand",
+                            "SQLExecuteCommandEx", "ExecuteCommand", "ExecuteCommandEx"}) {
+        Handle(S(raw), [raw](CallContext&) {
+            throw fxn::Exception(
+                QStringLiteral("The operation %1 is refused: this server runs no SQL sent by a client")
+                    .arg(QString::fromLatin1(raw)));
+        });
+    }
+}
+
+TFxnSvrRemotingFxn5Project::~TFxnSvrRemotingFxn5Project() {
+    FServer.Sessions().OnSessionDeleted.Remove(sessionDeletedHandler_);
+    connection_.reset();
+}
+
+void TFxnSvrRemotingFxn5Project::Invoke(CallContext& call) {
+    std::lock_guard lock(mutex_);
+    call_ = &call;
+    try {
+        RemoteService::Invoke(call);
+    } catch (...) {
+        releaseConnection();
+        call_ = nullptr;
+        throw;
+    }
+    releaseConnection();
+    call_ = nullptr;
+}
+
+remoting::Session& TFxnSvrRemotingFxn5Project::session() {
+    if (!call_) throw fxn::Exception(QStringLiteral("No call is being served"));
+    return call_->RequireSession();
+}
+
+QString TFxnSvrRemotingFxn5Project::sessionValue(const char* name) {
+    try {
+        return SessionText(session(), name);
+    } catch (const std::exception& e) {
+        LogException(title("SessionGetProjectName"), e);
+        throw;
+    }
+}
+
+void TFxnSvrRemotingFxn5Project::setSessionValue(const char* name, const QString& value) {
+    session().setValue(QString::fromLatin1(name), value);
+}
+
+IDAConnection* TFxnSvrRemotingFxn5Project::connection() {
+    QString name = sessionValue(kSessionProjectName);
+    if (connection_ && connectionName_ == name) return connection_.get();
+    releaseConnection();
+    // Without a project there is no connection: nothing is opened, no file touched.
+    if (name.isEmpty()) return nullptr;
+    TServerDataModule* module = TServerDataModule::Instance();
+    if (!module) throw fxn::Exception(QStringLiteral("The server data module is not running"));
+    try {
+        connection_ = module->AcquireProjectConnection(name);
+        connectionName_ = name;
+    } catch (const std::exception& e) {
+        LogError(QStringLiteral("TFxnSvrRemotingFxn5Project.DataAbstractServiceAcquireConnectionFailure(%1, %2)")
+                     .arg(Q(name), Q(ErrorMessage(e))));
+        throw;
+    }
+    return connection_.get();
+}
+
+void TFxnSvrRemotingFxn5Project::releaseConnection() {
+    connection_.reset();
+    connectionName_.clear();
+}
+
+IDAConnection& TFxnSvrRemotingFxn5Project::requireProject(const QString& action) {
+    IDAConnection* c = sessionValue(kSessionProjectID).isEmpty() ? nullptr : connection();
+    if (!c) throw fxn::Exception(QStringLiteral("%1: no project is open").arg(action));
+    return *c;
+}
+
+bool TFxnSvrRemotingFxn5Project::openInOtherSession(const QString& path) {
+    QString key = samePathKey(path);
+    QUuid self = call_ ? call_->clientId() : QUuid();
+    for (const auto& [id, value] : FServer.Sessions().Values(QString::fromLatin1(kSessionProjectName))) {
+        if (id == self) continue;
+        QString other = value.toString();
+        if (!other.isEmpty() && samePathKey(other) == key) return true;
+    }
+    return false;
+}
+
+void TFxnSvrRemotingFxn5Project::closeFor(const QString& projectName) {
+    if (connection_ && connectionName_ == projectName) {
+        connection_->Close();
+        releaseConnection();
+    } else if (!projectName.isEmpty()) {
+        if (TServerDataModule* module = TServerDataModule::Instance()) {
+            try {
+                // Close the pooled connection of that file so its database locks go too.
+                TDAConnectionHandle h = module->AcquireProjectConnection(projectName);
+                h->Close();
+            } catch (const std::exception& e) {
+                LogException(title("CloseProject"), e);
+            }
+        }
+    }
+    if (!projectName.isEmpty()) FSvcFileLocking.Unlock(projectName);
+}
+
+void TFxnSvrRemotingFxn5Project::sessionDeleted(remoting::Session& s) {
+    std::lock_guard lock(mutex_);
+    try {
+        QString project = SessionText(s, kSessionProjectName);
+        if (!project.isEmpty() && !openInOtherSession(project)) closeFor(project);
+        for (auto it = lockSessions_.begin(); it != lockSessions_.end();) {
+            if (it->second == s.id()) {
+                FSvcLockTopicContent.UnLockResource(it->first);
+                it = lockSessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    } catch (const std::exception& e) {
+        LogException(QStringLiteral("TServerDataModule.SessionManagerSessionDeleted"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::CloseProject() {
+    try {
+        QString project = sessionValue(kSessionProjectName);
+        closeFor(project);
+        releaseConnection();
+        setSessionValue(kSessionProjectName, QString());
+        setSessionValue(kSessionProjectID, QString());
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("CloseProject"), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to close the project"), e);
+    }
+}
+
+QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
+                                                bool doApplyMigrations) {
+    const QString path = aProjectName.trimmed();
+    bool lockTaken = false;
+    bool projectSet = false;
+    try {
+        if (!QFileInfo::exists(path)) {
+            LogError(QStringLiteral("Project file doesn't exist"));
+            throw EFxnProjectFileDoesntExistException(QStringLiteral("The specified file doesn't exist"));
+        }
+        if (path.contains(QChar(u'\0')))
+            throw fxn::Exception(QStringLiteral("The path holds a character a path may not hold"));
+        if (!IsFileWritable(path))
+            throw EFxnProjectFileIsReadOnlyException(QStringLiteral(
+                "This FXN project file is marked as read-only. Make sure that this file is "
+                "writable before opening it."));
+        // The current project goes first, so reopening it does not lose the lock just taken.
+        CloseProject();
+        const QString lockedText = QStringLiteral(
+            "This project is already opened by another software or instance of Folionix. Please "
+            "close the project first.");
+        if (openInOtherSession(path)) {
+            LogError(QStringLiteral("Couldn't lock project file"));
+            throw EFxnProjectIsLockedException(lockedText);
+        }
+        if (!FSvcFileLocking.Lock(path)) {
+            LogError(QStringLiteral("Couldn't lock project file"));
+            throw EFxnProjectIsLockedException(lockedText);
+        }
+        lockTaken = true;
+        const qint32 kind = DetectProjectFileKind(path);
+        if (kind == -1) {
+            LogError(QStringLiteral("Project format is unknown. Version: \"%1\"").arg(kind));
+            throw EFxnProjectFormatIsUnknownException(QStringLiteral(
+                "This project is not a valid Folionix project. Please make sure you choose a "
+                "valid Folionix project."));
+        }
+        const QString tooOld = QStringLiteral(
+            "This project is too old to be opened with this version of Folionix. Please open it "
+            "and save it using Folionix version %1.9 to convert it first.");
+        if (kind == 1 || kind == 2) {
+            LogError(QStringLiteral("Project format is too old. Version: \"%1\"").arg(kind));
+            throw EFxnProjectIsTooOldException(tooOld.arg(kind + 1), kind + 1);
+        }
+        setSessionValue(kSessionProjectName, path);
+        projectSet = true;
+        IDAConnection* c = connection();
+        if (!c) {
+            LogError(QStringLiteral("Couldn't get a connection"));
+            throw fxn::Exception(QStringLiteral("Couldn't acquire connection to file"));
+        }
+        int version = FSvcMigrations.GetSchemaVersionFromDb(*c);
+        if (version < 5000 && FSvcMigrations.IsMigrationFromV4Needed(*c)) {
+            LogError(QStringLiteral("Migration from V4.9 needed"));
+            throw EFxnProjectIsTooOldException(tooOld.arg(4), 4);
+        }
+        if (version < kCurrentSchemaVersion && doApplyMigrations) {
+            FSvcMigrations.ApplyMigrations(*c, version);
+            version = kCurrentSchemaVersion;
+        }
+        if (version == kCurrentSchemaVersion) {
+            QString id = FSvcMigrations.GetProjectIdFromDb(*c);
+            setSessionValue(kSessionProjectID, id);
+            if (id.isEmpty()) {
+                LogError(QStringLiteral("Invalid project id"));
+                throw fxn::Exception(
+                    QStringLiteral("Folionix hasn't been able to open \"%1\". This may be due to a "
+                                   "non-existant or corrupted file, an invalid file or a file "
+                                   "produced by a newer version of Folionix.")
+                        .arg(path));
+            }
+            return id;
+        }
+        if (version < kCurrentSchemaVersion) {
+            LogError(QStringLiteral("Project needs migration. Schema version: %1. Current Schema version: %2")
+                         .arg(version)
+                         .arg(kCurrentSchemaVersion));
+            throw EFxnProjectNeedsMigrationException(
+                QStringLiteral("This project can't be opened because it needs a migration first."));
+        }
+        LogError(QStringLiteral("Project is newer. Schema version: %1. Current Schema version: %2")
+                     .arg(version)
+                     .arg(kCurrentSchemaVersion));
+        throw EFxnProjectIsTooNewException(QStringLiteral(
+            "This project can't be opened as it has been edited with a newer version of Folionix. "
+            "Please use a newer version of Folionix to open this project."));
+    } catch (const std::exception& e) {
+        try {
+            if (projectSet) CloseProject();
+            setSessionValue(kSessionProjectName, QString());
+            setSessionValue(kSessionProjectID, QString());
+            if (lockTaken) FSvcFileLocking.Unlock(path);
+        } catch (const std::exception& inner) {
+            LogException(title("OpenProject", Q(aProjectName)), inner);
+        }
+        LogException(title("OpenProject", Q(aProjectName)), e);
+        throw;
+    }
+}
+
+QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
+    QString path = aProjectName.trimmed();
+    bool lockTaken = false;
+    try {
+        if (path.isEmpty())
+            path = FSvcFiles.TempPath_GetSession(QString()) + NewItemId() + QStringLiteral(".fxn");
+        if (QFileInfo::exists(path))
+            throw fxn::Exception(QStringLiteral("The specified file already exists"));
+        CloseProject();
+        if (openInOtherSession(path) || !FSvcFileLocking.Lock(path))
+            throw fxn::Exception(QStringLiteral(
+                "This project is already opened by another software or instance of Folionix. "
+                "Please close the project first."));
+        lockTaken = true;
+        setSessionValue(kSessionProjectName, path);
+        IDAConnection* c = connection();
+        if (!c) return QString();
+        try {
+            FSvcMigrations.CreateSchema(*c);
+            QString id = FSvcMigrations.InsertInitialContent(*c);
+            setSessionValue(kSessionProjectID, id);
+            return id;
+        } catch (...) {
+            connection_->Close();
+            releaseConnection();
+            throw;
+        }
+    } catch (const std::exception& e) {
+        try {
+            setSessionValue(kSessionProjectName, QString());
+            setSessionValue(kSessionProjectID, QString());
+            if (lockTaken) FSvcFileLocking.Unlock(path);
+        } catch (...) {
+        }
+        LogException(title("NewProject", Q(aProjectName)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to create a new project"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
+    const QString target = aNewProjectName.trimmed();
+    bool targetLocked = false;
+    try {
+        const QString source = sessionValue(kSessionProjectName);
+        if (source.isEmpty())
+            throw fxn::Exception(QStringLiteral("There is no open project to copy"));
+        if (samePathKey(source) == samePathKey(target))
+            throw fxn::Exception(QStringLiteral("A project can't be copied onto itself"));
+        if (openInOtherSession(target) || !FSvcFileLocking.Lock(target))
+            throw EFxnProjectIsLockedException(QStringLiteral(
+                "This project is already opened by another software or instance of Folionix. "
+                "Please close the project first."));
+        targetLocked = true;
+        CloseProject();
+        // Copied beside the target first, then renamed over it: a failed copy never leaves a
+        // half-written target.
+        QFileInfo info(target);
+        QString temp = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() +
+                       QLatin1Char('.') + NewItemId() + QStringLiteral(".tmp");
+        if (!QFile::copy(source, temp)) {
+            QFile::remove(temp);
+            throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be copied to \"%2\"")
+                                     .arg(source, target));
+        }
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+            QFile::remove(temp);
+            throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be written").arg(target));
+        }
+        QString id;
+        if (OpenNewOne) {
+            targetLocked = false;  // the opened project holds it from now on
+            id = OpenProject(target, false);
+        } else {
+            FSvcFileLocking.Unlock(target);
+            targetLocked = false;
+            id = OpenProject(source, false);
+        }
+        return !id.isEmpty();
+    } catch (const std::exception& e) {
+        if (targetLocked) FSvcFileLocking.Unlock(target);
+        LogException(title("CopyProject", Q(aNewProjectName)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to copy the project file"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::MoveProject(const QString& aNewProjectName) {
+    try {
+        const QString source = sessionValue(kSessionProjectName);
+        if (!CopyProject(aNewProjectName, true)) return false;
+        // The moved project stays open; only the old file goes.
+        if (!QFile::remove(source))
+            throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be deleted").arg(source));
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("MoveProject", Q(aNewProjectName)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to move the project file"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::DeleteProject(const QString& aProjectName) {
+    try {
+        QString file = aProjectName.isEmpty() ? sessionValue(kSessionProjectName) : aProjectName;
+        CloseProject();
+        if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
+            throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be deleted").arg(file));
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("DeleteProject", Q(aProjectName)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to delete the project file"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::BackupProject(const QString& aBackupLocation) {
+    try {
+        IDAConnection* c = connection();
+        if (!c) return false;
+        execute(*c, QStringLiteral("VACUUM INTO :backuplocation"),
+                {{QStringLiteral("backuplocation"), aBackupLocation}});
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("BackupProject", Q(aBackupLocation)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to backup the project"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::VacuumProject() {
+    try {
+        IDAConnection* c = connection();
+        if (!c) return false;
+        execute(*c, QStringLiteral("VACUUM"), {});
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("VacuumProject"), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to vacuum the project"), e);
+    }
+}
+
+QString TFxnSvrRemotingFxn5Project::GetDbVersion() {
+    try {
+        QString result = QStringLiteral("SQLite: UNKNOWN");
+        IDAConnection* c = connection();
+        if (!c) return result;
+        auto ds = query(*c, QStringLiteral("SELECT sqlite_version()"), {});
+        ds->First();
+        if (ds->FieldCount() > 0 && !ds->Eof()) {
+            QVariant v = ds->Value(0);
+            result = QStringLiteral("SQLite: ") +
+                     (v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("UNKNOWN"));
+        }
+        return result;
+    } catch (const std::exception& e) {
+        LogException(title("GetDbVersion"), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to ge the database version"), e);
+    }
+}
+
+Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
+    try {
+        QStringList lines;
+        QDir dir(aDirectory);
+        if (!aDirectory.isEmpty() && dir.exists()) {
+            for (const QFileInfo& entry :
+                 dir.entryInfoList({QStringLiteral("*.fxn")},
+                                   QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot,
+                                   QDir::Name)) {
+                if (!entry.isDir()) {
+                    try {
+                        OpenProject(entry.absoluteFilePath(), true);
+                        lines << entry.fileName() + QStringLiteral(": \"OK\"");
+                    } catch (const std::exception& e) {
+                        lines << entry.fileName() + QStringLiteral(": \"") + ErrorMessage(e) +
+                                     QLatin1Char('"');
+                    }
+                }
+                CloseProject();
+            }
+        }
+        return remoting::StringArray(lines);
+    } catch (const std::exception& e) {
+        LogException(title("MigrateDirectory", Q(aDirectory)), e);
+        throw;
+    }
+}
+
+QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anItemId) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemContent"));
+        auto ds = query(c,
+                        QStringLiteral("SELECT content FROM `libraryitemscontent` WHERE "
+                                       "`idlibraryitems` = :itemid AND `idproject` = :idproject"),
+                        {{QStringLiteral("itemid"), anItemId},
+                         {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        ds->First();
+        if (ds->FieldCount() < 1 || ds->Eof()) return {};
+        QVariant v = ds->Value(0);
+        return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+    } catch (const std::exception& e) {
+        LogException(title("GetLibraryItemContent", Q(anItemId)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to get the library item's content"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::SetLibraryItemContent(const QString& anItemId,
+                                                       const QByteArray& anItemContent) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
+        execute(c,
+                QStringLiteral("INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, "
+                               "`content`, `idproject`) VALUES (:itemid, :itemcontent, :idproject)"),
+                {{QStringLiteral("itemid"), anItemId},
+                 {QStringLiteral("itemcontent"), QVariant(anItemContent)},
+                 {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to set the library item's content"), e);
+    }
+}
+
+QString TFxnSvrRemotingFxn5Project::GetLibraryItemContentChecksum(const QString& anItemId) {
+    try {
+        QByteArray content = GetLibraryItemContent(anItemId);
+        return content.isEmpty() ? QString() : GetStreamChecksumText(content);
+    } catch (const std::exception& e) {
+        LogException(title("GetLibraryItemContentChecksum", Q(anItemId)), e);
+        throw;
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::DeleteLibraryItemContent(const QString& anItemId) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("DeleteLibraryItemContent"));
+        execute(c,
+                QStringLiteral("DELETE FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid "
+                               "AND `idproject` = :idproject"),
+                {{QStringLiteral("itemid"), anItemId},
+                 {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("DeleteLibraryItemContent", Q(anItemId)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to delete the library item's content"), e);
+    }
+}
+
+QStringList TFxnSvrRemotingFxn5Project::GetLibraryItemsWithSameContent(
+    const QString& anItemId, const QStringList& anExclustionList) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemsWithSameContent"));
+        QVariantMap params{{QStringLiteral("itemid"), anItemId},
+                           {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}};
+        QString excluded;
+        for (qsizetype i = 0; i < anExclustionList.size(); ++i) {
+            QString p = QStringLiteral("ex%1").arg(i);
+            excluded += QStringLiteral(" AND `idlibraryitems` <> :") + p;
+            params[p] = anExclustionList[i];
+        }
+        const QString sameItem = QStringLiteral(
+            "(SELECT %1 FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid AND "
+            "`idproject` = :idproject)");
+        auto ds = query(c,
+                        QStringLiteral("SELECT `idlibraryitems` FROM `libraryitemscontent` WHERE "
+                                       "`idlibraryitems` <> :itemid") +
+                            excluded +
+                            QStringLiteral(" AND `idproject` = :idproject AND length(`content`) = ") +
+                            sameItem.arg(QStringLiteral("length(`content`)")) +
+                            QStringLiteral(" AND `content` = ") + sameItem.arg(QStringLiteral("`content`")),
+                        params);
+        QStringList ids;
+        if (ds->FieldCount() < 1) return ids;
+        for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->Value(0).toString();
+        return ids;
+    } catch (const std::exception& e) {
+        LogException(title("GetLibraryItemsWithSameContent", Q(anItemId) + QStringLiteral(", LIST")), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to get the library item's content"), e);
+    }
+}
+
+QByteArray TFxnSvrRemotingFxn5Project::GetTopicContent(const QString& aTopicId) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
+        auto ds = query(c,
+                        QStringLiteral("SELECT content FROM `topicscontent` WHERE `idtopics` = "
+                                       ":topicid AND `idproject` = :idproject"),
+                        {{QStringLiteral("topicid"), aTopicId},
+                         {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        ds->First();
+        if (ds->FieldCount() < 1 || ds->Eof()) return {};
+        QVariant v = ds->Value(0);
+        return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+    } catch (const std::exception& e) {
+        LogException(title("GetTopicContent", Q(aTopicId)), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to get the topic's content"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
+                                                 const QByteArray& aTopicContent) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
+        execute(c,
+                QStringLiteral("INSERT OR REPLACE INTO `topicscontent` (`idtopics`, `content`, "
+                               "`idproject`) VALUES (:topicid, :topiccontent, :idproject)"),
+                {{QStringLiteral("topicid"), aTopicId},
+                 {QStringLiteral("topiccontent"), QVariant(aTopicContent)},
+                 {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        return true;
+    } catch (const std::exception& e) {
+        LogException(title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to set the topic's content"), e);
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::IsResourceLocked(std::uint32_t aResourceType,
+                                                  const QString& aResourceId, QString& isLockedBy,
+                                                  double& aLockedDateTime) {
+    try {
+        isLockedBy.clear();
+        aLockedDateTime = 0;
+        IFxnServiceResourceLocking* locks =
+            aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem) ? &FSvcLockLibraryContent
+            : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)     ? &FSvcLockTopicContent
+                                                                                      : nullptr;
+        if (!locks) throw fxn::Exception(QStringLiteral("Internal Error: Unknown resource type"));
+        return locks->GetResourceLockedInfo(aResourceId, isLockedBy, aLockedDateTime);
+    } catch (const std::exception& e) {
+        LogException(title("IsResourceLocked", QStringLiteral("RESOURCTYPE, ") + Q(aResourceId)), e);
+        throw;
+    }
+}
+
+bool TFxnSvrRemotingFxn5Project::LockResource(std::uint32_t aResourceType,
+                                              const QString& aResourceId, bool doForceLock) {
+    try {
+        IFxnServiceResourceLocking* locks =
+            aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem) ? &FSvcLockLibraryContent
+            : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)     ? &FSvcLockTopicContent
+                                                                                      : nullptr;
+        if (!locks) return false;
+        bool locked = locks->LockResource(aResourceId, sessionValue(kSessionUserID), doForceLock);
+        if (locked) lockSessions_[aResourceId.toUpper()] = session().id();
+        return locked;
+    } catch (const std::exception& e) {
+        LogException(title("LockResource", QStringLiteral("RESOURCETYPE, %1, %2")
+                                               .arg(Q(aResourceId), doForceLock ? QStringLiteral("-1")
+                                                                                : QStringLiteral("0"))),
+                     e);
+        throw;
+    }
+}
+
+void TFxnSvrRemotingFxn5Project::UnlockResource(std::uint32_t aResourceType,
+                                                const QString& aResourceId) {
+    IFxnServiceResourceLocking* locks =
+        aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem) ? &FSvcLockLibraryContent
+        : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)     ? &FSvcLockTopicContent
+                                                                                  : nullptr;
+    if (!locks) return;
+    locks->UnLockResource(aResourceId);
+    lockSessions_.erase(aResourceId.toUpper());
+}
+
+QString TFxnSvrRemotingFxn5Project::GetSchema(const QString&) {
+    QJsonArray datasets;
+    for (const dataset::TableDef& t : ServedSchemaDef().tables) {
+        QJsonArray fields;
+        for (const dataset::FieldDef& f : t.fields)
+            fields.append(QJsonObject{{QStringLiteral("Name"), f.name},
+                                      {QStringLiteral("DataType"), static_cast<int>(f.type)},
+                                      {QStringLiteral("Size"), f.size},
+                                      {QStringLiteral("InPrimaryKey"), f.inPrimaryKey},
+                                      {QStringLiteral("Required"), f.required}});
+        datasets.append(QJsonObject{{QStringLiteral("Name"), t.name}, {QStringLiteral("Fields"), fields}});
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("Datasets"), datasets}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+QByteArray TFxnSvrRemotingFxn5Project::GetData(const QStringList& aTableNameArray,
+                                               const Value& aRequestInfos) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("GetData"));
+        const QString projectId = sessionValue(kSessionProjectID);
+        std::vector<dataset::TDATableRequest> requests;
+        for (qsizetype i = 0; i < aTableNameArray.size(); ++i) {
+            dataset::TDATableRequest r;
+            r.TableName = aTableNameArray[i];
+            if (!aRequestInfos.isNull() && static_cast<std::size_t>(i) < aRequestInfos.items().size()) {
+                const Value& info = aRequestInfos.items()[static_cast<std::size_t>(i)];
+                if (!info.member(QStringLiteral("UserFilter")).toString().isEmpty())
+                    throw fxn::Exception(
+                        QStringLiteral("A filter of SQL text is refused: this server runs no SQL sent by a client"));
+                r.MaxRecords = info.member(QStringLiteral("MaxRecords")).toInt32();
+                if (r.MaxRecords < 0) r.MaxRecords = -1;
+            }
+            // Every table but fxnmeta shows the rows of the session's project only.
+            if (r.TableName != QLatin1String("fxnmeta"))
+                r.Where.push_back({QStringLiteral("idproject"), projectId});
+            requests.push_back(std::move(r));
+        }
+        ConnectionSql sql(c);
+        return dataset::WriteTables(dataService_.GetData(sql, requests));
+    } catch (const std::exception& e) {
+        LogException(title("GetData"), e);
+        throw;
+    }
+}
+
+QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
+    try {
+        IDAConnection& c = requireProject(QStringLiteral("UpdateData"));
+        std::vector<dataset::TDADelta> deltas = dataset::ReadDeltas(aDelta, ServedSchemaDef());
+        std::map<QString, dataset::TDABusinessProcessor*> processors;
+        for (auto& [name, p] : processors_) processors[name] = p.get();
+        ConnectionSql sql(c);
+        dataService_.ApplyDeltas(sql, deltas, processors);
+        return dataset::WriteDeltas(deltas, ServedSchemaDef());
+    } catch (const std::exception& e) {
+        LogException(title("UpdateData"), e);
+        throw;
+    }
+}
+
+}  // namespace fxn::svr

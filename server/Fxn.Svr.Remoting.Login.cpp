@@ -1,0 +1,71 @@
+// The login service.
+#include "server/Fxn.Svr.Remoting.Login.h"
+
+#include "server/Fxn.Svr.Errors.h"
+#include "server/Fxn.Svr.Remoting.Server.h"
+#include "server/Fxn.Svr.Services.Connections.h"
+
+namespace fxn::svr {
+
+using remoting::CallContext;
+using remoting::Value;
+
+TFxnSvrRemotingLogin::TFxnSvrRemotingLogin(container::Container& c)
+    : FSvcConnections(c.resolve<IFxnSvrServiceConnections>()),
+      FServer(c.resolve<TFxnSvrRemotingServer>()) {
+    Handle(QStringLiteral("Login"), [this](CallContext& call) {
+        call.SetResult(Value::Boolean(Login(call, call.String(QStringLiteral("aUserID")),
+                                            call.String(QStringLiteral("aPassword")))));
+    });
+    Handle(QStringLiteral("LoginEx"), [this](CallContext& call) {
+        auto [user, password] = SplitLoginString(call.String(QStringLiteral("aLoginString")));
+        call.SetResult(Value::Boolean(Login(call, user, password)));
+    });
+    Handle(QStringLiteral("Logout"), [this](CallContext& call) {
+        try {
+            FServer.Sessions().Delete(call.clientId());
+        } catch (const std::exception& e) {
+            LogException(QStringLiteral("TFxnSvrRemotingLogin.SimpleLoginServiceLogout"), e);
+            throw;
+        }
+    });
+}
+
+bool TFxnSvrRemotingLogin::Login(CallContext& call, const QString& aUserID, const QString&) {
+    try {
+        Value info = Value::Struct(QStringLiteral("UserInfo"));
+        info.addMember(QStringLiteral("SessionID"),
+                       Value::WideString(remoting::SessionIdText(call.clientId())));
+        info.addMember(QStringLiteral("UserID"), Value::WideString(aUserID));
+        info.addMember(QStringLiteral("Privileges"), remoting::StringArray({}));
+        info.addMember(QStringLiteral("Attributes"), Value::Array(QStringLiteral("VariantArray")));
+        info.addMember(QStringLiteral("UserData"), Value::Binary({}));
+        call.SetOut(QStringLiteral("aUserInfo"), std::move(info));
+        remoting::Session& session = FServer.Sessions().Create(call.clientId());
+        session.setValue(QString::fromLatin1(kSessionUserID), aUserID);
+        FSvcConnections.ClientLoggedIn(call.clientId(), aUserID);
+        return true;
+    } catch (const std::exception& e) {
+        LogException(QStringLiteral("TFxnSvrRemotingLogin.SimpleLoginServiceLogin(%1)").arg(Q(aUserID)),
+                     e);
+        throw;
+    }
+}
+
+std::pair<QString, QString> SplitLoginString(const QString& aLoginString) {
+    QString user, password;
+    for (const QString& part : aLoginString.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        QString key = part.left(eq).trimmed().toLower();
+        QString value = part.mid(eq + 1);
+        if (key == QLatin1String("userid") || key == QLatin1String("user") ||
+            key == QLatin1String("username"))
+            user = value;
+        else if (key == QLatin1String("password"))
+            password = value;
+    }
+    return {user, password};
+}
+
+}  // namespace fxn::svr

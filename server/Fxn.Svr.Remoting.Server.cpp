@@ -1,0 +1,63 @@
+// The server's message object, session manager and event repository.
+#include "server/Fxn.Svr.Remoting.Server.h"
+
+#include "data/FxnServer_Intf.h"
+#include "server/Fxn.Svr.Errors.h"
+
+namespace fxn::svr {
+
+QString SessionText(const remoting::Session& s, const char* name) {
+    return s.value(QString::fromLatin1(name)).toString();
+}
+
+TFxnSvrRemotingServer::TFxnSvrRemotingServer() : dispatcher_(FxnServerLibrary(), sessions_) {
+    sessions_.OnSessionCreated.Add([](remoting::Session& s) {
+        s.setValue(QString::fromLatin1(kSessionProjectName), QString());
+    });
+    sessions_.OnMaxSessionsReached.Add(
+        [] { LogWarning(QStringLiteral("TServerDataModule.SessionManagerMaxSessionsReached")); });
+    dispatcher_.OnServerException.Add([](const std::exception& e) {
+        LogException(QString(), e);
+    });
+}
+
+TFxnSvrRemotingServer::~TFxnSvrRemotingServer() {
+    try {
+        Stop();
+    } catch (...) {
+        // Stopping while the library unloads must not end the process.
+    }
+}
+
+void TFxnSvrRemotingServer::RegisterEventHandler(const QUuid& session, EventCallback callback,
+                                                 void* context) {
+    if (!callback) return;
+    std::lock_guard lock(eventsMutex_);
+    eventHandlers_[session] = {callback, context};
+}
+
+void TFxnSvrRemotingServer::UnRegisterEventHandler(const QUuid& session) {
+    std::lock_guard lock(eventsMutex_);
+    eventHandlers_.erase(session);
+}
+
+void TFxnSvrRemotingServer::DispatchEvent(const QUuid& session, const QByteArray& eventMessage) {
+    std::pair<EventCallback, void*> handler{nullptr, nullptr};
+    {
+        std::lock_guard lock(eventsMutex_);
+        auto it = eventHandlers_.find(session);
+        if (it == eventHandlers_.end()) return;
+        handler = it->second;
+    }
+    handler.first(handler.second, eventMessage.constData(),
+                  static_cast<std::int32_t>(eventMessage.size()));
+}
+
+void TFxnSvrRemotingServer::Stop() {
+    sessions_.DeleteAll();
+    dispatcher_.ReleaseServices();
+    std::lock_guard lock(eventsMutex_);
+    eventHandlers_.clear();
+}
+
+}  // namespace fxn::svr

@@ -1,0 +1,56 @@
+// The server's message object: the dispatcher of the contract's three services, the in-memory
+// session manager (365 days since last use) and the event repository that keeps one callback per
+// session. The library's exports reach the server through it.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include "core/Fxn.Services.h"
+#include "platform/remoting/Dispatcher.h"
+#include "platform/remoting/Sessions.h"
+
+namespace fxn::svr {
+
+// Session values the services share.
+inline constexpr char kSessionProjectName[] = "ProjectName";
+inline constexpr char kSessionProjectID[] = "ProjectID";
+inline constexpr char kSessionUserID[] = "UserID";
+
+QString SessionText(const remoting::Session& s, const char* name);
+
+// A per-session callback for server events: receives the bytes of one event message.
+using EventCallback = void (*)(void* context, const void* data, std::int32_t count);
+
+class TFxnSvrRemotingServer : public TFxnSvrService {
+public:
+    FXN_CLASS_NAME(TFxnSvrRemotingServer)
+    static constexpr qint64 kSessionLifetimeSeconds = 31536000;
+
+    TFxnSvrRemotingServer();
+    ~TFxnSvrRemotingServer() override;
+
+    remoting::SessionManager& Sessions() { return sessions_; }
+    remoting::Dispatcher& Dispatcher() { return dispatcher_; }
+
+    // Answers one request message (an exception message for anything that fails).
+    QByteArray ProcessMessage(const QByteArray& request) { return dispatcher_.Process(request); }
+
+    // Event registration per session; a null callback registers nothing.
+    void RegisterEventHandler(const QUuid& session, EventCallback callback, void* context);
+    void UnRegisterEventHandler(const QUuid& session);
+    // Hands an event message to the session's callback, if it has one. The server's own
+    // services raise no events.
+    void DispatchEvent(const QUuid& session, const QByteArray& eventMessage);
+
+    // Server stop: deletes every session (the services close what they held), then frees the
+    // single service objects.
+    void Stop();
+
+private:
+    remoting::SessionManager sessions_{kSessionLifetimeSeconds};
+    remoting::Dispatcher dispatcher_;
+    std::mutex eventsMutex_;
+    std::map<QUuid, std::pair<EventCallback, void*>> eventHandlers_;
+};
+
+}  // namespace fxn::svr

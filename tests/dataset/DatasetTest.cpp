@@ -1,0 +1,200 @@
+// Reading tables and applying deltas on SQLite, the rules hook, and the binary streams.
+#include <gtest/gtest.h>
+
+#include "SqliteConnection.h"
+
+using namespace fxn::dataset;
+
+namespace {
+
+SchemaDef schema() {
+    SchemaDef s;
+    s.tables.push_back({QStringLiteral("items"),
+                        {{QStringLiteral("id"), FieldType::WideString, 32, true, true},
+                         {QStringLiteral("caption"), FieldType::WideString, 255},
+                         {QStringLiteral("kind"), FieldType::ShortInt},
+                         {QStringLiteral("when"), FieldType::DateTime},
+                         {QStringLiteral("data"), FieldType::Blob},
+                         {QStringLiteral("idproject"), FieldType::WideString, 32}}});
+    return s;
+}
+
+// Upper-cases captions, skips deleting "KEEP", fails on caption "FAIL".
+class TestRules : public TDABusinessProcessorRules {
+public:
+    using TDABusinessProcessorRules::TDABusinessProcessorRules;
+    void BeforeProcessChange(TDABusinessProcessor& p, TDADeltaChangeType type, TDADeltaChange& c,
+                             bool& process) override {
+        if (type == TDADeltaChangeType::ctDelete) {
+            if (p.OldValue(QStringLiteral("id")).value.toString() == QLatin1String("KEEP"))
+                process = false;
+            return;
+        }
+        DeltaValue& caption = p.NewValue(QStringLiteral("caption"));
+        if (caption.value.toString() == QLatin1String("FAIL"))
+            throw fxn::Exception(QStringLiteral("rule failed"));
+        caption.value = caption.value.toString().toUpper();
+        p.NewValue(QStringLiteral("idproject")) = {true, p.SessionValue(QStringLiteral("ProjectID"))};
+    }
+};
+
+class Dataset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.Exec("CREATE TABLE `items` (`id` TEXT PRIMARY KEY, `caption` TEXT, `kind` INTEGER "
+                "DEFAULT 3, `when` REAL, `data` BLOB, `idproject` TEXT)");
+        db.Exec("INSERT INTO `items` VALUES ('A','a',1,NULL,NULL,'P1'),('B','b',2,NULL,NULL,'P2'),"
+                "('KEEP','k',0,NULL,NULL,'P1')");
+        TDARulesRegistry::Instance().Register(
+            QStringLiteral("Test.Items"),
+            [](TDABusinessProcessor& p) { return std::make_unique<TestRules>(p); });
+        processor = std::make_unique<TDABusinessProcessor>(s.tables[0], QStringLiteral("Test.Items"));
+        processor->SessionValue = [](const QString&) { return QVariant(QStringLiteral("P1")); };
+    }
+    TDADelta delta() {
+        TDADelta d;
+        d.TableName = QStringLiteral("items");
+        d.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("caption"),
+                                   QStringLiteral("kind"), QStringLiteral("idproject")};
+        return d;
+    }
+    static void set(DeltaValue& v, QVariant value) { v = {true, std::move(value)}; }
+    std::vector<std::vector<QVariant>> rows() {
+        return db.Query(QStringLiteral("SELECT `id`,`caption`,`kind`,`idproject` FROM `items` ORDER BY `id`"),
+                        {});
+    }
+    void apply(std::vector<TDADelta>& deltas) {
+        service.ApplyDeltas(db, deltas, {{QStringLiteral("items"), processor.get()}});
+    }
+
+    SchemaDef s = schema();
+    TestSqlite db;
+    TDADataService service{s};
+    std::unique_ptr<TDABusinessProcessor> processor;
+};
+
+}  // namespace
+
+TEST_F(Dataset, ReadsEveryFieldWithTheFilterBound) {
+    auto tables = service.GetData(db, {{QStringLiteral("items"), -1,
+                                        {{QStringLiteral("idproject"), QStringLiteral("P1")}}}});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].Schema.fields.size(), 6u);
+    ASSERT_EQ(tables[0].Rows.size(), 2u);
+    EXPECT_EQ(tables[0].Rows[0][2].toInt(), 1);
+    EXPECT_TRUE(db.statements.last().contains(QStringLiteral(":w0")));
+    auto limited = service.GetData(db, {{QStringLiteral("items"), 1, {}}});
+    EXPECT_EQ(limited[0].Rows.size(), 1u);
+}
+
+TEST_F(Dataset, NamesOutsideTheSchemaAreRefused) {
+    EXPECT_THROW(service.GetData(db, {{QStringLiteral("items; DROP TABLE items"), -1, {}}}),
+                 EDADataError);
+    EXPECT_THROW(service.GetData(db, {{QStringLiteral("items"), -1,
+                                       {{QStringLiteral("1=1 OR id"), QStringLiteral("x")}}}}),
+                 EDADataError);
+    TDADelta d = delta();
+    d.FieldNames << QStringLiteral("caption` = 'x', `id");
+    std::vector<TDADelta> deltas{d};
+    EXPECT_THROW(apply(deltas), EDADataError);
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(Dataset, InsertUpdateDeleteThroughTheRulesInOneCall) {
+    std::vector<TDADelta> deltas{delta()};
+    TDADelta& d = deltas[0];
+    TDADeltaChange& ins = d.Add(TDADeltaChangeType::ctInsert, 1);
+    set(ins.New(0), QStringLiteral("C"));
+    set(ins.New(1), QStringLiteral("new"));
+    set(ins.New(3), QStringLiteral("OTHER"));  // kind absent: the column default applies
+    TDADeltaChange& upd = d.Add(TDADeltaChangeType::ctUpdate, 2);
+    set(upd.Old(0), QStringLiteral("A"));
+    set(upd.Old(1), QStringLiteral("a"));
+    set(upd.New(1), QStringLiteral("changed"));
+    TDADeltaChange& del = d.Add(TDADeltaChangeType::ctDelete, 3);
+    set(del.Old(0), QStringLiteral("B"));
+    TDADeltaChange& keep = d.Add(TDADeltaChangeType::ctDelete, 4);
+    set(keep.Old(0), QStringLiteral("KEEP"));
+    apply(deltas);
+
+    auto r = rows();
+    ASSERT_EQ(r.size(), 3u);  // A, C, KEEP
+    EXPECT_EQ(r[0][1].toString(), QStringLiteral("CHANGED"));
+    EXPECT_EQ(r[1][0].toString(), QStringLiteral("C"));
+    EXPECT_EQ(r[1][1].toString(), QStringLiteral("NEW"));
+    EXPECT_EQ(r[1][2].toInt(), 3);
+    EXPECT_EQ(r[1][3].toString(), QStringLiteral("P1"));
+    EXPECT_EQ(r[2][0].toString(), QStringLiteral("KEEP"));
+    // Refreshed rows come back in the new values; the skipped change stays pending.
+    EXPECT_EQ(ins.New(2).value.toInt(), 3);
+    EXPECT_EQ(ins.Status(), TDAChangeStatus::csResolved);
+    EXPECT_EQ(keep.Status(), TDAChangeStatus::csPending);
+}
+
+TEST_F(Dataset, AFailingChangeRollsTheWholeCallBack) {
+    std::vector<TDADelta> deltas{delta()};
+    TDADeltaChange& ins = deltas[0].Add(TDADeltaChangeType::ctInsert, 1);
+    set(ins.New(0), QStringLiteral("C"));
+    set(ins.New(1), QStringLiteral("ok"));
+    TDADeltaChange& bad = deltas[0].Add(TDADeltaChangeType::ctInsert, 2);
+    set(bad.New(0), QStringLiteral("D"));
+    set(bad.New(1), QStringLiteral("FAIL"));
+    EXPECT_THROW(apply(deltas), fxn::Exception);
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(bad.Status(), TDAChangeStatus::csFailed);
+    EXPECT_EQ(bad.Message(), QStringLiteral("rule failed"));
+
+    // An update of a row that is not there fails too instead of passing unnoticed.
+    std::vector<TDADelta> missing{delta()};
+    TDADeltaChange& upd = missing[0].Add(TDADeltaChangeType::ctUpdate, 1);
+    set(upd.Old(0), QStringLiteral("ZZ"));
+    set(upd.New(1), QStringLiteral("x"));
+    EXPECT_THROW(apply(missing), EDADataError);
+}
+
+TEST_F(Dataset, FieldsTheDeltaDoesNotCarryAreNotFound) {
+    TDADelta d;
+    d.TableName = QStringLiteral("items");
+    d.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("caption")};
+    std::vector<TDADelta> deltas{d};
+    TDADeltaChange& ins = deltas[0].Add(TDADeltaChangeType::ctInsert, 1);
+    set(ins.New(0), QStringLiteral("C"));
+    set(ins.New(1), QStringLiteral("x"));
+    EXPECT_THROW(apply(deltas), EDAFieldNotFound);  // the rule stamps idproject
+}
+
+TEST(DataStreamer, TablesAndDeltasRoundTrip) {
+    SchemaDef s = schema();
+    TDATableData t;
+    t.Schema = s.tables[0];
+    QDateTime when(QDate(2024, 2, 29), QTime(13, 30), Qt::LocalTime);
+    t.Rows.push_back({QStringLiteral("A"), QString(), -1, when, QByteArray("\0\1", 2), QVariant()});
+    auto back = ReadTables(WriteTables({t}));
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_EQ(back[0].Rows.size(), 1u);
+    EXPECT_EQ(back[0].Rows[0][2].toInt(), -1);
+    EXPECT_EQ(back[0].Rows[0][3].toDateTime(), when);
+    EXPECT_EQ(back[0].Rows[0][4].toByteArray(), QByteArray("\0\1", 2));
+    EXPECT_TRUE(back[0].Rows[0][5].isNull());
+
+    TDADelta d;
+    d.TableName = QStringLiteral("items");
+    d.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("caption")};
+    TDADeltaChange& c = d.Add(TDADeltaChangeType::ctUpdate, 7);
+    c.Old(0) = {true, QStringLiteral("A")};
+    c.New(1) = {true, QVariant()};
+    QByteArray bytes = WriteDeltas({d}, s);
+    auto deltas = ReadDeltas(bytes, s);
+    ASSERT_EQ(deltas[0].Changes.size(), 1u);
+    const TDADeltaChange& r = deltas[0].Changes[0];
+    EXPECT_EQ(r.RecId(), 7);
+    EXPECT_TRUE(r.Old(0).present);
+    EXPECT_FALSE(r.Old(1).present);
+    EXPECT_TRUE(r.New(1).present && r.New(1).IsNull());
+    for (qsizetype n = 0; n < bytes.size(); ++n)
+        EXPECT_THROW(ReadDeltas(bytes.left(n), s), EDADataError) << n;
+    TDADelta unknown = d;
+    unknown.TableName = QStringLiteral("nope");
+    SchemaDef other;
+    EXPECT_THROW(ReadDeltas(bytes, other), EDADataError);
+}

@@ -1,0 +1,125 @@
+// The binary message codec: round trips of every kind, and refusal of malformed blocks.
+#include <gtest/gtest.h>
+
+#include "platform/remoting/BinaryIO.h"
+#include "platform/remoting/Message.h"
+
+using namespace fxn::remoting;
+
+namespace {
+
+Message sample() {
+    Message m;
+    m.kind = MessageKind::Request;
+    m.clientId = QUuid::createUuid();
+    m.library = QStringLiteral("FxnServer");
+    m.service = QStringLiteral("Fxn.RO.Service.Fxn5");
+    m.operation = QStringLiteral("SetTopicContent");
+    Value s = Value::Struct(QStringLiteral("SFxnProjectInfo"));
+    s.addMember(QStringLiteral("FileName"), Value::WideString(QStringLiteral("a\u00e9\u4e2d")));
+    s.addMember(QStringLiteral("FileSize"), Value::Int64(-5000000000LL));
+    m.values = {
+        {QStringLiteral("b"), Value::Boolean(true)},
+        {QStringLiteral("i"), Value::Int32(-7)},
+        {QStringLiteral("d"), Value::Double(1.5)},
+        {QStringLiteral("t"), Value::DateTime(45000.25)},
+        {QStringLiteral("e"), Value::Enum(QStringLiteral("FxnResourceType"), 1)},
+        {QStringLiteral("u"), Value::Utf8String(QStringLiteral("\u00fc"))},
+        {QStringLiteral("bin"), Value::Binary(QByteArray("\0\1\2\xff", 4))},
+        {QStringLiteral("s"), s},
+        {QStringLiteral("a"), StringArray(QStringList{QStringLiteral("x"), QString()})},
+        {QStringLiteral("n"), Value::Null()},
+    };
+    return m;
+}
+
+}  // namespace
+
+TEST(Message, RoundTripKeepsEveryKind) {
+    Message m = sample();
+    Message back = DecodeMessage(EncodeMessage(m));
+    EXPECT_EQ(back.clientId, m.clientId);
+    EXPECT_EQ(back.service, m.service);
+    EXPECT_EQ(back.operation, m.operation);
+    ASSERT_EQ(back.values.size(), m.values.size());
+    for (std::size_t i = 0; i < m.values.size(); ++i) {
+        EXPECT_EQ(back.values[i].name, m.values[i].name);
+        EXPECT_TRUE(back.values[i].value == m.values[i].value) << i;
+    }
+}
+
+TEST(Message, ExceptionMessageCarriesClassTextAndFields) {
+    Message req = sample();
+    Message e = ExceptionMessage(req, QStringLiteral("EFxnProjectIsTooOldException"),
+                                 QStringLiteral("too old"),
+                                 {{QStringLiteral("VersionToUseToMigrate"), Value::Int32(4)}});
+    Message back = DecodeMessage(EncodeMessage(e));
+    EXPECT_EQ(back.kind, MessageKind::Exception);
+    EXPECT_EQ(back.exceptionClass, QStringLiteral("EFxnProjectIsTooOldException"));
+    EXPECT_EQ(back.exceptionMessage, QStringLiteral("too old"));
+    ASSERT_NE(back.find(QStringLiteral("VersionToUseToMigrate")), nullptr);
+    EXPECT_EQ(back.find(QStringLiteral("VersionToUseToMigrate"))->toInt32(), 4);
+}
+
+TEST(Message, EveryTruncationIsRefused) {
+    QByteArray full = EncodeMessage(sample());
+    for (qsizetype n = 0; n < full.size(); ++n)
+        EXPECT_THROW(DecodeMessage(full.left(n)), EROMessageFormatError) << n;
+}
+
+TEST(Message, TrailingBytesAreRefused) {
+    QByteArray full = EncodeMessage(sample());
+    EXPECT_THROW(DecodeMessage(full + QByteArray(1, '\0')), EROMessageFormatError);
+}
+
+TEST(Message, ForgedCountsAndKindsAreRefused) {
+    QByteArray header = EncodeMessage(Message{});
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    BinaryWriter hugeString;
+    hugeString.raw(header.constData(), header.size() - 4);  // drop the value count
+    hugeString.u32(1);
+    hugeString.u32(0x7fffffff);  // name of 2 GB
+    BinaryWriter hugeArray;
+    hugeArray.raw(header.constData(), header.size() - 4);
+    hugeArray.u32(1);
+    hugeArray.utf8(QStringLiteral("a"));
+    hugeArray.u8(static_cast<std::uint8_t>(Kind::Array));
+    hugeArray.utf8(QStringLiteral("StringArray"));
+    hugeArray.u32(0xffffffff);
+    BinaryWriter badKind;
+    badKind.raw(header.constData(), header.size() - 4);
+    badKind.u32(1);
+    badKind.utf8(QStringLiteral("a"));
+    badKind.u8(200);
+    BinaryWriter deep;
+    deep.raw(header.constData(), header.size() - 4);
+    deep.u32(1);
+    deep.utf8(QStringLiteral("a"));
+    for (int i = 0; i < 100; ++i) {
+        deep.u8(static_cast<std::uint8_t>(Kind::Array));
+        deep.utf8(QString());
+        deep.u32(1);
+    }
+    deep.u8(0);
+    QByteArray badMagic = header;
+    badMagic[0] = 'X';
+    QByteArray badBool = EncodeMessage([] {
+        Message m;
+        m.values = {{QStringLiteral("b"), Value::Boolean(true)}};
+        return m;
+    }());
+    badBool[badBool.size() - 1] = 2;
+    Case cases[] = {
+        {"string longer than the block", hugeString.take()},
+        {"array count larger than the block", hugeArray.take()},
+        {"unknown value kind", badKind.take()},
+        {"nesting beyond the limit", deep.take()},
+        {"wrong magic", badMagic},
+        {"Boolean neither 0 nor 1", badBool},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) EXPECT_THROW(DecodeMessage(c.bytes), EROMessageFormatError) << c.what;
+}

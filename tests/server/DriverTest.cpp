@@ -1,0 +1,193 @@
+// The SQLite data driver: connection strings, parameters, transactions, vacuum, locking.
+#include <sqlite3.h>
+#include <QFileInfo>
+
+#include "TestSupport.h"
+#include "server/DASqlConnection.h"
+
+using namespace fxn::svr;
+using namespace fxn::svr::test;
+
+TEST(ConnectionString, SplitsKeysAndReadsQuotedValues) {
+    const auto parts = ParseConnectionString(
+        "UniDAC?AuxDriver=SQLite;Server=localhost;Database=\"/tmp/a;b \"\"c\"\".fxn\";"
+        "SpecificOptions.UseUnicode=TRUE;Port=12;");
+    EXPECT_EQ(parts.Driver, "UniDAC");
+    EXPECT_EQ(parts.AuxDriver, "SQLite");
+    EXPECT_EQ(parts.Server, "localhost");
+    EXPECT_EQ(parts.Database, "/tmp/a;b \"c\".fxn");
+    ASSERT_EQ(parts.AuxParams.size(), 2);
+    EXPECT_EQ(parts.AuxParams[0].first, "SpecificOptions.UseUnicode");
+    // Quoting a value and parsing it back gives the value.
+    for (const QString v : {"plain", "a;b", "\"q\"", " blank", ""}) {
+        const auto p =
+            ParseConnectionString("UniDAC?Database=" + QuoteConnectionStringValue(v) + ";");
+        EXPECT_EQ(p.Database, v);
+    }
+}
+
+TEST(ConnectionString, SetsUpTheConnection) {
+    struct Case {
+        const char* params;
+        int port;
+    };
+    for (const Case c : {Case{"Port=8095;", 8095}, Case{"port=abc;", 0}, Case{"PORT= 7 ;", 7}}) {
+        auto conn = TDAEUniDACDriver::Instance().NewConnection(
+            QStringLiteral("UniDAC?AuxDriver=SQLITE;Database=;") + c.params);
+        EXPECT_EQ(conn->Port(), c.port) << c.params;
+        EXPECT_EQ(conn->DriverType(), TDAEDriverType::SQLite);
+    }
+    auto conn = TDAEUniDACDriver::Instance().NewConnection(
+        "UniDAC?AuxDriver=sqlite;Database=;Options.KeepDesignConnected=False;"
+        "SpecificOptions.UseUnicode=TRUE;QuerySpecificOptions.FetchAll=True;");
+    EXPECT_EQ(conn->Options().value("KeepDesignConnected"), "False");
+    EXPECT_EQ(conn->SpecificOptions().value("UseUnicode"), "TRUE");
+    EXPECT_FALSE(conn->SpecificOptions().contains("FetchAll"));
+    EXPECT_EQ(conn->QuerySpecificOptions(), QStringList{"FetchAll=True"});
+    EXPECT_EQ(conn->NewCommand("SELECT 1")->SpecificOptions(), QStringList{"FetchAll=True"});
+    EXPECT_THROW(TDAEUniDACDriver::Instance().NewConnection("Other?AuxDriver=SQLite;"),
+                 EDADriverException);
+    EXPECT_THROW(TDAEUniDACDriver::Instance().NewConnection("UniDAC?AuxDriver=Oracle;"),
+                 EDADriverException);
+    EXPECT_EQ(TDAEUniDACDriver::Instance().GetDefaultConnectionType("SQLite"), "SQLite");
+    EXPECT_EQ(TDAEUniDACDriver::Instance().GetDefaultCustomParameters("sqlite"), "UseUnicode=True");
+    EXPECT_FALSE(TDAEUniDACDriver::Instance().GetAuxParams("SQLite").contains("Port=<integer>"));
+}
+
+class DriverFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(DriverFile, BindsNamedParametersOfEveryType) {
+    auto db = openDatabase(path("p.db"));
+    db->NewCommand("CREATE TABLE `t` (`s` NTEXT, `i` INT, `d` DOUBLE, `b` BLOB, `w` DATETIME)")
+        ->Execute();
+    auto cmd = db->NewCommand("INSERT INTO `t` VALUES (:s, :i, :d, :b, :w)");
+    cmd->RefreshParams();
+    ASSERT_EQ(cmd->GetParams().Count(), 5);
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 14, 15, 16));
+    cmd->GetParams().ParamByName("s").Value = QString::fromUtf8("Grüße ' \"; DROP TABLE t");
+    cmd->GetParams().ParamByName("i").Value = -1;
+    cmd->GetParams().ParamByName("d").Value = 2.5;
+    cmd->GetParams().ParamByName("b").Value = QByteArray("\0\1\2", 3);
+    cmd->GetParams().ParamByName("w").Value = when;
+    EXPECT_EQ(cmd->Execute(), 1);
+    // Parameters not given a value bind NULL; an empty text is not NULL.
+    cmd->GetParams().Clear();
+    cmd->GetParams().SetValue("s", QString(""));
+    cmd->Execute();
+
+    auto ds = db->NewDataset("SELECT * FROM `t` ORDER BY rowid");
+    ASSERT_EQ(ds->RecordCount(), 2);
+    EXPECT_EQ(ds->FieldValue("s").toString(), QString::fromUtf8("Grüße ' \"; DROP TABLE t"));
+    EXPECT_EQ(ds->FieldValue("i").toLongLong(), -1);
+    EXPECT_EQ(ds->FieldValue("d").toDouble(), 2.5);
+    EXPECT_EQ(ds->FieldValue("b").toByteArray(), QByteArray("\0\1\2", 3));
+    EXPECT_EQ(ds->FieldValue("w").toDateTime(), when);
+    ds->Next();
+    EXPECT_FALSE(ds->FieldIsNull("s"));
+    EXPECT_EQ(ds->FieldValue("s").toString(), "");
+    EXPECT_TRUE(ds->FieldIsNull("i"));
+    EXPECT_TRUE(ds->FieldIsNull("b"));
+    ds->Next();
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_THROW(ds->FieldValue("s"), EDADriverException);
+    EXPECT_EQ(db->GetTableNames(), QStringList{"t"});
+}
+
+TEST_F(DriverFile, RefusesMoreThanOneStatementPerCommand) {
+    auto db = openDatabase(path("m.db"));
+    EXPECT_THROW(db->NewCommand("CREATE TABLE a (x); CREATE TABLE b (y)")->Execute(),
+                 EDADriverException);
+    EXPECT_TRUE(db->GetTableNames().isEmpty());
+    db->NewCommand("CREATE TABLE a (x); -- trailing comment\n")->Execute();
+    EXPECT_EQ(db->GetTableNames(), QStringList{"a"});
+    EXPECT_THROW(db->NewCommand("SELEC 1")->Execute(), EDADriverException);
+}
+
+TEST_F(DriverFile, TransactionsCommitAndRollBack) {
+    auto db = openDatabase(path("t.db"));
+    db->NewCommand("CREATE TABLE a (x)")->Execute();
+    EXPECT_FALSE(db->GetInTransaction());
+    db->BeginTransaction();
+    EXPECT_TRUE(db->GetInTransaction());
+    db->NewCommand("INSERT INTO a VALUES (1)")->Execute();
+    EXPECT_EQ(db->GetLastAutoInc(), 1);
+    db->RollbackTransaction();
+    EXPECT_FALSE(db->GetInTransaction());
+    EXPECT_EQ(column(*db, "SELECT count(*) FROM a"), "0");
+    db->BeginTransaction();
+    db->NewCommand("INSERT INTO a VALUES (2)")->Execute();
+    db->CommitTransaction();
+    EXPECT_EQ(column(*db, "SELECT x FROM a"), "2");
+}
+
+TEST_F(DriverFile, VacuumIntoWritesToTheBoundPath) {
+    auto db = openDatabase(path("v.db"));
+    runScript(*db, "CREATE TABLE a (x);\nINSERT INTO a VALUES ('kept')");
+    // A target name that would break out of a quoted literal stays a file name.
+    const QString target = path("it's a copy'); DROP TABLE a; --.db");
+    auto cmd = db->NewCommand("VACUUM INTO :backuplocation");
+    cmd->RefreshParams();
+    cmd->GetParams().ParamByName("backuplocation").Value = target;
+    cmd->Execute();
+    ASSERT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(column(*db, "SELECT x FROM a"), "kept");
+    auto copy = openDatabase(target);
+    EXPECT_EQ(column(*copy, "SELECT x FROM a"), "kept");
+    db->NewCommand("VACUUM")->Execute();
+}
+
+TEST_F(DriverFile, ExclusiveLockingKeepsOtherConnectionsOut) {
+    auto db = openDatabase(path("x.db"));
+    runScript(*db,
+              "PRAGMA locking_mode = EXCLUSIVE;\nCREATE TABLE a (x);\nINSERT INTO a VALUES (1)");
+    EXPECT_EQ(column(*db, "SELECT x FROM a"), "1");
+    auto other = TDAEUniDACDriver::Instance().NewConnection(sqliteConnectionString(path("x.db")));
+    EXPECT_THROW(other->NewDataset("SELECT x FROM a"), EDADriverException);
+    db->Close();  // closing releases the locks
+    EXPECT_EQ(column(*other, "SELECT x FROM a"), "1");
+}
+
+TEST_F(DriverFile, AnswersSchemaQuestions) {
+    auto db = openDatabase(path("s.db"));
+    runScript(*db,
+              "CREATE TABLE `b` (`k` NVARCHAR(32) NOT NULL, `n` INT NULL DEFAULT 1033, PRIMARY KEY "
+              "(`k`));\n"
+              "CREATE TABLE `a` (`x`);\nCREATE VIEW `v` AS SELECT 1");
+    EXPECT_EQ(db->GetTableNames(), (QStringList{"a", "b"}));
+    EXPECT_EQ(db->GetViewNames(), QStringList{"v"});
+    const auto fields = db->GetTableFields("b");
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(fields[0].SqlType, "NVARCHAR(32)");
+    EXPECT_TRUE(fields[0].InPrimaryKey);
+    EXPECT_TRUE(fields[0].Required);
+    EXPECT_FALSE(fields[1].Required);
+    EXPECT_EQ(fields[1].DefaultValue, "1033");
+}
+
+TEST_F(DriverFile, MissingFileIsCreatedOnlyWhenAsked) {
+    EXPECT_THROW(TDAEUniDACDriver::Instance()
+                     .NewConnection("UniDAC?AuxDriver=SQLite;Database=" + path("none.db") + ";")
+                     ->Open(),
+                 EDADriverException);
+    EXPECT_FALSE(QFileInfo::exists(path("none.db")));
+    openDatabase(path("made.db"));
+    EXPECT_TRUE(QFileInfo::exists(path("made.db")));
+}
+
+TEST_F(DriverFile, ServesTheDatasetLayer) {
+    auto db = openDatabase(path("d.db"));
+    TDASqlConnection sql(*db);
+    sql.Execute("CREATE TABLE `t` (`k` NVARCHAR(32), `v` INT)", {});
+    sql.BeginTransaction();
+    EXPECT_EQ(sql.Execute("INSERT INTO `t` VALUES (:k, :v)", {{"k", "a'b"}, {"v", 7}}), 1);
+    sql.Rollback();
+    sql.Execute("INSERT INTO `t` VALUES (:k, :v)", {{"k", "x"}, {"v", QVariant()}});
+    const auto rows = sql.Query("SELECT `k`, `v` FROM `t` WHERE `k` = :k", {{"k", "x"}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), "x");
+    EXPECT_FALSE(rows[0][1].isValid());
+}
