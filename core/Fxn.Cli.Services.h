@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Services.h"
 
 namespace fxn {
@@ -30,9 +29,27 @@ enum class TUIControlType : std::uint8_t {
     uiImageListLarge
 };
 
-// Console colours (IFxnCliServiceConsoleColor) live with the console service, the logging levels
-// (TFxnCliServiceLoggingLevel) with the command-line log, TFxnStrObj with the strings service and
-// TFxnIntegerArray with the utilities service.
+// Console colours, values 0 to 15.
+enum class IFxnCliServiceConsoleColor : std::uint8_t {
+    ccBlack,
+    ccBlue,
+    ccGreen,
+    ccCyan,
+    ccRed,
+    ccMagenta,
+    ccBrown,
+    ccLightGray,
+    ccDarkGray,
+    ccLightBlue,
+    ccLightGreen,
+    ccLightCyan,
+    ccLightRed,
+    ccLightMagenta,
+    ccYellow,
+    ccWhite
+};
+
+enum class TFxnCliServiceLoggingLevel : std::uint8_t { llVerbose, llInfo, llWarning, llError };
 
 struct TFxnScriptMessage {
     int col = 0;
@@ -42,6 +59,16 @@ struct TFxnScriptMessage {
     TFxnCliServiceLoggingLevel kind = TFxnCliServiceLoggingLevel::llInfo;
 };
 using TFxnScriptMessageList = std::vector<TFxnScriptMessage>;
+
+// One text carried as the tag object of a list or menu item, so the item carries an id.
+class TFxnStrObj {
+public:
+    explicit TFxnStrObj(QString aValue) : FValue(std::move(aValue)) {}
+    const QString& Value() const { return FValue; }
+
+private:
+    QString FValue;
+};
 
 enum class TFxnCliServiceTemplateHtmlTagKind : std::uint8_t { htkMovie };
 
@@ -60,5 +87,7 @@ struct TFxnCliServiceTemplateHtmlTag {
     // "Movie" for htkMovie, else "Unknown".
     QString KindAsString() const;
 };
+
+using TFxnIntegerArray = std::vector<int>;
 
 }  // namespace fxn

@@ -297,14 +297,14 @@ private:
         if (!stmt_) throw EDADriverException(QStringLiteral("The command holds no SQL statement"));
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
-        for (int i = 0; i < params_.Count(); ++i) {
-            const TDAParam& p = params_[i];
-            int index = 0;
-            for (const char* prefix : {":", "@", "$"}) {
-                index = sqlite3_bind_parameter_index(stmt_, (prefix + p.Name).toUtf8().constData());
-                if (index > 0) break;
-            }
-            if (index > 0) bindValue(stmt_, index, p);
+        // Each parameter the statement names takes the value of the same name (letter case
+        // ignored); one without a value stays NULL.
+        const int count = sqlite3_bind_parameter_count(stmt_);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(stmt_, i);
+            if (!name) continue;
+            if (const TDAParam* p = params_.FindParam(QString::fromUtf8(name + 1)))
+                bindValue(stmt_, i, *p);
         }
         return db;
     }

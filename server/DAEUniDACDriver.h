@@ -127,6 +127,7 @@ public:
     // Closes the engine's handle (which releases every file lock it kept); a later use reopens.
     virtual void Close() = 0;
 
+    // Commands and datasets must not outlive the connection that made them.
     virtual std::unique_ptr<IDASQLCommand> NewCommand(const QString& aSQL) = 0;
     // Runs a query (with optional parameters) and answers its rows.
     virtual std::unique_ptr<IDADataset> NewDataset(const QString& aSQL,

@@ -191,3 +191,14 @@ TEST_F(DriverFile, ServesTheDatasetLayer) {
     EXPECT_EQ(rows[0][0].toString(), "x");
     EXPECT_FALSE(rows[0][1].isValid());
 }
+
+TEST_F(DriverFile, ParameterNamesIgnoreLetterCase) {
+    auto db = openDatabase(path("c.db"));
+    db->NewCommand("CREATE TABLE `t` (`a`, `b`)")->Execute();
+    auto cmd = db->NewCommand("INSERT INTO `t` VALUES (:Value, @other)");
+    cmd->GetParams().SetValue("value", 1);
+    cmd->GetParams().SetValue("OTHER", "x");
+    cmd->GetParams().SetValue("unused", 2);
+    cmd->Execute();
+    EXPECT_EQ(rows(*db, "SELECT * FROM `t`"), "1|x");
+}
