@@ -417,6 +417,16 @@ QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, 
     return out;
 }
 
+bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result, QString& error) {
+    bool ok;
+    QString bad;
+    result = formatString(nullptr, fmt, args, ok, bad);
+    if (!ok) error = QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad);
+    return ok;
+}
+
+void CallContext::print(const QString& piece) { exec_.engine->emitPiece(piece); }
+
 // ---- Builtin operations ---------------------------------------------------------------------
 
 void BuiltinExpr::eval(Exec& x, Value& out) {
