@@ -823,6 +823,11 @@ void Compiler::parseTop() {
 // ---- Declarations -------------------------------------------------------------------------
 
 Type* Compiler::parseType() {
+    if (++depth_ > 200) error(tok(), QStringLiteral("Type nested too deeply"));
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } guard{depth_};
     Token at = tok();
     if (acceptKw("array")) {
         if (acceptSym("[")) error(at, QStringLiteral("Static arrays are not supported"));
