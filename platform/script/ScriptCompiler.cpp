@@ -2105,6 +2105,8 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
     }
     c->type = newClass ? newClass->type : r->sig.result;
     c->lv = LV::Temp;
+    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass;
+    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var;
     return c;
 }
 

@@ -436,7 +436,9 @@ struct CallExpr : Expr {
     Expr* self = nullptr;      // method calls
     bool dispatch = false;     // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
+    bool fast = false;  // a script routine with value arguments only: Integer results skip temporaries
     void eval(Exec& x, Value& out) override;
+    int64_t evalInt(Exec& x) override;
 };
 
 // A call through a function reference.

@@ -596,6 +596,50 @@ void CallExpr::eval(Exec& x, Value& out) {
     if (newClass) out = std::move(selfVal);
 }
 
+int64_t CallExpr::evalInt(Exec& x) {
+    if (!fast) {
+        Value v;
+        eval(x, v);
+        return v.i;
+    }
+    if (x.depth >= x.maxDepth) raise(x, this, QStringLiteral("Stack overflow"));
+    char probe;
+    if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
+        raise(x, this, QStringLiteral("Stack overflow"));
+    if (!r->body) raise(x, this, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
+    x.checkCancel();
+    int n = r->nslots ? r->nslots : 1;
+    Value* base = x.stack.push(n);
+    ++x.depth;
+    FrameGuard g{x, base, n, x.frame};
+    for (size_t k = 0; k < args.size(); ++k) {
+        const Arg& a = args[k];
+        if (a.kind == TK::Int) {
+            base[k].t = VT::Int;
+            base[k].i = a.e->evalInt(x);
+        } else if (a.kind == TK::Float) {
+            base[k].t = VT::Float;
+            base[k].f = a.e->evalFloat(x);
+        } else {
+            a.e->eval(x, base[k]);
+            if (base[k].t == VT::Record && a.mode == ParamMode::Value) base[k] = cloneValue(base[k]);
+        }
+    }
+    for (auto& init : r->initSlots) {
+        switch (init.second->kind) {
+        case TK::Int:
+        case TK::Enum: base[init.first].t = VT::Int; break;
+        case TK::Float: base[init.first].t = VT::Float; break;
+        case TK::Bool: base[init.first].t = VT::Bool; break;
+        case TK::Str: base[init.first].t = VT::Str; break;
+        default: base[init.first] = defaultValue(init.second); break;
+        }
+    }
+    x.frame = base;
+    r->body->exec(x);
+    return r->resultSlot >= 0 ? base[r->resultSlot].i : 0;
+}
+
 void FuncRefCall::eval(Exec& x, Value& out) {
     Value f;
     fn->eval(x, f);
