@@ -969,7 +969,7 @@ void Compiler::parseVarSection(Block* into, bool) {
         Type* t = nullptr;
         Expr* init = nullptr;
         if (acceptSym(":")) t = parseType();
-        if (isSym(":=") || (t && isSym("="))) {
+        if (isSym(":=") || isSym("=")) {
             Token eq = tok();
             next();
             if (names.size() > 1) error(eq, QStringLiteral("Only one variable can be initialised"));

@@ -68,6 +68,7 @@ const Case kExpressions[] = {
     {"inc_dec", "var i := 5; Inc(i); Inc(i, 10); Dec(i, 2); i += 3; i -= 1; Print(i);", "16"},
     {"compound_float", "var f := 2.0; f *= 3; f /= 4; Print(f);", "1.5"},
     {"unknown_name", "Print(Foo);", "!Unknown name \"Foo\""},
+    {"var_with_equals", "var n = 2; var s: String = 'x'; Print(s + IntToStr(n));", "x2"},
     {"case_insensitive", "VAR Abc := 1; print(aBC);", "1"},
     {"nesting_limit", "var x := ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
                       "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1", "!nested too deeply"},
