@@ -22,7 +22,8 @@ TFxnCliServiceScripter_DWS_Registration::TFxnCliServiceScripter_DWS_Registration
 }
 
 void TFxnCliServiceScripter_DWS_Registration::inject(container::Container& c) {
-    if (c.isRegistered<IFxnServiceDebugLogging>()) FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+    if (c.isRegistered<IFxnServiceDebugLogging>())
+        FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
 }
 
 void TFxnCliServiceScripter_DWS_Registration::AddApiRegistrar(
@@ -44,7 +45,8 @@ void TFxnCliServiceScripter_DWS_Registration::RegisterAll(Engine& anEngine) {
         DoRegisterFxnApi(anEngine);
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.RegisterAll(OBJECT)"));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.RegisterAll(OBJECT)"));
         throw;
     }
 }
@@ -64,25 +66,29 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterGlobal(Engine& anEngine)
             if (newline) c.print(QStringLiteral("\r\n"));
         };
     };
-    std::vector<ParamDecl> ps{ParamDecl{"fmt", "Variant"}, ParamDecl{"args", "array of const", ParamMode::Const}};
+    std::vector<ParamDecl> ps{ParamDecl{"fmt", "Variant"},
+                              ParamDecl{"args", "array of const", ParamMode::Const}};
     u.addFunction(QStringLiteral("Printf"), ps, QString(), printf(false));
     u.addFunction(QStringLiteral("PrintfLn"), ps, QString(), printf(true));
-    u.addFunction(QStringLiteral("ShowMessage"), {ParamDecl{"msg", "String"}}, QString(), [](CallContext& c) {
-        if (auto& h = ShowMessageHandler()) h(c.argStr(0));
-    });
+    u.addFunction(QStringLiteral("ShowMessage"), {ParamDecl{"msg", "String"}}, QString(),
+                  [](CallContext& c) {
+                      if (auto& h = ShowMessageHandler()) h(c.argStr(0));
+                  });
 }
 
 void TFxnCliServiceScripter_DWS_Registration::DoRegisterSystem(Engine& anEngine) {
     try {
         if (FRegistered || anEngine.findUnit(QStringLiteral("FxnSystem")))
-            throw EFxnScripterRegistration(QStringLiteral("FXN Api DWS registration must only be done once."));
+            throw EFxnScripterRegistration(
+                QStringLiteral("FXN Api DWS registration must only be done once."));
         FRegistered = true;
         Unit& u = anEngine.addUnit(QStringLiteral("FxnSystem"));
         u.implicit = true;
         u.addConstant(QStringLiteral("rfReplaceAll"), QStringLiteral("Integer"), 1);
         u.addConstant(QStringLiteral("rfIgnoreCase"), QStringLiteral("Integer"), 2);
         u.addFunction(QStringLiteral("StringReplace"),
-                      {ParamDecl{"s", "String"}, ParamDecl{"oldPattern", "String"}, ParamDecl{"newPattern", "String"},
+                      {ParamDecl{"s", "String"}, ParamDecl{"oldPattern", "String"},
+                       ParamDecl{"newPattern", "String"},
                        ParamDecl{"flags", "array of Integer", ParamMode::Const}},
                       QStringLiteral("String"), [](CallContext& c) {
                           QString s = c.argStr(0), from = c.argStr(1), to = c.argStr(2);
@@ -92,7 +98,8 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterSystem(Engine& anEngine)
                               all |= flags.item(k).asInt() == 1;
                               ignoreCase |= flags.item(k).asInt() == 2;
                           }
-                          Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                          Qt::CaseSensitivity cs =
+                              ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
                           if (!from.isEmpty()) {
                               if (all) {
                                   s.replace(from, to, cs);
@@ -105,7 +112,8 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterSystem(Engine& anEngine)
                       });
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoRegisterSystem()"));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoRegisterSystem()"));
         throw;
     }
 }
@@ -127,18 +135,24 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterFxnApi(Engine& anEngine)
         };
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoRegisterFxnApi()"));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoRegisterFxnApi()"));
         throw;
     }
 }
 
-void TFxnCliServiceScripter_DWS_Registration::DoOnAfterInitUnitTable_FxnApi(InstanceBinder& aBinder) {
+void TFxnCliServiceScripter_DWS_Registration::DoOnAfterInitUnitTable_FxnApi(
+    InstanceBinder& aBinder) {
     try {
-        aBinder.bind(QStringLiteral("FxnGeneratorInfo"), FAddress_GeneratorInfo ? *FAddress_GeneratorInfo : nullptr);
-        for (auto& inst : apiInstances()) aBinder.bind(inst.Name, inst.Native ? inst.Native() : nullptr);
+        aBinder.bind(QStringLiteral("FxnGeneratorInfo"),
+                     FAddress_GeneratorInfo ? *FAddress_GeneratorInfo : nullptr);
+        for (auto& inst : apiInstances())
+            aBinder.bind(inst.Name, inst.Native ? inst.Native() : nullptr);
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoOnAfterInitUnitTable_FxnApi(OBJECT)"));
+            FSvcDebugLogging->LogException(e,
+                                           QStringLiteral("TFxnCliServiceScripter_DWS_Registration."
+                                                          "DoOnAfterInitUnitTable_FxnApi(OBJECT)"));
         throw;
     }
 }

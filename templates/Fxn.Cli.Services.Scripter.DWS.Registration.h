@@ -47,7 +47,7 @@ public:
 };
 
 class TFxnCliServiceScripter_DWS_Registration : public TFxnCliService,
-                                                 public virtual IFxnCliServiceScripter_Registration {
+                                                public virtual IFxnCliServiceScripter_Registration {
 public:
     FXN_CLASS_NAME(TFxnCliServiceScripter_DWS_Registration)
     TFxnCliServiceScripter_DWS_Registration();

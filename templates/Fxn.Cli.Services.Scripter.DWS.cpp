@@ -15,7 +15,8 @@ TFxnCliServiceScripter_DWS::~TFxnCliServiceScripter_DWS() {
 }
 
 void TFxnCliServiceScripter_DWS::inject(container::Container& c) {
-    if (c.isRegistered<IFxnServiceDebugLogging>()) FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+    if (c.isRegistered<IFxnServiceDebugLogging>())
+        FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
     if (c.isRegistered<IFxnCliServiceScripter_Registration>())
         FSvcDwsRegistration = c.create<IFxnCliServiceScripter_Registration>();
 }
@@ -30,7 +31,7 @@ void TFxnCliServiceScripter_DWS::AddMessages(TFxnScriptMessageList& aList,
         msg.module = FCurrentScriptName;
         msg.kind = m.kind == script::MessageKind::Error     ? TFxnCliServiceLoggingLevel::llError
                    : m.kind == script::MessageKind::Warning ? TFxnCliServiceLoggingLevel::llWarning
-                                                             : TFxnCliServiceLoggingLevel::llInfo;
+                                                            : TFxnCliServiceLoggingLevel::llInfo;
         aList.push_back(msg);
     }
 }
@@ -40,13 +41,15 @@ bool TFxnCliServiceScripter_DWS::CompileScript(bool isSilent) {
         FDwsProgram.reset();
         FMessagesCompileTime.clear();
         QList<script::Message> messages;
-        FDwsProgram = FDwsCompiler->compile(FScriptContent, FCurrentScriptName, FUseHtmlFilter, messages);
+        FDwsProgram =
+            FDwsCompiler->compile(FScriptContent, FCurrentScriptName, FUseHtmlFilter, messages);
         AddMessages(FMessagesCompileTime, messages);
         return !FDwsProgram->hasErrors();
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS.CompileScript(%1)")
-                                                  .arg(isSilent ? "True" : "False"));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS.CompileScript(%1)")
+                       .arg(isSilent ? "True" : "False"));
         if (isSilent) return false;
         throw;
     }
@@ -64,15 +67,16 @@ bool TFxnCliServiceScripter_DWS::RunScript(bool isSilent) {
         return ok;
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS.RunScript(%1)")
-                                                  .arg(isSilent ? "True" : "False"));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS.RunScript(%1)")
+                       .arg(isSilent ? "True" : "False"));
         if (isSilent) return false;
         throw;
     }
 }
 
-QVariant TFxnCliServiceScripter_DWS::RunFunction(const QString& aFunctionName, const QVariantList& aArgs,
-                                                 bool isSilent) {
+QVariant TFxnCliServiceScripter_DWS::RunFunction(const QString& aFunctionName,
+                                                 const QVariantList& aArgs, bool isSilent) {
     const QVariant null(QMetaType::fromType<std::nullptr_t>());
     try {
         if (!FDwsProgram) throw EFxnScripter(QStringLiteral("No compiled script"));
@@ -95,8 +99,9 @@ QVariant TFxnCliServiceScripter_DWS::RunFunction(const QString& aFunctionName, c
         return result;
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS.RunFunction(\"%1\", ARRAY, %2)")
-                                                  .arg(aFunctionName, isSilent ? "True" : "False"));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS.RunFunction(\"%1\", ARRAY, %2)")
+                       .arg(aFunctionName, isSilent ? "True" : "False"));
         if (isSilent) return null;
         throw;
     }
@@ -104,11 +109,13 @@ QVariant TFxnCliServiceScripter_DWS::RunFunction(const QString& aFunctionName, c
 
 void TFxnCliServiceScripter_DWS::RegisterAll() {
     try {
-        if (!FSvcDwsRegistration) FSvcDwsRegistration = std::make_shared<TFxnCliServiceScripter_DWS_Registration>();
+        if (!FSvcDwsRegistration)
+            FSvcDwsRegistration = std::make_shared<TFxnCliServiceScripter_DWS_Registration>();
         FSvcDwsRegistration->RegisterAll(*FDwsCompiler);
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS.RegisterAll()"));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS.RegisterAll()"));
         throw;
     }
 }
@@ -116,12 +123,14 @@ void TFxnCliServiceScripter_DWS::RegisterAll() {
 void TFxnCliServiceScripter_DWS::SetVariableAddress_GeneratorInfo(TFxnGeneratorInfo** anAddress) {
     try {
         FGeneratorInfoAddress = anAddress;
-        if (!FSvcDwsRegistration) FSvcDwsRegistration = std::make_shared<TFxnCliServiceScripter_DWS_Registration>();
+        if (!FSvcDwsRegistration)
+            FSvcDwsRegistration = std::make_shared<TFxnCliServiceScripter_DWS_Registration>();
         FSvcDwsRegistration->SetVariableAddress_GeneratorInfo(anAddress);
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS.SetVariableAddress_GeneratorInfo(%1)")
-                                                  .arg(quintptr(anAddress)));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter_DWS.SetVariableAddress_GeneratorInfo(%1)")
+                       .arg(quintptr(anAddress)));
         throw;
     }
 }

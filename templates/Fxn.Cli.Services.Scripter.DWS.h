@@ -26,7 +26,8 @@ public:
 
     bool CompileScript(bool isSilent) override;
     void RegisterAll() override;
-    QVariant RunFunction(const QString& aFunctionName, const QVariantList& aArgs, bool isSilent) override;
+    QVariant RunFunction(const QString& aFunctionName, const QVariantList& aArgs,
+                         bool isSilent) override;
     bool RunScript(bool isSilent) override;
     void SetUseHtmlFilter(bool doUseHtmlFilter) override { FUseHtmlFilter = doUseHtmlFilter; }
     void SetVariableAddress_GeneratorInfo(TFxnGeneratorInfo** anAddress) override;

@@ -13,7 +13,8 @@ TFxnCliServiceScripter::TFxnCliServiceScripter() {
         FSvcDebugLogging = &container::ServiceLocator::global().resolve<IFxnServiceDebugLogging>();
 }
 
-bool TFxnCliServiceScripter::LoadFromFile(const QString& aScriptFilePath, const QString& aScriptName) {
+bool TFxnCliServiceScripter::LoadFromFile(const QString& aScriptFilePath,
+                                          const QString& aScriptName) {
     try {
         FCurrentScriptName.clear();
         FScriptContent.clear();
@@ -25,17 +26,20 @@ bool TFxnCliServiceScripter::LoadFromFile(const QString& aScriptFilePath, const 
         QStringDecoder decode(encoding.value_or(QStringConverter::Utf8));
         QString text = decode(bytes);
         if (!text.isEmpty() && text[0] == QChar(0xFEFF)) text.remove(0, 1);
-        QString name = aScriptName.trimmed().isEmpty() ? QFileInfo(aScriptFilePath).fileName() : aScriptName;
+        QString name =
+            aScriptName.trimmed().isEmpty() ? QFileInfo(aScriptFilePath).fileName() : aScriptName;
         return LoadFromString(text, name);
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
-            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter.LoadFromFile(\"%1\", \"%2\")")
-                                                  .arg(aScriptFilePath, aScriptName));
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnCliServiceScripter.LoadFromFile(\"%1\", \"%2\")")
+                       .arg(aScriptFilePath, aScriptName));
         throw;
     }
 }
 
-bool TFxnCliServiceScripter::LoadFromString(const QString& aScriptContent, const QString& aScriptName) {
+bool TFxnCliServiceScripter::LoadFromString(const QString& aScriptContent,
+                                            const QString& aScriptName) {
     FCurrentScriptName = aScriptName.trimmed().isEmpty() ? QStringLiteral("script") : aScriptName;
     FScriptContent = aScriptContent;
     return true;

@@ -10,8 +10,21 @@
 
 namespace fxn::script {
 
-enum class TK : uint8_t { Void, Int, Float, Bool, Str, Variant, Enum, Record, Array, Class, Func,
-                          Nil, ArrayOfConst };
+enum class TK : uint8_t {
+    Void,
+    Int,
+    Float,
+    Bool,
+    Str,
+    Variant,
+    Enum,
+    Record,
+    Array,
+    Class,
+    Func,
+    Nil,
+    ArrayOfConst
+};
 
 struct ClassInfo;
 
@@ -81,7 +94,15 @@ struct Routine {
     bool isVirtual = false, isAbstract = false, isClassMethod = false, isConstructor = false;
     int vindex = -1;
     // Built-in behaviour of engine classes
-    enum Builtin { None, ObjCreate, ObjFree, ObjDestroy, ObjClassName, ExcCreate, ExcCreateFmt } builtin = None;
+    enum Builtin {
+        None,
+        ObjCreate,
+        ObjFree,
+        ObjDestroy,
+        ObjClassName,
+        ExcCreate,
+        ExcCreateFmt
+    } builtin = None;
     bool isMethod() const { return owner != nullptr; }
 };
 
@@ -89,7 +110,7 @@ struct PropInfo {
     QString name;
     Type* type;
     std::vector<Routine*> getters, setters;  // overloads of the accessors
-    int fieldIndex = -1;                      // engine classes: a field accessor
+    int fieldIndex = -1;                     // engine classes: a field accessor
     std::vector<Param> index;
     bool isDefault = false;
     Visibility visibility = Visibility::Public;
@@ -153,12 +174,30 @@ struct Expr : Node {
     LV lv = LV::None;
     bool pure = false;  // depends on constants only: folded at compile time
     virtual void eval(Exec& x, Value& out) = 0;
-    virtual int64_t evalInt(Exec& x) { Value v; eval(x, v); return v.i; }
-    virtual double evalFloat(Exec& x) { Value v; eval(x, v); return v.f; }
-    virtual bool evalBool(Exec& x) { Value v; eval(x, v); return v.b; }
-    virtual QString evalStr(Exec& x) { Value v; eval(x, v); return std::move(v.s); }
-    virtual Value* ref(Exec&) { return nullptr; }           // storage of an LV::Storage
-    virtual void assign(Exec& x, Value& v) { *ref(x) = std::move(v); }  // LV::Storage/Property/StrChar
+    virtual int64_t evalInt(Exec& x) {
+        Value v;
+        eval(x, v);
+        return v.i;
+    }
+    virtual double evalFloat(Exec& x) {
+        Value v;
+        eval(x, v);
+        return v.f;
+    }
+    virtual bool evalBool(Exec& x) {
+        Value v;
+        eval(x, v);
+        return v.b;
+    }
+    virtual QString evalStr(Exec& x) {
+        Value v;
+        eval(x, v);
+        return std::move(v.s);
+    }
+    virtual Value* ref(Exec&) { return nullptr; }  // storage of an LV::Storage
+    virtual void assign(Exec& x, Value& v) {
+        *ref(x) = std::move(v);
+    }  // LV::Storage/Property/StrChar
     virtual bool isConst() const { return false; }
     virtual bool isArrayCtor() const { return false; }
 };
@@ -215,7 +254,7 @@ struct Exec {
     int depth = 0;
     int maxDepth = 1024;
     const char* stackBase = nullptr;
-    std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
+    std::vector<ScriptThrow> handling;        // exceptions being handled (for "raise;")
     std::vector<std::weak_ptr<Obj>> objects;  // every object created, to break cycles at the end
     bool running = false;
     void checkCancel() {
@@ -236,7 +275,7 @@ struct Program::Impl {
     int nglobals = 0;
     std::vector<std::pair<int, Type*>> globalInits;
     std::vector<std::pair<int, Value>> instanceGlobals;
-    std::unordered_map<QString, Routine*> routinesByName;  // lower-case, script routines
+    std::unordered_map<QString, Routine*> routinesByName;   // lower-case, script routines
     std::unordered_map<QString, ClassInfo*> classesByName;  // lower-case
     std::unordered_map<QString, Type*> typesByName;         // lower-case, for the host
     QStringList declared;                                   // lower-case script names

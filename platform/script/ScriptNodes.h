@@ -56,12 +56,18 @@ enum class Op { Add, Sub, Mul, Div, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, L
 
 inline bool cmpResult(Op op, int c) {
     switch (op) {
-    case Op::Eq: return c == 0;
-    case Op::Ne: return c != 0;
-    case Op::Lt: return c < 0;
-    case Op::Le: return c <= 0;
-    case Op::Gt: return c > 0;
-    default: return c >= 0;
+        case Op::Eq:
+            return c == 0;
+        case Op::Ne:
+            return c != 0;
+        case Op::Lt:
+            return c < 0;
+        case Op::Le:
+            return c <= 0;
+        case Op::Gt:
+            return c > 0;
+        default:
+            return c >= 0;
     }
 }
 
@@ -433,10 +439,11 @@ struct Arg {
 struct CallExpr : Expr {
     Routine* r;
     std::vector<Arg> args;
-    Expr* self = nullptr;      // method calls
-    bool dispatch = false;     // virtual
+    Expr* self = nullptr;           // method calls
+    bool dispatch = false;          // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
-    bool fast = false;  // a script routine with value arguments only: Integer results skip temporaries
+    bool fast =
+        false;  // a script routine with value arguments only: Integer results skip temporaries
     void eval(Exec& x, Value& out) override;
     int64_t evalInt(Exec& x) override;
 };
@@ -487,8 +494,9 @@ struct AsExpr : Expr {
         a->eval(x, out);
         auto* o = static_cast<Obj*>(out.h.get());
         if (o && !o->cls->inherits(cls))
-            raise(x, this, QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
-                               .arg(o->cls->name, cls->name));
+            raise(x, this,
+                  QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
+                      .arg(o->cls->name, cls->name));
     }
 };
 
@@ -548,7 +556,8 @@ struct Assign : Stmt {
             if (target->lv == LV::Storage) {
                 Value* dst = target->ref(x);
                 if (dst->t == VT::Record && dst->h && dst->h.use_count() == 1 && v.h != dst->h) {
-                    copyRecordInto(*static_cast<Record*>(dst->h.get()), *static_cast<Record*>(v.h.get()));
+                    copyRecordInto(*static_cast<Record*>(dst->h.get()),
+                                   *static_cast<Record*>(v.h.get()));
                     return Flow::Normal;
                 }
             }

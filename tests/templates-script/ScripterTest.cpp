@@ -20,7 +20,8 @@ struct Host {
     Host() {
         host.RegisterAll();
         host.SetVariableAddress_GeneratorInfo(&info);
-        handler = container::makeDelegate<const QString&>([this](const QString& s) { printed << s; });
+        handler =
+            container::makeDelegate<const QString&>([this](const QString& s) { printed << s; });
         host.OnPrint().Add(handler);
     }
     bool run(const QString& src, bool html = false) {
@@ -91,7 +92,10 @@ TEST(Scripter, RuntimeErrorsAreMessages) {
 
 TEST(Scripter, RunFunctionCallsWithoutTheMainBlock) {
     Host h;
-    h.host.LoadFromString("PrintLn('main');\nfunction Twice(s: String): String; begin Print('in'); Result := s + s; end;", "f");
+    h.host.LoadFromString(
+        "PrintLn('main');\nfunction Twice(s: String): String; begin Print('in'); Result := s + s; "
+        "end;",
+        "f");
     ASSERT_TRUE(h.host.CompileScript(true));
     EXPECT_EQ(h.host.RunFunction("twice", {"ab"}, false).toString(), "abab");
     QVariant none = h.host.RunFunction("Nope", {}, false);
@@ -128,10 +132,11 @@ TEST(Scripter, RegisterAllOnlyOnce) {
 
 TEST(Scripter, SystemUnitAndGlobalRoutines) {
     Host h;
-    ASSERT_TRUE(h.run("Printf('%d-%s', [4, 'x']); PrintfLn('!', []);\n"
-                      "Print(StringReplace('aAaA', 'a', 'b', [rfReplaceAll]));\n"
-                      "Print(StringReplace('aAaA', 'a', 'b', [rfReplaceAll, rfIgnoreCase]));\n"
-                      "Print(StringReplace('aAaA', 'A', 'b', []));"));
+    ASSERT_TRUE(
+        h.run("Printf('%d-%s', [4, 'x']); PrintfLn('!', []);\n"
+              "Print(StringReplace('aAaA', 'a', 'b', [rfReplaceAll]));\n"
+              "Print(StringReplace('aAaA', 'a', 'b', [rfReplaceAll, rfIgnoreCase]));\n"
+              "Print(StringReplace('aAaA', 'A', 'b', []));"));
     EXPECT_EQ(h.printed.join(QString()), "4-x!\r\nbAbAbbbbabaA");
     EXPECT_FALSE(h.run("var a := [1]; Printf('%d', a);"));
     EXPECT_EQ(h.host.GetMessagesCompile()[0].msg, "Constant expression or open array expected");
@@ -148,8 +153,10 @@ TEST(Scripter, GeneratorInfoIsBoundAtEachCompile) {
 
 TEST(Scripter, EveryResolveGivesANewHost) {
     container::Container c;
-    c.registerNewInstance<IFxnCliServiceScripter, TFxnCliServiceScripter_DWS>("TFxnCliServiceScripter_DWS");
-    c.registerNewInstance<IFxnCliServiceScripter_Registration, TFxnCliServiceScripter_DWS_Registration>(
+    c.registerNewInstance<IFxnCliServiceScripter, TFxnCliServiceScripter_DWS>(
+        "TFxnCliServiceScripter_DWS");
+    c.registerNewInstance<IFxnCliServiceScripter_Registration,
+                          TFxnCliServiceScripter_DWS_Registration>(
         "TFxnCliServiceScripter_DWS_Registration");
     c.build();
     auto a = c.create<IFxnCliServiceScripter>();
