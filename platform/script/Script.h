@@ -92,7 +92,7 @@ public:
     QString className() const;
 };
 
-// The engine's type-checked formatter ("%d", "%s", "%.2f", ...); false when a specifier does not
+// The engine's type-checked formatter ("%d", "%s", "%.2f", ...); false when a format item does not
 // suit its argument, with error holding the engine's message.
 bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result,
                 QString& error);

@@ -304,7 +304,7 @@ bool valuesEqual(const Value& a, const Value& b);
 int compareValues(const Value& a, const Value& b);  // scalars and strings
 QString floatToStr(double f);
 QString formatString(Exec* x, const QString& fmt, const std::vector<Value>& args, bool& ok,
-                     QString& badSpec);
+                     QString& badItem);
 QString formatDateTime(const QString& fmt, double dt);
 void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, const Node* at);
 Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned);

@@ -305,7 +305,7 @@ static QString scientific(double v, int prec) {
 }
 
 QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, bool& ok,
-                     QString& badSpec) {
+                     QString& badItem) {
     ok = true;
     QString out;
     size_t argi = 0;
@@ -354,11 +354,11 @@ QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, 
         }
         if (i >= n) {
             ok = false;
-            badSpec = fmt.mid(start);
+            badItem = fmt.mid(start);
             return out;
         }
         QChar type = fmt[i].toLower();
-        badSpec = fmt.mid(start, i - start + 1);
+        badItem = fmt.mid(start, i - start + 1);
         if (index >= 0) argi = size_t(index);
         if (argi >= args.size()) {
             ok = false;
