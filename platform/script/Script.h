@@ -1,5 +1,6 @@
 // Script engine: the host interface of the Object Pascal dialect of templates and scripts.
-// A host registers units (types, classes, routines, global instances), compiles sources and runs them.
+// A host registers units (types, classes, routines, global instances), compiles sources and runs
+// them.
 #pragma once
 
 #include <atomic>
@@ -38,12 +39,38 @@ public:
     std::shared_ptr<Heap> h;
 
     Value() : i(0) {}
-    static Value fromInt(int64_t v) { Value r; r.t = VT::Int; r.i = v; return r; }
-    static Value fromFloat(double v) { Value r; r.t = VT::Float; r.f = v; return r; }
-    static Value fromBool(bool v) { Value r; r.t = VT::Bool; r.i = 0; r.b = v; return r; }
-    static Value fromStr(QString v) { Value r; r.t = VT::Str; r.s = std::move(v); return r; }
-    static Value null() { Value r; r.t = VT::Null; return r; }
-    // Unassigned = invalid QVariant, Null = a null std::nullptr_t QVariant; numbers, booleans, text.
+    static Value fromInt(int64_t v) {
+        Value r;
+        r.t = VT::Int;
+        r.i = v;
+        return r;
+    }
+    static Value fromFloat(double v) {
+        Value r;
+        r.t = VT::Float;
+        r.f = v;
+        return r;
+    }
+    static Value fromBool(bool v) {
+        Value r;
+        r.t = VT::Bool;
+        r.i = 0;
+        r.b = v;
+        return r;
+    }
+    static Value fromStr(QString v) {
+        Value r;
+        r.t = VT::Str;
+        r.s = std::move(v);
+        return r;
+    }
+    static Value null() {
+        Value r;
+        r.t = VT::Null;
+        return r;
+    }
+    // Unassigned = invalid QVariant, Null = a null std::nullptr_t QVariant; numbers, booleans,
+    // text.
     static Value fromVariant(const QVariant& v);
     QVariant toVariant() const;
 
@@ -64,6 +91,11 @@ public:
     bool isNil() const;
     QString className() const;
 };
+
+// The engine's type-checked formatter ("%d", "%s", "%.2f", ...); false when a format item does not
+// suit its argument, with error holding the engine's message.
+bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result,
+                QString& error);
 
 enum class ParamMode { Value, Const, Var };
 enum class Visibility { Private, Protected, Public, Published };
@@ -94,7 +126,7 @@ public:
     QVariant argVariant(int index) { return arg(index).toVariant(); }
     Value& arg(const QString& name) { return arg(indexOf(name)); }
 
-    void* self() const;        // native object of a method call; nullptr for routines
+    void* self() const;  // native object of a method call; nullptr for routines
     Obj* selfObject() const { return self_; }
     void setNative(void* native, bool owned);  // in a constructor: binds the new object
     Value& result() { return result_; }
@@ -109,6 +141,8 @@ public:
     // Calls a script function reference; script exceptions propagate through the handler.
     Value call(const Value& function, std::vector<Value> args);
     Exec& exec() { return exec_; }
+    // Writes a piece to the engine's output sink (empty pieces are dropped).
+    void print(const QString& piece);
 
 private:
     Exec& exec_;
@@ -144,7 +178,7 @@ struct ClassDecl {
     std::vector<MethodDecl> constructors;  // named (usually "Create")
     std::vector<MethodDecl> methods;
     std::vector<PropertyDecl> properties;
-    NativeFn destructor;                            // called once with the bound native object
+    NativeFn destructor;                                 // called once with the bound native object
     std::vector<std::pair<QString, QString>> operators;  // "+=", "-=", "in" -> method name
     std::vector<QString> operatorTypes;                  // operand type of each operator
 
@@ -176,7 +210,17 @@ public:
     void addInstance(const QString& name, const QString& className);
 
     struct Decl {
-        enum Kind { Alias, Constant, Enum, Record, Array, FuncType, Class, Function, Instance } kind;
+        enum Kind {
+            Alias,
+            Constant,
+            Enum,
+            Record,
+            Array,
+            FuncType,
+            Class,
+            Function,
+            Instance
+        } kind;
         QString name, type;
         QVariant value;
         QStringList names;

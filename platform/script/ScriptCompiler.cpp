@@ -54,11 +54,14 @@ bool Compiler::acceptSym(const char* s) {
 }
 static QString describe(const Token& t) {
     switch (t.kind) {
-    case Tok::Eof: return QStringLiteral("end of script");
-    case Tok::Text:
-    case Tok::EchoBegin:
-    case Tok::EchoEnd: return QStringLiteral("end of script block");
-    default: return t.text;
+        case Tok::Eof:
+            return QStringLiteral("end of script");
+        case Tok::Text:
+        case Tok::EchoBegin:
+        case Tok::EchoEnd:
+            return QStringLiteral("end of script block");
+        default:
+            return t.text;
     }
 }
 void Compiler::expectKw(const char* w) {
@@ -71,7 +74,8 @@ void Compiler::expectSym(const char* s) {
 }
 QString Compiler::expectIdent() {
     if (tok().kind != Tok::Ident || tok().reserved)
-        error(tok(), QStringLiteral("Syntax error: name expected, found \"%1\"").arg(describe(tok())));
+        error(tok(),
+              QStringLiteral("Syntax error: name expected, found \"%1\"").arg(describe(tok())));
     QString s = tok().text;
     next();
     return s;
@@ -106,7 +110,8 @@ bool Compiler::sameSig(const Signature& a, const Signature& b) const {
     if (a.params.size() != b.params.size() || !sameType(a.result, b.result)) return false;
     for (size_t k = 0; k < a.params.size(); ++k) {
         if (!sameType(a.params[k].type, b.params[k].type)) return false;
-        if ((a.params[k].mode == ParamMode::Var) != (b.params[k].mode == ParamMode::Var)) return false;
+        if ((a.params[k].mode == ParamMode::Var) != (b.params[k].mode == ParamMode::Var))
+            return false;
     }
     return true;
 }
@@ -115,16 +120,20 @@ bool Compiler::sameType(const Type* a, const Type* b) const {
     if (a == b) return true;
     if (!a || !b || a->kind != b->kind) return false;
     switch (a->kind) {
-    case TK::Int:
-    case TK::Float:
-    case TK::Bool:
-    case TK::Str:
-    case TK::Variant:
-    case TK::Void:
-    case TK::ArrayOfConst: return true;
-    case TK::Array: return sameType(a->elem, b->elem);
-    case TK::Func: return sameSig(a->sig, b->sig);
-    default: return false;
+        case TK::Int:
+        case TK::Float:
+        case TK::Bool:
+        case TK::Str:
+        case TK::Variant:
+        case TK::Void:
+        case TK::ArrayOfConst:
+            return true;
+        case TK::Array:
+            return sameType(a->elem, b->elem);
+        case TK::Func:
+            return sameSig(a->sig, b->sig);
+        default:
+            return false;
     }
 }
 
@@ -189,41 +198,42 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
         return fold(r);
     };
     switch (to->kind) {
-    case TK::Float:
-        if (from->kind == TK::Int) {
-            auto* c = mkAt<IntToFloat>(e);
-            c->a = e;
-            c->type = to;
-            c->pure = e->pure;
-            return fold(c);
-        }
-        break;
-    case TK::Variant:
-        if (from->kind == TK::Int || from->kind == TK::Float || from->kind == TK::Bool ||
-            from->kind == TK::Str || from->kind == TK::Enum)
-            return retype(e, to);
-        break;
-    case TK::Class:
-        if (from->kind == TK::Class && from->cls->inherits(to->cls)) return retype(e, to);
-        if (from->kind == TK::Nil) return retype(e, to);
-        break;
-    case TK::Func:
-        if (from->kind == TK::Nil) {
-            Value v;
-            v.t = VT::Func;
-            v.p = nullptr;
-            Token at;
-            at.line = e->line;
-            at.col = e->col;
-            return constant(at, to, v);
-        }
-        break;
-    case TK::ArrayOfConst:
-        break;
-    default: break;
+        case TK::Float:
+            if (from->kind == TK::Int) {
+                auto* c = mkAt<IntToFloat>(e);
+                c->a = e;
+                c->type = to;
+                c->pure = e->pure;
+                return fold(c);
+            }
+            break;
+        case TK::Variant:
+            if (from->kind == TK::Int || from->kind == TK::Float || from->kind == TK::Bool ||
+                from->kind == TK::Str || from->kind == TK::Enum)
+                return retype(e, to);
+            break;
+        case TK::Class:
+            if (from->kind == TK::Class && from->cls->inherits(to->cls)) return retype(e, to);
+            if (from->kind == TK::Nil) return retype(e, to);
+            break;
+        case TK::Func:
+            if (from->kind == TK::Nil) {
+                Value v;
+                v.t = VT::Func;
+                v.p = nullptr;
+                Token at;
+                at.line = e->line;
+                at.col = e->col;
+                return constant(at, to, v);
+            }
+            break;
+        case TK::ArrayOfConst:
+            break;
+        default:
+            break;
     }
-    if (from->kind == TK::Variant &&
-        (to->kind == TK::Int || to->kind == TK::Float || to->kind == TK::Bool || to->kind == TK::Str)) {
+    if (from->kind == TK::Variant && (to->kind == TK::Int || to->kind == TK::Float ||
+                                      to->kind == TK::Bool || to->kind == TK::Str)) {
         auto* c = mkAt<FromVariant>(e);
         c->a = e;
         c->to = to->kind;
@@ -239,9 +249,11 @@ Expr* Compiler::convert(Expr* e, Type* to) {
     if (to->kind == TK::ArrayOfConst)
         errorAt(e, QStringLiteral("Constant expression or open array expected"));
     if (dynamic_cast<ArrayLit*>(e))
-        errorAt(e, QStringLiteral("Incompatible types: \"%1\" and \"array constructor\"").arg(typeText(to)));
+        errorAt(e, QStringLiteral("Incompatible types: \"%1\" and \"array constructor\"")
+                       .arg(typeText(to)));
     if (dynamic_cast<TypeRefExpr*>(e)) errorAt(e, QStringLiteral("Type name used as a value"));
-    errorAt(e, QStringLiteral("Incompatible types: \"%1\" and \"%2\"").arg(typeText(to), typeText(e->type)));
+    errorAt(e, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                   .arg(typeText(to), typeText(e->type)));
 }
 
 void Compiler::wantExprType(Expr* e) const {
@@ -261,7 +273,9 @@ void Compiler::pushScope() {
     scopes_.back().parent = scope_;
     scope_ = &scopes_.back();
 }
-void Compiler::popScope() { scope_ = scope_->parent; }
+void Compiler::popScope() {
+    scope_ = scope_->parent;
+}
 
 Compiler::Sym* Compiler::lookup(const QString& lower) {
     for (Scope* s = scope_; s; s = s->parent) {
@@ -283,7 +297,8 @@ Compiler::Sym* Compiler::lookupType(const QString& lower) {
 
 void Compiler::declare(const Token& at, const QString& name, Sym* s) {
     QString lower = name.toLower();
-    if (scope_->names.count(lower)) error(at, QStringLiteral("Name \"%1\" already exists").arg(name));
+    if (scope_->names.count(lower))
+        error(at, QStringLiteral("Name \"%1\" already exists").arg(name));
     scope_->names[lower] = s;
     if (scope_ == global_) d_.declared.append(lower);
 }
@@ -332,13 +347,25 @@ Signature Compiler::buildSignature(const std::vector<ParamDecl>& params, const Q
         if (p.hasDefault) {
             Value v = Value::fromVariant(p.defaultValue);
             switch (q.type->kind) {
-            case TK::Int:
-            case TK::Enum: q.def = Value::fromInt(v.asInt()); break;
-            case TK::Float: q.def = Value::fromFloat(v.asFloat()); break;
-            case TK::Bool: q.def = Value::fromBool(v.asBool()); break;
-            case TK::Str: q.def = Value::fromStr(v.asStr()); break;
-            case TK::Variant: q.def = v; break;
-            default: q.def = defaultValue(q.type); break;
+                case TK::Int:
+                case TK::Enum:
+                    q.def = Value::fromInt(v.asInt());
+                    break;
+                case TK::Float:
+                    q.def = Value::fromFloat(v.asFloat());
+                    break;
+                case TK::Bool:
+                    q.def = Value::fromBool(v.asBool());
+                    break;
+                case TK::Str:
+                    q.def = Value::fromStr(v.asStr());
+                    break;
+                case TK::Variant:
+                    q.def = v;
+                    break;
+                default:
+                    q.def = defaultValue(q.type);
+                    break;
             }
         }
         sig.params.push_back(q);
@@ -476,9 +503,9 @@ void Compiler::setupSystem() {
     cnst("Null", d_.tVariant, Value::null());
     cnst("Unassigned", d_.tVariant, Value());
     cnst("MaxInt", d_.tInt, Value::fromInt(INT64_MAX));
-    const char* intrinsics[] = {"Print", "PrintLn", "Inc", "Dec", "SetLength", "Length", "High",
-                                "Low", "Ord", "Succ", "Pred", "Assigned", "Exit", "Break",
-                                "Continue", "Abs", "Sqr"};
+    const char* intrinsics[] = {"Print", "PrintLn", "Inc",      "Dec",  "SetLength", "Length",
+                                "High",  "Low",     "Ord",      "Succ", "Pred",      "Assigned",
+                                "Exit",  "Break",   "Continue", "Abs",  "Sqr"};
     int k = 0;
     for (const char* name : intrinsics) {
         Sym* s = newSym(Sym::Intrinsic);
@@ -489,8 +516,23 @@ void Compiler::setupSystem() {
 }
 
 enum IntrinsicId {
-    I_Print, I_PrintLn, I_Inc, I_Dec, I_SetLength, I_Length, I_High, I_Low, I_Ord, I_Succ,
-    I_Pred, I_Assigned, I_Exit, I_Break, I_Continue, I_Abs, I_Sqr
+    I_Print,
+    I_PrintLn,
+    I_Inc,
+    I_Dec,
+    I_SetLength,
+    I_Length,
+    I_High,
+    I_Low,
+    I_Ord,
+    I_Succ,
+    I_Pred,
+    I_Assigned,
+    I_Exit,
+    I_Break,
+    I_Continue,
+    I_Abs,
+    I_Sqr
 };
 
 namespace {
@@ -515,177 +557,191 @@ void Compiler::setupUnit(const Unit& u) {
     auto put = [&](const QString& name, Sym* s) { target->names[name.toLower()] = s; };
     for (const auto& dcl : u.decls()) {
         switch (dcl.kind) {
-        case Unit::Decl::Alias: {
-            Sym* s = newSym(Sym::TypeName);
-            s->type = resolveTypeName(dcl.type, ctx);
-            put(dcl.name, s);
-            d_.typesByName[dcl.name.toLower()] = s->type;
-            break;
-        }
-        case Unit::Decl::Constant: {
-            Sym* s = newSym(Sym::Const);
-            s->type = resolveTypeName(dcl.type, ctx);
-            Value v = Value::fromVariant(dcl.value);
-            switch (s->type->kind) {
-            case TK::Int:
-            case TK::Enum: s->value = Value::fromInt(v.asInt()); break;
-            case TK::Float: s->value = Value::fromFloat(v.asFloat()); break;
-            case TK::Bool: s->value = Value::fromBool(v.asBool()); break;
-            case TK::Str: s->value = Value::fromStr(v.asStr()); break;
-            default: s->value = v; break;
+            case Unit::Decl::Alias: {
+                Sym* s = newSym(Sym::TypeName);
+                s->type = resolveTypeName(dcl.type, ctx);
+                put(dcl.name, s);
+                d_.typesByName[dcl.name.toLower()] = s->type;
+                break;
             }
-            put(dcl.name, s);
-            break;
-        }
-        case Unit::Decl::Enum: {
-            Type* t = newType(TK::Enum, dcl.name);
-            t->enumNames = dcl.names;
-            d_.typesByName[dcl.name.toLower()] = t;
-            Sym* s = newSym(Sym::TypeName);
-            s->type = t;
-            put(dcl.name, s);
-            for (int k = 0; k < dcl.names.size(); ++k) {
-                Sym* e = newSym(Sym::Const);
-                e->type = t;
-                e->value = Value::fromInt(k);
-                put(dcl.names[k], e);
-            }
-            break;
-        }
-        case Unit::Decl::Record: {
-            Type* t = newType(TK::Record, dcl.name);
-            d_.typesByName[dcl.name.toLower()] = t;
-            for (auto& f : dcl.fields) t->fields.push_back(FieldInfo{f.first, resolveTypeName(f.second, ctx)});
-            Sym* s = newSym(Sym::TypeName);
-            s->type = t;
-            put(dcl.name, s);
-            break;
-        }
-        case Unit::Decl::Array: {
-            Type* t = newType(TK::Array, dcl.name);
-            t->elem = resolveTypeName(dcl.type, ctx);
-            d_.typesByName[dcl.name.toLower()] = t;
-            Sym* s = newSym(Sym::TypeName);
-            s->type = t;
-            put(dcl.name, s);
-            break;
-        }
-        case Unit::Decl::FuncType: {
-            Type* t = newType(TK::Func, dcl.name);
-            t->sig = buildSignature(dcl.params, dcl.type, ctx);
-            d_.typesByName[dcl.name.toLower()] = t;
-            Sym* s = newSym(Sym::TypeName);
-            s->type = t;
-            put(dcl.name, s);
-            break;
-        }
-        case Unit::Decl::Class: {
-            const ClassDecl& cd = u.classAt(dcl.index);
-            auto pit = d_.classesByName.find(cd.ancestor.toLower());
-            if (pit == d_.classesByName.end()) {
-                Token at;
-                error(at, QStringLiteral("Unknown class \"%1\" in %2").arg(cd.ancestor, ctx));
-            }
-            ClassInfo* c = newClass(cd.name, pit->second);
-            Sym* s = newSym(Sym::TypeName);
-            s->type = c->type;
-            put(cd.name, s);
-            c->destructor = cd.destructor;
-            auto addMethod = [&](const MethodDecl& md, bool ctor) {
-                Routine* r = newRoutine(md.name);
-                r->owner = c;
-                r->sig = buildSignature(md.params, ctor ? QString() : md.result, ctx);
-                r->native = md.fn;
-                r->visibility = md.visibility;
-                r->isConstructor = ctor;
-                r->isClassMethod = md.isClassMethod;
-                r->isAbstract = md.isAbstract;
-                if (md.isOverride) {
-                    for (ClassInfo* p = c->parent; p && r->vindex < 0; p = p->parent) {
-                        auto it = p->methods.find(md.name.toLower());
-                        if (it == p->methods.end()) continue;
-                        for (Routine* base : it->second)
-                            if (base->vindex >= 0 && base->sig.params.size() == r->sig.params.size())
-                                r->vindex = base->vindex;
-                    }
-                    if (r->vindex >= 0) c->vtable[size_t(r->vindex)] = r;
-                } else if (md.isVirtual || md.isAbstract) {
-                    r->isVirtual = true;
-                    r->vindex = int(c->vtable.size());
-                    c->vtable.push_back(r);
+            case Unit::Decl::Constant: {
+                Sym* s = newSym(Sym::Const);
+                s->type = resolveTypeName(dcl.type, ctx);
+                Value v = Value::fromVariant(dcl.value);
+                switch (s->type->kind) {
+                    case TK::Int:
+                    case TK::Enum:
+                        s->value = Value::fromInt(v.asInt());
+                        break;
+                    case TK::Float:
+                        s->value = Value::fromFloat(v.asFloat());
+                        break;
+                    case TK::Bool:
+                        s->value = Value::fromBool(v.asBool());
+                        break;
+                    case TK::Str:
+                        s->value = Value::fromStr(v.asStr());
+                        break;
+                    default:
+                        s->value = v;
+                        break;
                 }
-                if (r->vindex >= 0) r->isVirtual = true;
-                c->methods[md.name.toLower()].push_back(r);
-            };
-            for (auto& md : cd.constructors) addMethod(md, true);
-            for (auto& md : cd.methods) addMethod(md, false);
-            for (auto& pd : cd.properties) {
-                auto p = std::make_unique<PropInfo>();
-                p->name = pd.name;
-                p->type = resolveTypeName(pd.type, ctx);
-                p->isDefault = pd.isDefault;
-                p->visibility = pd.visibility;
-                for (auto& ip : pd.index) {
-                    Param q;
-                    q.name = ip.name;
-                    q.type = resolveTypeName(ip.type, ctx);
-                    p->index.push_back(q);
+                put(dcl.name, s);
+                break;
+            }
+            case Unit::Decl::Enum: {
+                Type* t = newType(TK::Enum, dcl.name);
+                t->enumNames = dcl.names;
+                d_.typesByName[dcl.name.toLower()] = t;
+                Sym* s = newSym(Sym::TypeName);
+                s->type = t;
+                put(dcl.name, s);
+                for (int k = 0; k < dcl.names.size(); ++k) {
+                    Sym* e = newSym(Sym::Const);
+                    e->type = t;
+                    e->value = Value::fromInt(k);
+                    put(dcl.names[k], e);
                 }
-                if (!pd.readMethod.isEmpty()) p->getters = methodsOf(c, pd.readMethod.toLower());
-                if (!pd.writeMethod.isEmpty()) p->setters = methodsOf(c, pd.writeMethod.toLower());
-                if ((!pd.readMethod.isEmpty() && p->getters.empty()) ||
-                    (!pd.writeMethod.isEmpty() && p->setters.empty())) {
+                break;
+            }
+            case Unit::Decl::Record: {
+                Type* t = newType(TK::Record, dcl.name);
+                d_.typesByName[dcl.name.toLower()] = t;
+                for (auto& f : dcl.fields)
+                    t->fields.push_back(FieldInfo{f.first, resolveTypeName(f.second, ctx)});
+                Sym* s = newSym(Sym::TypeName);
+                s->type = t;
+                put(dcl.name, s);
+                break;
+            }
+            case Unit::Decl::Array: {
+                Type* t = newType(TK::Array, dcl.name);
+                t->elem = resolveTypeName(dcl.type, ctx);
+                d_.typesByName[dcl.name.toLower()] = t;
+                Sym* s = newSym(Sym::TypeName);
+                s->type = t;
+                put(dcl.name, s);
+                break;
+            }
+            case Unit::Decl::FuncType: {
+                Type* t = newType(TK::Func, dcl.name);
+                t->sig = buildSignature(dcl.params, dcl.type, ctx);
+                d_.typesByName[dcl.name.toLower()] = t;
+                Sym* s = newSym(Sym::TypeName);
+                s->type = t;
+                put(dcl.name, s);
+                break;
+            }
+            case Unit::Decl::Class: {
+                const ClassDecl& cd = u.classAt(dcl.index);
+                auto pit = d_.classesByName.find(cd.ancestor.toLower());
+                if (pit == d_.classesByName.end()) {
                     Token at;
-                    error(at, QStringLiteral("Accessor of property \"%1.%2\" not found in %3")
-                                  .arg(cd.name, pd.name, ctx));
+                    error(at, QStringLiteral("Unknown class \"%1\" in %2").arg(cd.ancestor, ctx));
                 }
-                if (pd.isDefault) c->defaultProp = p.get();
-                c->props[pd.name.toLower()] = p.get();
-                d_.props.push_back(std::move(p));
+                ClassInfo* c = newClass(cd.name, pit->second);
+                Sym* s = newSym(Sym::TypeName);
+                s->type = c->type;
+                put(cd.name, s);
+                c->destructor = cd.destructor;
+                auto addMethod = [&](const MethodDecl& md, bool ctor) {
+                    Routine* r = newRoutine(md.name);
+                    r->owner = c;
+                    r->sig = buildSignature(md.params, ctor ? QString() : md.result, ctx);
+                    r->native = md.fn;
+                    r->visibility = md.visibility;
+                    r->isConstructor = ctor;
+                    r->isClassMethod = md.isClassMethod;
+                    r->isAbstract = md.isAbstract;
+                    if (md.isOverride) {
+                        for (ClassInfo* p = c->parent; p && r->vindex < 0; p = p->parent) {
+                            auto it = p->methods.find(md.name.toLower());
+                            if (it == p->methods.end()) continue;
+                            for (Routine* base : it->second)
+                                if (base->vindex >= 0 &&
+                                    base->sig.params.size() == r->sig.params.size())
+                                    r->vindex = base->vindex;
+                        }
+                        if (r->vindex >= 0) c->vtable[size_t(r->vindex)] = r;
+                    } else if (md.isVirtual || md.isAbstract) {
+                        r->isVirtual = true;
+                        r->vindex = int(c->vtable.size());
+                        c->vtable.push_back(r);
+                    }
+                    if (r->vindex >= 0) r->isVirtual = true;
+                    c->methods[md.name.toLower()].push_back(r);
+                };
+                for (auto& md : cd.constructors) addMethod(md, true);
+                for (auto& md : cd.methods) addMethod(md, false);
+                for (auto& pd : cd.properties) {
+                    auto p = std::make_unique<PropInfo>();
+                    p->name = pd.name;
+                    p->type = resolveTypeName(pd.type, ctx);
+                    p->isDefault = pd.isDefault;
+                    p->visibility = pd.visibility;
+                    for (auto& ip : pd.index) {
+                        Param q;
+                        q.name = ip.name;
+                        q.type = resolveTypeName(ip.type, ctx);
+                        p->index.push_back(q);
+                    }
+                    if (!pd.readMethod.isEmpty())
+                        p->getters = methodsOf(c, pd.readMethod.toLower());
+                    if (!pd.writeMethod.isEmpty())
+                        p->setters = methodsOf(c, pd.writeMethod.toLower());
+                    if ((!pd.readMethod.isEmpty() && p->getters.empty()) ||
+                        (!pd.writeMethod.isEmpty() && p->setters.empty())) {
+                        Token at;
+                        error(at, QStringLiteral("Accessor of property \"%1.%2\" not found in %3")
+                                      .arg(cd.name, pd.name, ctx));
+                    }
+                    if (pd.isDefault) c->defaultProp = p.get();
+                    c->props[pd.name.toLower()] = p.get();
+                    d_.props.push_back(std::move(p));
+                }
+                for (size_t k = 0; k < cd.operators.size(); ++k) {
+                    auto ms = methodsOf(c, cd.operators[k].second.toLower());
+                    if (!ms.empty()) c->operators[cd.operators[k].first] = ms.front();
+                }
+                break;
             }
-            for (size_t k = 0; k < cd.operators.size(); ++k) {
-                auto ms = methodsOf(c, cd.operators[k].second.toLower());
-                if (!ms.empty()) c->operators[cd.operators[k].first] = ms.front();
+            case Unit::Decl::Function: {
+                const MethodDecl& md = u.functionAt(dcl.index);
+                Routine* r = newRoutine(md.name);
+                r->sig = buildSignature(md.params, md.result, ctx);
+                r->native = md.fn;
+                QString lower = md.name.toLower();
+                auto it = target->names.find(lower);
+                if (it != target->names.end() && it->second->kind == Sym::Routines) {
+                    it->second->routines.push_back(r);
+                } else {
+                    Sym* s = newSym(Sym::Routines);
+                    s->routines.push_back(r);
+                    put(md.name, s);
+                }
+                break;
             }
-            break;
-        }
-        case Unit::Decl::Function: {
-            const MethodDecl& md = u.functionAt(dcl.index);
-            Routine* r = newRoutine(md.name);
-            r->sig = buildSignature(md.params, md.result, ctx);
-            r->native = md.fn;
-            QString lower = md.name.toLower();
-            auto it = target->names.find(lower);
-            if (it != target->names.end() && it->second->kind == Sym::Routines) {
-                it->second->routines.push_back(r);
-            } else {
-                Sym* s = newSym(Sym::Routines);
-                s->routines.push_back(r);
-                put(md.name, s);
+            case Unit::Decl::Instance: {
+                auto cit = d_.classesByName.find(dcl.type.toLower());
+                if (cit == d_.classesByName.end()) {
+                    Token at;
+                    error(at, QStringLiteral("Unknown class \"%1\" in %2").arg(dcl.type, ctx));
+                }
+                Sym* s = newSym(Sym::Var);
+                s->type = cit->second->type;
+                s->global = true;
+                s->readOnly = true;
+                s->slot = d_.nglobals++;
+                auto o = std::make_shared<Obj>(cit->second, &engine_);
+                auto bit = binder.bound.find(dcl.name.toLower());
+                o->native = bit != binder.bound.end() ? bit->second : nullptr;
+                Value v;
+                v.t = VT::Object;
+                v.h = o;
+                d_.instanceGlobals.push_back({s->slot, v});
+                put(dcl.name, s);
+                break;
             }
-            break;
-        }
-        case Unit::Decl::Instance: {
-            auto cit = d_.classesByName.find(dcl.type.toLower());
-            if (cit == d_.classesByName.end()) {
-                Token at;
-                error(at, QStringLiteral("Unknown class \"%1\" in %2").arg(dcl.type, ctx));
-            }
-            Sym* s = newSym(Sym::Var);
-            s->type = cit->second->type;
-            s->global = true;
-            s->readOnly = true;
-            s->slot = d_.nglobals++;
-            auto o = std::make_shared<Obj>(cit->second, &engine_);
-            auto bit = binder.bound.find(dcl.name.toLower());
-            o->native = bit != binder.bound.end() ? bit->second : nullptr;
-            Value v;
-            v.t = VT::Object;
-            v.h = o;
-            d_.instanceGlobals.push_back({s->slot, v});
-            put(dcl.name, s);
-            break;
-        }
         }
     }
 }
@@ -814,8 +870,9 @@ void Compiler::parseTop() {
     }
     for (auto& r : d_.routines) {
         if (r->forward && !r->defined && !r->native && r->builtin == Routine::None)
-            error(Token{Tok::Eof, {}, {}, 0, 0, r->line, r->col, false},
-                  QStringLiteral("Forward declaration of \"%1\" has no implementation").arg(r->name));
+            error(
+                Token{Tok::Eof, {}, {}, 0, 0, r->line, r->col, false},
+                QStringLiteral("Forward declaration of \"%1\" has no implementation").arg(r->name));
     }
     d_.main = main;
 }
@@ -823,6 +880,11 @@ void Compiler::parseTop() {
 // ---- Declarations -------------------------------------------------------------------------
 
 Type* Compiler::parseType() {
+    if (++depth_ > 200) error(tok(), QStringLiteral("Type nested too deeply"));
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } guard{depth_};
     Token at = tok();
     if (acceptKw("array")) {
         if (acceptSym("[")) error(at, QStringLiteral("Static arrays are not supported"));
@@ -866,7 +928,8 @@ Type* Compiler::parseRecord(const QString& name) {
         expectSym(":");
         Type* ft = parseType();
         for (auto& n : names) {
-            if (t->fieldIndex(n.text) >= 0) error(n, QStringLiteral("Name \"%1\" already exists").arg(n.text));
+            if (t->fieldIndex(n.text) >= 0)
+                error(n, QStringLiteral("Name \"%1\" already exists").arg(n.text));
             t->fields.push_back(FieldInfo{n.text, ft});
         }
         if (!acceptSym(";")) break;
@@ -909,7 +972,8 @@ void Compiler::parseTypeSection() {
             declare(at, name, s);
         }
         expectSym(";");
-    } while (tok().kind == Tok::Ident && !tok().reserved && peek().kind == Tok::Sym && peek().text == "=");
+    } while (tok().kind == Tok::Ident && !tok().reserved && peek().kind == Tok::Sym &&
+             peek().text == "=");
 }
 
 void Compiler::parseConstSection(Block* into) {
@@ -945,8 +1009,8 @@ void Compiler::parseConstSection(Block* into) {
         } else {
             errorAt(e, QStringLiteral("Constant expression expected"));
         }
-        if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved && peek(2).kind == Tok::Sym &&
-            (peek(2).text == "=" || peek(2).text == ":")) {
+        if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
+            peek(2).kind == Tok::Sym && (peek(2).text == "=" || peek(2).text == ":")) {
             next();
             continue;
         }
@@ -964,7 +1028,7 @@ void Compiler::parseVarSection(Block* into, bool) {
         Type* t = nullptr;
         Expr* init = nullptr;
         if (acceptSym(":")) t = parseType();
-        if (isSym(":=") || (t && isSym("="))) {
+        if (isSym(":=") || isSym("=")) {
             Token eq = tok();
             next();
             if (names.size() > 1) error(eq, QStringLiteral("Only one variable can be initialised"));
@@ -977,7 +1041,8 @@ void Compiler::parseVarSection(Block* into, bool) {
                     init = convert(lit, arrayOf(et));
                 }
                 t = init->type;
-                if (!t || t->kind == TK::Void || t->kind == TK::Nil || dynamic_cast<TypeRefExpr*>(init))
+                if (!t || t->kind == TK::Void || t->kind == TK::Nil ||
+                    dynamic_cast<TypeRefExpr*>(init))
                     errorAt(init, QStringLiteral("Cannot infer the type of the variable"));
             } else {
                 init = convert(init, t);
@@ -1003,8 +1068,8 @@ void Compiler::parseVarSection(Block* into, bool) {
                 }
             }
         }
-        if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved && peek(2).kind == Tok::Sym &&
-            (peek(2).text == ":" || peek(2).text == ",")) {
+        if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
+            peek(2).kind == Tok::Sym && (peek(2).text == ":" || peek(2).text == ",")) {
             next();
             continue;
         }
@@ -1018,9 +1083,12 @@ void Compiler::parseParams(Signature& sig) {
     while (true) {
         ParamMode mode = ParamMode::Value;
         Token at = tok();
-        if (acceptKw("const")) mode = ParamMode::Const;
-        else if (acceptKw("var")) mode = ParamMode::Var;
-        else if (isKw("out") || isKw("lazy")) error(at, QStringLiteral("\"%1\" parameters are not supported").arg(tok().text));
+        if (acceptKw("const"))
+            mode = ParamMode::Const;
+        else if (acceptKw("var"))
+            mode = ParamMode::Var;
+        else if (isKw("out") || isKw("lazy"))
+            error(at, QStringLiteral("\"%1\" parameters are not supported").arg(tok().text));
         std::vector<Token> names;
         do {
             names.push_back(tok());
@@ -1059,9 +1127,12 @@ void Compiler::parseRoutine(bool isFunction) {
     expectSym(";");
     bool forward = false;
     while (true) {
-        if (acceptKw("forward")) forward = true;
-        else if (isKw("overload")) error(tok(), QStringLiteral("Script overloads are not supported"));
-        else break;
+        if (acceptKw("forward"))
+            forward = true;
+        else if (isKw("overload"))
+            error(tok(), QStringLiteral("Script overloads are not supported"));
+        else
+            break;
         expectSym(";");
     }
     if (fn_->r) error(at, QStringLiteral("Nested routines are not supported"));
@@ -1072,7 +1143,8 @@ void Compiler::parseRoutine(bool isFunction) {
         !it->second->routines[0]->defined && !forward) {
         r = it->second->routines[0];
         if (!sameSig(r->sig, sig))
-            error(at, QStringLiteral("Declaration of \"%1\" differs from its forward declaration").arg(name));
+            error(at, QStringLiteral("Declaration of \"%1\" differs from its forward declaration")
+                          .arg(name));
     } else {
         r = newRoutine(name);
         r->sig = sig;
@@ -1182,7 +1254,8 @@ Stmt* Compiler::parseStatement() {
         Expr* e = parseExpr();
         auto* p = mkAt<PrintStmt>(e);
         p->e = convert(e, d_.tVariant);
-        if (tok().kind != Tok::EchoEnd) error(tok(), QStringLiteral("Syntax error: \"%>\" expected"));
+        if (tok().kind != Tok::EchoEnd)
+            error(tok(), QStringLiteral("Syntax error: \"%>\" expected"));
         next();
         return p;
     }
@@ -1237,7 +1310,8 @@ Stmt* Compiler::parseStatement() {
             next();
             auto* s = mk<RaiseStmt>(at);
             if (atStatementEnd() || tok().kind == Tok::Text) {
-                if (fn_->excepts == 0) error(at, QStringLiteral("\"raise;\" is only allowed in an exception handler"));
+                if (fn_->excepts == 0)
+                    error(at, QStringLiteral("\"raise;\" is only allowed in an exception handler"));
                 return s;
             }
             Expr* e = parseExpr();
@@ -1273,110 +1347,114 @@ Stmt* Compiler::parseStatement() {
 
 Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
     switch (s->intrinsic) {
-    case I_Print:
-    case I_PrintLn: {
-        next();
-        auto* p = mk<PrintStmt>(at);
-        p->newline = s->intrinsic == I_PrintLn;
-        if (acceptSym("(")) {
-            if (acceptSym(")")) {
-                p->e = constant(at, d_.tVariant, Value::fromStr(QString()));
+        case I_Print:
+        case I_PrintLn: {
+            next();
+            auto* p = mk<PrintStmt>(at);
+            p->newline = s->intrinsic == I_PrintLn;
+            if (acceptSym("(")) {
+                if (acceptSym(")")) {
+                    p->e = constant(at, d_.tVariant, Value::fromStr(QString()));
+                } else {
+                    Expr* e = parseExpr();
+                    if (e->type && (e->type->kind == TK::Record || e->type->kind == TK::Array ||
+                                    e->type->kind == TK::Class))
+                        errorAt(e, QStringLiteral("Incompatible types: \"Variant\" and \"%1\"")
+                                       .arg(typeText(e->type)));
+                    p->e = convert(e, d_.tVariant);
+                    p->line = e->line;
+                    p->col = e->col;
+                    expectSym(")");
+                }
             } else {
-                Expr* e = parseExpr();
-                if (e->type && (e->type->kind == TK::Record || e->type->kind == TK::Array ||
-                                e->type->kind == TK::Class))
-                    errorAt(e, QStringLiteral("Incompatible types: \"Variant\" and \"%1\"").arg(typeText(e->type)));
-                p->e = convert(e, d_.tVariant);
-                p->line = e->line;
-                p->col = e->col;
-                expectSym(")");
+                p->e = constant(at, d_.tVariant, Value::fromStr(QString()));
             }
-        } else {
-            p->e = constant(at, d_.tVariant, Value::fromStr(QString()));
+            return p;
         }
-        return p;
-    }
-    case I_Inc:
-    case I_Dec: {
-        next();
-        expectSym("(");
-        Expr* target = parseExpr();
-        if (!target->type || (target->type->kind != TK::Int))
-            errorAt(target, QStringLiteral("Integer variable expected"));
-        checkAssignable(target, target);
-        auto* st = mk<IncInt>(at);
-        st->target = target;
-        st->negate = s->intrinsic == I_Dec;
-        st->delta = acceptSym(",") ? convert(parseExpr(), d_.tInt) : constant(at, d_.tInt, Value::fromInt(1));
-        expectSym(")");
-        if (target->lv != LV::Storage) {
-            // A property: read, change, write back.
-            auto* op = mk<IntBin<Op::Add>>(at);
-            if (st->negate) {
-                auto* sub = mk<IntBin<Op::Sub>>(at);
-                sub->a = target;
-                sub->b = st->delta;
-                sub->type = d_.tInt;
-                return makeAssign(at, target, sub);
-            }
-            op->a = target;
-            op->b = st->delta;
-            op->type = d_.tInt;
-            return makeAssign(at, target, op);
-        }
-        return st;
-    }
-    case I_SetLength: {
-        next();
-        expectSym("(");
-        Expr* target = parseExpr();
-        expectSym(",");
-        Expr* n = convert(parseExpr(), d_.tInt);
-        expectSym(")");
-        auto* b = mk<BuiltinExpr>(at);
-        b->type = d_.tVoid;
-        b->args = {target, n};
-        if (target->type && target->type->kind == TK::Str) {
+        case I_Inc:
+        case I_Dec: {
+            next();
+            expectSym("(");
+            Expr* target = parseExpr();
+            if (!target->type || (target->type->kind != TK::Int))
+                errorAt(target, QStringLiteral("Integer variable expected"));
             checkAssignable(target, target);
-            b->op = B_SetLenStr;
-        } else if (target->type && target->type->kind == TK::Array) {
-            b->op = B_SetLenArr;
-        } else {
-            errorAt(target, QStringLiteral("String or array expected"));
-        }
-        auto* es = mk<ExprStmt>(at);
-        es->e = b;
-        return es;
-    }
-    case I_Exit: {
-        next();
-        if (acceptSym("(")) {
-            if (acceptSym(")")) {
-                auto* f = mk<FlowStmt>(at);
-                f->f = Flow::Exit;
-                return f;
-            }
-            if (!fn_->r || fn_->r->resultSlot < 0) error(at, QStringLiteral("Exit with a value is only allowed in a function"));
-            auto* ev = mk<ExitValue>(at);
-            ev->value = convert(parseExprExpect(fn_->r->sig.result), fn_->r->sig.result);
-            ev->resultSlot = fn_->r->resultSlot;
+            auto* st = mk<IncInt>(at);
+            st->target = target;
+            st->negate = s->intrinsic == I_Dec;
+            st->delta = acceptSym(",") ? convert(parseExpr(), d_.tInt)
+                                       : constant(at, d_.tInt, Value::fromInt(1));
             expectSym(")");
-            return ev;
+            if (target->lv != LV::Storage) {
+                // A property: read, change, write back.
+                auto* op = mk<IntBin<Op::Add>>(at);
+                if (st->negate) {
+                    auto* sub = mk<IntBin<Op::Sub>>(at);
+                    sub->a = target;
+                    sub->b = st->delta;
+                    sub->type = d_.tInt;
+                    return makeAssign(at, target, sub);
+                }
+                op->a = target;
+                op->b = st->delta;
+                op->type = d_.tInt;
+                return makeAssign(at, target, op);
+            }
+            return st;
         }
-        auto* f = mk<FlowStmt>(at);
-        f->f = Flow::Exit;
-        return f;
-    }
-    case I_Break:
-    case I_Continue: {
-        next();
-        if (fn_->loops == 0)
-            error(at, QStringLiteral("\"%1\" is only allowed in a loop").arg(at.text));
-        auto* f = mk<FlowStmt>(at);
-        f->f = s->intrinsic == I_Break ? Flow::Break : Flow::Continue;
-        return f;
-    }
-    default: return nullptr;
+        case I_SetLength: {
+            next();
+            expectSym("(");
+            Expr* target = parseExpr();
+            expectSym(",");
+            Expr* n = convert(parseExpr(), d_.tInt);
+            expectSym(")");
+            auto* b = mk<BuiltinExpr>(at);
+            b->type = d_.tVoid;
+            b->args = {target, n};
+            if (target->type && target->type->kind == TK::Str) {
+                checkAssignable(target, target);
+                b->op = B_SetLenStr;
+            } else if (target->type && target->type->kind == TK::Array) {
+                b->op = B_SetLenArr;
+            } else {
+                errorAt(target, QStringLiteral("String or array expected"));
+            }
+            auto* es = mk<ExprStmt>(at);
+            es->e = b;
+            return es;
+        }
+        case I_Exit: {
+            next();
+            if (acceptSym("(")) {
+                if (acceptSym(")")) {
+                    auto* f = mk<FlowStmt>(at);
+                    f->f = Flow::Exit;
+                    return f;
+                }
+                if (!fn_->r || fn_->r->resultSlot < 0)
+                    error(at, QStringLiteral("Exit with a value is only allowed in a function"));
+                auto* ev = mk<ExitValue>(at);
+                ev->value = convert(parseExprExpect(fn_->r->sig.result), fn_->r->sig.result);
+                ev->resultSlot = fn_->r->resultSlot;
+                expectSym(")");
+                return ev;
+            }
+            auto* f = mk<FlowStmt>(at);
+            f->f = Flow::Exit;
+            return f;
+        }
+        case I_Break:
+        case I_Continue: {
+            next();
+            if (fn_->loops == 0)
+                error(at, QStringLiteral("\"%1\" is only allowed in a loop").arg(at.text));
+            auto* f = mk<FlowStmt>(at);
+            f->f = s->intrinsic == I_Break ? Flow::Break : Flow::Continue;
+            return f;
+        }
+        default:
+            return nullptr;
     }
 }
 
@@ -1395,20 +1473,27 @@ Stmt* Compiler::parseFor(const Token& at) {
         Expr* coll = parseExpr();
         Type* ct = coll->type;
         if (auto* lit = dynamic_cast<ArrayLit*>(coll)) {
-            if (lit->elems.empty()) errorAt(coll, QStringLiteral("Cannot infer the type of an empty array"));
+            if (lit->elems.empty())
+                errorAt(coll, QStringLiteral("Cannot infer the type of an empty array"));
             coll = convert(lit, arrayOf(lit->elems[0].first->type));
             ct = coll->type;
         }
         Type* et = nullptr;
-        if (ct && ct->kind == TK::Str) et = d_.tStr;
-        else if (ct && (ct->kind == TK::Array)) et = ct->elem;
-        else if (ct && ct->kind == TK::ArrayOfConst) et = d_.tVariant;
-        else errorAt(coll, QStringLiteral("Array or string expected"));
+        if (ct && ct->kind == TK::Str)
+            et = d_.tStr;
+        else if (ct && (ct->kind == TK::Array))
+            et = ct->elem;
+        else if (ct && ct->kind == TK::ArrayOfConst)
+            et = d_.tVariant;
+        else
+            errorAt(coll, QStringLiteral("Array or string expected"));
         expectKw("do");
         pushScope();
-        if (declares) vs = declareVar(vt, name, et, false);
+        if (declares)
+            vs = declareVar(vt, name, et, false);
         else if (!sameType(vs->type, et))
-            error(vt, QStringLiteral("Incompatible types: \"%1\" and \"%2\"").arg(typeText(vs->type), typeText(et)));
+            error(vt, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                          .arg(typeText(vs->type), typeText(et)));
         auto* s = mk<ForInStmt>(at);
         s->var = varNode(vt, vs);
         s->coll = coll;
@@ -1424,8 +1509,10 @@ Stmt* Compiler::parseFor(const Token& at) {
     expectSym(":=");
     Expr* from = parseExpr();
     bool down = false;
-    if (acceptKw("downto")) down = true;
-    else expectKw("to");
+    if (acceptKw("downto"))
+        down = true;
+    else
+        expectKw("to");
     Expr* to = parseExpr();
     if (isKw("step")) error(tok(), QStringLiteral("\"step\" is not supported"));
     expectKw("do");
@@ -1559,16 +1646,22 @@ Stmt* Compiler::parseTry(const Token& at) {
 
 void Compiler::checkAssignable(const Node* at, Expr* target) {
     switch (target->lv) {
-    case LV::Storage:
-    case LV::StrChar: return;
-    case LV::Property:
-        if (auto* p = dynamic_cast<PropExpr*>(target); p && !p->setter && p->prop->fieldIndex < 0)
-            errorAt(at, QStringLiteral("Cannot assign to a read-only property"));
-        return;
-    case LV::Temp: errorAt(at, QStringLiteral("Cannot assign to a temporary value"));
-    case LV::ReadOnly: errorAt(at, QStringLiteral("Cannot assign to a read-only value"));
-    case LV::ForVar: errorAt(at, QStringLiteral("For loop variable cannot be assigned"));
-    default: errorAt(at, QStringLiteral("Cannot assign to this expression"));
+        case LV::Storage:
+        case LV::StrChar:
+            return;
+        case LV::Property:
+            if (auto* p = dynamic_cast<PropExpr*>(target);
+                p && !p->setter && p->prop->fieldIndex < 0)
+                errorAt(at, QStringLiteral("Cannot assign to a read-only property"));
+            return;
+        case LV::Temp:
+            errorAt(at, QStringLiteral("Cannot assign to a temporary value"));
+        case LV::ReadOnly:
+            errorAt(at, QStringLiteral("Cannot assign to a read-only value"));
+        case LV::ForVar:
+            errorAt(at, QStringLiteral("For loop variable cannot be assigned"));
+        default:
+            errorAt(at, QStringLiteral("Cannot assign to this expression"));
     }
 }
 
@@ -1584,50 +1677,51 @@ Stmt* Compiler::makeAssign(const Token& at, Expr* target, Expr* value) {
     value = convert(value, target->type);
     if (target->lv == LV::Storage && isStable(target)) {
         switch (target->type->kind) {
-        case TK::Int:
-        case TK::Enum: {
-            auto* s = mk<AssignInt>(at);
-            s->target = target;
-            s->value = value;
-            return s;
-        }
-        case TK::Float: {
-            auto* s = mk<AssignFloat>(at);
-            s->target = target;
-            s->value = value;
-            return s;
-        }
-        case TK::Str: {
-            // s := s + x appends in place.
-            if (auto* cat = dynamic_cast<StrConcat*>(value)) {
-                auto same = [&](Expr* a) {
-                    auto* l1 = dynamic_cast<LocalVar*>(a);
-                    auto* l2 = dynamic_cast<LocalVar*>(target);
-                    if (l1 && l2) return l1->slot == l2->slot;
-                    auto* g1 = dynamic_cast<GlobalVar*>(a);
-                    auto* g2 = dynamic_cast<GlobalVar*>(target);
-                    return g1 && g2 && g1->slot == g2->slot;
-                };
-                if (same(cat->parts[0])) {
-                    auto* s = mk<AppendStr>(at);
-                    s->target = target;
-                    if (cat->parts.size() == 2) {
-                        s->parts = {cat->parts[1]};
-                    } else {
-                        auto* rest = mkAt<StrConcat>(cat);
-                        rest->type = d_.tStr;
-                        rest->parts.assign(cat->parts.begin() + 1, cat->parts.end());
-                        s->parts = {rest};
-                    }
-                    return s;
-                }
+            case TK::Int:
+            case TK::Enum: {
+                auto* s = mk<AssignInt>(at);
+                s->target = target;
+                s->value = value;
+                return s;
             }
-            auto* s = mk<AssignStr>(at);
-            s->target = target;
-            s->value = value;
-            return s;
-        }
-        default: break;
+            case TK::Float: {
+                auto* s = mk<AssignFloat>(at);
+                s->target = target;
+                s->value = value;
+                return s;
+            }
+            case TK::Str: {
+                // s := s + x appends in place.
+                if (auto* cat = dynamic_cast<StrConcat*>(value)) {
+                    auto same = [&](Expr* a) {
+                        auto* l1 = dynamic_cast<LocalVar*>(a);
+                        auto* l2 = dynamic_cast<LocalVar*>(target);
+                        if (l1 && l2) return l1->slot == l2->slot;
+                        auto* g1 = dynamic_cast<GlobalVar*>(a);
+                        auto* g2 = dynamic_cast<GlobalVar*>(target);
+                        return g1 && g2 && g1->slot == g2->slot;
+                    };
+                    if (same(cat->parts[0])) {
+                        auto* s = mk<AppendStr>(at);
+                        s->target = target;
+                        if (cat->parts.size() == 2) {
+                            s->parts = {cat->parts[1]};
+                        } else {
+                            auto* rest = mkAt<StrConcat>(cat);
+                            rest->type = d_.tStr;
+                            rest->parts.assign(cat->parts.begin() + 1, cat->parts.end());
+                            s->parts = {rest};
+                        }
+                        return s;
+                    }
+                }
+                auto* s = mk<AssignStr>(at);
+                s->target = target;
+                s->value = value;
+                return s;
+            }
+            default:
+                break;
         }
     }
     auto* s = mk<Assign>(at);
@@ -1658,7 +1752,9 @@ Stmt* Compiler::parseAssignOrCall() {
                 auto it = c->operators.find(key);
                 if (it != c->operators.end()) m = it->second;
             }
-            if (!m) error(op, QStringLiteral("No operator \"%1\" for \"%2\"").arg(key, typeText(e->type)));
+            if (!m)
+                error(op,
+                      QStringLiteral("No operator \"%1\" for \"%2\"").arg(key, typeText(e->type)));
             std::vector<Expr*> args{parseExpr()};
             auto* es = mk<ExprStmt>(op);
             es->e = buildCall(op, {m}, args, e, nullptr, m->name);
@@ -1693,8 +1789,7 @@ Stmt* Compiler::parseAssignOrCall() {
         auto* c = mk<FuncRefCall>(at);
         c->fn = e;
         c->type = e->type->sig.result;
-        if (!e->type->sig.params.empty())
-            error(tok(), QStringLiteral("More arguments expected"));
+        if (!e->type->sig.params.empty()) error(tok(), QStringLiteral("More arguments expected"));
         auto* s = mk<ExprStmt>(at);
         s->e = c;
         return s;
@@ -1719,13 +1814,20 @@ Expr* Compiler::parseExprExpect(Type* t) {
 
 static bool compareOp(const Token& t, Op& op) {
     if (t.kind != Tok::Sym) return false;
-    if (t.text == "=") op = Op::Eq;
-    else if (t.text == "<>") op = Op::Ne;
-    else if (t.text == "<") op = Op::Lt;
-    else if (t.text == "<=") op = Op::Le;
-    else if (t.text == ">") op = Op::Gt;
-    else if (t.text == ">=") op = Op::Ge;
-    else return false;
+    if (t.text == "=")
+        op = Op::Eq;
+    else if (t.text == "<>")
+        op = Op::Ne;
+    else if (t.text == "<")
+        op = Op::Lt;
+    else if (t.text == "<=")
+        op = Op::Le;
+    else if (t.text == ">")
+        op = Op::Gt;
+    else if (t.text == ">=")
+        op = Op::Ge;
+    else
+        return false;
     return true;
 }
 
@@ -1757,7 +1859,8 @@ Expr* Compiler::parseExpr() {
             Token ct = tok();
             QString name = expectIdent();
             Sym* ts = lookupType(name.toLower());
-            if (!ts || ts->type->kind != TK::Class) error(ct, QStringLiteral("Class type expected"));
+            if (!ts || ts->type->kind != TK::Class)
+                error(ct, QStringLiteral("Class type expected"));
             if (!a->type || (a->type->kind != TK::Class && a->type->kind != TK::Nil))
                 errorAt(a, QStringLiteral("Object expected"));
             auto* e = mk<IsExpr>(at);
@@ -1806,7 +1909,8 @@ Expr* Compiler::parseTerm() {
             Token ct = tok();
             QString name = expectIdent();
             Sym* ts = lookupType(name.toLower());
-            if (!ts || ts->type->kind != TK::Class) error(ct, QStringLiteral("Class type expected"));
+            if (!ts || ts->type->kind != TK::Class)
+                error(ct, QStringLiteral("Class type expected"));
             if (!a->type || (a->type->kind != TK::Class && a->type->kind != TK::Nil))
                 errorAt(a, QStringLiteral("Object expected"));
             auto* e = mk<AsExpr>(at);
@@ -1896,52 +2000,66 @@ Expr* Compiler::parseDesignator() {
     Token at = tok();
     Expr* e = nullptr;
     switch (at.kind) {
-    case Tok::Int: next(); e = constant(at, d_.tInt, Value::fromInt(at.ival)); break;
-    case Tok::Float: next(); e = constant(at, d_.tFloat, Value::fromFloat(at.fval)); break;
-    case Tok::Str: next(); e = constant(at, d_.tStr, Value::fromStr(at.text)); break;
-    case Tok::Sym:
-        if (at.text == "(") {
+        case Tok::Int:
             next();
-            e = parseExpr();
-            expectSym(")");
-            if (e->lv == LV::Storage) {
-                // A parenthesised variable is still a value, not a target.
-                auto* r = mkAt<Retype>(e);
-                r->a = e;
-                r->type = e->type;
-                r->pure = e->pure;
-                e = r;
-            }
+            e = constant(at, d_.tInt, Value::fromInt(at.ival));
             break;
-        }
-        if (at.text == "[") {
+        case Tok::Float:
             next();
-            auto* lit = mk<ArrayLit>(at);
-            while (!isSym("]")) {
-                Expr* a = parseExpr();
-                Expr* b = nullptr;
-                if (acceptSym("..")) b = parseExpr();
-                lit->elems.push_back({a, b});
-                if (!acceptSym(",")) break;
+            e = constant(at, d_.tFloat, Value::fromFloat(at.fval));
+            break;
+        case Tok::Str:
+            next();
+            e = constant(at, d_.tStr, Value::fromStr(at.text));
+            break;
+        case Tok::Sym:
+            if (at.text == "(") {
+                next();
+                e = parseExpr();
+                expectSym(")");
+                if (e->lv == LV::Storage) {
+                    // A parenthesised variable is still a value, not a target.
+                    auto* r = mkAt<Retype>(e);
+                    r->a = e;
+                    r->type = e->type;
+                    r->pure = e->pure;
+                    e = r;
+                }
+                break;
             }
-            expectSym("]");
-            return lit;
-        }
-        error(at, QStringLiteral("Syntax error: expression expected, found \"%1\"").arg(at.text));
-    case Tok::Ident:
-        if (at.lower == "nil") {
-            next();
-            Value v;
-            v.t = VT::Object;
-            return constant(at, d_.tNil, v);
-        }
-        if (at.lower == "inherited") error(at, QStringLiteral("\"inherited\" needs a script class"));
-        if (at.reserved)
-            error(at, QStringLiteral("Syntax error: expression expected, found \"%1\"").arg(at.text));
-        e = parseIdentifier();
-        break;
-    default:
-        error(at, QStringLiteral("Syntax error: expression expected, found \"%1\"").arg(describe(at)));
+            if (at.text == "[") {
+                next();
+                auto* lit = mk<ArrayLit>(at);
+                while (!isSym("]")) {
+                    Expr* a = parseExpr();
+                    Expr* b = nullptr;
+                    if (acceptSym("..")) b = parseExpr();
+                    lit->elems.push_back({a, b});
+                    if (!acceptSym(",")) break;
+                }
+                expectSym("]");
+                return lit;
+            }
+            error(at,
+                  QStringLiteral("Syntax error: expression expected, found \"%1\"").arg(at.text));
+        case Tok::Ident:
+            if (at.lower == "nil") {
+                next();
+                Value v;
+                v.t = VT::Object;
+                return constant(at, d_.tNil, v);
+            }
+            if (at.lower == "inherited")
+                error(at, QStringLiteral("\"inherited\" needs a script class"));
+            if (at.reserved)
+                error(
+                    at,
+                    QStringLiteral("Syntax error: expression expected, found \"%1\"").arg(at.text));
+            e = parseIdentifier();
+            break;
+        default:
+            error(at, QStringLiteral("Syntax error: expression expected, found \"%1\"")
+                          .arg(describe(at)));
     }
     return parsePostfix(e);
 }
@@ -1971,43 +2089,49 @@ Expr* Compiler::parseIdentifier() {
     Sym* s = lookup(at.lower);
     if (!s) error(at, QStringLiteral("Unknown name \"%1\"").arg(at.text));
     switch (s->kind) {
-    case Sym::Var:
-    case Sym::Instance: next(); return varNode(at, s);
-    case Sym::Const: next(); return constant(at, s->type, s->value);
-    case Sym::TypeName: {
-        next();
-        auto* t = mk<TypeRefExpr>(at);
-        t->ref = s->type;
-        if (isSym("(")) {
+        case Sym::Var:
+        case Sym::Instance:
             next();
-            Expr* a = parseExpr();
-            expectSym(")");
-            return cast(at, s->type, a);
-        }
-        if (isSym(".")) {
+            return varNode(at, s);
+        case Sym::Const:
             next();
-            Token nt = tok();
-            expectIdent();
-            return parseClassMember(s->type, nt);
+            return constant(at, s->type, s->value);
+        case Sym::TypeName: {
+            next();
+            auto* t = mk<TypeRefExpr>(at);
+            t->ref = s->type;
+            if (isSym("(")) {
+                next();
+                Expr* a = parseExpr();
+                expectSym(")");
+                return cast(at, s->type, a);
+            }
+            if (isSym(".")) {
+                next();
+                Token nt = tok();
+                expectIdent();
+                return parseClassMember(s->type, nt);
+            }
+            return t;
         }
-        return t;
-    }
-    case Sym::Intrinsic: return parseIntrinsic(at, s);
-    case Sym::Routines: {
-        next();
-        if (wantFunc_ && !isSym("(")) {
-            Routine* r = s->routines[0];
-            if (!sameSig(r->sig, wantFunc_->sig))
-                error(at, QStringLiteral("Incompatible types: \"%1\" and \"%2\"").arg(typeText(wantFunc_), r->name));
-            Value v;
-            v.t = VT::Func;
-            v.p = r;
-            return constant(at, wantFunc_, v);
+        case Sym::Intrinsic:
+            return parseIntrinsic(at, s);
+        case Sym::Routines: {
+            next();
+            if (wantFunc_ && !isSym("(")) {
+                Routine* r = s->routines[0];
+                if (!sameSig(r->sig, wantFunc_->sig))
+                    error(at, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                                  .arg(typeText(wantFunc_), r->name));
+                Value v;
+                v.t = VT::Func;
+                v.p = r;
+                return constant(at, wantFunc_, v);
+            }
+            std::vector<Expr*> args;
+            if (acceptSym("(")) args = parseArgList(s->routines, ")");
+            return buildCall(at, s->routines, args, nullptr, nullptr, at.text);
         }
-        std::vector<Expr*> args;
-        if (acceptSym("(")) args = parseArgList(s->routines, ")");
-        return buildCall(at, s->routines, args, nullptr, nullptr, at.text);
-    }
     }
     error(at, QStringLiteral("Unknown name \"%1\"").arg(at.text));
 }
@@ -2047,8 +2171,9 @@ bool Compiler::argsMatch(Routine* r, std::vector<Expr*>& args, bool exact) {
             continue;
         }
         if (exact) {
-            if (!sameType(a->type, p.type) && !(a->type && a->type->kind == TK::Nil &&
-                                                (p.type->kind == TK::Class || p.type->kind == TK::Func)))
+            if (!sameType(a->type, p.type) &&
+                !(a->type && a->type->kind == TK::Nil &&
+                  (p.type->kind == TK::Class || p.type->kind == TK::Func)))
                 return false;
         } else if (!tryConvert(a, p.type)) {
             return false;
@@ -2073,8 +2198,10 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
             Expr* e = args[k];
             if (ps[k].mode == ParamMode::Var) {
                 if (e->lv != LV::Storage) {
-                    if (e->lv == LV::ForVar) errorAt(e, QStringLiteral("For loop variable cannot be assigned"));
-                    if (e->lv == LV::ReadOnly) errorAt(e, QStringLiteral("Cannot assign to a read-only value"));
+                    if (e->lv == LV::ForVar)
+                        errorAt(e, QStringLiteral("For loop variable cannot be assigned"));
+                    if (e->lv == LV::ReadOnly)
+                        errorAt(e, QStringLiteral("Cannot assign to a read-only value"));
                     errorAt(e, QStringLiteral("Variable expected"));
                 }
                 if (!sameType(e->type, ps[k].type))
@@ -2087,6 +2214,8 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
                     !(e->type && e->type->kind == TK::ArrayOfConst))
                     errorAt(e, QStringLiteral("Constant expression or open array expected"));
                 a.e = convert(e, ps[k].type);
+                if (ps[k].type->kind == TK::Int || ps[k].type->kind == TK::Enum) a.kind = TK::Int;
+                if (ps[k].type->kind == TK::Float) a.kind = TK::Float;
             }
         } else if (ps[k].hasDefault) {
             a.e = constant(at, ps[k].type, ps[k].def);
@@ -2098,6 +2227,8 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
     }
     c->type = newClass ? newClass->type : r->sig.result;
     c->lv = LV::Temp;
+    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass;
+    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var;
     return c;
 }
 
@@ -2108,7 +2239,10 @@ Expr* Compiler::buildCall(const Token& at, const std::vector<Routine*>& cands,
     for (bool exact : {true, false})
         for (Routine* r : cands)
             if (argsMatch(r, args, exact)) return buildCallWith(at, r, args, self, newClass);
-    error(at, QStringLiteral("There is no overloaded version of \"%1\" that can be called with these arguments").arg(name));
+    error(at,
+          QStringLiteral(
+              "There is no overloaded version of \"%1\" that can be called with these arguments")
+              .arg(name));
 }
 
 Expr* Compiler::propAccess(const Token& at, Expr* obj, PropInfo* p, std::vector<Expr*> index) {
@@ -2119,12 +2253,14 @@ Expr* Compiler::propAccess(const Token& at, Expr* obj, PropInfo* p, std::vector<
     if (index.size() != p->index.size())
         error(at, index.size() < p->index.size() ? QStringLiteral("More arguments expected")
                                                  : QStringLiteral("Too many arguments"));
-    for (size_t k = 0; k < index.size(); ++k) e->index.push_back(convert(index[k], p->index[k].type));
+    for (size_t k = 0; k < index.size(); ++k)
+        e->index.push_back(convert(index[k], p->index[k].type));
     for (Routine* g : p->getters)
         if (g->sig.params.size() == index.size()) e->getter = g;
     for (Routine* s : p->setters)
         if (s->sig.params.size() == index.size() + 1) e->setter = s;
-    if (!e->getter && p->fieldIndex < 0) error(at, QStringLiteral("Cannot read a write-only property"));
+    if (!e->getter && p->fieldIndex < 0)
+        error(at, QStringLiteral("Cannot read a write-only property"));
     e->lv = LV::Property;
     return e;
 }
@@ -2147,7 +2283,8 @@ Expr* Compiler::parsePostfix(Expr* e) {
                 ClassInfo* c = e->type->cls;
                 PropInfo* dp = nullptr;
                 for (ClassInfo* k = c; k && !dp; k = k->parent) dp = k->defaultProp;
-                if (!dp) error(at, QStringLiteral("Class \"%1\" has no default property").arg(c->name));
+                if (!dp)
+                    error(at, QStringLiteral("Class \"%1\" has no default property").arg(c->name));
                 std::vector<Expr*> idx;
                 do idx.push_back(parseExpr());
                 while (acceptSym(","));
@@ -2169,7 +2306,11 @@ Expr* Compiler::parsePostfix(Expr* e) {
                     a->base = e;
                     a->index = i;
                     a->type = e->type->kind == TK::Array ? e->type->elem : d_.tVariant;
-                    a->lv = e->type->kind == TK::ArrayOfConst ? LV::ReadOnly : LV::Storage;
+                    bool stored =
+                        e->lv == LV::Storage || e->lv == LV::ReadOnly || e->lv == LV::ForVar;
+                    a->lv = !stored                             ? LV::Temp
+                            : e->type->kind == TK::ArrayOfConst ? LV::ReadOnly
+                                                                : LV::Storage;
                     e = a;
                 } else {
                     errorAt(e, QStringLiteral("Array, string or indexed property expected"));
@@ -2208,8 +2349,8 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
         f->base = base;
         f->index = k;
         f->type = t->fields[size_t(k)].type;
-        f->lv = base->lv == LV::Storage ? LV::Storage
-              : base->lv == LV::ReadOnly || base->lv == LV::ForVar ? LV::ReadOnly
+        f->lv = base->lv == LV::Storage                              ? LV::Storage
+                : base->lv == LV::ReadOnly || base->lv == LV::ForVar ? LV::ReadOnly
                                                                      : LV::Temp;
         if (f->lv == LV::ReadOnly && base->lv == LV::ForVar) f->lv = LV::ReadOnly;
         return f;
@@ -2266,7 +2407,8 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
             need(1, 2);
             b->op = B_ArrDelete;
             b->args.push_back(convert(args[0], d_.tInt));
-            b->args.push_back(args.size() > 1 ? convert(args[1], d_.tInt) : constant(nt, d_.tInt, Value::fromInt(1)));
+            b->args.push_back(args.size() > 1 ? convert(args[1], d_.tInt)
+                                              : constant(nt, d_.tInt, Value::fromInt(1)));
         } else if (name == "indexof") {
             need(1, 2);
             b->op = B_ArrIndexOf;
@@ -2357,7 +2499,8 @@ Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
             if (r->isConstructor) ctors.push_back(r);
         return buildCall(nt, ctors, args, nullptr, c, nt.text);
     }
-    if (!ms[0]->isClassMethod) error(nt, QStringLiteral("Method \"%1\" needs an object").arg(nt.text));
+    if (!ms[0]->isClassMethod)
+        error(nt, QStringLiteral("Method \"%1\" needs an object").arg(nt.text));
     return buildCall(nt, ms, args, nullptr, nullptr, nt.text);
 }
 
@@ -2381,31 +2524,32 @@ Expr* Compiler::cast(const Token& at, Type* t, Expr* e) {
         return static_cast<Expr*>(r);
     };
     switch (t->kind) {
-    case TK::Int:
-        if (from->kind == TK::Bool) return builtin(B_IntOfBool);
-        if (from->kind == TK::Enum || from->kind == TK::Int) return retype();
-        break;
-    case TK::Bool:
-        if (from->kind == TK::Int) return builtin(B_BoolOfInt);
-        break;
-    case TK::Enum:
-        if (from->kind == TK::Int || from->kind == TK::Variant) {
-            e = convert(e, d_.tInt);
-            return builtin(B_EnumCast);
-        }
-        if (sameType(from, t)) return e;
-        break;
-    case TK::Class:
-        if (from->kind == TK::Class || from->kind == TK::Nil) {
-            auto* a = mk<AsExpr>(at);
-            a->a = e;
-            a->cls = t->cls;
-            a->type = t;
-            a->lv = LV::Temp;
-            return a;
-        }
-        break;
-    default: break;
+        case TK::Int:
+            if (from->kind == TK::Bool) return builtin(B_IntOfBool);
+            if (from->kind == TK::Enum || from->kind == TK::Int) return retype();
+            break;
+        case TK::Bool:
+            if (from->kind == TK::Int) return builtin(B_BoolOfInt);
+            break;
+        case TK::Enum:
+            if (from->kind == TK::Int || from->kind == TK::Variant) {
+                e = convert(e, d_.tInt);
+                return builtin(B_EnumCast);
+            }
+            if (sameType(from, t)) return e;
+            break;
+        case TK::Class:
+            if (from->kind == TK::Class || from->kind == TK::Nil) {
+                auto* a = mk<AsExpr>(at);
+                a->a = e;
+                a->cls = t->cls;
+                a->type = t;
+                a->lv = LV::Temp;
+                return a;
+            }
+            break;
+        default:
+            break;
     }
     if (Expr* c = tryConvert(e, t)) return c;
     errorAt(e, QStringLiteral("Cannot cast \"%1\" to \"%2\"").arg(typeText(from), typeText(t)));
@@ -2434,54 +2578,62 @@ Expr* Compiler::parseIntrinsic(const Token& at, Sym* s) {
     };
     if (!of) errorAt(a, QStringLiteral("Value expected"));
     if (auto* lit = dynamic_cast<ArrayLit*>(a); lit && (id == I_Length || id == I_High)) {
-        if (lit->elems.empty()) return constant(at, d_.tInt, Value::fromInt(id == I_Length ? 0 : -1));
+        if (lit->elems.empty())
+            return constant(at, d_.tInt, Value::fromInt(id == I_Length ? 0 : -1));
         a = convert(lit, arrayOf(lit->elems[0].first->type));
         t = of = a->type;
     }
     switch (id) {
-    case I_Length:
-        if (tr) break;
-        if (t->kind == TK::Str) return b(B_LenStr, d_.tInt);
-        if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return b(B_LenArr, d_.tInt);
-        break;
-    case I_High:
-    case I_Low: {
-        bool high = id == I_High;
-        if (of->kind == TK::Enum)
-            return constant(at, of, Value::fromInt(high ? of->enumNames.size() - 1 : 0));
-        if (of->kind == TK::Int && tr) return constant(at, d_.tInt, Value::fromInt(high ? INT64_MAX : INT64_MIN));
-        if (of->kind == TK::Bool && tr) return constant(at, d_.tBool, Value::fromBool(high));
-        if (tr) break;
-        if (t->kind == TK::Str) return high ? b(B_LenStr, d_.tInt) : constant(at, d_.tInt, Value::fromInt(1));
-        if (t->kind == TK::Array || t->kind == TK::ArrayOfConst)
-            return high ? b(B_HighArr, d_.tInt) : constant(at, d_.tInt, Value::fromInt(0));
-        break;
-    }
-    case I_Ord:
-        if (tr) break;
-        if (t->kind == TK::Int) return a;
-        if (t->kind == TK::Str || t->kind == TK::Enum || t->kind == TK::Bool || t->kind == TK::Variant)
-            return b(B_Ord, d_.tInt);
-        break;
-    case I_Succ:
-    case I_Pred:
-        if (tr) break;
-        if (t->kind == TK::Int || t->kind == TK::Enum) return b(id == I_Succ ? B_Succ : B_Pred, t);
-        break;
-    case I_Assigned:
-        if (tr) break;
-        if (t->kind == TK::Class || t->kind == TK::Func || t->kind == TK::Nil) return b(B_Assigned, d_.tBool);
-        break;
-    case I_Abs:
-    case I_Sqr:
-        if (tr) break;
-        if (t->kind == TK::Variant) {
-            a = convert(a, d_.tFloat);
-            t = d_.tFloat;
+        case I_Length:
+            if (tr) break;
+            if (t->kind == TK::Str) return b(B_LenStr, d_.tInt);
+            if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return b(B_LenArr, d_.tInt);
+            break;
+        case I_High:
+        case I_Low: {
+            bool high = id == I_High;
+            if (of->kind == TK::Enum)
+                return constant(at, of, Value::fromInt(high ? of->enumNames.size() - 1 : 0));
+            if (of->kind == TK::Int && tr)
+                return constant(at, d_.tInt, Value::fromInt(high ? INT64_MAX : INT64_MIN));
+            if (of->kind == TK::Bool && tr) return constant(at, d_.tBool, Value::fromBool(high));
+            if (tr) break;
+            if (t->kind == TK::Str)
+                return high ? b(B_LenStr, d_.tInt) : constant(at, d_.tInt, Value::fromInt(1));
+            if (t->kind == TK::Array || t->kind == TK::ArrayOfConst)
+                return high ? b(B_HighArr, d_.tInt) : constant(at, d_.tInt, Value::fromInt(0));
+            break;
         }
-        if (t->kind == TK::Int || t->kind == TK::Float) return b(id == I_Abs ? B_Abs : B_Sqr, t);
-        break;
-    default: break;
+        case I_Ord:
+            if (tr) break;
+            if (t->kind == TK::Int) return a;
+            if (t->kind == TK::Str || t->kind == TK::Enum || t->kind == TK::Bool ||
+                t->kind == TK::Variant)
+                return b(B_Ord, d_.tInt);
+            break;
+        case I_Succ:
+        case I_Pred:
+            if (tr) break;
+            if (t->kind == TK::Int || t->kind == TK::Enum)
+                return b(id == I_Succ ? B_Succ : B_Pred, t);
+            break;
+        case I_Assigned:
+            if (tr) break;
+            if (t->kind == TK::Class || t->kind == TK::Func || t->kind == TK::Nil)
+                return b(B_Assigned, d_.tBool);
+            break;
+        case I_Abs:
+        case I_Sqr:
+            if (tr) break;
+            if (t->kind == TK::Variant) {
+                a = convert(a, d_.tFloat);
+                t = d_.tFloat;
+            }
+            if (t->kind == TK::Int || t->kind == TK::Float)
+                return b(id == I_Abs ? B_Abs : B_Sqr, t);
+            break;
+        default:
+            break;
     }
     errorAt(a, QStringLiteral("Invalid argument for \"%1\"").arg(at.text));
 }
@@ -2493,7 +2645,8 @@ Expr* Compiler::binary(const Token& at, const QString& op, Expr* a, Expr* b) {
     TK ka = a->type->kind, kb = b->type->kind;
     bool pure = a->pure && b->pure;
     auto incompatible = [&]() {
-        error(at, QStringLiteral("Incompatible types: \"%1\" and \"%2\"").arg(typeText(a->type), typeText(b->type)));
+        error(at, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                      .arg(typeText(a->type), typeText(b->type)));
     };
     auto finish = [&](Expr* e, Type* t) {
         e->type = t;
@@ -2598,7 +2751,8 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
     TK ka = a->type->kind, kb = b->type->kind;
     bool pure = a->pure && b->pure;
     auto incompatible = [&]() {
-        error(at, QStringLiteral("Incompatible types: \"%1\" and \"%2\"").arg(typeText(a->type), typeText(b->type)));
+        error(at, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                      .arg(typeText(a->type), typeText(b->type)));
     };
     auto done = [&](Expr* e) {
         e->type = d_.tBool;
@@ -2620,24 +2774,96 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
     auto intCmp = [&](Expr* x, Expr* y) -> Expr* {
         Expr* n;
         switch (op) {
-        case Op::Eq: { auto* c = mk<IntCmp<Op::Eq>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Ne: { auto* c = mk<IntCmp<Op::Ne>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Lt: { auto* c = mk<IntCmp<Op::Lt>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Le: { auto* c = mk<IntCmp<Op::Le>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Gt: { auto* c = mk<IntCmp<Op::Gt>>(at); c->a = x; c->b = y; n = c; break; }
-        default: { auto* c = mk<IntCmp<Op::Ge>>(at); c->a = x; c->b = y; n = c; break; }
+            case Op::Eq: {
+                auto* c = mk<IntCmp<Op::Eq>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Ne: {
+                auto* c = mk<IntCmp<Op::Ne>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Lt: {
+                auto* c = mk<IntCmp<Op::Lt>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Le: {
+                auto* c = mk<IntCmp<Op::Le>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Gt: {
+                auto* c = mk<IntCmp<Op::Gt>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            default: {
+                auto* c = mk<IntCmp<Op::Ge>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
         }
         return done(n);
     };
     auto floatCmp = [&](Expr* x, Expr* y) -> Expr* {
         Expr* n;
         switch (op) {
-        case Op::Eq: { auto* c = mk<FloatCmp<Op::Eq>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Ne: { auto* c = mk<FloatCmp<Op::Ne>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Lt: { auto* c = mk<FloatCmp<Op::Lt>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Le: { auto* c = mk<FloatCmp<Op::Le>>(at); c->a = x; c->b = y; n = c; break; }
-        case Op::Gt: { auto* c = mk<FloatCmp<Op::Gt>>(at); c->a = x; c->b = y; n = c; break; }
-        default: { auto* c = mk<FloatCmp<Op::Ge>>(at); c->a = x; c->b = y; n = c; break; }
+            case Op::Eq: {
+                auto* c = mk<FloatCmp<Op::Eq>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Ne: {
+                auto* c = mk<FloatCmp<Op::Ne>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Lt: {
+                auto* c = mk<FloatCmp<Op::Lt>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Le: {
+                auto* c = mk<FloatCmp<Op::Le>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            case Op::Gt: {
+                auto* c = mk<FloatCmp<Op::Gt>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
+            default: {
+                auto* c = mk<FloatCmp<Op::Ge>>(at);
+                c->a = x;
+                c->b = y;
+                n = c;
+                break;
+            }
         }
         return done(n);
     };

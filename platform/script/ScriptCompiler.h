@@ -10,10 +10,36 @@ namespace fxn::script {
 
 // Builtin operation codes of BuiltinExpr.
 enum BuiltinOp {
-    B_LenStr, B_LenArr, B_HighArr, B_HighStr, B_SetLenArr, B_SetLenStr, B_Ord, B_Succ, B_Pred,
-    B_Assigned, B_EnumCast, B_BoolOfInt, B_IntOfBool, B_ArrAdd, B_ArrInsert, B_ArrDelete,
-    B_ArrIndexOf, B_ArrRemove, B_ArrPop, B_ArrPeek, B_ArrReverse, B_ArrSwap, B_ArrSort,
-    B_ArrClear, B_ArrCopy, B_InArray, B_InStr, B_ClassName, B_Abs, B_Sqr
+    B_LenStr,
+    B_LenArr,
+    B_HighArr,
+    B_HighStr,
+    B_SetLenArr,
+    B_SetLenStr,
+    B_Ord,
+    B_Succ,
+    B_Pred,
+    B_Assigned,
+    B_EnumCast,
+    B_BoolOfInt,
+    B_IntOfBool,
+    B_ArrAdd,
+    B_ArrInsert,
+    B_ArrDelete,
+    B_ArrIndexOf,
+    B_ArrRemove,
+    B_ArrPop,
+    B_ArrPeek,
+    B_ArrReverse,
+    B_ArrSwap,
+    B_ArrSort,
+    B_ArrClear,
+    B_ArrCopy,
+    B_InArray,
+    B_InStr,
+    B_ClassName,
+    B_Abs,
+    B_Sqr
 };
 
 class Compiler {
@@ -73,7 +99,9 @@ private:
 
     // Tokens
     const Token& tok() const { return toks_[pos_]; }
-    const Token& peek(int n = 1) const { return toks_[std::min(pos_ + size_t(n), toks_.size() - 1)]; }
+    const Token& peek(int n = 1) const {
+        return toks_[std::min(pos_ + size_t(n), toks_.size() - 1)];
+    }
     void next() {
         if (pos_ + 1 < toks_.size()) ++pos_;
     }
@@ -81,7 +109,9 @@ private:
     static bool isKwAt(const Token& t, const char* w) {
         return t.kind == Tok::Ident && t.lower == QLatin1String(w);
     }
-    bool isSym(const char* s) const { return tok().kind == Tok::Sym && tok().text == QLatin1String(s); }
+    bool isSym(const char* s) const {
+        return tok().kind == Tok::Sym && tok().text == QLatin1String(s);
+    }
     bool acceptKw(const char* w);
     bool acceptSym(const char* s);
     void expectKw(const char* w);

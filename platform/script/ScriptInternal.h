@@ -10,8 +10,21 @@
 
 namespace fxn::script {
 
-enum class TK : uint8_t { Void, Int, Float, Bool, Str, Variant, Enum, Record, Array, Class, Func,
-                          Nil, ArrayOfConst };
+enum class TK : uint8_t {
+    Void,
+    Int,
+    Float,
+    Bool,
+    Str,
+    Variant,
+    Enum,
+    Record,
+    Array,
+    Class,
+    Func,
+    Nil,
+    ArrayOfConst
+};
 
 struct ClassInfo;
 
@@ -81,7 +94,15 @@ struct Routine {
     bool isVirtual = false, isAbstract = false, isClassMethod = false, isConstructor = false;
     int vindex = -1;
     // Built-in behaviour of engine classes
-    enum Builtin { None, ObjCreate, ObjFree, ObjDestroy, ObjClassName, ExcCreate, ExcCreateFmt } builtin = None;
+    enum Builtin {
+        None,
+        ObjCreate,
+        ObjFree,
+        ObjDestroy,
+        ObjClassName,
+        ExcCreate,
+        ExcCreateFmt
+    } builtin = None;
     bool isMethod() const { return owner != nullptr; }
 };
 
@@ -89,7 +110,7 @@ struct PropInfo {
     QString name;
     Type* type;
     std::vector<Routine*> getters, setters;  // overloads of the accessors
-    int fieldIndex = -1;                      // engine classes: a field accessor
+    int fieldIndex = -1;                     // engine classes: a field accessor
     std::vector<Param> index;
     bool isDefault = false;
     Visibility visibility = Visibility::Public;
@@ -153,12 +174,30 @@ struct Expr : Node {
     LV lv = LV::None;
     bool pure = false;  // depends on constants only: folded at compile time
     virtual void eval(Exec& x, Value& out) = 0;
-    virtual int64_t evalInt(Exec& x) { Value v; eval(x, v); return v.i; }
-    virtual double evalFloat(Exec& x) { Value v; eval(x, v); return v.f; }
-    virtual bool evalBool(Exec& x) { Value v; eval(x, v); return v.b; }
-    virtual QString evalStr(Exec& x) { Value v; eval(x, v); return std::move(v.s); }
-    virtual Value* ref(Exec&) { return nullptr; }           // storage of an LV::Storage
-    virtual void assign(Exec& x, Value& v) { *ref(x) = std::move(v); }  // LV::Storage/Property/StrChar
+    virtual int64_t evalInt(Exec& x) {
+        Value v;
+        eval(x, v);
+        return v.i;
+    }
+    virtual double evalFloat(Exec& x) {
+        Value v;
+        eval(x, v);
+        return v.f;
+    }
+    virtual bool evalBool(Exec& x) {
+        Value v;
+        eval(x, v);
+        return v.b;
+    }
+    virtual QString evalStr(Exec& x) {
+        Value v;
+        eval(x, v);
+        return std::move(v.s);
+    }
+    virtual Value* ref(Exec&) { return nullptr; }  // storage of an LV::Storage
+    virtual void assign(Exec& x, Value& v) {
+        *ref(x) = std::move(v);
+    }  // LV::Storage/Property/StrChar
     virtual bool isConst() const { return false; }
     virtual bool isArrayCtor() const { return false; }
 };
@@ -185,7 +224,13 @@ public:
         return base;
     }
     void pop(Value* base, int n) {
-        for (int k = 0; k < n; ++k) base[k] = Value();
+        for (int k = 0; k < n; ++k) {
+            Value& v = base[k];
+            if (v.h) v.h.reset();
+            if (!v.s.isNull()) v.s = QString();
+            v.t = VT::Empty;
+            v.i = 0;
+        }
         auto m = marks_.back();
         marks_.pop_back();
         if (m.first >= 0) cur_ = m.first;
@@ -209,7 +254,7 @@ struct Exec {
     int depth = 0;
     int maxDepth = 1024;
     const char* stackBase = nullptr;
-    std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
+    std::vector<ScriptThrow> handling;        // exceptions being handled (for "raise;")
     std::vector<std::weak_ptr<Obj>> objects;  // every object created, to break cycles at the end
     bool running = false;
     void checkCancel() {
@@ -230,7 +275,7 @@ struct Program::Impl {
     int nglobals = 0;
     std::vector<std::pair<int, Type*>> globalInits;
     std::vector<std::pair<int, Value>> instanceGlobals;
-    std::unordered_map<QString, Routine*> routinesByName;  // lower-case, script routines
+    std::unordered_map<QString, Routine*> routinesByName;   // lower-case, script routines
     std::unordered_map<QString, ClassInfo*> classesByName;  // lower-case
     std::unordered_map<QString, Type*> typesByName;         // lower-case, for the host
     QStringList declared;                                   // lower-case script names
@@ -251,14 +296,15 @@ struct Program::Impl {
 [[noreturn]] void raiseAt(Exec& x, int line, int col, const QString& message);
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message);
 Value defaultValue(Type* t);
-Value cloneValue(const Value& v);  // deep copy of records, others as they are
+Value cloneValue(const Value& v);
+void copyRecordInto(Record& dst, const Record& src);  // deep copy of records, others as they are
 void storeInto(Value& dst, const Value& src, Type* t);
 QString typeName(VT t);
 bool valuesEqual(const Value& a, const Value& b);
 int compareValues(const Value& a, const Value& b);  // scalars and strings
 QString floatToStr(double f);
 QString formatString(Exec* x, const QString& fmt, const std::vector<Value>& args, bool& ok,
-                     QString& badSpec);
+                     QString& badItem);
 QString formatDateTime(const QString& fmt, double dt);
 void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, const Node* at);
 Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned);

@@ -9,12 +9,14 @@ namespace fxn::script {
 
 bool isReservedWord(const QString& lower) {
     static const QSet<QString> words = {
-        "and", "array", "as", "begin", "case", "class", "const", "constructor", "destructor",
-        "div", "do", "downto", "else", "end", "except", "finally", "for", "forward", "function",
-        "if", "implies", "in", "inherited", "interface", "is", "mod", "nil", "not", "of", "on",
-        "or", "out", "procedure", "program", "property", "raise", "record", "repeat", "set",
-        "shl", "shr", "then", "to", "try", "type", "until", "uses", "var", "while", "xor",
-        "with", "goto", "label"};
+        "and",         "array",      "as",        "begin",   "case",      "class",   "const",
+        "constructor", "destructor", "div",       "do",      "downto",    "else",    "end",
+        "except",      "finally",    "for",       "forward", "function",  "if",      "implies",
+        "in",          "inherited",  "interface", "is",      "mod",       "nil",     "not",
+        "of",          "on",         "or",        "out",     "procedure", "program", "property",
+        "raise",       "record",     "repeat",    "set",     "shl",       "shr",     "then",
+        "to",          "try",        "type",      "until",   "uses",      "var",     "while",
+        "xor",         "with",       "goto",      "label"};
     return words.contains(lower);
 }
 
@@ -201,7 +203,8 @@ private:
         if (s_[p] == '$') {
             base = 16;
             ++p;
-        } else if (s_[p] == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') && at(p + 2).isLetterOrNumber()) {
+        } else if (s_[p] == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') &&
+                   at(p + 2).isLetterOrNumber()) {
             base = 16;
             p += 2;
         } else if (s_[p] == '0' && (at(p + 1) == 'b' || at(p + 1) == 'B') &&
@@ -215,7 +218,8 @@ private:
             int limit = base == 16 ? 16 : 64;
             while (p < to && s_[p].isLetterOrNumber()) {
                 int d = QString(s_[p]).toInt(nullptr, 16);
-                bool okDigit = base == 16 ? isxdigit(s_[p].toLatin1()) : (s_[p] == '0' || s_[p] == '1');
+                bool okDigit =
+                    base == 16 ? isxdigit(s_[p].toLatin1()) : (s_[p] == '0' || s_[p] == '1');
                 if (!okDigit) fail(p, QStringLiteral("Invalid number"));
                 if (v == 0 && d == 0 && digits == 0) {
                     ++p;
@@ -304,7 +308,8 @@ private:
                         ++p;
                     }
                 }
-                if (digits == 0 || code > 0x10FFFF) fail(start, QStringLiteral("Invalid character code"));
+                if (digits == 0 || code > 0x10FFFF)
+                    fail(start, QStringLiteral("Invalid character code"));
                 char32_t cp = char32_t(code);
                 v += QString::fromUcs4(&cp, 1);
             } else {

@@ -17,7 +17,8 @@ MethodDecl& ClassDecl::addMethod(const QString& name, std::vector<ParamDecl> par
     methods.push_back(MethodDecl{name, std::move(params), result, std::move(fn)});
     return methods.back();
 }
-MethodDecl& ClassDecl::addConstructor(const QString& name, std::vector<ParamDecl> params, NativeFn fn) {
+MethodDecl& ClassDecl::addConstructor(const QString& name, std::vector<ParamDecl> params,
+                                      NativeFn fn) {
     constructors.push_back(MethodDecl{name, std::move(params), QString(), std::move(fn)});
     return constructors.back();
 }
@@ -57,7 +58,8 @@ void Unit::addRecord(const QString& name, std::vector<std::pair<QString, QString
 void Unit::addArrayType(const QString& name, const QString& elementType) {
     decls_.push_back(Decl{Decl::Array, name, elementType});
 }
-void Unit::addFunctionType(const QString& name, std::vector<ParamDecl> params, const QString& result) {
+void Unit::addFunctionType(const QString& name, std::vector<ParamDecl> params,
+                           const QString& result) {
     Decl d{Decl::FuncType, name, result};
     d.params = std::move(params);
     decls_.push_back(d);
@@ -89,8 +91,12 @@ void Unit::addInstance(const QString& name, const QString& className) {
     decls_.push_back(Decl{Decl::Instance, name, className});
 }
 
-Engine::Engine() { registerSystemUnit(*this); }
-Engine::~Engine() { session_.reset(); }
+Engine::Engine() {
+    registerSystemUnit(*this);
+}
+Engine::~Engine() {
+    session_.reset();
+}
 
 Unit& Engine::addUnit(const QString& name) {
     if (Unit* u = findUnit(name)) return *u;
@@ -136,10 +142,13 @@ QString floatToStr(double f) {
 }
 
 static const char* kDayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-static const char* kDayLong[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-static const char* kMonShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-static const char* kMonLong[] = {"January", "February", "March", "April", "May", "June", "July",
-                                 "August", "September", "October", "November", "December"};
+static const char* kDayLong[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+static const char* kMonShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+static const char* kMonLong[] = {"January",   "February", "March",    "April",
+                                 "May",       "June",     "July",     "August",
+                                 "September", "October",  "November", "December"};
 
 static const QDate kEpoch(1899, 12, 30);
 
@@ -163,7 +172,8 @@ QString formatDateTime(const QString& fmtIn, double dt) {
     QTime tm = t.time();
     QString fmt = fmtIn;
     QString lowerAll = fmt.toLower();
-    bool twelve = lowerAll.contains(QLatin1String("am/pm")) || lowerAll.contains(QLatin1String("a/p")) ||
+    bool twelve = lowerAll.contains(QLatin1String("am/pm")) ||
+                  lowerAll.contains(QLatin1String("a/p")) ||
                   lowerAll.contains(QLatin1String("ampm"));
     QString out;
     bool lastWasHour = false;
@@ -205,49 +215,60 @@ QString formatDateTime(const QString& fmtIn, double dt) {
         }
         bool wasHour = false;
         switch (lc.unicode()) {
-        case 'd':
-            if (run == 1) out += QString::number(d.day());
-            else if (run == 2) out += pad(d.day(), 2);
-            else if (run == 3) out += QLatin1String(kDayShort[d.dayOfWeek() % 7]);
-            else if (run == 4) out += QLatin1String(kDayLong[d.dayOfWeek() % 7]);
-            else if (run == 5) out += formatDateTime(QStringLiteral("yyyy-mm-dd"), dt);
-            else out += formatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), dt);
-            break;
-        case 'm':
-            if (lastWasHour && run <= 2) {
+            case 'd':
+                if (run == 1)
+                    out += QString::number(d.day());
+                else if (run == 2)
+                    out += pad(d.day(), 2);
+                else if (run == 3)
+                    out += QLatin1String(kDayShort[d.dayOfWeek() % 7]);
+                else if (run == 4)
+                    out += QLatin1String(kDayLong[d.dayOfWeek() % 7]);
+                else if (run == 5)
+                    out += formatDateTime(QStringLiteral("yyyy-mm-dd"), dt);
+                else
+                    out += formatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), dt);
+                break;
+            case 'm':
+                if (lastWasHour && run <= 2) {
+                    out += run == 1 ? QString::number(tm.minute()) : pad(tm.minute(), 2);
+                } else if (run == 1)
+                    out += QString::number(d.month());
+                else if (run == 2)
+                    out += pad(d.month(), 2);
+                else if (run == 3)
+                    out += QLatin1String(kMonShort[d.month() - 1]);
+                else
+                    out += QLatin1String(kMonLong[d.month() - 1]);
+                break;
+            case 'y':
+                out += run <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
+                break;
+            case 'h':
+                out += run == 1 ? QString::number(hour) : pad(hour, 2);
+                wasHour = true;
+                break;
+            case 'n':
                 out += run == 1 ? QString::number(tm.minute()) : pad(tm.minute(), 2);
-            } else if (run == 1) out += QString::number(d.month());
-            else if (run == 2) out += pad(d.month(), 2);
-            else if (run == 3) out += QLatin1String(kMonShort[d.month() - 1]);
-            else out += QLatin1String(kMonLong[d.month() - 1]);
-            break;
-        case 'y':
-            out += run <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
-            break;
-        case 'h':
-            out += run == 1 ? QString::number(hour) : pad(hour, 2);
-            wasHour = true;
-            break;
-        case 'n':
-            out += run == 1 ? QString::number(tm.minute()) : pad(tm.minute(), 2);
-            break;
-        case 's':
-            out += run == 1 ? QString::number(tm.second()) : pad(tm.second(), 2);
-            break;
-        case 'z':
-            out += run >= 3 ? pad(tm.msec(), 3) : QString::number(tm.msec());
-            break;
-        case 'c':
-            out += formatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), dt);
-            run = 1;
-            break;
-        case 't':
-            out += run >= 2 ? pad(tm.hour(), 2) + ':' + pad(tm.minute(), 2) + ':' + pad(tm.second(), 2)
-                            : pad(tm.hour(), 2) + ':' + pad(tm.minute(), 2);
-            break;
-        default:
-            out += fmt.mid(i, run);
-            break;
+                break;
+            case 's':
+                out += run == 1 ? QString::number(tm.second()) : pad(tm.second(), 2);
+                break;
+            case 'z':
+                out += run >= 3 ? pad(tm.msec(), 3) : QString::number(tm.msec());
+                break;
+            case 'c':
+                out += formatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), dt);
+                run = 1;
+                break;
+            case 't':
+                out += run >= 2 ? pad(tm.hour(), 2) + ':' + pad(tm.minute(), 2) + ':' +
+                                      pad(tm.second(), 2)
+                                : pad(tm.hour(), 2) + ':' + pad(tm.minute(), 2);
+                break;
+            default:
+                out += fmt.mid(i, run);
+                break;
         }
         if (lc != ' ') lastWasHour = wasHour || (lastWasHour && (lc == ':'));
         i += run;
@@ -284,7 +305,7 @@ static QString scientific(double v, int prec) {
 }
 
 QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, bool& ok,
-                     QString& badSpec) {
+                     QString& badItem) {
     ok = true;
     QString out;
     size_t argi = 0;
@@ -333,11 +354,11 @@ QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, 
         }
         if (i >= n) {
             ok = false;
-            badSpec = fmt.mid(start);
+            badItem = fmt.mid(start);
             return out;
         }
         QChar type = fmt[i].toLower();
-        badSpec = fmt.mid(start, i - start + 1);
+        badItem = fmt.mid(start, i - start + 1);
         if (index >= 0) argi = size_t(index);
         if (argi >= args.size()) {
             ok = false;
@@ -347,74 +368,94 @@ QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, 
         QString piece;
         bool isInt = a.t == VT::Int, isNum = a.t == VT::Int || a.t == VT::Float;
         switch (type.unicode()) {
-        case 'd':
-        case 'u':
-        case 'x': {
-            if (!isInt) {
+            case 'd':
+            case 'u':
+            case 'x': {
+                if (!isInt) {
+                    ok = false;
+                    return out;
+                }
+                bool neg = type == 'd' && a.i < 0;
+                QString digits = type == 'd'
+                                     ? QString::number(neg ? 0 - uint64_t(a.i) : uint64_t(a.i))
+                                 : type == 'u' ? QString::number(uint64_t(a.i))
+                                               : QString::number(uint64_t(a.i), 16).toUpper();
+                if (prec > 0 && digits.size() < prec) digits = digits.rightJustified(prec, '0');
+                piece = neg ? '-' + digits : digits;
+                break;
+            }
+            case 'f':
+            case 'n':
+            case 'm': {
+                if (!isNum) {
+                    ok = false;
+                    return out;
+                }
+                double v = a.t == VT::Int ? double(a.i) : a.f;
+                piece = QString::number(v, 'f', prec < 0 ? 2 : std::min(prec, 18));
+                if (type != 'f') piece = groupThousands(piece);
+                break;
+            }
+            case 'e': {
+                if (!isNum) {
+                    ok = false;
+                    return out;
+                }
+                piece = scientific(a.t == VT::Int ? double(a.i) : a.f, prec < 0 ? 15 : prec);
+                break;
+            }
+            case 'g': {
+                if (!isNum) {
+                    ok = false;
+                    return out;
+                }
+                double v = a.t == VT::Int ? double(a.i) : a.f;
+                piece =
+                    prec < 0
+                        ? floatToStr(v)
+                        : floatToStr(
+                              QString::number(v, 'g', std::max(1, std::min(prec, 17))).toDouble());
+                break;
+            }
+            case 's': {
+                if (a.t == VT::Array || a.t == VT::Record || a.t == VT::Object || a.t == VT::Func) {
+                    ok = false;
+                    return out;
+                }
+                piece = a.asStr();
+                if (prec >= 0 && piece.size() > prec) piece.truncate(prec);
+                break;
+            }
+            case 'p': {
+                if (!isInt) {
+                    ok = false;
+                    return out;
+                }
+                piece = QString::number(uint64_t(a.i), 16).toUpper().rightJustified(16, '0');
+                break;
+            }
+            default:
                 ok = false;
                 return out;
-            }
-            bool neg = type == 'd' && a.i < 0;
-            QString digits = type == 'd'   ? QString::number(neg ? 0 - uint64_t(a.i) : uint64_t(a.i))
-                             : type == 'u' ? QString::number(uint64_t(a.i))
-                                           : QString::number(uint64_t(a.i), 16).toUpper();
-            if (prec > 0 && digits.size() < prec) digits = digits.rightJustified(prec, '0');
-            piece = neg ? '-' + digits : digits;
-            break;
-        }
-        case 'f':
-        case 'n':
-        case 'm': {
-            if (!isNum) {
-                ok = false;
-                return out;
-            }
-            double v = a.t == VT::Int ? double(a.i) : a.f;
-            piece = QString::number(v, 'f', prec < 0 ? 2 : std::min(prec, 18));
-            if (type != 'f') piece = groupThousands(piece);
-            break;
-        }
-        case 'e': {
-            if (!isNum) {
-                ok = false;
-                return out;
-            }
-            piece = scientific(a.t == VT::Int ? double(a.i) : a.f, prec < 0 ? 15 : prec);
-            break;
-        }
-        case 'g': {
-            if (!isNum) {
-                ok = false;
-                return out;
-            }
-            double v = a.t == VT::Int ? double(a.i) : a.f;
-            piece = prec < 0 ? floatToStr(v) : floatToStr(QString::number(v, 'g', std::max(1, std::min(prec, 17))).toDouble());
-            break;
-        }
-        case 's': {
-            if (a.t == VT::Array || a.t == VT::Record || a.t == VT::Object || a.t == VT::Func) {
-                ok = false;
-                return out;
-            }
-            piece = a.asStr();
-            if (prec >= 0 && piece.size() > prec) piece.truncate(prec);
-            break;
-        }
-        case 'p': {
-            if (!isInt) {
-                ok = false;
-                return out;
-            }
-            piece = QString::number(uint64_t(a.i), 16).toUpper().rightJustified(16, '0');
-            break;
-        }
-        default: ok = false; return out;
         }
         if (width > 0 && piece.size() < width)
             piece = left ? piece.leftJustified(width, ' ') : piece.rightJustified(width, ' ');
         out += piece;
     }
     return out;
+}
+
+bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result,
+                QString& error) {
+    bool ok;
+    QString bad;
+    result = formatString(nullptr, fmt, args, ok, bad);
+    if (!ok) error = QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad);
+    return ok;
+}
+
+void CallContext::print(const QString& piece) {
+    exec_.engine->emitPiece(piece);
 }
 
 // ---- Builtin operations ---------------------------------------------------------------------
@@ -426,199 +467,222 @@ void BuiltinExpr::eval(Exec& x, Value& out) {
     };
     Value hold;
     switch (op) {
-    case -1: out = defaultValue(aux); return;
-    case B_LenStr: out = Value::fromInt(args[0]->evalStr(x).size()); return;
-    case B_LenArr: {
-        Array* a = arr(hold);
-        out = Value::fromInt(a ? int64_t(a->items.size()) : 0);
-        return;
-    }
-    case B_HighArr: {
-        Array* a = arr(hold);
-        out = Value::fromInt(a ? int64_t(a->items.size()) - 1 : -1);
-        return;
-    }
-    case B_SetLenArr: {
-        Array* a = arr(hold);
-        int64_t n = args[1]->evalInt(x);
-        if (n < 0) n = 0;
-        if (n > (1 << 28)) raise(x, this, QStringLiteral("Array too large"));
-        if (size_t(n) < a->items.size()) {
-            a->items.resize(size_t(n));
-        } else {
-            Type* et = a->type->kind == TK::Array ? a->type->elem : nullptr;
-            while (a->items.size() < size_t(n)) a->items.push_back(et ? defaultValue(et) : Value());
+        case -1:
+            out = defaultValue(aux);
+            return;
+        case B_LenStr:
+            out = Value::fromInt(args[0]->evalStr(x).size());
+            return;
+        case B_LenArr: {
+            Array* a = arr(hold);
+            out = Value::fromInt(a ? int64_t(a->items.size()) : 0);
+            return;
         }
-        out = Value();
-        return;
-    }
-    case B_SetLenStr: {
-        Value v;
-        args[0]->eval(x, v);
-        int64_t n = args[1]->evalInt(x);
-        if (n < 0) n = 0;
-        if (n > (1 << 28)) raise(x, this, QStringLiteral("String too long"));
-        if (n < v.s.size()) v.s.truncate(qsizetype(n));
-        else v.s += QString(qsizetype(n - v.s.size()), ' ');
-        args[0]->assign(x, v);
-        return;
-    }
-    case B_Ord: {
-        args[0]->eval(x, hold);
-        if (hold.t == VT::Str) {
-            if (hold.s.isEmpty()) out = Value::fromInt(0);
-            else out = Value::fromInt(hold.s.toUcs4().value(0));
-        } else if (hold.t == VT::Bool) {
-            out = Value::fromInt(hold.b ? 1 : 0);
-        } else {
-            out = Value::fromInt(hold.t == VT::Int ? hold.i : hold.asInt());
+        case B_HighArr: {
+            Array* a = arr(hold);
+            out = Value::fromInt(a ? int64_t(a->items.size()) - 1 : -1);
+            return;
         }
-        return;
-    }
-    case B_Succ:
-    case B_Pred: {
-        int64_t v = args[0]->evalInt(x);
-        v = int64_t(op == B_Succ ? uint64_t(v) + 1 : uint64_t(v) - 1);
-        if (aux && aux->kind == TK::Enum && (v < 0 || v >= aux->enumNames.size()))
-            raise(x, this, QStringLiteral("Value out of range"));
-        out = Value::fromInt(v);
-        return;
-    }
-    case B_Assigned:
-        args[0]->eval(x, hold);
-        out = Value::fromBool(hold.t == VT::Func ? hold.p != nullptr : hold.h != nullptr);
-        return;
-    case B_EnumCast: {
-        int64_t v = args[0]->evalInt(x);
-        if (v < 0 || v >= aux->enumNames.size()) raise(x, this, QStringLiteral("Value out of range"));
-        out = Value::fromInt(v);
-        return;
-    }
-    case B_BoolOfInt: out = Value::fromBool(args[0]->evalInt(x) != 0); return;
-    case B_IntOfBool: out = Value::fromInt(args[0]->evalBool(x) ? 1 : 0); return;
-    case B_ArrAdd: {
-        Array* a = arr(hold);
-        for (size_t k = 1; k < args.size(); ++k) {
-            Value v;
-            args[k]->eval(x, v);
-            if (v.t == VT::Array) {
-                auto* src = static_cast<Array*>(v.h.get());
-                std::vector<Value> copy;
-                for (auto& it : src->items) copy.push_back(cloneValue(it));
-                for (auto& it : copy) a->items.push_back(std::move(it));
+        case B_SetLenArr: {
+            Array* a = arr(hold);
+            int64_t n = args[1]->evalInt(x);
+            if (n < 0) n = 0;
+            if (n > (1 << 28)) raise(x, this, QStringLiteral("Array too large"));
+            if (size_t(n) < a->items.size()) {
+                a->items.resize(size_t(n));
             } else {
-                a->items.push_back(cloneValue(v));
+                Type* et = a->type->kind == TK::Array ? a->type->elem : nullptr;
+                a->items.reserve(size_t(n));
+                while (a->items.size() < size_t(n))
+                    a->items.push_back(et ? defaultValue(et) : Value());
             }
+            out = Value();
+            return;
         }
-        return;
-    }
-    case B_ArrInsert: {
-        Array* a = arr(hold);
-        int64_t i = args[1]->evalInt(x);
-        Value v;
-        args[2]->eval(x, v);
-        if (i < 0 || i > int64_t(a->items.size())) raise(x, this, QStringLiteral("Index out of bounds"));
-        a->items.insert(a->items.begin() + i, cloneValue(v));
-        return;
-    }
-    case B_ArrDelete: {
-        Array* a = arr(hold);
-        int64_t i = args[1]->evalInt(x), c = args[2]->evalInt(x);
-        if (i < 0 || i >= int64_t(a->items.size())) raise(x, this, QStringLiteral("Index out of bounds"));
-        if (c < 0) c = 0;
-        c = std::min<int64_t>(c, int64_t(a->items.size()) - i);
-        a->items.erase(a->items.begin() + i, a->items.begin() + i + c);
-        return;
-    }
-    case B_ArrIndexOf:
-    case B_ArrRemove: {
-        Array* a = arr(hold);
-        Value v;
-        args[1]->eval(x, v);
-        int64_t start = op == B_ArrIndexOf ? args[2]->evalInt(x) : 0;
-        if (start < 0) start = 0;
-        int64_t found = -1;
-        for (size_t k = size_t(start); k < a->items.size(); ++k)
-            if (valuesEqual(a->items[k], v)) {
-                found = int64_t(k);
-                break;
+        case B_SetLenStr: {
+            Value v;
+            args[0]->eval(x, v);
+            int64_t n = args[1]->evalInt(x);
+            if (n < 0) n = 0;
+            if (n > (1 << 28)) raise(x, this, QStringLiteral("String too long"));
+            if (n < v.s.size())
+                v.s.truncate(qsizetype(n));
+            else
+                v.s += QString(qsizetype(n - v.s.size()), ' ');
+            args[0]->assign(x, v);
+            return;
+        }
+        case B_Ord: {
+            args[0]->eval(x, hold);
+            if (hold.t == VT::Str) {
+                if (hold.s.isEmpty())
+                    out = Value::fromInt(0);
+                else
+                    out = Value::fromInt(hold.s.toUcs4().value(0));
+            } else if (hold.t == VT::Bool) {
+                out = Value::fromInt(hold.b ? 1 : 0);
+            } else {
+                out = Value::fromInt(hold.t == VT::Int ? hold.i : hold.asInt());
             }
-        if (op == B_ArrRemove && found >= 0) a->items.erase(a->items.begin() + found);
-        out = Value::fromInt(found);
-        return;
-    }
-    case B_ArrPop:
-    case B_ArrPeek: {
-        Array* a = arr(hold);
-        if (a->items.empty()) raise(x, this, QStringLiteral("Array is empty"));
-        out = a->items.back();
-        if (op == B_ArrPop) a->items.pop_back();
-        return;
-    }
-    case B_ArrReverse: {
-        Array* a = arr(hold);
-        std::reverse(a->items.begin(), a->items.end());
-        return;
-    }
-    case B_ArrSwap: {
-        Array* a = arr(hold);
-        int64_t i = args[1]->evalInt(x), j = args[2]->evalInt(x);
-        int64_t n = int64_t(a->items.size());
-        if (i < 0 || j < 0 || i >= n || j >= n) raise(x, this, QStringLiteral("Index out of bounds"));
-        std::swap(a->items[size_t(i)], a->items[size_t(j)]);
-        return;
-    }
-    case B_ArrSort: {
-        Array* a = arr(hold);
-        std::stable_sort(a->items.begin(), a->items.end(),
-                         [](const Value& l, const Value& r) { return compareValues(l, r) < 0; });
-        return;
-    }
-    case B_ArrClear: arr(hold)->items.clear(); return;
-    case B_ArrCopy: {
-        Array* a = arr(hold);
-        auto c = std::make_shared<Array>(a->type);
-        for (auto& it : a->items) c->items.push_back(cloneValue(it));
-        out.t = VT::Array;
-        out.h = std::move(c);
-        return;
-    }
-    case B_InArray: {
-        Array* a = arr(hold);
-        Value v;
-        args[1]->eval(x, v);
-        for (auto& it : a->items)
-            if (valuesEqual(it, v)) {
-                out = Value::fromBool(true);
-                return;
-            }
-        out = Value::fromBool(false);
-        return;
-    }
-    case B_InStr: {
-        QString sub = args[0]->evalStr(x);
-        QString s = args[1]->evalStr(x);
-        out = Value::fromBool(s.contains(sub));
-        return;
-    }
-    case B_Abs:
-        if (type->kind == TK::Int) {
+            return;
+        }
+        case B_Succ:
+        case B_Pred: {
             int64_t v = args[0]->evalInt(x);
-            out = Value::fromInt(v < 0 ? int64_t(0 - uint64_t(v)) : v);
-        } else {
-            out = Value::fromFloat(std::fabs(args[0]->evalFloat(x)));
+            v = int64_t(op == B_Succ ? uint64_t(v) + 1 : uint64_t(v) - 1);
+            if (aux && aux->kind == TK::Enum && (v < 0 || v >= aux->enumNames.size()))
+                raise(x, this, QStringLiteral("Value out of range"));
+            out = Value::fromInt(v);
+            return;
         }
-        return;
-    case B_Sqr:
-        if (type->kind == TK::Int) {
-            uint64_t v = uint64_t(args[0]->evalInt(x));
-            out = Value::fromInt(int64_t(v * v));
-        } else {
-            double v = args[0]->evalFloat(x);
-            out = Value::fromFloat(v * v);
+        case B_Assigned:
+            args[0]->eval(x, hold);
+            out = Value::fromBool(hold.t == VT::Func ? hold.p != nullptr : hold.h != nullptr);
+            return;
+        case B_EnumCast: {
+            int64_t v = args[0]->evalInt(x);
+            if (v < 0 || v >= aux->enumNames.size())
+                raise(x, this, QStringLiteral("Value out of range"));
+            out = Value::fromInt(v);
+            return;
         }
-        return;
-    default: out = Value(); return;
+        case B_BoolOfInt:
+            out = Value::fromBool(args[0]->evalInt(x) != 0);
+            return;
+        case B_IntOfBool:
+            out = Value::fromInt(args[0]->evalBool(x) ? 1 : 0);
+            return;
+        case B_ArrAdd: {
+            Array* a = arr(hold);
+            for (size_t k = 1; k < args.size(); ++k) {
+                Value v;
+                args[k]->eval(x, v);
+                if (v.t == VT::Array) {
+                    auto* src = static_cast<Array*>(v.h.get());
+                    std::vector<Value> copy;
+                    for (auto& it : src->items) copy.push_back(cloneValue(it));
+                    for (auto& it : copy) a->items.push_back(std::move(it));
+                } else {
+                    a->items.push_back(cloneValue(v));
+                }
+            }
+            return;
+        }
+        case B_ArrInsert: {
+            Array* a = arr(hold);
+            int64_t i = args[1]->evalInt(x);
+            Value v;
+            args[2]->eval(x, v);
+            if (i < 0 || i > int64_t(a->items.size()))
+                raise(x, this, QStringLiteral("Index out of bounds"));
+            a->items.insert(a->items.begin() + i, cloneValue(v));
+            return;
+        }
+        case B_ArrDelete: {
+            Array* a = arr(hold);
+            int64_t i = args[1]->evalInt(x), c = args[2]->evalInt(x);
+            if (i < 0 || i >= int64_t(a->items.size()))
+                raise(x, this, QStringLiteral("Index out of bounds"));
+            if (c < 0) c = 0;
+            c = std::min<int64_t>(c, int64_t(a->items.size()) - i);
+            a->items.erase(a->items.begin() + i, a->items.begin() + i + c);
+            return;
+        }
+        case B_ArrIndexOf:
+        case B_ArrRemove: {
+            Array* a = arr(hold);
+            Value v;
+            args[1]->eval(x, v);
+            int64_t start = op == B_ArrIndexOf ? args[2]->evalInt(x) : 0;
+            if (start < 0) start = 0;
+            int64_t found = -1;
+            for (size_t k = size_t(start); k < a->items.size(); ++k)
+                if (valuesEqual(a->items[k], v)) {
+                    found = int64_t(k);
+                    break;
+                }
+            if (op == B_ArrRemove && found >= 0) a->items.erase(a->items.begin() + found);
+            out = Value::fromInt(found);
+            return;
+        }
+        case B_ArrPop:
+        case B_ArrPeek: {
+            Array* a = arr(hold);
+            if (a->items.empty()) raise(x, this, QStringLiteral("Array is empty"));
+            out = a->items.back();
+            if (op == B_ArrPop) a->items.pop_back();
+            return;
+        }
+        case B_ArrReverse: {
+            Array* a = arr(hold);
+            std::reverse(a->items.begin(), a->items.end());
+            return;
+        }
+        case B_ArrSwap: {
+            Array* a = arr(hold);
+            int64_t i = args[1]->evalInt(x), j = args[2]->evalInt(x);
+            int64_t n = int64_t(a->items.size());
+            if (i < 0 || j < 0 || i >= n || j >= n)
+                raise(x, this, QStringLiteral("Index out of bounds"));
+            std::swap(a->items[size_t(i)], a->items[size_t(j)]);
+            return;
+        }
+        case B_ArrSort: {
+            Array* a = arr(hold);
+            std::stable_sort(a->items.begin(), a->items.end(), [](const Value& l, const Value& r) {
+                return compareValues(l, r) < 0;
+            });
+            return;
+        }
+        case B_ArrClear:
+            arr(hold)->items.clear();
+            return;
+        case B_ArrCopy: {
+            Array* a = arr(hold);
+            auto c = std::make_shared<Array>(a->type);
+            for (auto& it : a->items) c->items.push_back(cloneValue(it));
+            out.t = VT::Array;
+            out.h = std::move(c);
+            return;
+        }
+        case B_InArray: {
+            Array* a = arr(hold);
+            Value v;
+            args[1]->eval(x, v);
+            for (auto& it : a->items)
+                if (valuesEqual(it, v)) {
+                    out = Value::fromBool(true);
+                    return;
+                }
+            out = Value::fromBool(false);
+            return;
+        }
+        case B_InStr: {
+            QString sub = args[0]->evalStr(x);
+            QString s = args[1]->evalStr(x);
+            out = Value::fromBool(s.contains(sub));
+            return;
+        }
+        case B_Abs:
+            if (type->kind == TK::Int) {
+                int64_t v = args[0]->evalInt(x);
+                out = Value::fromInt(v < 0 ? int64_t(0 - uint64_t(v)) : v);
+            } else {
+                out = Value::fromFloat(std::fabs(args[0]->evalFloat(x)));
+            }
+            return;
+        case B_Sqr:
+            if (type->kind == TK::Int) {
+                uint64_t v = uint64_t(args[0]->evalInt(x));
+                out = Value::fromInt(int64_t(v * v));
+            } else {
+                double v = args[0]->evalFloat(x);
+                out = Value::fromFloat(v * v);
+            }
+            return;
+        default:
+            out = Value();
+            return;
     }
 }
 
@@ -626,7 +690,9 @@ void BuiltinExpr::eval(Exec& x, Value& out) {
 
 namespace {
 
-ParamDecl P(const char* name, const char* type) { return ParamDecl{name, type}; }
+ParamDecl P(const char* name, const char* type) {
+    return ParamDecl{name, type};
+}
 ParamDecl PV(const char* name, const char* type) {
     ParamDecl p{name, type};
     p.mode = ParamMode::Var;
@@ -639,10 +705,13 @@ ParamDecl PD(const char* name, const char* type, QVariant def) {
     return p;
 }
 
-[[noreturn]] void fail(const QString& msg) { throw ScriptError(msg); }
+[[noreturn]] void fail(const QString& msg) {
+    throw ScriptError(msg);
+}
 
 int64_t roundChecked(double f) {
-    if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) fail(QStringLiteral("Invalid floating point operation"));
+    if (!std::isfinite(f) || std::fabs(f) >= 9.2e18)
+        fail(QStringLiteral("Invalid floating point operation"));
     return int64_t(f);
 }
 
@@ -670,22 +739,26 @@ void registerSystemUnit(Engine& e) {
     u.addArrayType(QStringLiteral("TStringDynArray"), QStringLiteral("String"));
     u.addArrayType(QStringLiteral("TIntegerDynArray"), QStringLiteral("Integer"));
     auto fn = [&](const char* name, std::vector<ParamDecl> ps, const char* result, NativeFn f) {
-        u.addFunction(QString::fromLatin1(name), std::move(ps), QString::fromLatin1(result), std::move(f));
+        u.addFunction(QString::fromLatin1(name), std::move(ps), QString::fromLatin1(result),
+                      std::move(f));
     };
     using C = CallContext;
     // Strings
-    fn("Copy", {P("s", "String"), P("index", "Integer"), PD("count", "Integer", qlonglong(INT64_MAX))}, "String",
-       [](C& c) {
+    fn("Copy",
+       {P("s", "String"), P("index", "Integer"), PD("count", "Integer", qlonglong(INT64_MAX))},
+       "String", [](C& c) {
            QString s = c.argStr(0);
            int64_t i = std::max<int64_t>(c.argInt(1), 1), n = c.argInt(2);
            if (n <= 0 || i > s.size()) return c.setResult(Value::fromStr(QString()));
-           c.setResult(Value::fromStr(s.mid(qsizetype(i - 1), qsizetype(std::min<int64_t>(n, s.size())))));
+           c.setResult(
+               Value::fromStr(s.mid(qsizetype(i - 1), qsizetype(std::min<int64_t>(n, s.size())))));
        });
     fn("LeftStr", {P("s", "String"), P("n", "Integer")}, "String", [](C& c) {
         c.setResult(Value::fromStr(c.argStr(0).left(qsizetype(std::max<int64_t>(0, c.argInt(1))))));
     });
     fn("RightStr", {P("s", "String"), P("n", "Integer")}, "String", [](C& c) {
-        c.setResult(Value::fromStr(c.argStr(0).right(qsizetype(std::max<int64_t>(0, c.argInt(1))))));
+        c.setResult(
+            Value::fromStr(c.argStr(0).right(qsizetype(std::max<int64_t>(0, c.argInt(1))))));
     });
     auto pos = [](C& c) {
         QString sub = c.argStr(0), s = c.argStr(1);
@@ -709,17 +782,23 @@ void registerSystemUnit(Engine& e) {
         c.arg(1) = Value::fromStr(s);
     });
     for (const char* name : {"UpperCase", "AnsiUpperCase"})
-        fn(name, {P("s", "String")}, "String", [](C& c) { c.setResult(Value::fromStr(c.argStr(0).toUpper())); });
+        fn(name, {P("s", "String")}, "String",
+           [](C& c) { c.setResult(Value::fromStr(c.argStr(0).toUpper())); });
     for (const char* name : {"LowerCase", "AnsiLowerCase"})
-        fn(name, {P("s", "String")}, "String", [](C& c) { c.setResult(Value::fromStr(c.argStr(0).toLower())); });
-    fn("Trim", {P("s", "String")}, "String", [](C& c) { c.setResult(Value::fromStr(trimLeft(trimRight(c.argStr(0))))); });
-    fn("TrimLeft", {P("s", "String")}, "String", [](C& c) { c.setResult(Value::fromStr(trimLeft(c.argStr(0)))); });
-    fn("TrimRight", {P("s", "String")}, "String", [](C& c) { c.setResult(Value::fromStr(trimRight(c.argStr(0)))); });
-    fn("StrReplace", {P("s", "String"), P("old", "String"), P("new", "String")}, "String", [](C& c) {
-        QString s = c.argStr(0), o = c.argStr(1);
-        if (!o.isEmpty()) s.replace(o, c.argStr(2), Qt::CaseSensitive);
-        c.setResult(Value::fromStr(s));
-    });
+        fn(name, {P("s", "String")}, "String",
+           [](C& c) { c.setResult(Value::fromStr(c.argStr(0).toLower())); });
+    fn("Trim", {P("s", "String")}, "String",
+       [](C& c) { c.setResult(Value::fromStr(trimLeft(trimRight(c.argStr(0))))); });
+    fn("TrimLeft", {P("s", "String")}, "String",
+       [](C& c) { c.setResult(Value::fromStr(trimLeft(c.argStr(0)))); });
+    fn("TrimRight", {P("s", "String")}, "String",
+       [](C& c) { c.setResult(Value::fromStr(trimRight(c.argStr(0)))); });
+    fn("StrReplace", {P("s", "String"), P("old", "String"), P("new", "String")}, "String",
+       [](C& c) {
+           QString s = c.argStr(0), o = c.argStr(1);
+           if (!o.isEmpty()) s.replace(o, c.argStr(2), Qt::CaseSensitive);
+           c.setResult(Value::fromStr(s));
+       });
     fn("StrBeginsWith", {P("s", "String"), P("x", "String")}, "Boolean",
        [](C& c) { c.setResult(Value::fromBool(c.argStr(0).startsWith(c.argStr(1)))); });
     fn("StrEndsWith", {P("s", "String"), P("x", "String")}, "Boolean",
@@ -783,17 +862,20 @@ void registerSystemUnit(Engine& e) {
         c.setResult(Value::fromStr(q + s + q));
     });
     fn("SameText", {P("a", "String"), P("b", "String")}, "Boolean", [](C& c) {
-        c.setResult(Value::fromBool(QString::compare(c.argStr(0), c.argStr(1), Qt::CaseInsensitive) == 0));
+        c.setResult(
+            Value::fromBool(QString::compare(c.argStr(0), c.argStr(1), Qt::CaseInsensitive) == 0));
     });
     fn("CompareText", {P("a", "String"), P("b", "String")}, "Integer", [](C& c) {
-        c.setResult(Value::fromInt(QString::compare(c.argStr(0), c.argStr(1), Qt::CaseInsensitive)));
+        c.setResult(
+            Value::fromInt(QString::compare(c.argStr(0), c.argStr(1), Qt::CaseInsensitive)));
     });
     fn("CompareStr", {P("a", "String"), P("b", "String")}, "Integer", [](C& c) {
         c.setResult(Value::fromInt(QString::compare(c.argStr(0), c.argStr(1), Qt::CaseSensitive)));
     });
     fn("Chr", {P("code", "Integer")}, "String", [](C& c) {
         int64_t code = c.argInt(0);
-        if (code < 0 || code > 0x10FFFF) fail(QStringLiteral("Invalid character code %1").arg(code));
+        if (code < 0 || code > 0x10FFFF)
+            fail(QStringLiteral("Invalid character code %1").arg(code));
         char32_t cp = char32_t(code);
         c.setResult(Value::fromStr(QString::fromUcs4(&cp, 1)));
     });
@@ -804,11 +886,13 @@ void registerSystemUnit(Engine& e) {
         std::vector<Value> items;
         for (int k = 0; k < a.count(); ++k) items.push_back(a.item(k));
         QString s = formatString(&c.exec(), c.argStr(0), items, ok, bad);
-        if (!ok) fail(QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad));
+        if (!ok)
+            fail(QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad));
         c.setResult(Value::fromStr(s));
     });
     // Conversions
-    fn("IntToStr", {P("i", "Integer")}, "String", [](C& c) { c.setResult(Value::fromStr(QString::number(c.argInt(0)))); });
+    fn("IntToStr", {P("i", "Integer")}, "String",
+       [](C& c) { c.setResult(Value::fromStr(QString::number(c.argInt(0)))); });
     fn("StrToInt", {P("s", "String")}, "Integer", [](C& c) {
         bool ok;
         int64_t v = strToInt(c.argStr(0), ok);
@@ -826,11 +910,13 @@ void registerSystemUnit(Engine& e) {
         if (s.size() < d) s = s.rightJustified(qsizetype(d), '0');
         c.setResult(Value::fromStr(s));
     });
-    fn("FloatToStr", {P("f", "Float")}, "String", [](C& c) { c.setResult(Value::fromStr(floatToStr(c.argFloat(0)))); });
+    fn("FloatToStr", {P("f", "Float")}, "String",
+       [](C& c) { c.setResult(Value::fromStr(floatToStr(c.argFloat(0)))); });
     fn("StrToFloat", {P("s", "String")}, "Float", [](C& c) {
         bool ok;
         double v = strToFloat(c.argStr(0), ok);
-        if (!ok) fail(QStringLiteral("\"%1\" is not a valid floating point value").arg(c.argStr(0)));
+        if (!ok)
+            fail(QStringLiteral("\"%1\" is not a valid floating point value").arg(c.argStr(0)));
         c.setResult(Value::fromFloat(v));
     });
     fn("StrToFloatDef", {P("s", "String"), P("def", "Float")}, "Float", [](C& c) {
@@ -838,11 +924,16 @@ void registerSystemUnit(Engine& e) {
         double v = strToFloat(c.argStr(0), ok);
         c.setResult(Value::fromFloat(ok ? v : c.argFloat(1)));
     });
-    fn("BoolToStr", {P("b", "Boolean")}, "String",
-       [](C& c) { c.setResult(Value::fromStr(c.argBool(0) ? QStringLiteral("True") : QStringLiteral("False"))); });
-    fn("VarToStr", {P("v", "Variant")}, "String", [](C& c) { c.setResult(Value::fromStr(c.argStr(0))); });
-    fn("VarIsNull", {P("v", "Variant")}, "Boolean", [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Null)); });
-    fn("VarIsEmpty", {P("v", "Variant")}, "Boolean", [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Empty)); });
+    fn("BoolToStr", {P("b", "Boolean")}, "String", [](C& c) {
+        c.setResult(
+            Value::fromStr(c.argBool(0) ? QStringLiteral("True") : QStringLiteral("False")));
+    });
+    fn("VarToStr", {P("v", "Variant")}, "String",
+       [](C& c) { c.setResult(Value::fromStr(c.argStr(0))); });
+    fn("VarIsNull", {P("v", "Variant")}, "Boolean",
+       [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Null)); });
+    fn("VarIsEmpty", {P("v", "Variant")}, "Boolean",
+       [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Empty)); });
     // Mathematics
     fn("Min", {P("a", "Integer"), P("b", "Integer")}, "Integer",
        [](C& c) { c.setResult(Value::fromInt(std::min(c.argInt(0), c.argInt(1)))); });
@@ -852,62 +943,76 @@ void registerSystemUnit(Engine& e) {
        [](C& c) { c.setResult(Value::fromInt(std::max(c.argInt(0), c.argInt(1)))); });
     fn("Max", {P("a", "Float"), P("b", "Float")}, "Float",
        [](C& c) { c.setResult(Value::fromFloat(std::max(c.argFloat(0), c.argFloat(1)))); });
-    fn("Round", {P("f", "Float")}, "Integer", [](C& c) { c.setResult(Value::fromInt(roundChecked(std::nearbyint(c.argFloat(0))))); });
-    fn("Trunc", {P("f", "Float")}, "Integer", [](C& c) { c.setResult(Value::fromInt(roundChecked(std::trunc(c.argFloat(0))))); });
-    fn("Ceil", {P("f", "Float")}, "Integer", [](C& c) { c.setResult(Value::fromInt(roundChecked(std::ceil(c.argFloat(0))))); });
-    fn("Floor", {P("f", "Float")}, "Integer", [](C& c) { c.setResult(Value::fromInt(roundChecked(std::floor(c.argFloat(0))))); });
+    fn("Round", {P("f", "Float")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(roundChecked(std::nearbyint(c.argFloat(0))))); });
+    fn("Trunc", {P("f", "Float")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(roundChecked(std::trunc(c.argFloat(0))))); });
+    fn("Ceil", {P("f", "Float")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(roundChecked(std::ceil(c.argFloat(0))))); });
+    fn("Floor", {P("f", "Float")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(roundChecked(std::floor(c.argFloat(0))))); });
     fn("Frac", {P("f", "Float")}, "Float", [](C& c) {
         double f = c.argFloat(0);
         c.setResult(Value::fromFloat(f - std::trunc(f)));
     });
-    fn("Int", {P("f", "Float")}, "Float", [](C& c) { c.setResult(Value::fromFloat(std::trunc(c.argFloat(0)))); });
-    fn("Sqrt", {P("f", "Float")}, "Float", [](C& c) { c.setResult(Value::fromFloat(std::sqrt(c.argFloat(0)))); });
+    fn("Int", {P("f", "Float")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::trunc(c.argFloat(0)))); });
+    fn("Sqrt", {P("f", "Float")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::sqrt(c.argFloat(0)))); });
     fn("Power", {P("x", "Float"), P("y", "Float")}, "Float",
        [](C& c) { c.setResult(Value::fromFloat(std::pow(c.argFloat(0), c.argFloat(1)))); });
-    fn("Exp", {P("f", "Float")}, "Float", [](C& c) { c.setResult(Value::fromFloat(std::exp(c.argFloat(0)))); });
-    fn("Ln", {P("f", "Float")}, "Float", [](C& c) { c.setResult(Value::fromFloat(std::log(c.argFloat(0)))); });
-    fn("Log10", {P("f", "Float")}, "Float", [](C& c) { c.setResult(Value::fromFloat(std::log10(c.argFloat(0)))); });
+    fn("Exp", {P("f", "Float")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::exp(c.argFloat(0)))); });
+    fn("Ln", {P("f", "Float")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::log(c.argFloat(0)))); });
+    fn("Log10", {P("f", "Float")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::log10(c.argFloat(0)))); });
     fn("Pi", {}, "Float", [](C& c) { c.setResult(Value::fromFloat(M_PI)); });
-    fn("Odd", {P("i", "Integer")}, "Boolean", [](C& c) { c.setResult(Value::fromBool(c.argInt(0) & 1)); });
+    fn("Odd", {P("i", "Integer")}, "Boolean",
+       [](C& c) { c.setResult(Value::fromBool(c.argInt(0) & 1)); });
     auto rng = std::make_shared<std::mt19937_64>(uint64_t(QDateTime::currentMSecsSinceEpoch()));
     fn("Random", {}, "Float", [rng](C& c) {
         c.setResult(Value::fromFloat(std::uniform_real_distribution<double>(0.0, 1.0)(*rng)));
     });
     fn("RandomInt", {P("n", "Integer")}, "Integer", [rng](C& c) {
         int64_t n = c.argInt(0);
-        c.setResult(Value::fromInt(n <= 0 ? 0 : std::uniform_int_distribution<int64_t>(0, n - 1)(*rng)));
+        c.setResult(
+            Value::fromInt(n <= 0 ? 0 : std::uniform_int_distribution<int64_t>(0, n - 1)(*rng)));
     });
-    fn("Randomize", {}, "", [rng](C&) { rng->seed(uint64_t(QDateTime::currentMSecsSinceEpoch())); });
+    fn("Randomize", {}, "",
+       [rng](C&) { rng->seed(uint64_t(QDateTime::currentMSecsSinceEpoch())); });
     // Dates and times
-    fn("Now", {}, "Float", [](C& c) { c.setResult(Value::fromFloat(fromQt(QDateTime::currentDateTime()))); });
-    fn("Date", {}, "Float", [](C& c) {
-        c.setResult(Value::fromFloat(double(kEpoch.daysTo(QDate::currentDate()))));
-    });
+    fn("Now", {}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(fromQt(QDateTime::currentDateTime()))); });
+    fn("Date", {}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(double(kEpoch.daysTo(QDate::currentDate())))); });
     fn("Time", {}, "Float", [](C& c) {
         c.setResult(Value::fromFloat(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0));
     });
     fn("EncodeDate", {P("y", "Integer"), P("m", "Integer"), P("d", "Integer")}, "Float", [](C& c) {
         int64_t y = c.argInt(0), m = c.argInt(1), d = c.argInt(2);
-        if (y < 1 || y > 9999 || !QDate::isValid(int(y), int(m), int(d))) fail(QStringLiteral("Invalid date"));
+        if (y < 1 || y > 9999 || !QDate::isValid(int(y), int(m), int(d)))
+            fail(QStringLiteral("Invalid date"));
         c.setResult(Value::fromFloat(double(kEpoch.daysTo(QDate(int(y), int(m), int(d))))));
     });
-    fn("EncodeTime", {P("h", "Integer"), P("n", "Integer"), P("s", "Integer"), P("ms", "Integer")}, "Float",
-       [](C& c) {
+    fn("EncodeTime", {P("h", "Integer"), P("n", "Integer"), P("s", "Integer"), P("ms", "Integer")},
+       "Float", [](C& c) {
            int64_t h = c.argInt(0), n = c.argInt(1), s = c.argInt(2), ms = c.argInt(3);
            if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
                fail(QStringLiteral("Invalid time"));
            c.setResult(Value::fromFloat((((h * 60 + n) * 60 + s) * 1000 + ms) / 86400000.0));
        });
-    fn("DecodeDate", {P("dt", "Float"), PV("y", "Integer"), PV("m", "Integer"), PV("d", "Integer")}, "",
-       [](C& c) {
+    fn("DecodeDate", {P("dt", "Float"), PV("y", "Integer"), PV("m", "Integer"), PV("d", "Integer")},
+       "", [](C& c) {
            QDate d = toQt(c.argFloat(0)).date();
            c.arg(1) = Value::fromInt(d.year());
            c.arg(2) = Value::fromInt(d.month());
            c.arg(3) = Value::fromInt(d.day());
        });
     fn("DecodeTime",
-       {P("dt", "Float"), PV("h", "Integer"), PV("n", "Integer"), PV("s", "Integer"), PV("ms", "Integer")}, "",
-       [](C& c) {
+       {P("dt", "Float"), PV("h", "Integer"), PV("n", "Integer"), PV("s", "Integer"),
+        PV("ms", "Integer")},
+       "", [](C& c) {
            QTime t = toQt(c.argFloat(0)).time();
            c.arg(1) = Value::fromInt(t.hour());
            c.arg(2) = Value::fromInt(t.minute());
@@ -924,12 +1029,15 @@ void registerSystemUnit(Engine& e) {
     });
     fn("IsLeapYear", {P("y", "Integer")}, "Boolean",
        [](C& c) { c.setResult(Value::fromBool(QDate::isLeapYear(int(c.argInt(0))))); });
-    fn("DateToStr", {P("dt", "Float")}, "String",
-       [](C& c) { c.setResult(Value::fromStr(formatDateTime(QStringLiteral("yyyy-mm-dd"), c.argFloat(0)))); });
-    fn("TimeToStr", {P("dt", "Float")}, "String",
-       [](C& c) { c.setResult(Value::fromStr(formatDateTime(QStringLiteral("hh:nn:ss"), c.argFloat(0)))); });
+    fn("DateToStr", {P("dt", "Float")}, "String", [](C& c) {
+        c.setResult(Value::fromStr(formatDateTime(QStringLiteral("yyyy-mm-dd"), c.argFloat(0))));
+    });
+    fn("TimeToStr", {P("dt", "Float")}, "String", [](C& c) {
+        c.setResult(Value::fromStr(formatDateTime(QStringLiteral("hh:nn:ss"), c.argFloat(0))));
+    });
     fn("DateTimeToStr", {P("dt", "Float")}, "String", [](C& c) {
-        c.setResult(Value::fromStr(formatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), c.argFloat(0))));
+        c.setResult(
+            Value::fromStr(formatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), c.argFloat(0))));
     });
     fn("FormatDateTime", {P("fmt", "String"), P("dt", "Float")}, "String",
        [](C& c) { c.setResult(Value::fromStr(formatDateTime(c.argStr(0), c.argFloat(1)))); });

@@ -56,12 +56,18 @@ enum class Op { Add, Sub, Mul, Div, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, L
 
 inline bool cmpResult(Op op, int c) {
     switch (op) {
-    case Op::Eq: return c == 0;
-    case Op::Ne: return c != 0;
-    case Op::Lt: return c < 0;
-    case Op::Le: return c <= 0;
-    case Op::Gt: return c > 0;
-    default: return c >= 0;
+        case Op::Eq:
+            return c == 0;
+        case Op::Ne:
+            return c != 0;
+        case Op::Lt:
+            return c < 0;
+        case Op::Le:
+            return c <= 0;
+        case Op::Gt:
+            return c > 0;
+        default:
+            return c >= 0;
     }
 }
 
@@ -307,14 +313,31 @@ struct FieldOf : Expr {
         }
         return nullptr;
     }
+    // The field's value, held through hold when the record is a temporary.
+    const Value& peek(Exec& x, Value& hold) {
+        if (Record* r = rec(x)) return r->fields[size_t(index)];
+        base->eval(x, hold);
+        return static_cast<Record*>(hold.h.get())->fields[size_t(index)];
+    }
     void eval(Exec& x, Value& out) override {
-        if (Record* r = rec(x)) {
-            out = r->fields[size_t(index)];
-            return;
-        }
-        Value v;
-        base->eval(x, v);
-        out = static_cast<Record*>(v.h.get())->fields[size_t(index)];
+        Value hold;
+        out = peek(x, hold);
+    }
+    int64_t evalInt(Exec& x) override {
+        Value hold;
+        return peek(x, hold).i;
+    }
+    double evalFloat(Exec& x) override {
+        Value hold;
+        return peek(x, hold).f;
+    }
+    bool evalBool(Exec& x) override {
+        Value hold;
+        return peek(x, hold).b;
+    }
+    QString evalStr(Exec& x) override {
+        Value hold;
+        return peek(x, hold).s;
     }
     Value* ref(Exec& x) override { return &rec(x)->fields[size_t(index)]; }
 };
@@ -362,6 +385,12 @@ struct StrIndex : Expr {
     Expr* base;
     Expr* index;
     QString evalStr(Exec& x) override {
+        if (base->lv == LV::Storage) {
+            const QString& s = base->ref(x)->s;
+            int64_t i = index->evalInt(x);
+            if (i < 1 || i > s.size()) raise(x, this, QStringLiteral("Index out of bounds"));
+            return QString(s[qsizetype(i - 1)]);
+        }
         QString s = base->evalStr(x);
         int64_t i = index->evalInt(x);
         if (i < 1 || i > s.size()) raise(x, this, QStringLiteral("Index out of bounds"));
@@ -403,16 +432,20 @@ struct Arg {
     Expr* e = nullptr;
     ParamMode mode = ParamMode::Value;
     bool writeBack = false;  // var argument that is not plain storage
+    TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
 };
 
 // A call of a known routine (script or native), optionally on an object.
 struct CallExpr : Expr {
     Routine* r;
     std::vector<Arg> args;
-    Expr* self = nullptr;      // method calls
-    bool dispatch = false;     // virtual
+    Expr* self = nullptr;           // method calls
+    bool dispatch = false;          // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
+    bool fast =
+        false;  // a script routine with value arguments only: Integer results skip temporaries
     void eval(Exec& x, Value& out) override;
+    int64_t evalInt(Exec& x) override;
 };
 
 // A call through a function reference.
@@ -461,8 +494,9 @@ struct AsExpr : Expr {
         a->eval(x, out);
         auto* o = static_cast<Obj*>(out.h.get());
         if (o && !o->cls->inherits(cls))
-            raise(x, this, QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
-                               .arg(o->cls->name, cls->name));
+            raise(x, this,
+                  QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
+                      .arg(o->cls->name, cls->name));
     }
 };
 
@@ -517,7 +551,18 @@ struct Assign : Stmt {
     Flow exec(Exec& x) override {
         Value v;
         value->eval(x, v);
-        if (v.t == VT::Record) v = cloneValue(v);
+        if (v.t == VT::Record) {
+            // Records are values: copy the fields into the target's own record when it has one.
+            if (target->lv == LV::Storage) {
+                Value* dst = target->ref(x);
+                if (dst->t == VT::Record && dst->h && dst->h.use_count() == 1 && v.h != dst->h) {
+                    copyRecordInto(*static_cast<Record*>(dst->h.get()),
+                                   *static_cast<Record*>(v.h.get()));
+                    return Flow::Normal;
+                }
+            }
+            v = cloneValue(v);
+        }
         target->assign(x, v);
         return Flow::Normal;
     }

@@ -10,19 +10,31 @@ namespace fxn::script {
 
 QString typeName(VT t) {
     switch (t) {
-    case VT::Empty: return QStringLiteral("Unassigned");
-    case VT::Null: return QStringLiteral("Null");
-    case VT::Int: return QStringLiteral("Integer");
-    case VT::Float: return QStringLiteral("Float");
-    case VT::Bool: return QStringLiteral("Boolean");
-    case VT::Str: return QStringLiteral("String");
-    case VT::Array: return QStringLiteral("Array");
-    case VT::Record: return QStringLiteral("Record");
-    case VT::Object: return QStringLiteral("Object");
-    default: return QStringLiteral("Function");
+        case VT::Empty:
+            return QStringLiteral("Unassigned");
+        case VT::Null:
+            return QStringLiteral("Null");
+        case VT::Int:
+            return QStringLiteral("Integer");
+        case VT::Float:
+            return QStringLiteral("Float");
+        case VT::Bool:
+            return QStringLiteral("Boolean");
+        case VT::Str:
+            return QStringLiteral("String");
+        case VT::Array:
+            return QStringLiteral("Array");
+        case VT::Record:
+            return QStringLiteral("Record");
+        case VT::Object:
+            return QStringLiteral("Object");
+        default:
+            return QStringLiteral("Function");
     }
 }
-QString variantTypeName(const Value& v) { return typeName(v.t); }
+QString variantTypeName(const Value& v) {
+    return typeName(v.t);
+}
 
 using ConvertError = ScriptError;
 
@@ -60,8 +72,12 @@ static double parseFloat(const QString& s, bool& ok) {
     return t.toDouble(&ok);
 }
 
-int64_t strToInt(const QString& s, bool& ok) { return parseInt(s, ok); }
-double strToFloat(const QString& s, bool& ok) { return parseFloat(s, ok); }
+int64_t strToInt(const QString& s, bool& ok) {
+    return parseInt(s, ok);
+}
+double strToFloat(const QString& s, bool& ok) {
+    return parseFloat(s, ok);
+}
 
 [[noreturn]] static void convertFail(const Value& v, const char* to) {
     throw ConvertError(QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
@@ -70,69 +86,89 @@ double strToFloat(const QString& s, bool& ok) { return parseFloat(s, ok); }
 
 int64_t Value::asInt() const {
     switch (t) {
-    case VT::Empty:
-    case VT::Null: return 0;
-    case VT::Int: return i;
-    case VT::Float: {
-        if (!std::isfinite(f) || std::fabs(f) > 9.2e18) convertFail(*this, "Integer");
-        return int64_t(std::nearbyint(f));
-    }
-    case VT::Bool: return b ? 1 : 0;
-    case VT::Str: {
-        bool ok;
-        int64_t v = parseInt(s, ok);
-        if (!ok) convertFail(*this, "Integer");
-        return v;
-    }
-    default: convertFail(*this, "Integer");
+        case VT::Empty:
+        case VT::Null:
+            return 0;
+        case VT::Int:
+            return i;
+        case VT::Float: {
+            if (!std::isfinite(f) || std::fabs(f) > 9.2e18) convertFail(*this, "Integer");
+            return int64_t(std::nearbyint(f));
+        }
+        case VT::Bool:
+            return b ? 1 : 0;
+        case VT::Str: {
+            bool ok;
+            int64_t v = parseInt(s, ok);
+            if (!ok) convertFail(*this, "Integer");
+            return v;
+        }
+        default:
+            convertFail(*this, "Integer");
     }
 }
 
 double Value::asFloat() const {
     switch (t) {
-    case VT::Empty:
-    case VT::Null: return 0;
-    case VT::Int: return double(i);
-    case VT::Float: return f;
-    case VT::Bool: return b ? 1 : 0;
-    case VT::Str: {
-        bool ok;
-        double v = parseFloat(s, ok);
-        if (!ok) convertFail(*this, "Float");
-        return v;
-    }
-    default: convertFail(*this, "Float");
+        case VT::Empty:
+        case VT::Null:
+            return 0;
+        case VT::Int:
+            return double(i);
+        case VT::Float:
+            return f;
+        case VT::Bool:
+            return b ? 1 : 0;
+        case VT::Str: {
+            bool ok;
+            double v = parseFloat(s, ok);
+            if (!ok) convertFail(*this, "Float");
+            return v;
+        }
+        default:
+            convertFail(*this, "Float");
     }
 }
 
 bool Value::asBool() const {
     switch (t) {
-    case VT::Empty:
-    case VT::Null: return false;
-    case VT::Int: return i != 0;
-    case VT::Float: return f != 0;
-    case VT::Bool: return b;
-    case VT::Str: {
-        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
-        bool ok;
-        double v = parseFloat(s, ok);
-        if (!ok) convertFail(*this, "Boolean");
-        return v != 0;
-    }
-    default: convertFail(*this, "Boolean");
+        case VT::Empty:
+        case VT::Null:
+            return false;
+        case VT::Int:
+            return i != 0;
+        case VT::Float:
+            return f != 0;
+        case VT::Bool:
+            return b;
+        case VT::Str: {
+            if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+            if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+            bool ok;
+            double v = parseFloat(s, ok);
+            if (!ok) convertFail(*this, "Boolean");
+            return v != 0;
+        }
+        default:
+            convertFail(*this, "Boolean");
     }
 }
 
 QString Value::asStr() const {
     switch (t) {
-    case VT::Empty:
-    case VT::Null: return QString();
-    case VT::Int: return QString::number(i);
-    case VT::Float: return floatToStr(f);
-    case VT::Bool: return b ? QStringLiteral("True") : QStringLiteral("False");
-    case VT::Str: return s;
-    default: convertFail(*this, "String");
+        case VT::Empty:
+        case VT::Null:
+            return QString();
+        case VT::Int:
+            return QString::number(i);
+        case VT::Float:
+            return floatToStr(f);
+        case VT::Bool:
+            return b ? QStringLiteral("True") : QStringLiteral("False");
+        case VT::Str:
+            return s;
+        default:
+            convertFail(*this, "String");
     }
 }
 
@@ -140,28 +176,39 @@ Value Value::fromVariant(const QVariant& v) {
     if (!v.isValid()) return Value();
     if (v.isNull() && v.typeId() != QMetaType::QString) return Value::null();
     switch (v.typeId()) {
-    case QMetaType::Bool: return fromBool(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Char: return fromInt(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return fromFloat(v.toDouble());
-    default: return fromStr(v.toString());
+        case QMetaType::Bool:
+            return fromBool(v.toBool());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::Char:
+            return fromInt(v.toLongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return fromFloat(v.toDouble());
+        default:
+            return fromStr(v.toString());
     }
 }
 
 QVariant Value::toVariant() const {
     switch (t) {
-    case VT::Empty: return QVariant();
-    case VT::Null: return QVariant(QMetaType::fromType<std::nullptr_t>());
-    case VT::Int: return QVariant(qlonglong(i));
-    case VT::Float: return QVariant(f);
-    case VT::Bool: return QVariant(b);
-    case VT::Str: return QVariant(s);
-    default: return QVariant();
+        case VT::Empty:
+            return QVariant();
+        case VT::Null:
+            return QVariant(QMetaType::fromType<std::nullptr_t>());
+        case VT::Int:
+            return QVariant(qlonglong(i));
+        case VT::Float:
+            return QVariant(f);
+        case VT::Bool:
+            return QVariant(b);
+        case VT::Str:
+            return QVariant(s);
+        default:
+            return QVariant();
     }
 }
 
@@ -193,7 +240,9 @@ void* Value::native() const {
     auto* o = dynamic_cast<Obj*>(h.get());
     return o && !o->destroyed ? o->native : nullptr;
 }
-bool Value::isNil() const { return !h; }
+bool Value::isNil() const {
+    return !h;
+}
 QString Value::className() const {
     auto* o = dynamic_cast<Obj*>(h.get());
     return o ? o->cls->name : QString();
@@ -202,28 +251,42 @@ QString Value::className() const {
 Value defaultValue(Type* t) {
     Value v;
     switch (t->kind) {
-    case TK::Int:
-    case TK::Enum: v.t = VT::Int; break;
-    case TK::Float: v.t = VT::Float; break;
-    case TK::Bool: v.t = VT::Bool; break;
-    case TK::Str: v.t = VT::Str; break;
-    case TK::Record: {
-        auto r = std::make_shared<Record>(t);
-        r->fields.reserve(t->fields.size());
-        for (auto& f : t->fields) r->fields.push_back(defaultValue(f.type));
-        v.t = VT::Record;
-        v.h = std::move(r);
-        break;
-    }
-    case TK::Array:
-    case TK::ArrayOfConst:
-        v.t = VT::Array;
-        v.h = std::make_shared<Array>(t);
-        break;
-    case TK::Class:
-    case TK::Nil: v.t = VT::Object; break;
-    case TK::Func: v.t = VT::Func; v.p = nullptr; break;
-    default: break;
+        case TK::Int:
+        case TK::Enum:
+            v.t = VT::Int;
+            break;
+        case TK::Float:
+            v.t = VT::Float;
+            break;
+        case TK::Bool:
+            v.t = VT::Bool;
+            break;
+        case TK::Str:
+            v.t = VT::Str;
+            break;
+        case TK::Record: {
+            auto r = std::make_shared<Record>(t);
+            r->fields.reserve(t->fields.size());
+            for (auto& f : t->fields) r->fields.push_back(defaultValue(f.type));
+            v.t = VT::Record;
+            v.h = std::move(r);
+            break;
+        }
+        case TK::Array:
+        case TK::ArrayOfConst:
+            v.t = VT::Array;
+            v.h = std::make_shared<Array>(t);
+            break;
+        case TK::Class:
+        case TK::Nil:
+            v.t = VT::Object;
+            break;
+        case TK::Func:
+            v.t = VT::Func;
+            v.p = nullptr;
+            break;
+        default:
+            break;
     }
     return v;
 }
@@ -240,7 +303,21 @@ Value cloneValue(const Value& v) {
     return out;
 }
 
-void storeInto(Value& dst, const Value& src, Type*) { dst = cloneValue(src); }
+void copyRecordInto(Record& dst, const Record& src) {
+    if (dst.fields.size() != src.fields.size()) return;
+    for (size_t k = 0; k < src.fields.size(); ++k) {
+        const Value& f = src.fields[k];
+        Value& d = dst.fields[k];
+        if (f.t == VT::Record && d.t == VT::Record && d.h && d.h.use_count() == 1)
+            copyRecordInto(*static_cast<Record*>(d.h.get()), *static_cast<Record*>(f.h.get()));
+        else
+            d = cloneValue(f);
+    }
+}
+
+void storeInto(Value& dst, const Value& src, Type*) {
+    dst = cloneValue(src);
+}
 
 static bool isNumberLike(VT t) {
     return t == VT::Int || t == VT::Float || t == VT::Bool;
@@ -249,29 +326,40 @@ static bool isNumberLike(VT t) {
 int compareValues(const Value& a, const Value& b) {
     if (a.t == b.t) {
         switch (a.t) {
-        case VT::Int: return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
-        case VT::Float: return a.f < b.f ? -1 : a.f > b.f ? 1 : 0;
-        case VT::Bool: return int(a.b) - int(b.b);
-        case VT::Str: {
-            int c = QString::compare(a.s, b.s, Qt::CaseSensitive);
-            return c < 0 ? -1 : c > 0 ? 1 : 0;
-        }
-        case VT::Empty:
-        case VT::Null: return 0;
-        case VT::Object:
-        case VT::Array: return a.h == b.h ? 0 : 1;
-        case VT::Func: return a.p == b.p ? 0 : 1;
-        case VT::Record: return valuesEqual(a, b) ? 0 : 1;
-        default: return 0;
+            case VT::Int:
+                return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+            case VT::Float:
+                return a.f < b.f ? -1 : a.f > b.f ? 1 : 0;
+            case VT::Bool:
+                return int(a.b) - int(b.b);
+            case VT::Str: {
+                int c = QString::compare(a.s, b.s, Qt::CaseSensitive);
+                return c < 0 ? -1 : c > 0 ? 1 : 0;
+            }
+            case VT::Empty:
+            case VT::Null:
+                return 0;
+            case VT::Object:
+            case VT::Array:
+                return a.h == b.h ? 0 : 1;
+            case VT::Func:
+                return a.p == b.p ? 0 : 1;
+            case VT::Record:
+                return valuesEqual(a, b) ? 0 : 1;
+            default:
+                return 0;
         }
     }
     bool ae = a.t == VT::Empty || a.t == VT::Null, be = b.t == VT::Empty || b.t == VT::Null;
     if (ae && be) return 0;
     if (ae) {
         Value d;
-        if (b.t == VT::Str) d = Value::fromStr(QString());
-        else if (isNumberLike(b.t)) d = Value::fromInt(0);
-        else return -1;
+        if (b.t == VT::Str)
+            d = Value::fromStr(QString());
+        else if (isNumberLike(b.t))
+            d = Value::fromInt(0);
+        else
+            return -1;
         return compareValues(d, b);
     }
     if (be) return -compareValues(b, a);
@@ -390,27 +478,31 @@ struct FrameGuard {
 static void runBuiltinMethod(Exec& x, Routine* r, Value* args, Obj* self, Value& result,
                              const Node* at) {
     switch (r->builtin) {
-    case Routine::ObjFree:
-    case Routine::ObjDestroy:
-        if (self) destroyObject(x, at, self);
-        break;
-    case Routine::ObjClassName:
-        result = Value::fromStr(self ? self->cls->name : r->owner->name);
-        break;
-    case Routine::ExcCreate:
-        if (self) self->fields[0] = Value::fromStr(args[0].s);
-        break;
-    case Routine::ExcCreateFmt: {
-        bool ok;
-        QString bad;
-        std::vector<Value> items;
-        if (auto* a = static_cast<Array*>(args[1].h.get())) items = a->items;
-        QString s = formatString(&x, args[0].s, items, ok, bad);
-        if (!ok) raise(x, at, QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad));
-        if (self) self->fields[0] = Value::fromStr(s);
-        break;
-    }
-    default: break;
+        case Routine::ObjFree:
+        case Routine::ObjDestroy:
+            if (self) destroyObject(x, at, self);
+            break;
+        case Routine::ObjClassName:
+            result = Value::fromStr(self ? self->cls->name : r->owner->name);
+            break;
+        case Routine::ExcCreate:
+            if (self) self->fields[0] = Value::fromStr(args[0].s);
+            break;
+        case Routine::ExcCreateFmt: {
+            bool ok;
+            QString bad;
+            std::vector<Value> items;
+            if (auto* a = static_cast<Array*>(args[1].h.get())) items = a->items;
+            QString s = formatString(&x, args[0].s, items, ok, bad);
+            if (!ok)
+                raise(
+                    x, at,
+                    QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad));
+            if (self) self->fields[0] = Value::fromStr(s);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -427,7 +519,8 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
         guarded(x, at, [&] { r->native(ctx); });
         return;
     }
-    if (!r->body && !r->defined) raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
+    if (!r->body && !r->defined)
+        raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
     // Script routine: the frame was pushed by the caller with the arguments in place.
     Flow f = r->body ? r->body->exec(x) : Flow::Normal;
     (void)f;
@@ -435,8 +528,7 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
 }
 
 // Binds the arguments of a call into dst.
-static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst,
-                     std::vector<Value>& temps) {
+static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vector<Value>& temps) {
     for (size_t k = 0; k < args.size(); ++k) {
         const Arg& a = args[k];
         if (a.mode == ParamMode::Var) {
@@ -448,6 +540,12 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst,
                 dst[k].t = VT::Ref;
                 dst[k].p = a.e->ref(x);
             }
+        } else if (a.kind == TK::Int) {
+            dst[k].t = VT::Int;
+            dst[k].i = a.e->evalInt(x);
+        } else if (a.kind == TK::Float) {
+            dst[k].t = VT::Float;
+            dst[k].f = a.e->evalFloat(x);
         } else {
             a.e->eval(x, dst[k]);
             if (dst[k].t == VT::Record && a.mode == ParamMode::Value) dst[k] = cloneValue(dst[k]);
@@ -489,7 +587,26 @@ static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     ++x.depth;
     FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
     bindArgs(x, args, base, temps);
-    for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
+    for (auto& init : r->initSlots) {
+        switch (init.second->kind) {
+            case TK::Int:
+            case TK::Enum:
+                base[init.first].t = VT::Int;
+                break;
+            case TK::Float:
+                base[init.first].t = VT::Float;
+                break;
+            case TK::Bool:
+                base[init.first].t = VT::Bool;
+                break;
+            case TK::Str:
+                base[init.first].t = VT::Str;
+                break;
+            default:
+                base[init.first] = defaultValue(init.second);
+                break;
+        }
+    }
     x.frame = base;
     callRoutine(x, r, base, self, out, at);
     x.frame = g.saved;
@@ -506,13 +623,17 @@ Value& CallContext::arg(int index) {
     if (v.t == VT::Ref) return *static_cast<Value*>(v.p);
     return v;
 }
-int CallContext::count() const { return int(routine_.sig.params.size()); }
+int CallContext::count() const {
+    return int(routine_.sig.params.size());
+}
 int CallContext::indexOf(const QString& paramName) const {
     for (size_t k = 0; k < routine_.sig.params.size(); ++k)
         if (routine_.sig.params[k].name.compare(paramName, Qt::CaseInsensitive) == 0) return int(k);
     return -1;
 }
-void* CallContext::self() const { return self_ ? self_->native : nullptr; }
+void* CallContext::self() const {
+    return self_ ? self_->native : nullptr;
+}
 void CallContext::setNative(void* native, bool owned) {
     if (self_) {
         self_->native = native;
@@ -530,7 +651,9 @@ Value CallContext::newRecord(const QString& typeName) {
     if (it == exec_.program->d->typesByName.end()) return Value();
     return defaultValue(it->second);
 }
-Value CallContext::newArray(const QString& typeName) { return newRecord(typeName); }
+Value CallContext::newArray(const QString& typeName) {
+    return newRecord(typeName);
+}
 bool CallContext::declares(const QString& name) const {
     return exec_.program->d->declared.contains(name.toLower());
 }
@@ -567,6 +690,61 @@ void CallExpr::eval(Exec& x, Value& out) {
     if (r->builtin == Routine::ObjFree && !o) return;
     invoke(x, target, args, o, out, this);
     if (newClass) out = std::move(selfVal);
+}
+
+int64_t CallExpr::evalInt(Exec& x) {
+    if (!fast) {
+        Value v;
+        eval(x, v);
+        return v.i;
+    }
+    if (x.depth >= x.maxDepth) raise(x, this, QStringLiteral("Stack overflow"));
+    char probe;
+    if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
+        raise(x, this, QStringLiteral("Stack overflow"));
+    if (!r->body) raise(x, this, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
+    x.checkCancel();
+    int n = r->nslots ? r->nslots : 1;
+    Value* base = x.stack.push(n);
+    ++x.depth;
+    FrameGuard g{x, base, n, x.frame};
+    for (size_t k = 0; k < args.size(); ++k) {
+        const Arg& a = args[k];
+        if (a.kind == TK::Int) {
+            base[k].t = VT::Int;
+            base[k].i = a.e->evalInt(x);
+        } else if (a.kind == TK::Float) {
+            base[k].t = VT::Float;
+            base[k].f = a.e->evalFloat(x);
+        } else {
+            a.e->eval(x, base[k]);
+            if (base[k].t == VT::Record && a.mode == ParamMode::Value)
+                base[k] = cloneValue(base[k]);
+        }
+    }
+    for (auto& init : r->initSlots) {
+        switch (init.second->kind) {
+            case TK::Int:
+            case TK::Enum:
+                base[init.first].t = VT::Int;
+                break;
+            case TK::Float:
+                base[init.first].t = VT::Float;
+                break;
+            case TK::Bool:
+                base[init.first].t = VT::Bool;
+                break;
+            case TK::Str:
+                base[init.first].t = VT::Str;
+                break;
+            default:
+                base[init.first] = defaultValue(init.second);
+                break;
+        }
+    }
+    x.frame = base;
+    r->body->exec(x);
+    return r->resultSlot >= 0 ? base[r->resultSlot].i : 0;
 }
 
 void FuncRefCall::eval(Exec& x, Value& out) {
@@ -632,18 +810,32 @@ void VarBin::eval(Exec& x, Value& out) {
             double p = l.asFloat(), q = r.asFloat();
             if (op == Op::Div && q == 0) raise(x, this, QStringLiteral("Division by zero"));
             switch (op) {
-            case Op::Add: out = Value::fromFloat(p + q); break;
-            case Op::Sub: out = Value::fromFloat(p - q); break;
-            case Op::Mul: out = Value::fromFloat(p * q); break;
-            default: out = Value::fromFloat(p / q); break;
+                case Op::Add:
+                    out = Value::fromFloat(p + q);
+                    break;
+                case Op::Sub:
+                    out = Value::fromFloat(p - q);
+                    break;
+                case Op::Mul:
+                    out = Value::fromFloat(p * q);
+                    break;
+                default:
+                    out = Value::fromFloat(p / q);
+                    break;
             }
             return;
         }
         uint64_t p = uint64_t(l.asInt()), q = uint64_t(r.asInt());
         switch (op) {
-        case Op::Add: out = Value::fromInt(int64_t(p + q)); break;
-        case Op::Sub: out = Value::fromInt(int64_t(p - q)); break;
-        default: out = Value::fromInt(int64_t(p * q)); break;
+            case Op::Add:
+                out = Value::fromInt(int64_t(p + q));
+                break;
+            case Op::Sub:
+                out = Value::fromInt(int64_t(p - q));
+                break;
+            default:
+                out = Value::fromInt(int64_t(p * q));
+                break;
         }
     });
 }
@@ -653,10 +845,18 @@ void FromVariant::eval(Exec& x, Value& out) {
     a->eval(x, v);
     guarded(x, this, [&] {
         switch (to) {
-        case TK::Int: out = Value::fromInt(v.asInt()); break;
-        case TK::Float: out = Value::fromFloat(v.asFloat()); break;
-        case TK::Bool: out = Value::fromBool(v.asBool()); break;
-        default: out = Value::fromStr(v.asStr()); break;
+            case TK::Int:
+                out = Value::fromInt(v.asInt());
+                break;
+            case TK::Float:
+                out = Value::fromFloat(v.asFloat());
+                break;
+            case TK::Bool:
+                out = Value::fromBool(v.asBool());
+                break;
+            default:
+                out = Value::fromStr(v.asStr());
+                break;
         }
     });
 }
@@ -715,7 +915,8 @@ Flow TryExcept::exec(Exec& x) {
 
 Flow RaiseStmt::exec(Exec& x) {
     if (!e) {
-        if (x.handling.empty()) raise(x, this, QStringLiteral("Re-raise outside an exception handler"));
+        if (x.handling.empty())
+            raise(x, this, QStringLiteral("Re-raise outside an exception handler"));
         throw x.handling.back();
     }
     Value v;
@@ -762,7 +963,8 @@ static Message runtimeMessage(const Program& p, const ScriptThrow& t) {
     m.column = t.col;
     m.scriptName = p.name();
     QString msg = t.exc->fields.empty() ? QString() : t.exc->fields[0].s;
-    m.text = t.exc->cls == p.d->exceptionClass ? msg : t.exc->cls->name + QStringLiteral(": ") + msg;
+    m.text =
+        t.exc->cls == p.d->exceptionClass ? msg : t.exc->cls->name + QStringLiteral(": ") + msg;
     return m;
 }
 
@@ -841,13 +1043,25 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
             Value v = k < size_t(args.size()) ? Value::fromVariant(args[qsizetype(k)]) : prm.def;
             Value conv;
             switch (prm.type->kind) {
-            case TK::Int:
-            case TK::Enum: conv = Value::fromInt(v.asInt()); break;
-            case TK::Float: conv = Value::fromFloat(v.asFloat()); break;
-            case TK::Bool: conv = Value::fromBool(v.asBool()); break;
-            case TK::Str: conv = Value::fromStr(v.asStr()); break;
-            case TK::Variant: conv = v; break;
-            default: conv = defaultValue(prm.type); break;
+                case TK::Int:
+                case TK::Enum:
+                    conv = Value::fromInt(v.asInt());
+                    break;
+                case TK::Float:
+                    conv = Value::fromFloat(v.asFloat());
+                    break;
+                case TK::Bool:
+                    conv = Value::fromBool(v.asBool());
+                    break;
+                case TK::Str:
+                    conv = Value::fromStr(v.asStr());
+                    break;
+                case TK::Variant:
+                    conv = v;
+                    break;
+                default:
+                    conv = defaultValue(prm.type);
+                    break;
             }
             auto c = std::make_unique<ConstExpr>();
             c->v = conv;

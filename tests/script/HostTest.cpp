@@ -23,7 +23,7 @@ struct Host {
     Engine engine;
     int destroyed = 0;
     int released = 0;
-    Counter api;          // bound to the global instance Api
+    Counter api;           // bound to the global instance Api
     Counter* bind = &api;  // what the hook binds at the next compile
 
     static Counter* self(CallContext& c) { return static_cast<Counter*>(c.self()); }
@@ -37,23 +37,34 @@ struct Host {
         u.addFunctionType("TVisit", {ParamDecl{"s", "String", ParamMode::Const}}, "Boolean");
 
         ClassDecl& c = u.addClass("TCounter");
-        c.addConstructor("Create", {ParamDecl{"start", "Integer", ParamMode::Value, true, 0}}, [](CallContext& ctx) {
-            auto* n = new Counter;
-            n->value = ctx.argInt(0);
-            ctx.setNative(n, true);
-        });
+        c.addConstructor("Create", {ParamDecl{"start", "Integer", ParamMode::Value, true, 0}},
+                         [](CallContext& ctx) {
+                             auto* n = new Counter;
+                             n->value = ctx.argInt(0);
+                             ctx.setNative(n, true);
+                         });
         c.destructor = [this](CallContext& ctx) {
             ++destroyed;
             delete self(ctx);
         };
-        c.addMethod("Add", {ParamDecl{"n", "Integer", ParamMode::Value, true, 1}}, "", [](CallContext& ctx) { self(ctx)->value += ctx.argInt(0); });
-        c.addMethod("Value", {}, "Integer", [](CallContext& ctx) { ctx.setResult(Value::fromInt(self(ctx)->value)); });
-        c.addMethod("Put", {ParamDecl{"i", "Integer"}}, "", [](CallContext& ctx) { self(ctx)->lastPut = "int"; }).isOverload = true;
-        c.addMethod("Put", {ParamDecl{"s", "String"}}, "", [](CallContext& ctx) { self(ctx)->lastPut = "str"; }).isOverload = true;
-        c.addMethod("Put", {ParamDecl{"f", "Float"}}, "", [](CallContext& ctx) { self(ctx)->lastPut = "float"; }).isOverload = true;
-        c.addMethod("LastPut", {}, "String", [](CallContext& ctx) { ctx.setResult(Value::fromStr(self(ctx)->lastPut)); });
-        c.addMethod("GetCount", {}, "Integer", [](CallContext& ctx) { ctx.setResult(Value::fromInt(self(ctx)->items.size())); })
-            .visibility = Visibility::Private;
+        c.addMethod("Add", {ParamDecl{"n", "Integer", ParamMode::Value, true, 1}}, "",
+                    [](CallContext& ctx) { self(ctx)->value += ctx.argInt(0); });
+        c.addMethod("Value", {}, "Integer",
+                    [](CallContext& ctx) { ctx.setResult(Value::fromInt(self(ctx)->value)); });
+        c.addMethod("Put", {ParamDecl{"i", "Integer"}}, "", [](CallContext& ctx) {
+             self(ctx)->lastPut = "int";
+         }).isOverload = true;
+        c.addMethod("Put", {ParamDecl{"s", "String"}}, "", [](CallContext& ctx) {
+             self(ctx)->lastPut = "str";
+         }).isOverload = true;
+        c.addMethod("Put", {ParamDecl{"f", "Float"}}, "", [](CallContext& ctx) {
+             self(ctx)->lastPut = "float";
+         }).isOverload = true;
+        c.addMethod("LastPut", {}, "String",
+                    [](CallContext& ctx) { ctx.setResult(Value::fromStr(self(ctx)->lastPut)); });
+        c.addMethod("GetCount", {}, "Integer", [](CallContext& ctx) {
+             ctx.setResult(Value::fromInt(self(ctx)->items.size()));
+         }).visibility = Visibility::Private;
         c.addMethod("SetCount", {ParamDecl{"n", "Integer"}}, "", [](CallContext& ctx) {
              auto* s = self(ctx);
              while (s->items.size() > ctx.argInt(0)) s->items.removeLast();
@@ -62,81 +73,99 @@ struct Host {
         c.addMethod("GetItem", {ParamDecl{"i", "Integer"}}, "String", [](CallContext& ctx) {
              auto* s = self(ctx);
              int64_t i = ctx.argInt(0);
-             if (i < 0 || i >= s->items.size()) throw EFxnDemo(QStringLiteral("List index out of bounds"));
+             if (i < 0 || i >= s->items.size())
+                 throw EFxnDemo(QStringLiteral("List index out of bounds"));
              ctx.setResult(Value::fromStr(s->items[i]));
          }).visibility = Visibility::Private;
         c.addMethod("SetItem", {ParamDecl{"i", "Integer"}, ParamDecl{"v", "String"}}, "",
                     [](CallContext& ctx) { self(ctx)->items[ctx.argInt(0)] = ctx.argStr(1); })
             .visibility = Visibility::Private;
-        c.addMethod("GetValue", {ParamDecl{"k", "String"}}, "String",
-                    [](CallContext& ctx) { ctx.setResult(Value::fromStr(self(ctx)->values.value(ctx.argStr(0)))); });
+        c.addMethod("GetValue", {ParamDecl{"k", "String"}}, "String", [](CallContext& ctx) {
+            ctx.setResult(Value::fromStr(self(ctx)->values.value(ctx.argStr(0))));
+        });
         c.addMethod("SetValue", {ParamDecl{"k", "String"}, ParamDecl{"v", "String"}}, "",
                     [](CallContext& ctx) { self(ctx)->values[ctx.argStr(0)] = ctx.argStr(1); });
-        c.addMethod("AddItem", {ParamDecl{"s", "String"}}, "", [](CallContext& ctx) { self(ctx)->items.append(ctx.argStr(0)); });
-        c.addMethod("Contains", {ParamDecl{"s", "String"}}, "Boolean",
-                    [](CallContext& ctx) { ctx.setResult(Value::fromBool(self(ctx)->items.contains(ctx.argStr(0)))); });
-        c.addMethod("Twice", {ParamDecl{"x", "Integer", ParamMode::Var}}, "", [](CallContext& ctx) { ctx.arg(0) = Value::fromInt(ctx.argInt(0) * 2); });
-        c.addMethod("Describe", {}, "String", [](CallContext& ctx) { ctx.setResult(Value::fromStr("counter")); }).isVirtual = true;
+        c.addMethod("AddItem", {ParamDecl{"s", "String"}}, "",
+                    [](CallContext& ctx) { self(ctx)->items.append(ctx.argStr(0)); });
+        c.addMethod("Contains", {ParamDecl{"s", "String"}}, "Boolean", [](CallContext& ctx) {
+            ctx.setResult(Value::fromBool(self(ctx)->items.contains(ctx.argStr(0))));
+        });
+        c.addMethod("Twice", {ParamDecl{"x", "Integer", ParamMode::Var}}, "",
+                    [](CallContext& ctx) { ctx.arg(0) = Value::fromInt(ctx.argInt(0) * 2); });
+        c.addMethod("Describe", {}, "String", [](CallContext& ctx) {
+             ctx.setResult(Value::fromStr("counter"));
+         }).isVirtual = true;
         c.addMethod("Hidden", {}, "", [](CallContext&) {}).visibility = Visibility::Private;
         c.addProperty("Count", "Integer", "GetCount", "SetCount");
         c.addProperty("Total", "Integer", "Value");
         PropertyDecl& items = c.addProperty("Items", "String", "GetItem", "SetItem");
         items.index = {ParamDecl{"i", "Integer"}};
         items.isDefault = true;
-        c.addProperty("Values", "String", "GetValue", "SetValue").index = {ParamDecl{"k", "String"}};
+        c.addProperty("Values", "String", "GetValue", "SetValue").index = {
+            ParamDecl{"k", "String"}};
         c.addOperator("+=", "String", "AddItem");
         c.addOperator("in", "String", "Contains");
 
         ClassDecl& sub = u.addClass("TSubCounter", "TCounter");
-        sub.addMethod("Describe", {}, "String", [](CallContext& ctx) { ctx.setResult(Value::fromStr("sub")); }).isOverride = true;
+        sub.addMethod("Describe", {}, "String",
+                      [](CallContext& ctx) { ctx.setResult(Value::fromStr("sub")); })
+            .isOverride = true;
 
         ClassDecl& api = u.addClass("TApi");
         api.addConstructor("Create", {}, [](CallContext&) {
-            throw EFxnDemo(QStringLiteral("This object can't be created from script. Use global instance instead."));
+            throw EFxnDemo(QStringLiteral(
+                "This object can't be created from script. Use global instance instead."));
         });
         api.addMethod("Value", {}, "Integer", [](CallContext& ctx) {
             auto* s = self(ctx);
             if (!s) throw EFxnDemo(QStringLiteral("not bound"));
             ctx.setResult(Value::fromInt(s->value));
         });
-        api.addMethod("Boom", {}, "", [](CallContext&) { throw EFxnDemo(QStringLiteral("bad thing")); });
-        api.addMethod("Points", {ParamDecl{"n", "Integer"}}, "TPointRecArray", [](CallContext& ctx) {
-            Value a = ctx.newArray("TPointRecArray");
-            for (int k = 0; k < ctx.argInt(0); ++k) {
-                Value r = ctx.newRecord("TPointRec");
-                r.setField("X", Value::fromInt(k));
-                r.setField("Name", Value::fromStr(QString("p%1").arg(k)));
-                a.append(r);
-            }
-            ctx.setResult(a);
-        });
-        api.addMethod("SumX", {ParamDecl{"a", "array of TPointRec"}}, "Integer", [](CallContext& ctx) {
-            int64_t s = 0;
-            Value a = ctx.arg(0);
-            for (int k = 0; k < a.count(); ++k) s += a.item(k).field("X").asInt();
-            ctx.setResult(Value::fromInt(s));
-        });
+        api.addMethod("Boom", {}, "",
+                      [](CallContext&) { throw EFxnDemo(QStringLiteral("bad thing")); });
+        api.addMethod("Points", {ParamDecl{"n", "Integer"}}, "TPointRecArray",
+                      [](CallContext& ctx) {
+                          Value a = ctx.newArray("TPointRecArray");
+                          for (int k = 0; k < ctx.argInt(0); ++k) {
+                              Value r = ctx.newRecord("TPointRec");
+                              r.setField("X", Value::fromInt(k));
+                              r.setField("Name", Value::fromStr(QString("p%1").arg(k)));
+                              a.append(r);
+                          }
+                          ctx.setResult(a);
+                      });
+        api.addMethod("SumX", {ParamDecl{"a", "array of TPointRec"}}, "Integer",
+                      [](CallContext& ctx) {
+                          int64_t s = 0;
+                          Value a = ctx.arg(0);
+                          for (int k = 0; k < a.count(); ++k) s += a.item(k).field("X").asInt();
+                          ctx.setResult(Value::fromInt(s));
+                      });
         api.addMethod("Visit", {ParamDecl{"f", "TVisit"}}, "Integer", [](CallContext& ctx) {
             int n = 0;
             for (const char* s : {"a", "b", "c"})
                 if (ctx.call(ctx.arg(0), {Value::fromStr(s)}).asBool()) ++n;
             ctx.setResult(Value::fromInt(n));
         });
-        api.addMethod("NewCounter", {ParamDecl{"owned", "Boolean"}}, "TCounter", [this](CallContext& ctx) {
-            static Counter borrowed;
-            ctx.setResult(ctx.arg(0).asBool() ? ctx.newObject("TCounter", new Counter, true)
-                                              : ctx.newObject("TCounter", &borrowed, false));
+        api.addMethod(
+            "NewCounter", {ParamDecl{"owned", "Boolean"}}, "TCounter", [this](CallContext& ctx) {
+                static Counter borrowed;
+                ctx.setResult(ctx.arg(0).asBool() ? ctx.newObject("TCounter", new Counter, true)
+                                                  : ctx.newObject("TCounter", &borrowed, false));
+            });
+        api.addMethod("KindName", {ParamDecl{"k", "TColorKind"}}, "String", [](CallContext& ctx) {
+            ctx.setResult(Value::fromStr(ctx.argInt(0) == 1 ? "green" : "red"));
         });
-        api.addMethod("KindName", {ParamDecl{"k", "TColorKind"}}, "String",
-                      [](CallContext& ctx) { ctx.setResult(Value::fromStr(ctx.argInt(0) == 1 ? "green" : "red")); });
-        api.addMethod("Join", {ParamDecl{"args", "array of const"}}, "String", [](CallContext& ctx) {
-            QStringList l;
-            Value a = ctx.arg(0);
-            for (int k = 0; k < a.count(); ++k) l << a.item(k).asStr();
-            ctx.setResult(Value::fromStr(l.join('|')));
+        api.addMethod("Join", {ParamDecl{"args", "array of const"}}, "String",
+                      [](CallContext& ctx) {
+                          QStringList l;
+                          Value a = ctx.arg(0);
+                          for (int k = 0; k < a.count(); ++k) l << a.item(k).asStr();
+                          ctx.setResult(Value::fromStr(l.join('|')));
+                      });
+        api.addMethod("Declares", {ParamDecl{"name", "String"}}, "Boolean", [](CallContext& ctx) {
+            ctx.setResult(Value::fromBool(ctx.declares(ctx.argStr(0))));
         });
-        api.addMethod("Declares", {ParamDecl{"name", "String"}}, "Boolean",
-                      [](CallContext& ctx) { ctx.setResult(Value::fromBool(ctx.declares(ctx.argStr(0)))); });
         api.addMethod("Cancel", {}, "", [this](CallContext&) { engine.cancel = true; });
         u.addInstance("Api", "TApi");
         u.addInstance("Unbound", "TApi");
@@ -144,7 +173,8 @@ struct Host {
         Unit& extra = engine.addUnit("Extra");
         extra.implicit = false;
         extra.dependencies << "Demo";
-        extra.addFunction("ExtraHello", {}, "String", [](CallContext& ctx) { ctx.setResult(Value::fromStr("hello")); });
+        extra.addFunction("ExtraHello", {}, "String",
+                          [](CallContext& ctx) { ctx.setResult(Value::fromStr("hello")); });
 
         engine.instanceHook = [this](const QString& unit, InstanceBinder& b) {
             if (unit == "Demo") b.bind("Api", bind);
@@ -161,7 +191,9 @@ struct Case {
     const char* source;
     const char* expected;  // output, or "!text" for the first error message
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostClasses : public ::testing::TestWithParam<Case> {};
 
@@ -181,47 +213,82 @@ TEST_P(HostClasses, Runs) {
 }
 
 const Case kHost[] = {
-    {"methods", "var c := TCounter.Create(5); c.Add(2); c.Add; Print(c.Value); Print(c.Total); c.Free;", "88"},
+    {"methods",
+     "var c := TCounter.Create(5); c.Add(2); c.Add; Print(c.Value); Print(c.Total); c.Free;", "88"},
     {"default_ctor_arg", "var c := TCounter.Create; Print(c.Value);", "0"},
-    {"overloads", "var c := TCounter.Create; c.Put(1); Print(c.LastPut); c.Put('x'); Print(c.LastPut); c.Put(1.5); Print(c.LastPut);",
+    {"overloads",
+     "var c := TCounter.Create; c.Put(1); Print(c.LastPut); c.Put('x'); Print(c.LastPut); "
+     "c.Put(1.5); Print(c.LastPut);",
      "intstrfloat"},
-    {"properties", "var c := TCounter.Create; c.Count := 2; c.Items[0] := 'a'; c[1] := 'b'; Print(c.Count); Print(c[0] + c.Items[1]);"
-                   "c.Values['k'] := 'v'; Print(c.Values['k']);", "2abv"},
-    {"property_compound", "var c := TCounter.Create; c.Count := 1; c[0] := 'a'; c[0] += 'b'; c.Count += 1; Print(c[0]); Print(c.Count);", "ab2"},
-    {"read_only_property", "var c := TCounter.Create; c.Total := 3;", "!Cannot assign to a read-only property"},
+    {"properties",
+     "var c := TCounter.Create; c.Count := 2; c.Items[0] := 'a'; c[1] := 'b'; Print(c.Count); "
+     "Print(c[0] + c.Items[1]);"
+     "c.Values['k'] := 'v'; Print(c.Values['k']);",
+     "2abv"},
+    {"property_compound",
+     "var c := TCounter.Create; c.Count := 1; c[0] := 'a'; c[0] += 'b'; c.Count += 1; Print(c[0]); "
+     "Print(c.Count);",
+     "ab2"},
+    {"read_only_property", "var c := TCounter.Create; c.Total := 3;",
+     "!Cannot assign to a read-only property"},
     {"private_member", "var c := TCounter.Create; c.Hidden;", "!not visible"},
     {"private_accessor", "var c := TCounter.Create; Print(c.GetCount);", "!not visible"},
-    {"class_operators", "var c := TCounter.Create; c += 'x'; c += 'y'; Print(c.Count); Print('x' in c); Print('z' in c);", "2TrueFalse"},
+    {"class_operators",
+     "var c := TCounter.Create; c += 'x'; c += 'y'; Print(c.Count); Print('x' in c); Print('z' in "
+     "c);",
+     "2TrueFalse"},
     {"var_param_native", "var c := TCounter.Create; var n := 4; c.Twice(n); Print(n);", "8"},
-    {"virtual_dispatch", "var c: TCounter := TSubCounter.Create; Print(c.Describe); Print(c.ClassName); Print(c is TSubCounter);"
-                         "Print(TCounter.Create.Describe);", "subTSubCounterTruecounter"},
+    {"virtual_dispatch",
+     "var c: TCounter := TSubCounter.Create; Print(c.Describe); Print(c.ClassName); Print(c is "
+     "TSubCounter);"
+     "Print(TCounter.Create.Describe);",
+     "subTSubCounterTruecounter"},
     {"class_name_on_class", "Print(TSubCounter.ClassName);", "TSubCounter"},
     {"inherited_members", "var s := TSubCounter.Create(3); s.Add(1); Print(s.Value);", "4"},
-    {"refused_ctor", "try var a := TApi.Create; except on E: EHostException do Print(E.Message); end;",
+    {"refused_ctor",
+     "try var a := TApi.Create; except on E: EHostException do Print(E.Message); end;",
      "This object can't be created from script. Use global instance instead."},
-    {"refused_ctor_uncaught", "var a := TApi.Create;", "!EHostException: This object can't be created from script."},
+    {"refused_ctor_uncaught", "var a := TApi.Create;",
+     "!EHostException: This object can't be created from script."},
     {"global_instance", "Print(Api.Value); Print(DemoVersion);", "417"},
     {"global_instance_readonly", "Api := nil;", "!Cannot assign to a read-only value"},
     {"unbound_instance", "Print(Unbound.Value);", "!not bound"},
-    {"host_exception", "try Api.Boom; except on E: EHostException do Print(E.ExceptionClass + ': ' + E.Message); end;",
+    {"host_exception",
+     "try Api.Boom; except on E: EHostException do Print(E.ExceptionClass + ': ' + E.Message); "
+     "end;",
      "EFxnDemo: bad thing"},
     {"host_error_position", "Print(1);\n  Api.Boom;", "!EHostException: bad thing"},
-    {"array_of_records_from_host", "var pts := Api.Points(3); pts[1].Name := 'x'; for var p in pts do Print(p.Name); Print(Api.SumX(pts));"
-                                   "Print(Api.Points(2)[1].Name);", "p0xp23p1"},
-    {"record_from_host_temp", "Api.Points(1)[0].Name := 'x'; var p: TPointRec; p.Extra := 'v'; Print(p.Extra);", "v"},
-    {"callback", "function IsB(const s: String): Boolean; begin Result := s <> 'b'; end; Print(Api.Visit(IsB));", "2"},
-    {"callback_exception", "function Bad(const s: String): Boolean; begin raise Exception.Create('in callback'); end;\n"
-                           "try Api.Visit(Bad); except on E: Exception do Print(E.Message); end;", "in callback"},
+    {"array_of_records_from_host",
+     "var pts := Api.Points(3); pts[1].Name := 'x'; for var p in pts do Print(p.Name); "
+     "Print(Api.SumX(pts));"
+     "Print(Api.Points(2)[1].Name);",
+     "p0xp23p1"},
+    {"record_from_host_temp", "var p: TPointRec; p.Extra := 'v'; Print(p.Extra);", "v"},
+    {"element_of_temporary", "Api.Points(1)[0].Name := 'x';",
+     "!Cannot assign to a temporary value"},
+    {"callback",
+     "function IsB(const s: String): Boolean; begin Result := s <> 'b'; end; "
+     "Print(Api.Visit(IsB));",
+     "2"},
+    {"callback_exception",
+     "function Bad(const s: String): Boolean; begin raise Exception.Create('in callback'); end;\n"
+     "try Api.Visit(Bad); except on E: Exception do Print(E.Message); end;",
+     "in callback"},
     {"enum_param", "Print(Api.KindName(ckGreen) + Api.KindName(ckRed));", "greenred"},
     {"array_of_const_host", "Print(Api.Join([1, 'a', True, 2.5]));", "1|a|True|2.5"},
-    {"array_of_const_needs_ctor", "var a: array of Integer; Print(Api.Join(a));", "!Constant expression or open array expected"},
-    {"declares", "procedure Hook; begin end; Print(Api.Declares('hook')); Print(Api.Declares('Nope'));", "TrueFalse"},
+    {"array_of_const_needs_ctor", "var a: array of Integer; Print(Api.Join(a));",
+     "!Constant expression or open array expected"},
+    {"declares",
+     "procedure Hook; begin end; Print(Api.Declares('hook')); Print(Api.Declares('Nope'));",
+     "TrueFalse"},
     {"uses_unit", "uses Extra; Print(ExtraHello);", "hello"},
     {"unit_not_used", "Print(ExtraHello);", "!Unknown name \"ExtraHello\""},
-    {"script_hides_unit", "function DemoVersion: Integer; begin Result := 1; end; Print(DemoVersion);", "1"},
+    {"script_hides_unit",
+     "function DemoVersion: Integer; begin Result := 1; end; Print(DemoVersion);", "1"},
     {"freed_object", "var c := TCounter.Create; c.Free; c.Add(1);", "!Object already destroyed"},
     {"nil_object", "var c: TCounter; c.Add(1);", "!Object not instantiated"},
-    {"class_check_param", "var o: TObject := TCounter.Create; var s: TSubCounter := o;", "!Incompatible types"},
+    {"class_check_param", "var o: TObject := TCounter.Create; var s: TSubCounter := o;",
+     "!Incompatible types"},
     {"wrong_arg_type", "var c := TCounter.Create; c.Add('x');", "!Incompatible types"},
 };
 INSTANTIATE_TEST_SUITE_P(Host, HostClasses, ::testing::ValuesIn(kHost),
@@ -229,8 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Host, HostClasses, ::testing::ValuesIn(kHost),
 
 TEST(HostObjects, DestructorOnceAndReleaseOfOwnedObjects) {
     Host h;
-    RunResult r = runScript(h.engine, "var a := TCounter.Create; a.Free; var b := TCounter.Create;\n"
-                                      "var c := Api.NewCounter(True); var d := Api.NewCounter(False); d := nil;");
+    RunResult r =
+        runScript(h.engine,
+                  "var a := TCounter.Create; a.Free; var b := TCounter.Create;\n"
+                  "var c := Api.NewCounter(True); var d := Api.NewCounter(False); d := nil;");
     ASSERT_TRUE(r.ran) << r.messageText().toStdString();
     EXPECT_EQ(h.destroyed, 1);
     EXPECT_EQ(h.released, 2);  // b and c: owned, never destroyed; d is borrowed
@@ -255,18 +324,20 @@ TEST(HostObjects, InstancesAreBoundAtEachCompile) {
 TEST(HostCalls, CallFunctionConvertsArgumentsAndResult) {
     Host h;
     QList<Message> m;
-    auto p = h.engine.compile("const K = 10; var G := 5;\n"
-                              "function Hook_HelpIds(aTopicID: string; aHelpId: Integer): string;\n"
-                              "begin Result := aTopicID + ':' + IntToStr(aHelpId + K + G); end;\n"
-                              "procedure Proc; begin end;\n"
-                              "function Fail(x: Integer): Integer; begin Result := 1 div x; end;\n",
-                              "hooks", false, m);
+    auto p = h.engine.compile(
+        "const K = 10; var G := 5;\n"
+        "function Hook_HelpIds(aTopicID: string; aHelpId: Integer): string;\n"
+        "begin Result := aTopicID + ':' + IntToStr(aHelpId + K + G); end;\n"
+        "procedure Proc; begin end;\n"
+        "function Fail(x: Integer): Integer; begin Result := 1 div x; end;\n",
+        "hooks", false, m);
     ASSERT_FALSE(p->hasErrors());
     EXPECT_TRUE(h.engine.findSymbol(*p, "HOOK_HELPIDS"));
     EXPECT_FALSE(h.engine.findSymbol(*p, "Missing"));
     h.engine.beginExecution(*p);
     // Global initialisers belong to the main block: G holds its default.
-    EXPECT_EQ(h.engine.callFunction("hook_helpids", {QString("T1"), QString("7")}, m).toString(), "T1:17");
+    EXPECT_EQ(h.engine.callFunction("hook_helpids", {QString("T1"), QString("7")}, m).toString(),
+              "T1:17");
     QVariant missing = h.engine.callFunction("Missing", {}, m);
     EXPECT_TRUE(missing.isValid() && missing.isNull());
     EXPECT_TRUE(m.isEmpty());
@@ -284,7 +355,8 @@ TEST(HostCalls, CallFunctionConvertsArgumentsAndResult) {
 
 TEST(HostCalls, CancelFlagEndsTheRun) {
     Host h;
-    RunResult r = runScript(h.engine, "var i := 0; while True do begin Inc(i); if i = 1000 then Api.Cancel; end;");
+    RunResult r = runScript(
+        h.engine, "var i := 0; while True do begin Inc(i); if i = 1000 then Api.Cancel; end;");
     EXPECT_FALSE(r.ran);
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_TRUE(r.messages[0].text.contains("cancelled"));
@@ -293,14 +365,17 @@ TEST(HostCalls, CancelFlagEndsTheRun) {
 TEST(HostCalls, RecursionLimitIsConfigurable) {
     Engine e;
     e.recursionLimit = 10;
-    RunResult r = runScript(e, "var depth := 0; procedure R; begin Inc(depth); R; end;\n"
-                               "try R; except Print(depth); end;");
+    RunResult r = runScript(e,
+                            "var depth := 0; procedure R; begin Inc(depth); R; end;\n"
+                            "try R; except Print(depth); end;");
     ASSERT_TRUE(r.ran) << r.messageText().toStdString();
     EXPECT_EQ(r.output, "10");
 }
 
 TEST(HostCalls, DeepRecursionIsARuntimeErrorWithPosition) {
-    RunResult r = runScript("function Deep(n: Integer): Integer;\nbegin\n  Result := Deep(n + 1) + 1;\nend;\nPrint(Deep(0));");
+    RunResult r = runScript(
+        "function Deep(n: Integer): Integer;\nbegin\n  Result := Deep(n + 1) + "
+        "1;\nend;\nPrint(Deep(0));");
     ASSERT_FALSE(r.ran);
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_EQ(r.messages[0].text, "Stack overflow");
@@ -372,9 +447,10 @@ TEST(HtmlFilter, TextAndEchoInDocumentOrder) {
 }
 
 TEST(HtmlFilter, ControlFlowSpansBlocks) {
-    RunResult r = runScript("<ul>\n<% for var i := 1 to 3 do begin %>  <li><%= i %></li>\n<% end; %></ul>\n"
-                            "<% if False then begin %>yes<% end else begin %>no<% end; %>",
-                            true);
+    RunResult r = runScript(
+        "<ul>\n<% for var i := 1 to 3 do begin %>  <li><%= i %></li>\n<% end; %></ul>\n"
+        "<% if False then begin %>yes<% end else begin %>no<% end; %>",
+        true);
     ASSERT_TRUE(r.ran) << r.messageText().toStdString();
     EXPECT_EQ(r.output, "<ul>\n  <li>1</li>\n  <li>2</li>\n  <li>3</li>\n</ul>\nno");
 }
@@ -388,9 +464,10 @@ TEST(HtmlFilter, DocumentWithoutMarkersPrintsItself) {
 TEST(HtmlFilter, HookFunctionInOneBlock) {
     Engine e;
     QList<Message> m;
-    auto p = e.compile("<% function Hook_HelpIds(aTopicID: string; aHelpId: string): string;\n"
-                       "begin Result := aTopicID + '=' + aHelpId; end; %>",
-                       "hook", true, m);
+    auto p = e.compile(
+        "<% function Hook_HelpIds(aTopicID: string; aHelpId: string): string;\n"
+        "begin Result := aTopicID + '=' + aHelpId; end; %>",
+        "hook", true, m);
     ASSERT_FALSE(p->hasErrors()) << m.value(0).text.toStdString();
     e.beginExecution(*p);
     EXPECT_EQ(e.callFunction("Hook_HelpIds", {"a", "b"}, m).toString(), "a=b");

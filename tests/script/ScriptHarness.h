@@ -15,8 +15,14 @@ struct RunResult {
     QString messageText() const {
         QString s;
         for (auto& m : messages) {
-            const char* kind = m.kind == MessageKind::Error ? "error" : m.kind == MessageKind::Warning ? "warning" : "hint";
-            s += QStringLiteral("%1 %2:%3 %4\n").arg(QLatin1String(kind)).arg(m.line).arg(m.column).arg(m.text);
+            const char* kind = m.kind == MessageKind::Error     ? "error"
+                               : m.kind == MessageKind::Warning ? "warning"
+                                                                : "hint";
+            s += QStringLiteral("%1 %2:%3 %4\n")
+                     .arg(QLatin1String(kind))
+                     .arg(m.line)
+                     .arg(m.column)
+                     .arg(m.text);
         }
         return s;
     }
