@@ -1,6 +1,8 @@
 // The program run end to end: fxn7 started with arguments, its output, log file, settings and
 // exit code.
 #include <gtest/gtest.h>
+#include <csignal>
+#include <QThread>
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +176,22 @@ TEST_F(ProgramFixture, TheInstanceMarkerIsLeftForOutsidePrograms) {
         EXPECT_TRUE(QFile::exists(runtime + QStringLiteral("/folionix/FolionixInstance")));
 }
 
+// Waits until the process has a handler for the signal (its SigCgt mask in /proc shows it).
+bool WaitUntilCatching(qint64 pid, int signal) {
+    for (int i = 0; i < 200; ++i) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (!line.startsWith("SigCgt:")) continue;
+                const quint64 mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+                if (mask & (quint64(1) << (signal - 1))) return true;
+            }
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 TEST_F(ProgramFixture, TheGraphicalRunEndsOnATerminationSignalAndSavesTheSettings) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -181,11 +199,14 @@ TEST_F(ProgramFixture, TheGraphicalRunEndsOnATerminationSignalAndSavesTheSetting
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(FXN_TEST_FXN7), {});
     ASSERT_TRUE(p.waitForStarted(10000));
-    EXPECT_FALSE(p.waitForFinished(500)) << "the main window keeps the program running";
+    // Signal only once the program catches it: a loaded machine may take a while to get there.
+    ASSERT_TRUE(WaitUntilCatching(p.processId(), SIGTERM));
+    EXPECT_FALSE(p.waitForFinished(1000)) << "the main window keeps the program running";
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    // 0 once the main window runs; 2 (ended early) if the signal came while it was starting.
+    EXPECT_TRUE(p.exitCode() == 0 || p.exitCode() == 2) << p.exitCode();
     const fxn::settings::RegistryKey root = fxn::settings::RegistryStore(RegistryFile()).read();
     EXPECT_NE(root.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings")),
               nullptr);
