@@ -132,6 +132,9 @@ std::vector<TDATableData> ReadTables(const QByteArray& bytes) {
                 data.Schema.fields.push_back(f);
             }
             std::uint32_t rows = r.u32();
+            // A row takes at least one byte per field; a table without fields holds no rows.
+            if (fields == 0 && rows != 0)
+                throw EDADataError(QStringLiteral("A table without fields announces rows"));
             r.checkCount(rows, static_cast<qsizetype>(fields));
             data.Rows.reserve(rows);
             for (std::uint32_t row = 0; row < rows; ++row) {

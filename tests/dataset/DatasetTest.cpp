@@ -177,6 +177,12 @@ TEST(DataStreamer, TablesAndDeltasRoundTrip) {
     EXPECT_EQ(back[0].Rows[0][4].toByteArray(), QByteArray("\0\1", 2));
     EXPECT_TRUE(back[0].Rows[0][5].isNull());
 
+    // Rows of a table without fields would cost no bytes: a forged count is refused, not reserved.
+    TDATableData empty;
+    empty.Schema.name = QStringLiteral("items");
+    empty.Rows.resize(3);
+    EXPECT_THROW(ReadTables(WriteTables({empty})), EDADataError);
+
     TDADelta d;
     d.TableName = QStringLiteral("items");
     d.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("caption")};

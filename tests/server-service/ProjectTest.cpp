@@ -370,3 +370,47 @@ TEST_F(Project, RawSqlAndOutsideNamesAreRefused) {
     EXPECT_FALSE(table(client, "topics").Rows.empty());
     client.Fxn5("CloseProject");
 }
+
+TEST_F(Project, TableOfContentsReadsWithoutCreatingOrKeepingFiles) {
+    const QString file = path("toc.fxn");
+    newProject(client, file);
+    client.Fxn5("CloseProject");
+    auto toc = [&](const QString& p) {
+        return client.Call(contract::kServiceProjects, "GetTableOfContentsAsIndentedString",
+                           {Value::WideString(p)})
+            .result.toString();
+    };
+    EXPECT_NO_THROW(toc(file));
+    EXPECT_FALSE(QFile::exists(lck(file)));
+    // A missing file is refused and not created; a file that is no database is refused.
+    EXPECT_THROW(toc(path("absent.fxn")), EROUnregisteredServerException);
+    EXPECT_FALSE(QFile::exists(path("absent.fxn")));
+    QFile text(path("text.fxn"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("SQ but no database");
+    text.close();
+    EXPECT_THROW(toc(text.fileName()), EROUnregisteredServerException);
+    // The file stays free for opening.
+    EXPECT_FALSE(open(client, file).isEmpty());
+    client.Fxn5("CloseProject");
+}
+
+TEST_F(Project, LibraryItemsWithTheSameContent) {
+    newProject(client, path("same.fxn"));
+    auto setContent = [&](const char* id, const QByteArray& bytes) {
+        client.Fxn5("SetLibraryItemContent", {Value::WideString(QString::fromLatin1(id)), Value::Binary(bytes)});
+    };
+    setContent("L1", "same bytes");
+    setContent("L2", "same bytes");
+    setContent("L3", "same bytez");  // same length, one byte differs
+    auto same = [&](const QStringList& excluded) {
+        return ToStringList(client.Fxn5("GetLibraryItemsWithSameContent",
+                                        {Value::WideString(QStringLiteral("L1")), StringArray(excluded)})
+                                .result);
+    };
+    EXPECT_EQ(same({}), QStringList{QStringLiteral("L2")});
+    EXPECT_TRUE(same({QStringLiteral("L2")}).isEmpty());
+    EXPECT_TRUE(client.Fxn5("DeleteLibraryItemContent", {Value::WideString(QStringLiteral("L2"))}).result.toBool());
+    EXPECT_TRUE(same({}).isEmpty());
+    client.Fxn5("CloseProject");
+}
