@@ -90,7 +90,14 @@ protected:
         sqlite3_close(db);
     }
 
-    QTemporaryDir dir;
+    // Project files live in memory where the system offers it: creating a project syncs the
+    // file a few hundred times, which costs seconds on a disk.
+    static QString tempRoot() {
+        return QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                   ? QStringLiteral("/dev/shm/fxn-server-service-XXXXXX")
+                   : QDir::tempPath() + QStringLiteral("/fxn-server-service-XXXXXX");
+    }
+    QTemporaryDir dir{tempRoot()};
     Client client{*gLib};
 };
 
@@ -413,4 +420,51 @@ TEST_F(Project, LibraryItemsWithTheSameContent) {
     EXPECT_TRUE(client.Fxn5("DeleteLibraryItemContent", {Value::WideString(QStringLiteral("L2"))}).result.toBool());
     EXPECT_TRUE(same({}).isEmpty());
     client.Fxn5("CloseProject");
+}
+
+TEST_F(Project, OlderSchemasMigrateOnlyWhenAsked) {
+    const QString file = path("old.fxn");
+    const QString id = newProject(client, file);
+    client.Fxn5("CloseProject");
+    exec(file, "UPDATE `fxnmeta` SET `value` = '6000' WHERE `key` = 'SchemaVersion'");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    EXPECT_THROW(open(client, file, false), EFxnProjectNeedsMigrationException);
+    EXPECT_FALSE(QFile::exists(lck(file)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    EXPECT_EQ(open(client, file, true), id);
+    client.Fxn5("CloseProject");
+    EXPECT_EQ(open(client, file, false), id);
+    client.Fxn5("CloseProject");
+}
+
+TEST_F(Project, WithoutAProjectAndOnAFolder) {
+    EXPECT_TRUE(client.Fxn5("CloseProject").result.toBool());
+    EXPECT_EQ(client.Fxn5("GetDbVersion").result.toString(), QStringLiteral("SQLite: UNKNOWN"));
+    EXPECT_FALSE(client.Fxn5("BackupProject", {Value::WideString(path("b.fxn"))}).result.toBool());
+    EXPECT_FALSE(client.Fxn5("VacuumProject").result.toBool());
+    EXPECT_FALSE(QFile::exists(path("b.fxn")));
+    // A new project without a name goes to the session's temporary folder.
+    EXPECT_EQ(newProject(client, QString()).size(), 32);
+    client.Fxn5("CloseProject");
+
+    QDir folder(path("folder"));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    newProject(client, folder.filePath(QStringLiteral("a.fxn")));
+    client.Fxn5("CloseProject");
+    QFile junk(folder.filePath(QStringLiteral("b.fxn")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("junk");
+    junk.close();
+    QStringList lines = ToStringList(
+        client.Fxn5("MigrateDirectory", {Value::WideString(folder.path())}).result);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("a.fxn: \"OK\""));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("b.fxn: \"This project is not a valid Folionix project.")));
+    EXPECT_TRUE(ToStringList(client.Fxn5("MigrateDirectory", {Value::WideString(path("nowhere"))}).result)
+                    .isEmpty());
 }
