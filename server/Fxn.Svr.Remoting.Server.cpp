@@ -17,9 +17,7 @@ TFxnSvrRemotingServer::TFxnSvrRemotingServer() : dispatcher_(FxnServerLibrary(),
     });
     sessions_.OnMaxSessionsReached.Add(
         [] { LogWarning(QStringLiteral("TServerDataModule.SessionManagerMaxSessionsReached")); });
-    dispatcher_.OnServerException.Add([](const std::exception& e) {
-        LogException(QString(), e);
-    });
+    dispatcher_.OnServerException.Add([](const std::exception& e) { LogException(QString(), e); });
 }
 
 void TFxnSvrRemotingServer::inject(container::Container& c) {

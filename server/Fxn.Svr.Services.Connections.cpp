@@ -7,7 +7,9 @@
 namespace fxn::svr {
 
 namespace {
-QString guidText(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
+QString guidText(const QUuid& id) {
+    return id.toString(QUuid::WithBraces).toUpper();
+}
 }  // namespace
 
 void TFxnSvrServiceConnections::inject(container::Container& c) {
@@ -30,7 +32,8 @@ void TFxnSvrServiceConnections::ClientConnected(const QString& aClientId) {
             FSvcEvents->OnClientConnected().Invoke(aClientId);
         }
     } catch (const std::exception& e) {
-        LogException(QStringLiteral("TFxnSvrServiceConnections.ClientConnected(%1)").arg(Q(aClientId)), e);
+        LogException(
+            QStringLiteral("TFxnSvrServiceConnections.ClientConnected(%1)").arg(Q(aClientId)), e);
         throw;
     }
 }
@@ -49,7 +52,8 @@ void TFxnSvrServiceConnections::ClientDisconnected(const QString& aClientId) {
         }
     } catch (const std::exception& e) {
         LogException(
-            QStringLiteral("TFxnSvrServiceConnections.ClientDisconnected(%1)").arg(Q(aClientId)), e);
+            QStringLiteral("TFxnSvrServiceConnections.ClientDisconnected(%1)").arg(Q(aClientId)),
+            e);
         throw;
     }
 }
@@ -58,16 +62,15 @@ void TFxnSvrServiceConnections::ClientDisconnected(const QUuid& aClientId) {
     ClientDisconnected(guidText(aClientId));
 }
 
-void TFxnSvrServiceConnections::ClientLoggedIn(const QString& aClientId,
-                                               const QString& aUserName) {
+void TFxnSvrServiceConnections::ClientLoggedIn(const QString& aClientId, const QString& aUserName) {
     try {
         auto it = FConnectionList.find(aClientId.toUpper());
         if (it == FConnectionList.end()) return;
         it->second.UserName = aUserName;
         if (FSvcEvents) {
-            FSvcEvents->OnLog().Invoke(
-                TFxnSvrLogLevel::slvInfo,
-                QStringLiteral("Client \"%1\" is now logged in as \"%2\"").arg(aClientId, aUserName));
+            FSvcEvents->OnLog().Invoke(TFxnSvrLogLevel::slvInfo,
+                                       QStringLiteral("Client \"%1\" is now logged in as \"%2\"")
+                                           .arg(aClientId, aUserName));
             FSvcEvents->OnClientLoggedIn().Invoke(aClientId, aUserName);
         }
     } catch (const std::exception& e) {

@@ -37,7 +37,8 @@ public:
     // Runs the rule; answers the process flag.
     bool Run() {
         bool process = true;
-        processor_.Rules()->BeforeProcessChange(processor_, change_->ChangeType(), *change_, process);
+        processor_.Rules()->BeforeProcessChange(processor_, change_->ChangeType(), *change_,
+                                                process);
         return process;
     }
     const DeltaValue& Result(const char* f) const {
@@ -81,7 +82,10 @@ TEST_F(Rules, TopicDefaultsCaptionsAndTimes) {
     };
     for (const Case& c : cases) {
         Change ch("topics", CT::ctInsert);
-        ch.New("idtopics", QStringLiteral("T1")).New("caption", c.caption).New("iconindex", c.iconindex).New("kind", c.kind);
+        ch.New("idtopics", QStringLiteral("T1"))
+            .New("caption", c.caption)
+            .New("iconindex", c.iconindex)
+            .New("kind", c.kind);
         ch.New("idproject", QStringLiteral("OTHER"));
         ASSERT_TRUE(ch.Run()) << c.what;
         EXPECT_EQ(ch.Result("caption").value.toString(), c.wantCaption) << c.what;
@@ -95,7 +99,10 @@ TEST_F(Rules, TopicDefaultsCaptionsAndTimes) {
     // it stamps the modification time only; the root topic is always visible.
     Change upd("topics", CT::ctUpdate);
     upd.New("idtopics", QString::fromLatin1(kRootTopicId)).New("caption", QStringLiteral("a\tb"));
-    upd.Old("caption", QStringLiteral("a\tb")).New("visibility", 1).New("kind", 0).New("iconindex", 0);
+    upd.Old("caption", QStringLiteral("a\tb"))
+        .New("visibility", 1)
+        .New("kind", 0)
+        .New("iconindex", 0);
     ASSERT_TRUE(upd.Run());
     EXPECT_EQ(upd.Result("caption").value.toString(), QStringLiteral("a\tb"));
     EXPECT_EQ(upd.Result("visibility").value.toInt(), 0);
@@ -134,7 +141,8 @@ TEST_F(Rules, FixedRowsStay) {
     EXPECT_EQ(version.Result("value").value.toString(), QStringLiteral("7.1.2.3"));
 
     Change keyword("keywords", CT::ctUpdate);
-    keyword.New("idkeywords", QString::fromLatin1(kRootKeywordId)).New("caption", QStringLiteral("Mine"));
+    keyword.New("idkeywords", QString::fromLatin1(kRootKeywordId))
+        .New("caption", QStringLiteral("Mine"));
     keyword.Old("caption", QStringLiteral("Project keywords"));
     keyword.Run();
     EXPECT_EQ(keyword.Result("caption").value.toString(), QStringLiteral("Project keywords"));
@@ -157,14 +165,18 @@ TEST_F(Rules, LibraryItemExtensionsAndBuiltInVariables) {
     }
     Change title("libraryitems", CT::ctUpdate);
     title.New("idlibraryitems", QStringLiteral("B9235B49A5C64DEEAD6502F78F73EC3D"))
-        .New("caption", QStringLiteral("Renamed")).New("kind", 4).New("source", 0);
+        .New("caption", QStringLiteral("Renamed"))
+        .New("kind", 4)
+        .New("source", 0);
     title.Old("kind", 4);
     title.Run();
     EXPECT_EQ(title.Result("caption").value.toString(), QStringLiteral("Project Title"));
     EXPECT_EQ(title.Result("source").value.toInt(), 1);
     Change other("libraryitems", CT::ctInsert);
-    other.New("idlibraryitems", QStringLiteral("NOTBUILTIN")).New("caption", QStringLiteral("x"))
-        .New("kind", 4).New("source", 1);
+    other.New("idlibraryitems", QStringLiteral("NOTBUILTIN"))
+        .New("caption", QStringLiteral("x"))
+        .New("kind", 4)
+        .New("source", 1);
     other.Run();
     EXPECT_EQ(other.Result("caption").value.toString(), QString());
 }
