@@ -3,10 +3,16 @@
 
 #include "core/Fxn.Cli.Options.Build.h"
 #include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Services.Application.h"
+#include "core/Fxn.Cli.Services.CommandLine.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/Fxn.Cli.Services.YouTube.h"
@@ -15,6 +21,7 @@
 #include "core/Fxn.Services.Files.h"
 #include "core/Fxn.Services.ResourceLocking.h"
 #include "core/Fxn.Services.Settings.h"
+#include "core/Fxn.Services.Xml.h"
 
 namespace fxn {
 
@@ -30,15 +37,22 @@ struct UnitRegistration {
 const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Options.Build", options_build::RegisterTypes},
     {"Fxn.Cli.Options.Global", options_global::RegisterTypes},
+    {"Fxn.Cli.Options.Settings", options_settings::RegisterTypes},
     {"Fxn.Cli.Options.Script", options_script::RegisterTypes},
     {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
     {"Fxn.Services.FileLocking", services_filelocking::RegisterTypes},
     {"Fxn.Services.Files", services_files::RegisterTypes},
     {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
+    {"Fxn.Services.Xml", services_xml::RegisterTypes},
+    {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
+    {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
+    {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
     {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.Strings", services_strings::RegisterTypes},
+    {"Fxn.Cli.Services.Templates.HTML.Tags", services_templates_html_tags::RegisterTypes},
     {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
     {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},

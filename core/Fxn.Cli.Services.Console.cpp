@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Services.Localization.h"
 
 namespace fxn {
 
@@ -103,8 +104,11 @@ void TFxnCliServiceConsole::WriteLn(const QString& aText) {
 
 std::uint16_t TFxnCliServiceConsole::Pause(const QString& Msg) {
     WriteLn(QString());
-    Write(Msg.isEmpty() ? QStringLiteral("Press any key") + QStringLiteral("...") : Msg);
-    return ReadKey();
+    Write(Msg.isEmpty() ? FxnTr("Press any key") + QStringLiteral("...") : Msg);
+    const std::uint16_t key = ReadKey();
+    // The shell's prompt starts on a line of its own afterwards.
+    WriteRaw("\n");
+    return key;
 }
 
 std::uint16_t TFxnCliServiceConsole::ReadKey() {

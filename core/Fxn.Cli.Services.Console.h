@@ -13,7 +13,7 @@ namespace fxn {
 
 class IFxnCliOptionsGlobal;
 
-class IFxnCliServiceConsole : public virtual IFxnService {
+class IFxnCliServiceConsole : public virtual IFxnCliService {
 public:
     // Marks the run as a command-line run and, unless very silent, binds the console to the
     // process's standard channels. Later calls do nothing.

@@ -17,7 +17,7 @@ namespace fxn {
 class IFxnCliOptionsGlobal;
 class IFxnCliServiceConsole;
 
-class IFxnCliServiceLogging : public virtual IFxnService {
+class IFxnCliServiceLogging : public virtual IFxnCliService {
 public:
     // Opens the log file named by the global options, at its end; raises when it cannot.
     virtual void InitLogging() = 0;

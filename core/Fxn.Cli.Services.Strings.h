@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Fxn.Cli.TextMap.h"
+#include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
 
@@ -26,17 +27,10 @@ extern double ScreenPointScale;        // screen pixels per inch / 72
 extern QString UpdateCheckAddress;
 extern QString HttpServerFooterHtml;
 
-// An object holding one text, handed out as the tag of list and menu items.
-class TFxnStrObj {
-public:
-    explicit TFxnStrObj(const QString& aValue) : FValue(aValue) {}
-    const QString FValue;
-};
-
 // Makes text fit for XML: forbidden characters become "?", then & > < " ' are escaped.
 QString XmlEscapeText(const QString& aText);
 
-class IFxnCliServiceStrings : public virtual IFxnService {
+class IFxnCliServiceStrings : public virtual IFxnCliService {
 public:
     virtual bool FileExtensionInDialogFilter(const QString& aFileExtension,
                                              const QString& aDialogFilter) = 0;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <vector>
 
+#include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
 
@@ -73,7 +74,7 @@ private:
     std::vector<TFxnCliServiceUserNotificationInfo> items_;
 };
 
-class IFxnCliServiceUserNotification : public virtual IFxnService {
+class IFxnCliServiceUserNotification : public virtual IFxnCliService {
 public:
     virtual int NotifyUser(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                            std::int32_t HelpCtx) = 0;

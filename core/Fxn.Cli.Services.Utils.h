@@ -12,12 +12,12 @@
 #include <QVariant>
 #include <vector>
 
+#include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
 
-using TFxnIntegerArray = std::vector<std::int32_t>;
 // A colour: red in the lowest byte, then green, then blue; negative values are system colours.
 using TColor = std::int32_t;
 
@@ -26,7 +26,7 @@ using TColor = std::int32_t;
 // generators set it; empty means no build is running.
 extern std::function<bool()> FxnHtmlEncodeForceCentralEuropean;
 
-class IFxnCliServiceUtils : public virtual IFxnService {
+class IFxnCliServiceUtils : public virtual IFxnCliService {
 public:
     virtual QString Base64Decode(const QString& encoded) = 0;
     virtual void Base64Decode(const QString& encoded, QString& decoded) = 0;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
 
@@ -14,7 +15,7 @@ namespace fxn {
 // "%", "<", ">", backslash, "^", "`", "{", "|", "}".
 QString FxnUrlEncode(const QString& S);
 
-class IFxnCliServiceYouTube : public virtual IFxnService {
+class IFxnCliServiceYouTube : public virtual IFxnCliService {
 public:
     // The embed address of a watch or short-link address, else the address unchanged.
     virtual QString ConvertYouTubeURLToEmbed(const QString& aUrl) = 0;

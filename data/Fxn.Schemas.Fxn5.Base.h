@@ -94,21 +94,21 @@ public:
 };
 
 // Accessors of one column, by its type.
-#define FXN_NULL_ACCESSORS(f)              \
-    virtual bool Get##f##IsNull() = 0;     \
+#define FXN_NULL_ACCESSORS(f)          \
+    virtual bool Get##f##IsNull() = 0; \
     virtual void Set##f##IsNull(bool aValue) = 0;
-#define FXN_ACCESSORS_WideString(f)                         \
-    virtual QString Get##f##Value() = 0;                    \
-    virtual void Set##f##Value(const QString& aValue) = 0;  \
+#define FXN_ACCESSORS_WideString(f)                        \
+    virtual QString Get##f##Value() = 0;                   \
+    virtual void Set##f##Value(const QString& aValue) = 0; \
     FXN_NULL_ACCESSORS(f)
 #define FXN_ACCESSORS_WideMemo(f) FXN_ACCESSORS_WideString(f)
-#define FXN_ACCESSORS_Integer(f)                    \
-    virtual qint32 Get##f##Value() = 0;             \
-    virtual void Set##f##Value(qint32 aValue) = 0;  \
+#define FXN_ACCESSORS_Integer(f)                   \
+    virtual qint32 Get##f##Value() = 0;            \
+    virtual void Set##f##Value(qint32 aValue) = 0; \
     FXN_NULL_ACCESSORS(f)
-#define FXN_ACCESSORS_ShortInt(f)                   \
-    virtual qint8 Get##f##Value() = 0;              \
-    virtual void Set##f##Value(qint8 aValue) = 0;   \
+#define FXN_ACCESSORS_ShortInt(f)                 \
+    virtual qint8 Get##f##Value() = 0;            \
+    virtual void Set##f##Value(qint8 aValue) = 0; \
     FXN_NULL_ACCESSORS(f)
 #define FXN_ACCESSORS_DateTime(f)                            \
     virtual QDateTime Get##f##Value() = 0;                   \
@@ -144,11 +144,11 @@ public:
     I(builds_status, "{FF8ED1B5-680A-4D2C-9400-30FEF20229B5}")       \
     I(topicsproperties, "{0D7CB974-FA28-485F-985B-D76F76211EB8}")
 
-#define FXN_DECLARE_TABLE_INTERFACE(table, iid)                   \
-    class I##table : public virtual IDAStronglyTypedDataTable {   \
-    public:                                                       \
-        static constexpr const char* IID = iid;                   \
-        FXN_FIELDS_##table(FXN_TYPED_ACCESSORS)                   \
+#define FXN_DECLARE_TABLE_INTERFACE(table, iid)                 \
+    class I##table : public virtual IDAStronglyTypedDataTable { \
+    public:                                                     \
+        static constexpr const char* IID = iid;                 \
+        FXN_FIELDS_##table(FXN_TYPED_ACCESSORS)                 \
     };
 
 FXN_TABLE_IIDS(FXN_DECLARE_TABLE_INTERFACE)

@@ -33,12 +33,12 @@ constexpr bool None = false;
 #define FXN_SCHEMA_FIELD(field, type, size, flags, def, label) \
     d.Fields.append(makeField(#field, TDASchemaFieldType::type, size, flags, def, label));
 
-#define FXN_SCHEMA_DATASET(table)               \
-    {                                           \
-        TFxnSchemaDataset d;                    \
-        d.Name = QStringLiteral(#table);        \
-        FXN_FIELDS_##table(FXN_SCHEMA_FIELD);   \
-        schema.append(d);                       \
+#define FXN_SCHEMA_DATASET(table)             \
+    {                                         \
+        TFxnSchemaDataset d;                  \
+        d.Name = QStringLiteral(#table);      \
+        FXN_FIELDS_##table(FXN_SCHEMA_FIELD); \
+        schema.append(d);                     \
     }
 
 QList<TFxnSchemaDataset> buildSchema() {
@@ -84,12 +84,18 @@ const TFxnSchemaDataset* FindServedDataset(const QString& aName) {
 
 QString SchemaFieldTypeName(TDASchemaFieldType aType) {
     switch (aType) {
-        case TDASchemaFieldType::WideString: return QStringLiteral("WideString");
-        case TDASchemaFieldType::WideMemo: return QStringLiteral("WideMemo");
-        case TDASchemaFieldType::Integer: return QStringLiteral("Integer");
-        case TDASchemaFieldType::ShortInt: return QStringLiteral("ShortInt");
-        case TDASchemaFieldType::DateTime: return QStringLiteral("DateTime");
-        case TDASchemaFieldType::Blob: return QStringLiteral("Blob");
+        case TDASchemaFieldType::WideString:
+            return QStringLiteral("WideString");
+        case TDASchemaFieldType::WideMemo:
+            return QStringLiteral("WideMemo");
+        case TDASchemaFieldType::Integer:
+            return QStringLiteral("Integer");
+        case TDASchemaFieldType::ShortInt:
+            return QStringLiteral("ShortInt");
+        case TDASchemaFieldType::DateTime:
+            return QStringLiteral("DateTime");
+        case TDASchemaFieldType::Blob:
+            return QStringLiteral("Blob");
     }
     return {};
 }

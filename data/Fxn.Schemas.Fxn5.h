@@ -13,11 +13,11 @@ enum class TDASchemaFieldType { WideString, WideMemo, Integer, ShortInt, DateTim
 struct TFxnSchemaField {
     QString Name;
     TDASchemaFieldType DataType = TDASchemaFieldType::WideString;
-    int Size = 0;               // maximum length of a wide string, 0 for every other type
-    bool Required = false;      // primary-key fields are required
+    int Size = 0;           // maximum length of a wide string, 0 for every other type
+    bool Required = false;  // primary-key fields are required
     bool InPrimaryKey = false;
-    QVariant DefaultValue;      // null when the field has no default; an int for numeric fields
-    QString DisplayLabel;       // the field name unless the schema gives another label
+    QVariant DefaultValue;  // null when the field has no default; an int for numeric fields
+    QString DisplayLabel;   // the field name unless the schema gives another label
 };
 
 struct TFxnSchemaDataset {

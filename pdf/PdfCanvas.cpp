@@ -418,7 +418,7 @@ void TPdfCanvas::ShowText(const QByteArray& text, bool NextLine) {
         if (tt && tt->Unicode()) SetPDFFont(tt->WinAnsiFont(), FPage->FFontSize);
         w->Add('(').AddEscapeText(text, FPage->FFont).Add(')');
     } else if (tt) {
-        ShowText(PdfFromWinAnsi(text), NextLine);
+        ShowText(PdfFromCodePage(text, FDoc->CodePage()), NextLine);
         return;
     } else {
         w->Add('<').AddHex(text).Add('>');
@@ -625,7 +625,7 @@ double TPdfCanvas::UnicodeTextWidth(const QString& Text) {
             sum += width ? width : 600;
         }
     } else {
-        const QByteArray bytes = PdfToWinAnsi(Text);
+        const QByteArray bytes = PdfToCodePage(Text, FDoc->CodePage());
         for (qsizetype k = 0; k < bytes.size(); ++k)
             sum += FPage->FFont->GetAnsiCharWidth(bytes, int(k) + 1);
     }

@@ -36,6 +36,7 @@ struct TPdfIntPair {
     int x = 0, y = 0;
 };
 
+// The document's one canvas (owned by it). Numbers are PDF units: points, y upwards.
 class TPdfCanvas {
 public:
     explicit TPdfCanvas(TPdfDocument* APdfDoc);
@@ -101,14 +102,24 @@ public:
                       int AForceTTF = -1, bool AIsFixedWidth = false);
     // Chooses a font from a logical font.
     TPdfFont* SetFont(const TPdfLogFont& ALogFont, double ASize);
+    // One line of text at a point, in its own text object.
     void TextOut(double X, double Y, const QByteArray& Text);
     void TextOutW(double X, double Y, const QString& Text);
-    // 8-bit text of the document's code page; UTF-16 text.
+    // Shows text in the current text object with the page's font: 8-bit text of the document's
+    // code page, or UTF-16 text (WinAnsi runs with the simple font, other characters as glyph
+    // codes of its Type0 form or of the fallback font; complex scripts shaped when the document
+    // asks for it). NextLine moves to the next line first. Under PDF/A-1, a character that no
+    // font has raises fxn::Exception.
     void ShowText(const QByteArray& text, bool NextLine = false);
     void ShowText(const QString& text, bool NextLine = false);
+    // Shows glyph ids of the page font.
     void ShowGlyph(const uint16_t* PGlyph, int Count);
+    // One line in a rectangle (top-left corner; baseline 0.85 em below the top), aligned and
+    // optionally clipped.
     void TextRect(const TPdfRect& ARect, const QByteArray& Text, TPdfAlignment Alignment,
                   bool Clipping = false);
+    // Lines of text from the rectangle's top, broken at CR LF and (WordWrap) where a word would
+    // pass the right edge, each line one leading below the last; stops at the bottom.
     void MultilineTextRect(TPdfRect ARect, const QByteArray& Text, bool WordWrap);
     // Widths in points at the page's font and size.
     double TextWidth(const QByteArray& Text);
@@ -117,15 +128,22 @@ public:
     int MeasureText(const QByteArray& Text, double Width);
     // The word from index (through a space, or CR LF, or to the end); index moves past it.
     QByteArray GetNextWord(const QByteArray& S, int& Index);
+    // Path of an ellipse in a box (not closed) and of a rounded rectangle (closed); cx and cy
+    // are the corner ellipse's width and height.
     void Ellipse(double x, double y, double width, double height);
     void RoundRect(double x1, double y1, double x2, double y2, double cx, double cy);
+    // Draws a registered image or form scaled into a box, optionally clipped; an unknown name
+    // raises EPdfInvalidValue "DrawXObject: unknown <name>".
     void DrawXObject(double X, double Y, double AWidth, double AHeight,
                      const QByteArray& AXObjectName);
     void DrawXObjectEx(double X, double Y, double AWidth, double AHeight, double ClipX,
                        double ClipY, double ClipWidth, double ClipHeight,
                        const QByteArray& AXObjectName);
+    // Marks content of an optional content group (nothing unless optional content is on).
     void BeginMarkedContent(TPdfOptionalContentGroup* Group = nullptr);
     void EndMarkedContent();
+    // A device rectangle (right and bottom exclusive) in PDF units, through the mapping fields;
+    // Normalize orders the edges.
     TPdfRect DeviceRectToPdfRect(int left, int top, int right, int bottom,
                                  bool Normalize = true) const;
 
@@ -134,6 +152,9 @@ public:
     void AddGlyphs(const uint16_t* glyphs, int count, const bool* zeroWidth = nullptr,
                    const QStringList* texts = nullptr);
 
+    // The page's content stream (none: drawing writes nothing); the page and document
+    // (EPdfInvalidOperation "GetPage" / "GetDoc" when there is none); right-to-left text
+    // (shaping starts at embedding level 1).
     TPdfStream* Contents() const { return FContents; }
     TPdfPage* Page() const;
     TPdfDocument* Doc() const;

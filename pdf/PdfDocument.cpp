@@ -4,6 +4,7 @@
 #include <cmath>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <ft2build.h>
@@ -415,7 +416,12 @@ TPdfDocument::TPdfDocument(bool AUseOutlines, int ACodePage, bool APDFA1,
     // On this platform the font with the widest repertoire that is always there.
     if (fFontFallBackIndex < 0)
         fFontFallBackIndex = FindTrueTypeFontIndex(QStringLiteral("DejaVu Sans"));
-    NewDoc();
+    try {
+        NewDoc();
+    } catch (...) {
+        FT_Done_FreeType(fFontLibrary);
+        throw;
+    }
 }
 
 TPdfDocument::~TPdfDocument() {
@@ -818,12 +824,13 @@ void TPdfDocument::SaveToStream(QIODevice* stream, const QDateTime& ForceModDate
 }
 
 bool TPdfDocument::SaveToFile(const QString& fileName) {
+    // Written beside the target and renamed over it when complete, so a failure half-way leaves
+    // any earlier file whole.
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly)) return false;
         SaveToStream(&file);
-        file.close();
-        return file.error() == QFileDevice::NoError;
+        return file.commit();
     } catch (const std::exception&) {
         return false;
     }

@@ -50,7 +50,10 @@ struct TPdfBox {
 // A page: its dictionary and the text state the canvas keeps for it.
 class TPdfPage : public TPdfDictionary {
 public:
+    // A page of the document's default size, written at the end of the file (the document
+    // registers it; the registry owns it).
     explicit TPdfPage(TPdfDocument* doc);
+    // The size from the media box, in points.
     int PageWidth() const;
     int PageHeight() const;
     void SetPageWidth(int value);
@@ -81,6 +84,7 @@ public:
     // The destination array: page reference, type name and the type's values.
     std::unique_ptr<TPdfArray> GetValue() const;
     TPdfDestinationType DestinationType = dtXYZ;
+    // The page that was current when the destination was made.
     TPdfPage* Page() const { return FPage; }
     // Coordinates: a negative value is stored as -1.
     void SetLeft(int v) { FValues[0] = v < 0 ? -1 : v; }
@@ -91,6 +95,7 @@ public:
     int Top() const { return FValues[1]; }
     int Right() const { return FValues[2]; }
     int Bottom() const { return FValues[3]; }
+    // The size of its page, or the document's default size without a media box.
     int PageWidth() const;
     int PageHeight() const;
     // 0 to 10; raises EPdfInvalidValue "Zoom<0" or "Zoom>10".
@@ -115,12 +120,15 @@ public:
     // Writes the entry's links and counts into its dictionary, then its children and siblings.
     virtual void Save();
 
+    // The tree: parent, siblings and first and last child (none where there is none).
     TPdfOutlineEntry* Parent() const { return FParent; }
     TPdfOutlineEntry* Next() const { return FNext; }
     TPdfOutlineEntry* Prev() const { return FPrev; }
     TPdfOutlineEntry* First() const { return FFirst; }
     TPdfOutlineEntry* Last() const { return FLast; }
+    // The number of descendants (written negated while the entry is closed).
     int Count() const { return FCount; }
+    // The entry's destination (owned by the document), none for an entry without one.
     TPdfDestination* Dest = nullptr;
     QString Title;
     bool Opened = false;
@@ -133,12 +141,14 @@ protected:
     int FCount = 0;
 };
 
+// The root of the outline tree: writes the total count and its first and last entry.
 class TPdfOutlineRoot : public TPdfOutlineEntry {
 public:
     explicit TPdfOutlineRoot(TPdfDocument* doc);
     void Save() override;
 };
 
+// The document information; texts are written as text strings, empty when absent.
 class TPdfInfo : public TPdfDictionaryWrapper {
 public:
     QString Author() const;
@@ -157,20 +167,26 @@ public:
     void SetCreationDate(const QDateTime& v);
     QDateTime ModDate() const;
     void SetModDate(const QDateTime& v);
+    // The date text "D:yyyymmddhhnnssZ" of a date, in UTC; and back (invalid when malformed).
     static QByteArray PdfDate(const QDateTime& v);
     static QDateTime ParsePdfDate(const QByteArray& text);
 };
 
+// The catalog's settings. Reading an absent or unknown value gives the first of its kind.
 class TPdfCatalog : public TPdfDictionaryWrapper {
 public:
     explicit TPdfCatalog(TPdfDocument* owner) : FOwner(owner) {}
+    // The destination shown on opening (not owned), none for the viewer's default.
     TPdfDestination* OpenAction = nullptr;
     TPdfPageLayout PageLayout() const;
     void SetPageLayout(TPdfPageLayout v);
     TPdfPageMode PageMode() const;
     void SetPageMode(TPdfPageMode v);
+    // Kept in the viewer preferences; pmUseNone and pmFullScreen remove it.
     TPdfPageMode NonFullScreenPageMode() const;
     void SetNonFullScreenPageMode(TPdfPageMode v);
+    // The set of preferences present; writing a set adds its members and removes the others
+    // (enforced print scaling raises the format to 1.6), so read, add and write back.
     TPdfViewerPreferences ViewerPreference() const;
     void SetViewerPreference(TPdfViewerPreferences v);
     // The root page tree node; raises EPdfInvalidOperation "GetPages" when absent.
@@ -206,7 +222,8 @@ public:
     virtual TPdfPage* AddPage();
     // Writes the whole document; needs a current page ("GetPage").
     virtual void SaveToStream(QIODevice* stream, const QDateTime& ForceModDate = {});
-    // Writes to a file (created or truncated); false on any failure.
+    // Writes to a file (created or replaced once complete); false on any failure, which leaves
+    // an earlier file of that name as it was.
     bool SaveToFile(const QString& fileName);
     // Direct writing: the header now, pages as they are flushed, the rest at the end. The
     // stream is not owned and must stay open until SaveToStreamDirectEnd.
@@ -216,7 +233,9 @@ public:
     virtual void SaveToStreamDirectPageFlush(bool FlushCurrentPageNow = false);
     void SaveToStreamDirectEnd();
 
+    // A page tree node, the last kid of parent ("Pages") or else the catalog's root node.
     TPdfDictionary* CreatePages(TPdfDictionary* parent);
+    // An annotation of the current page ("GetPage" without one), written at the end.
     TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
                                      TPdfAnnotationBorder BorderStyle = abSolid,
                                      double BorderWidth = 1);
@@ -226,30 +245,42 @@ public:
     TPdfDictionary* CreateHyperLink(const TPdfRect& ARect, const QString& url,
                                     TPdfAnnotationBorder BorderStyle = abSolid,
                                     double BorderWidth = 1);
+    // A destination on the current page, owned by the document.
     TPdfDestination* CreateDestination();
     // A named destination at a height of the current page; an empty or repeated name raises
     // EPdfInvalidValue, no current page EPdfInvalidOperation.
     void CreateBookMark(double TopPosition, const QString& aBookmarkName);
     // An outline entry at a level (1 = top); none when outlines are off.
     TPdfOutlineEntry* CreateOutline(const QString& Title, int Level, double TopPosition);
+    // An optional content group under Parent in the viewer's order (none when optional content is
+    // off); an invisible group starts hidden. A radio group shows one of its groups at a time.
     TPdfOptionalContentGroup* CreateOptionalContentGroup(TPdfOptionalContentGroup* Parent,
                                                          const QString& Title, bool Visible);
     void CreateOptionalContentRadioGroup(const std::vector<TPdfOptionalContentGroup*>& groups);
-    // Images and forms by name.
+    // Images and forms by name. RegisterXObject names a registered XObject (-1 when it has a name
+    // already; EPdfInvalidValue for none, no XObject or a name in use); AddXObject registers a new
+    // one (owned by the registry) first. GetXObject gives none, GetXObjectIndex -1 for an unknown
+    // name.
     int RegisterXObject(TPdfObject* AObject, const QByteArray& AName);
     int AddXObject(const QByteArray& AName, std::unique_ptr<TPdfXObject> AObject);
     TPdfXObject* GetXObject(const QByteArray& AName) const;
     int GetXObjectIndex(const QByteArray& AName) const;
 
+    // The one canvas, drawing on the last added page (owned by the document).
     TPdfCanvas* Canvas() const { return FCanvas.get(); }
+    // The information, catalog, registry and trailer of the current document (owned by it).
     TPdfInfo* Info();
     TPdfCatalog* Root() const { return FRoot.get(); }
     // Raises EPdfInvalidOperation "TPdfDocument.Document is null" when outlines are off.
     TPdfOutlineRoot* OutlineRoot() const;
     TPdfXref* Xref() const { return FXref.get(); }
     TPdfTrailer* Trailer() const { return FTrailer.get(); }
+    // The last added page, none before the first; every page in creation order.
     TPdfPage* CurrentPage() const { return fRawPages.empty() ? nullptr : fRawPages.back(); }
     const std::vector<TPdfPage*>& RawPages() const { return fRawPages; }
+
+    // Settings. The default page size applies to pages added afterwards; setting a width or
+    // height makes the paper size user-defined, setting a paper size sets both.
 
     int DefaultPageWidth() const { return FDefaultPageWidth; }
     void SetDefaultPageWidth(int v);
@@ -261,6 +292,8 @@ public:
     void SetDefaultPaperSize(TPDFPaperSize v);
     TPdfCompressionMethod CompressionMethod() const { return FCompressionMethod; }
     void SetCompressionMethod(TPdfCompressionMethod v) { FCompressionMethod = v; }
+    // Font embedding: TrueType fonts are embedded as subsets unless whole embedding is asked for;
+    // archiving documents embed every TrueType font.
     bool EmbeddedTTF() const { return fEmbeddedTTF; }
     void SetEmbeddedTTF(bool v) { fEmbeddedTTF = v; }
     bool EmbeddedWholeTTF() const { return fEmbeddedWholeTTF; }
@@ -282,24 +315,32 @@ public:
     void SetUseUniscribe(bool v) { fUseUniscribe = v; }
     bool UseFontFallBack() const { return fUseFontFallBack; }
     void SetUseFontFallBack(bool v) { fUseFontFallBack = v; }
+    // The installed font used for characters the page's font lacks (empty / -1 when none;
+    // setting a name that is not installed clears it).
     QString FontFallBackName() const;
     void SetFontFallBackName(const QString& name);
     int FontFallBackIndex() const { return fFontFallBackIndex; }
+    // The resolution device coordinates are given in (fixed: no screen is asked).
     int ScreenLogPixels() const { return FScreenLogPixels; }
     bool PDFA1() const { return fPDFA1; }
     // Setting it starts a new document.
     void SetPDFA1(bool v);
+    // True from format 1.5 on (cross-reference stream); setting it selects 1.5 or 1.4 unless the
+    // document is at 1.6.
     bool GeneratePDF15File() const { return fFileFormat >= pdf15; }
     void SetGeneratePDF15File(bool v);
     TPdfFileFormat FileFormat() const { return fFileFormat; }
     // Raises the format level (never lowers it).
     void RaiseFileFormat(TPdfFileFormat level) { fFileFormat = std::max(fFileFormat, level); }
+    // The encryption (owned), none for a plain document; the 16-byte file identifier (empty
+    // unless encrypted or archiving).
     TPdfEncryption* Encryption() const { return fEncryption.get(); }
     QByteArray FileID() const { return fFileID; }
 
     // Installed fonts: sorted names and lookup (-1 when not installed).
     const QStringList& TrueTypeFonts() const { return FTrueTypeFonts; }
     int FindTrueTypeFontIndex(const QString& name);
+    // The FreeType library the document's fonts are opened with (owned by the document).
     FT_Library FontLibrary() const { return fFontLibrary; }
     // Appends a font to the font list, giving it the next short cut "F<n>".
     template <class T>
@@ -308,6 +349,7 @@ public:
         AppendFont(std::move(font));
         return raw;
     }
+    // Every font in creation order (owned by the document).
     const std::vector<std::unique_ptr<TPdfFont>>& Fonts() const { return FFontList; }
 
     // The object being written (selects the encryption key).
@@ -319,6 +361,7 @@ public:
     int CurrentGenerationNumber() const { return fCurrentGenerationNumber; }
     // Called by the encryption when it is attached.
     void SetEncryptionObject(std::unique_ptr<TPdfDictionary> dict);
+    // The archiving additions (none unless PDF/A-1).
     TPdfStream* MetaData() const { return FMetaData; }
     TPdfArray* OutputIntents() const { return FOutputIntents; }
     TPdfDictionary* StructTree() const { return FStructTree; }
@@ -331,6 +374,7 @@ public:
         return raw;
     }
 
+    // Named destinations (case-sensitive), and the links still waiting for theirs.
     std::map<QString, TPdfDestination*> fBookMarks;
     std::vector<std::pair<QString, TPdfDictionary*>> fMissingBookmarks;
 

@@ -78,7 +78,8 @@ QString TPdfFontCatalog::MetricAlias(const QString& name) const {
     FcValueBinding binding;
     for (int k = 1; FcPatternGetWithBinding(p, FC_FAMILY, k, &value, &binding) == FcResultMatch;
          ++k) {
-        if (binding != FcValueBindingSame || value.type != FcTypeString) continue;
+        // Metric-compatible aliases are bound strongly; generic defaults only weakly.
+        if (binding == FcValueBindingWeak || value.type != FcTypeString) continue;
         const QString candidate = QString::fromUtf8(reinterpret_cast<const char*>(value.u.s));
         if (std::binary_search(names_.begin(), names_.end(), candidate, LessNoCase)) {
             result = candidate;
@@ -125,6 +126,8 @@ std::unique_ptr<TPdfSystemFont> TPdfSystemFont::Open(FT_Library library, const Q
                 font.reset();
             } else {
                 font->UnitsPerEm = font->Face->units_per_EM ? font->Face->units_per_EM : 1000;
+                // A font without a Unicode map is read through its symbol map.
+                if (!font->Face->charmap) FT_Select_Charmap(font->Face, FT_ENCODING_MS_SYMBOL);
             }
         }
     }
@@ -153,7 +156,11 @@ int TPdfSystemFont::Advance(uint32_t glyph) const {
 }
 
 uint32_t TPdfSystemFont::GlyphOf(char32_t c) const {
-    return FT_Get_Char_Index(Face, c);
+    uint32_t glyph = FT_Get_Char_Index(Face, c);
+    // A symbol font maps its characters at 0xF000 and up.
+    if (!glyph && Face->charmap && Face->charmap->encoding == FT_ENCODING_MS_SYMBOL && c < 0x100)
+        glyph = FT_Get_Char_Index(Face, 0xF000 + c);
+    return glyph;
 }
 
 hb_font_t* TPdfSystemFont::HbFont() {
@@ -416,12 +423,15 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
     const auto advance = [&](uint32_t glyph) -> uint32_t {
         if (longMetrics == 0 || upem == 0) return 0;
         const uint32_t g = std::min<uint32_t>(glyph, uint32_t(longMetrics - 1));
-        // Scaled by the em size (a plain shift only for power-of-two em sizes).
-        return uint32_t((uint64_t(Be16(hmtx, qsizetype(4) * g)) * 1000 + upem / 2) /
-                        uint32_t(upem));
+        // Divided by the em size: the same as a shift for power-of-two em sizes, and right for
+        // the others too.
+        return uint32_t(uint64_t(Be16(hmtx, qsizetype(4) * g)) * 1000 / uint32_t(upem));
     };
     std::vector<std::pair<char32_t, uint32_t>> entries;
+    // A malformed map with overlapping segments could list far more characters than exist.
+    const size_t limit = 0x110000;
     const auto add = [&](char32_t c, uint32_t glyph) {
+        if (entries.size() >= limit) return;
         if (glyph == 0) {
             entries.emplace_back(c, 0);
             return;
@@ -438,7 +448,7 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
         const uint16_t delta = Be16(cmap, deltas + 2 * i);
         const uint16_t rangeOffset = Be16(cmap, rangeOffsets + 2 * i);
         if (end < start) continue;
-        for (uint32_t c = start; c <= end; ++c) {
+        for (uint32_t c = start; c <= end && entries.size() < limit; ++c) {
             if (c == 0xFFFF) break;
             uint32_t glyph;
             if (rangeOffset == 0) {
@@ -458,7 +468,8 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
             const qsizetype at = sub12 + 16 + 12 * qsizetype(g);
             const uint32_t start = Be32(cmap, at), end = Be32(cmap, at + 4),
                            glyph = Be32(cmap, at + 8);
-            for (uint32_t c = std::max<uint32_t>(start, 0x10000); c <= end && c <= 0x10FFFF; ++c)
+            for (uint32_t c = std::max<uint32_t>(start, 0x10000);
+                 c <= end && c <= 0x10FFFF && entries.size() < limit; ++c)
                 add(char32_t(c), (glyph + (c - start)) & 0xFFFF);
         }
     }
@@ -531,7 +542,7 @@ void TPdfFontTrueType::CompleteUnicode() {
     }
     TPdfSystemFont* sys = System();
     for (auto it = simple->fShapedGlyphs.cbegin(); it != simple->fShapedGlyphs.cend(); ++it) {
-        const int width = int(std::lround(sys->Advance(it.key()) * 1000.0 / sys->UnitsPerEm));
+        const int width = sys->Advance(it.key()) * 1000 / sys->UnitsPerEm;
         entries.push_back({it.key(), uint16_t(width), it.value()});
     }
     if (fDoc->PDFA1() || !simple->fFixedWidth) {
@@ -576,7 +587,9 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
     const QString installed = fLogFont.FaceName;
     const bool whole = fDoc->EmbeddedWholeTTF() ||
                        fDoc->EmbeddedWholeTTFForce().contains(installed, Qt::CaseSensitive);
-    if (whole) return sys->FileData;
+    // A whole single font is its file; a font of a collection is taken out of it with every
+    // glyph (a collection is no font file of its own).
+    if (whole && !sys->IsCollection) return sys->FileData;
     hb_blob_t* blob = hb_blob_create(sys->FileData.constData(), unsigned(sys->FileData.size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, unsigned(sys->FaceIndex));
@@ -585,6 +598,10 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
     if (input) {
         hb_set_t* unicodes = hb_subset_input_unicode_set(input);
         hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+        if (whole) {
+            hb_face_collect_unicodes(face, unicodes);
+            hb_set_add_range(glyphs, 0, hb_face_get_glyph_count(face) - 1);
+        }
         for (int b = 32; b < 256; ++b)
             if (fWinAnsiUsed.test(size_t(b))) hb_set_add(unicodes, PdfWinAnsiToChar(uint8_t(b)));
         for (size_t k = 0; k < fUsedWideChar.size(); ++k) {
@@ -599,10 +616,7 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
             hb_blob_t* out = hb_face_reference_blob(sub);
             unsigned len = 0;
             const char* data = hb_blob_get_data(out, &len);
-            if (len > 0) {
-                result = QByteArray(data, qsizetype(len));
-                subset = true;
-            }
+            if (len > 0) result = QByteArray(data, qsizetype(len));
             hb_blob_destroy(out);
             hb_face_destroy(sub);
         }
@@ -610,7 +624,9 @@ QByteArray TPdfFontTrueType::EmbeddedData(bool& subset) {
     }
     hb_face_destroy(face);
     hb_blob_destroy(blob);
-    return subset ? result : sys->FileData;
+    if (result.isEmpty()) return sys->FileData;  // subsetting failed: the whole font
+    subset = !whole;
+    return result;
 }
 
 void TPdfFontTrueType::CompleteWinAnsi() {

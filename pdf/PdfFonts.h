@@ -95,6 +95,7 @@ protected:
     TPdfDictionary* FData = nullptr;
 };
 
+// A font resource: its dictionary (registered, written at the end), PDF name and short cut.
 class TPdfFont : public TPdfDictionaryWrapper {
 public:
     TPdfFont(TPdfXref* registry, const QByteArray& name);
@@ -102,6 +103,7 @@ public:
     void AddUsedWinAnsiChar(uint8_t c) { fWinAnsiUsed.set(c); }
     // Width of the byte at the 1-based position, 1/1000 em (0 in the base).
     virtual int GetAnsiCharWidth(const QByteArray& text, int pos) const { return 0; }
+    // The resource name ("F0", "F1", ...), whether this is a Type0 form, the PDF base font name.
     QByteArray ShortCut() const { return fShortCut; }
     bool Unicode() const { return fUnicode; }
     QByteArray Name() const { return fName; }
@@ -119,10 +121,12 @@ public:
 // Widths of the bytes 32 to 255 in 1/1000 em.
 using TPdfWinAnsiWidth = std::array<uint16_t, 224>;
 
+// A font with a width table of the WinAnsi bytes.
 class TPdfFontWinAnsi : public TPdfFont {
 public:
     using TPdfFont::TPdfFont;
     int GetAnsiCharWidth(const QByteArray& text, int pos) const override;
+    // The width of a byte; the default width below 32 or without a table.
     int WidthOfByte(uint8_t c) const {
         return c < 32 || !fWinAnsiWidth ? fDefaultWidth : (*fWinAnsiWidth)[c - 32];
     }
@@ -177,6 +181,9 @@ public:
     // Writes widths, the embedded font file and, for the Type0 form, the descendant and ToUnicode.
     void CompleteForSaving();
 
+    // Whether characters outside WinAnsi were written; the style; fixed pitch; the two forms
+    // (the Type0 form is none until needed); the symbol flag; the logical font; the installed
+    // face (owned by the simple form, shared by the Type0 form).
     bool WideCharUsed() const { return !fUsedWideChar.empty(); }
     TPdfFontStyles Style() const { return fStyle; }
     bool FixedWidth() const { return fFixedWidth; }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <cerrno>
+#include <iconv.h>
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfEncryption.h"
@@ -61,6 +63,45 @@ QString PdfFromWinAnsi(const QByteArray& text) {
     QString out;
     out.reserve(text.size());
     for (char c : text) out.append(QChar(PdfWinAnsiToChar(uint8_t(c))));
+    return out;
+}
+
+namespace {
+
+// Converts with iconv; false when the conversion is not available.
+bool Iconv(const char* to, const char* from, const QByteArray& in, QByteArray& out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return false;
+    out.resize(in.size() * 4 + 8);
+    char* src = const_cast<char*>(in.constData());
+    char* dst = out.data();
+    size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) break;
+        if (errno != EILSEQ && errno != EINVAL) break;
+        ++src, --srcLeft;  // an unmappable byte is dropped
+        if (dstLeft) *dst++ = '?', --dstLeft;
+    }
+    out.resize(qsizetype(dst - out.data()));
+    iconv_close(cd);
+    return true;
+}
+
+}  // namespace
+
+QString PdfFromCodePage(const QByteArray& text, int codePage) {
+    QByteArray utf8;
+    if (codePage == 1252 ||
+        !Iconv("UTF-8", ("CP" + QByteArray::number(codePage)).constData(), text, utf8))
+        return PdfFromWinAnsi(text);
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray PdfToCodePage(const QString& text, int codePage) {
+    QByteArray out;
+    if (codePage == 1252 ||
+        !Iconv(("CP" + QByteArray::number(codePage)).constData(), "UTF-8", text.toUtf8(), out))
+        return PdfToWinAnsi(text);
     return out;
 }
 
@@ -482,7 +523,8 @@ TPdfWrite& TPdfWrite::Add(const char* data, qint64 len) {
 TPdfWrite& TPdfWrite::Add(double value) {
     Room(32);
     const double scaled = std::round(value * 100.0);
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 9e17) {
+    if (!std::isfinite(scaled)) return Add('0');  // no number to write
+    if (std::fabs(scaled) > 9e17) {
         Add(QByteArray::number(value, 'f', 2));
         return *this;
     }

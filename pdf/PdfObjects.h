@@ -35,6 +35,10 @@ char16_t PdfWinAnsiToChar(uint8_t byte);
 // Converts UTF-16 text to code page 1252; characters without a byte become '?'.
 QByteArray PdfToWinAnsi(const QString& text);
 QString PdfFromWinAnsi(const QByteArray& text);
+// Text of another 8-bit code page (a Windows code page number, converted with iconv); 1252 and
+// an unknown code page use the WinAnsi conversions above.
+QString PdfFromCodePage(const QByteArray& text, int codePage);
+QByteArray PdfToCodePage(const QString& text, int codePage);
 
 // Base of every PDF value. Direct objects are written where they are used; indirect objects
 // (object number 1 or more) are written once as "n g obj ... endobj" and referred to as "n g R".
@@ -71,6 +75,7 @@ public:
     bool FSaveAtTheEnd = false;
 };
 
+// The simple values: null, boolean, integer.
 class TPdfNull : public TPdfObject {
 public:
     void WriteBody(TPdfWrite& w) override;
@@ -355,6 +360,10 @@ public:
     // A new stream registered in the document's registry (owned by it).
     static TPdfStream* Create(TPdfDocument* doc);
     void WriteBody(TPdfWrite& w) override;
+    // The attribute dictionary ("Length" is set when written) and the writer collecting the data
+    // (emptied once the stream is written). FFilter is "FlateDecode" or empty;
+    // FSecondaryAttributes are written after the stream's own entries (not owned);
+    // FDoNotEncrypt leaves the data in clear in an encrypted document.
     TPdfDictionary& Attributes() { return FAttributes; }
     TPdfWrite& Writer() { return *FWriter; }
     QByteArray FFilter;
@@ -402,6 +411,7 @@ public:
     // Raises EPdfInvalidOperation "AddObject" for no object or one that is not direct.
     TPdfObject* AddObject(std::unique_ptr<TPdfObject> object) override;
     TPdfObject* GetObject(int objectNumber) const override;
+    // The entry of an object number (the number must be below ItemCount).
     TPdfXrefEntry& Items(int index) { return FXrefEntries[size_t(index)]; }
     int ItemCount() const { return int(FXrefEntries.size()); }
     // Writes the classic table "xref\n0 n\n" and one 20-byte line per entry.
@@ -415,12 +425,15 @@ private:
 class TPdfTrailer {
 public:
     explicit TPdfTrailer(TPdfXref* registry);
+    // The trailer dictionary ("Size", "Root", "Info", "ID", "Encrypt").
     TPdfDictionary& Attributes() { return FAttributes; }
     // Switches to a cross-reference stream; unless encrypted, moves every unwritten dictionary
     // into a new object stream.
     void ToCrossReference(TPdfDocument* doc);
     // Writes the cross-reference section at the writer's position, the trailer and the end.
     void WriteTo(TPdfWrite& w);
+    // The offset of the cross-reference section; the cross-reference and object streams (none
+    // for the classic table, and no object stream when encrypted).
     qint64 XrefAddress = 0;
     TPdfStream* CrossReference() const { return FCrossReference; }
     TPdfObjectStream* ObjectStream() const { return FObjectStream; }

@@ -55,8 +55,8 @@ public:
     }
     bool IsOnWriteHyperlinkAssigned() const { return bool(OnWriteHyperlink); }
     // The target of a hyperlink item: the handler's answer, or the item's tag.
-    void WriteHyperlink(const QString& id, TCustomRVData& rvData, int itemNo,
-                        TRVSaveFormat format, QString& target, QString& extras);
+    void WriteHyperlink(const QString& id, TCustomRVData& rvData, int itemNo, TRVSaveFormat format,
+                        QString& target, QString& extras);
     bool IsOnReadHyperlinkAssigned() const { return bool(OnReadHyperlink); }
     void ReadHyperlink(TCustomRVData& rvData, const QString& target, const QString& extras,
                        TRVLoadFormat format, int& styleNo, QString& tag, QString& itemName);

@@ -272,9 +272,8 @@ public:
                  const QString& name, TRVMultiDrawItemPart* part, bool forceSameAsPrev,
                  TRVScreenAndDevice* sad) override;
     bool ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                     int lineCount, QString& name, TRVFReadMode& readMode,
-                     TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                     bool& styleNameUsed, int streamPPI) override;
+                     int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
+                     bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) override;
     void ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to, int ppi) override;
 
 private:
@@ -385,9 +384,7 @@ public:
 // Tab character (-12) in its associated text style.
 class TRVTabItemInfo : public TRVRectItemInfo {
 public:
-    TRVTabItemInfo(TCustomRVData* rvData = nullptr) : TRVRectItemInfo(rvData) {
-        StyleNo = rvsTab;
-    }
+    TRVTabItemInfo(TCustomRVData* rvData = nullptr) : TRVRectItemInfo(rvData) { StyleNo = rvsTab; }
     std::unique_ptr<TCustomRVItemInfo> Clone() const override;
     int TextStyleNo = 0;
     QString Leader;
@@ -434,9 +431,8 @@ public:
                  const QString& name, TRVMultiDrawItemPart* part, bool forceSameAsPrev,
                  TRVScreenAndDevice* sad) override;
     bool ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                     int lineCount, QString& name, TRVFReadMode& readMode,
-                     TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                     bool& styleNameUsed, int streamPPI) override;
+                     int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
+                     bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) override;
     void UpdateStyles(const std::vector<int>& textMap, const std::vector<int>& paraMap,
                       const std::vector<int>& listMap) override;
 
@@ -479,9 +475,8 @@ public:
                  const QString& name, TRVMultiDrawItemPart* part, bool forceSameAsPrev,
                  TRVScreenAndDevice* sad) override;
     bool ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                     int lineCount, QString& name, TRVFReadMode& readMode,
-                     TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                     bool& styleNameUsed, int streamPPI) override;
+                     int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
+                     bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) override;
 };
 
 class TRVNoteData;
@@ -521,9 +516,8 @@ public:
                  const QString& name, TRVMultiDrawItemPart* part, bool forceSameAsPrev,
                  TRVScreenAndDevice* sad) override;
     bool ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                     int lineCount, QString& name, TRVFReadMode& readMode,
-                     TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                     bool& styleNameUsed, int streamPPI) override;
+                     int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
+                     bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) override;
     void ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to, int ppi) override;
 
 protected:
@@ -552,6 +546,7 @@ public:
     int GetRVFExtraPropertyCount() const override;
     void SaveRVFExtraProperties(QIODevice& stream) const override;
     bool SetExtraIntPropertyEx(const QString& name, int value) override;
+    bool SetExtraCustomProperty(const QString& name, const QString& value) override;
 };
 class TRVTextBoxItemInfo : public TRVSidenoteItemInfo {
 public:
@@ -570,9 +565,8 @@ public:
                  const QString& name, TRVMultiDrawItemPart* part, bool forceSameAsPrev,
                  TRVScreenAndDevice* sad) override;
     bool ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                     int lineCount, QString& name, TRVFReadMode& readMode,
-                     TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                     bool& styleNameUsed, int streamPPI) override;
+                     int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
+                     bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) override;
 };
 
 // Item kinds: StyleNo to item class. The built-in kinds are bound at start; the program

@@ -25,9 +25,28 @@ namespace fxn {
 FXN_DECLARE_EXCEPTION(ERVPersistError, Exception);
 
 enum TValueType : std::uint8_t {
-    vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue,
-    vaBinary, vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString,
-    vaInt64, vaUTF8String, vaDouble
+    vaNull,
+    vaList,
+    vaInt8,
+    vaInt16,
+    vaInt32,
+    vaExtended,
+    vaString,
+    vaIdent,
+    vaFalse,
+    vaTrue,
+    vaBinary,
+    vaSet,
+    vaLString,
+    vaNil,
+    vaCollection,
+    vaSingle,
+    vaCurrency,
+    vaDate,
+    vaWString,
+    vaInt64,
+    vaUTF8String,
+    vaDouble
 };
 
 class TRVPersistWriter {
@@ -37,7 +56,7 @@ public:
     void WritePropName(const QByteArray& name);  // short string
     void WriteInteger(std::int64_t v);           // smallest integer tag
     void WriteBoolean(bool v) { WriteValue(v ? vaTrue : vaFalse); }
-    void WriteString(const QString& s);          // 8-bit or long string when ASCII, else UTF-8
+    void WriteString(const QString& s);  // 8-bit or long string when ASCII, else UTF-8
     void WriteIdent(const QByteArray& ident);
     void WriteSet(const QList<QByteArray>& members);
     void WriteBinary(const QByteArray& bytes);

@@ -28,13 +28,17 @@ void StreamWriteSizedGraphic(QIODevice& stream, const TRVGraphicObject* graphic)
 
 // Hexadecimal and raw forms.
 QByteArray StringToHex(const QByteArray& s);
-inline QByteArray StreamToHex(const QByteArray& memory) { return StringToHex(memory); }
+inline QByteArray StreamToHex(const QByteArray& memory) {
+    return StringToHex(memory);
+}
 // False for an odd length (memory untouched) or at the first pair that is not hexadecimal.
 bool HexToStream(const QByteArray& hex, QByteArray& memory);
 // Empty for an odd length; stops at the first pair that is not hexadecimal.
 QByteArray HexToString(const QByteArray& hex);
 QByteArray UnicodeToHexAnsi(const QString& s);
-inline QString UnicodeToHex(const QString& s) { return QString::fromLatin1(UnicodeToHexAnsi(s)); }
+inline QString UnicodeToHex(const QString& s) {
+    return QString::fromLatin1(UnicodeToHexAnsi(s));
+}
 QString HexToUnicode(const QByteArray& hex);
 QByteArray GraphicToHex(const TRVGraphicObject* graphic);
 QByteArray GraphicToRawString(const TRVGraphicObject* graphic);

@@ -332,6 +332,8 @@ class TRVStyle {
 public:
     TRVStyle();  // 6 text styles, 2 paragraph styles, no lists, no templates
 
+    QString Name = QStringLiteral("RVStyle1");  // component name written before style blocks
+
     std::vector<TFontInfo> TextStyles;
     std::vector<TParaInfo> ParaStyles;
     std::vector<TRVListInfo> ListStyles;
@@ -352,11 +354,10 @@ public:
 
     // Component colours and behaviour, kept for the whole-component INI form.
     TColor Color = clWindow, HoverColor = clNone, CurItemColor = clNone, SelColor = clHighlight,
-           SelTextColor = clHighlightText, ISelColor = clHighlight,
-           ISelTextColor = clHighlightText, CheckpointColor = 32768, CheckpointEvColor = 65280,
-           PageBreakColor = clBtnShadow, SoftPageBreakColor = clBtnFace,
-           LiveSpellingColor = 255, FloatLineColor = 12427914, SpecCharColor = clNone,
-           FieldHighlightColor = clBtnFace, DisabledFontColor = clNone;
+           SelTextColor = clHighlightText, ISelColor = clHighlight, ISelTextColor = clHighlightText,
+           CheckpointColor = 32768, CheckpointEvColor = 65280, PageBreakColor = clBtnShadow,
+           SoftPageBreakColor = clBtnFace, LiveSpellingColor = 255, FloatLineColor = 12427914,
+           SpecCharColor = clNone, FieldHighlightColor = clBtnFace, DisabledFontColor = clNone;
     int SelOpacity = 100000, JumpCursor = 101, LineSelectCursor = 106, SelectionMode = 1,
         SelectionStyle = 0, FieldHighlightType = 1, LineWrapMode = 2, SelectionHandles = 0;
     bool UseSound = true;
@@ -377,7 +378,9 @@ public:
 
     // Converts every length of the styles and templates and sets Units.
     void ConvertToDifferentUnits(TRVStyleUnits to);
-    int ToTwips(int length) const { return RVConvertLength(length, Units, rvstuTwips, UnitsPixelsPerInch); }
+    int ToTwips(int length) const {
+        return RVConvertLength(length, Units, rvstuTwips, UnitsPixelsPerInch);
+    }
 
     // The text style that a text item in a paragraph of paraNo should use when templates are in
     // use: when the text style's ParaStyleTemplateId differs from the paragraph's template, the

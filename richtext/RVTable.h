@@ -36,7 +36,7 @@ public:
     TColor BorderColor = clNone;
     TColor BorderLightColor = clNone;
     int Opacity = 100000;
-    int BestWidth = 0;   // above 0: length; below 0: percent; 0: automatic
+    int BestWidth = 0;  // above 0: length; below 0: percent; 0: automatic
     int BestHeight = 0;
     TRVBooleanRect VisibleBorders;
     TRVCellVAlign VAlign = rvcVDefault;
@@ -57,6 +57,11 @@ public:
 
 class TRVTableRow {
 public:
+    TRVTableRow() = default;
+    TRVTableRow(TRVTableRow&&) = default;
+    TRVTableRow& operator=(TRVTableRow&&) = default;
+    TRVTableRow(const TRVTableRow& o);  // copies the cells deeply
+    TRVTableRow& operator=(const TRVTableRow& o);
     std::vector<std::unique_ptr<TRVTableCellData>> Cells;  // null where a span covers
     TRVVAlign VAlign = rvvaBaseline;  // row vertical alignment value (stored as is)
     int VAlignValue = 0;
@@ -74,7 +79,9 @@ public:
     int ColCount() const { return colCount_; }
     // Builds rows x cols of empty cells (each holding one empty text item in style 0).
     void Resize(int rows, int cols);
-    TRVTableCellData* Cell(int row, int col) const { return Rows[size_t(row)].Cells[size_t(col)].get(); }
+    TRVTableCellData* Cell(int row, int col) const {
+        return Rows[size_t(row)].Cells[size_t(col)].get();
+    }
     // Merges the rectangle starting at (row, col): the top-left cell takes the spans, the covered
     // cells are removed. False when the rectangle leaves the table or overlaps another span.
     bool MergeCells(int row, int col, int colSpan, int rowSpan);
@@ -84,11 +91,11 @@ public:
 
     // Table properties (stored where they differ from these defaults).
     TColor Color = clNone, BorderColor = clBtnShadow, BorderLightColor = clBtnFace,
-           CellBorderColor = clBtnShadow, CellBorderLightColor = clBtnFace, VRuleColor = clWindowText,
-           HRuleColor = clWindowText, HeadingRowColor = clNone, LastRowColor = clNone,
-           OddRowsColor = clNone, EvenRowsColor = clNone, FirstColumnColor = clNone,
-           LastColumnColor = clNone, OddColumnsColor = clNone, EvenColumnsColor = clNone,
-           CellOverrideColor = clNone;
+           CellBorderColor = clBtnShadow, CellBorderLightColor = clBtnFace,
+           VRuleColor = clWindowText, HRuleColor = clWindowText, HeadingRowColor = clNone,
+           LastRowColor = clNone, OddRowsColor = clNone, EvenRowsColor = clNone,
+           FirstColumnColor = clNone, LastColumnColor = clNone, OddColumnsColor = clNone,
+           EvenColumnsColor = clNone, CellOverrideColor = clNone;
     int HeadingRowCount = 0, RowBandSize = 1, ColBandSize = 1, Opacity = 100000,
         BackgroundStyle = 0, Options = 0, PrintOptions = 0, BestWidth = 0;
     QString TextRowSeparator, TextColSeparator;
@@ -113,9 +120,8 @@ public:
                  const QString& name, TRVMultiDrawItemPart* part, bool forceSameAsPrev,
                  TRVScreenAndDevice* sad) override;
     bool ReadRVFLine(const QByteArray& line, TCustomRVData& rvData, int& readType, int lineNo,
-                     int lineCount, QString& name, TRVFReadMode& readMode,
-                     TRVFReadState& readState, bool propUTF8, bool nameUTF8,
-                     bool& styleNameUsed, int streamPPI) override;
+                     int lineCount, QString& name, TRVFReadMode& readMode, TRVFReadState& readState,
+                     bool propUTF8, bool nameUTF8, bool& styleNameUsed, int streamPPI) override;
     void ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to, int ppi) override;
 
     // The table stream (component stream of the table wrapper) and its reader.
@@ -123,6 +129,7 @@ public:
     bool LoadTableStream(const QByteArray& data, TCustomRVData& rvData);
 
 private:
+    TCustomRVData* ownerData_ = nullptr;  // the document holding the table (parent of its cells)
     int colCount_ = 0;
     bool picturesNotStored_ = false;
 };

@@ -355,7 +355,13 @@ const char* FontInfoPropertyName(TRVFontInfoProperty p);
 const char* ParaInfoPropertyName(TRVParaInfoProperty p);
 
 enum TRVStyleUnits { rvstuPixels, rvstuTwips, rvstuEMU };
-enum TRVSeqType { rvseqDecimal, rvseqLowerAlpha, rvseqUpperAlpha, rvseqLowerRoman, rvseqUpperRoman };
+enum TRVSeqType {
+    rvseqDecimal,
+    rvseqLowerAlpha,
+    rvseqUpperAlpha,
+    rvseqLowerRoman,
+    rvseqUpperRoman
+};
 
 // Document parameters.
 enum TRVUnits { rvuInches, rvuCentimeters, rvuMillimeters, rvuPicas, rvuPixels, rvuPoints };
@@ -434,7 +440,16 @@ enum TRVFSaveScope {
 };
 
 // Formats, long operations and progress.
-enum TRVLoadFormat { rvlfText, rvlfHTML, rvlfRTF, rvlfRVF, rvlfDocX, rvlfMarkdown, rvlfURL, rvlfOther };
+enum TRVLoadFormat {
+    rvlfText,
+    rvlfHTML,
+    rvlfRTF,
+    rvlfRVF,
+    rvlfDocX,
+    rvlfMarkdown,
+    rvlfURL,
+    rvlfOther
+};
 enum TRVSaveFormat { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF, rvsfDocX, rvsfMarkdown, rvsfXML };
 enum TRVLongOperation {
     rvloRTFRead,
@@ -457,6 +472,12 @@ enum TRVLongOperation {
     rvloOtherWrite
 };
 enum TRVProgressStage { rvpstgStarting, rvpstgRunning, rvpstgEnding };
-enum TRVRTFDocType { rvrtfdtMain, rvrtfdtHeaderFooter, rvrtfdtNote, rvrtfdtSidenote, rvrtfdtTextBox };
+enum TRVRTFDocType {
+    rvrtfdtMain,
+    rvrtfdtHeaderFooter,
+    rvrtfdtNote,
+    rvrtfdtSidenote,
+    rvrtfdtTextBox
+};
 
 }  // namespace fxn

@@ -43,7 +43,8 @@ int TDAConnectionManager::Add(const TDAConnectionDefinition& aDefinition) {
 
 void TDAConnectionManager::SetDefault(int aIndex) {
     std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < definitions_.size(); ++i) definitions_[i].Default = int(i) == aIndex;
+    for (std::size_t i = 0; i < definitions_.size(); ++i)
+        definitions_[i].Default = int(i) == aIndex;
 }
 
 int TDAConnectionManager::DefaultIndex() const {
@@ -97,7 +98,8 @@ TDAConnectionHandle TDAConnectionManager::AcquireConnection(const QString& aName
     if (!entry) {
         if (int(entries_.size()) >= MaxPoolSize)
             throw EDAConnectionManagerException(
-                QStringLiteral("The connection pool is exhausted (%1 connections)").arg(MaxPoolSize));
+                QStringLiteral("The connection pool is exhausted (%1 connections)")
+                    .arg(MaxPoolSize));
         auto fresh = std::make_unique<Entry>();
         fresh->name = def.Name;
         try {
@@ -113,7 +115,8 @@ TDAConnectionHandle TDAConnectionManager::AcquireConnection(const QString& aName
     }
     entry->inUse = true;
     entry->lastUsed = Now();
-    return TDAConnectionHandle(entry->connection.get(), [this, entry](IDAConnection*) { release(entry); });
+    return TDAConnectionHandle(entry->connection.get(),
+                               [this, entry](IDAConnection*) { release(entry); });
 }
 
 void TDAConnectionManager::release(Entry* aEntry) {

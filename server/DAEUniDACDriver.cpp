@@ -53,21 +53,37 @@ void bindValue(sqlite3_stmt* stmt, int index, const TDAParam& param) {
         rc = sqlite3_bind_null(stmt, index);
     } else {
         switch (param.DataType) {
-            case TDADataType::Blob: rc = bindBlob(v.toByteArray()); break;
+            case TDADataType::Blob:
+                rc = bindBlob(v.toByteArray());
+                break;
             case TDADataType::String:
             case TDADataType::WideString:
             case TDADataType::Memo:
-            case TDADataType::WideMemo: rc = bindText(v.toString()); break;
+            case TDADataType::WideMemo:
+                rc = bindText(v.toString());
+                break;
             case TDADataType::Integer:
             case TDADataType::LargeInt:
-            case TDADataType::AutoInc: rc = sqlite3_bind_int64(stmt, index, v.toLongLong()); break;
-            case TDADataType::Boolean: rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0); break;
-            case TDADataType::Float: rc = sqlite3_bind_double(stmt, index, v.toDouble()); break;
-            case TDADataType::DateTime: rc = bindDateTime(v); break;
+            case TDADataType::AutoInc:
+                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+                break;
+            case TDADataType::Boolean:
+                rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+                break;
+            case TDADataType::Float:
+                rc = sqlite3_bind_double(stmt, index, v.toDouble());
+                break;
+            case TDADataType::DateTime:
+                rc = bindDateTime(v);
+                break;
             case TDADataType::Unknown:
                 switch (v.typeId()) {
-                    case QMetaType::QByteArray: rc = bindBlob(v.toByteArray()); break;
-                    case QMetaType::Bool: rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0); break;
+                    case QMetaType::QByteArray:
+                        rc = bindBlob(v.toByteArray());
+                        break;
+                    case QMetaType::Bool:
+                        rc = sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+                        break;
                     case QMetaType::Int:
                     case QMetaType::UInt:
                     case QMetaType::LongLong:
@@ -80,12 +96,18 @@ void bindValue(sqlite3_stmt* stmt, int index, const TDAParam& param) {
                         rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
                         break;
                     case QMetaType::Double:
-                    case QMetaType::Float: rc = sqlite3_bind_double(stmt, index, v.toDouble()); break;
-                    case QMetaType::QDateTime: rc = bindDateTime(v); break;
+                    case QMetaType::Float:
+                        rc = sqlite3_bind_double(stmt, index, v.toDouble());
+                        break;
+                    case QMetaType::QDateTime:
+                        rc = bindDateTime(v);
+                        break;
                     case QMetaType::QDate:
                         rc = bindText(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
                         break;
-                    default: rc = bindText(v.toString()); break;
+                    default:
+                        rc = bindText(v.toString());
+                        break;
                 }
                 break;
         }
@@ -95,9 +117,12 @@ void bindValue(sqlite3_stmt* stmt, int index, const TDAParam& param) {
 
 QVariant columnValue(sqlite3_stmt* stmt, int col) {
     switch (sqlite3_column_type(stmt, col)) {
-        case SQLITE_NULL: return {};
-        case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, col)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, col));
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(stmt, col)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, col));
         case SQLITE_BLOB: {
             const void* data = sqlite3_column_blob(stmt, col);
             const int size = sqlite3_column_bytes(stmt, col);
@@ -190,7 +215,8 @@ private:
 class TDAEUniDACQuery : public IDASQLCommand {
 public:
     TDAEUniDACQuery(TDAEUniDACConnection& aConnection, QString aSQL)
-        : connection_(aConnection), sql_(std::move(aSQL)),
+        : connection_(aConnection),
+          sql_(std::move(aSQL)),
           options_(aConnection.QuerySpecificOptions()) {}
     ~TDAEUniDACQuery() override { finalize(); }
 
@@ -250,7 +276,8 @@ public:
         auto ds = std::make_unique<TDAMemDataset>();
         sqlite3* db = run();
         const int columns = sqlite3_column_count(stmt_);
-        for (int c = 0; c < columns; ++c) ds->names << QString::fromUtf8(sqlite3_column_name(stmt_, c));
+        for (int c = 0; c < columns; ++c)
+            ds->names << QString::fromUtf8(sqlite3_column_name(stmt_, c));
         int rc;
         while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
             QVariantList row;
@@ -270,14 +297,14 @@ private:
         if (!stmt_) throw EDADriverException(QStringLiteral("The command holds no SQL statement"));
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
-        for (int i = 0; i < params_.Count(); ++i) {
-            const TDAParam& p = params_[i];
-            int index = 0;
-            for (const char* prefix : {":", "@", "$"}) {
-                index = sqlite3_bind_parameter_index(stmt_, (prefix + p.Name).toUtf8().constData());
-                if (index > 0) break;
-            }
-            if (index > 0) bindValue(stmt_, index, p);
+        // Each parameter the statement names takes the value of the same name (letter case
+        // ignored); one without a value stays NULL.
+        const int count = sqlite3_bind_parameter_count(stmt_);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(stmt_, i);
+            if (!name) continue;
+            if (const TDAParam* p = params_.FindParam(QString::fromUtf8(name + 1)))
+                bindValue(stmt_, i, *p);
         }
         return db;
     }
@@ -390,12 +417,18 @@ TDAConnectionStringParts ParseConnectionString(const QString& aConnectionString)
         }
         i = j + 1;
         const QString lower = key.toLower();
-        if (lower == QLatin1String("auxdriver")) parts.AuxDriver = value;
-        else if (lower == QLatin1String("server")) parts.Server = value;
-        else if (lower == QLatin1String("database")) parts.Database = value;
-        else if (lower == QLatin1String("userid")) parts.UserId = value;
-        else if (lower == QLatin1String("password")) parts.Password = value;
-        else parts.AuxParams.append({key, value});
+        if (lower == QLatin1String("auxdriver"))
+            parts.AuxDriver = value;
+        else if (lower == QLatin1String("server"))
+            parts.Server = value;
+        else if (lower == QLatin1String("database"))
+            parts.Database = value;
+        else if (lower == QLatin1String("userid"))
+            parts.UserId = value;
+        else if (lower == QLatin1String("password"))
+            parts.Password = value;
+        else
+            parts.AuxParams.append({key, value});
     }
     return parts;
 }
@@ -465,24 +498,30 @@ TDAEUniDACConnection::TDAEUniDACConnection(const TDAConnectionStringParts& aPart
     }
 }
 
-TDAEUniDACConnection::~TDAEUniDACConnection() { Close(); }
+TDAEUniDACConnection::~TDAEUniDACConnection() {
+    Close();
+}
 
 void TDAEUniDACConnection::Open() {
     if (db_) return;
     bool forceCreate = false;
     for (auto it = specificOptions_.cbegin(); it != specificOptions_.cend(); ++it)
         if (it.key().compare(QLatin1String("ForceCreateDatabase"), Qt::CaseInsensitive) == 0)
-            forceCreate = it.value().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            forceCreate =
+                it.value().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     // A relative name that looks like a URI must stay a file name.
     QString path = database_;
-    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) path.prepend(QLatin1String("./"));
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        path.prepend(QLatin1String("./"));
     const int flags = SQLITE_OPEN_READWRITE | (forceCreate ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const QString text =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw EDADriverException(QStringLiteral("Unable to open database \"%1\": %2").arg(database_, text));
+        throw EDADriverException(
+            QStringLiteral("Unable to open database \"%1\": %2").arg(database_, text));
     }
     sqlite3_extended_result_codes(db, 1);
     db_ = db;
@@ -508,7 +547,9 @@ sqlite3* TDAEUniDACConnection::Handle() {
     return db_;
 }
 
-void TDAEUniDACConnection::ExecSQL(const QString& aSQL) { TDAEUniDACQuery(*this, aSQL).Execute(); }
+void TDAEUniDACConnection::ExecSQL(const QString& aSQL) {
+    TDAEUniDACQuery(*this, aSQL).Execute();
+}
 
 std::unique_ptr<IDASQLCommand> TDAEUniDACConnection::NewCommand(const QString& aSQL) {
     return std::make_unique<TDAEUniDACQuery>(*this, aSQL);
@@ -521,11 +562,19 @@ std::unique_ptr<IDADataset> TDAEUniDACConnection::NewDataset(const QString& aSQL
     return query.OpenDataset();
 }
 
-void TDAEUniDACConnection::BeginTransaction() { ExecSQL(QStringLiteral("BEGIN")); }
-void TDAEUniDACConnection::CommitTransaction() { ExecSQL(QStringLiteral("COMMIT")); }
-void TDAEUniDACConnection::RollbackTransaction() { ExecSQL(QStringLiteral("ROLLBACK")); }
+void TDAEUniDACConnection::BeginTransaction() {
+    ExecSQL(QStringLiteral("BEGIN"));
+}
+void TDAEUniDACConnection::CommitTransaction() {
+    ExecSQL(QStringLiteral("COMMIT"));
+}
+void TDAEUniDACConnection::RollbackTransaction() {
+    ExecSQL(QStringLiteral("ROLLBACK"));
+}
 
-bool TDAEUniDACConnection::GetInTransaction() { return db_ && sqlite3_get_autocommit(db_) == 0; }
+bool TDAEUniDACConnection::GetInTransaction() {
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
 
 qint64 TDAEUniDACConnection::GetLastAutoInc() {
     if (fDriverType != TDAEDriverType::SQLite) return -1;
@@ -534,14 +583,16 @@ qint64 TDAEUniDACConnection::GetLastAutoInc() {
 
 QStringList TDAEUniDACConnection::GetTableNames() {
     QStringList names;
-    auto ds = NewDataset(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    auto ds = NewDataset(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
     for (ds->First(); !ds->Eof(); ds->Next()) names << ds->Value(0).toString();
     return names;
 }
 
 QStringList TDAEUniDACConnection::GetViewNames() {
     QStringList names;
-    auto ds = NewDataset(QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY name"));
+    auto ds = NewDataset(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY name"));
     for (ds->First(); !ds->Eof(); ds->Next()) names << ds->Value(0).toString();
     return names;
 }
@@ -562,8 +613,10 @@ QList<TDAFieldInfo> TDAEUniDACConnection::GetTableFields(const QString& aTableNa
 }
 
 QStringList TDAEUniDACConnection::GetFileExtensions() {
-    return {QStringLiteral("*.SQB;*.DB3;*.DB;*.DBB;*.SQLITE;SQLite Database (*.sqb,*.db3,*.db,*.dbb,*.sqlite)"),
-            QStringLiteral("*.*;All files (*.*)")};
+    return {
+        QStringLiteral(
+            "*.SQB;*.DB3;*.DB;*.DBB;*.SQLITE;SQLite Database (*.sqb,*.db3,*.db,*.dbb,*.sqlite)"),
+        QStringLiteral("*.*;All files (*.*)")};
 }
 
 }  // namespace fxn::svr

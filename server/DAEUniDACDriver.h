@@ -25,12 +25,24 @@ namespace fxn::svr {
 FXN_DECLARE_EXCEPTION(EDADriverException, Exception);
 
 // Parameter types as the data framework hands them over; Unknown binds by the value's own type.
-enum class TDADataType { Unknown, String, WideString, Memo, WideMemo, Integer, LargeInt, AutoInc,
-                         Float, DateTime, Boolean, Blob };
+enum class TDADataType {
+    Unknown,
+    String,
+    WideString,
+    Memo,
+    WideMemo,
+    Integer,
+    LargeInt,
+    AutoInc,
+    Float,
+    DateTime,
+    Boolean,
+    Blob
+};
 
 struct TDAParam {
-    QString Name;   // without the leading ':'
-    QVariant Value; // an invalid or null value binds SQL NULL
+    QString Name;    // without the leading ':'
+    QVariant Value;  // an invalid or null value binds SQL NULL
     TDADataType DataType = TDADataType::Unknown;
 };
 
@@ -56,7 +68,7 @@ struct TDAFieldInfo {
     QString SqlType;        // the declared type, e.g. "NVARCHAR(32)"
     bool Required = false;  // declared NOT NULL
     bool InPrimaryKey = false;
-    QString DefaultValue;   // the declared default as SQL text, empty when none
+    QString DefaultValue;  // the declared default as SQL text, empty when none
 };
 
 // A read-only dataset: the rows of one query, held in memory, with a current row.
@@ -115,6 +127,7 @@ public:
     // Closes the engine's handle (which releases every file lock it kept); a later use reopens.
     virtual void Close() = 0;
 
+    // Commands and datasets must not outlive the connection that made them.
     virtual std::unique_ptr<IDASQLCommand> NewCommand(const QString& aSQL) = 0;
     // Runs a query (with optional parameters) and answers its rows.
     virtual std::unique_ptr<IDADataset> NewDataset(const QString& aSQL,
@@ -138,7 +151,7 @@ QString QuoteIdentifier(const QString& aName);
 
 // The parts of a connection string.
 struct TDAConnectionStringParts {
-    QString Driver;     // before '?', e.g. "UniDAC"
+    QString Driver;  // before '?', e.g. "UniDAC"
     QString AuxDriver;
     QString Server;
     QString Database;

@@ -6,7 +6,7 @@
 #include <QHash>
 
 #include "platform/container/Container.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "server/Fxn.Svr.Services.h"
 
 namespace fxn {
 
@@ -42,7 +42,8 @@ public:
     void MoveToLastChild(TTreeItem* aItem, TTreeItem* aParent) {
         for (TTreeItem* p = aParent; p; p = p->Parent)
             if (p == aItem)
-                throw EFxnTreeError(QStringLiteral("Item \"%1\" can't be moved below itself").arg(aItem->Id));
+                throw EFxnTreeError(
+                    QStringLiteral("Item \"%1\" can't be moved below itself").arg(aItem->Id));
         auto& siblings = aItem->Parent->Children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), aItem));
         aItem->Parent = aParent;
@@ -50,8 +51,9 @@ public:
     }
     // Sorts the children of every item below aItem by order; the sort is stable.
     static void SortBelow(TTreeItem* aItem) {
-        std::stable_sort(aItem->Children.begin(), aItem->Children.end(),
-                         [](const TTreeItem* a, const TTreeItem* b) { return a->Order < b->Order; });
+        std::stable_sort(
+            aItem->Children.begin(), aItem->Children.end(),
+            [](const TTreeItem* a, const TTreeItem* b) { return a->Order < b->Order; });
         for (TTreeItem* c : aItem->Children) SortBelow(c);
     }
     static int Level(const TTreeItem* aItem) {
@@ -73,12 +75,13 @@ private:
 TFxnServiceDatabase::TFxnServiceDatabase() : FTree(std::make_unique<TTree>()) {}
 TFxnServiceDatabase::~TFxnServiceDatabase() = default;
 
-QString TFxnServiceDatabase::DataSetToTreeStringIndented(svr::IDADataset& aDataSet,
-                                                         const QString& aFieldId,
-                                                         const QString& aFieldParentId,
-                                                         const QString& aFieldOrder,
-                                                         const QString& aFieldCaption,
-                                                         const QString& aRootId) {
+void TFxnServiceDatabase::inject(fxn::container::Container& aContainer) {
+    FSvcDebugLogging = svr::ResolveDebugLogging(aContainer);
+}
+
+QString TFxnServiceDatabase::DataSetToTreeStringIndented(
+    svr::IDADataset& aDataSet, const QString& aFieldId, const QString& aFieldParentId,
+    const QString& aFieldOrder, const QString& aFieldCaption, const QString& aRootId) {
     QString result;
     FTree->Clear();
     // Placed items by id (without case), and the items placed under the root for now.
@@ -135,16 +138,20 @@ QString TFxnServiceDatabase::DataSetToTreeStringIndented(svr::IDADataset& aDataS
         }
     } catch (...) {
         svr::LogCurrentException(
-            QStringLiteral("TFxnServiceDatabase.DataSetToTreeStringIndented(OBJECT, \"%1\", \"%2\", "
-                           "\"%3\", \"%4\", \"%5\")")
+            FSvcDebugLogging,
+            QStringLiteral(
+                "TFxnServiceDatabase.DataSetToTreeStringIndented(OBJECT, \"%1\", \"%2\", "
+                "\"%3\", \"%4\", \"%5\")")
                 .arg(aFieldId, aFieldParentId, aFieldOrder, aFieldCaption, aRootId));
     }
     FTree->Clear();
     return result;
 }
 
-void RegisterTypes_Database(fxn::container::Container& aContainer) {
+namespace services_database {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnServiceDatabase, TFxnServiceDatabase>("TFxnServiceDatabase");
 }
+}  // namespace services_database
 
 }  // namespace fxn

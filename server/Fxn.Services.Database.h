@@ -6,6 +6,7 @@
 #include <memory>
 #include <QString>
 
+#include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.h"
 #include "server/DAEUniDACDriver.h"
 
@@ -35,10 +36,14 @@ public:
     FXN_CLASS_NAME(TFxnServiceDatabase)
     TFxnServiceDatabase();
     ~TFxnServiceDatabase() override;
+    void inject(fxn::container::Container& aContainer);
+
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;  // not owned
 
     QString DataSetToTreeStringIndented(svr::IDADataset& aDataSet, const QString& aFieldId,
                                         const QString& aFieldParentId, const QString& aFieldOrder,
-                                        const QString& aFieldCaption, const QString& aRootId) override;
+                                        const QString& aFieldCaption,
+                                        const QString& aRootId) override;
 
 private:
     struct TTreeItem;
@@ -46,6 +51,8 @@ private:
     std::unique_ptr<TTree> FTree;  // kept for the service's life, cleared around every call
 };
 
-void RegisterTypes_Database(fxn::container::Container& aContainer);
+namespace services_database {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn

@@ -20,8 +20,8 @@
 namespace fxn::svr {
 
 void TFxnSvrInit::BuildDiContainer(container::Container& c) {
-    RegisterTypes_OptionsGlobal(c);
-    RegisterTypes_Database(c);
+    svr_options_global::RegisterTypes(c);
+    services_database::RegisterTypes(c);
     services_debuglogging::RegisterTypes(c);
     services_filelocking::RegisterTypes(c);
     services_files::RegisterTypes(c);
@@ -32,11 +32,11 @@ void TFxnSvrInit::BuildDiContainer(container::Container& c) {
         "TFxnSvrServiceApplicationDll");
     c.registerSingleton<IFxnSvrServiceConnections, TFxnSvrServiceConnections>(
         "TFxnSvrServiceConnections");
-    RegisterTypes_Events(c);
-    RegisterTypes_Migrations(c);
-    RegisterTypes_Migrations_V4ToV5(c);
-    RegisterTypes_Migrations_V5ToV6(c);
-    RegisterTypes_Migrations_V6ToV7(c);
+    svr_services_events::RegisterTypes(c);
+    svr_services_migrations::RegisterTypes(c);
+    svr_services_migrations_v4tov5::RegisterTypes(c);
+    svr_services_migrations_v5tov6::RegisterTypes(c);
+    svr_services_migrations_v6tov7::RegisterTypes(c);
     c.registerSingleton<TFxnSvrRemotingServer, TFxnSvrRemotingServer>("TFxnSvrRemotingServer");
     c.build();
 }

@@ -17,8 +17,11 @@ QString SvrDocumentsFolder() {
 TFxnSvrOptionsGlobal::TFxnSvrOptionsGlobal()
     : FProjectsPath(SvrDocumentsFolder() + QStringLiteral("Folionix/Projects/")) {}
 
-void RegisterTypes_OptionsGlobal(fxn::container::Container& aContainer) {
-    aContainer.registerSingleton<IFxnSvrOptionsGlobal, TFxnSvrOptionsGlobal>("TFxnSvrOptionsGlobal");
+namespace svr_options_global {
+void RegisterTypes(fxn::container::Container& aContainer) {
+    aContainer.registerSingleton<IFxnSvrOptionsGlobal, TFxnSvrOptionsGlobal>(
+        "TFxnSvrOptionsGlobal");
 }
+}  // namespace svr_options_global
 
 }  // namespace fxn::svr

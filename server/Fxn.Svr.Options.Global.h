@@ -51,6 +51,8 @@ private:
 // The user's documents folder with a trailing separator: $XDG_DOCUMENTS_DIR, else ~/Documents.
 QString SvrDocumentsFolder();
 
-void RegisterTypes_OptionsGlobal(fxn::container::Container& aContainer);
+namespace svr_options_global {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

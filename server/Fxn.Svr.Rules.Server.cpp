@@ -3,7 +3,7 @@
 
 #include <map>
 #include "core/u_Fxn_Utils.h"
-#include "server/ServerDataModule.h"
+#include "server/Fxn.Svr.Services.Application.Dll.h"
 
 namespace fxn::svr {
 
@@ -116,7 +116,7 @@ public:
     void BeforeProcessChange(TDABusinessProcessor& s, CT t, TDADeltaChange& c,
                              bool& process) override {
         if (insertOrUpdate(t)) {
-            if (GetkeyValue() == QLatin1String("FxnVersion")) SetvalueValue(ServerProgramVersion());
+            if (GetkeyValue() == QLatin1String("FxnVersion")) SetvalueValue(TFxnSvrServiceApplicationDll::ProgramVersion());
         } else {
             QString key = GetOldkeyValue();
             if (key == QLatin1String("FxnVersion") || key == QLatin1String("SchemaVersion"))

@@ -3,7 +3,6 @@
 
 #include "core/Fxn.Services.DebugLogging.h"
 #include "data/FxnServer_Intf.h"
-#include "server/Fxn.Svr.DebugLog.h"
 #include "server/Fxn.Svr.Errors.h"
 #include "server/Fxn.Svr.Remoting.Fxn5Project.h"
 #include "server/Fxn.Svr.Remoting.Login.h"
@@ -27,23 +26,9 @@ QString buildVersion() {
     return parts.mid(0, 4).join(QLatin1Char('.'));
 }
 
-// The storage code's log seam, on the diagnostic log.
-class StorageLog : public IFxnSvrDebugLog {
-public:
-    explicit StorageLog(IFxnServiceDebugLogging& log) : log_(log) {}
-    void LogException(const QString& aTitle, const QString& aMessage,
-                      const QString& aClassName) override {
-        log_.LogError(QStringLiteral("%1: %2 (%3)").arg(aTitle, aMessage, aClassName));
-    }
-    void LogError(const QString& aTitle) override { log_.LogError(aTitle); }
-    void LogWarning(const QString& aTitle) override { log_.LogWarning(aTitle); }
-    void LogDebug(const QString& aTitle) override { log_.LogDebug(aTitle); }
-
-private:
-    IFxnServiceDebugLogging& log_;
-};
-
 }  // namespace
+
+QString TFxnSvrServiceApplicationDll::ProgramVersion() { return buildVersion(); }
 
 TFxnSvrServiceApplicationDll::TFxnSvrServiceApplicationDll() = default;
 TFxnSvrServiceApplicationDll::~TFxnSvrServiceApplicationDll() {
@@ -53,7 +38,6 @@ TFxnSvrServiceApplicationDll::~TFxnSvrServiceApplicationDll() {
 void TFxnSvrServiceApplicationDll::Run() {
     if (running_) return;
     container::Container& c = *container_;
-    SetServerProgramVersion(buildVersion());
 
     IFxnServiceDebugLogging& log = c.resolve<IFxnServiceDebugLogging>();
     SetServerLogSink({[&log](const QString& t, const QString& m) {
@@ -62,8 +46,6 @@ void TFxnSvrServiceApplicationDll::Run() {
                       [&log](const QString& t) { log.LogError(t); },
                       [&log](const QString& t) { log.LogWarning(t); },
                       [&log](const QString& t) { log.LogDebug(t); }});
-    storageLog_ = std::make_unique<StorageLog>(log);
-    SetSvrDebugLog(storageLog_.get());
 
     dataModule_ = std::make_unique<TServerDataModule>(&c);
     TFxnSvrRemotingServer& server = c.resolve<TFxnSvrRemotingServer>();
@@ -85,8 +67,6 @@ void TFxnSvrServiceApplicationDll::CleanUp() {
     // Sessions first (their projects close), then the service objects, then the data module.
     container_->resolve<TFxnSvrRemotingServer>().Stop();
     dataModule_.reset();
-    SetSvrDebugLog(nullptr);
-    storageLog_.reset();
     SetServerLogSink({});
 }
 

@@ -16,7 +16,6 @@ public:
 };
 
 class TServerDataModule;
-class IFxnSvrDebugLog;
 
 class TFxnSvrServiceApplicationDll : public TFxnSvrService, public IFxnSvrServiceApplication {
 public:
@@ -28,11 +27,12 @@ public:
     ~TFxnSvrServiceApplicationDll() override;
     void CleanUp() override;
     void Run() override;
+    // The library's version text ("%d.%d.%d.%d"), written into new and migrated projects.
+    static QString ProgramVersion();
 
 private:
     container::Container* container_ = nullptr;
     std::unique_ptr<class TServerDataModule> dataModule_;
-    std::unique_ptr<class IFxnSvrDebugLog> storageLog_;
     bool running_ = false;
 };
 

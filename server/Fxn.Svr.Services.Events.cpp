@@ -5,8 +5,11 @@
 
 namespace fxn::svr {
 
-void RegisterTypes_Events(fxn::container::Container& aContainer) {
-    aContainer.registerSingleton<IFxnSvrServiceEvents, TFxnSvrServiceEvents>("TFxnSvrServiceEvents");
+namespace svr_services_events {
+void RegisterTypes(fxn::container::Container& aContainer) {
+    aContainer.registerSingleton<IFxnSvrServiceEvents, TFxnSvrServiceEvents>(
+        "TFxnSvrServiceEvents");
 }
+}  // namespace svr_services_events
 
 }  // namespace fxn::svr

@@ -13,7 +13,13 @@ class Container;
 
 namespace fxn::svr {
 
-enum class TFxnSvrLogLevel { slvDebug = 0, slvVerbose = 1, slvInfo = 2, slvWarning = 3, slvError = 4 };
+enum class TFxnSvrLogLevel {
+    slvDebug = 0,
+    slvVerbose = 1,
+    slvInfo = 2,
+    slvWarning = 3,
+    slvError = 4
+};
 
 class IFxnSvrServiceEvents : public virtual IFxnSvrService {
 public:
@@ -27,7 +33,9 @@ class TFxnSvrServiceEvents : public TFxnSvrService, public IFxnSvrServiceEvents 
 public:
     FXN_CLASS_NAME(TFxnSvrServiceEvents)
 
-    fxn::container::Event<QString>& OnClientConnected() override { return FOnClientConnected.get(); }
+    fxn::container::Event<QString>& OnClientConnected() override {
+        return FOnClientConnected.get();
+    }
     fxn::container::Event<QString>& OnClientDisconnected() override {
         return FOnClientDisconnected.get();
     }
@@ -43,6 +51,8 @@ private:
     fxn::container::LazyEvent<TFxnSvrLogLevel, QString> FOnLog;
 };
 
-void RegisterTypes_Events(fxn::container::Container& aContainer);
+namespace svr_services_events {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

@@ -27,7 +27,8 @@ struct TFxnV4BuildInfo {
 };
 using TFxnV4BuildInfoArray = QList<TFxnV4BuildInfo>;
 
-class TFxnSvrServiceMigration_V4ToV5 : public TFxnSvrMigration, public IFxnSvrServiceMigration_V4ToV5 {
+class TFxnSvrServiceMigration_V4ToV5 : public TFxnSvrMigration,
+                                       public IFxnSvrServiceMigration_V4ToV5 {
 public:
     FXN_CLASS_NAME(TFxnSvrServiceMigration_V4ToV5)
     void inject(fxn::container::Container& aContainer);
@@ -54,11 +55,14 @@ private:
     void Migrate_Table_Topics(IDAConnection& aConnection);
     void Migrate_Table_TopicsMeta(IDAConnection& aConnection);
     void Migrate_Table_TopicsKeywords(IDAConnection& aConnection);
-    void MigrateBuildTags(IDAConnection& aConnection, const QStringList& aTags, const QString& aProjectId);
+    void MigrateBuildTags(IDAConnection& aConnection, const QStringList& aTags,
+                          const QString& aProjectId);
     void DoMigrateBuildTags(IDAConnection& aConnection);
     void MigrateTopicTags(IDAConnection& aConnection);
 };
 
-void RegisterTypes_Migrations_V4ToV5(fxn::container::Container& aContainer);
+namespace svr_services_migrations_v4tov5 {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

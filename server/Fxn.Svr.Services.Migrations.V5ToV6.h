@@ -12,7 +12,8 @@ namespace fxn::svr {
 
 class IFxnSvrServiceMigrations;
 
-class TFxnSvrServiceMigration_V5ToV6 : public TFxnSvrMigration, public IFxnSvrServiceMigration_V5ToV6 {
+class TFxnSvrServiceMigration_V5ToV6 : public TFxnSvrMigration,
+                                       public IFxnSvrServiceMigration_V5ToV6 {
 public:
     FXN_CLASS_NAME(TFxnSvrServiceMigration_V5ToV6)
     void inject(fxn::container::Container& aContainer);
@@ -21,6 +22,8 @@ public:
     IFxnSvrServiceMigrations* FSvcMigrations = nullptr;
 };
 
-void RegisterTypes_Migrations_V5ToV6(fxn::container::Container& aContainer);
+namespace svr_services_migrations_v5tov6 {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

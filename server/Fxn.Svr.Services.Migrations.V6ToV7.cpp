@@ -7,24 +7,31 @@
 namespace fxn::svr {
 
 void TFxnSvrServiceMigration_V6ToV7::inject(fxn::container::Container& aContainer) {
+    FSvcDebugLogging = ResolveDebugLogging(aContainer);
     FSvcMigrations = &aContainer.resolve<IFxnSvrServiceMigrations>();
 }
 
-void TFxnSvrServiceMigration_V6ToV7::ApplyMigration(IDAConnection& aConnection, int aSchemaVersion) {
+void TFxnSvrServiceMigration_V6ToV7::ApplyMigration(IDAConnection& aConnection,
+                                                    int aSchemaVersion) {
     const QString title =
-        QStringLiteral("TFxnSvrServiceMigration_V6ToV7.ApplyMigration(CONNECTION, %1)").arg(aSchemaVersion);
+        QStringLiteral("TFxnSvrServiceMigration_V6ToV7.ApplyMigration(CONNECTION, %1)")
+            .arg(aSchemaVersion);
     RunStep(aConnection, aSchemaVersion, 7000, title, [&] {
-        LoggedStep(QStringLiteral("TFxnSvrServiceMigration_V6ToV7.Migrate_Table_LibraryItems"), [&] {
-            ExecuteSql(aConnection,
-                       QStringLiteral("UPDATE `libraryitems` SET `source` = 1 WHERE `source` = -1 OR "
-                                      "`source` = '' OR `source` IS NULL"));
-        });
+        LoggedStep(
+            QStringLiteral("TFxnSvrServiceMigration_V6ToV7.Migrate_Table_LibraryItems"), [&] {
+                ExecuteSql(
+                    aConnection,
+                    QStringLiteral("UPDATE `libraryitems` SET `source` = 1 WHERE `source` = -1 OR "
+                                   "`source` = '' OR `source` IS NULL"));
+            });
     });
 }
 
-void RegisterTypes_Migrations_V6ToV7(fxn::container::Container& aContainer) {
+namespace svr_services_migrations_v6tov7 {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnSvrServiceMigration_V6ToV7, TFxnSvrServiceMigration_V6ToV7>(
         "TFxnSvrServiceMigration_V6ToV7");
 }
+}  // namespace svr_services_migrations_v6tov7
 
 }  // namespace fxn::svr

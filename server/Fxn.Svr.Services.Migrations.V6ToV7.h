@@ -11,7 +11,8 @@ namespace fxn::svr {
 
 class IFxnSvrServiceMigrations;
 
-class TFxnSvrServiceMigration_V6ToV7 : public TFxnSvrMigration, public IFxnSvrServiceMigration_V6ToV7 {
+class TFxnSvrServiceMigration_V6ToV7 : public TFxnSvrMigration,
+                                       public IFxnSvrServiceMigration_V6ToV7 {
 public:
     FXN_CLASS_NAME(TFxnSvrServiceMigration_V6ToV7)
     void inject(fxn::container::Container& aContainer);
@@ -20,6 +21,8 @@ public:
     IFxnSvrServiceMigrations* FSvcMigrations = nullptr;
 };
 
-void RegisterTypes_Migrations_V6ToV7(fxn::container::Container& aContainer);
+namespace svr_services_migrations_v6tov7 {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

@@ -3,11 +3,11 @@
 
 #include <QFile>
 #include <QHash>
-#include <QUuid>
 
 #include "data/Fxn.Schemas.Fxn5.Fields.h"
 #include "platform/container/Container.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "server/Fxn.Svr.Services.Application.Dll.h"
+#include "core/u_Fxn_Utils.h"
 
 namespace fxn::svr {
 
@@ -38,11 +38,12 @@ const QHash<QString, QList<TColumn>>& tableColumns() {
     static const QHash<QString, QList<TColumn>> tables = [] {
         QHash<QString, QList<TColumn>> all;
 #define FXN_COLUMN(field, type, size, flags, def, label) \
-    cols.append(TColumn{QStringLiteral(#field), sqlTypeOf(#type, size), flags, QString::fromLatin1(def)});
-#define FXN_TABLE(table)                   \
-    {                                      \
-        QList<TColumn> cols;               \
-        FXN_FIELDS_##table(FXN_COLUMN);    \
+    cols.append(                                         \
+        TColumn{QStringLiteral(#field), sqlTypeOf(#type, size), flags, QString::fromLatin1(def)});
+#define FXN_TABLE(table)                          \
+    {                                             \
+        QList<TColumn> cols;                      \
+        FXN_FIELDS_##table(FXN_COLUMN);           \
         all.insert(QStringLiteral(#table), cols); \
     }
         FXN_SCHEMA_TABLES(FXN_TABLE)
@@ -84,17 +85,6 @@ const QHash<QString, QString>& tableIndexes() {
 }
 
 const QString kServiceName = QStringLiteral("TFxnSvrServiceMigrations.");
-
-// Runs aBody and logs a failure under "TFxnSvrServiceMigrations.<operation>".
-template <class F>
-auto logged(const char* aOperation, F&& aBody) -> decltype(aBody()) {
-    try {
-        return aBody();
-    } catch (...) {
-        LogCurrentException(kServiceName + QLatin1String(aOperation));
-        throw;
-    }
-}
 
 // A prepared insert: the statement's parameters are refreshed once, then set per row.
 class TInsert {
@@ -153,19 +143,38 @@ const TDefaultStatus kDefaultStatuses[] = {
     {"Out of Date", 255, nullptr},
 };
 
-const char* const kDefaultBuildKinds[] = {"chm", "html", "word", "pdf", "epub", "mobi", "qthelp", "markdown"};
+const char* const kDefaultBuildKinds[] = {"chm",  "html", "word",   "pdf",
+                                          "epub", "mobi", "qthelp", "markdown"};
 
 }  // namespace
 
-QString NewRecordId() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
+template <class F>
+auto TFxnSvrServiceMigrations::logged(const char* aOperation, F&& aBody) -> decltype(aBody()) {
+    try {
+        return aBody();
+    } catch (...) {
+        LogCurrentException(FSvcDebugLogging, kServiceName + QLatin1String(aOperation));
+        throw;
+    }
+}
+
+QString NewRecordId() {
+    return fxn::NewItemId(32);
+}
 
 // --- table creation -----------------------------------------------------------------------------
 
 QStringList TFxnSvrServiceMigrations::TablesInCreationOrder() {
-    return {"fxnmeta",      "projects",         "projectsmeta",        "builds",         "buildsmeta",
-            "builds_status", "builds_tags",     "keywords",            "keywordsmeta",   "libraryitems",
-            "libraryitemsmeta", "libraryitemscontent", "status",       "tags",           "topics",
-            "topicsmeta",   "topicscontent",    "topicsproperties",    "topics_tags",    "topics_keywords"};
+    return {"fxnmeta",          "projects",
+            "projectsmeta",     "builds",
+            "buildsmeta",       "builds_status",
+            "builds_tags",      "keywords",
+            "keywordsmeta",     "libraryitems",
+            "libraryitemsmeta", "libraryitemscontent",
+            "status",           "tags",
+            "topics",           "topicsmeta",
+            "topicscontent",    "topicsproperties",
+            "topics_tags",      "topics_keywords"};
 }
 
 QString TFxnSvrServiceMigrations::CreateTableStatement(const QString& aTable) {
@@ -179,7 +188,8 @@ QString TFxnSvrServiceMigrations::CreateTableStatement(const QString& aTable) {
         if (c.key) keys << QuoteIdentifier(c.name);
     }
     parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdentifier(aTable), parts.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(QuoteIdentifier(aTable), parts.join(QStringLiteral(", ")));
 }
 
 QString TFxnSvrServiceMigrations::CreateIndexStatement(const QString& aTable) {
@@ -204,26 +214,66 @@ void TFxnSvrServiceMigrations::createTable(IDAConnection& aConnection, const QSt
     });
 }
 
-void TFxnSvrServiceMigrations::CreateTable_FxnMeta(IDAConnection& c) { createTable(c, "fxnmeta", "CreateTable_FxnMeta"); }
-void TFxnSvrServiceMigrations::CreateTable_Projects(IDAConnection& c) { createTable(c, "projects", "CreateTable_Projects"); }
-void TFxnSvrServiceMigrations::CreateTable_ProjectsMeta(IDAConnection& c) { createTable(c, "projectsmeta", "CreateTable_ProjectsMeta"); }
-void TFxnSvrServiceMigrations::CreateTable_Builds(IDAConnection& c) { createTable(c, "builds", "CreateTable_Builds"); }
-void TFxnSvrServiceMigrations::CreateTable_BuildsMeta(IDAConnection& c) { createTable(c, "buildsmeta", "CreateTable_BuildsMeta"); }
-void TFxnSvrServiceMigrations::CreateTable_BuildsStatus(IDAConnection& c) { createTable(c, "builds_status", "CreateTable_BuildsStatus"); }
-void TFxnSvrServiceMigrations::CreateTable_BuildsTags(IDAConnection& c) { createTable(c, "builds_tags", "CreateTable_BuildsTags"); }
-void TFxnSvrServiceMigrations::CreateTable_Keywords(IDAConnection& c) { createTable(c, "keywords", "CreateTable_Keywords"); }
-void TFxnSvrServiceMigrations::CreateTable_KeywordsMeta(IDAConnection& c) { createTable(c, "keywordsmeta", "CreateTable_KeywordsMeta"); }
-void TFxnSvrServiceMigrations::CreateTable_LibraryItems(IDAConnection& c) { createTable(c, "libraryitems", "CreateTable_LibraryItems"); }
-void TFxnSvrServiceMigrations::CreateTable_LibraryItemsMeta(IDAConnection& c) { createTable(c, "libraryitemsmeta", "CreateTable_LibraryItemsMeta"); }
-void TFxnSvrServiceMigrations::CreateTable_LibraryItemsContent(IDAConnection& c) { createTable(c, "libraryitemscontent", "CreateTable_LibraryItemsContent"); }
-void TFxnSvrServiceMigrations::CreateTable_Status(IDAConnection& c) { createTable(c, "status", "CreateTable_Status"); }
-void TFxnSvrServiceMigrations::CreateTable_Tags(IDAConnection& c) { createTable(c, "tags", "CreateTable_Tags"); }
-void TFxnSvrServiceMigrations::CreateTable_Topics(IDAConnection& c) { createTable(c, "topics", "CreateTable_Topics"); }
-void TFxnSvrServiceMigrations::CreateTable_TopicsMeta(IDAConnection& c) { createTable(c, "topicsmeta", "CreateTable_TopicsMeta"); }
-void TFxnSvrServiceMigrations::CreateTable_TopicsContent(IDAConnection& c) { createTable(c, "topicscontent", "CreateTable_TopicsContent"); }
-void TFxnSvrServiceMigrations::CreateTable_TopicsTags(IDAConnection& c) { createTable(c, "topics_tags", "CreateTable_TopicsTags"); }
-void TFxnSvrServiceMigrations::CreateTable_TopicsProperties(IDAConnection& c) { createTable(c, "topicsproperties", "CreateTable_TopicsProperties"); }
-void TFxnSvrServiceMigrations::CreateTable_TopicsKeywords(IDAConnection& c) { createTable(c, "topics_keywords", "CreateTable_TopicsKeywords"); }
+void TFxnSvrServiceMigrations::CreateTable_FxnMeta(IDAConnection& c) {
+    createTable(c, "fxnmeta", "CreateTable_FxnMeta");
+}
+void TFxnSvrServiceMigrations::CreateTable_Projects(IDAConnection& c) {
+    createTable(c, "projects", "CreateTable_Projects");
+}
+void TFxnSvrServiceMigrations::CreateTable_ProjectsMeta(IDAConnection& c) {
+    createTable(c, "projectsmeta", "CreateTable_ProjectsMeta");
+}
+void TFxnSvrServiceMigrations::CreateTable_Builds(IDAConnection& c) {
+    createTable(c, "builds", "CreateTable_Builds");
+}
+void TFxnSvrServiceMigrations::CreateTable_BuildsMeta(IDAConnection& c) {
+    createTable(c, "buildsmeta", "CreateTable_BuildsMeta");
+}
+void TFxnSvrServiceMigrations::CreateTable_BuildsStatus(IDAConnection& c) {
+    createTable(c, "builds_status", "CreateTable_BuildsStatus");
+}
+void TFxnSvrServiceMigrations::CreateTable_BuildsTags(IDAConnection& c) {
+    createTable(c, "builds_tags", "CreateTable_BuildsTags");
+}
+void TFxnSvrServiceMigrations::CreateTable_Keywords(IDAConnection& c) {
+    createTable(c, "keywords", "CreateTable_Keywords");
+}
+void TFxnSvrServiceMigrations::CreateTable_KeywordsMeta(IDAConnection& c) {
+    createTable(c, "keywordsmeta", "CreateTable_KeywordsMeta");
+}
+void TFxnSvrServiceMigrations::CreateTable_LibraryItems(IDAConnection& c) {
+    createTable(c, "libraryitems", "CreateTable_LibraryItems");
+}
+void TFxnSvrServiceMigrations::CreateTable_LibraryItemsMeta(IDAConnection& c) {
+    createTable(c, "libraryitemsmeta", "CreateTable_LibraryItemsMeta");
+}
+void TFxnSvrServiceMigrations::CreateTable_LibraryItemsContent(IDAConnection& c) {
+    createTable(c, "libraryitemscontent", "CreateTable_LibraryItemsContent");
+}
+void TFxnSvrServiceMigrations::CreateTable_Status(IDAConnection& c) {
+    createTable(c, "status", "CreateTable_Status");
+}
+void TFxnSvrServiceMigrations::CreateTable_Tags(IDAConnection& c) {
+    createTable(c, "tags", "CreateTable_Tags");
+}
+void TFxnSvrServiceMigrations::CreateTable_Topics(IDAConnection& c) {
+    createTable(c, "topics", "CreateTable_Topics");
+}
+void TFxnSvrServiceMigrations::CreateTable_TopicsMeta(IDAConnection& c) {
+    createTable(c, "topicsmeta", "CreateTable_TopicsMeta");
+}
+void TFxnSvrServiceMigrations::CreateTable_TopicsContent(IDAConnection& c) {
+    createTable(c, "topicscontent", "CreateTable_TopicsContent");
+}
+void TFxnSvrServiceMigrations::CreateTable_TopicsTags(IDAConnection& c) {
+    createTable(c, "topics_tags", "CreateTable_TopicsTags");
+}
+void TFxnSvrServiceMigrations::CreateTable_TopicsProperties(IDAConnection& c) {
+    createTable(c, "topicsproperties", "CreateTable_TopicsProperties");
+}
+void TFxnSvrServiceMigrations::CreateTable_TopicsKeywords(IDAConnection& c) {
+    createTable(c, "topics_keywords", "CreateTable_TopicsKeywords");
+}
 
 void TFxnSvrServiceMigrations::CreateSchema(IDAConnection& aConnection) {
     logged("CreateSchema", [&] {
@@ -254,27 +304,36 @@ void TFxnSvrServiceMigrations::CreateSchema(IDAConnection& aConnection) {
 
 void TFxnSvrServiceMigrations::InsertContent_FxnMeta(IDAConnection& aConnection) {
     logged("InsertContent_FxnMeta", [&] {
-        TInsert insert(aConnection,
-                       QStringLiteral("INSERT INTO `fxnmeta` (`key`, `value`) VALUES (:key, :value)"));
-        insert.set("key", QStringLiteral("SchemaVersion")).set("value", kFxnCurrentSchemaVersion).execute();
-        insert.set("key", QStringLiteral("FxnVersion")).set("value", ServerProgramVersion()).execute();
+        TInsert insert(
+            aConnection,
+            QStringLiteral("INSERT INTO `fxnmeta` (`key`, `value`) VALUES (:key, :value)"));
+        insert.set("key", QStringLiteral("SchemaVersion"))
+            .set("value", kFxnCurrentSchemaVersion)
+            .execute();
+        insert.set("key", QStringLiteral("FxnVersion"))
+            .set("value", TFxnSvrServiceApplicationDll::ProgramVersion())
+            .execute();
     });
 }
 
-void TFxnSvrServiceMigrations::InsertContent_Projects(IDAConnection& aConnection, QString& aProjectId) {
+void TFxnSvrServiceMigrations::InsertContent_Projects(IDAConnection& aConnection,
+                                                      QString& aProjectId) {
     logged("InsertContent_Projects", [&] {
         aProjectId = NewRecordId();
-        TInsert insert(aConnection,
-                       QStringLiteral("INSERT INTO `projects` (`idproject`, `copyright`, `version`) "
-                                      "VALUES (:idproject, :copyright, :version)"));
+        TInsert insert(
+            aConnection,
+            QStringLiteral("INSERT INTO `projects` (`idproject`, `copyright`, `version`) "
+                           "VALUES (:idproject, :copyright, :version)"));
         insert.set("idproject", aProjectId)
-            .set("copyright", QStringLiteral("Copyright © <Dates> by <Authors>. All Rights Reserved."))
+            .set("copyright",
+                 QStringLiteral("Copyright © <Dates> by <Authors>. All Rights Reserved."))
             .set("version", QStringLiteral("1.0"))
             .execute();
     });
 }
 
-void TFxnSvrServiceMigrations::InsertContent_Builds(IDAConnection& aConnection, const QString& aProjectId) {
+void TFxnSvrServiceMigrations::InsertContent_Builds(IDAConnection& aConnection,
+                                                    const QString& aProjectId) {
     logged("InsertContent_Builds", [&] {
         TInsert insert(aConnection,
                        QStringLiteral("INSERT INTO `builds` (`idbuilds`, `order`, `name`, `kind`, "
@@ -293,11 +352,13 @@ void TFxnSvrServiceMigrations::InsertContent_Builds(IDAConnection& aConnection, 
     });
 }
 
-void TFxnSvrServiceMigrations::InsertContent_Keywords(IDAConnection& aConnection, const QString& aProjectId) {
+void TFxnSvrServiceMigrations::InsertContent_Keywords(IDAConnection& aConnection,
+                                                      const QString& aProjectId) {
     logged("InsertContent_Keywords", [&] {
-        TInsert insert(aConnection,
-                       QStringLiteral("INSERT INTO `keywords` (`idkeywords`, `idparent`, `caption`, "
-                                      "`idproject`) VALUES (:idkeywords, :idparent, :caption, :idproject)"));
+        TInsert insert(
+            aConnection,
+            QStringLiteral("INSERT INTO `keywords` (`idkeywords`, `idparent`, `caption`, "
+                           "`idproject`) VALUES (:idkeywords, :idparent, :caption, :idproject)"));
         insert.set("idkeywords", kFxnRootKeywordId)
             .set("idparent", kFxnRootsParentId)
             .set("caption", QStringLiteral("Project keywords"))
@@ -306,13 +367,16 @@ void TFxnSvrServiceMigrations::InsertContent_Keywords(IDAConnection& aConnection
     });
 }
 
-void TFxnSvrServiceMigrations::InsertContent_Library(IDAConnection& aConnection, const QString& aProjectId) {
+void TFxnSvrServiceMigrations::InsertContent_Library(IDAConnection& aConnection,
+                                                     const QString& aProjectId) {
     logged("InsertContent_Library", [&] {
-        TInsert insert(aConnection,
-                       QStringLiteral("INSERT INTO `libraryitems` (`idlibraryitems`, `idparent`, "
-                                      "`caption`, `kind`, `source`, `idproject`) VALUES "
-                                      "(:idlibraryitems, :idparent, :caption, :kind, :source, :idproject)"));
-        auto item = [&](const QString& id, const QString& parent, const QString& caption, int kind) {
+        TInsert insert(
+            aConnection,
+            QStringLiteral("INSERT INTO `libraryitems` (`idlibraryitems`, `idparent`, "
+                           "`caption`, `kind`, `source`, `idproject`) VALUES "
+                           "(:idlibraryitems, :idparent, :caption, :kind, :source, :idproject)"));
+        auto item = [&](const QString& id, const QString& parent, const QString& caption,
+                        int kind) {
             insert.set("idlibraryitems", id)
                 .set("idparent", parent)
                 .set("caption", caption)
@@ -323,7 +387,8 @@ void TFxnSvrServiceMigrations::InsertContent_Library(IDAConnection& aConnection,
         };
         item(kFxnRootLibraryItemId, kFxnRootsParentId, QStringLiteral("Library items"), -1);
         for (const TBuiltInVariable& v : kBuiltInVariables)
-            item(QString::fromLatin1(v.id), kFxnRootLibraryItemId, QString::fromLatin1(v.caption), 4);
+            item(QString::fromLatin1(v.id), kFxnRootLibraryItemId, QString::fromLatin1(v.caption),
+                 4);
     });
 }
 
@@ -340,14 +405,16 @@ void TFxnSvrServiceMigrations::insertStatuses(IDAConnection& aConnection, const 
                 heldCaptions << ds->FieldValue(QStringLiteral("caption")).toString().toLower();
         }
     }
-    TInsert insert(aConnection,
-                   QStringLiteral("INSERT INTO `status` (`idstatus`, `caption`, `order`, `color`, "
-                                  "`idproject`) VALUES (:idstatus, :caption, :order, :color, :idproject)"));
+    TInsert insert(
+        aConnection,
+        QStringLiteral("INSERT INTO `status` (`idstatus`, `caption`, `order`, `color`, "
+                       "`idproject`) VALUES (:idstatus, :caption, :order, :color, :idproject)"));
     int order = 0;
     for (const TDefaultStatus& s : kDefaultStatuses) {
         const QString caption = QString::fromLatin1(s.caption);
         const QString id = s.id ? QString::fromLatin1(s.id) : NewRecordId();
-        const bool held = (s.id && heldIds.contains(id)) || heldCaptions.contains(caption.toLower());
+        const bool held =
+            (s.id && heldIds.contains(id)) || heldCaptions.contains(caption.toLower());
         if (!held)
             insert.set("idstatus", id)
                 .set("caption", caption)
@@ -359,7 +426,8 @@ void TFxnSvrServiceMigrations::insertStatuses(IDAConnection& aConnection, const 
     }
 }
 
-void TFxnSvrServiceMigrations::InsertContent_Status(IDAConnection& aConnection, const QString& aProjectId) {
+void TFxnSvrServiceMigrations::InsertContent_Status(IDAConnection& aConnection,
+                                                    const QString& aProjectId) {
     logged("InsertContent_Status", [&] { insertStatuses(aConnection, aProjectId, false); });
 }
 
@@ -368,12 +436,14 @@ void TFxnSvrServiceMigrations::InsertMissingContent_Status(IDAConnection& aConne
     logged("InsertMissingContent_Status", [&] { insertStatuses(aConnection, aProjectId, true); });
 }
 
-void TFxnSvrServiceMigrations::InsertContent_Topics(IDAConnection& aConnection, const QString& aProjectId) {
+void TFxnSvrServiceMigrations::InsertContent_Topics(IDAConnection& aConnection,
+                                                    const QString& aProjectId) {
     logged("InsertContent_Topics", [&] {
-        TInsert insert(aConnection,
-                       QStringLiteral("INSERT INTO `topics` (`idtopics`, `idparent`, `order`, "
-                                      "`caption`, `idproject`) VALUES (:idtopics, :idparent, :order, "
-                                      ":caption, :idproject)"));
+        TInsert insert(
+            aConnection,
+            QStringLiteral("INSERT INTO `topics` (`idtopics`, `idparent`, `order`, "
+                           "`caption`, `idproject`) VALUES (:idtopics, :idparent, :order, "
+                           ":caption, :idproject)"));
         insert.set("idtopics", kFxnRootTopicId)
             .set("idparent", kFxnRootsParentId)
             .set("order", -9999)
@@ -416,7 +486,8 @@ int TFxnSvrServiceMigrations::GetSchemaVersionFromDb(IDAConnection& aConnection)
 
 QString TFxnSvrServiceMigrations::GetProjectIdFromDb(IDAConnection& aConnection) {
     return logged("GetProjectIdFromDb", [&] {
-        auto ds = aConnection.NewDataset(QStringLiteral("SELECT `idproject` FROM `projects` LIMIT 1"));
+        auto ds =
+            aConnection.NewDataset(QStringLiteral("SELECT `idproject` FROM `projects` LIMIT 1"));
         ds->First();
         return ds->Eof() ? QString() : ds->Value(0).toString();
     });
@@ -445,12 +516,14 @@ void TFxnSvrServiceMigrations::ApplyMigrations(IDAConnection& aConnection, int a
 }
 
 void TFxnSvrServiceMigrations::inject(fxn::container::Container& aContainer) {
+    FSvcDebugLogging = ResolveDebugLogging(aContainer);
     FSvcMigration_V4ToV5 = &aContainer.resolve<IFxnSvrServiceMigration_V4ToV5>();
     FSvcMigration_V5ToV6 = &aContainer.resolve<IFxnSvrServiceMigration_V5ToV6>();
     FSvcMigration_V6ToV7 = &aContainer.resolve<IFxnSvrServiceMigration_V6ToV7>();
 }
 
-QString CreateNewProjectDatabase(IFxnSvrServiceMigrations& aMigrations, IDAConnection& aConnection) {
+QString CreateNewProjectDatabase(IFxnSvrServiceMigrations& aMigrations,
+                                 IDAConnection& aConnection) {
     const QString file = aConnection.GetDatabaseName();
     try {
         aConnection.BeginTransaction();
@@ -472,9 +545,11 @@ QString CreateNewProjectDatabase(IFxnSvrServiceMigrations& aMigrations, IDAConne
     }
 }
 
-void RegisterTypes_Migrations(fxn::container::Container& aContainer) {
+namespace svr_services_migrations {
+void RegisterTypes(fxn::container::Container& aContainer) {
     aContainer.registerSingleton<IFxnSvrServiceMigrations, TFxnSvrServiceMigrations>(
         "TFxnSvrServiceMigrations");
 }
+}  // namespace svr_services_migrations
 
 }  // namespace fxn::svr

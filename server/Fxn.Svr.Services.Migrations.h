@@ -111,7 +111,8 @@ public:
     int GetSchemaVersionFromDb(IDAConnection& aConnection) override;
     QString InsertInitialContent(IDAConnection& aConnection) override;
     bool IsMigrationFromV4Needed(IDAConnection& aConnection) override;
-    void InsertMissingContent_Status(IDAConnection& aConnection, const QString& aProjectId) override;
+    void InsertMissingContent_Status(IDAConnection& aConnection,
+                                     const QString& aProjectId) override;
 
     // The CREATE TABLE and CREATE INDEX statements of a table, as the creation operations run them.
     static QString CreateTableStatement(const QString& aTable);
@@ -119,11 +120,15 @@ public:
     // The tables in creation order.
     static QStringList TablesInCreationOrder();
 
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
     IFxnSvrServiceMigration_V4ToV5* FSvcMigration_V4ToV5 = nullptr;
     IFxnSvrServiceMigration_V5ToV6* FSvcMigration_V5ToV6 = nullptr;
     IFxnSvrServiceMigration_V6ToV7* FSvcMigration_V6ToV7 = nullptr;
 
 private:
+    // Runs aBody and logs a failure under "TFxnSvrServiceMigrations.<operation>".
+    template <class F>
+    auto logged(const char* aOperation, F&& aBody) -> decltype(aBody());
     void createTable(IDAConnection& aConnection, const QString& aTable, const char* aOperation);
     void insertStatuses(IDAConnection& aConnection, const QString& aProjectId, bool aOnlyMissing);
 };
@@ -137,6 +142,8 @@ QString CreateNewProjectDatabase(IFxnSvrServiceMigrations& aMigrations, IDAConne
 // A new record id: 32 upper-case hexadecimal digits.
 QString NewRecordId();
 
-void RegisterTypes_Migrations(fxn::container::Container& aContainer);
+namespace svr_services_migrations {
+void RegisterTypes(fxn::container::Container& aContainer);
+}
 
 }  // namespace fxn::svr

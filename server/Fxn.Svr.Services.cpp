@@ -1,15 +1,47 @@
 // Helpers and the step frame of the schema migrations.
 #include "server/Fxn.Svr.Services.h"
 
-#include "server/Fxn.Svr.DebugLog.h"
+#include "platform/container/Container.h"
 
 namespace fxn::svr {
 
-void LoggedStep(const QString& aTitle, const std::function<void()>& aBody) {
+void LogCurrentException(IFxnServiceDebugLogging* aLog, const QString& aTitle) {
+    if (aLog) aLog->LogException(aTitle);
+}
+
+IFxnServiceDebugLogging* ResolveDebugLogging(fxn::container::Container& aContainer) {
+    return aContainer.isRegistered<IFxnServiceDebugLogging>()
+               ? &aContainer.resolve<IFxnServiceDebugLogging>()
+               : nullptr;
+}
+
+QString CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const fxn::Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString CurrentExceptionClassName() {
+    try {
+        throw;
+    } catch (const fxn::Exception& e) {
+        return e.ClassName();
+    } catch (...) {
+        return QStringLiteral("Exception");
+    }
+}
+
+void TFxnSvrMigration::LoggedStep(const QString& aTitle, const std::function<void()>& aBody) {
     try {
         aBody();
     } catch (...) {
-        LogCurrentException(aTitle);
+        LogCurrentException(FSvcDebugLogging, aTitle);
         throw;
     }
 }
@@ -37,8 +69,8 @@ QString quotedList(const QString& aColumns) {
 }  // namespace
 
 void TFxnSvrMigration::MoveTableAside(IDAConnection& aConnection, const QString& aTable) {
-    ExecuteSqlFmt(aConnection, QStringLiteral("ALTER TABLE %1 RENAME TO %2"), QuoteIdentifier(aTable),
-                  QuoteIdentifier(aTable + QStringLiteral("_old")));
+    ExecuteSqlFmt(aConnection, QStringLiteral("ALTER TABLE %1 RENAME TO %2"),
+                  QuoteIdentifier(aTable), QuoteIdentifier(aTable + QStringLiteral("_old")));
     ExecuteSqlFmt(aConnection, QStringLiteral("DROP INDEX IF EXISTS %1"),
                   QuoteIdentifier(aTable + QStringLiteral("Index")));
 }
@@ -58,39 +90,45 @@ void TFxnSvrMigration::RebuildTable(IDAConnection& aConnection, const QString& a
 
 void TFxnSvrMigration::RemoveDuplicates(IDAConnection& aConnection, const QString& aTable,
                                         const QString& aColumns) {
-    ExecuteSqlFmt(aConnection,
-                  QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MIN(rowid) FROM %1 GROUP BY %2)"),
-                  QuoteIdentifier(aTable), quotedList(aColumns));
+    ExecuteSqlFmt(
+        aConnection,
+        QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MIN(rowid) FROM %1 GROUP BY %2)"),
+        QuoteIdentifier(aTable), quotedList(aColumns));
 }
 
 void TFxnSvrMigration::RemoveOrphans(IDAConnection& aConnection, const QString& aTable,
                                      const QString& aColumn, const QString& aOwnerTable,
                                      const QString& aOwnerColumn) {
-    ExecuteSqlFmt(aConnection,
-                  QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %3 FROM %4 WHERE %3 IS NOT NULL)"),
-                  QuoteIdentifier(aTable), QuoteIdentifier(aColumn), QuoteIdentifier(aOwnerColumn),
-                  QuoteIdentifier(aOwnerTable));
+    ExecuteSqlFmt(
+        aConnection,
+        QStringLiteral("DELETE FROM %1 WHERE %2 NOT IN (SELECT %3 FROM %4 WHERE %3 IS NOT NULL)"),
+        QuoteIdentifier(aTable), QuoteIdentifier(aColumn), QuoteIdentifier(aOwnerColumn),
+        QuoteIdentifier(aOwnerTable));
 }
 
 void TFxnSvrMigration::ExecuteSql(IDAConnection& aConnection, const QString& aSql) {
     try {
         aConnection.NewCommand(aSql)->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TFxnSvrMigration.ExecuteSql(CONNECTION, \"%1\")").arg(aSql));
+        LogCurrentException(
+            FSvcDebugLogging,
+            QStringLiteral("TFxnSvrMigration.ExecuteSql(CONNECTION, \"%1\")").arg(aSql));
         throw;
     }
 }
 
 void TFxnSvrMigration::SaveSchemaVersion(IDAConnection& aConnection, int aVersion) {
     try {
-        auto cmd = aConnection.NewCommand(
-            QStringLiteral("INSERT OR REPLACE INTO `fxnmeta` (`key`, `value`) VALUES (:key, :value)"));
+        auto cmd = aConnection.NewCommand(QStringLiteral(
+            "INSERT OR REPLACE INTO `fxnmeta` (`key`, `value`) VALUES (:key, :value)"));
         cmd->RefreshParams();
         cmd->GetParams().ParamByName(QStringLiteral("key")).Value = QStringLiteral("SchemaVersion");
         cmd->GetParams().ParamByName(QStringLiteral("value")).Value = aVersion;
         cmd->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TFxnSvrMigration.SaveSchemaVersion(CONNECTION, %1)").arg(aVersion));
+        LogCurrentException(
+            FSvcDebugLogging,
+            QStringLiteral("TFxnSvrMigration.SaveSchemaVersion(CONNECTION, %1)").arg(aVersion));
         throw;
     }
 }
@@ -99,7 +137,7 @@ void TFxnSvrMigration::VacuumDb(IDAConnection& aConnection) {
     try {
         aConnection.NewCommand(QStringLiteral("VACUUM"))->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TFxnSvrMigration.VacuumDb"));
+        LogCurrentException(FSvcDebugLogging, QStringLiteral("TFxnSvrMigration.VacuumDb"));
         throw;
     }
 }
@@ -114,25 +152,28 @@ void TFxnSvrMigration::RunStep(IDAConnection& aConnection, int aSchemaVersion, i
             SaveSchemaVersion(aConnection, aTarget);
             aConnection.CommitTransaction();
         } catch (...) {
-            SvrDebugLog().LogError(QStringLiteral("Migration failed"));
+            if (FSvcDebugLogging) FSvcDebugLogging->LogError(QStringLiteral("Migration failed"));
             try {
                 if (aConnection.GetInTransaction()) aConnection.RollbackTransaction();
             } catch (...) {
-                LogCurrentException(QStringLiteral("TFxnSvrMigration.RollbackTransaction"));
+                LogCurrentException(FSvcDebugLogging,
+                                    QStringLiteral("TFxnSvrMigration.RollbackTransaction"));
             }
             throw;
         }
     } catch (...) {
-        LogCurrentException(aLogTitle);
+        LogCurrentException(FSvcDebugLogging, aLogTitle);
         throw;
     }
     try {
         VacuumDb(aConnection);
     } catch (...) {
-        SvrDebugLog().LogWarning(
-            QStringLiteral("Migration to schema version %1 is committed, but the vacuum failed: %2")
-                .arg(aTarget)
-                .arg(CurrentExceptionMessage()));
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogWarning(
+                QStringLiteral(
+                    "Migration to schema version %1 is committed, but the vacuum failed: %2")
+                    .arg(aTarget)
+                    .arg(CurrentExceptionMessage()));
     }
 }
 

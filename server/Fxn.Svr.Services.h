@@ -6,6 +6,7 @@
 #include <functional>
 #include <QString>
 
+#include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.h"
 #include "server/DAEUniDACDriver.h"
 
@@ -29,6 +30,9 @@ class TFxnSvrMigration : public TFxnSvrService {
 public:
     FXN_CLASS_NAME(TFxnSvrMigration)
 
+    // The diagnostic log (not owned); nothing is logged without one.
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
+
 protected:
     // Runs one statement on a new command of the connection.
     void ExecuteSql(IDAConnection& aConnection, const QString& aSql);
@@ -50,7 +54,8 @@ protected:
                       const std::function<void()>& aCreate, const QString& aColumns,
                       const QString& aSelect = {});
     // Keeps, of each group of rows with equal values in aColumns, the one with the smallest rowid.
-    void RemoveDuplicates(IDAConnection& aConnection, const QString& aTable, const QString& aColumns);
+    void RemoveDuplicates(IDAConnection& aConnection, const QString& aTable,
+                          const QString& aColumns);
     // Deletes the rows whose aColumn holds a value missing from aOwnerTable.aOwnerColumn.
     void RemoveOrphans(IDAConnection& aConnection, const QString& aTable, const QString& aColumn,
                        const QString& aOwnerTable, const QString& aOwnerColumn);
@@ -61,13 +66,21 @@ protected:
     // that fails after the commit only logs a warning: the step's changes are committed.
     void RunStep(IDAConnection& aConnection, int aSchemaVersion, int aTarget,
                  const QString& aLogTitle, const std::function<void()>& aSteps);
+
+    // Runs aBody; on failure logs aTitle as an exception entry and raises again.
+    void LoggedStep(const QString& aTitle, const std::function<void()>& aBody);
 };
 
 // A tag list cut at each separator and only there; items equal without regard to case are kept
 // once, as the first of them is written. Empty items are left out.
 QStringList SplitTagList(const QString& aText, QChar aSeparator);
 
-// Runs aBody; on failure logs aTitle as an exception entry and raises again.
-void LoggedStep(const QString& aTitle, const std::function<void()>& aBody);
+// Logs the exception being handled under aTitle when there is a log (call in a catch block).
+void LogCurrentException(IFxnServiceDebugLogging* aLog, const QString& aTitle);
+// The diagnostic log of the container when it has one, else nullptr.
+IFxnServiceDebugLogging* ResolveDebugLogging(fxn::container::Container& aContainer);
+// Message and class name of the exception being handled ("Exception" for a foreign one).
+QString CurrentExceptionMessage();
+QString CurrentExceptionClassName();
 
 }  // namespace fxn::svr

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "platform/container/Container.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "server/Fxn.Svr.Services.h"
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Services.Events.h"
 
@@ -12,41 +12,38 @@ namespace fxn::svr {
 
 namespace {
 
-QString& versionText() {
-    static QString text = QStringLiteral("x.x.x.x");
-    return text;
-}
-
 std::atomic<TServerDataModule*> currentModule{nullptr};
 
+// The server's error rule: a plain error naming the action, the caught message and its class.
 [[noreturn]] void raiseJoined(const QString& aAction) {
-    throw EFxnServerDataModuleError(QStringLiteral("%1: \"%2 - %3\"")
-                                        .arg(aAction, CurrentExceptionMessage(),
-                                             CurrentExceptionClassName()));
+    throw fxn::Exception(QStringLiteral("%1: \"%2 - %3\"")
+                             .arg(aAction, CurrentExceptionMessage(), CurrentExceptionClassName()));
 }
 
 }  // namespace
 
-QString ServerProgramVersion() { return versionText(); }
-void SetServerProgramVersion(const QString& aVersion) { versionText() = aVersion; }
-
 TServerDataModule::TServerDataModule(fxn::container::Container* aContainer) {
-    fxn::container::Container& c = aContainer ? *aContainer : fxn::container::ServiceLocator::global();
+    fxn::container::Container& c =
+        aContainer ? *aContainer : fxn::container::ServiceLocator::global();
     if (c.isBuilt()) {
-        if (c.isRegistered<IFxnSvrOptionsGlobal>()) FOptionsGlobal = &c.resolve<IFxnSvrOptionsGlobal>();
+        if (c.isRegistered<IFxnSvrOptionsGlobal>())
+            FOptionsGlobal = &c.resolve<IFxnSvrOptionsGlobal>();
         if (c.isRegistered<IFxnSvrServiceEvents>()) FSvcEvents = &c.resolve<IFxnSvrServiceEvents>();
+        FSvcDebugLogging = ResolveDebugLogging(c);
     }
     try {
-        SvrDebugLog().LogDebug(QStringLiteral("Running Local Server"));
+        if (FSvcDebugLogging) FSvcDebugLogging->LogDebug(QStringLiteral("Running Local Server"));
         FConnectionManager.Clear();
         FConnectionManager.OnConnectionCreated = [this](IDAConnection& aConnection) {
             ConnectionManagerConnectionCreated(aConnection);
         };
-        FConnectionManager.OnConnectionFailure = [](const QString&) {
-            LogCurrentException(QStringLiteral("TServerDataModule.ConnectionManagerConnectionFailure"));
+        FConnectionManager.OnConnectionFailure = [this](const QString&) {
+            LogCurrentException(
+                FSvcDebugLogging,
+                QStringLiteral("TServerDataModule.ConnectionManagerConnectionFailure"));
         };
     } catch (...) {
-        LogCurrentException(QStringLiteral("TServerDataModule.DataModuleCreate"));
+        LogCurrentException(FSvcDebugLogging, QStringLiteral("TServerDataModule.DataModuleCreate"));
         throw;
     }
     currentModule = this;
@@ -57,14 +54,17 @@ TServerDataModule::~TServerDataModule() {
     currentModule.compare_exchange_strong(self, nullptr);
 }
 
-TServerDataModule* TServerDataModule::Instance() { return currentModule; }
+TServerDataModule* TServerDataModule::Instance() {
+    return currentModule;
+}
 
 void TServerDataModule::ConnectionManagerConnectionCreated(IDAConnection& aConnection) {
     try {
         // The connection keeps every file lock it takes until it is closed.
         aConnection.NewCommand(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"))->Execute();
     } catch (...) {
-        LogCurrentException(QStringLiteral("TServerDataModule.ConnectionManagerConnectionCreated"));
+        LogCurrentException(FSvcDebugLogging,
+                            QStringLiteral("TServerDataModule.ConnectionManagerConnectionCreated"));
         throw;
     }
 }
@@ -93,8 +93,11 @@ QString TServerDataModule::ProvideValidConnectionForProject(const QString& aProj
         return aProjectName;
     } catch (...) {
         LogCurrentException(
-            QStringLiteral("TServerDataModule.ProvideValidConnectionForProject(\"%1\")").arg(aProjectName));
-        raiseJoined(QStringLiteral("An error occurred while trying to connect with the project file"));
+            FSvcDebugLogging,
+            QStringLiteral("TServerDataModule.ProvideValidConnectionForProject(\"%1\")")
+                .arg(aProjectName));
+        raiseJoined(
+            QStringLiteral("An error occurred while trying to connect with the project file"));
     }
 }
 
@@ -103,6 +106,7 @@ int TServerDataModule::IsConnectionWithNameAvailable(const QString& aName) {
         return FConnectionManager.IndexOf(aName);
     } catch (...) {
         LogCurrentException(
+            FSvcDebugLogging,
             QStringLiteral("TServerDataModule.IsConnectionWithNameAvailable(\"%1\")").arg(aName));
         raiseJoined(QStringLiteral("An error occurred while trying to get a connection by name"));
     }

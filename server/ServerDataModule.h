@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/Fxn.Services.DebugLogging.h"
 #include "server/DAConnectionManager.h"
 
 namespace fxn::container {
@@ -15,14 +16,6 @@ namespace fxn::svr {
 
 class IFxnSvrOptionsGlobal;
 class IFxnSvrServiceEvents;
-
-// The server library's version text ("%d.%d.%d.%d"), written into new and migrated projects;
-// "x.x.x.x" until the server's start sets it.
-QString ServerProgramVersion();
-void SetServerProgramVersion(const QString& aVersion);
-
-// Raised with the joined text "<action>: \"<message> - <class>\"" by the module's operations.
-FXN_DECLARE_EXCEPTION(EFxnServerDataModuleError, Exception);
 
 class TServerDataModule {
 public:
@@ -52,6 +45,7 @@ public:
 
     IFxnSvrOptionsGlobal* FOptionsGlobal = nullptr;
     IFxnSvrServiceEvents* FSvcEvents = nullptr;
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
 
 private:
     void ConnectionManagerConnectionCreated(IDAConnection& aConnection);

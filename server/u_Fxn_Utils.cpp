@@ -12,10 +12,12 @@ qint32 DetectProjectFileKind(const QString& aFileName) {
     if (!QFileInfo(aFileName).isFile()) return -1;
     QFile file(aFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFxnFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, file.errorString()));
+        throw EFxnFileError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(aFileName, file.errorString()));
     const QByteArray head = file.read(2);
     if (file.error() != QFileDevice::NoError)
-        throw EFxnFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(aFileName, file.errorString()));
+        throw EFxnFileError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(aFileName, file.errorString()));
     if (head.size() != 2) return -1;
     if (head == "<?") return 1;
     if (head == "PK") return 2;

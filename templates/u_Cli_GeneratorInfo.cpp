@@ -32,22 +32,20 @@ bool boolOr(const QString& text, bool aDefault) {
     return ok ? v != 0 : aDefault;
 }
 
-}  // namespace
-
-int FxnHexToColor(const QString& aColor) {
-    QString hex = aColor.trimmed();
-    if (hex.startsWith(QLatin1Char('#'))) hex.remove(0, 1);
-    if (hex.size() != 6) return 0;
-    bool ok = false;
-    const uint rgb = hex.toUInt(&ok, 16);
-    if (!ok) return 0;
-    const uint r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return int(r | (g << 8) | (b << 16));
+// The utilities of the global container, when it has them.
+IFxnCliServiceUtils* locatorUtils() {
+    container::Container& c = container::ServiceLocator::global();
+    return c.isBuilt() && c.isRegistered<IFxnCliServiceUtils>() ? &c.resolve<IFxnCliServiceUtils>()
+                                                                : nullptr;
 }
 
-TFxnGeneratorInfo::TFxnGeneratorInfo() : TFxnGeneratorInfo(defaultProject()) {}
+}  // namespace
 
-TFxnGeneratorInfo::TFxnGeneratorInfo(IFxnGeneratorInfoProject* aProject) : FProject(aProject) {}
+TFxnGeneratorInfo::TFxnGeneratorInfo() : TFxnGeneratorInfo(defaultProject(), locatorUtils()) {}
+
+TFxnGeneratorInfo::TFxnGeneratorInfo(IFxnGeneratorInfoProject* aProject,
+                                     IFxnCliServiceUtils* aUtils)
+    : FSvcUtils(aUtils), FProject(aProject) {}
 
 void TFxnGeneratorInfo::SetDefaultProject(IFxnGeneratorInfoProject* aProject) {
     defaultProject() = aProject;
@@ -78,7 +76,10 @@ QVariant TFxnGeneratorInfo::GetCustomSettingValue(const QString& aCustomSetting)
         return FProject ? FProject->GetItemMetaBoolValue(FCurrentBuildId, id, def) : def;
     }
     if (kind == QLatin1String("color")) {
-        const int def = FxnHexToColor(setting->default_);
+        if (!FSvcUtils)
+            throw EFxnGeneratorInfo(
+                QStringLiteral("No utilities service to read a colour setting."));
+        const int def = FSvcUtils->HexToTColor(setting->default_);
         return FProject ? FProject->GetItemMetaIntValue(FCurrentBuildId, id, def) : def;
     }
     return QString();

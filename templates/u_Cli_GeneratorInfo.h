@@ -9,7 +9,8 @@
 #include <QVariant>
 
 #include "platform/container/Exception.h"
-#include "templates/Fxn.Cli.Types.Templates.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Types.h"
 
 namespace fxn {
 
@@ -30,10 +31,11 @@ public:
 
 class TFxnGeneratorInfo {
 public:
-    // Starts empty: no build, counters 0, empty lists. The project access is the process-wide one
-    // (SetDefaultProject) unless another is given.
+    // Starts empty: no build, counters 0, empty lists. The utilities come from the service
+    // locator and the project access is the process-wide one (SetDefaultProject), unless they are
+    // given; neither is owned.
     TFxnGeneratorInfo();
-    explicit TFxnGeneratorInfo(IFxnGeneratorInfoProject* aProject);
+    TFxnGeneratorInfo(IFxnGeneratorInfoProject* aProject, IFxnCliServiceUtils* aUtils);
 
     // The project access every new context starts with (not owned); none until the data access
     // layer installs it, and then the settings take their defaults and topics are not forwarded.
@@ -47,6 +49,7 @@ public:
     // The value of a template setting for the current build, by its id or "var_" and its id
     // (ASCII case-insensitive), typed by the setting's kind: string, integer, Boolean or colour
     // (integer); an empty string for an unknown kind; an invalid variant when no setting matches.
+    // A colour setting needs the utilities service (EFxnGeneratorInfo without one).
     QVariant GetCustomSettingValue(const QString& aCustomSetting) const;
 
     // The output file the scripts print to, relative to the output folder. Leading ".", "/" and
@@ -97,6 +100,7 @@ public:
     QString OutputFile;
 
 private:
+    IFxnCliServiceUtils* FSvcUtils = nullptr;
     IFxnGeneratorInfoProject* FProject = nullptr;
     QStringList FAssetsList;
     QString FCurrentBuildId;
@@ -109,9 +113,5 @@ private:
     QString FOutputDirLib;
     TFxnTemplateInfo FTemplateInfo;
 };
-
-// A colour written as six hexadecimal digits, red first (an optional leading "#" skipped), as a
-// colour value with red in the low byte; 0 when the text is not such a colour.
-int FxnHexToColor(const QString& aColor);
 
 }  // namespace fxn

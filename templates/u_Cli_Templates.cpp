@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/u_Fxn_Utils.h"
 #include "templates/Fxn.Cli.IniDocument.h"
 
 namespace fxn {
@@ -67,27 +68,6 @@ void sortNodes(TFxnTemplateHierarchyArray& nodes) {
 
 TFxnTemplateHierarchy templateNode(const TFxnTemplateInfo& t) {
     return TFxnTemplateHierarchy{t.name, t.folder, t.kind, t.extension, t.inherits, {}};
-}
-
-// Copies a folder tree over a target: missing folders are created, files overwritten, a folder
-// named ".svn" skipped with all it holds; a file that cannot be copied is skipped.
-void copyDirectoryTree(const QString& aSource, const QString& aTarget) {
-    const QString source = withTrailingSlash(aSource);
-    const QString target = withTrailingSlash(aTarget);
-    if (source.right(5).toLower() == QLatin1String(".svn/")) return;
-    if (!QDir().mkpath(target))
-        throw EFxnTemplates(QStringLiteral("Cannot create the folder \"%1\"").arg(target));
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& e : entries) {
-        if (e.isDir()) {
-            copyDirectoryTree(e.absoluteFilePath(), target + e.fileName());
-        } else {
-            const QString to = target + e.fileName();
-            if (QFileInfo(to).isFile()) QFile::remove(to);
-            QFile::copy(e.absoluteFilePath(), to);
-        }
-    }
 }
 
 }  // namespace
@@ -160,7 +140,7 @@ void TFxnTemplates::ScanDirectory(const QString& aRoot, const QString& aKind, bo
         auto it = std::find_if(FTemplateList.begin(), FTemplateList.end(),
                                [&](const TFxnTemplateInfo& t) { return t.folder == folder; });
         if (it == FTemplateList.end()) {
-            FTemplateList.append(TFxnTemplateInfo{});
+            FTemplateList.push_back(TFxnTemplateInfo{});
             it = FTemplateList.end() - 1;
         }
         TFxnTemplateInfo& entry = *it;
@@ -195,7 +175,7 @@ void TFxnTemplates::ScanDirectory(const QString& aRoot, const QString& aKind, bo
                 v.description_de = read("description.de", v.description);
                 v.description_fr = read("description.fr", v.description);
                 v.description_es = read("description.es", v.description);
-                entry.variables.append(v);
+                entry.variables.push_back(v);
             }
             if (FAddCustomVariables) FAddCustomVariables(aKind, entry.variables);
             sortVariables(entry.variables);
@@ -209,9 +189,9 @@ void TFxnTemplates::UpdateVariables() {
     for (TFxnTemplateInfo& e : FTemplateList) {
         if (e.inherits.isEmpty()) continue;
         const TFxnTemplateInfo parent = GetTemplateFromName(e.inherits, e.kind);
-        if (parent.kind.isEmpty() || parent.name != e.inherits || parent.variables.isEmpty())
+        if (parent.kind.isEmpty() || parent.name != e.inherits || parent.variables.empty())
             continue;
-        if (e.variables.isEmpty()) {
+        if (e.variables.empty()) {
             e.variables = parent.variables;
             continue;
         }
@@ -223,7 +203,7 @@ void TFxnTemplates::UpdateVariables() {
             if (it != merged.end())
                 *it = own;
             else
-                merged.append(own);
+                merged.push_back(own);
         }
         sortVariables(merged);
         e.variables = merged;
@@ -233,18 +213,18 @@ void TFxnTemplates::UpdateVariables() {
 void TFxnTemplates::CreateTemplateHierarchy() {
     for (const TFxnTemplateInfo& t : FTemplateList) {
         if (t.category.isEmpty()) {
-            FTemplateCategoryHierarchy.append(templateNode(t));
+            FTemplateCategoryHierarchy.push_back(templateNode(t));
             continue;
         }
         auto it =
             std::find_if(FTemplateCategoryHierarchy.begin(), FTemplateCategoryHierarchy.end(),
                          [&](const TFxnTemplateHierarchy& n) { return n.name == t.category; });
         if (it == FTemplateCategoryHierarchy.end()) {
-            FTemplateCategoryHierarchy.append(
+            FTemplateCategoryHierarchy.push_back(
                 TFxnTemplateHierarchy{t.category, QString(), t.kind, QString(), QString(), {}});
             it = FTemplateCategoryHierarchy.end() - 1;
         }
-        it->subtemplates.append(templateNode(t));
+        it->subtemplates.push_back(templateNode(t));
     }
     sortNodes(FTemplateCategoryHierarchy);
 }
@@ -272,7 +252,9 @@ TFxnTemplateInfo TFxnTemplates::GetDefaultTemplateFor(const QString& aTemplateKi
 
 // ---- TFxnTemplatesEx ----
 
-TFxnTemplatesEx* TFxnTemplatesEx::Global() { return globalTemplatesEx(); }
+TFxnTemplatesEx* TFxnTemplatesEx::Global() {
+    return globalTemplatesEx();
+}
 
 void TFxnTemplatesEx::SetGlobal(TFxnTemplatesEx* aTemplatesEx) {
     globalTemplatesEx() = aTemplatesEx;
@@ -295,7 +277,7 @@ bool TFxnTemplatesEx::CopyAndMergeTemplateToFolder(const TFxnTemplateInfo& aTemp
             throw EFxnTemplates(QStringLiteral("Cannot create the folder \"%1\"").arg(target));
         const QString infoFile = target + kTemplateInfo;
         TFxnIniDocument merged = TFxnIniDocument::Load(infoFile);
-        copyDirectoryTree(aTemplateInfo.folder, target);
+        CopyDirectoryTree(aTemplateInfo.folder, target);
         const TFxnIniDocument copied = TFxnIniDocument::Load(infoFile);
         // A target without settings of its own takes the copied file's encoding.
         if (!merged.FileExisted()) merged.SetEncoding(copied.Encoding());

@@ -15,7 +15,7 @@
 #include <QString>
 
 #include "platform/container/Exception.h"
-#include "templates/Fxn.Cli.Types.Templates.h"
+#include "core/Fxn.Cli.Types.h"
 
 namespace fxn {
 

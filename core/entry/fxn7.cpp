@@ -1,10 +1,17 @@
-// The program's main block: fill and build the service container, then run.
-#include <cstdio>
-
+// The program's main block: fill and build the service container, run the application service,
+// and answer its result as the exit code.
 #include "core/Fxn.Cli.Init.h"
+#include "core/Fxn.Cli.Services.Application.h"
 
 int main(int argc, char** argv) {
+    fxn::TFxnCliServiceApplication::PrepareProcess(argc, argv);
     fxn::TFxnCliInit::BuildDiContainer();
-    std::printf("Folionix %s\n", FXN_VERSION);
-    return 0;
+    int exitCode = 1;
+    {
+        auto& app = fxn::container::ServiceLocator::global().resolve<fxn::IFxnCliServiceApplication>();
+        exitCode = app.Run();
+    }
+    // The single instances end now, newest first: settings are saved, the marker released.
+    fxn::container::ServiceLocator::global().tearDown();
+    return exitCode;
 }

@@ -2158,14 +2158,14 @@ Expr* Compiler::parsePostfix(Expr* e) {
             do {
                 Expr* i = convert(parseExpr(), d_.tInt);
                 if (e->type->kind == TK::Str) {
-                    auto* s = mk<StrIndex>(at);
+                    auto* s = mkAt<StrIndex>(e);
                     s->base = e;
                     s->index = i;
                     s->type = d_.tStr;
                     s->lv = e->lv == LV::Storage ? LV::StrChar : LV::Temp;
                     e = s;
                 } else if (e->type->kind == TK::Array || e->type->kind == TK::ArrayOfConst) {
-                    auto* a = mk<ArrayIndex>(at);
+                    auto* a = mkAt<ArrayIndex>(e);
                     a->base = e;
                     a->index = i;
                     a->type = e->type->kind == TK::Array ? e->type->elem : d_.tVariant;

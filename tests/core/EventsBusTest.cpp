@@ -31,7 +31,7 @@ TEST(EventBus, OutValueIsTheLastOneAssigned) {
     bus.OnDataTableNeeded().Add([&](QString name, bool ui, void*& out) {
         if (name == "topics" && ui) out = &tableA;
     });
-    auto second = bus.OnDataTableNeeded().Add([&](QString name, bool, void*& out) {
+    bus.OnDataTableNeeded().Add([&](QString name, bool, void*& out) {
         if (name == "keywords") out = &tableB;
     });
     bus.OnDataTableNeeded().Invoke(QStringLiteral("topics"), true, table);

@@ -2,9 +2,16 @@
 // resolves, builds and tears down as the program relies on.
 #include "core/Fxn.Cli.Init.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFileInfo>
 
 #include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.Files.h"
 #include "core/Fxn.Services.Settings.h"
 
 using namespace fxn;
@@ -86,4 +93,34 @@ TEST(Registration, SingleInstancesResolveToOneObjectAndTearDownNewestFirst) {
     // The settings store injects the log, so the log is complete first and goes last.
     EXPECT_EQ(c.creationOrder(),
               (std::vector<std::string>{"TFxnServiceDebugLogging", "TFxnServiceSettings"}));
+}
+
+TEST(Registration, TheGlobalContainerIsTornDownAtProcessExit) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        TFxnCliInit::BuildDiContainer();
+        const QByteArray base = container::ServiceLocator::global()
+                                    .resolve<IFxnServiceFiles>()
+                                    .TempPath_GetSession("")
+                                    .toUtf8();
+        if (::write(fds[1], base.constData(), size_t(base.size())) != base.size()) _exit(2);
+        ::close(fds[1]);
+        std::exit(QFileInfo(QString::fromUtf8(base)).isDir() ? 0 : 3);  // normal exit: statics go
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(got.endsWith("/session/"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(got))) << got.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(got).chopped(int(strlen("session/")))));
 }

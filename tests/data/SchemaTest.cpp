@@ -31,7 +31,8 @@ TEST(ServedSchema, FieldsFollowTheTableColumns) {
          "datecreated,datemodified,lockedby",
          "idproject"},
         {"projectsmeta", "key,value,idproject,lockedby", "key,idproject"},
-        {"builds", "idbuilds,order,name,kind,enabled,output,template,idproject,lockedby", "idbuilds"},
+        {"builds", "idbuilds,order,name,kind,enabled,output,template,idproject,lockedby",
+         "idbuilds"},
         {"libraryitemsmeta", "key,value,idlibraryitem,idproject,lockedby", "key,idlibraryitem"},
         {"topics",
          "idtopics,idparent,order,kind,caption,description,urllink,urlfile,urlcontent,headertext,"
@@ -54,7 +55,8 @@ TEST(ServedSchema, FieldsFollowTheTableColumns) {
         EXPECT_EQ(d.Name == "fxnmeta", d.IndexOf("idproject") < 0) << d.Name;
         total += d.Fields.size();
     }
-    EXPECT_EQ(total, 3 + 5 + 6 + 4 + 5 + 12 + 4 + 22 + 5 + 5 + 10 + 4 + 4 + 9 + 5 + 3 + 4 + 4 + 4 + 5);
+    EXPECT_EQ(total,
+              3 + 5 + 6 + 4 + 5 + 12 + 4 + 22 + 5 + 5 + 10 + 4 + 4 + 9 + 5 + 3 + 4 + 4 + 4 + 5);
 }
 
 TEST(ServedSchema, TypesSizesDefaultsAndLabels) {
@@ -84,9 +86,11 @@ TEST(ServedSchema, TypesSizesDefaultsAndLabels) {
 // The accessors carry the column's type; a blob has no value setter.
 static_assert(std::is_same_v<decltype(&Ibuilds::GetkindValue), QString (Ibuilds::*)()>);
 static_assert(std::is_same_v<decltype(&Itopics::GetkindValue), qint8 (Itopics::*)()>);
-static_assert(std::is_same_v<decltype(&Ibuilds::SettemplateValue), void (Ibuilds::*)(const QString&)>);
+static_assert(
+    std::is_same_v<decltype(&Ibuilds::SettemplateValue), void (Ibuilds::*)(const QString&)>);
 static_assert(std::is_same_v<decltype(&Itopics::GeticonindexValue), qint32 (Itopics::*)()>);
-static_assert(std::is_same_v<decltype(&Iprojects::GetdatecreatedValue), QDateTime (Iprojects::*)()>);
+static_assert(
+    std::is_same_v<decltype(&Iprojects::GetdatecreatedValue), QDateTime (Iprojects::*)()>);
 static_assert(std::is_same_v<decltype(&Itopicscontent::GetcontentValue),
                              TFxnContentStream& (Itopicscontent::*)()>);
 static_assert(std::is_abstract_v<Itopics_tags>);

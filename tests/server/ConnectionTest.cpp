@@ -10,14 +10,17 @@ using namespace fxn::svr::test;
 
 class DataModule : public ::testing::Test {
 protected:
-    TLogRecorder log;
     QTemporaryDir dir;
-    fxn::container::Container container;
+    std::unique_ptr<fxn::container::Container> container = [] {
+        auto c = std::make_unique<fxn::container::Container>();
+        c->registerSingleton<fxn::IFxnServiceDebugLogging, TLogRecorder>("TFxnServiceDebugLogging");
+        c->build();
+        return c;
+    }();
+    TLogRecorder& log =
+        static_cast<TLogRecorder&>(container->resolve<fxn::IFxnServiceDebugLogging>());
     std::unique_ptr<TServerDataModule> module;
-    void SetUp() override {
-        container.build();
-        module = std::make_unique<TServerDataModule>(&container);
-    }
+    void SetUp() override { module = std::make_unique<TServerDataModule>(container.get()); }
     QString path(const QString& name) const { return dir.filePath(name); }
 };
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "TestSupport.h"
+#include "server/DASqlConnection.h"
 
 using namespace fxn::svr;
 using namespace fxn::svr::test;
@@ -19,7 +20,8 @@ TEST(ConnectionString, SplitsKeysAndReadsQuotedValues) {
     EXPECT_EQ(parts.AuxParams[0].first, "SpecificOptions.UseUnicode");
     // Quoting a value and parsing it back gives the value.
     for (const QString v : {"plain", "a;b", "\"q\"", " blank", ""}) {
-        const auto p = ParseConnectionString("UniDAC?Database=" + QuoteConnectionStringValue(v) + ";");
+        const auto p =
+            ParseConnectionString("UniDAC?Database=" + QuoteConnectionStringValue(v) + ";");
         EXPECT_EQ(p.Database, v);
     }
 }
@@ -60,7 +62,8 @@ protected:
 
 TEST_F(DriverFile, BindsNamedParametersOfEveryType) {
     auto db = openDatabase(path("p.db"));
-    db->NewCommand("CREATE TABLE `t` (`s` NTEXT, `i` INT, `d` DOUBLE, `b` BLOB, `w` DATETIME)")->Execute();
+    db->NewCommand("CREATE TABLE `t` (`s` NTEXT, `i` INT, `d` DOUBLE, `b` BLOB, `w` DATETIME)")
+        ->Execute();
     auto cmd = db->NewCommand("INSERT INTO `t` VALUES (:s, :i, :d, :b, :w)");
     cmd->RefreshParams();
     ASSERT_EQ(cmd->GetParams().Count(), 5);
@@ -96,7 +99,8 @@ TEST_F(DriverFile, BindsNamedParametersOfEveryType) {
 
 TEST_F(DriverFile, RefusesMoreThanOneStatementPerCommand) {
     auto db = openDatabase(path("m.db"));
-    EXPECT_THROW(db->NewCommand("CREATE TABLE a (x); CREATE TABLE b (y)")->Execute(), EDADriverException);
+    EXPECT_THROW(db->NewCommand("CREATE TABLE a (x); CREATE TABLE b (y)")->Execute(),
+                 EDADriverException);
     EXPECT_TRUE(db->GetTableNames().isEmpty());
     db->NewCommand("CREATE TABLE a (x); -- trailing comment\n")->Execute();
     EXPECT_EQ(db->GetTableNames(), QStringList{"a"});
@@ -138,7 +142,8 @@ TEST_F(DriverFile, VacuumIntoWritesToTheBoundPath) {
 
 TEST_F(DriverFile, ExclusiveLockingKeepsOtherConnectionsOut) {
     auto db = openDatabase(path("x.db"));
-    runScript(*db, "PRAGMA locking_mode = EXCLUSIVE;\nCREATE TABLE a (x);\nINSERT INTO a VALUES (1)");
+    runScript(*db,
+              "PRAGMA locking_mode = EXCLUSIVE;\nCREATE TABLE a (x);\nINSERT INTO a VALUES (1)");
     EXPECT_EQ(column(*db, "SELECT x FROM a"), "1");
     auto other = TDAEUniDACDriver::Instance().NewConnection(sqliteConnectionString(path("x.db")));
     EXPECT_THROW(other->NewDataset("SELECT x FROM a"), EDADriverException);
@@ -149,7 +154,8 @@ TEST_F(DriverFile, ExclusiveLockingKeepsOtherConnectionsOut) {
 TEST_F(DriverFile, AnswersSchemaQuestions) {
     auto db = openDatabase(path("s.db"));
     runScript(*db,
-              "CREATE TABLE `b` (`k` NVARCHAR(32) NOT NULL, `n` INT NULL DEFAULT 1033, PRIMARY KEY (`k`));\n"
+              "CREATE TABLE `b` (`k` NVARCHAR(32) NOT NULL, `n` INT NULL DEFAULT 1033, PRIMARY KEY "
+              "(`k`));\n"
               "CREATE TABLE `a` (`x`);\nCREATE VIEW `v` AS SELECT 1");
     EXPECT_EQ(db->GetTableNames(), (QStringList{"a", "b"}));
     EXPECT_EQ(db->GetViewNames(), QStringList{"v"});
@@ -170,4 +176,29 @@ TEST_F(DriverFile, MissingFileIsCreatedOnlyWhenAsked) {
     EXPECT_FALSE(QFileInfo::exists(path("none.db")));
     openDatabase(path("made.db"));
     EXPECT_TRUE(QFileInfo::exists(path("made.db")));
+}
+
+TEST_F(DriverFile, ServesTheDatasetLayer) {
+    auto db = openDatabase(path("d.db"));
+    TDASqlConnection sql(*db);
+    sql.Execute("CREATE TABLE `t` (`k` NVARCHAR(32), `v` INT)", {});
+    sql.BeginTransaction();
+    EXPECT_EQ(sql.Execute("INSERT INTO `t` VALUES (:k, :v)", {{"k", "a'b"}, {"v", 7}}), 1);
+    sql.Rollback();
+    sql.Execute("INSERT INTO `t` VALUES (:k, :v)", {{"k", "x"}, {"v", QVariant()}});
+    const auto rows = sql.Query("SELECT `k`, `v` FROM `t` WHERE `k` = :k", {{"k", "x"}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(), "x");
+    EXPECT_FALSE(rows[0][1].isValid());
+}
+
+TEST_F(DriverFile, ParameterNamesIgnoreLetterCase) {
+    auto db = openDatabase(path("c.db"));
+    db->NewCommand("CREATE TABLE `t` (`a`, `b`)")->Execute();
+    auto cmd = db->NewCommand("INSERT INTO `t` VALUES (:Value, @other)");
+    cmd->GetParams().SetValue("value", 1);
+    cmd->GetParams().SetValue("OTHER", "x");
+    cmd->GetParams().SetValue("unused", 2);
+    cmd->Execute();
+    EXPECT_EQ(rows(*db, "SELECT * FROM `t`"), "1|x");
 }

@@ -101,11 +101,12 @@ protected:
     std::unique_ptr<TDAEUniDACConnection> version6000() {
         auto db = openDatabase(path("v6.fxn"));
         CreateNewProjectDatabase(migrations, *db);
-        runScript(*db, "UPDATE `fxnmeta` SET `value` = '6000' WHERE `key` = 'SchemaVersion';\n"
-                       "UPDATE `libraryitems` SET `source` = -1 WHERE `caption` = 'Date';\n"
-                       "UPDATE `libraryitems` SET `source` = '' WHERE `caption` = 'Day';\n"
-                       "UPDATE `libraryitems` SET `source` = NULL WHERE `caption` = 'Month';\n"
-                       "UPDATE `libraryitems` SET `source` = 2 WHERE `caption` = 'Year'");
+        runScript(*db,
+                  "UPDATE `fxnmeta` SET `value` = '6000' WHERE `key` = 'SchemaVersion';\n"
+                  "UPDATE `libraryitems` SET `source` = -1 WHERE `caption` = 'Date';\n"
+                  "UPDATE `libraryitems` SET `source` = '' WHERE `caption` = 'Day';\n"
+                  "UPDATE `libraryitems` SET `source` = NULL WHERE `caption` = 'Month';\n"
+                  "UPDATE `libraryitems` SET `source` = 2 WHERE `caption` = 'Year'");
         return db;
     }
     void migrate(IDAConnection& aConnection) {
@@ -121,16 +122,20 @@ TEST_F(Migrations, ReadsTheStoredVersion) {
         const char* value;
         int version;
     };
-    for (const Case c : {Case{"'6000'", 6000}, {"5000", 5000}, {"''", -1}, {"NULL", -1}, {"'abc'", -1}}) {
-        runScript(*db, QStringLiteral("INSERT OR REPLACE INTO `fxnmeta` VALUES ('SchemaVersion', %1)").arg(c.value));
+    for (const Case c :
+         {Case{"'6000'", 6000}, {"5000", 5000}, {"''", -1}, {"NULL", -1}, {"'abc'", -1}}) {
+        runScript(*db,
+                  QStringLiteral("INSERT OR REPLACE INTO `fxnmeta` VALUES ('SchemaVersion', %1)")
+                      .arg(c.value));
         EXPECT_EQ(migrations.GetSchemaVersionFromDb(*db), c.version) << c.value;
     }
     // A file without the table fails, logged.
     auto empty = openDatabase(path("e.fxn"));
     EXPECT_THROW(migrations.GetSchemaVersionFromDb(*empty), EDADriverException);
     EXPECT_THROW(migrations.GetProjectIdFromDb(*empty), EDADriverException);
-    EXPECT_EQ(log.entries, (QStringList{"exception: TFxnSvrServiceMigrations.GetSchemaVersionFromDb",
-                                        "exception: TFxnSvrServiceMigrations.GetProjectIdFromDb"}));
+    EXPECT_EQ(log.entries,
+              (QStringList{"exception: TFxnSvrServiceMigrations.GetSchemaVersionFromDb",
+                           "exception: TFxnSvrServiceMigrations.GetProjectIdFromDb"}));
 }
 
 TEST_F(Migrations, CurrentFilesPassUntouchedAndNewerOnesAreRefused) {
@@ -149,8 +154,13 @@ TEST_F(Migrations, Version6000GetsValidLibrarySources) {
     auto db = version6000();
     migrate(*db);
     EXPECT_EQ(migrations.GetSchemaVersionFromDb(*db), 7000);
-    EXPECT_EQ(column(*db, "SELECT count(*) FROM `libraryitems` WHERE `source` = -1 OR `source` = '' OR `source` IS NULL"), "0");
-    EXPECT_EQ(column(*db, "SELECT `source` FROM `libraryitems` WHERE `caption` IN ('Date', 'Day', 'Month', 'Year') ORDER BY `caption`"),
+    EXPECT_EQ(column(*db,
+                     "SELECT count(*) FROM `libraryitems` WHERE `source` = -1 OR `source` = '' OR "
+                     "`source` IS NULL"),
+              "0");
+    EXPECT_EQ(column(*db,
+                     "SELECT `source` FROM `libraryitems` WHERE `caption` IN ('Date', 'Day', "
+                     "'Month', 'Year') ORDER BY `caption`"),
               "1,1,1,2");
     EXPECT_EQ(log.count("exception: "), 0);
 }
@@ -162,9 +172,12 @@ TEST_F(Migrations, Version5000ReachesTheCurrentLayout) {
     EXPECT_EQ(columnsOf(*db, "topics"), FindServedDatasetColumns("topics"));
     EXPECT_EQ(columnsOf(*db, "builds_tags"), "idbuild,tagName,idproject,lockedby");
     EXPECT_EQ(columnsOf(*db, "topicsproperties"), "key,value,idtopic,idproject,lockedby");
-    EXPECT_EQ(rows(*db, "SELECT `idtopics`, `kind`, `urllink`, `footertext`, `footerkind`, `visibility`, "
-                        "`iconindex`, `description`, `urlcontent`, `lockedby` FROM `topics` WHERE `idtopics` = 'T1'"),
-              "T1|1|http://x|foot|2|1|3|NULL|NULL|NULL");
+    EXPECT_EQ(
+        rows(*db,
+             "SELECT `idtopics`, `kind`, `urllink`, `footertext`, `footerkind`, `visibility`, "
+             "`iconindex`, `description`, `urlcontent`, `lockedby` FROM `topics` WHERE `idtopics` "
+             "= 'T1'"),
+        "T1|1|http://x|foot|2|1|3|NULL|NULL|NULL");
     EXPECT_EQ(column(*db, "SELECT sql FROM sqlite_master WHERE name = 'topicsIndex'"),
               TFxnSvrServiceMigrations::CreateIndexStatement("topics"));
     EXPECT_EQ(rows(*db, "SELECT * FROM `builds_tags`"), "B1|web|P5|NULL");
@@ -178,8 +191,10 @@ TEST_F(Migrations, Version5000ReachesTheCurrentLayout) {
 
 TEST_F(Migrations, Version5000ThatHoldsADefaultStatusStillMigrates) {
     auto db = fixture(kVersion5000);
-    runScript(*db, "INSERT INTO `status` VALUES ('921423C5A2124942A3A5AD9457115AB4', 'Complete', 0, 1, 'P5', NULL);\n"
-                   "INSERT INTO `status` VALUES ('OWN', 'in progress', 5, 1, 'P5', NULL)");
+    runScript(*db,
+              "INSERT INTO `status` VALUES ('921423C5A2124942A3A5AD9457115AB4', 'Complete', 0, 1, "
+              "'P5', NULL);\n"
+              "INSERT INTO `status` VALUES ('OWN', 'in progress', 5, 1, 'P5', NULL)");
     migrate(*db);
     EXPECT_EQ(migrations.GetSchemaVersionFromDb(*db), 7000);
     EXPECT_EQ(column(*db, "SELECT `caption` FROM `status` ORDER BY `order`"),
@@ -202,11 +217,12 @@ TEST_F(Migrations, AFailingStepLeavesTheVersionBeforeIt) {
         QStringList chain;
         for (const QString& e : log.entries)
             if (!e.startsWith("debug")) chain << e.section('(', 0, 0);
-        EXPECT_EQ(chain, (QStringList{"exception: TFxnSvrMigration.ExecuteSql",
-                                      "exception: TFxnSvrServiceMigrations_V5ToV6.Migrate_Table_Topics",
-                                      "error: Migration failed",
-                                      "exception: TFxnSvrServiceMigrations_V5ToV6.ApplyMigration",
-                                      "exception: TFxnSvrServiceMigrations.ApplyMigrations"}));
+        EXPECT_EQ(chain,
+                  (QStringList{"exception: TFxnSvrMigration.ExecuteSql",
+                               "exception: TFxnSvrServiceMigrations_V5ToV6.Migrate_Table_Topics",
+                               "error: Migration failed",
+                               "exception: TFxnSvrServiceMigrations_V5ToV6.ApplyMigration",
+                               "exception: TFxnSvrServiceMigrations.ApplyMigrations"}));
         EXPECT_TRUE(log.entries.contains(
             "exception: TFxnSvrServiceMigrations_V5ToV6.ApplyMigration(CONNECTION, 5000)"));
     }
@@ -252,33 +268,57 @@ TEST_F(Migrations, Version4ReachesTheCurrentLayoutWithItsDataConverted) {
     EXPECT_EQ(log.count("exception: "), 0) << log.entries.join('\n').toStdString();
     EXPECT_EQ(migrations.GetSchemaVersionFromDb(*db), 7000);
     EXPECT_EQ(db->GetTableNames().size(), 20);
-    for (const QString& t : db->GetTableNames()) EXPECT_EQ(columnsOf(*db, t), FindServedDatasetColumns(t)) << t;
+    for (const QString& t : db->GetTableNames())
+        EXPECT_EQ(columnsOf(*db, t), FindServedDatasetColumns(t)) << t;
     // The version-4 content table keeps its own layout (it only gains the lock column), so it
     // has no index unless it had one.
-    EXPECT_EQ(column(*db, "SELECT group_concat(name) FROM sqlite_master WHERE type='index' AND name LIKE '%Index'").split(',').size(), 19);
-    EXPECT_FALSE(column(*db, "SELECT name FROM sqlite_master WHERE type='index'").contains("libraryitemscontentIndex"));
+    EXPECT_EQ(column(*db,
+                     "SELECT group_concat(name) FROM sqlite_master WHERE type='index' AND name "
+                     "LIKE '%Index'")
+                  .split(',')
+                  .size(),
+              19);
+    EXPECT_FALSE(column(*db, "SELECT name FROM sqlite_master WHERE type='index'")
+                     .contains("libraryitemscontentIndex"));
 
-    EXPECT_EQ(rows(*db, "SELECT `key`, `value` FROM `fxnmeta` ORDER BY `key`"), "SchemaVersion|7000,Version|4.9");
-    EXPECT_EQ(rows(*db, "SELECT `idproject`, `author`, `language`, `iddefaulttopic` FROM `projects`"), "P4|Ann|1031|T1");
+    EXPECT_EQ(rows(*db, "SELECT `key`, `value` FROM `fxnmeta` ORDER BY `key`"),
+              "SchemaVersion|7000,Version|4.9");
+    EXPECT_EQ(
+        rows(*db, "SELECT `idproject`, `author`, `language`, `iddefaulttopic` FROM `projects`"),
+        "P4|Ann|1031|T1");
     EXPECT_EQ(rows(*db, "SELECT `key`, `value` FROM `projectsmeta`"), "StyleTemplates|styles");
-    EXPECT_EQ(rows(*db, "SELECT `name`, `idproject` FROM `tags` ORDER BY rowid"), "b|P4,A|P4,web|P4");
-    EXPECT_EQ(rows(*db, "SELECT `idbuilds`, `order`, `name`, `kind`, `enabled` FROM `builds` ORDER BY rowid"),
-              "0123456789ABCDEF0123456789ABCDEF|0|Web site||0,Y|1|||0,X|2||pdf|0,Z|3|||-1");
+    EXPECT_EQ(rows(*db, "SELECT `name`, `idproject` FROM `tags` ORDER BY rowid"),
+              "b|P4,A|P4,web|P4");
+    EXPECT_EQ(
+        rows(*db,
+             "SELECT `idbuilds`, `order`, `name`, `kind`, `enabled` FROM `builds` ORDER BY rowid"),
+        "0123456789ABCDEF0123456789ABCDEF|0|Web site||0,Y|1|||0,X|2||pdf|0,Z|3|||-1");
     EXPECT_EQ(rows(*db, "SELECT `key`, `value`, `idbuild`, `idproject` FROM `buildsmeta`"),
               "Color|red|0123456789ABCDEF0123456789ABCDEF|P4");
     EXPECT_EQ(rows(*db, "SELECT `idbuild`, `tagName` FROM `builds_tags` ORDER BY `tagName`"),
               "0123456789ABCDEF0123456789ABCDEF|A,0123456789ABCDEF0123456789ABCDEF|b");
     EXPECT_EQ(rows(*db, "SELECT `key`, `idkeywords` FROM `keywordsmeta`"), "k|K1");
-    EXPECT_EQ(rows(*db, "SELECT `idlibraryitems`, `idparent`, `source` FROM `libraryitems` ORDER BY rowid"),
-              "0DD8935649914C1C90BDAF93AE2E51BF|B83B441ACA1447F09375D76FE462A435|1,"
-              "L1|0DD8935649914C1C90BDAF93AE2E51BF|1,L2|0DD8935649914C1C90BDAF93AE2E51BF|1");
+    EXPECT_EQ(
+        rows(*db,
+             "SELECT `idlibraryitems`, `idparent`, `source` FROM `libraryitems` ORDER BY rowid"),
+        "0DD8935649914C1C90BDAF93AE2E51BF|B83B441ACA1447F09375D76FE462A435|1,"
+        "L1|0DD8935649914C1C90BDAF93AE2E51BF|1,L2|0DD8935649914C1C90BDAF93AE2E51BF|1");
     EXPECT_EQ(rows(*db, "SELECT `idlibraryitem` FROM `libraryitemsmeta`"), "L1");
-    EXPECT_EQ(rows(*db, "SELECT `idlibraryitems`, hex(`content`), `lockedby` FROM `libraryitemscontent`"), "L1|0102|NULL");
-    EXPECT_EQ(rows(*db, "SELECT `idstatus`, `caption`, `order` FROM `status` WHERE `idstatus` = 'S1'"), "S1|Draft|NULL");
+    EXPECT_EQ(
+        rows(*db, "SELECT `idlibraryitems`, hex(`content`), `lockedby` FROM `libraryitemscontent`"),
+        "L1|0102|NULL");
+    EXPECT_EQ(
+        rows(*db, "SELECT `idstatus`, `caption`, `order` FROM `status` WHERE `idstatus` = 'S1'"),
+        "S1|Draft|NULL");
     EXPECT_EQ(column(*db, "SELECT count(*) FROM `status`"), "5");
-    EXPECT_EQ(rows(*db, "SELECT `idtopics`, `visibility`, `headertext`, `helpcontext`, `idstatus` FROM `topics` ORDER BY `order`"),
+    EXPECT_EQ(rows(*db,
+                   "SELECT `idtopics`, `visibility`, `headertext`, `helpcontext`, `idstatus` FROM "
+                   "`topics` ORDER BY `order`"),
               "923BBCA384CB4BD1B935C8C7AA8AB7CC|NULL|NULL|NULL|NULL,T1|1|head|10|S1");
-    EXPECT_EQ(rows(*db, "SELECT `idtopics`, hex(`content`) FROM `topicscontent` WHERE `content` IS NOT NULL"), "T1|CAFE");
+    EXPECT_EQ(
+        rows(*db,
+             "SELECT `idtopics`, hex(`content`) FROM `topicscontent` WHERE `content` IS NOT NULL"),
+        "T1|CAFE");
     EXPECT_EQ(rows(*db, "SELECT `key`, `idtopic` FROM `topicsmeta`"), "note|T1");
     // "Web" is not the tag "web"; the duplicate "a" is "A".
     EXPECT_EQ(rows(*db, "SELECT `idtopic`, `tagName` FROM `topics_tags`"), "T1|A");
@@ -291,7 +331,8 @@ TEST_F(Migrations, Version4ContentTableWithALockColumnIsKept) {
     migrate(*db);
     EXPECT_EQ(migrations.GetSchemaVersionFromDb(*db), 7000);
     EXPECT_EQ(log.count("warning: "), 0);
-    EXPECT_EQ(rows(*db, "SELECT `idlibraryitems`, hex(`content`) FROM `libraryitemscontent`"), "L1|0102");
+    EXPECT_EQ(rows(*db, "SELECT `idlibraryitems`, hex(`content`) FROM `libraryitemscontent`"),
+              "L1|0102");
 }
 
 TEST_F(Migrations, Version4ContentTableMissingIsCreated) {
@@ -299,7 +340,9 @@ TEST_F(Migrations, Version4ContentTableMissingIsCreated) {
     runScript(*db, "DROP TABLE `libraryitemscontent`");
     migrate(*db);
     EXPECT_EQ(migrations.GetSchemaVersionFromDb(*db), 7000);
-    EXPECT_EQ(log.count("warning: Couldn't migrate libraryitemscontent table. Trying to re-create it instead..."), 1);
+    EXPECT_EQ(log.count("warning: Couldn't migrate libraryitemscontent table. Trying to re-create "
+                        "it instead..."),
+              1);
 }
 
 TEST_F(Migrations, Version4DataTheKeysRefuseRollsBackWhole) {
@@ -311,5 +354,6 @@ TEST_F(Migrations, Version4DataTheKeysRefuseRollsBackWhole) {
     EXPECT_TRUE(columnsOf(*db, "topics").contains("isvisible"));
     EXPECT_FALSE(db->GetTableNames().contains("builds"));
     EXPECT_EQ(log.count("exception: TFxnSvrServiceMigrations_V4ToV5.Migrate_Table_FxnMeta"), 1);
-    EXPECT_EQ(log.count("exception: TFxnSvrServiceMigrations_V4ToV5.ApplyMigration(CONNECTION, -1)"), 1);
+    EXPECT_EQ(
+        log.count("exception: TFxnSvrServiceMigrations_V4ToV5.ApplyMigration(CONNECTION, -1)"), 1);
 }

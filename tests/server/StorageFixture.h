@@ -14,11 +14,12 @@ namespace fxn::svr::test {
 
 inline std::unique_ptr<fxn::container::Container> makeStorageContainer() {
     auto c = std::make_unique<fxn::container::Container>();
-    fxn::RegisterTypes_Database(*c);
-    RegisterTypes_Migrations(*c);
-    RegisterTypes_Migrations_V4ToV5(*c);
-    RegisterTypes_Migrations_V5ToV6(*c);
-    RegisterTypes_Migrations_V6ToV7(*c);
+    c->registerSingleton<fxn::IFxnServiceDebugLogging, TLogRecorder>("TFxnServiceDebugLogging");
+    fxn::services_database::RegisterTypes(*c);
+    svr_services_migrations::RegisterTypes(*c);
+    svr_services_migrations_v4tov5::RegisterTypes(*c);
+    svr_services_migrations_v5tov6::RegisterTypes(*c);
+    svr_services_migrations_v6tov7::RegisterTypes(*c);
     c->build();
     return c;
 }
@@ -39,18 +40,30 @@ public:
     std::unique_ptr<IDASQLCommand> NewCommand(const QString& aSQL) override {
         return std::make_unique<TCommand>(*this, inner_.NewCommand(aSQL));
     }
-    std::unique_ptr<IDADataset> NewDataset(const QString& aSQL, const TDAParamCollection* aParams) override {
+    std::unique_ptr<IDADataset> NewDataset(const QString& aSQL,
+                                           const TDAParamCollection* aParams) override {
         return inner_.NewDataset(aSQL, aParams);
     }
-    void BeginTransaction() override { check("BEGIN"); inner_.BeginTransaction(); }
-    void CommitTransaction() override { check("COMMIT"); inner_.CommitTransaction(); }
-    void RollbackTransaction() override { Executed << "ROLLBACK"; inner_.RollbackTransaction(); }
+    void BeginTransaction() override {
+        check("BEGIN");
+        inner_.BeginTransaction();
+    }
+    void CommitTransaction() override {
+        check("COMMIT");
+        inner_.CommitTransaction();
+    }
+    void RollbackTransaction() override {
+        Executed << "ROLLBACK";
+        inner_.RollbackTransaction();
+    }
     bool GetInTransaction() override { return inner_.GetInTransaction(); }
     qint64 GetLastAutoInc() override { return inner_.GetLastAutoInc(); }
     QStringList GetTableNames() override { return inner_.GetTableNames(); }
     QStringList GetViewNames() override { return inner_.GetViewNames(); }
     QStringList GetStoredProcedureNames() override { return inner_.GetStoredProcedureNames(); }
-    QList<TDAFieldInfo> GetTableFields(const QString& aTable) override { return inner_.GetTableFields(aTable); }
+    QList<TDAFieldInfo> GetTableFields(const QString& aTable) override {
+        return inner_.GetTableFields(aTable);
+    }
     QStringList GetFileExtensions() override { return inner_.GetFileExtensions(); }
 
     void check(const QString& aSql) {
@@ -85,9 +98,10 @@ private:
 
 class StorageTest : public ::testing::Test {
 protected:
-    TLogRecorder log;
     QTemporaryDir dir;
     std::unique_ptr<fxn::container::Container> container = makeStorageContainer();
+    TLogRecorder& log =
+        static_cast<TLogRecorder&>(container->resolve<fxn::IFxnServiceDebugLogging>());
     IFxnSvrServiceMigrations& migrations = container->resolve<IFxnSvrServiceMigrations>();
     QString path(const QString& name) const { return dir.filePath(name); }
 };

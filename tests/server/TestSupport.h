@@ -10,22 +10,24 @@
 #include <gtest/gtest.h>
 
 #include "server/DAEUniDACDriver.h"
-#include "server/Fxn.Svr.DebugLog.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "server/Fxn.Svr.Services.h"
 #include "server/QtPrinters.h"
 
 namespace fxn::svr::test {
 
-// Records every log entry as "<kind>: <title>" (exceptions as "exception: <title>").
-class TLogRecorder : public IFxnSvrDebugLog {
+// The diagnostic log of the tests: records every entry as "<kind>: <title>" (exceptions as
+// "exception: <title>"), as the storage code writes them.
+class TLogRecorder : public fxn::TFxnServiceDebugLogging {
 public:
-    TLogRecorder() { SetSvrDebugLog(this); }
-    ~TLogRecorder() override { SetSvrDebugLog(nullptr); }
-    void LogException(const QString& aTitle, const QString& aMessage, const QString&) override {
+    void LogException(const QString& aTitle) override {
         entries << QStringLiteral("exception: ") + aTitle;
-        messages << aMessage;
+        messages << CurrentExceptionMessage();
     }
     void LogError(const QString& aTitle) override { entries << QStringLiteral("error: ") + aTitle; }
-    void LogWarning(const QString& aTitle) override { entries << QStringLiteral("warning: ") + aTitle; }
+    void LogWarning(const QString& aTitle) override {
+        entries << QStringLiteral("warning: ") + aTitle;
+    }
     void LogDebug(const QString& aTitle) override { entries << QStringLiteral("debug: ") + aTitle; }
     int count(const QString& aPrefix) const {
         int n = 0;
@@ -38,7 +40,8 @@ public:
 
 // A connection string for a database file.
 inline QString sqliteConnectionString(const QString& aPath) {
-    return QStringLiteral("UniDAC?AuxDriver=SQLite;Database=%1;SpecificOptions.ForceCreateDatabase=TRUE;")
+    return QStringLiteral(
+               "UniDAC?AuxDriver=SQLite;Database=%1;SpecificOptions.ForceCreateDatabase=TRUE;")
         .arg(QuoteConnectionStringValue(aPath));
 }
 

@@ -53,7 +53,8 @@ TFxnTemplateInfo templateWithSettings() {
 }
 
 TEST(GeneratorInfo, SettingValuesFallBackToTypedDefaults) {
-    TFxnGeneratorInfo info(nullptr);
+    TFxnCliServiceUtils utils;
+    TFxnGeneratorInfo info(nullptr, &utils);
     info.SetTemplateInfo(templateWithSettings());
     struct Case {
         const char* name;
@@ -87,7 +88,8 @@ TEST(GeneratorInfo, SettingValuesComeFromTheCurrentBuild) {
     project.meta[{"b1", "Width"}] = "800";
     project.meta[{"b1", "Title"}] = "Manual";
     project.meta[{"b2", "Title"}] = "Other build";
-    TFxnGeneratorInfo info(&project);
+    TFxnCliServiceUtils utils;
+    TFxnGeneratorInfo info(&project, &utils);
     info.SetTemplateInfo(templateWithSettings());
     info.SetCurrentBuildId("b1");
     EXPECT_EQ(info.GetCustomSettingValue("var_keepTemporaryFiles"), QVariant(true));
@@ -111,7 +113,7 @@ TEST(GeneratorInfo, CurrentFileDropsLeadingDotsAndSlashes) {
         {"OEBPS/toc.xhtml", "OEBPS/toc.xhtml"},
         {"a/../b.html", "a/../b.html"},
     };
-    TFxnGeneratorInfo info(nullptr);
+    TFxnGeneratorInfo info(nullptr, nullptr);
     for (const Case& c : cases) {
         info.SetCurrentFile(c.value);
         EXPECT_EQ(info.GetCurrentFile(), c.stored) << c.value;
@@ -119,7 +121,7 @@ TEST(GeneratorInfo, CurrentFileDropsLeadingDotsAndSlashes) {
 }
 
 TEST(GeneratorInfo, CurrentFileOutsideTheOutputFolderIsRefused) {
-    TFxnGeneratorInfo info(nullptr);
+    TFxnGeneratorInfo info(nullptr, nullptr);
     info.SetCurrentFile("page.html");
     for (const char* escape : {"a/../../x", "lib/../../../etc/x", "a\\..\\..\\x", "a/b/../../.."}) {
         EXPECT_THROW(info.SetCurrentFile(escape), EFxnGeneratorInfo) << escape;
@@ -129,7 +131,7 @@ TEST(GeneratorInfo, CurrentFileOutsideTheOutputFolderIsRefused) {
 
 TEST(GeneratorInfo, StartsEmptyAndForwardsTheCurrentTopic) {
     FakeProject project;
-    TFxnGeneratorInfo info(&project);
+    TFxnGeneratorInfo info(&project, nullptr);
     EXPECT_TRUE(info.GetCurrentBuildId().isEmpty());
     EXPECT_TRUE(info.GetOutputDir().isEmpty());
     EXPECT_EQ(info.GetLogInfoCount() + info.GetLogWarningCount() + info.GetLogErrorCount(), 0);
@@ -146,15 +148,11 @@ TEST(GeneratorInfo, StartsEmptyAndForwardsTheCurrentTopic) {
     EXPECT_EQ(info.GetGeneratedFiles(), QStringList({"/out/a.html", "/out/b.html"}));
 }
 
-TEST(GeneratorInfo, HexColours) {
-    struct Case {
-        const char* text;
-        int colour;
-    };
-    const Case cases[] = {{"#FF0000", 0x0000FF}, {"00ff00", 0x00FF00},
-                          {"#0000FF", 0xFF0000}, {"", 0},
-                          {"#GG0000", 0},        {"#FFF", 0}};
-    for (const Case& c : cases) EXPECT_EQ(FxnHexToColor(c.text), c.colour) << c.text;
+TEST(GeneratorInfo, ColourSettingNeedsTheUtilities) {
+    TFxnGeneratorInfo info(nullptr, nullptr);
+    info.SetTemplateInfo(templateWithSettings());
+    EXPECT_THROW(info.GetCustomSettingValue("Accent"), EFxnGeneratorInfo);
+    EXPECT_EQ(info.GetCustomSettingValue("Width"), QVariant(640));
 }
 
 }  // namespace

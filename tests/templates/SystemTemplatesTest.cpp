@@ -70,7 +70,7 @@ TEST(SystemTemplates, HtmlDefaultDeclaresItsSettingsInFourLanguages) {
     FixedRoots roots(source + QStringLiteral("/system/Templates/"), QString());
     TFxnTemplates catalogue(roots);
     const TFxnTemplateInfo html = catalogue.GetDefaultTemplateFor("html");
-    ASSERT_EQ(html.variables.size(), 3);
+    ASSERT_EQ(html.variables.size(), 3u);
     for (const TFxnTemplateVariableInfo& v : html.variables) {
         SCOPED_TRACE(v.id.toStdString());
         EXPECT_FALSE(v.kind.isEmpty());

@@ -49,7 +49,7 @@ TEST(Templates, ListsSystemAndUserTemplatesWithTheirSettings) {
 
     TFxnTemplates catalogue(roots);
     const TFxnTemplateInfoArray& list = catalogue.GetTemplateList();
-    ASSERT_EQ(list.size(), 3);
+    ASSERT_EQ(list.size(), 3u);
 
     const TFxnTemplateInfo& s = list[0];
     EXPECT_EQ(s.name, "Site");
@@ -76,7 +76,7 @@ TEST(Templates, ListsSystemAndUserTemplatesWithTheirSettings) {
     EXPECT_EQ(p.name, "plain");
     EXPECT_EQ(p.folder, plain);
     EXPECT_FALSE(p.standard);
-    EXPECT_TRUE(p.variables.isEmpty());
+    EXPECT_TRUE(p.variables.empty());
     EXPECT_TRUE(p.extension.isEmpty());
 
     EXPECT_EQ(list[2].kind, "markdown");
@@ -89,10 +89,10 @@ TEST(Templates, MissingRootsAndKindFoldersContributeNothing) {
     roots.user = roots.dir.path() + "/nowhere/";
     roots.add(true, "pdf", "report", nullptr);
     TFxnTemplates catalogue(roots);
-    ASSERT_EQ(catalogue.GetTemplateList().size(), 1);
+    ASSERT_EQ(catalogue.GetTemplateList().size(), 1u);
     roots.system = QString();
     catalogue.UpdateTemplateList();
-    EXPECT_TRUE(catalogue.GetTemplateList().isEmpty());
+    EXPECT_TRUE(catalogue.GetTemplateList().empty());
 }
 
 TEST(Templates, SystemTemplateShadowsUserTemplateOfTheSameNameAndKind) {
@@ -100,7 +100,7 @@ TEST(Templates, SystemTemplateShadowsUserTemplateOfTheSameNameAndKind) {
     const QString user = roots.add(false, "chm", "mine", "[config]\nname=Classic\n");
     const QString sys = roots.add(true, "chm", "classic", "[config]\nname=Classic\n");
     TFxnTemplates catalogue(roots);
-    ASSERT_EQ(catalogue.GetTemplateList().size(), 2);
+    ASSERT_EQ(catalogue.GetTemplateList().size(), 2u);
     EXPECT_EQ(catalogue.GetTemplateList()[0].folder, sys);
     const TFxnTemplateInfo found = catalogue.GetTemplateFromName("CLASSIC", "Chm");
     EXPECT_EQ(found.folder, sys);
@@ -115,7 +115,7 @@ TEST(Templates, NamesAndKindsCompareCaseInsensitivelyForAsciiOnly) {
     TFxnTemplates catalogue(roots);
 
     // HTML (user) and html (system) are two kind folders, kept as found on disk; system first.
-    ASSERT_EQ(catalogue.GetTemplateList().size(), 2);
+    ASSERT_EQ(catalogue.GetTemplateList().size(), 2u);
     EXPECT_EQ(catalogue.GetTemplateList()[0].kind, "html");
     EXPECT_EQ(catalogue.GetTemplateList()[1].kind, "HTML");
     EXPECT_EQ(catalogue.GetTemplateFromName("other", "html").kind, "HTML");
@@ -135,11 +135,11 @@ TEST(Templates, GeneratorVariablesAreAddedToTemplatesWithSettings) {
         TFxnTemplateVariableInfo v;
         v.id = "BookId";
         v.name = "Book id";
-        list.append(v);
+        list.push_back(v);
     });
     EXPECT_EQ(askedKinds, QStringList({"epub"}));
     const TFxnTemplateInfo bare = catalogue.GetTemplateFromName("bare", "epub");
-    EXPECT_TRUE(bare.variables.isEmpty());
+    EXPECT_TRUE(bare.variables.empty());
     EXPECT_EQ(ids(catalogue.GetTemplateFromName("Book", "epub").variables),
               QStringList({"BookId", "z"}));
 }
@@ -164,11 +164,11 @@ TEST(Templates, InheritanceMergesTheParentsVariables) {
     const TFxnTemplateInfo base = catalogue.GetTemplateFromName("Base", "html");
     EXPECT_EQ(base.variables[1].name, "B");  // the parent keeps its own definition
 
-    EXPECT_EQ(catalogue.GetTemplateFromName("Empty", "html").variables, base.variables);
+    EXPECT_EQ(ids(catalogue.GetTemplateFromName("Empty", "html").variables), ids(base.variables));
     EXPECT_EQ(ids(catalogue.GetTemplateFromName("Self", "html").variables), QStringList({"s"}));
     // The lookup finds "Base" for "base", but the names differ in case: nothing is inherited.
-    EXPECT_TRUE(catalogue.GetTemplateFromName("WrongCase", "html").variables.isEmpty());
-    EXPECT_TRUE(catalogue.GetTemplateFromName("OtherKind", "chm").variables.isEmpty());
+    EXPECT_TRUE(catalogue.GetTemplateFromName("WrongCase", "html").variables.empty());
+    EXPECT_TRUE(catalogue.GetTemplateFromName("OtherKind", "chm").variables.empty());
 }
 
 TEST(Templates, CategoryTreeGroupsAndSortsTemplates) {
@@ -180,14 +180,14 @@ TEST(Templates, CategoryTreeGroupsAndSortsTemplates) {
     TFxnTemplates catalogue(roots);
     const TFxnTemplateHierarchyArray& tree = catalogue.GetTemplateCategoryHierarchy();
     // Kinds in name order (chm, html): Beta, Gamma, zeta, Alpha; then sorted top and sub levels.
-    ASSERT_EQ(tree.size(), 3);
+    ASSERT_EQ(tree.size(), 3u);
     EXPECT_EQ(tree[0].name, "Alpha");
     EXPECT_FALSE(tree[0].folder.isEmpty());
     EXPECT_EQ(tree[1].name, "Help");
     EXPECT_EQ(tree[2].name, "Web");
     EXPECT_EQ(tree[2].kind, "chm");  // the kind of the first template met in the category
     EXPECT_TRUE(tree[2].folder.isEmpty());
-    ASSERT_EQ(tree[2].subtemplates.size(), 2);
+    ASSERT_EQ(tree[2].subtemplates.size(), 2u);
     EXPECT_EQ(tree[2].subtemplates[0].name, "Beta");
     EXPECT_EQ(tree[2].subtemplates[1].name, "zeta");
     EXPECT_EQ(tree[2].subtemplates[1].kind, "html");
@@ -232,7 +232,7 @@ TEST(TemplatesEx, PathLookups) {
     // Roots are expanded to full paths, so folders carry no "." or ".." parts.
     roots.system = roots.dir.path() + "/./user/../system";
     catalogue.UpdateTemplateList();
-    ASSERT_EQ(catalogue.GetTemplateList().size(), 1);
+    ASSERT_EQ(catalogue.GetTemplateList().size(), 1u);
     EXPECT_EQ(catalogue.GetTemplateList()[0].folder, site);
 }
 

@@ -1,0 +1,216 @@
+// The command-line grammar of the program and its usage texts.
+#include "core/Fxn.Cli.Services.CommandLine.h"
+
+#include <QCoreApplication>
+
+#include "core/Fxn.Cli.Options.Build.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.Settings.h"
+
+namespace fxn {
+
+namespace {
+
+QStringList& ProcessArguments() {
+    static QStringList arguments;
+    return arguments;
+}
+
+bool& ProcessArgumentsSet() {
+    static bool set = false;
+    return set;
+}
+
+cmdline::OptionDef Text(const char* longName, const char* shortName, const char* help,
+                        std::function<void(const QString&)> action, bool allowMultiple = false) {
+    cmdline::OptionDef o;
+    o.longName = QLatin1String(longName);
+    o.shortName = QLatin1String(shortName);
+    o.helpText = QLatin1String(help);
+    o.takesValue = true;
+    o.allowMultiple = allowMultiple;
+    o.textAction = std::move(action);
+    return o;
+}
+
+cmdline::OptionDef Switch(const char* longName, const char* shortName, const char* help,
+                          std::function<void(bool)> action) {
+    cmdline::OptionDef o;
+    o.longName = QLatin1String(longName);
+    o.shortName = QLatin1String(shortName);
+    o.helpText = QLatin1String(help);
+    o.takesValue = false;
+    o.switchAction = std::move(action);
+    return o;
+}
+
+QString Filled(const char* format) {
+    return QString::fromLatin1(format).arg(QLatin1String(kFxnProgramName));
+}
+
+}  // namespace
+
+void FxnSetProcessArguments(const QStringList& aArguments) {
+    ProcessArguments() = aArguments;
+    ProcessArgumentsSet() = true;
+}
+
+QStringList FxnProcessArguments() {
+    if (ProcessArgumentsSet()) return ProcessArguments();
+    QStringList all = QCoreApplication::arguments();
+    if (!all.isEmpty()) all.removeFirst();
+    return all;
+}
+
+TFxnCliServiceCommandLine::TFxnCliServiceCommandLine() { DoSetupCommands(); }
+
+void TFxnCliServiceCommandLine::inject(container::Container& c) {
+    FOptionsBuild = &c.resolve<IFxnCliOptionsBuild>();
+    FOptionsGlobal = &c.resolve<IFxnCliOptionsGlobal>();
+    FOptionsScript = &c.resolve<IFxnCliOptionsScript>();
+    FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+    FSvcLogging = &c.resolve<IFxnCliServiceLogging>();
+    FSvcSettings = &c.resolve<IFxnServiceSettings>();
+}
+
+void TFxnCliServiceCommandLine::DoSetupCommands() {
+    FRegistry.SetSeparator(QStringLiteral("="));
+    DoSetupCommandGlobal();
+    DoSetupCommandBuild();
+    DoSetupCommandScript();
+}
+
+void TFxnCliServiceCommandLine::DoSetupCommandGlobal() {
+    cmdline::CommandDef& g = FRegistry.Global();
+    g.AddUnnamedOption(Text("", "", "Project path",
+                            [this](const QString& v) { FOptionsGlobal->SetProjectPath(v); }));
+    g.AddOption(Switch("help", "h", "Help on this software",
+                       [this](bool v) { FOptionsGlobal->SetShowHelp(v); }));
+    g.AddOption(Text("log", "l", "Log file path",
+                     [this](const QString& v) { FOptionsGlobal->SetLogFilePath(v); }));
+    g.AddOption(Text("openhelpid", "oi", "Open help ID",
+                     [this](const QString& v) { FOptionsGlobal->SetOpenHelpId(v); }));
+    g.AddOption(Text("openhelpctx", "oc", "Open help context",
+                     [this](const QString& v) { FOptionsGlobal->SetOpenHelpCtx(v); }));
+    // Only a true value resets: "-reset=false" leaves the stored settings alone.
+    g.AddOption(Switch("reset", "r", "Reset Folionix settings", [this](bool v) {
+        FOptionsGlobal->SetResetSettings(v);
+        if (!v) return;
+        FSvcSettings->BeginLockLoad();
+        FSvcSettings->ClearAll();
+    }));
+    g.AddOption(Switch("silent", "s", "Silent mode",
+                       [this](bool v) { FOptionsGlobal->SetIsSilent(v); }));
+    g.AddOption(Switch("verysilent", "ss", "Very silent mode", [this](bool v) {
+        FOptionsGlobal->SetIsVerySilent(v);
+        if (v) FOptionsGlobal->SetIsSilent(true);
+    }));
+    g.AddOption(Switch("verbose", "v", "Verbose mode",
+                       [this](bool v) { FOptionsGlobal->SetIsVerbose(v); }));
+}
+
+void TFxnCliServiceCommandLine::DoSetupCommandBuild() {
+    cmdline::CommandDef cmd;
+    cmd.name = QStringLiteral("build");
+    cmd.alias = QStringLiteral("b");
+    cmd.description = QStringLiteral("Build a project");
+    cmd.helpText = QStringLiteral("Build a specific Folionix project from the command line");
+    cmd.usage = Filled("%1 [project] [global-options] build [command-options]");
+    cmdline::CommandDef& b = FRegistry.AddCommand(std::move(cmd));
+    b.AddOption(Switch("help", "h", "Help on this command",
+                       [this](bool v) { FOptionsBuild->SetShowHelp(v); }));
+    b.AddOption(Text("except", "e", "Except specified build names",
+                     [this](const QString& v) { FOptionsBuild->AddExcept(v); }, true));
+    b.AddOption(Text("only", "x", "Only specified build names",
+                     [this](const QString& v) { FOptionsBuild->AddOnly(v); }, true));
+    b.AddOption(Text("output", "o", "Override output path",
+                     [this](const QString& v) { FOptionsBuild->AddOutputOverride(v); }, true));
+    b.AddOption(Text("statuses", "u", "Override statuses",
+                     [this](const QString& v) { FOptionsBuild->AddStatusOverride(v); }));
+    b.AddOption(Text("tags", "a", "Override tags",
+                     [this](const QString& v) { FOptionsBuild->AddTagOverride(v); }));
+    b.AddOption(Text("template", "t", "Override template",
+                     [this](const QString& v) { FOptionsBuild->AddTemplateOverride(v); }, true));
+    b.AddOption(Text("variable", "v", "Override variable",
+                     [this](const QString& v) { FOptionsBuild->AddVariableOverride(v); }, true));
+}
+
+void TFxnCliServiceCommandLine::DoSetupCommandScript() {
+    cmdline::CommandDef cmd;
+    cmd.name = QStringLiteral("script");
+    cmd.alias = QStringLiteral("s");
+    cmd.description = QStringLiteral("Run a script");
+    cmd.helpText = QStringLiteral(
+        "Automate project creation or modification by targeting Folionix's API via a script");
+    cmd.usage = Filled("%1 [project] [global-options] script [command-options]");
+    cmdline::CommandDef& s = FRegistry.AddCommand(std::move(cmd));
+    s.AddOption(Switch("help", "h", "Help on this command",
+                       [this](bool v) { FOptionsScript->SetShowHelp(v); }));
+    s.AddOption(Text("execute", "x", "Execute inline script code",
+                     [this](const QString& v) { FOptionsScript->SetScriptContent(v); }));
+    s.AddOption(Text("file", "f", "Load and run script from file",
+                     [this](const QString& v) { FOptionsScript->SetScriptFileName(v); }));
+}
+
+bool TFxnCliServiceCommandLine::Parse() {
+    FCommand.clear();
+    FErrorText.clear();
+    FHasErrors = false;
+    try {
+        const cmdline::ParseResult result = FRegistry.Parse(FxnProcessArguments());
+        FCommand = result.command;
+        FErrorText = result.ErrorText();
+        FHasErrors = result.HasErrors();
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceCommandLine.Parse"));
+        throw;
+    }
+    return !FHasErrors;
+}
+
+void TFxnCliServiceCommandLine::DisplayHeader() {
+    FSvcLogging->LogRaw(QStringLiteral("%1 v%2").arg(QStringLiteral("Folionix"), ProgramVersionText));
+    FSvcLogging->LogRaw(QString());
+}
+
+void TFxnCliServiceCommandLine::DisplayUsage(const QString& aCommandText, bool doDisplayHeader) {
+    const cmdline::CommandDef* command = FRegistry.FindCommand(aCommandText);
+    if (doDisplayHeader) DisplayHeader();
+    if (!command) {
+        FSvcLogging->LogRaw(QStringLiteral("usage : %1 [project] [global-options] [command] [command-options]")
+                                .arg(QLatin1String(kFxnProgramName)));
+        FSvcLogging->LogRaw(QString());
+        FSvcLogging->LogRaw(QStringLiteral("commands :"));
+        for (const QString& line : FRegistry.CommandLines()) FSvcLogging->LogRaw(line);
+        FSvcLogging->LogRaw(QString());
+    } else {
+        FSvcLogging->LogRaw(QStringLiteral("usage : %1").arg(command->usage));
+        FSvcLogging->LogRaw(QString());
+        FSvcLogging->LogRaw(QStringLiteral("  %1").arg(command->description));
+        if (!command->helpText.isEmpty())
+            FSvcLogging->LogRaw(QStringLiteral("    %1").arg(command->helpText));
+        FSvcLogging->LogRaw(QString());
+    }
+    FSvcLogging->LogRaw(QStringLiteral("global options :"));
+    for (const QString& line : cmdline::Registry::OptionLines(FRegistry.Global()))
+        FSvcLogging->LogRaw(line);
+    if (command) {
+        FSvcLogging->LogRaw(QString());
+        FSvcLogging->LogRaw(QStringLiteral("command options :"));
+        for (const QString& line : cmdline::Registry::OptionLines(*command)) FSvcLogging->LogRaw(line);
+    }
+    FSvcLogging->WaitForUserInput();
+}
+
+namespace services_commandline {
+void RegisterTypes(container::Container& c) {
+    c.registerSingleton<IFxnCliServiceCommandLine, TFxnCliServiceCommandLine>(
+        "TFxnCliServiceCommandLine");
+}
+}  // namespace services_commandline
+
+}  // namespace fxn

@@ -1,0 +1,78 @@
+// The command-line grammar of the program (global options, the build and script commands and
+// their options), the parse of the process arguments into the option models, and the header and
+// usage texts.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/Fxn.Services.h"
+#include "platform/cmdline/CommandLine.h"
+#include "platform/container/Container.h"
+
+namespace fxn {
+
+class IFxnCliOptionsBuild;
+class IFxnCliOptionsGlobal;
+class IFxnCliOptionsScript;
+class IFxnServiceDebugLogging;
+class IFxnCliServiceLogging;
+class IFxnServiceSettings;
+
+// The process arguments after the program name, as main received them.
+void FxnSetProcessArguments(const QStringList& aArguments);
+QStringList FxnProcessArguments();
+
+// The name the usage text gives the program.
+inline constexpr const char* kFxnProgramName = "fxn7";
+
+class IFxnCliServiceCommandLine {
+public:
+    virtual ~IFxnCliServiceCommandLine() = default;
+    virtual void DisplayHeader() = 0;
+    // The usage of the named command (general usage for an empty or unknown name), then a wait
+    // for a key unless the run is silent.
+    virtual void DisplayUsage(const QString& aCommandText, bool doDisplayHeader) = 0;
+    virtual QString GetCommand() = 0;
+    virtual QString GetErrorText() = 0;
+    virtual bool GetHasErrors() = 0;
+    // Parses the process arguments; true when there was no error.
+    virtual bool Parse() = 0;
+};
+
+class TFxnCliServiceCommandLine : public TFxnCliService, public IFxnCliServiceCommandLine {
+public:
+    FXN_CLASS_NAME(TFxnCliServiceCommandLine)
+    TFxnCliServiceCommandLine();
+    void inject(container::Container& c);
+
+    void DisplayHeader() override;
+    void DisplayUsage(const QString& aCommandText, bool doDisplayHeader) override;
+    QString GetCommand() override { return FCommand; }
+    QString GetErrorText() override { return FErrorText; }
+    bool GetHasErrors() override { return FHasErrors; }
+    bool Parse() override;
+
+private:
+    void DoSetupCommands();
+    void DoSetupCommandGlobal();
+    void DoSetupCommandBuild();
+    void DoSetupCommandScript();
+
+    IFxnCliOptionsBuild* FOptionsBuild = nullptr;
+    IFxnCliOptionsGlobal* FOptionsGlobal = nullptr;
+    IFxnCliOptionsScript* FOptionsScript = nullptr;
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
+    IFxnCliServiceLogging* FSvcLogging = nullptr;
+    IFxnServiceSettings* FSvcSettings = nullptr;
+    cmdline::Registry FRegistry;
+    QString FCommand;
+    QString FErrorText;
+    bool FHasErrors = false;
+};
+
+namespace services_commandline {
+void RegisterTypes(container::Container& c);
+}
+
+}  // namespace fxn

@@ -1,0 +1,38 @@
+// The dataset layer's connection over the SQLite driver.
+#include "server/DASqlConnection.h"
+
+namespace fxn::svr {
+
+namespace {
+
+TDAParamCollection toParams(const QVariantMap& aParams) {
+    TDAParamCollection params;
+    for (auto it = aParams.cbegin(); it != aParams.cend(); ++it)
+        params.SetValue(it.key(), it.value());
+    return params;
+}
+
+}  // namespace
+
+std::vector<std::vector<QVariant>> TDASqlConnection::Query(const QString& sql,
+                                                           const QVariantMap& params) {
+    const TDAParamCollection bound = toParams(params);
+    auto ds = connection_.NewDataset(sql, &bound);
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(ds->RecordCount());
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        std::vector<QVariant> row;
+        row.reserve(ds->FieldCount());
+        for (int i = 0; i < ds->FieldCount(); ++i) row.push_back(ds->Value(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+qint64 TDASqlConnection::Execute(const QString& sql, const QVariantMap& params) {
+    auto cmd = connection_.NewCommand(sql);
+    cmd->GetParams() = toParams(params);
+    return cmd->Execute();
+}
+
+}  // namespace fxn::svr

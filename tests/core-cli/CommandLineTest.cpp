@@ -1,0 +1,188 @@
+// The command line: options into the option models, error lines, usage texts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "FakeConsole.h"
+#include "QtPrint.h"
+#include "core/Fxn.Cli.Options.Build.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Services.CommandLine.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "core/Fxn.Services.Settings.h"
+
+using namespace fxn;
+
+namespace {
+
+struct CommandLineFixture : ::testing::Test {
+    container::Container c;
+    IFxnCliOptionsGlobal* global = nullptr;
+    IFxnCliOptionsBuild* build = nullptr;
+    IFxnCliOptionsScript* script = nullptr;
+    IFxnServiceSettings* store = nullptr;
+    FakeConsole* console = nullptr;
+    IFxnCliServiceCommandLine* cmd = nullptr;
+
+    void SetUp() override {
+        options_build::RegisterTypes(c);
+        options_global::RegisterTypes(c);
+        options_script::RegisterTypes(c);
+        services_debuglogging::RegisterTypes(c);
+        services_settings::RegisterTypes(c);
+        c.registerSingleton<IFxnCliServiceConsole, FakeConsole>("FakeConsole");
+        services_logging::RegisterTypes(c);
+        services_commandline::RegisterTypes(c);
+        c.build();
+        global = &c.resolve<IFxnCliOptionsGlobal>();
+        build = &c.resolve<IFxnCliOptionsBuild>();
+        script = &c.resolve<IFxnCliOptionsScript>();
+        store = &c.resolve<IFxnServiceSettings>();
+        console = dynamic_cast<FakeConsole*>(&c.resolve<IFxnCliServiceConsole>());
+        cmd = &c.resolve<IFxnCliServiceCommandLine>();
+        global->SetIsSilent(false);
+    }
+    bool Parse(const QStringList& args) {
+        FxnSetProcessArguments(args);
+        return cmd->Parse();
+    }
+};
+
+}  // namespace
+
+TEST_F(CommandLineFixture, TheLogOptionInEveryForm) {
+    const char* forms[] = {"-log=/tmp/a.log", "--LOG=/tmp/a.log", "@log=/tmp/a.log", "-l=/tmp/a.log",
+                           "-Log=\"/tmp/a.log\"", "-log='/tmp/a.log'"};
+    for (const char* f : forms) {
+        global->SetLogFilePath(QString());
+        EXPECT_TRUE(Parse({QString::fromUtf8(f)})) << f << cmd->GetErrorText().toStdString();
+        EXPECT_EQ(global->GetLogFilePath(), QStringLiteral("/tmp/a.log")) << f;
+    }
+}
+
+TEST_F(CommandLineFixture, ASlashWordIsAPathNotAnOption) {
+    EXPECT_TRUE(Parse({QStringLiteral("/home/u/My Project.fxn"), QStringLiteral("-v")}));
+    EXPECT_EQ(global->GetProjectPath(), QStringLiteral("/home/u/My Project.fxn"));
+    EXPECT_TRUE(global->GetIsVerbose());
+}
+
+TEST_F(CommandLineFixture, ErrorLines) {
+    struct Case { QStringList args; const char* errors; };
+    const Case cases[] = {
+        {{"-log"}, "Option [log] expected a following =<value> but none was found\n"},
+        {{"--log="}, "Option [log] expected a following =<value> but none was found\n"},
+        {{"-x=Web"}, "Unknown command line option : -x=Web\n"},
+        {{"-only=Web", "build"}, "Unknown command line option : -only=Web\n"},
+        {{"a.fxn", "b.fxn"}, "Unknown option : b.fxn\n"},
+        {{"build", "extra"}, "Unknown option : extra\n"},
+        {{"-silent=maybe"}, "Error setting option : silent to maybe : Invalid value, not boolean\n"},
+        {{"-nope", "-log"}, "Unknown command line option : -nope\n"
+                            "Option [log] expected a following =<value> but none was found\n"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_FALSE(Parse(k.args)) << k.args.join(' ').toStdString();
+        EXPECT_TRUE(cmd->GetHasErrors());
+        EXPECT_EQ(cmd->GetErrorText(), QString::fromUtf8(k.errors)) << k.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(CommandLineFixture, ALogValueAsASeparateWordIsTheProjectPath) {
+    EXPECT_FALSE(Parse({QStringLiteral("-log"), QStringLiteral("run.log")}));
+    EXPECT_EQ(global->GetProjectPath(), QDir::current().absoluteFilePath(QStringLiteral("run.log")));
+}
+
+TEST_F(CommandLineFixture, CommandOptionsOnlyAfterTheCommandWord) {
+    ASSERT_TRUE(Parse({QStringLiteral("p.fxn"), QStringLiteral("-v"), QStringLiteral("BUILD"),
+                       QStringLiteral("-x=Web"), QStringLiteral("-only=Pdf"),
+                       QStringLiteral("-v=Version:2"), QStringLiteral("-statuses=Web:A"),
+                       QStringLiteral("-u=Web:B,C"), QStringLiteral("-o=Web:/out/site"),
+                       QStringLiteral("-silent")}))
+        << cmd->GetErrorText().toStdString();
+    EXPECT_EQ(cmd->GetCommand(), QStringLiteral("build"));
+    EXPECT_TRUE(global->GetIsVerbose());
+    EXPECT_TRUE(global->GetIsSilent());
+    EXPECT_EQ(build->GetOnly(), (QStringList{"Web", "Pdf"}));
+    EXPECT_EQ(build->GetVariableOverrides().Value(QStringLiteral("Version")), QStringLiteral("2"));
+    EXPECT_EQ(build->GetStatusesOverrides().Value(QStringLiteral("web")), (QStringList{"B", "C"}));
+    EXPECT_EQ(build->GetOutputOverrides().Value(QStringLiteral("Web")), QStringLiteral("/out/site"));
+}
+
+TEST_F(CommandLineFixture, ScriptOptionsAndAliasesAreNotCommands) {
+    ASSERT_TRUE(Parse({QStringLiteral("script"), QStringLiteral("-x=print(1);"),
+                       QStringLiteral("-file=/tmp/s.pas")}));
+    EXPECT_EQ(cmd->GetCommand(), QStringLiteral("script"));
+    EXPECT_EQ(script->GetScriptContent(), QStringLiteral("print(1);"));
+    EXPECT_EQ(script->GetScriptFileName(), QStringLiteral("/tmp/s.pas"));
+    EXPECT_TRUE(Parse({QStringLiteral("b")}));
+    EXPECT_TRUE(cmd->GetCommand().isEmpty());
+}
+
+TEST_F(CommandLineFixture, SwitchValues) {
+    EXPECT_TRUE(Parse({QStringLiteral("-silent=off")}));
+    EXPECT_FALSE(global->GetIsSilent());
+    EXPECT_TRUE(Parse({QStringLiteral("-ss")}));
+    EXPECT_TRUE(global->GetIsVerySilent());
+    EXPECT_TRUE(global->GetIsSilent());
+}
+
+TEST_F(CommandLineFixture, OnlyATrueResetClearsTheStore) {
+    store->SetSettingValue(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), QStringLiteral("Mono"));
+    EXPECT_TRUE(Parse({QStringLiteral("-reset=false")}));
+    EXPECT_FALSE(global->GetResetSettings());
+    EXPECT_EQ(store->GetSettingValueAsString(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), {}),
+              QStringLiteral("Mono"));
+    EXPECT_TRUE(Parse({QStringLiteral("-r")}));
+    EXPECT_TRUE(global->GetResetSettings());
+    EXPECT_TRUE(store->GetSettingValueAsString(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), {})
+                    .isEmpty());
+    EXPECT_EQ(dynamic_cast<TFxnServiceSettings*>(store)->LockLoadCount(), 1);
+}
+
+TEST_F(CommandLineFixture, UsageOfTheBuildCommand) {
+    cmd->DisplayUsage(QStringLiteral("Build"), false);
+    const QStringList expected = {
+        "usage : fxn7 [project] [global-options] build [command-options]",
+        "",
+        "  Build a project",
+        "    Build a specific Folionix project from the command line",
+        "",
+        "global options :",
+        " -             (-)   Project path",
+        " -help         (-h)  Help on this software",
+        " -log          (-l)  Log file path",
+        " -openhelpctx  (-oc) Open help context",
+        " -openhelpid   (-oi) Open help ID",
+        " -reset        (-r)  Reset Folionix settings",
+        " -silent       (-s)  Silent mode",
+        " -verbose      (-v)  Verbose mode",
+        " -verysilent   (-ss) Very silent mode",
+        "",
+        "command options :",
+        " -except       (-e)  Except specified build names",
+        " -help         (-h)  Help on this command",
+        " -only         (-x)  Only specified build names",
+        " -output       (-o)  Override output path",
+        " -statuses     (-u)  Override statuses",
+        " -tags         (-a)  Override tags",
+        " -template     (-t)  Override template",
+        " -variable     (-v)  Override variable",
+    };
+    EXPECT_EQ(console->lines, expected);
+    EXPECT_EQ(console->pauses, 1);
+}
+
+TEST_F(CommandLineFixture, UsageOfTheScriptCommandWithoutWaitingWhenSilent) {
+    global->SetIsSilent(true);
+    cmd->DisplayUsage(QStringLiteral("script"), false);
+    ASSERT_GE(console->lines.size(), 4);
+    EXPECT_EQ(console->lines.at(3),
+              QStringLiteral("    Automate project creation or modification by targeting "
+                             "Folionix's API via a script"));
+    EXPECT_EQ(console->lines.mid(console->lines.size() - 3),
+              (QStringList{" -execute      (-x)  Execute inline script code",
+                           " -file         (-f)  Load and run script from file",
+                           " -help         (-h)  Help on this command"}));
+    EXPECT_EQ(console->pauses, 0);
+}

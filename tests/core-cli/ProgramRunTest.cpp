@@ -1,0 +1,159 @@
+// The program run end to end: fxn7 started with arguments, its output, log file, settings and
+// exit code.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "QtPrint.h"
+#include "platform/settings/RegistryStore.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+};
+
+struct ProgramFixture : ::testing::Test {
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QFile::remove(RegistryFile());
+    }
+    QString RegistryFile() const { return fxn::settings::RegistryStore::defaultFilePath(); }
+    RunResult Start(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setProgram(QStringLiteral(FXN_TEST_FXN7));
+        p.setArguments(args);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start();
+        EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAllStandardOutput())};
+    }
+    static QString FileText(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+    }
+};
+
+const char* const kGeneralUsage =
+    "Folionix v7.0.0.0\n"
+    "\n"
+    "usage : fxn7 [project] [global-options] [command] [command-options]\n"
+    "\n"
+    "commands :\n"
+    " build               Build a project\n"
+    " script              Run a script\n"
+    "\n"
+    "global options :\n"
+    " -             (-)   Project path\n"
+    " -help         (-h)  Help on this software\n"
+    " -log          (-l)  Log file path\n"
+    " -openhelpctx  (-oc) Open help context\n"
+    " -openhelpid   (-oi) Open help ID\n"
+    " -reset        (-r)  Reset Folionix settings\n"
+    " -silent       (-s)  Silent mode\n"
+    " -verbose      (-v)  Verbose mode\n"
+    " -verysilent   (-ss) Very silent mode\n";
+
+}  // namespace
+
+TEST_F(ProgramFixture, HelpPrintsTheUsageAndSucceeds) {
+    const RunResult r = Start({QStringLiteral("-help")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString::fromUtf8(kGeneralUsage) + QStringLiteral("\nPress any key...\n"));
+    const RunResult silent = Start({QStringLiteral("--h"), QStringLiteral("-s")});
+    EXPECT_EQ(silent.exitCode, 0);
+    EXPECT_EQ(silent.out, QString::fromUtf8(kGeneralUsage));
+}
+
+TEST_F(ProgramFixture, VerySilentHelpWritesOnlyTheLogFile) {
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    const RunResult r = Start({QStringLiteral("-verysilent"), QStringLiteral("-log=") + log, QStringLiteral("-help")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    QString expected = QString::fromUtf8(kGeneralUsage);
+    expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    EXPECT_EQ(FileText(log), expected);
+}
+
+TEST_F(ProgramFixture, AnUnknownOptionIsReportedWithTheUsage) {
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("-bogus")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral(
+        "Folionix v7.0.0.0\n\n[X] [APPLICATION] - Invalid command line\n"
+        "[X] [APPLICATION] - Unknown command line option : -bogus\n\nusage : fxn7 [project]")))
+        << r.out.toStdString();
+    EXPECT_TRUE(QFile::exists(RegistryFile())) << "settings are saved on the error path";
+}
+
+TEST_F(ProgramFixture, AMissingValueIsReported) {
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("-openhelpid")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral(
+        "[X] [APPLICATION] - Option [openhelpid] expected a following =<value> but none was found\n")))
+        << r.out.toStdString();
+}
+
+TEST_F(ProgramFixture, ALogFileInAMissingFolderEndsTheRun) {
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("-log=") + dir.filePath(QStringLiteral("no/such/run.log")),
+                         QStringLiteral("build")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[X] [APPLICATION] - Log initialization error: \"")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("usage : fxn7 [project] [global-options] build [command-options]")));
+}
+
+TEST_F(ProgramFixture, BuildAndScriptSayTheyAreNotAvailableYet) {
+    for (const char* command : {"build", "script"}) {
+        const RunResult r = Start({QStringLiteral("-s"), QString::fromUtf8(command)});
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_TRUE(r.out.contains(QStringLiteral("[X] [APPLICATION] - The %1 command is not available")
+                                       .arg(QString::fromUtf8(command))))
+            << r.out.toStdString();
+    }
+}
+
+TEST_F(ProgramFixture, AResetRunKeepsOnlyWhatWasWrittenAfterParsing) {
+    {
+        fxn::settings::RegistryStore store(RegistryFile());
+        ASSERT_TRUE(store.edit([](fxn::settings::RegistryKey& root) {
+            root.createKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings\\ScriptEditor"))
+                .writeString(QStringLiteral("FontName"), QStringLiteral("Mono"));
+            root.createKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7"))
+                .writeInteger(QStringLiteral("ZoomLevel"), 1000);
+        }));
+    }
+    const fxn::settings::RegistryStore store(RegistryFile());
+    EXPECT_EQ(Start({QStringLiteral("-s"), QStringLiteral("-reset=false"), QStringLiteral("-help")}).exitCode, 0);
+    const fxn::settings::RegistryKey kept = store.read();
+    ASSERT_NE(kept.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings\\ScriptEditor")), nullptr);
+    EXPECT_EQ(kept.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7"))
+                  ->readInteger(QStringLiteral("ZoomLevel")), 500) << "an out-of-range zoom is clamped";
+
+    EXPECT_EQ(Start({QStringLiteral("-s"), QStringLiteral("-reset"), QStringLiteral("-help")}).exitCode, 0);
+    const fxn::settings::RegistryKey after = store.read();
+    const fxn::settings::RegistryKey* settings =
+        after.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->keyNames().isEmpty());
+    EXPECT_TRUE(settings->valueNames().isEmpty());
+}
+
+TEST_F(ProgramFixture, TheInstanceMarkerIsLeftForOutsidePrograms) {
+    EXPECT_EQ(Start({QStringLiteral("-s"), QStringLiteral("-h")}).exitCode, 0);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        EXPECT_TRUE(QFile::exists(runtime + QStringLiteral("/folionix/FolionixInstance")));
+}

@@ -1,0 +1,187 @@
+// The native stream: record layout of the writer, round trips, and the reader's edge cases.
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "richtext/RVNumbering.h"
+#include "richtext/RVTable.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+QByteArray utf16(const char16_t* s) {
+    QString q = QString::fromUtf16(s);
+    return QByteArray(reinterpret_cast<const char*>(q.utf16()), q.size() * 2);
+}
+
+// The records of a stream written in hex form (every line is text).
+QList<QByteArray> textLines(const QByteArray& s) {
+    QList<QByteArray> out = s.split('\n');
+    for (auto& l : out) l.chop(l.endsWith('\r') ? 1 : 0);
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    return out;
+}
+
+}  // namespace
+
+TEST(RVFWriter, HiHasTheHeaderNumbersAndRecordLayout) {
+    Doc d;
+    d->AddText(QStringLiteral("Hi"), 0, 0);
+    QByteArray s = save(*d);
+    ASSERT_TRUE(s.startsWith("-8 1 3 2\r\n-9 1 0 0 0 0 13\r\n96\r\n"));
+    // style blocks: text styles, paragraph styles, list styles, binary
+    int text = s.indexOf("-9 2 0 0 2 0 1\r\nRVStyle1\r\n");
+    int para = s.indexOf("-9 2 0 0 2 0 2\r\nRVStyle1\r\n");
+    int lists = s.indexOf("-9 2 0 0 2 0 4\r\nRVStyle1\r\n");
+    ASSERT_GT(text, 0);
+    ASSERT_GT(para, text);
+    ASSERT_GT(lists, para);
+    // templates come first when the document uses them and has some
+    EXPECT_LT(s.indexOf("-9 2 0 0 2 0 10\r\n"), text);
+    QByteArray tail = "0 1 0 8 0 0\r\n" + utf16(u"Hi") + QByteArray("\x29\x20", 2);
+    EXPECT_TRUE(s.endsWith(tail)) << s.right(40).toHex(' ').constData();
+    // each style block's data is a binary line that starts with the collection tag
+    int after = text + int(strlen("-9 2 0 0 2 0 1\r\nRVStyle1\r\n"));
+    EXPECT_EQ(s[after + 4], char(14));
+}
+
+TEST(RVFWriter, RecordRulesOfTextAndTags) {
+    Doc d;
+    d->RootProperties.RVFOptions = TRVFOptions{};  // items only, hex lines
+    for (int i = 0; i < 3; ++i) d->AddText(QStringLiteral("p"), 0, 0);
+    d->AddText(QStringLiteral("q"), 0, 0).Tag = QStringLiteral("say \"x\"");
+    d->AddText(QStringLiteral("r"), 0, 0).Tag = QStringLiteral("0");
+    d->AddText(QStringLiteral("s"), 0, 0).Tag = QStringLiteral("a\r\nb");
+    d->AddText(QString(QChar(0)) + "z", 0, -1);
+    QList<QByteArray> l = textLines(save(*d));
+    ASSERT_EQ(l[0], "-8 1 3 2");
+    EXPECT_EQ(l[1], "-9 1 0 0 0 0 13");  // pixels per inch
+    EXPECT_EQ(l[2], "96");
+    EXPECT_EQ(l[3], "0 3 0 8 3 0");  // three paragraphs in one record
+    EXPECT_EQ(l[4], "7000");
+    EXPECT_EQ(l[7], "0 1 0 8 3 \"say \"\"x\"\"\"");
+    EXPECT_EQ(l[9], "0 1 0 8 3 \"0\"");
+    EXPECT_EQ(l[11],
+              "0 1 0 8 3 \"a\x01\x02"
+              "b\"");
+    EXPECT_EQ(l[13], "0 1 -1 9 3 0");  // continues the line: own record, ParaNo -1
+    EXPECT_EQ(l[14], "3F007A00");      // the zero character written as "?"
+}
+
+TEST(RVFWriter, EmptyDocumentWritesNothing) {
+    Doc d;
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(SaveRVFToStream(*d, b));
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(RVFWriter, ItemRecords) {
+    Doc d;
+    d->RootProperties.RVFOptions = TRVFOptions{};
+    auto pic = std::make_unique<TRVGraphicItemInfo>(d.doc.get());
+    pic->Image = TRVGraphicObject::FromData(samplePng());
+    pic->ItemText = QStringLiteral("0DD8935649914C1C90BDAF93AE2E51BF");
+    pic->Alt = QStringLiteral("x");
+    d->AddItem(std::move(pic), 0);
+    auto bullet = std::make_unique<TRVBulletItemInfo>(d.doc.get());
+    bullet->ImageListTag = 5;
+    bullet->ImageIndex = 2;
+    bullet->Alt = QStringLiteral("dot");
+    d->AddItem(std::move(bullet), 0);
+    auto table = std::make_unique<TRVTableItemInfo>(d.doc.get(), 1, 2);
+    ASSERT_TRUE(table->MergeCells(0, 0, 2, 1));
+    d->AddItem(std::move(table), 0);
+    QList<QByteArray> l = textLines(save(*d));
+    // a picture whose body is not stored: read type 1, name, its extra properties
+    EXPECT_EQ(l[3], "-3 2 0 0 1 0 0");
+    EXPECT_EQ(l[4], "0DD8935649914C1C90BDAF93AE2E51BF");
+    EXPECT_EQ(l[5], "alt=x");
+    // a bullet's alternative text is counted in its line count
+    EXPECT_EQ(l[6], "-6 2 0 0 0 0 5 2");
+    EXPECT_EQ(l[8], "alt=dot");
+    // the table: name, "2" (pictures not stored), the table stream with one cell entry
+    EXPECT_EQ(l[9], "-60 3 0 0 0 0");
+    EXPECT_EQ(l[11], "2");
+    QByteArray stream = QByteArray::fromHex(l[12]);
+    EXPECT_TRUE(stream.startsWith("TPF0\x0ATRVTableSW"));
+    // C: rows 1, columns 2, list, colspan 2, rowspan 1, then exactly one cell component
+    EXPECT_TRUE(
+        stream.contains(QByteArray("\x01"
+                                   "C"
+                                   "\x02\x01\x02\x02\x01\x02\x02\x02\x01\x02TD",
+                                   13)));
+    EXPECT_EQ(stream.count("\x02TD"), 1);
+}
+
+TEST(RVFRoundTrip, EveryKindWritesReadsAndWritesIdentically) {
+    for (bool binary : {true, false}) {
+        Doc a;
+        BuildEveryKind(a);
+        if (!binary) a->RootProperties.RVFOptions.Exclude(rvfoSaveBinary);
+        QByteArray first = save(*a);
+        ASSERT_FALSE(first.isEmpty());
+        Doc b;
+        b->RootProperties.RVFOptions = a->RootProperties.RVFOptions;
+        ASSERT_TRUE(load(*b, first)) << "binary " << binary;
+        EXPECT_TRUE(b->RootProperties.RVFWarnings.Empty()) << b->RootProperties.RVFWarnings.Bits();
+        EXPECT_EQ(b->ItemCount(), a->ItemCount());
+        QByteArray second = save(*b);
+        EXPECT_EQ(second.size(), first.size());
+        EXPECT_TRUE(second == first) << "binary " << binary;
+        // what came back
+        EXPECT_EQ(b->RootProperties.DocParameters, a->RootProperties.DocParameters);
+        EXPECT_EQ(b->RootProperties.DocProperties, a->RootProperties.DocProperties);
+        EXPECT_EQ(b.style->StyleTemplates.Count(), 44);
+        EXPECT_EQ(b->GetItem(1)->Tag, QStringLiteral("say \"hi\"\r\nnext line"));
+        EXPECT_EQ(b->GetItem(1)->Hint, QStringLiteral("a hint"));
+        ASSERT_TRUE(b->EndCheckpoint);
+        EXPECT_EQ(b->EndCheckpoint->Name, QStringLiteral("end"));
+        EXPECT_EQ(b.style->TextStyles[1].SizeDouble, 21);
+        EXPECT_EQ(b.style->ListStyles[0].Levels[1].Font->Color, clRed);
+    }
+}
+
+TEST(RVFRoundTrip, ContentSurvives) {
+    Doc a;
+    BuildEveryKind(a);
+    Doc b;
+    b->RootProperties.RVFOptions = a->RootProperties.RVFOptions;
+    ASSERT_TRUE(load(*b, save(*a)));
+    int tables = 0, pictures = 0, notes = 0;
+    for (int i = 0; i < b->ItemCount(); ++i) {
+        TCustomRVItemInfo* item = b->GetItem(i);
+        if (auto* t = dynamic_cast<TRVTableItemInfo*>(item)) {
+            ++tables;
+            EXPECT_EQ(t->RowCount(), 3);
+            EXPECT_EQ(t->Cell(0, 0)->ColSpan, 2);
+            EXPECT_EQ(t->Cell(0, 1), nullptr);
+            EXPECT_EQ(t->Cell(1, 2)->RowSpan, 2);
+            EXPECT_EQ(t->Cell(0, 0)->Color, clRed);
+            EXPECT_EQ(t->Cell(0, 0)->VAlign, rvcMiddle);
+            EXPECT_EQ(t->Cell(0, 0)->GetItemText(0), QStringLiteral("r0c0"));
+            EXPECT_EQ(t->Cell(2, 0)->Hint, QStringLiteral("cell hint"));
+            EXPECT_TRUE(t->Rows[1].KeepTogether);
+            EXPECT_NE(dynamic_cast<TRVTableItemInfo*>(t->Cell(2, 1)->GetItem(1)), nullptr);
+        }
+        if (auto* p = dynamic_cast<TRVGraphicItemInfo*>(item)) {
+            ++pictures;
+            ASSERT_TRUE(p->Image);
+            EXPECT_EQ(p->Image->Format(), graphics::PictureFormat::Png);
+        }
+        if (auto* n = dynamic_cast<TCustomRVNoteItemInfo*>(item)) {
+            ++notes;
+            EXPECT_GT(n->Document->ItemCount(), 0);
+        }
+    }
+    EXPECT_EQ(tables, 1);
+    EXPECT_EQ(pictures, 2);
+    EXPECT_EQ(notes, 4);
+    EXPECT_EQ(b->GetItem(3)->ItemText, QStringLiteral("after tab \u00e9\u4e2d"));
+    TRVCPInfo* cp = b->FindCheckpointByName(QStringLiteral("anchor \"1\""));
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(cp->Tag, QStringLiteral("cp\ntag"));
+    EXPECT_TRUE(cp->RaiseEvent);
+}

@@ -1,0 +1,430 @@
+// Runs the page scripts of the shipped templates the way the script-based generators do, against a
+// small project behind a stand-in of the script API, and checks the files they print.
+#include <cstdlib>
+#include <map>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "platform/script/Script.h"
+#include "templates/u_Cli_GeneratorInfo.h"
+#include "templates/u_Cli_Templates.h"
+
+namespace fxn {
+namespace {
+
+using script::CallContext;
+using script::Engine;
+using script::ParamDecl;
+using script::Value;
+
+struct Topic {
+    const char* id;
+    const char* caption;
+    const char* helpId;
+    int level;
+    int kind;
+    int helpContext;
+};
+
+// The project: two levels of pages, a link to an outside address, markup in a caption.
+const Topic kTopics[] = {
+    {"T1", "Welcome", "welcome", 1, 0, 10},
+    {"T2", "Getting started", "start", 2, 0, 20},
+    {"T3", "Web site", "web", 1, 2, 30},
+    {"T4", "Details & <notes>", "details", 1, 0, 40},
+};
+
+const Topic* findTopic(const QString& id) {
+    for (const Topic& t : kTopics)
+        if (id == QLatin1String(t.id)) return &t;
+    return nullptr;
+}
+
+// The stand-in API: the classes and functions the shipped templates call, with the signatures of
+// the real API.
+class FakeApi {
+public:
+    FakeApi(Engine& engine, TFxnGeneratorInfo& info) : info_(info) {
+        script::Unit& u = engine.addUnit(QStringLiteral("FxnApi"));
+        u.addArrayType("TStringDynArray", "String");
+        u.addRecord("TFxnTopicsInfo", {{"Id", "String"},
+                                       {"Caption", "String"},
+                                       {"HelpId", "String"},
+                                       {"HelpContext", "Integer"},
+                                       {"Kind", "Integer"},
+                                       {"Order", "Integer"},
+                                       {"Visibility", "Integer"}});
+        u.addArrayType("TFxnTopicsInfoArray", "TFxnTopicsInfo");
+
+        auto str = [](const char* name) { return ParamDecl{name, "String"}; };
+        auto topicText = [](QString (*fn)(const Topic&)) {
+            return [fn](CallContext& c) {
+                const Topic* t = findTopic(c.argStr(0));
+                c.setResult(Value::fromStr(t ? fn(*t) : QString()));
+            };
+        };
+        script::ClassDecl& topics = u.addClass("TFxnTopics");
+        topics.addMethod("GetTopicHelpId", {str("aTopicId")}, "String",
+                         topicText([](const Topic& t) { return QString::fromUtf8(t.helpId); }));
+        topics.addMethod(
+            "GetTopicUrlLink", {str("aTopicId")}, "String", topicText([](const Topic& t) {
+                return t.kind == 2 ? QStringLiteral("https://example.org/?a=1&b=2") : QString();
+            }));
+        topics.addMethod("GetTopicContentAsHtml", {str("aTopicId")}, "String",
+                         topicText([](const Topic& t) {
+                             return QStringLiteral("<p>Text of %1.</p>").arg(t.helpId);
+                         }));
+        topics.addMethod(
+            "GetTopicContentAsMarkdown", {str("aTopicId")}, "String",
+            topicText([](const Topic& t) { return QStringLiteral("Text of %1.").arg(t.helpId); }));
+        topics.addMethod("GetTopicLevel", {str("aTopicId")}, "Integer", [](CallContext& c) {
+            const Topic* t = findTopic(c.argStr(0));
+            c.setResult(Value::fromInt(t ? t->level : -1));
+        });
+        auto topicList = [](CallContext& c) {
+            Value list = c.newArray("TFxnTopicsInfoArray");
+            for (const Topic& t : kTopics) {
+                Value r = c.newRecord("TFxnTopicsInfo");
+                r.setField("Id", Value::fromStr(t.id));
+                r.setField("Caption", Value::fromStr(QString::fromUtf8(t.caption)));
+                r.setField("HelpId", Value::fromStr(t.helpId));
+                r.setField("HelpContext", Value::fromInt(t.helpContext));
+                r.setField("Kind", Value::fromInt(t.kind));
+                list.append(r);
+            }
+            c.setResult(list);
+        };
+        topics.addMethod(
+            "GetTopicList",
+            {ParamDecl{"aIncludingProjectTopic", "Boolean", script::ParamMode::Value, true, false}},
+            "TFxnTopicsInfoArray", topicList);
+        script::ClassDecl& topicsEx = u.addClass("TFxnTopicsEx");
+        topicsEx.addMethod(
+            "GetTopicListGenerated",
+            {ParamDecl{"doExcludeHiddenInToc", "Boolean", script::ParamMode::Value, true, false},
+             ParamDecl{"aIncludingProjectTopic", "Boolean", script::ParamMode::Value, true, false}},
+            "TFxnTopicsInfoArray", topicList);
+
+        auto fixed = [](QString text) {
+            return [text](CallContext& c) { c.setResult(Value::fromStr(text)); };
+        };
+        script::ClassDecl& projects = u.addClass("TFxnProjects");
+        projects.addMethod("GetProjectTitle", {}, "String", fixed("Sample & Co"));
+        projects.addMethod("GetProjectAuthor", {}, "String", fixed("A. Writer"));
+        projects.addMethod("GetProjectId", {}, "String", fixed("0A1B2C"));
+        projects.addMethod("GetProjectCssContent", {}, "String", fixed("p { margin: 0; }"));
+        projects.addMethod("GetProjectLanguage", {}, "Integer",
+                           [](CallContext& c) { c.setResult(Value::fromInt(0x409)); });
+        projects.addMethod("GetProjectLanguageCodeAsHtml", {ParamDecl{"ShortFormat", "Boolean"}},
+                           "String", fixed("en"));
+
+        script::ClassDecl& buildsMetaEx = u.addClass("TFxnBuildsMetaEx");
+        buildsMetaEx.addMethod("GetChmButtonVisibilityHex", {str("aBuildId")}, "String",
+                               fixed("0x3006"));
+        buildsMetaEx.addMethod("GetChmNavigationPaneStyleHex", {str("aBuildId")}, "String",
+                               fixed("0x2520"));
+
+        script::ClassDecl& library = u.addClass("TFxnLibraryItems");
+        library.addMethod("GetItemSource", {str("anItemId")}, "Integer",
+                          [](CallContext& c) { c.setResult(Value::fromInt(-1)); });
+        library.addMethod("GetItemCaption", {str("anItemId")}, "String", fixed(""));
+        library.addMethod("GetItemExtension", {str("anItemId")}, "String", fixed(""));
+
+        script::ClassDecl& search = u.addClass("TFxnJsSearchEngine");
+        search.addMethod("ClearSearchData", {}, "", [this](CallContext&) { searchData_.clear(); });
+        search.addMethod(
+            "AddSearchData",
+            {str("aSearchData"), str("aAssociatedTopicId"),
+             ParamDecl{"nMinWordLength", "Integer", script::ParamMode::Value, true, 3}},
+            "", [this](CallContext& c) { searchData_ << c.argStr(1); });
+        search.addMethod("GetJsData", {}, "String", [this](CallContext& c) {
+            c.setResult(Value::fromStr(QStringLiteral("var aTl=[%1];").arg(searchData_.join(','))));
+        });
+
+        addGeneratorInfo(u);
+
+        auto text = [this](QString (IFxnCliServiceUtils::*fn)(const QString&)) {
+            return [this, fn](CallContext& c) {
+                c.setResult(Value::fromStr((utils_.*fn)(c.argStr(0))));
+            };
+        };
+        u.addFunction("HTMLEncode", {str("AStr")}, "String",
+                      text(&IFxnCliServiceUtils::HTMLEncode));
+        u.addFunction("HTMLEscape", {str("S")}, "String", text(&IFxnCliServiceUtils::HTMLEscape));
+        u.addFunction("HTMLToText", {str("HtmlInput")}, "String",
+                      text(&IFxnCliServiceUtils::HTMLToText));
+        u.addFunction(
+            "TColorToHex", {ParamDecl{"Color", "Integer"}}, "String", [this](CallContext& c) {
+                c.setResult(Value::fromStr(utils_.TColorToHex(static_cast<TColor>(c.argInt(0)))));
+            });
+
+        for (const char* name : {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuildsMetaEx",
+                                 "FxnLibraryItems", "FxnJsSearchEngine", "FxnGeneratorInfo"})
+            u.addInstance(name, QStringLiteral("T") + name);
+        engine.instanceHook = [this](const QString& unit, script::InstanceBinder& b) {
+            if (unit != QLatin1String("FxnApi")) return;
+            for (const char* name : {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuildsMetaEx",
+                                     "FxnLibraryItems", "FxnJsSearchEngine"})
+                b.bind(name, this);
+            b.bind("FxnGeneratorInfo", &info_);
+        };
+    }
+
+    TFxnCliServiceUtils utils_;
+
+private:
+    static TFxnGeneratorInfo& ctx(CallContext& c) {
+        return *static_cast<TFxnGeneratorInfo*>(c.self());
+    }
+
+    void addGeneratorInfo(script::Unit& u) {
+        script::ClassDecl& gi = u.addClass("TFxnGeneratorInfo");
+        auto strProp = [&](const char* name, QString (TFxnGeneratorInfo::*get)() const,
+                           void (TFxnGeneratorInfo::*set)(const QString&)) {
+            const QString n = QString::fromLatin1(name);
+            gi.addMethod("Get" + n, {}, "String", [get](CallContext& c) {
+                  c.setResult(Value::fromStr((ctx(c).*get)()));
+              }).visibility = script::Visibility::Private;
+            if (set)
+                gi.addMethod("Set" + n, {ParamDecl{"Value", "String"}}, "", [set](CallContext& c) {
+                      (ctx(c).*set)(c.argStr(0));
+                  }).visibility = script::Visibility::Private;
+            gi.addProperty(n, "String", "Get" + n, set ? "Set" + n : QString());
+        };
+        strProp("CurrentBuildId", &TFxnGeneratorInfo::GetCurrentBuildId,
+                &TFxnGeneratorInfo::SetCurrentBuildId);
+        strProp("CurrentFile", &TFxnGeneratorInfo::GetCurrentFile,
+                &TFxnGeneratorInfo::SetCurrentFile);
+        strProp("CurrentTopic", &TFxnGeneratorInfo::GetCurrentTopic,
+                &TFxnGeneratorInfo::SetCurrentTopic);
+        strProp("FolionixVersion", &TFxnGeneratorInfo::GetFolionixVersion, nullptr);
+        strProp("OutputDir", &TFxnGeneratorInfo::GetOutputDir, &TFxnGeneratorInfo::SetOutputDir);
+        strProp("OutputDirLib", &TFxnGeneratorInfo::GetOutputDirLib,
+                &TFxnGeneratorInfo::SetOutputDirLib);
+        strProp("OutputFile", &TFxnGeneratorInfo::GetOutputFile, &TFxnGeneratorInfo::SetOutputFile);
+        gi.addMethod("GetForceOutputEncoding", {}, "Boolean", [](CallContext& c) {
+              c.setResult(Value::fromBool(ctx(c).GetForceOutputEncoding()));
+          }).visibility = script::Visibility::Private;
+        gi.addMethod("SetForceOutputEncoding", {ParamDecl{"Value", "Boolean"}}, "",
+                     [](CallContext& c) { ctx(c).SetForceOutputEncoding(c.argBool(0)); })
+            .visibility = script::Visibility::Private;
+        gi.addProperty("ForceOutputEncoding", "Boolean", "GetForceOutputEncoding",
+                       "SetForceOutputEncoding");
+        gi.addMethod("GetCustomSettingValue", {ParamDecl{"aCustomSetting", "String"}}, "Variant",
+                     [](CallContext& c) {
+                         c.setResult(Value::fromVariant(ctx(c).GetCustomSettingValue(c.argStr(0))));
+                     });
+        gi.addMethod("GetGeneratedFiles", {}, "TStringDynArray", [](CallContext& c) {
+            Value list = c.newArray("TStringDynArray");
+            for (const QString& f : ctx(c).GetGeneratedFiles()) list.append(Value::fromStr(f));
+            c.setResult(list);
+        });
+    }
+
+    TFxnGeneratorInfo& info_;
+    QStringList searchData_;
+};
+
+// What a build of one template printed: file name -> text.
+struct BuildOutput {
+    std::map<QString, QString> files;
+    QStringList messages;
+};
+
+// Runs every ".pas." file of the template folder in name order, as the script generators do:
+// each prints into its own name without ".pas" until it names another file.
+BuildOutput runTemplate(const TFxnTemplateInfo& aTemplate) {
+    BuildOutput out;
+    TFxnCliServiceUtils utils;
+    TFxnGeneratorInfo info(nullptr, &utils);
+    info.SetTemplateInfo(aTemplate);
+    info.OutputDir = QStringLiteral("/out/");
+    info.OutputFile = QStringLiteral("/out/Sample.") + aTemplate.extension;
+    info.SetOutputDirLib(QStringLiteral("lib/"));
+    info.FolionixVersion = QStringLiteral("Folionix 7.0.0.0");
+    Engine engine;
+    FakeApi api(engine, info);
+    engine.output = [&](const QString& piece) {
+        const QString full = info.OutputDir + info.GetCurrentFile();
+        if (out.files.find(info.GetCurrentFile()) == out.files.end())
+            info._GeneratedFiles() << full;
+        out.files[info.GetCurrentFile()] += piece;
+    };
+    const QDir dir(aTemplate.folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.contains(QLatin1String(".pas."))) continue;
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) {
+            out.messages << name + ": unreadable";
+            continue;
+        }
+        info.SetCurrentFile(QString(name).remove(name.indexOf(QLatin1String(".pas")), 4));
+        info.SetForceOutputEncoding(false);
+        QList<script::Message> messages;
+        auto program = engine.compile(QString::fromUtf8(f.readAll()), name, true, messages);
+        if (!program->hasErrors()) engine.execute(*program, messages);
+        for (const script::Message& m : messages)
+            out.messages
+                << QStringLiteral("%1(%2, %3): %4").arg(name).arg(m.line).arg(m.column).arg(m.text);
+    }
+    return out;
+}
+
+TFxnTemplateInfo shippedTemplate(const char* kind) {
+    struct Roots : IFxnTemplateRoots {
+        QString GetTemplatesSystemPath() override {
+            return QString::fromLocal8Bit(std::getenv("FXN_SOURCE_DIR")) + "/system/Templates/";
+        }
+        QString GetTemplatesUserPath() override { return QString(); }
+    } roots;
+    return TFxnTemplates(roots).GetDefaultTemplateFor(kind);
+}
+
+int count(const QString& text, const char* what) {
+    return int(text.count(QLatin1String(what)));
+}
+
+// The text is well-formed XML (the XHTML pages and the package, navigation and help project
+// files).
+void expectXml(const BuildOutput& out, const QString& file) {
+    ASSERT_TRUE(out.files.count(file)) << file.toStdString();
+    QXmlStreamReader xml(out.files.at(file));
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << file.toStdString() << ": " << xml.errorString().toStdString()
+                                 << " at line " << xml.lineNumber();
+}
+
+class TemplateScripts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("FXN_SOURCE_DIR")) GTEST_SKIP() << "FXN_SOURCE_DIR is not set";
+    }
+    BuildOutput build(const char* kind) {
+        const TFxnTemplateInfo t = shippedTemplate(kind);
+        EXPECT_FALSE(t.folder.isEmpty()) << kind;
+        BuildOutput out = runTemplate(t);
+        EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
+        // FXN_TEMPLATE_DUMP names a folder to keep the printed files in, for a look by hand.
+        if (const char* dump = std::getenv("FXN_TEMPLATE_DUMP")) {
+            const QString root = QString::fromLocal8Bit(dump) + QLatin1Char('/') + kind;
+            for (const auto& [name, text] : out.files) {
+                QDir().mkpath(QFileInfo(root + QLatin1Char('/') + name).absolutePath());
+                QFile f(root + QLatin1Char('/') + name);
+                if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(TemplateScripts, HtmlSite) {
+    const BuildOutput out = build("html");
+    for (const char* f : {"index.html", "welcome.html", "start.html", "details.html", "style.css",
+                          "search.html", "search-data.js"})
+        EXPECT_TRUE(out.files.count(f)) << f;
+    EXPECT_FALSE(out.files.count("web.html"));  // a link topic has no page
+    EXPECT_FALSE(out.files.count("pages.html"));
+
+    const QString& index = out.files.at("index.html");
+    EXPECT_TRUE(index.contains("<title>Sample &amp; Co</title>"));
+    EXPECT_TRUE(index.contains("<a href=\"https://example.org/?a=1&amp;b=2\">Web site</a>"));
+    EXPECT_TRUE(
+        index.contains("<li><a href=\"welcome.html\">Welcome</a><ul><li><a "
+                       "href=\"start.html\">Getting started</a></li></ul></li>"));
+    EXPECT_EQ(count(index, "<ul>"), count(index, "</ul>"));
+    EXPECT_EQ(count(index, "<li>"), 4);
+    EXPECT_EQ(count(index, "<li>"), count(index, "</li>"));
+
+    const QString& details = out.files.at("details.html");
+    EXPECT_TRUE(details.contains("<h1>Details &amp; &lt;notes&gt;</h1>"));
+    EXPECT_TRUE(details.contains("<p>Text of details.</p>"));
+    EXPECT_EQ(count(details, "<html"), 1);
+    EXPECT_TRUE(out.files.at("style.css").contains("#1F5F8B"));
+    EXPECT_TRUE(out.files.at("style.css").startsWith("p { margin: 0; }"));
+    EXPECT_EQ(out.files.at("search-data.js"), "var aTl=[T1,T2,T3,T4];");
+}
+
+TEST_F(TemplateScripts, HtmlSiteWithoutSearch) {
+    TFxnTemplateInfo t = shippedTemplate("html");
+    for (TFxnTemplateVariableInfo& v : t.variables)
+        if (v.id == QLatin1String("ShowSearch")) v.default_ = "0";
+    const BuildOutput out = runTemplate(t);
+    EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
+    EXPECT_FALSE(out.files.count("search.html"));
+    EXPECT_FALSE(out.files.count("search-data.js"));
+    EXPECT_FALSE(out.files.at("welcome.html").contains("fxn-search"));
+    EXPECT_TRUE(out.files.count("details.html"));
+}
+
+TEST_F(TemplateScripts, Markdown) {
+    const BuildOutput out = build("markdown");
+    const QString& index = out.files.at("index.md");
+    EXPECT_TRUE(index.startsWith("# Sample & Co\r\n"));
+    EXPECT_TRUE(
+        index.contains("- [Welcome](<welcome.md>)\r\n  - [Getting started](<start.md>)\r\n"));
+    EXPECT_TRUE(index.contains("- [Web site](<https://example.org/?a=1&b=2>)"));
+    EXPECT_TRUE(out.files.at("start.md").startsWith("# Getting started\r\n\r\nText of start."));
+    EXPECT_FALSE(out.files.count("web.md"));
+}
+
+TEST_F(TemplateScripts, CodeHeader) {
+    const BuildOutput out = build("code");
+    const QString& h = out.files.at("helpids.h");
+    EXPECT_TRUE(h.contains("#define HELP_WELCOME 10\r\n"));
+    EXPECT_TRUE(h.contains("#define HELP_DETAILS 40\r\n"));
+    EXPECT_TRUE(h.contains("#ifndef FXN_HELP_IDS_H"));
+    EXPECT_TRUE(h.trimmed().endsWith("#endif"));
+}
+
+TEST_F(TemplateScripts, CompiledHelp) {
+    const BuildOutput out = build("chm");
+    const QString& hhp = out.files.at("project.hhp");
+    EXPECT_TRUE(hhp.contains("Compiled file=/out/Sample.chm\r\n"));
+    EXPECT_TRUE(hhp.contains("Default topic=welcome.html\r\n"));
+    EXPECT_TRUE(hhp.contains("Language=0x0409\r\n"));
+    EXPECT_TRUE(hhp.contains(",0x2520,,0x3006,"));
+    EXPECT_TRUE(hhp.contains("[FILES]\r\nstyle.css\r\nwelcome.html\r\nstart.html\r\ndetails.html"));
+    const QString& toc = out.files.at("toc.hhc");
+    EXPECT_EQ(count(toc, "<UL>"), count(toc, "</UL>"));
+    EXPECT_EQ(count(toc, "<LI>"), 4);
+    EXPECT_EQ(count(out.files.at("index.hhk"), "<LI>"), 4);
+    EXPECT_TRUE(out.files.at("start.html").contains("function relativelnk(path)"));
+}
+
+TEST_F(TemplateScripts, EPubAndKindleBooks) {
+    const BuildOutput epub = build("epub");
+    EXPECT_EQ(epub.files.at("mimetype"), "application/epub+zip");
+    for (const char* f : {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml",
+                          "OEBPS/toc.ncx", "OEBPS/welcome.html", "OEBPS/details.html"})
+        expectXml(epub, f);
+    const QString& opf = epub.files.at("OEBPS/content.opf");
+    EXPECT_TRUE(opf.contains("<dc:identifier id=\"bookid\">Sample &amp; Co</dc:identifier>"));
+    EXPECT_EQ(count(opf, "media-type=\"application/xhtml+xml\""), 4);  // nav and three pages
+    EXPECT_EQ(count(opf, "<itemref "), 3);
+    EXPECT_FALSE(epub.files.count("content.opf"));
+
+    const BuildOutput mobi = build("mobi");
+    expectXml(mobi, "content.opf");
+    expectXml(mobi, "nav.xhtml");
+    EXPECT_FALSE(mobi.files.count("mimetype"));
+}
+
+TEST_F(TemplateScripts, QtHelp) {
+    const BuildOutput out = build("qthelp");
+    expectXml(out, "project.qhp");
+    expectXml(out, "collection.qhcp");
+    const QString& qhp = out.files.at("project.qhp");
+    EXPECT_TRUE(qhp.contains("<namespace>org.folionix.0A1B2C</namespace>"));
+    EXPECT_TRUE(qhp.contains("<virtualFolder>doc</virtualFolder>"));
+    EXPECT_EQ(count(qhp, "<section "), 4);  // the project and three pages
+    EXPECT_TRUE(
+        out.files.at("collection.qhcp")
+            .contains("<startPage>qthelp://org.folionix.0A1B2C/doc/welcome.html</startPage>"));
+}
+
+}  // namespace
+}  // namespace fxn
