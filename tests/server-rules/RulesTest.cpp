@@ -3,7 +3,7 @@
 
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "server/Fxn.Svr.Rules.Server.h"
-#include "server/ServerDataModule.h"
+#include "server/Fxn.Svr.Services.Application.Dll.h"
 
 using namespace fxn;
 using namespace fxn::dataset;
@@ -60,7 +60,6 @@ class Rules : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         RegisterServerRules();
-        SetServerProgramVersion(QStringLiteral("7.1.2.3"));
     }
 };
 
@@ -138,7 +137,8 @@ TEST_F(Rules, FixedRowsStay) {
     Change version("fxnmeta", CT::ctUpdate);
     version.New("key", QStringLiteral("FxnVersion")).New("value", QStringLiteral("1.0"));
     version.Run();
-    EXPECT_EQ(version.Result("value").value.toString(), QStringLiteral("7.1.2.3"));
+    EXPECT_EQ(version.Result("value").value.toString(), TFxnSvrServiceApplicationDll::ProgramVersion());
+    EXPECT_NE(version.Result("value").value.toString(), QStringLiteral("1.0"));
 
     Change keyword("keywords", CT::ctUpdate);
     keyword.New("idkeywords", QString::fromLatin1(kRootKeywordId))
