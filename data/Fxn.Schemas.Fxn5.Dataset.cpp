@@ -8,12 +8,18 @@ namespace fxn::data {
 namespace {
 dataset::FieldType fieldType(TDASchemaFieldType t) {
     switch (t) {
-        case TDASchemaFieldType::WideString: return dataset::FieldType::WideString;
-        case TDASchemaFieldType::WideMemo: return dataset::FieldType::WideMemo;
-        case TDASchemaFieldType::Integer: return dataset::FieldType::Integer;
-        case TDASchemaFieldType::ShortInt: return dataset::FieldType::ShortInt;
-        case TDASchemaFieldType::DateTime: return dataset::FieldType::DateTime;
-        case TDASchemaFieldType::Blob: return dataset::FieldType::Blob;
+        case TDASchemaFieldType::WideString:
+            return dataset::FieldType::WideString;
+        case TDASchemaFieldType::WideMemo:
+            return dataset::FieldType::WideMemo;
+        case TDASchemaFieldType::Integer:
+            return dataset::FieldType::Integer;
+        case TDASchemaFieldType::ShortInt:
+            return dataset::FieldType::ShortInt;
+        case TDASchemaFieldType::DateTime:
+            return dataset::FieldType::DateTime;
+        case TDASchemaFieldType::Blob:
+            return dataset::FieldType::Blob;
     }
     return dataset::FieldType::WideString;
 }
@@ -26,7 +32,8 @@ const dataset::SchemaDef& ServedSchemaDef() {
             dataset::TableDef t;
             t.name = d.Name;
             for (const TFxnSchemaField& f : d.Fields)
-                t.fields.push_back({f.Name, fieldType(f.DataType), f.Size, f.InPrimaryKey, f.Required});
+                t.fields.push_back(
+                    {f.Name, fieldType(f.DataType), f.Size, f.InPrimaryKey, f.Required});
             s.tables.push_back(std::move(t));
         }
         return s;

@@ -32,6 +32,8 @@ QString ErrorClassName(const std::exception& e);
 fxn::Exception WrappedError(const QString& action, const std::exception& e);
 
 // A text argument of a log title, in double quotes.
-inline QString Q(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+inline QString Q(const QString& s) {
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
 }  // namespace fxn::svr

@@ -6,6 +6,7 @@
 #include "core/Fxn.Services.Files.h"
 #include "core/Fxn.Services.ResourceLocking.h"
 #include "core/Fxn.Services.Settings.h"
+#include "core/Fxn.Services.Xml.h"
 #include "server/Fxn.Services.Database.h"
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Remoting.Server.h"
@@ -27,7 +28,7 @@ void TFxnSvrInit::BuildDiContainer(container::Container& c) {
     services_files::RegisterTypes(c);
     services_resourcelocking::RegisterTypes(c);
     services_settings::RegisterTypes(c);
-    // The XML service of the list has no user in the server and is not built here.
+    services_xml::RegisterTypes(c);
     c.registerSingleton<IFxnSvrServiceApplication, TFxnSvrServiceApplicationDll>(
         "TFxnSvrServiceApplicationDll");
     c.registerSingleton<IFxnSvrServiceConnections, TFxnSvrServiceConnections>(

@@ -60,7 +60,8 @@ QString samePathKey(const QString& path) {
 class ConnectionSql : public dataset::ISqlConnection {
 public:
     explicit ConnectionSql(IDAConnection& c) : c_(c) {}
-    std::vector<std::vector<QVariant>> Query(const QString& sql, const QVariantMap& params) override {
+    std::vector<std::vector<QVariant>> Query(const QString& sql,
+                                             const QVariantMap& params) override {
         auto cmd = c_.NewCommand(sql);
         for (auto it = params.begin(); it != params.end(); ++it)
             cmd->GetParams().SetValue(it.key(), it.value());
@@ -137,15 +138,16 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
         LogException(title("DataAbstractServiceCreate"), e);
         throw;
     }
-    sessionDeletedHandler_ =
-        FServer.Sessions().OnSessionDeleted.Add([this](remoting::Session& s) { sessionDeleted(s); });
+    sessionDeletedHandler_ = FServer.Sessions().OnSessionDeleted.Add(
+        [this](remoting::Session& s) { sessionDeleted(s); });
 
     auto S = [](const char* n) { return QString::fromLatin1(n); };
     Handle(S("_GenerateException"), [](CallContext&) {});
     Handle(S("BackupProject"), [this, S](CallContext& c) {
         c.SetResult(Value::Boolean(BackupProject(c.String(S("aBackupLocation")))));
     });
-    Handle(S("CloseProject"), [this](CallContext& c) { c.SetResult(Value::Boolean(CloseProject())); });
+    Handle(S("CloseProject"),
+           [this](CallContext& c) { c.SetResult(Value::Boolean(CloseProject())); });
     Handle(S("CopyProject"), [this, S](CallContext& c) {
         c.SetResult(Value::Boolean(
             CopyProject(c.String(S("aNewProjectName")), c.Boolean(S("OpenNewOne")))));
@@ -161,7 +163,8 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
             throw;
         }
     });
-    Handle(S("GetDbVersion"), [this](CallContext& c) { c.SetResult(Value::WideString(GetDbVersion())); });
+    Handle(S("GetDbVersion"),
+           [this](CallContext& c) { c.SetResult(Value::WideString(GetDbVersion())); });
     Handle(S("GetMemoryUsed_FastMM"), [](CallContext& c) {
         c.SetResult(Value::Int64(static_cast<qint64>(GetMemoryManagerUsage())));
     });
@@ -171,22 +174,21 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
     Handle(S("IsResourceLocked"), [this, S](CallContext& c) {
         QString by;
         double when = 0;
-        bool locked = IsResourceLocked(c.Enum(S("aResourceType")), c.String(S("aResourceId")), by, when);
+        bool locked =
+            IsResourceLocked(c.Enum(S("aResourceType")), c.String(S("aResourceId")), by, when);
         c.SetOut(S("isLockedBy"), Value::WideString(by));
         c.SetOut(S("aLockedDateTime"), Value::DateTime(when));
         c.SetResult(Value::Boolean(locked));
     });
     Handle(S("LockResource"), [this, S](CallContext& c) {
-        c.SetResult(Value::Boolean(LockResource(c.Enum(S("aResourceType")),
-                                                c.String(S("aResourceId")),
-                                                c.Boolean(S("doForceLock")))));
+        c.SetResult(Value::Boolean(LockResource(
+            c.Enum(S("aResourceType")), c.String(S("aResourceId")), c.Boolean(S("doForceLock")))));
     });
     Handle(S("UnlockResource"), [this, S](CallContext& c) {
         UnlockResource(c.Enum(S("aResourceType")), c.String(S("aResourceId")));
     });
-    Handle(S("MigrateDirectory"), [this, S](CallContext& c) {
-        c.SetResult(MigrateDirectory(c.String(S("aDirectory"))));
-    });
+    Handle(S("MigrateDirectory"),
+           [this, S](CallContext& c) { c.SetResult(MigrateDirectory(c.String(S("aDirectory")))); });
     Handle(S("MoveProject"), [this, S](CallContext& c) {
         c.SetResult(Value::Boolean(MoveProject(c.String(S("aNewProjectName")))));
     });
@@ -218,10 +220,11 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
         c.SetResult(Value::Binary(GetTopicContent(c.String(S("aTopicId")))));
     });
     Handle(S("SetTopicContent"), [this, S](CallContext& c) {
-        c.SetResult(Value::Boolean(
-            SetTopicContent(c.String(S("aTopicId")), c.Binary(S("aTopicContent")))));
+        c.SetResult(
+            Value::Boolean(SetTopicContent(c.String(S("aTopicId")), c.Binary(S("aTopicContent")))));
     });
-    Handle(S("VacuumProject"), [this](CallContext& c) { c.SetResult(Value::Boolean(VacuumProject())); });
+    Handle(S("VacuumProject"),
+           [this](CallContext& c) { c.SetResult(Value::Boolean(VacuumProject())); });
     Handle(S("GetSchema"), [this, S](CallContext& c) {
         c.SetResult(Value::Utf8String(GetSchema(c.String(S("aFilter")))));
     });
@@ -237,7 +240,8 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
                             "SQLExecuteCommandEx", "ExecuteCommand", "ExecuteCommandEx"}) {
         Handle(S(raw), [raw](CallContext&) {
             throw fxn::Exception(
-                QStringLiteral("The operation %1 is refused: this server runs no SQL sent by a client")
+                QStringLiteral(
+                    "The operation %1 is refused: this server runs no SQL sent by a client")
                     .arg(QString::fromLatin1(raw)));
         });
     }
@@ -292,8 +296,10 @@ IDAConnection* TFxnSvrRemotingFxn5Project::connection() {
         connection_ = module->AcquireProjectConnection(name);
         connectionName_ = name;
     } catch (const std::exception& e) {
-        LogError(QStringLiteral("TFxnSvrRemotingFxn5Project.DataAbstractServiceAcquireConnectionFailure(%1, %2)")
-                     .arg(Q(name), Q(ErrorMessage(e))));
+        LogError(
+            QStringLiteral(
+                "TFxnSvrRemotingFxn5Project.DataAbstractServiceAcquireConnectionFailure(%1, %2)")
+                .arg(Q(name), Q(ErrorMessage(e))));
         throw;
     }
     return connection_.get();
@@ -313,7 +319,8 @@ IDAConnection& TFxnSvrRemotingFxn5Project::requireProject(const QString& action)
 bool TFxnSvrRemotingFxn5Project::openInOtherSession(const QString& path) {
     QString key = samePathKey(path);
     QUuid self = call_ ? call_->clientId() : QUuid();
-    for (const auto& [id, value] : FServer.Sessions().Values(QString::fromLatin1(kSessionProjectName))) {
+    for (const auto& [id, value] :
+         FServer.Sessions().Values(QString::fromLatin1(kSessionProjectName))) {
         if (id == self) continue;
         QString other = value.toString();
         if (!other.isEmpty() && samePathKey(other) == key) return true;
@@ -367,7 +374,8 @@ bool TFxnSvrRemotingFxn5Project::CloseProject() {
         return true;
     } catch (const std::exception& e) {
         LogException(title("CloseProject"), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to close the project"), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to close the project"),
+                           e);
     }
 }
 
@@ -379,7 +387,8 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
     try {
         if (!QFileInfo::exists(path)) {
             LogError(QStringLiteral("Project file doesn't exist"));
-            throw EFxnProjectFileDoesntExistException(QStringLiteral("The specified file doesn't exist"));
+            throw EFxnProjectFileDoesntExistException(
+                QStringLiteral("The specified file doesn't exist"));
         }
         if (path.contains(QChar(u'\0')))
             throw fxn::Exception(QStringLiteral("The path holds a character a path may not hold"));
@@ -445,7 +454,8 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
             return id;
         }
         if (version < kCurrentSchemaVersion) {
-            LogError(QStringLiteral("Project needs migration. Schema version: %1. Current Schema version: %2")
+            LogError(QStringLiteral(
+                         "Project needs migration. Schema version: %1. Current Schema version: %2")
                          .arg(version)
                          .arg(kCurrentSchemaVersion));
             throw EFxnProjectNeedsMigrationException(
@@ -506,7 +516,8 @@ QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
         } catch (...) {
         }
         LogException(title("NewProject", Q(aProjectName)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to create a new project"), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to create a new project"),
+                           e);
     }
 }
 
@@ -532,10 +543,11 @@ bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, boo
                        QLatin1Char('.') + NewItemId() + QStringLiteral(".tmp");
         if (!QFile::copy(source, temp)) {
             QFile::remove(temp);
-            throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be copied to \"%2\"")
-                                     .arg(source, target));
+            throw fxn::Exception(
+                QStringLiteral("The file \"%1\" couldn't be copied to \"%2\"").arg(source, target));
         }
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (std::rename(QFile::encodeName(temp).constData(),
+                        QFile::encodeName(target).constData()) != 0) {
             QFile::remove(temp);
             throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be written").arg(target));
         }
@@ -552,7 +564,8 @@ bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, boo
     } catch (const std::exception& e) {
         if (targetLocked) FSvcFileLocking.Unlock(target);
         LogException(title("CopyProject", Q(aNewProjectName)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to copy the project file"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to copy the project file"), e);
     }
 }
 
@@ -566,7 +579,8 @@ bool TFxnSvrRemotingFxn5Project::MoveProject(const QString& aNewProjectName) {
         return true;
     } catch (const std::exception& e) {
         LogException(title("MoveProject", Q(aNewProjectName)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to move the project file"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to move the project file"), e);
     }
 }
 
@@ -579,7 +593,8 @@ bool TFxnSvrRemotingFxn5Project::DeleteProject(const QString& aProjectName) {
         return true;
     } catch (const std::exception& e) {
         LogException(title("DeleteProject", Q(aProjectName)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to delete the project file"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to delete the project file"), e);
     }
 }
 
@@ -592,7 +607,8 @@ bool TFxnSvrRemotingFxn5Project::BackupProject(const QString& aBackupLocation) {
         return true;
     } catch (const std::exception& e) {
         LogException(title("BackupProject", Q(aBackupLocation)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to backup the project"), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to backup the project"),
+                           e);
     }
 }
 
@@ -604,7 +620,8 @@ bool TFxnSvrRemotingFxn5Project::VacuumProject() {
         return true;
     } catch (const std::exception& e) {
         LogException(title("VacuumProject"), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to vacuum the project"), e);
+        throw WrappedError(QStringLiteral("An error occurred while trying to vacuum the project"),
+                           e);
     }
 }
 
@@ -623,7 +640,8 @@ QString TFxnSvrRemotingFxn5Project::GetDbVersion() {
         return result;
     } catch (const std::exception& e) {
         LogException(title("GetDbVersion"), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to ge the database version"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to ge the database version"), e);
     }
 }
 
@@ -632,11 +650,10 @@ Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
         QStringList lines;
         QDir dir(aDirectory);
         if (!aDirectory.isEmpty() && dir.exists()) {
-            for (const QFileInfo& entry :
-                 dir.entryInfoList({QStringLiteral("*.fxn")},
-                                   QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
-                                       QDir::NoDotAndDotDot,
-                                   QDir::Name)) {
+            for (const QFileInfo& entry : dir.entryInfoList(
+                     {QStringLiteral("*.fxn")},
+                     QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDir::Name)) {
                 if (!entry.isDir()) {
                     try {
                         OpenProject(entry.absoluteFilePath(), true);
@@ -670,7 +687,8 @@ QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anIt
         return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
     } catch (const std::exception& e) {
         LogException(title("GetLibraryItemContent", Q(anItemId)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to get the library item's content"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to get the library item's content"), e);
     }
 }
 
@@ -678,16 +696,18 @@ bool TFxnSvrRemotingFxn5Project::SetLibraryItemContent(const QString& anItemId,
                                                        const QByteArray& anItemContent) {
     try {
         IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
-        execute(c,
-                QStringLiteral("INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, "
-                               "`content`, `idproject`) VALUES (:itemid, :itemcontent, :idproject)"),
-                {{QStringLiteral("itemid"), anItemId},
-                 {QStringLiteral("itemcontent"), QVariant(anItemContent)},
-                 {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        execute(
+            c,
+            QStringLiteral("INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, "
+                           "`content`, `idproject`) VALUES (:itemid, :itemcontent, :idproject)"),
+            {{QStringLiteral("itemid"), anItemId},
+             {QStringLiteral("itemcontent"), QVariant(anItemContent)},
+             {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
         return true;
     } catch (const std::exception& e) {
         LogException(title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to set the library item's content"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to set the library item's content"), e);
     }
 }
 
@@ -712,7 +732,9 @@ bool TFxnSvrRemotingFxn5Project::DeleteLibraryItemContent(const QString& anItemI
         return true;
     } catch (const std::exception& e) {
         LogException(title("DeleteLibraryItemContent", Q(anItemId)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to delete the library item's content"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to delete the library item's content"),
+            e);
     }
 }
 
@@ -731,21 +753,24 @@ QStringList TFxnSvrRemotingFxn5Project::GetLibraryItemsWithSameContent(
         const QString sameItem = QStringLiteral(
             "(SELECT %1 FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid AND "
             "`idproject` = :idproject)");
-        auto ds = query(c,
-                        QStringLiteral("SELECT `idlibraryitems` FROM `libraryitemscontent` WHERE "
-                                       "`idlibraryitems` <> :itemid") +
-                            excluded +
-                            QStringLiteral(" AND `idproject` = :idproject AND length(`content`) = ") +
-                            sameItem.arg(QStringLiteral("length(`content`)")) +
-                            QStringLiteral(" AND `content` = ") + sameItem.arg(QStringLiteral("`content`")),
-                        params);
+        auto ds = query(
+            c,
+            QStringLiteral("SELECT `idlibraryitems` FROM `libraryitemscontent` WHERE "
+                           "`idlibraryitems` <> :itemid") +
+                excluded +
+                QStringLiteral(" AND `idproject` = :idproject AND length(`content`) = ") +
+                sameItem.arg(QStringLiteral("length(`content`)")) +
+                QStringLiteral(" AND `content` = ") + sameItem.arg(QStringLiteral("`content`")),
+            params);
         QStringList ids;
         if (ds->FieldCount() < 1) return ids;
         for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->Value(0).toString();
         return ids;
     } catch (const std::exception& e) {
-        LogException(title("GetLibraryItemsWithSameContent", Q(anItemId) + QStringLiteral(", LIST")), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to get the library item's content"), e);
+        LogException(
+            title("GetLibraryItemsWithSameContent", Q(anItemId) + QStringLiteral(", LIST")), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to get the library item's content"), e);
     }
 }
 
@@ -763,7 +788,8 @@ QByteArray TFxnSvrRemotingFxn5Project::GetTopicContent(const QString& aTopicId) 
         return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
     } catch (const std::exception& e) {
         LogException(title("GetTopicContent", Q(aTopicId)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to get the topic's content"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to get the topic's content"), e);
     }
 }
 
@@ -780,7 +806,8 @@ bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
         return true;
     } catch (const std::exception& e) {
         LogException(title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to set the topic's content"), e);
+        throw WrappedError(
+            QStringLiteral("An error occurred while trying to set the topic's content"), e);
     }
 }
 
@@ -791,13 +818,16 @@ bool TFxnSvrRemotingFxn5Project::IsResourceLocked(std::uint32_t aResourceType,
         isLockedBy.clear();
         aLockedDateTime = 0;
         IFxnServiceResourceLocking* locks =
-            aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem) ? &FSvcLockLibraryContent
-            : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)     ? &FSvcLockTopicContent
-                                                                                      : nullptr;
+            aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem)
+                ? &FSvcLockLibraryContent
+            : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)
+                ? &FSvcLockTopicContent
+                : nullptr;
         if (!locks) throw fxn::Exception(QStringLiteral("Internal Error: Unknown resource type"));
         return locks->GetResourceLockedInfo(aResourceId, isLockedBy, aLockedDateTime);
     } catch (const std::exception& e) {
-        LogException(title("IsResourceLocked", QStringLiteral("RESOURCTYPE, ") + Q(aResourceId)), e);
+        LogException(title("IsResourceLocked", QStringLiteral("RESOURCTYPE, ") + Q(aResourceId)),
+                     e);
         throw;
     }
 }
@@ -806,18 +836,21 @@ bool TFxnSvrRemotingFxn5Project::LockResource(std::uint32_t aResourceType,
                                               const QString& aResourceId, bool doForceLock) {
     try {
         IFxnServiceResourceLocking* locks =
-            aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem) ? &FSvcLockLibraryContent
-            : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)     ? &FSvcLockTopicContent
-                                                                                      : nullptr;
+            aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem)
+                ? &FSvcLockLibraryContent
+            : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)
+                ? &FSvcLockTopicContent
+                : nullptr;
         if (!locks) return false;
         bool locked = locks->LockResource(aResourceId, sessionValue(kSessionUserID), doForceLock);
         if (locked) lockSessions_[aResourceId.toUpper()] = session().id();
         return locked;
     } catch (const std::exception& e) {
-        LogException(title("LockResource", QStringLiteral("RESOURCETYPE, %1, %2")
-                                               .arg(Q(aResourceId), doForceLock ? QStringLiteral("-1")
-                                                                                : QStringLiteral("0"))),
-                     e);
+        LogException(
+            title("LockResource", QStringLiteral("RESOURCETYPE, %1, %2")
+                                      .arg(Q(aResourceId), doForceLock ? QStringLiteral("-1")
+                                                                       : QStringLiteral("0"))),
+            e);
         throw;
     }
 }
@@ -825,9 +858,11 @@ bool TFxnSvrRemotingFxn5Project::LockResource(std::uint32_t aResourceType,
 void TFxnSvrRemotingFxn5Project::UnlockResource(std::uint32_t aResourceType,
                                                 const QString& aResourceId) {
     IFxnServiceResourceLocking* locks =
-        aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem) ? &FSvcLockLibraryContent
-        : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)     ? &FSvcLockTopicContent
-                                                                                  : nullptr;
+        aResourceType == static_cast<std::uint32_t>(FxnResourceType::LibraryItem)
+            ? &FSvcLockLibraryContent
+        : aResourceType == static_cast<std::uint32_t>(FxnResourceType::Topic)
+            ? &FSvcLockTopicContent
+            : nullptr;
     if (!locks) return;
     locks->UnLockResource(aResourceId);
     lockSessions_.erase(aResourceId.toUpper());
@@ -843,7 +878,8 @@ QString TFxnSvrRemotingFxn5Project::GetSchema(const QString&) {
                                       {QStringLiteral("Size"), f.size},
                                       {QStringLiteral("InPrimaryKey"), f.inPrimaryKey},
                                       {QStringLiteral("Required"), f.required}});
-        datasets.append(QJsonObject{{QStringLiteral("Name"), t.name}, {QStringLiteral("Fields"), fields}});
+        datasets.append(
+            QJsonObject{{QStringLiteral("Name"), t.name}, {QStringLiteral("Fields"), fields}});
     }
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("Datasets"), datasets}})
                                  .toJson(QJsonDocument::Compact));
@@ -858,11 +894,13 @@ QByteArray TFxnSvrRemotingFxn5Project::GetData(const QStringList& aTableNameArra
         for (qsizetype i = 0; i < aTableNameArray.size(); ++i) {
             dataset::TDATableRequest r;
             r.TableName = aTableNameArray[i];
-            if (!aRequestInfos.isNull() && static_cast<std::size_t>(i) < aRequestInfos.items().size()) {
+            if (!aRequestInfos.isNull() &&
+                static_cast<std::size_t>(i) < aRequestInfos.items().size()) {
                 const Value& info = aRequestInfos.items()[static_cast<std::size_t>(i)];
                 if (!info.member(QStringLiteral("UserFilter")).toString().isEmpty())
                     throw fxn::Exception(
-                        QStringLiteral("A filter of SQL text is refused: this server runs no SQL sent by a client"));
+                        QStringLiteral("A filter of SQL text is refused: this server runs no SQL "
+                                       "sent by a client"));
                 r.MaxRecords = info.member(QStringLiteral("MaxRecords")).toInt32();
                 if (r.MaxRecords < 0) r.MaxRecords = -1;
             }

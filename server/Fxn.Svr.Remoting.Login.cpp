@@ -46,8 +46,8 @@ bool TFxnSvrRemotingLogin::Login(CallContext& call, const QString& aUserID, cons
         FSvcConnections.ClientLoggedIn(call.clientId(), aUserID);
         return true;
     } catch (const std::exception& e) {
-        LogException(QStringLiteral("TFxnSvrRemotingLogin.SimpleLoginServiceLogin(%1)").arg(Q(aUserID)),
-                     e);
+        LogException(
+            QStringLiteral("TFxnSvrRemotingLogin.SimpleLoginServiceLogin(%1)").arg(Q(aUserID)), e);
         throw;
     }
 }

@@ -45,7 +45,8 @@ QString TFxnSvrRemotingProjects::GetTableOfContentsAsIndentedString(const QStrin
             if (ds->RecordCount() < 1 || ds->FieldCount() < 1) return QString();
             return FSvcDatabase.DataSetToTreeStringIndented(
                 *ds, QStringLiteral("idtopics"), QStringLiteral("idparent"),
-                QStringLiteral("order"), QStringLiteral("caption"), QString::fromLatin1(kRootTopicId));
+                QStringLiteral("order"), QStringLiteral("caption"),
+                QString::fromLatin1(kRootTopicId));
         };
         if (module->IsConnectionWithNameAvailable(aProjectPath) >= 0) {
             // A file this server has open is locked by its own connection: read through it.
@@ -61,7 +62,9 @@ QString TFxnSvrRemotingProjects::GetTableOfContentsAsIndentedString(const QStrin
         c->Close();
         return text;
     } catch (const std::exception& e) {
-        LogException(QStringLiteral("TFxnSvrRemotingProjects.GetTableOfContents(%1)").arg(Q(aProjectPath)), e);
+        LogException(
+            QStringLiteral("TFxnSvrRemotingProjects.GetTableOfContents(%1)").arg(Q(aProjectPath)),
+            e);
         throw;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "data/FxnServer_Intf.h"
 #include "server/Fxn.Svr.Errors.h"
+#include "server/Fxn.Svr.Services.Events.h"
 
 namespace fxn::svr {
 
@@ -16,8 +17,15 @@ TFxnSvrRemotingServer::TFxnSvrRemotingServer() : dispatcher_(FxnServerLibrary(),
     });
     sessions_.OnMaxSessionsReached.Add(
         [] { LogWarning(QStringLiteral("TServerDataModule.SessionManagerMaxSessionsReached")); });
-    dispatcher_.OnServerException.Add([](const std::exception& e) {
-        LogException(QString(), e);
+    dispatcher_.OnServerException.Add([](const std::exception& e) { LogException(QString(), e); });
+}
+
+void TFxnSvrRemotingServer::inject(container::Container& c) {
+    if (!c.isRegistered<IFxnSvrServiceEvents>()) return;
+    IFxnSvrServiceEvents* events = &c.resolve<IFxnSvrServiceEvents>();
+    dispatcher_.OnServerException.Add([events](const std::exception& e) {
+        events->OnLog().Invoke(TFxnSvrLogLevel::slvError,
+                               QStringLiteral("An error occurred: \"%1\"").arg(ErrorMessage(e)));
     });
 }
 

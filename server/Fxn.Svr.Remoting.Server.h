@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include "core/Fxn.Services.h"
+#include "platform/container/Container.h"
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/Sessions.h"
 
@@ -28,6 +29,8 @@ public:
 
     TFxnSvrRemotingServer();
     ~TFxnSvrRemotingServer() override;
+    // Errors sent to clients are also raised as error log events of the server's event hub.
+    void inject(container::Container& c);
 
     remoting::SessionManager& Sessions() { return sessions_; }
     remoting::Dispatcher& Dispatcher() { return dispatcher_; }

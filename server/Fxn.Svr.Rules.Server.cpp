@@ -12,8 +12,12 @@ using dataset::TDABusinessProcessor;
 using dataset::TDADeltaChange;
 using CT = dataset::TDADeltaChangeType;
 
-QString NewTopicCaption() { return QStringLiteral("New topic"); }
-QString ProjectKeywordsCaption() { return QStringLiteral("Project keywords"); }
+QString NewTopicCaption() {
+    return QStringLiteral("New topic");
+}
+QString ProjectKeywordsCaption() {
+    return QStringLiteral("Project keywords");
+}
 
 QString GetBuiltInVariableCaption(const QString& anId) {
     static const std::map<QString, QString> captions = {
@@ -31,7 +35,8 @@ QString GetBuiltInVariableCaption(const QString& anId) {
         {QStringLiteral("D0BCC520090046CB9857363166EEB75C"), QStringLiteral("Month - long")},
         {QStringLiteral("48024B1A532C487987F5A4AC6F9F5148"), QStringLiteral("Current Date/Time")},
         {QStringLiteral("F8E10321CC6B4D6D981EB13776E2AA16"), QStringLiteral("Current Page Number")},
-        {QStringLiteral("0A564A207AD24A2C8FA189CD7D5094E5"), QStringLiteral("Total Number of Pages")},
+        {QStringLiteral("0A564A207AD24A2C8FA189CD7D5094E5"),
+         QStringLiteral("Total Number of Pages")},
         {QStringLiteral("CA58D6C455B54579BB715B5963A94A82"), QStringLiteral("Time")},
         {QStringLiteral("BF107718A22A4A838A8BCBFB6939F484"), QStringLiteral("Time - long")},
         {QStringLiteral("28B12790AD814335B259D5BF8DC67AD1"), QStringLiteral("Topic Title")},
@@ -44,7 +49,9 @@ QString GetBuiltInVariableCaption(const QString& anId) {
 
 namespace {
 
-bool insertOrUpdate(CT t) { return t == CT::ctInsert || t == CT::ctUpdate; }
+bool insertOrUpdate(CT t) {
+    return t == CT::ctInsert || t == CT::ctUpdate;
+}
 
 // The session's project id as text; a session without a project fails like a null value.
 QString sessionProjectId(TDABusinessProcessor& p) {
@@ -58,22 +65,22 @@ QString sessionProjectId(TDABusinessProcessor& p) {
 // Stamp and clean for every class with an idproject field.
 #define FXN_STAMP() SetidprojectValue(sessionProjectId(FProcessor))
 // Cleans a text field that the client changed (on an insert the old value is "").
-#define FXN_CLEAN(f)                                                         \
-    do {                                                                     \
-        QString newValue = Get##f##Value();                                  \
+#define FXN_CLEAN(f)                                                                     \
+    do {                                                                                 \
+        QString newValue = Get##f##Value();                                              \
         if (newValue != GetOld##f##Value()) Set##f##Value(RemoveControlChars(newValue)); \
     } while (0)
 
 // Rules classes that only stamp the project.
-#define FXN_STAMP_ONLY_RULES(Class, table)                                                  \
-    class Class : public T##table##BusinessProcessorRules {                                \
-    public:                                                                                 \
-        using T##table##BusinessProcessorRules::T##table##BusinessProcessorRules;          \
-        void BeforeProcessChange(TDABusinessProcessor& s, CT t, TDADeltaChange& c,         \
-                                 bool& process) override {                                  \
-            if (insertOrUpdate(t)) FXN_STAMP();                                             \
-            T##table##BusinessProcessorRules::BeforeProcessChange(s, t, c, process);       \
-        }                                                                                   \
+#define FXN_STAMP_ONLY_RULES(Class, table)                                           \
+    class Class : public T##table##BusinessProcessorRules {                          \
+    public:                                                                          \
+        using T##table##BusinessProcessorRules::T##table##BusinessProcessorRules;    \
+        void BeforeProcessChange(TDABusinessProcessor& s, CT t, TDADeltaChange& c,   \
+                                 bool& process) override {                           \
+            if (insertOrUpdate(t)) FXN_STAMP();                                      \
+            T##table##BusinessProcessorRules::BeforeProcessChange(s, t, c, process); \
+        }                                                                            \
     };
 FXN_STAMP_ONLY_RULES(TBizBuildsMetaServerRules, buildsmeta)
 FXN_STAMP_ONLY_RULES(TBizBuilds_StatusServerRules, builds_status)
@@ -146,7 +153,8 @@ public:
             if (!GetextensionIsNull() && !GetextensionValue().isEmpty()) {
                 QString ext = GetextensionValue();
                 for (QChar& ch : ext)
-                    if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+                    if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+                        ch = QChar(ch.unicode() + 32);
                 if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
                 SetextensionValue(ext);
             }

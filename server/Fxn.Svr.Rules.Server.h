@@ -15,7 +15,7 @@ inline constexpr char kDefaultStatusId[] = "921423C5A2124942A3A5AD9457115AB4";
 inline constexpr int kBuiltInVariableKind = 4;
 
 // The localized texts of the rules (English).
-QString NewTopicCaption();        // "New topic"
+QString NewTopicCaption();         // "New topic"
 QString ProjectKeywordsCaption();  // "Project keywords"
 
 // The caption of a built-in variable's library item id (exact comparison), else "".

@@ -52,8 +52,10 @@ QByteArray TFxnTypedRulesBase::ReadBytes(const char* field, bool old) {
     const DeltaValue& v = slot(field, old);
     if (v.IsNull()) return {};
     switch (v.value.typeId()) {
-        case QMetaType::QByteArray: return v.value.toByteArray();
-        case QMetaType::QString: return v.value.toString().toLatin1();
+        case QMetaType::QByteArray:
+            return v.value.toByteArray();
+        case QMetaType::QString:
+            return v.value.toString().toLatin1();
         default:
             throw EDAConversionError(QStringLiteral("Could not convert variant of type (%1) into "
                                                     "type (Array of Byte)")
@@ -75,9 +77,9 @@ void TFxnTypedRulesBase::StoreNull(const char* field, bool isNull) {
 
 void RegisterTypedRules() {
     auto& registry = dataset::TDARulesRegistry::Instance();
-#define FXN_REGISTER_TYPED(table, iid)                                                       \
-    registry.Register(QString::fromLatin1(iid), [](dataset::TDABusinessProcessor& p) {      \
-        return std::make_unique<T##table##BusinessProcessorRules>(p);                        \
+#define FXN_REGISTER_TYPED(table, iid)                                                 \
+    registry.Register(QString::fromLatin1(iid), [](dataset::TDABusinessProcessor& p) { \
+        return std::make_unique<T##table##BusinessProcessorRules>(p);                  \
     });
     FXN_DELTA_IIDS(FXN_REGISTER_TYPED)
 #undef FXN_REGISTER_TYPED

@@ -18,26 +18,26 @@ namespace fxn::svr {
 FXN_DECLARE_EXCEPTION(EDANotSupported, Exception);
 
 // Ids of the delta interfaces; each typed class is registered under its id, braces included.
-#define FXN_DELTA_IIDS(I)                                             \
-    I(builds, "{41965280-1C53-4276-B2DC-BAC3A250EA87}")               \
-    I(builds_status, "{7DFC6081-2EA6-40FA-84BF-DC8ADF946032}")        \
-    I(builds_tags, "{A543CA95-38AD-4B1A-913B-130107F7C7D0}")          \
-    I(buildsmeta, "{FD9FFA15-014D-41C6-94AD-56CA2CB4731C}")           \
-    I(fxnmeta, "{AC7D4DA3-CD17-48CE-9748-1DE6A5921944}")              \
-    I(keywords, "{3A72693B-C060-4A26-A17A-BDF8FDDBA188}")             \
-    I(keywordsmeta, "{32930561-5DB9-46A4-9C0A-15E767F4A075}")         \
-    I(libraryitems, "{53EB87F0-9B64-4314-913B-FD58633E24E7}")         \
-    I(libraryitemscontent, "{ED3F511F-1012-4D7E-B6CB-BED14B120FB3}")  \
-    I(libraryitemsmeta, "{872B61B9-4E96-421C-8750-A8B0057E4CF3}")     \
-    I(projects, "{E06EAFBC-5CF8-46B6-850A-FF3B7DF33138}")             \
-    I(projectsmeta, "{47A2AACC-EABD-4126-81B6-4BC70DA1C5CA}")         \
-    I(status, "{DA7F6E1B-ABBA-4717-868F-EBA893931C8E}")               \
-    I(tags, "{D83DE4F1-0798-4A48-A557-7A99C9156369}")                 \
-    I(topics, "{AEAD6887-9784-4CB6-A871-E29FCC2D8DD3}")               \
-    I(topics_keywords, "{D570B0BE-D3BF-4A47-B292-F756C1841E9A}")      \
-    I(topics_tags, "{F17301D9-AA5B-438B-BE6F-6B8AFE2F58C9}")          \
-    I(topicscontent, "{1EB845C1-7A8C-4BA4-B5D5-5F21772CC5AB}")        \
-    I(topicsmeta, "{257EA3C1-2321-40AC-B804-ECF6FE434BF5}")           \
+#define FXN_DELTA_IIDS(I)                                            \
+    I(builds, "{41965280-1C53-4276-B2DC-BAC3A250EA87}")              \
+    I(builds_status, "{7DFC6081-2EA6-40FA-84BF-DC8ADF946032}")       \
+    I(builds_tags, "{A543CA95-38AD-4B1A-913B-130107F7C7D0}")         \
+    I(buildsmeta, "{FD9FFA15-014D-41C6-94AD-56CA2CB4731C}")          \
+    I(fxnmeta, "{AC7D4DA3-CD17-48CE-9748-1DE6A5921944}")             \
+    I(keywords, "{3A72693B-C060-4A26-A17A-BDF8FDDBA188}")            \
+    I(keywordsmeta, "{32930561-5DB9-46A4-9C0A-15E767F4A075}")        \
+    I(libraryitems, "{53EB87F0-9B64-4314-913B-FD58633E24E7}")        \
+    I(libraryitemscontent, "{ED3F511F-1012-4D7E-B6CB-BED14B120FB3}") \
+    I(libraryitemsmeta, "{872B61B9-4E96-421C-8750-A8B0057E4CF3}")    \
+    I(projects, "{E06EAFBC-5CF8-46B6-850A-FF3B7DF33138}")            \
+    I(projectsmeta, "{47A2AACC-EABD-4126-81B6-4BC70DA1C5CA}")        \
+    I(status, "{DA7F6E1B-ABBA-4717-868F-EBA893931C8E}")              \
+    I(tags, "{D83DE4F1-0798-4A48-A557-7A99C9156369}")                \
+    I(topics, "{AEAD6887-9784-4CB6-A871-E29FCC2D8DD3}")              \
+    I(topics_keywords, "{D570B0BE-D3BF-4A47-B292-F756C1841E9A}")     \
+    I(topics_tags, "{F17301D9-AA5B-438B-BE6F-6B8AFE2F58C9}")         \
+    I(topicscontent, "{1EB845C1-7A8C-4BA4-B5D5-5F21772CC5AB}")       \
+    I(topicsmeta, "{257EA3C1-2321-40AC-B804-ECF6FE434BF5}")          \
     I(topicsproperties, "{613F8A77-9694-4484-802C-137D8AFA7721}")
 
 // The shared part of the typed classes: value access by field name on the current change, and
@@ -61,9 +61,7 @@ public:
     void Next() override { refuse(); }
     void Post() override { refuse(); }
     void Prior() override { refuse(); }
-    bool Locate(const QString&, const QVariantList&, data::TDALocateOptions) override {
-        refuse();
-    }
+    bool Locate(const QString&, const QVariantList&, data::TDALocateOptions) override { refuse(); }
     QVariant Lookup(const QString&, const QVariantList&, const QString&) override { refuse(); }
     data::TDADataTableState GetState() override { return data::TDADataTableState::Browse; }
     bool IsEmpty() override { refuse(); }
@@ -90,83 +88,113 @@ private:
 };
 
 // Old-value accessors of the delta interfaces.
-#define FXN_DELTA_OLD_WideString(f)           \
-    virtual QString GetOld##f##Value() = 0;   \
+#define FXN_DELTA_OLD_WideString(f)         \
+    virtual QString GetOld##f##Value() = 0; \
     virtual bool GetOld##f##IsNull() = 0;
 #define FXN_DELTA_OLD_WideMemo(f) FXN_DELTA_OLD_WideString(f)
-#define FXN_DELTA_OLD_Integer(f)             \
-    virtual qint32 GetOld##f##Value() = 0;   \
+#define FXN_DELTA_OLD_Integer(f)           \
+    virtual qint32 GetOld##f##Value() = 0; \
     virtual bool GetOld##f##IsNull() = 0;
-#define FXN_DELTA_OLD_ShortInt(f)            \
-    virtual qint8 GetOld##f##Value() = 0;    \
+#define FXN_DELTA_OLD_ShortInt(f)         \
+    virtual qint8 GetOld##f##Value() = 0; \
     virtual bool GetOld##f##IsNull() = 0;
-#define FXN_DELTA_OLD_DateTime(f)              \
-    virtual QDateTime GetOld##f##Value() = 0;  \
+#define FXN_DELTA_OLD_DateTime(f)             \
+    virtual QDateTime GetOld##f##Value() = 0; \
     virtual bool GetOld##f##IsNull() = 0;
-#define FXN_DELTA_OLD_Blob(f)                                                 \
-    virtual std::unique_ptr<data::TFxnContentStream> GetOld##f##Value() = 0;  \
+#define FXN_DELTA_OLD_Blob(f)                                                \
+    virtual std::unique_ptr<data::TFxnContentStream> GetOld##f##Value() = 0; \
     virtual bool GetOld##f##IsNull() = 0;
 #define FXN_DELTA_OLD(field, type, size, flags, def, label) FXN_DELTA_OLD_##type(field)
 
-#define FXN_DECLARE_DELTA_INTERFACE(table, iid)                \
-    class I##table##Delta : public virtual data::I##table {    \
-    public:                                                    \
-        static constexpr const char* IID = iid;                \
-        FXN_FIELDS_##table(FXN_DELTA_OLD)                      \
+#define FXN_DECLARE_DELTA_INTERFACE(table, iid)             \
+    class I##table##Delta : public virtual data::I##table { \
+    public:                                                 \
+        static constexpr const char* IID = iid;             \
+        FXN_FIELDS_##table(FXN_DELTA_OLD)                   \
     };
 FXN_DELTA_IIDS(FXN_DECLARE_DELTA_INTERFACE)
 #undef FXN_DECLARE_DELTA_INTERFACE
 
 // Implementations of the accessors, by type.
-#define FXN_TYPED_NULLS(f)                                                       \
-    bool Get##f##IsNull() override { return ReadIsNull(#f, false); }             \
-    void Set##f##IsNull(bool aValue) override { StoreNull(#f, aValue); }         \
-    bool GetOld##f##IsNull() override { return ReadIsNull(#f, true); }
-#define FXN_TYPED_IMPL_WideString(f)                                             \
-    QString Get##f##Value() override { return ReadText(#f, false); }             \
-    QString GetOld##f##Value() override { return ReadText(#f, true); }           \
-    void Set##f##Value(const QString& aValue) override { Store(#f, aValue); }    \
+#define FXN_TYPED_NULLS(f)                      \
+    bool Get##f##IsNull() override {            \
+        return ReadIsNull(#f, false);           \
+    }                                           \
+    void Set##f##IsNull(bool aValue) override { \
+        StoreNull(#f, aValue);                  \
+    }                                           \
+    bool GetOld##f##IsNull() override {         \
+        return ReadIsNull(#f, true);            \
+    }
+#define FXN_TYPED_IMPL_WideString(f)                     \
+    QString Get##f##Value() override {                   \
+        return ReadText(#f, false);                      \
+    }                                                    \
+    QString GetOld##f##Value() override {                \
+        return ReadText(#f, true);                       \
+    }                                                    \
+    void Set##f##Value(const QString& aValue) override { \
+        Store(#f, aValue);                               \
+    }                                                    \
     FXN_TYPED_NULLS(f)
 #define FXN_TYPED_IMPL_WideMemo(f) FXN_TYPED_IMPL_WideString(f)
-#define FXN_TYPED_IMPL_Integer(f)                                                \
-    qint32 Get##f##Value() override { return ReadInteger(#f, false); }           \
-    qint32 GetOld##f##Value() override { return ReadInteger(#f, true); }         \
-    void Set##f##Value(qint32 aValue) override { Store(#f, QVariant(aValue)); }  \
+#define FXN_TYPED_IMPL_Integer(f)                \
+    qint32 Get##f##Value() override {            \
+        return ReadInteger(#f, false);           \
+    }                                            \
+    qint32 GetOld##f##Value() override {         \
+        return ReadInteger(#f, true);            \
+    }                                            \
+    void Set##f##Value(qint32 aValue) override { \
+        Store(#f, QVariant(aValue));             \
+    }                                            \
     FXN_TYPED_NULLS(f)
-#define FXN_TYPED_IMPL_ShortInt(f)                                                         \
-    qint8 Get##f##Value() override { return ReadShortInt(#f, false); }                     \
-    qint8 GetOld##f##Value() override { return ReadShortInt(#f, true); }                   \
-    void Set##f##Value(qint8 aValue) override { Store(#f, QVariant(static_cast<int>(aValue))); } \
+#define FXN_TYPED_IMPL_ShortInt(f)                     \
+    qint8 Get##f##Value() override {                   \
+        return ReadShortInt(#f, false);                \
+    }                                                  \
+    qint8 GetOld##f##Value() override {                \
+        return ReadShortInt(#f, true);                 \
+    }                                                  \
+    void Set##f##Value(qint8 aValue) override {        \
+        Store(#f, QVariant(static_cast<int>(aValue))); \
+    }                                                  \
     FXN_TYPED_NULLS(f)
-#define FXN_TYPED_IMPL_DateTime(f)                                                     \
-    QDateTime Get##f##Value() override { return ReadDateTime(#f, false); }             \
-    QDateTime GetOld##f##Value() override { return ReadDateTime(#f, true); }           \
-    void Set##f##Value(const QDateTime& aValue) override { Store(#f, QVariant(aValue)); } \
+#define FXN_TYPED_IMPL_DateTime(f)                         \
+    QDateTime Get##f##Value() override {                   \
+        return ReadDateTime(#f, false);                    \
+    }                                                      \
+    QDateTime GetOld##f##Value() override {                \
+        return ReadDateTime(#f, true);                     \
+    }                                                      \
+    void Set##f##Value(const QDateTime& aValue) override { \
+        Store(#f, QVariant(aValue));                       \
+    }                                                      \
     FXN_TYPED_NULLS(f)
 // The blob getter hands out the object's own stream, refilled with the new value; writing into
 // it (outside an update, or when an update ends) stores the whole stream as the new value.
-#define FXN_TYPED_IMPL_Blob(f)                                                   \
-    data::TFxnContentStream& Get##f##Value() override {                          \
-        f_##f.SetPosition(0);                                                    \
-        f_Disable##f##Event = true;                                              \
-        f_##f.SetSize(0);                                                        \
-        f_Disable##f##Event = false;                                             \
-        if (f_##f.InUpdate()) return f_##f;                                      \
-        f_##f.Store() = ReadBytes(#f, false);                                    \
-        f_##f.SetPosition(0);                                                    \
-        return f_##f;                                                            \
-    }                                                                            \
-    std::unique_ptr<data::TFxnContentStream> GetOld##f##Value() override {       \
-        auto s = std::make_unique<data::TFxnContentStream>();                    \
-        s->Write(ReadBytes(#f, true));                                           \
-        return s;                                                                \
-    }                                                                            \
+#define FXN_TYPED_IMPL_Blob(f)                                             \
+    data::TFxnContentStream& Get##f##Value() override {                    \
+        f_##f.SetPosition(0);                                              \
+        f_Disable##f##Event = true;                                        \
+        f_##f.SetSize(0);                                                  \
+        f_Disable##f##Event = false;                                       \
+        if (f_##f.InUpdate()) return f_##f;                                \
+        f_##f.Store() = ReadBytes(#f, false);                              \
+        f_##f.SetPosition(0);                                              \
+        return f_##f;                                                      \
+    }                                                                      \
+    std::unique_ptr<data::TFxnContentStream> GetOld##f##Value() override { \
+        auto s = std::make_unique<data::TFxnContentStream>();              \
+        s->Write(ReadBytes(#f, true));                                     \
+        return s;                                                          \
+    }                                                                      \
     FXN_TYPED_NULLS(f)
 #define FXN_TYPED_IMPL(field, type, size, flags, def, label) FXN_TYPED_IMPL_##type(field)
 
 // Members and wiring of blob fields (none for the other types).
-#define FXN_TYPED_MEMBER_Blob(f)          \
-    data::TFxnContentStream f_##f;        \
+#define FXN_TYPED_MEMBER_Blob(f)   \
+    data::TFxnContentStream f_##f; \
     bool f_Disable##f##Event = false;
 #define FXN_TYPED_MEMBER_WideString(f)
 #define FXN_TYPED_MEMBER_WideMemo(f)
@@ -174,9 +202,9 @@ FXN_DELTA_IIDS(FXN_DECLARE_DELTA_INTERFACE)
 #define FXN_TYPED_MEMBER_ShortInt(f)
 #define FXN_TYPED_MEMBER_DateTime(f)
 #define FXN_TYPED_MEMBER(field, type, size, flags, def, label) FXN_TYPED_MEMBER_##type(field)
-#define FXN_TYPED_WIRE_Blob(f)                                                   \
-    f_##f.OnChange = [this] {                                                    \
-        if (!f_Disable##f##Event) Store(#f, QVariant(f_##f.Bytes()));            \
+#define FXN_TYPED_WIRE_Blob(f)                                        \
+    f_##f.OnChange = [this] {                                         \
+        if (!f_Disable##f##Event) Store(#f, QVariant(f_##f.Bytes())); \
     };
 #define FXN_TYPED_WIRE_WideString(f)
 #define FXN_TYPED_WIRE_WideMemo(f)
@@ -190,13 +218,10 @@ FXN_DELTA_IIDS(FXN_DECLARE_DELTA_INTERFACE)
                                              public virtual I##table##Delta {       \
     public:                                                                         \
         explicit T##table##BusinessProcessorRules(dataset::TDABusinessProcessor& p) \
-            : TFxnTypedRulesBase(p) {                                               \
-            FXN_FIELDS_##table(FXN_TYPED_WIRE)                                      \
-        }                                                                           \
-        FXN_FIELDS_##table(FXN_TYPED_IMPL)                                          \
+            : TFxnTypedRulesBase(p){FXN_FIELDS_##table(FXN_TYPED_WIRE)} FXN_FIELDS_ \
+              ##table(FXN_TYPED_IMPL)                                               \
                                                                                     \
-    private:                                                                        \
-        FXN_FIELDS_##table(FXN_TYPED_MEMBER)                                        \
+                  private : FXN_FIELDS_##table(FXN_TYPED_MEMBER)                    \
     };
 FXN_DELTA_IIDS(FXN_DECLARE_TYPED_RULES)
 #undef FXN_DECLARE_TYPED_RULES

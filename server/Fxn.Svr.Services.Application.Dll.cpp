@@ -39,7 +39,9 @@ QString TFxnSvrServiceApplicationDll::ProgramVersion() {
 }
 
 TFxnSvrServiceApplicationDll::TFxnSvrServiceApplicationDll() = default;
-TFxnSvrServiceApplicationDll::~TFxnSvrServiceApplicationDll() { CleanUp(); }
+TFxnSvrServiceApplicationDll::~TFxnSvrServiceApplicationDll() {
+    CleanUp();
+}
 
 void TFxnSvrServiceApplicationDll::Run() {
     if (running_) return;
@@ -60,11 +62,10 @@ void TFxnSvrServiceApplicationDll::Run() {
     dataModule_ = std::make_unique<TServerDataModule>(&c);
     TFxnSvrRemotingServer& server = c.resolve<TFxnSvrRemotingServer>();
     using remoting::Instancing;
-    server.Dispatcher().Register(QString::fromLatin1(contract::kServiceLogin),
-                                 Instancing::PerCall, false,
-                                 [&c] { return std::make_unique<TFxnSvrRemotingLogin>(c); });
-    server.Dispatcher().Register(QString::fromLatin1(contract::kServiceFxn5),
-                                 Instancing::Singleton, true,
+    server.Dispatcher().Register(QString::fromLatin1(contract::kServiceLogin), Instancing::PerCall,
+                                 false, [&c] { return std::make_unique<TFxnSvrRemotingLogin>(c); });
+    server.Dispatcher().Register(QString::fromLatin1(contract::kServiceFxn5), Instancing::Singleton,
+                                 true,
                                  [&c] { return std::make_unique<TFxnSvrRemotingFxn5Project>(c); });
     server.Dispatcher().Register(QString::fromLatin1(contract::kServiceProjects),
                                  Instancing::Singleton, true,

@@ -2,12 +2,19 @@
 #include "server/Fxn.Svr.Services.Connections.h"
 
 #include "server/Fxn.Svr.Errors.h"
+#include "server/Fxn.Svr.Services.Events.h"
 
 namespace fxn::svr {
 
 namespace {
-QString guidText(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
+QString guidText(const QUuid& id) {
+    return id.toString(QUuid::WithBraces).toUpper();
+}
 }  // namespace
+
+void TFxnSvrServiceConnections::inject(container::Container& c) {
+    if (c.isRegistered<IFxnSvrServiceEvents>()) FSvcEvents = &c.resolve<IFxnSvrServiceEvents>();
+}
 
 void TFxnSvrServiceConnections::ClientConnected(const QString& aClientId) {
     try {
@@ -19,9 +26,14 @@ void TFxnSvrServiceConnections::ClientConnected(const QString& aClientId) {
             return;
         }
         FConnectionList[key] = TFxnConnectionData{};
-        LogDebug(QStringLiteral("Client \"%1\" connected").arg(aClientId));
+        if (FSvcEvents) {
+            FSvcEvents->OnLog().Invoke(TFxnSvrLogLevel::slvInfo,
+                                       QStringLiteral("Client \"%1\" connected").arg(aClientId));
+            FSvcEvents->OnClientConnected().Invoke(aClientId);
+        }
     } catch (const std::exception& e) {
-        LogException(QStringLiteral("TFxnSvrServiceConnections.ClientConnected(%1)").arg(Q(aClientId)), e);
+        LogException(
+            QStringLiteral("TFxnSvrServiceConnections.ClientConnected(%1)").arg(Q(aClientId)), e);
         throw;
     }
 }
@@ -33,10 +45,15 @@ void TFxnSvrServiceConnections::ClientConnected(const QUuid& aClientId) {
 void TFxnSvrServiceConnections::ClientDisconnected(const QString& aClientId) {
     try {
         FConnectionList.erase(aClientId.toUpper());
-        LogDebug(QStringLiteral("Client \"%1\" disconnected").arg(aClientId));
+        if (FSvcEvents) {
+            FSvcEvents->OnLog().Invoke(TFxnSvrLogLevel::slvInfo,
+                                       QStringLiteral("Client \"%1\" disconnected").arg(aClientId));
+            FSvcEvents->OnClientDisconnected().Invoke(aClientId);
+        }
     } catch (const std::exception& e) {
         LogException(
-            QStringLiteral("TFxnSvrServiceConnections.ClientDisconnected(%1)").arg(Q(aClientId)), e);
+            QStringLiteral("TFxnSvrServiceConnections.ClientDisconnected(%1)").arg(Q(aClientId)),
+            e);
         throw;
     }
 }
@@ -45,13 +62,17 @@ void TFxnSvrServiceConnections::ClientDisconnected(const QUuid& aClientId) {
     ClientDisconnected(guidText(aClientId));
 }
 
-void TFxnSvrServiceConnections::ClientLoggedIn(const QString& aClientId,
-                                               const QString& aUserName) {
+void TFxnSvrServiceConnections::ClientLoggedIn(const QString& aClientId, const QString& aUserName) {
     try {
         auto it = FConnectionList.find(aClientId.toUpper());
         if (it == FConnectionList.end()) return;
         it->second.UserName = aUserName;
-        LogDebug(QStringLiteral("Client \"%1\" is now logged in as \"%2\"").arg(aClientId, aUserName));
+        if (FSvcEvents) {
+            FSvcEvents->OnLog().Invoke(TFxnSvrLogLevel::slvInfo,
+                                       QStringLiteral("Client \"%1\" is now logged in as \"%2\"")
+                                           .arg(aClientId, aUserName));
+            FSvcEvents->OnClientLoggedIn().Invoke(aClientId, aUserName);
+        }
     } catch (const std::exception& e) {
         LogException(QStringLiteral("TFxnSvrServiceConnections.ClientLoggedIn(%1, %2)")
                          .arg(Q(aClientId), Q(aUserName)),

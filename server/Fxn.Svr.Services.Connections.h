@@ -4,6 +4,7 @@
 #include <map>
 #include <QUuid>
 #include "core/Fxn.Services.h"
+#include "platform/container/Container.h"
 
 namespace fxn::svr {
 
@@ -22,10 +23,14 @@ public:
     virtual bool IsUserNameLoggedIn(const QString& aUserName) = 0;
 };
 
+class IFxnSvrServiceEvents;
+
 class TFxnSvrServiceConnections : public TFxnSvrService, public IFxnSvrServiceConnections {
 public:
     FXN_CLASS_NAME(TFxnSvrServiceConnections)
     using TFxnSvrService::ServiceName;
+
+    void inject(container::Container& c);
 
     void ClientLoggedIn(const QString& aClientId, const QString& aUserName) override;
     void ClientLoggedIn(const QUuid& aClientId, const QString& aUserName) override;
@@ -38,6 +43,7 @@ public:
     std::size_t Count() const { return FConnectionList.size(); }
 
 private:
+    IFxnSvrServiceEvents* FSvcEvents = nullptr;
     // Keys compared without regard to letter case: stored in upper case.
     std::map<QString, TFxnConnectionData> FConnectionList;
 };

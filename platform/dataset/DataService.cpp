@@ -3,14 +3,19 @@
 
 namespace fxn::dataset {
 
-QString QuoteName(const QString& name) { return QLatin1Char('`') + name + QLatin1Char('`'); }
+QString QuoteName(const QString& name) {
+    return QLatin1Char('`') + name + QLatin1Char('`');
+}
 
 namespace {
 QString changeName(TDADeltaChangeType t) {
     switch (t) {
-        case TDADeltaChangeType::ctInsert: return QStringLiteral("insert");
-        case TDADeltaChangeType::ctUpdate: return QStringLiteral("update");
-        case TDADeltaChangeType::ctDelete: return QStringLiteral("delete");
+        case TDADeltaChangeType::ctInsert:
+            return QStringLiteral("insert");
+        case TDADeltaChangeType::ctUpdate:
+            return QStringLiteral("update");
+        case TDADeltaChangeType::ctDelete:
+            return QStringLiteral("delete");
     }
     return {};
 }
@@ -29,20 +34,21 @@ std::vector<TDATableData> TDADataService::GetData(
         const TableDef& t = table(request.TableName);
         QStringList columns;
         for (const FieldDef& f : t.fields) columns << QuoteName(f.name);
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')),
-                                                                QuoteName(t.name));
+        QString sql = QStringLiteral("SELECT %1 FROM %2")
+                          .arg(columns.join(QLatin1Char(',')), QuoteName(t.name));
         QVariantMap params;
         QStringList where;
         for (std::size_t i = 0; i < request.Where.size(); ++i) {
             const TDACondition& cond = request.Where[i];
             if (t.IndexOf(cond.Field) < 0)
-                throw EDADataError(
-                    QStringLiteral("Unknown field \"%1\" of dataset \"%2\"").arg(cond.Field, t.name));
+                throw EDADataError(QStringLiteral("Unknown field \"%1\" of dataset \"%2\"")
+                                       .arg(cond.Field, t.name));
             QString p = QStringLiteral("w%1").arg(i);
             where << QStringLiteral("%1 = :%2").arg(QuoteName(cond.Field), p);
             params[p] = cond.Value;
         }
-        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         if (request.MaxRecords >= 0) {
             sql += QStringLiteral(" LIMIT :maxrecords");
             params[QStringLiteral("maxrecords")] = request.MaxRecords;
@@ -60,9 +66,8 @@ std::vector<TDATableData> TDADataService::GetData(
     return result;
 }
 
-void TDADataService::ApplyDeltas(
-    ISqlConnection& c, std::vector<TDADelta>& deltas,
-    const std::map<QString, TDABusinessProcessor*>& processors) const {
+void TDADataService::ApplyDeltas(ISqlConnection& c, std::vector<TDADelta>& deltas,
+                                 const std::map<QString, TDABusinessProcessor*>& processors) const {
     c.BeginTransaction();
     TDADeltaChange* current = nullptr;
     try {
@@ -119,7 +124,8 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
         QStringList parts;
         for (const QString& key : t.KeyFields()) {
             std::size_t i = d.FieldIndex(key);
-            const DeltaValue& v = (useNew || !change.Old(i).present) ? change.New(i) : change.Old(i);
+            const DeltaValue& v =
+                (useNew || !change.Old(i).present) ? change.New(i) : change.Old(i);
             if (v.IsNull())
                 throw EDADataError(
                     QStringLiteral("The %1 change of dataset \"%2\" has no value for its key %3")
@@ -143,7 +149,8 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
                 params[p] = v.IsNull() ? QVariant() : v.value;
             }
             if (columns.isEmpty())
-                throw EDADataError(QStringLiteral("An insert into \"%1\" carries no values").arg(t.name));
+                throw EDADataError(
+                    QStringLiteral("An insert into \"%1\" carries no values").arg(t.name));
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(QuoteName(t.name), columns.join(QLatin1Char(',')),
                            values.join(QLatin1Char(',')));
@@ -166,7 +173,8 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
             break;
         }
         case TDADeltaChangeType::ctDelete:
-            sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteName(t.name), keyCondition(false));
+            sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                      .arg(QuoteName(t.name), keyCondition(false));
             break;
     }
     qint64 rows = c.Execute(sql, params);

@@ -17,26 +17,39 @@ constexpr std::uint8_t kVersion = 1;
 void writeValue(BinaryWriter& w, FieldType type, const QVariant& v) {
     switch (type) {
         case FieldType::WideString:
-        case FieldType::WideMemo: w.utf16(v.toString()); break;
+        case FieldType::WideMemo:
+            w.utf16(v.toString());
+            break;
         case FieldType::Integer:
-        case FieldType::ShortInt: w.i32(v.toInt()); break;
-        case FieldType::DateTime: w.f64(DateTimeToDays(v.toDateTime())); break;
-        case FieldType::Blob: w.bytes(v.toByteArray()); break;
+        case FieldType::ShortInt:
+            w.i32(v.toInt());
+            break;
+        case FieldType::DateTime:
+            w.f64(DateTimeToDays(v.toDateTime()));
+            break;
+        case FieldType::Blob:
+            w.bytes(v.toByteArray());
+            break;
     }
 }
 
 QVariant readValue(BinaryReader& r, FieldType type) {
     switch (type) {
         case FieldType::WideString:
-        case FieldType::WideMemo: return r.utf16();
-        case FieldType::Integer: return r.i32();
+        case FieldType::WideMemo:
+            return r.utf16();
+        case FieldType::Integer:
+            return r.i32();
         case FieldType::ShortInt: {
             std::int32_t v = r.i32();
-            if (v < -128 || v > 127) throw EDADataError(QStringLiteral("Short integer out of range"));
+            if (v < -128 || v > 127)
+                throw EDADataError(QStringLiteral("Short integer out of range"));
             return v;
         }
-        case FieldType::DateTime: return DaysToDateTime(r.f64());
-        case FieldType::Blob: return r.bytes();
+        case FieldType::DateTime:
+            return DaysToDateTime(r.f64());
+        case FieldType::Blob:
+            return r.bytes();
     }
     throw EDADataError(QStringLiteral("Unknown field type"));
 }
@@ -132,6 +145,9 @@ std::vector<TDATableData> ReadTables(const QByteArray& bytes) {
                 data.Schema.fields.push_back(f);
             }
             std::uint32_t rows = r.u32();
+            // A row takes at least one byte per field; a table without fields holds no rows.
+            if (fields == 0 && rows != 0)
+                throw EDADataError(QStringLiteral("A table without fields announces rows"));
             r.checkCount(rows, static_cast<qsizetype>(fields));
             data.Rows.reserve(rows);
             for (std::uint32_t row = 0; row < rows; ++row) {
@@ -213,8 +229,10 @@ std::vector<TDADelta> ReadDeltas(const QByteArray& bytes, const SchemaDef& schem
                 std::uint8_t status = r.u8();
                 if (status > 2) throw EDADataError(QStringLiteral("Unknown change status"));
                 change.SetStatus(static_cast<TDAChangeStatus>(status), r.utf16());
-                for (std::size_t i = 0; i < types.size(); ++i) change.Old(i) = readDeltaValue(r, types[i]);
-                for (std::size_t i = 0; i < types.size(); ++i) change.New(i) = readDeltaValue(r, types[i]);
+                for (std::size_t i = 0; i < types.size(); ++i)
+                    change.Old(i) = readDeltaValue(r, types[i]);
+                for (std::size_t i = 0; i < types.size(); ++i)
+                    change.New(i) = readDeltaValue(r, types[i]);
             }
             deltas.push_back(std::move(d));
         }

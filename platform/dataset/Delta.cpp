@@ -6,7 +6,8 @@ namespace fxn::dataset {
 std::size_t TDADelta::FieldIndex(const QString& field) const {
     qsizetype i = FieldNames.indexOf(field);
     if (i < 0)
-        throw EDAFieldNotFound(QStringLiteral("Field %1 not found in delta %2").arg(field, TableName));
+        throw EDAFieldNotFound(
+            QStringLiteral("Field %1 not found in delta %2").arg(field, TableName));
     return static_cast<std::size_t>(i);
 }
 
@@ -19,7 +20,9 @@ void TDARulesRegistry::Register(const QString& id, Factory factory) {
     factories_[id] = std::move(factory);
 }
 
-bool TDARulesRegistry::Contains(const QString& id) const { return factories_.count(id) != 0; }
+bool TDARulesRegistry::Contains(const QString& id) const {
+    return factories_.count(id) != 0;
+}
 
 std::unique_ptr<TDABusinessProcessorRules> TDARulesRegistry::Create(
     const QString& id, TDABusinessProcessor& processor) const {

@@ -92,7 +92,8 @@ protected:
 // Rules classes by id; registering an id again replaces its class.
 class TDARulesRegistry {
 public:
-    using Factory = std::function<std::unique_ptr<TDABusinessProcessorRules>(TDABusinessProcessor&)>;
+    using Factory =
+        std::function<std::unique_ptr<TDABusinessProcessorRules>(TDABusinessProcessor&)>;
     static TDARulesRegistry& Instance();
     void Register(const QString& id, Factory factory);
     bool Contains(const QString& id) const;

@@ -52,9 +52,12 @@ QVariant CoerceToField(const FieldDef& field, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QVariant();
     switch (field.type) {
         case FieldType::WideString:
-        case FieldType::WideMemo: return value.toString();
-        case FieldType::Integer: return QVariant(value.toInt());
-        case FieldType::ShortInt: return QVariant(static_cast<int>(static_cast<qint8>(value.toInt())));
+        case FieldType::WideMemo:
+            return value.toString();
+        case FieldType::Integer:
+            return QVariant(value.toInt());
+        case FieldType::ShortInt:
+            return QVariant(static_cast<int>(static_cast<qint8>(value.toInt())));
         case FieldType::DateTime:
             if (value.typeId() == QMetaType::QDateTime) return value;
             if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
@@ -62,7 +65,8 @@ QVariant CoerceToField(const FieldDef& field, const QVariant& value) {
             {
                 QDateTime dt = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
                 if (!dt.isValid())
-                    dt = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    dt = QDateTime::fromString(value.toString(),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 return dt.isValid() ? QVariant(dt) : QVariant();
             }
         case FieldType::Blob:

@@ -30,7 +30,9 @@ void BinaryWriter::bytes(const QByteArray& v) {
     out_.append(v);
 }
 
-void BinaryWriter::utf8(const QString& v) { bytes(v.toUtf8()); }
+void BinaryWriter::utf8(const QString& v) {
+    bytes(v.toUtf8());
+}
 
 void BinaryWriter::utf16(const QString& v) {
     u32(static_cast<std::uint32_t>(v.size()));
@@ -91,7 +93,9 @@ QByteArray BinaryReader::bytes() {
     return raw(static_cast<qsizetype>(n));
 }
 
-QString BinaryReader::utf8() { return QString::fromUtf8(bytes()); }
+QString BinaryReader::utf8() {
+    return QString::fromUtf8(bytes());
+}
 
 QString BinaryReader::utf16() {
     std::uint32_t n = u32();

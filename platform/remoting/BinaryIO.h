@@ -16,9 +16,9 @@ public:
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
     void i64(std::int64_t v);
     void f64(double v);
-    void bytes(const QByteArray& v);          // u32 count + bytes
-    void utf8(const QString& v);              // u32 byte count + UTF-8
-    void utf16(const QString& v);             // u32 code-unit count + UTF-16LE
+    void bytes(const QByteArray& v);  // u32 count + bytes
+    void utf8(const QString& v);      // u32 byte count + UTF-8
+    void utf16(const QString& v);     // u32 code-unit count + UTF-16LE
     void raw(const char* data, qsizetype n) { out_.append(data, n); }
     const QByteArray& data() const { return out_; }
     QByteArray take() { return std::move(out_); }

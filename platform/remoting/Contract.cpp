@@ -22,11 +22,15 @@ const OperationDecl* ServiceDecl::find(const QString& operation) const {
 const ServiceDecl* LibraryDecl::findService(const QString& n) const {
     return findByName(services, n);
 }
-const EnumDecl* LibraryDecl::findEnum(const QString& n) const { return findByName(enums, n); }
+const EnumDecl* LibraryDecl::findEnum(const QString& n) const {
+    return findByName(enums, n);
+}
 const StructDecl* LibraryDecl::findStruct(const QString& n) const {
     return findByName(structs, n);
 }
-const ArrayDecl* LibraryDecl::findArray(const QString& n) const { return findByName(arrays, n); }
+const ArrayDecl* LibraryDecl::findArray(const QString& n) const {
+    return findByName(arrays, n);
+}
 const ExceptionDecl* LibraryDecl::findException(const QString& n) const {
     return findByName(exceptions, n);
 }
@@ -72,22 +76,33 @@ void LibraryDecl::CheckValue(const TypeRef& type, const Value& value, const QStr
             for (const Value& item : value.items()) CheckValue(a->element, item, what);
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 
 Value NeutralValue(const LibraryDecl& library, const TypeRef& type) {
     switch (type.kind) {
-        case Kind::Boolean: return Value::Boolean(false);
-        case Kind::Int32: return Value::Int32(0);
-        case Kind::Int64: return Value::Int64(0);
-        case Kind::Double: return Value::Double(0);
-        case Kind::DateTime: return Value::DateTime(0);
-        case Kind::Enum: return Value::Enum(type.name, 0);
-        case Kind::WideString: return Value::WideString({});
-        case Kind::Utf8String: return Value::Utf8String({});
-        case Kind::Binary: return Value::Binary({});
-        case Kind::Array: return Value::Array(type.name);
+        case Kind::Boolean:
+            return Value::Boolean(false);
+        case Kind::Int32:
+            return Value::Int32(0);
+        case Kind::Int64:
+            return Value::Int64(0);
+        case Kind::Double:
+            return Value::Double(0);
+        case Kind::DateTime:
+            return Value::DateTime(0);
+        case Kind::Enum:
+            return Value::Enum(type.name, 0);
+        case Kind::WideString:
+            return Value::WideString({});
+        case Kind::Utf8String:
+            return Value::Utf8String({});
+        case Kind::Binary:
+            return Value::Binary({});
+        case Kind::Array:
+            return Value::Array(type.name);
         case Kind::Struct: {
             Value s = Value::Struct(type.name);
             if (const StructDecl* decl = library.findStruct(type.name))
@@ -96,7 +111,8 @@ Value NeutralValue(const LibraryDecl& library, const TypeRef& type) {
             return s;
         }
         case Kind::Null:
-        case Kind::Variant: break;
+        case Kind::Variant:
+            break;
     }
     return Value::Null();
 }

@@ -40,10 +40,12 @@ void RemoteService::Invoke(CallContext& call) {
 Dispatcher::Dispatcher(const LibraryDecl& library, SessionManager& sessions)
     : library_(library), sessions_(sessions) {}
 
-Dispatcher::~Dispatcher() { ReleaseServices(); }
+Dispatcher::~Dispatcher() {
+    ReleaseServices();
+}
 
-void Dispatcher::Register(const QString& serviceName, Instancing instancing,
-                          bool sessionRequired, Factory factory) {
+void Dispatcher::Register(const QString& serviceName, Instancing instancing, bool sessionRequired,
+                          Factory factory) {
     const ServiceDecl* decl = library_.findService(serviceName);
     if (!decl)
         throw EROUnknownTargetException(
@@ -82,8 +84,8 @@ QByteArray Dispatcher::Process(const QByteArray& bytes) {
         return EncodeMessage(ExceptionMessage(request, e.ClassName(), e.Message()));
     } catch (const std::exception& e) {
         OnServerException.Invoke(e);
-        return EncodeMessage(ExceptionMessage(request, QStringLiteral("Exception"),
-                                              QString::fromUtf8(e.what())));
+        return EncodeMessage(
+            ExceptionMessage(request, QStringLiteral("Exception"), QString::fromUtf8(e.what())));
     }
 }
 
@@ -110,8 +112,8 @@ Message Dispatcher::dispatch(const Message& request) {
     for (const ParamDecl& p : op->params) {
         if (p.direction != Direction::In) continue;
         if (index >= request.values.size() || request.values[index].name != p.name)
-            throw EROMessageFormatError(
-                QStringLiteral("%1.%2: argument %3 expected").arg(request.service, op->name, p.name));
+            throw EROMessageFormatError(QStringLiteral("%1.%2: argument %3 expected")
+                                            .arg(request.service, op->name, p.name));
         library_.CheckValue(p.type, request.values[index].value,
                             QStringLiteral("%1.%2.%3").arg(request.service, op->name, p.name));
         ++index;

@@ -19,8 +19,8 @@ namespace fxn::remoting {
 // out arguments go.
 class CallContext {
 public:
-    CallContext(const LibraryDecl& library, const OperationDecl& operation,
-                const Message& request, SessionManager& sessions, Session* session);
+    CallContext(const LibraryDecl& library, const OperationDecl& operation, const Message& request,
+                SessionManager& sessions, Session* session);
 
     const OperationDecl& operation() const { return operation_; }
     const QUuid& clientId() const { return request_.clientId; }

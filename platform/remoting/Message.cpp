@@ -42,19 +42,34 @@ void WriteValue(BinaryWriter& w, const Value& v) {
     w.u8(static_cast<std::uint8_t>(v.kind()));
     switch (v.kind()) {
         case Kind::Null:
-        case Kind::Variant: break;
-        case Kind::Boolean: w.u8(v.toBool() ? 1 : 0); break;
-        case Kind::Int32: w.i32(v.toInt32()); break;
-        case Kind::Int64: w.i64(v.toInt64()); break;
+        case Kind::Variant:
+            break;
+        case Kind::Boolean:
+            w.u8(v.toBool() ? 1 : 0);
+            break;
+        case Kind::Int32:
+            w.i32(v.toInt32());
+            break;
+        case Kind::Int64:
+            w.i64(v.toInt64());
+            break;
         case Kind::Double:
-        case Kind::DateTime: w.f64(v.toDouble()); break;
+        case Kind::DateTime:
+            w.f64(v.toDouble());
+            break;
         case Kind::Enum:
             w.utf8(v.typeName());
             w.u32(v.toEnum());
             break;
-        case Kind::WideString: w.utf16(v.toString()); break;
-        case Kind::Utf8String: w.utf8(v.toString()); break;
-        case Kind::Binary: w.bytes(v.toBinary()); break;
+        case Kind::WideString:
+            w.utf16(v.toString());
+            break;
+        case Kind::Utf8String:
+            w.utf8(v.toString());
+            break;
+        case Kind::Binary:
+            w.bytes(v.toBinary());
+            break;
         case Kind::Struct: {
             w.utf8(v.typeName());
             w.u32(static_cast<std::uint32_t>(v.items().size()));
@@ -77,23 +92,31 @@ Value ReadValue(BinaryReader& r, int depth) {
         throw EROMessageFormatError(QStringLiteral("The message nests values too deeply"));
     auto kind = static_cast<Kind>(r.u8());
     switch (kind) {
-        case Kind::Null: return Value::Null();
+        case Kind::Null:
+            return Value::Null();
         case Kind::Boolean: {
             std::uint8_t b = r.u8();
             if (b > 1) throw EROMessageFormatError(QStringLiteral("Invalid Boolean value"));
             return Value::Boolean(b == 1);
         }
-        case Kind::Int32: return Value::Int32(r.i32());
-        case Kind::Int64: return Value::Int64(r.i64());
-        case Kind::Double: return Value::Double(r.f64());
-        case Kind::DateTime: return Value::DateTime(r.f64());
+        case Kind::Int32:
+            return Value::Int32(r.i32());
+        case Kind::Int64:
+            return Value::Int64(r.i64());
+        case Kind::Double:
+            return Value::Double(r.f64());
+        case Kind::DateTime:
+            return Value::DateTime(r.f64());
         case Kind::Enum: {
             QString type = r.utf8();
             return Value::Enum(type, r.u32());
         }
-        case Kind::WideString: return Value::WideString(r.utf16());
-        case Kind::Utf8String: return Value::Utf8String(r.utf8());
-        case Kind::Binary: return Value::Binary(r.bytes());
+        case Kind::WideString:
+            return Value::WideString(r.utf16());
+        case Kind::Utf8String:
+            return Value::Utf8String(r.utf8());
+        case Kind::Binary:
+            return Value::Binary(r.bytes());
         case Kind::Struct: {
             Value s = Value::Struct(r.utf8());
             for (Field& f : readFields(r, depth + 1)) s.addMember(f.name, std::move(f.value));
@@ -108,7 +131,8 @@ Value ReadValue(BinaryReader& r, int depth) {
             for (std::uint32_t i = 0; i < n; ++i) items.push_back(ReadValue(r, depth + 1));
             return Value::Array(type, std::move(items));
         }
-        case Kind::Variant: break;
+        case Kind::Variant:
+            break;
     }
     throw EROMessageFormatError(
         QStringLiteral("Unknown value kind %1").arg(static_cast<int>(kind)));

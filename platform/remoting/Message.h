@@ -25,8 +25,8 @@ struct Message {
     QString library;
     QString service;
     QString operation;
-    QString exceptionClass;    // exception messages
-    QString exceptionMessage;  // exception messages
+    QString exceptionClass;     // exception messages
+    QString exceptionMessage;   // exception messages
     std::vector<Field> values;  // arguments, results or published fields, in order
 
     // The named value, or nullptr.
@@ -44,7 +44,7 @@ void WriteValue(class BinaryWriter& w, const Value& v);
 Value ReadValue(class BinaryReader& r, int depth = 0);
 
 // Builds the exception message for an error raised while serving `request`.
-Message ExceptionMessage(const Message& request, const QString& className,
-                         const QString& text, std::vector<Field> fields = {});
+Message ExceptionMessage(const Message& request, const QString& className, const QString& text,
+                         std::vector<Field> fields = {});
 
 }  // namespace fxn::remoting

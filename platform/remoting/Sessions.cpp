@@ -5,7 +5,9 @@
 
 namespace fxn::remoting {
 
-QString SessionIdText(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
+QString SessionIdText(const QUuid& id) {
+    return id.toString(QUuid::WithBraces).toUpper();
+}
 
 SessionManager::SessionManager(qint64 lifetimeSeconds, int maxSessions)
     : lifetime_(lifetimeSeconds),

@@ -8,19 +8,32 @@ namespace fxn::remoting {
 
 QString KindName(Kind kind) {
     switch (kind) {
-        case Kind::Null: return QStringLiteral("Null");
-        case Kind::Boolean: return QStringLiteral("Boolean");
-        case Kind::Int32: return QStringLiteral("Int32");
-        case Kind::Int64: return QStringLiteral("Int64");
-        case Kind::Double: return QStringLiteral("Double");
-        case Kind::DateTime: return QStringLiteral("DateTime");
-        case Kind::Enum: return QStringLiteral("Enum");
-        case Kind::WideString: return QStringLiteral("WideString");
-        case Kind::Utf8String: return QStringLiteral("Utf8String");
-        case Kind::Binary: return QStringLiteral("Binary");
-        case Kind::Struct: return QStringLiteral("Struct");
-        case Kind::Array: return QStringLiteral("Array");
-        case Kind::Variant: return QStringLiteral("Variant");
+        case Kind::Null:
+            return QStringLiteral("Null");
+        case Kind::Boolean:
+            return QStringLiteral("Boolean");
+        case Kind::Int32:
+            return QStringLiteral("Int32");
+        case Kind::Int64:
+            return QStringLiteral("Int64");
+        case Kind::Double:
+            return QStringLiteral("Double");
+        case Kind::DateTime:
+            return QStringLiteral("DateTime");
+        case Kind::Enum:
+            return QStringLiteral("Enum");
+        case Kind::WideString:
+            return QStringLiteral("WideString");
+        case Kind::Utf8String:
+            return QStringLiteral("Utf8String");
+        case Kind::Binary:
+            return QStringLiteral("Binary");
+        case Kind::Struct:
+            return QStringLiteral("Struct");
+        case Kind::Array:
+            return QStringLiteral("Array");
+        case Kind::Variant:
+            return QStringLiteral("Variant");
     }
     return QStringLiteral("Unknown");
 }
@@ -140,8 +153,7 @@ const Value& Value::member(const QString& name) const {
     expect(Kind::Struct);
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (names_[i] == name) return items_[i];
-    throw EROMessageFormatError(
-        QStringLiteral("Struct %1 has no member %2").arg(typeName_, name));
+    throw EROMessageFormatError(QStringLiteral("Struct %1 has no member %2").arg(typeName_, name));
 }
 
 bool Value::operator==(const Value& o) const {

@@ -56,9 +56,9 @@ public:
     bool toBool() const;
     std::int32_t toInt32() const;
     std::int64_t toInt64() const;
-    double toDouble() const;    // Double or DateTime
+    double toDouble() const;  // Double or DateTime
     std::uint32_t toEnum() const;
-    QString toString() const;   // WideString or Utf8String
+    QString toString() const;  // WideString or Utf8String
     QByteArray toBinary() const;
 
     // Struct members.

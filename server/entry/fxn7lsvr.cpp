@@ -39,7 +39,8 @@ TFxnSvrRemotingServer* server() {
 
 // A response block for `message`, or nullptr when no memory is left.
 void* makeBlock(const QByteArray& message) {
-    auto* block = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(message.size()) + 4));
+    auto* block =
+        static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(message.size()) + 4));
     if (!block) return nullptr;
     qToLittleEndian(static_cast<std::int32_t>(message.size()), block);
     std::memcpy(block + 4, message.constData(), static_cast<std::size_t>(message.size()));
@@ -48,8 +49,8 @@ void* makeBlock(const QByteArray& message) {
 
 void* errorBlock(const QString& className, const QString& text) {
     fxn::remoting::Message none;
-    return makeBlock(fxn::remoting::EncodeMessage(
-        fxn::remoting::ExceptionMessage(none, className, text)));
+    return makeBlock(
+        fxn::remoting::EncodeMessage(fxn::remoting::ExceptionMessage(none, className, text)));
 }
 
 }  // namespace
@@ -121,7 +122,9 @@ FXN_EXPORT void* DLLProcessMessage(const void* request, std::size_t blockSize) {
 }
 
 // Frees a block answered by DLLProcessMessage.
-FXN_EXPORT void DLLFreeMessage(void* block) { std::free(block); }
+FXN_EXPORT void DLLFreeMessage(void* block) {
+    std::free(block);
+}
 
 using FxnEventCallback = void (*)(void* context, const void* data, std::int32_t count);
 

@@ -34,21 +34,25 @@ public:
         if (caption.value.toString() == QLatin1String("FAIL"))
             throw fxn::Exception(QStringLiteral("rule failed"));
         caption.value = caption.value.toString().toUpper();
-        p.NewValue(QStringLiteral("idproject")) = {true, p.SessionValue(QStringLiteral("ProjectID"))};
+        p.NewValue(QStringLiteral("idproject")) = {true,
+                                                   p.SessionValue(QStringLiteral("ProjectID"))};
     }
 };
 
 class Dataset : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.Exec("CREATE TABLE `items` (`id` TEXT PRIMARY KEY, `caption` TEXT, `kind` INTEGER "
-                "DEFAULT 3, `when` REAL, `data` BLOB, `idproject` TEXT)");
-        db.Exec("INSERT INTO `items` VALUES ('A','a',1,NULL,NULL,'P1'),('B','b',2,NULL,NULL,'P2'),"
-                "('KEEP','k',0,NULL,NULL,'P1')");
+        db.Exec(
+            "CREATE TABLE `items` (`id` TEXT PRIMARY KEY, `caption` TEXT, `kind` INTEGER "
+            "DEFAULT 3, `when` REAL, `data` BLOB, `idproject` TEXT)");
+        db.Exec(
+            "INSERT INTO `items` VALUES ('A','a',1,NULL,NULL,'P1'),('B','b',2,NULL,NULL,'P2'),"
+            "('KEEP','k',0,NULL,NULL,'P1')");
         TDARulesRegistry::Instance().Register(
             QStringLiteral("Test.Items"),
             [](TDABusinessProcessor& p) { return std::make_unique<TestRules>(p); });
-        processor = std::make_unique<TDABusinessProcessor>(s.tables[0], QStringLiteral("Test.Items"));
+        processor =
+            std::make_unique<TDABusinessProcessor>(s.tables[0], QStringLiteral("Test.Items"));
         processor->SessionValue = [](const QString&) { return QVariant(QStringLiteral("P1")); };
     }
     TDADelta delta() {
@@ -60,8 +64,9 @@ protected:
     }
     static void set(DeltaValue& v, QVariant value) { v = {true, std::move(value)}; }
     std::vector<std::vector<QVariant>> rows() {
-        return db.Query(QStringLiteral("SELECT `id`,`caption`,`kind`,`idproject` FROM `items` ORDER BY `id`"),
-                        {});
+        return db.Query(
+            QStringLiteral("SELECT `id`,`caption`,`kind`,`idproject` FROM `items` ORDER BY `id`"),
+            {});
     }
     void apply(std::vector<TDADelta>& deltas) {
         service.ApplyDeltas(db, deltas, {{QStringLiteral("items"), processor.get()}});
@@ -76,8 +81,8 @@ protected:
 }  // namespace
 
 TEST_F(Dataset, ReadsEveryFieldWithTheFilterBound) {
-    auto tables = service.GetData(db, {{QStringLiteral("items"), -1,
-                                        {{QStringLiteral("idproject"), QStringLiteral("P1")}}}});
+    auto tables = service.GetData(
+        db, {{QStringLiteral("items"), -1, {{QStringLiteral("idproject"), QStringLiteral("P1")}}}});
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].Schema.fields.size(), 6u);
     ASSERT_EQ(tables[0].Rows.size(), 2u);
@@ -90,9 +95,11 @@ TEST_F(Dataset, ReadsEveryFieldWithTheFilterBound) {
 TEST_F(Dataset, NamesOutsideTheSchemaAreRefused) {
     EXPECT_THROW(service.GetData(db, {{QStringLiteral("items; DROP TABLE items"), -1, {}}}),
                  EDADataError);
-    EXPECT_THROW(service.GetData(db, {{QStringLiteral("items"), -1,
-                                       {{QStringLiteral("1=1 OR id"), QStringLiteral("x")}}}}),
-                 EDADataError);
+    EXPECT_THROW(
+        service.GetData(
+            db,
+            {{QStringLiteral("items"), -1, {{QStringLiteral("1=1 OR id"), QStringLiteral("x")}}}}),
+        EDADataError);
     TDADelta d = delta();
     d.FieldNames << QStringLiteral("caption` = 'x', `id");
     std::vector<TDADelta> deltas{d};
@@ -176,6 +183,12 @@ TEST(DataStreamer, TablesAndDeltasRoundTrip) {
     EXPECT_EQ(back[0].Rows[0][3].toDateTime(), when);
     EXPECT_EQ(back[0].Rows[0][4].toByteArray(), QByteArray("\0\1", 2));
     EXPECT_TRUE(back[0].Rows[0][5].isNull());
+
+    // Rows of a table without fields would cost no bytes: a forged count is refused, not reserved.
+    TDATableData empty;
+    empty.Schema.name = QStringLiteral("items");
+    empty.Rows.resize(3);
+    EXPECT_THROW(ReadTables(WriteTables({empty})), EDADataError);
 
     TDADelta d;
     d.TableName = QStringLiteral("items");

@@ -17,7 +17,8 @@ public:
             throw std::runtime_error(m);
         }
     }
-    std::vector<std::vector<QVariant>> Query(const QString& sql, const QVariantMap& params) override {
+    std::vector<std::vector<QVariant>> Query(const QString& sql,
+                                             const QVariantMap& params) override {
         sqlite3_stmt* st = prepare(sql, params);
         std::vector<std::vector<QVariant>> rows;
         int rc;
@@ -25,17 +26,24 @@ public:
             std::vector<QVariant> row;
             for (int i = 0; i < sqlite3_column_count(st); ++i) {
                 switch (sqlite3_column_type(st, i)) {
-                    case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(st, i)); break;
-                    case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, i)); break;
+                    case SQLITE_INTEGER:
+                        row.emplace_back(sqlite3_column_int64(st, i));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.emplace_back(sqlite3_column_double(st, i));
+                        break;
                     case SQLITE_TEXT:
                         row.emplace_back(QString::fromUtf8(
                             reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
                         break;
                     case SQLITE_BLOB:
-                        row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
-                                                    sqlite3_column_bytes(st, i)));
+                        row.emplace_back(
+                            QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                       sqlite3_column_bytes(st, i)));
                         break;
-                    default: row.emplace_back(); break;
+                    default:
+                        row.emplace_back();
+                        break;
                 }
             }
             rows.push_back(std::move(row));
@@ -65,17 +73,20 @@ private:
             int i = sqlite3_bind_parameter_index(st, (":" + it.key()).toUtf8().constData());
             if (i == 0) continue;
             const QVariant& v = it.value();
-            if (!v.isValid() || v.isNull()) sqlite3_bind_null(st, i);
+            if (!v.isValid() || v.isNull())
+                sqlite3_bind_null(st, i);
             else if (v.typeId() == QMetaType::QByteArray) {
                 QByteArray b = v.toByteArray();
-                sqlite3_bind_blob(st, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(st, i, b.constData(), static_cast<int>(b.size()),
+                                  SQLITE_TRANSIENT);
             } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
                 sqlite3_bind_int64(st, i, v.toLongLong());
             else if (v.typeId() == QMetaType::QDateTime)
                 sqlite3_bind_double(st, i, fxn::dataset::DateTimeToDays(v.toDateTime()));
             else {
                 QByteArray s = v.toString().toUtf8();
-                sqlite3_bind_text(st, i, s.constData(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, i, s.constData(), static_cast<int>(s.size()),
+                                  SQLITE_TRANSIENT);
             }
         }
         return st;

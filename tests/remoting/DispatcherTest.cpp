@@ -28,8 +28,9 @@ public:
     FakeLogin() {
         ++gCreated;
         Handle(QStringLiteral("Login"), [](CallContext& c) {
-            c.sessions().Create(c.clientId()).setValue(QStringLiteral("UserID"),
-                                                       c.String(QStringLiteral("aUserID")));
+            c.sessions()
+                .Create(c.clientId())
+                .setValue(QStringLiteral("UserID"), c.String(QStringLiteral("aUserID")));
             c.SetResult(Value::Boolean(true));
         });
         Handle(QStringLiteral("Logout"), [](CallContext& c) { c.sessions().Delete(c.clientId()); });
@@ -133,10 +134,10 @@ TEST_F(DispatcherTest, PlainErrorArrivesAsUnregisteredServerError) {
 
 TEST_F(DispatcherTest, OutArgumentsFollowTheResultAndUnsetOnesAreNeutral) {
     login();
-    CallResult r = caller.Call(QString::fromLatin1(contract::kServiceFxn5),
-                               QStringLiteral("IsResourceLocked"),
-                               {Value::Enum(QStringLiteral("FxnResourceType"), 1),
-                                Value::WideString(QStringLiteral("X"))});
+    CallResult r =
+        caller.Call(QString::fromLatin1(contract::kServiceFxn5), QStringLiteral("IsResourceLocked"),
+                    {Value::Enum(QStringLiteral("FxnResourceType"), 1),
+                     Value::WideString(QStringLiteral("X"))});
     EXPECT_TRUE(r.result.toBool());
     EXPECT_EQ(r.Out(QStringLiteral("isLockedBy")).toString(), QStringLiteral("ann"));
     EXPECT_EQ(r.Out(QStringLiteral("aLockedDateTime")).toDouble(), 0.0);
@@ -152,18 +153,31 @@ TEST_F(DispatcherTest, BadRequestsComeBackAsExceptionMessages) {
     };
     QString fxn5 = QString::fromLatin1(contract::kServiceFxn5);
     Case cases[] = {
-        {"unknown service", QStringLiteral("Nope"), QStringLiteral("X"), {},
+        {"unknown service",
+         QStringLiteral("Nope"),
+         QStringLiteral("X"),
+         {},
          "EROUnknownTargetException"},
         {"unknown operation", fxn5, QStringLiteral("Nope"), {}, "EROUnknownTargetException"},
-        {"declared but not served", QString::fromLatin1(contract::kServiceProjects),
-         QStringLiteral("ListProjects"), {}, "EROUnknownTargetException"},
-        {"missing argument", fxn5, QStringLiteral("OpenProject"),
-         {{QStringLiteral("aProjectName"), Value::WideString({})}}, "EROMessageFormatError"},
-        {"argument of the wrong kind", fxn5, QStringLiteral("OpenProject"),
+        {"declared but not served",
+         QString::fromLatin1(contract::kServiceProjects),
+         QStringLiteral("ListProjects"),
+         {},
+         "EROUnknownTargetException"},
+        {"missing argument",
+         fxn5,
+         QStringLiteral("OpenProject"),
+         {{QStringLiteral("aProjectName"), Value::WideString({})}},
+         "EROMessageFormatError"},
+        {"argument of the wrong kind",
+         fxn5,
+         QStringLiteral("OpenProject"),
          {{QStringLiteral("aProjectName"), Value::Int32(1)},
           {QStringLiteral("doApplyMigrations"), Value::Boolean(false)}},
          "EROMessageFormatError"},
-        {"arguments out of order", fxn5, QStringLiteral("OpenProject"),
+        {"arguments out of order",
+         fxn5,
+         QStringLiteral("OpenProject"),
          {{QStringLiteral("doApplyMigrations"), Value::Boolean(false)},
           {QStringLiteral("aProjectName"), Value::WideString({})}},
          "EROMessageFormatError"},

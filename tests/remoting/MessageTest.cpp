@@ -121,5 +121,6 @@ TEST(Message, ForgedCountsAndKindsAreRefused) {
         {"Boolean neither 0 nor 1", badBool},
         {"empty", QByteArray()},
     };
-    for (const Case& c : cases) EXPECT_THROW(DecodeMessage(c.bytes), EROMessageFormatError) << c.what;
+    for (const Case& c : cases)
+        EXPECT_THROW(DecodeMessage(c.bytes), EROMessageFormatError) << c.what;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +30,16 @@ public:
     using UnregisterFn = void (*)(const unsigned char*);
 
     ServerLibrary() {
+        // FXN_BIN_DIR names the program's folder; without it, the build tree's, beside tests/bin.
         const char* dir = std::getenv("FXN_BIN_DIR");
-        std::string path = std::string(dir ? dir : ".") + "/libfxn7lsvr.so";
+        std::string path = dir ? std::string(dir) : selfDir() + "/../../bin";
+        path += "/libfxn7lsvr.so";
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) throw std::runtime_error(dlerror());
+        if (!handle_) {
+            // Every test needs the library: stop at once with the reason.
+            std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+            std::exit(1);
+        }
         Process = sym<ProcessFn>("DLLProcessMessage");
         Free = sym<FreeFn>("DLLFreeMessage");
         Start = sym<StartFn>("FxnServerStart");
@@ -68,6 +76,13 @@ public:
     UnregisterFn Unregister = nullptr;
 
 private:
+    static std::string selfDir() {
+        char buf[4096];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) return ".";
+        std::string p(buf, static_cast<std::size_t>(n));
+        return p.substr(0, p.rfind('/'));
+    }
     template <class F>
     F sym(const char* name) {
         void* p = dlsym(handle_, name);

@@ -42,13 +42,16 @@ protected:
     void SetUp() override { client.Login(); }
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    static QString lck(const QString& p) { return p.left(p.lastIndexOf(QLatin1Char('.'))) + ".lck"; }
+    static QString lck(const QString& p) {
+        return p.left(p.lastIndexOf(QLatin1Char('.'))) + ".lck";
+    }
 
     QString newProject(Client& c, const QString& p) {
         return c.Fxn5("NewProject", {Value::WideString(p)}).result.toString();
     }
     QString open(Client& c, const QString& p, bool migrate = false) {
-        return c.Fxn5("OpenProject", {Value::WideString(p), Value::Boolean(migrate)}).result.toString();
+        return c.Fxn5("OpenProject", {Value::WideString(p), Value::Boolean(migrate)})
+            .result.toString();
     }
     std::vector<TDATableData> read(Client& c, const QStringList& tables) {
         return ReadTables(c.Fxn5("GetData", {StringArray(tables),
@@ -71,7 +74,8 @@ protected:
             d.FieldNames << f.name;
         return d;
     }
-    static void set(TDADelta& d, TDADeltaChange& c, const char* field, QVariant v, bool old = false) {
+    static void set(TDADelta& d, TDADeltaChange& c, const char* field, QVariant v,
+                    bool old = false) {
         std::size_t i = d.FieldIndex(QString::fromLatin1(field));
         (old ? c.Old(i) : c.New(i)) = DeltaValue{true, std::move(v)};
     }
@@ -90,7 +94,14 @@ protected:
         sqlite3_close(db);
     }
 
-    QTemporaryDir dir;
+    // Project files live in memory where the system offers it: creating a project syncs the
+    // file a few hundred times, which costs seconds on a disk.
+    static QString tempRoot() {
+        return QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                   ? QStringLiteral("/dev/shm/fxn-server-service-XXXXXX")
+                   : QDir::tempPath() + QStringLiteral("/fxn-server-service-XXXXXX");
+    }
+    QTemporaryDir dir{tempRoot()};
     Client client{*gLib};
 };
 
@@ -117,7 +128,8 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
             continue;
         }
         ASSERT_GE(p, 0) << t.Schema.name.toStdString();
-        for (const auto& row : t.Rows) EXPECT_EQ(row[p].toString(), id) << t.Schema.name.toStdString();
+        for (const auto& row : t.Rows)
+            EXPECT_EQ(row[p].toString(), id) << t.Schema.name.toStdString();
     }
     EXPECT_NE(find(table(client, "topics"), "idtopics", kRootTopic, "caption"), nullptr);
     EXPECT_EQ(table(client, "builds").Rows.size(), 8u);
@@ -144,8 +156,9 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     EXPECT_EQ(answer[0].Changes[2].Status(), TDAChangeStatus::csPending);  // root delete skipped
     EXPECT_EQ(answer[1].Changes[0].Status(), TDAChangeStatus::csPending);
     // The refreshed row comes back with what the server stored.
-    EXPECT_EQ(answer[0].Changes[0].New(answer[0].FieldIndex(QStringLiteral("caption"))).value.toString(),
-              QStringLiteral("New topic"));
+    EXPECT_EQ(
+        answer[0].Changes[0].New(answer[0].FieldIndex(QStringLiteral("caption"))).value.toString(),
+        QStringLiteral("New topic"));
 
     TDATableData t = table(client, "topics");
     EXPECT_EQ(find(t, "idtopics", "A1000000000000000000000000000001", "caption")->toString(),
@@ -174,8 +187,9 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     // Topic content comes back byte for byte.
     QByteArray content;
     for (int i = 0; i < 1024; ++i) content.append(static_cast<char>(i % 256));
-    EXPECT_TRUE(client.Fxn5("SetTopicContent", {Value::WideString(QString::fromLatin1(kRootTopic)),
-                                                Value::Binary(content)})
+    EXPECT_TRUE(client
+                    .Fxn5("SetTopicContent", {Value::WideString(QString::fromLatin1(kRootTopic)),
+                                              Value::Binary(content)})
                     .result.toBool());
     EXPECT_EQ(client.Fxn5("GetTopicContent", {Value::WideString(QString::fromLatin1(kRootTopic))})
                   .result.toBinary(),
@@ -184,8 +198,8 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     // Library-item content: its checksum is md5sum's digest; empty content has the empty text.
     const QString item = QStringLiteral("B1000000000000000000000000000001");
     client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary(content)});
-    QString checksum = client.Fxn5("GetLibraryItemContentChecksum", {Value::WideString(item)})
-                           .result.toString();
+    QString checksum =
+        client.Fxn5("GetLibraryItemContentChecksum", {Value::WideString(item)}).result.toString();
     QFile bytes(path("content.bin"));
     ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
     bytes.write(content);
@@ -195,18 +209,21 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     ASSERT_TRUE(md5.waitForFinished());
     EXPECT_EQ(checksum, QString::fromLatin1(md5.readAllStandardOutput().left(32)));
     client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary({})});
-    EXPECT_EQ(client.Fxn5("GetLibraryItemContentChecksum", {Value::WideString(item)}).result.toString(),
-              QString());
+    EXPECT_EQ(
+        client.Fxn5("GetLibraryItemContentChecksum", {Value::WideString(item)}).result.toString(),
+        QString());
 
     // A resource lock, seen and released.
     Value topicKind = Value::Enum(QStringLiteral("FxnResourceType"), 1);
-    EXPECT_TRUE(client.Fxn5("LockResource", {topicKind, Value::WideString(item), Value::Boolean(false)})
-                    .result.toBool());
+    EXPECT_TRUE(
+        client.Fxn5("LockResource", {topicKind, Value::WideString(item), Value::Boolean(false)})
+            .result.toBool());
     CallResult locked = client.Fxn5("IsResourceLocked", {topicKind, Value::WideString(item)});
     EXPECT_TRUE(locked.result.toBool());
     EXPECT_GT(locked.Out(QStringLiteral("aLockedDateTime")).toDouble(), 40000.0);
     client.Fxn5("UnlockResource", {topicKind, Value::WideString(item)});
-    EXPECT_FALSE(client.Fxn5("IsResourceLocked", {topicKind, Value::WideString(item)}).result.toBool());
+    EXPECT_FALSE(
+        client.Fxn5("IsResourceLocked", {topicKind, Value::WideString(item)}).result.toBool());
 
     // Backup, vacuum, the table of contents, close.
     const QString backup = path("backup.fxn");
@@ -215,9 +232,11 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.read(15), QByteArray("SQLite format 3"));
     EXPECT_TRUE(client.Fxn5("VacuumProject").result.toBool());
-    EXPECT_TRUE(client.Fxn5("GetDbVersion").result.toString().startsWith(QStringLiteral("SQLite: 3.")));
-    QString toc = client.Call(contract::kServiceProjects, "GetTableOfContentsAsIndentedString",
-                              {Value::WideString(file)})
+    EXPECT_TRUE(
+        client.Fxn5("GetDbVersion").result.toString().startsWith(QStringLiteral("SQLite: 3.")));
+    QString toc = client
+                      .Call(contract::kServiceProjects, "GetTableOfContentsAsIndentedString",
+                            {Value::WideString(file)})
                       .result.toString();
     EXPECT_TRUE(toc.contains(QStringLiteral("Second"))) << toc.toStdString();
     EXPECT_TRUE(client.Fxn5("CloseProject").result.toBool());
@@ -253,7 +272,8 @@ TEST_F(Project, OpeningRefusesFilesWithTypedErrorsAndLeavesNoLock) {
         } catch (const EFxnProjectIsTooOldException& e) {
             EXPECT_EQ(e.VersionToUseToMigrate, version);
             EXPECT_TRUE(e.Message().contains(QStringLiteral("version %1.9").arg(version)));
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("An exception was raised on the server: ")));
+            EXPECT_TRUE(
+                e.Message().startsWith(QStringLiteral("An exception was raised on the server: ")));
         }
     };
     expectTooOld(xml, 2);
@@ -262,10 +282,12 @@ TEST_F(Project, OpeningRefusesFilesWithTypedErrorsAndLeavesNoLock) {
     EXPECT_THROW(open(client, tooNew), EFxnProjectIsTooNewException);
     EXPECT_THROW(open(client, readOnly), EFxnProjectFileIsReadOnlyException);
     EXPECT_THROW(open(client, path("missing.fxn")), EFxnProjectFileDoesntExistException);
-    for (const QString& f : {xml, zip, one, tooNew, readOnly}) EXPECT_FALSE(QFile::exists(lck(f))) << f.toStdString();
+    for (const QString& f : {xml, zip, one, tooNew, readOnly})
+        EXPECT_FALSE(QFile::exists(lck(f))) << f.toStdString();
     // The session is left without a project.
-    EXPECT_THROW(client.Fxn5("GetTopicContent", {Value::WideString(QString::fromLatin1(kRootTopic))}),
-                 EROUnregisteredServerException);
+    EXPECT_THROW(
+        client.Fxn5("GetTopicContent", {Value::WideString(QString::fromLatin1(kRootTopic))}),
+        EROUnregisteredServerException);
 }
 
 // Run as a second process by the test below: opens FXN_OPEN_IN_CHILD and exits 0 when the
@@ -296,7 +318,8 @@ TEST_F(Project, ASecondProcessGetsTheLockedError) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FXN_OPEN_IN_CHILD"), file);
     child.setProcessEnvironment(env);
-    child.start(QFile::decodeName(qgetenv("FXN_TEST_SELF")), {QStringLiteral("--gtest_filter=SecondProcess.*")});
+    child.start(QFile::decodeName(qgetenv("FXN_TEST_SELF")),
+                {QStringLiteral("--gtest_filter=SecondProcess.*")});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     client.Fxn5("CloseProject");
@@ -320,10 +343,13 @@ TEST_F(Project, SessionsKeepTheirProjectsApart) {
                  EROUnregisteredServerException);
     // A resource lock goes with the session that took it.
     Value kind = Value::Enum(QStringLiteral("FxnResourceType"), 0);
-    other.Fxn5("LockResource", {kind, Value::WideString(QStringLiteral("X")), Value::Boolean(false)});
-    EXPECT_TRUE(client.Fxn5("IsResourceLocked", {kind, Value::WideString(QStringLiteral("X"))}).result.toBool());
+    other.Fxn5("LockResource",
+               {kind, Value::WideString(QStringLiteral("X")), Value::Boolean(false)});
+    EXPECT_TRUE(client.Fxn5("IsResourceLocked", {kind, Value::WideString(QStringLiteral("X"))})
+                    .result.toBool());
     other.Call(contract::kServiceLogin, "Logout");
-    EXPECT_FALSE(client.Fxn5("IsResourceLocked", {kind, Value::WideString(QStringLiteral("X"))}).result.toBool());
+    EXPECT_FALSE(client.Fxn5("IsResourceLocked", {kind, Value::WideString(QStringLiteral("X"))})
+                     .result.toBool());
     // Logging out closes the session's project: another session can open it then.
     client.Call(contract::kServiceLogin, "Logout");
     EXPECT_FALSE(QFile::exists(lck(file)));
@@ -338,8 +364,9 @@ TEST_F(Project, CopyAndMoveKeepTheFilesWhole) {
     const QString id = newProject(client, file);
     EXPECT_THROW(client.Fxn5("CopyProject", {Value::WideString(file), Value::Boolean(true)}),
                  EROUnregisteredServerException);
-    EXPECT_TRUE(client.Fxn5("CopyProject", {Value::WideString(path("copy.fxn")), Value::Boolean(false)})
-                    .result.toBool());
+    EXPECT_TRUE(
+        client.Fxn5("CopyProject", {Value::WideString(path("copy.fxn")), Value::Boolean(false)})
+            .result.toBool());
     EXPECT_TRUE(QFile::exists(path("copy.fxn")));
     EXPECT_TRUE(QFile::exists(lck(file)));  // the first file is open again
     EXPECT_FALSE(QFile::exists(lck(path("copy.fxn"))));
@@ -348,7 +375,9 @@ TEST_F(Project, CopyAndMoveKeepTheFilesWhole) {
     EXPECT_TRUE(QFile::exists(lck(path("moved.fxn"))));
     // The moved project stays open.
     EXPECT_FALSE(table(client, "topics").Rows.empty());
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).size(),
+        0);
     client.Fxn5("CloseProject");
     EXPECT_EQ(open(client, path("copy.fxn")), id);
     client.Fxn5("CloseProject");
@@ -356,17 +385,119 @@ TEST_F(Project, CopyAndMoveKeepTheFilesWhole) {
 
 TEST_F(Project, RawSqlAndOutsideNamesAreRefused) {
     newProject(client, path("sql.fxn"));
-    EXPECT_THROW(client.Fxn5("SQLExecuteCommand", {Value::Utf8String(QStringLiteral("DELETE FROM topics"))}),
+    EXPECT_THROW(
+        client.Fxn5("SQLExecuteCommand", {Value::Utf8String(QStringLiteral("DELETE FROM topics"))}),
+        EROUnregisteredServerException);
+    EXPECT_THROW(read(client, {QStringLiteral("topics; DROP TABLE topics")}),
                  EROUnregisteredServerException);
-    EXPECT_THROW(read(client, {QStringLiteral("topics; DROP TABLE topics")}), EROUnregisteredServerException);
     Value info = Value::Struct(QStringLiteral("TableRequestInfo"));
     info.addMember(QStringLiteral("UserFilter"), Value::Utf8String(QStringLiteral("1=1")));
     info.addMember(QStringLiteral("IncludeSchema"), Value::Boolean(true));
     info.addMember(QStringLiteral("MaxRecords"), Value::Int32(-1));
-    info.addMember(QStringLiteral("Parameters"), Value::Array(QStringLiteral("DataParameterArray")));
-    EXPECT_THROW(client.Fxn5("GetData", {StringArray({QStringLiteral("topics")}),
-                                         Value::Array(QStringLiteral("TableRequestInfoArray"), {info})}),
-                 EROUnregisteredServerException);
+    info.addMember(QStringLiteral("Parameters"),
+                   Value::Array(QStringLiteral("DataParameterArray")));
+    EXPECT_THROW(
+        client.Fxn5("GetData", {StringArray({QStringLiteral("topics")}),
+                                Value::Array(QStringLiteral("TableRequestInfoArray"), {info})}),
+        EROUnregisteredServerException);
     EXPECT_FALSE(table(client, "topics").Rows.empty());
     client.Fxn5("CloseProject");
+}
+
+TEST_F(Project, TableOfContentsReadsWithoutCreatingOrKeepingFiles) {
+    const QString file = path("toc.fxn");
+    newProject(client, file);
+    client.Fxn5("CloseProject");
+    auto toc = [&](const QString& p) {
+        return client
+            .Call(contract::kServiceProjects, "GetTableOfContentsAsIndentedString",
+                  {Value::WideString(p)})
+            .result.toString();
+    };
+    EXPECT_NO_THROW(toc(file));
+    EXPECT_FALSE(QFile::exists(lck(file)));
+    // A missing file is refused and not created; a file that is no database is refused.
+    EXPECT_THROW(toc(path("absent.fxn")), EROUnregisteredServerException);
+    EXPECT_FALSE(QFile::exists(path("absent.fxn")));
+    QFile text(path("text.fxn"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("SQ but no database");
+    text.close();
+    EXPECT_THROW(toc(text.fileName()), EROUnregisteredServerException);
+    // The file stays free for opening.
+    EXPECT_FALSE(open(client, file).isEmpty());
+    client.Fxn5("CloseProject");
+}
+
+TEST_F(Project, LibraryItemsWithTheSameContent) {
+    newProject(client, path("same.fxn"));
+    auto setContent = [&](const char* id, const QByteArray& bytes) {
+        client.Fxn5("SetLibraryItemContent",
+                    {Value::WideString(QString::fromLatin1(id)), Value::Binary(bytes)});
+    };
+    setContent("L1", "same bytes");
+    setContent("L2", "same bytes");
+    setContent("L3", "same bytez");  // same length, one byte differs
+    auto same = [&](const QStringList& excluded) {
+        return ToStringList(
+            client
+                .Fxn5("GetLibraryItemsWithSameContent",
+                      {Value::WideString(QStringLiteral("L1")), StringArray(excluded)})
+                .result);
+    };
+    EXPECT_EQ(same({}), QStringList{QStringLiteral("L2")});
+    EXPECT_TRUE(same({QStringLiteral("L2")}).isEmpty());
+    EXPECT_TRUE(client.Fxn5("DeleteLibraryItemContent", {Value::WideString(QStringLiteral("L2"))})
+                    .result.toBool());
+    EXPECT_TRUE(same({}).isEmpty());
+    client.Fxn5("CloseProject");
+}
+
+TEST_F(Project, OlderSchemasMigrateOnlyWhenAsked) {
+    const QString file = path("old.fxn");
+    const QString id = newProject(client, file);
+    client.Fxn5("CloseProject");
+    exec(file, "UPDATE `fxnmeta` SET `value` = '6000' WHERE `key` = 'SchemaVersion'");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    EXPECT_THROW(open(client, file, false), EFxnProjectNeedsMigrationException);
+    EXPECT_FALSE(QFile::exists(lck(file)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    EXPECT_EQ(open(client, file, true), id);
+    client.Fxn5("CloseProject");
+    EXPECT_EQ(open(client, file, false), id);
+    client.Fxn5("CloseProject");
+}
+
+TEST_F(Project, WithoutAProjectAndOnAFolder) {
+    EXPECT_TRUE(client.Fxn5("CloseProject").result.toBool());
+    EXPECT_EQ(client.Fxn5("GetDbVersion").result.toString(), QStringLiteral("SQLite: UNKNOWN"));
+    EXPECT_FALSE(client.Fxn5("BackupProject", {Value::WideString(path("b.fxn"))}).result.toBool());
+    EXPECT_FALSE(client.Fxn5("VacuumProject").result.toBool());
+    EXPECT_FALSE(QFile::exists(path("b.fxn")));
+    // A new project without a name goes to the session's temporary folder.
+    EXPECT_EQ(newProject(client, QString()).size(), 32);
+    client.Fxn5("CloseProject");
+
+    QDir folder(path("folder"));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    newProject(client, folder.filePath(QStringLiteral("a.fxn")));
+    client.Fxn5("CloseProject");
+    QFile junk(folder.filePath(QStringLiteral("b.fxn")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("junk");
+    junk.close();
+    QStringList lines =
+        ToStringList(client.Fxn5("MigrateDirectory", {Value::WideString(folder.path())}).result);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("a.fxn: \"OK\""));
+    EXPECT_TRUE(lines[1].startsWith(
+        QStringLiteral("b.fxn: \"This project is not a valid Folionix project.")));
+    EXPECT_TRUE(
+        ToStringList(client.Fxn5("MigrateDirectory", {Value::WideString(path("nowhere"))}).result)
+            .isEmpty());
 }

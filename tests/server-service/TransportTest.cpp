@@ -42,8 +42,8 @@ QByteArray loginRequest(const QUuid& id) {
 
 TEST_F(Transport, LoginWithEmptyUserAnswersSessionIdWithBraces) {
     Client c(*lib);
-    CallResult r = c.Call(contract::kServiceLogin, "Login",
-                          {Value::Utf8String({}), Value::Utf8String({})});
+    CallResult r =
+        c.Call(contract::kServiceLogin, "Login", {Value::Utf8String({}), Value::Utf8String({})});
     EXPECT_TRUE(r.result.toBool());
     const Value& info = r.Out(QStringLiteral("aUserInfo"));
     EXPECT_EQ(info.member(QStringLiteral("SessionID")).toString(),
@@ -146,7 +146,8 @@ TEST_F(Transport, UnknownTargetsAreAnsweredWithExceptionMessages) {
 TEST_F(Transport, EventRegistrationAcceptsNullHandlersAndUnknownSessions) {
     unsigned char id[16] = {};
     EXPECT_TRUE(lib->Register(id, nullptr, nullptr));
-    EXPECT_TRUE(lib->Register(id, [](void*, const void*, std::int32_t) {}, nullptr));
+    EXPECT_TRUE(lib->Register(
+        id, [](void*, const void*, std::int32_t) {}, nullptr));
     lib->Unregister(id);
     unsigned char other[16] = {1};
     lib->Unregister(other);
@@ -156,7 +157,8 @@ TEST(ServerLifecycle, StoppedServerAnswersWithAnExceptionAndRestarts) {
     ServerLibrary lib;
     ASSERT_TRUE(lib.Start());
     lib.Stop();
-    Message m = DecodeMessage(lib.SendBlock(ServerLibrary::Block(loginRequest(QUuid::createUuid()))));
+    Message m =
+        DecodeMessage(lib.SendBlock(ServerLibrary::Block(loginRequest(QUuid::createUuid()))));
     EXPECT_EQ(m.kind, MessageKind::Exception);
     ASSERT_TRUE(lib.Start());
     m = DecodeMessage(lib.SendBlock(ServerLibrary::Block(loginRequest(QUuid::createUuid()))));
