@@ -233,30 +233,30 @@ QByteArray RVCSSFontFamily(const QString& fontName, bool utf8) {
 QByteArray RVTextStyleCSS(const TRVStyle& style, const TFontInfo& s, const TFontInfo* b,
                           bool multiline, bool utf8, bool link, const QByteArray& indent) {
     QByteArray out;
-    Emitter emit(out, multiline, indent);
-    if (!b || sizeKey(*b) != sizeKey(s)) emit("font-size: " + sizeText(s) + ";");
-    if (s.Options.Has(rvteoHidden) && !(b && b->Options.Has(rvteoHidden))) emit("display: none;");
+    Emitter put(out, multiline, indent);
+    if (!b || sizeKey(*b) != sizeKey(s)) put("font-size: " + sizeText(s) + ";");
+    if (s.Options.Has(rvteoHidden) && !(b && b->Options.Has(rvteoHidden))) put("display: none;");
     if ((!b && s.BiDiMode != rvbdUnspecified) || (b && b->BiDiMode != s.BiDiMode))
-        emit(" direction: " + bidiText(s.BiDiMode) + ";");
+        put(" direction: " + bidiText(s.BiDiMode) + ";");
     if (!b || b->FontName.compare(s.FontName, Qt::CaseInsensitive) != 0)
-        emit("font-family: " + RVCSSFontFamily(s.FontName, utf8) + ";");
+        put("font-family: " + RVCSSFontFamily(s.FontName, utf8) + ";");
     if (!b || b->Style.Has(fsItalic) != s.Style.Has(fsItalic))
-        emit(QByteArray("font-style: ") + (s.Style.Has(fsItalic) ? "italic" : "normal") + ";");
+        put(QByteArray("font-style: ") + (s.Style.Has(fsItalic) ? "italic" : "normal") + ";");
     if (!b || b->Style.Has(fsBold) != s.Style.Has(fsBold))
-        emit(QByteArray("font-weight: ") + (s.Style.Has(fsBold) ? "bold" : "normal") + ";");
-    if (!b || b->Color != s.Color) emit("color: " + RVHTMLColor(s.Color) + ";");
+        put(QByteArray("font-weight: ") + (s.Style.Has(fsBold) ? "bold" : "normal") + ";");
+    if (!b || b->Color != s.Color) put("color: " + RVHTMLColor(s.Color) + ";");
     if ((!b && s.CharSpacing != 0) || (b && b->CharSpacing != s.CharSpacing))
-        emit("letter-spacing: " + RVGetCSSSize(style, s.CharSpacing) + ";");
+        put("letter-spacing: " + RVGetCSSSize(style, s.CharSpacing) + ";");
     const bool caps = s.StyleEx.Has(rvfsAllCaps), bcaps = b && b->StyleEx.Has(rvfsAllCaps);
-    if (caps && !bcaps) emit("text-transform: uppercase;");
-    if (!caps && bcaps) emit("text-transform: none;");
+    if (caps && !bcaps) put("text-transform: uppercase;");
+    if (!caps && bcaps) put("text-transform: none;");
     if ((!b && (s.BackColor != clNone || !multiline)) || (b && b->BackColor != s.BackColor))
-        emit("background-color: " + colorOrTransparent(s.BackColor) + ";");
+        put("background-color: " + colorOrTransparent(s.BackColor) + ";");
     const QByteArray va = vAlignOf(s);
-    if (!va.isEmpty() && (!b || vAlignOf(*b) != va)) emit("vertical-align: " + va + ";");
+    if (!va.isEmpty() && (!b || vAlignOf(*b) != va)) put("vertical-align: " + va + ";");
     const QByteArray deco = decorationOf(s);
     if (!b || decorationOf(*b) != deco || (link && deco == "none"))
-        emit("text-decoration: " + deco + ";");
+        put("text-decoration: " + deco + ";");
     return out;
 }
 
@@ -264,75 +264,75 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
                           const TCustomRVParaInfo* b, bool multiline, bool ignoreLeftAlign,
                           bool ignoreStartIndents, TRVBiDiMode mainDir, const QByteArray& indent) {
     QByteArray out;
-    Emitter emit(out, multiline, indent);
+    Emitter put(out, multiline, indent);
     static const char* const align[] = {"left", "right", "center", "justify", "justify"};
     if ((!b && !(s.Alignment == rvaLeft && ignoreLeftAlign)) || (b && b->Alignment != s.Alignment)) {
-        emit(QByteArray("text-align: ") + align[s.Alignment] + ";");
-        if (s.Alignment == rvaJustify && b) emit("text-justify: inter-word;");
-        if (s.Alignment == rvaDistribute) emit("text-justify: distribute;");
+        put(QByteArray("text-align: ") + align[s.Alignment] + ";");
+        if (s.Alignment == rvaJustify && b) put("text-justify: inter-word;");
+        if (s.Alignment == rvaDistribute) put("text-justify: distribute;");
     }
     if ((s.Alignment == rvaJustify || s.Alignment == rvaDistribute) &&
         (!b || b->Alignment != s.Alignment || b->LastLineAlignment != s.LastLineAlignment)) {
         static const char* const last[] = {"auto", "left", "right", "center", "justify"};
-        emit(QByteArray("text-align-last: ") + last[s.LastLineAlignment] + ";");
+        put(QByteArray("text-align-last: ") + last[s.LastLineAlignment] + ";");
     }
     if ((!b && s.BiDiMode != rvbdUnspecified) || (b && b->BiDiMode != s.BiDiMode))
-        emit("direction: " + bidiText(s.BiDiMode) + ";");
+        put("direction: " + bidiText(s.BiDiMode) + ";");
     if (!ignoreStartIndents && (!b || b->FirstIndent != s.FirstIndent))
-        emit("text-indent: " + RVGetCSSSize(style, s.FirstIndent) + ";");
+        put("text-indent: " + RVGetCSSSize(style, s.FirstIndent) + ";");
     if (s.LineSpacingType == rvlsPercent) {
         if ((!b && s.LineSpacing != 100) ||
             (b && (b->LineSpacingType != s.LineSpacingType || b->LineSpacing != s.LineSpacing))) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "line-height: %d.%.2d;", s.LineSpacing / 100,
                           s.LineSpacing % 100);
-            emit(buf);
+            put(buf);
         }
     } else if (s.LineSpacingType != rvlsSpaceBetween) {
         if (!b || b->LineSpacingType != s.LineSpacingType || b->LineSpacing != s.LineSpacing)
-            emit("line-height: " + RVGetCSSSize(style, s.LineSpacing) + ";");
+            put("line-height: " + RVGetCSSSize(style, s.LineSpacing) + ";");
     }
     auto flag = [&](TRVParaOption o, const char* on, const char* off) {
         if (s.Options.Has(o))
-            emit(on);
+            put(on);
         else if (b && b->Options.Has(o))
-            emit(off);
+            put(off);
     };
     flag(rvpaoNoWrap, "white-space: nowrap;", "white-space: normal;");
     flag(rvpaoKeepLinesTogether, "page-break-inside: avoid;", "page-break-inside: auto;");
     flag(rvpaoKeepWithNext, "page-break-after: avoid;", "page-break-after: auto;");
     if (s.Options.Has(rvpaoWidowOrphanControl)) {
-        emit("widows: 2;");
-        emit("orphans: 2;");
+        put("widows: 2;");
+        put("orphans: 2;");
     } else if (b && b->Options.Has(rvpaoWidowOrphanControl)) {
-        emit("widows: 1;");
-        emit("orphans: 1;");
+        put("widows: 1;");
+        put("orphans: 1;");
     }
     TRVRect p;
     if (borderVisible(s.Border)) {
-        emit("border-color: " + RVHTMLColor(s.Border.Color) + ";");
-        emit(QByteArray("border-style: ") + (s.Border.Style == rvbSingle ? "solid" : "double") +
+        put("border-color: " + RVHTMLColor(s.Border.Color) + ";");
+        put(QByteArray("border-style: ") + (s.Border.Style == rvbSingle ? "solid" : "double") +
              ";");
-        emit("border-width: " + RVGetCSSSize(style, totalBorderWidth(s.Border)) + ";");
+        put("border-width: " + RVGetCSSSize(style, totalBorderWidth(s.Border)) + ";");
         const auto& v = s.Border.VisibleBorders;
-        if (!v.Top) emit("border-top: none;");
-        if (!v.Right) emit("border-right: none;");
-        if (!v.Bottom) emit("border-bottom: none;");
-        if (!v.Left) emit("border-left: none;");
+        if (!v.Top) put("border-top: none;");
+        if (!v.Right) put("border-right: none;");
+        if (!v.Bottom) put("border-bottom: none;");
+        if (!v.Left) put("border-left: none;");
         p = s.Border.BorderOffsets;
     } else if (b && borderVisible(b->Border)) {
-        emit("border: none;");
+        put("border: none;");
     }
     const TColor bg = s.Background.Color;
     if ((!b && bg != clNone) || (b && b->Background.Color != bg))
-        emit("background: " + colorOrTransparent(bg) + ";");
+        put("background: " + colorOrTransparent(bg) + ";");
     if (bg != clNone && ((!b && s.Background.Opacity != 100000) ||
                          (b && b->Background.Opacity != s.Background.Opacity))) {
         if (s.Background.Opacity == 100000) {
-            emit("background-color: " + RVHTMLColor(bg) + ";");
+            put("background-color: " + RVHTMLColor(bg) + ";");
         } else {
             const TColor rgb = RVColorToRGB(bg);
-            emit("background-color: rgba(" + QByteArray::number(rgb & 0xFF) + "," +
+            put("background-color: rgba(" + QByteArray::number(rgb & 0xFF) + "," +
                  QByteArray::number((rgb >> 8) & 0xFF) + "," +
                  QByteArray::number((rgb >> 16) & 0xFF) + "," +
                  RVCSSPoints(s.Background.Opacity / 100000.0, false) + ");");
@@ -348,19 +348,19 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
     TRVRect pb;
     if (b) boxOf(*b, pb);
     if (!b || !sameRect(pb, p))
-        emit("padding: " + RVGetCSSSize(style, p.Top) + " " + RVGetCSSSize(style, p.Right) + " " +
+        put("padding: " + RVGetCSSSize(style, p.Top) + " " + RVGetCSSSize(style, p.Right) + " " +
              RVGetCSSSize(style, p.Bottom) + " " + RVGetCSSSize(style, p.Left) + ";");
     const Margins m = marginsOf(s, p);
     if (!(b && marginsOf(*b, pb) == m)) {
         if (ignoreStartIndents) {
             const TRVBiDiMode dir = s.BiDiMode != rvbdUnspecified ? s.BiDiMode : mainDir;
             const bool rtl = dir == rvbdRightToLeft;
-            if (rtl) emit("margin-left: " + RVGetCSSSize(style, m.l) + ";");
-            emit("margin-top: " + RVGetCSSSize(style, m.t) + ";");
-            if (!rtl) emit("margin-right: " + RVGetCSSSize(style, m.r) + ";");
-            emit("margin-bottom: " + RVGetCSSSize(style, m.b) + ";");
+            if (rtl) put("margin-left: " + RVGetCSSSize(style, m.l) + ";");
+            put("margin-top: " + RVGetCSSSize(style, m.t) + ";");
+            if (!rtl) put("margin-right: " + RVGetCSSSize(style, m.r) + ";");
+            put("margin-bottom: " + RVGetCSSSize(style, m.b) + ";");
         } else {
-            emit("margin: " + RVGetCSSSize(style, m.t) + " " + RVGetCSSSize(style, m.r) + " " +
+            put("margin: " + RVGetCSSSize(style, m.t) + " " + RVGetCSSSize(style, m.r) + " " +
                  RVGetCSSSize(style, m.b) + " " + RVGetCSSSize(style, m.l) + ";");
         }
     }

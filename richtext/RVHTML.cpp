@@ -362,7 +362,7 @@ void Walker::Content() {
                     closeLists();
                     const QByteArray a = paraAttrs(i);
                     const QByteArray sp = a.isEmpty() ? QByteArray() : " " + a;
-                    if (!marker && item->GetBoolValue(rvbpNoHTML_P)) {
+                    if (!marker && (item->GetBoolValue(rvbpNoHTML_P) || item->StyleNo == rvsTable)) {
                         if (!a.isEmpty()) {
                             o_.line(sd_.Indent + "<div" + sp + ">");
                             closeKind_ = 1;
