@@ -370,7 +370,6 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
                 if (!RVSaveHTMLDataToStream(*cell, s, cell->Color, sd))
                     throw ItemWriteError("cell could not be written");
                 sd.CurrentFileColor = saved;
-                put(s, "\r\n");
             } else {
                 put(s, sd.Indent + "<br" + sd.GetEndingSlash() + ">\r\n");
             }

@@ -184,9 +184,10 @@ void buildShowcase(HDoc& d, const QString& picDir) {
     t->Cell(1, 1)->Items.clear();
     t->Cell(1, 1)->AddText(QStringLiteral("cell"), 0, 0);
     d->AddItem(std::move(t), 0);
+    const TRVGraphic box = pngPicture(qRgb(30, 120, 200), 40, 20);
     for (int i = 0; i < 2; ++i) {
         auto g = std::make_unique<TRVGraphicItemInfo>(d.doc.get());
-        g->Image = pngPicture(qRgb(30, 120, 200), 40, 20);
+        g->Image = box;
         g->Alt = QStringLiteral("a \"box\"");
         d->AddItem(std::move(g), 0);
     }
