@@ -43,7 +43,9 @@ int reducedSize(int a) {
     return 2 * q - 1;
 }
 
-bool isSubSuper(const TCustomRVFontInfo& s) { return s.SubSuperScriptType != rvsssNormal; }
+bool isSubSuper(const TCustomRVFontInfo& s) {
+    return s.SubSuperScriptType != rvsssNormal;
+}
 int sizeKey(const TCustomRVFontInfo& s) {
     return isSubSuper(s) ? reducedSize(s.SizeDouble / 2) : s.SizeDouble;
 }
@@ -84,17 +86,24 @@ QByteArray colorOrTransparent(TColor c) {
     return c == clNone ? QByteArray("transparent") : RVHTMLColor(c);
 }
 
-bool borderVisible(const TRVBorder& b) { return b.Style != rvbNone && b.Color != clNone; }
+bool borderVisible(const TRVBorder& b) {
+    return b.Style != rvbNone && b.Color != clNone;
+}
 
 int totalBorderWidth(const TRVBorder& b) {
     if (!borderVisible(b)) return 0;
     switch (b.Style) {
-        case rvbSingle: return b.Width;
-        case rvbDouble: return 2 * b.Width + b.InternalWidth;
-        case rvbTriple: return 3 * b.Width + 2 * b.InternalWidth;
+        case rvbSingle:
+            return b.Width;
+        case rvbDouble:
+            return 2 * b.Width + b.InternalWidth;
+        case rvbTriple:
+            return 3 * b.Width + 2 * b.InternalWidth;
         case rvbThickInside:
-        case rvbThickOutside: return 3 * b.Width + b.InternalWidth;
-        default: return 0;
+        case rvbThickOutside:
+            return 3 * b.Width + b.InternalWidth;
+        default:
+            return 0;
     }
 }
 
@@ -120,8 +129,8 @@ Margins marginsOf(const TCustomRVParaInfo& s, const TRVRect& p) {
 
 // Bullet recognition: "disc", "square", "circle" or empty.
 QByteArray bulletType(const TRVListLevel& level) {
-    const QString bullet = level.ListType == rvlstUnicodeBullet ? level.FormatStringW
-                                                                : level.FormatString;
+    const QString bullet =
+        level.ListType == rvlstUnicodeBullet ? level.FormatStringW : level.FormatString;
     if (bullet.size() != 1) return {};
     const QString font = level.Font ? level.Font->Name : QStringLiteral("Arial");
     const char16_t c = bullet[0].unicode();
@@ -186,18 +195,26 @@ QByteArray RVCSSPoints(double value, bool withUnit) {
 
 QByteArray RVGetCSSSize(const TRVStyle& style, int value) {
     switch (style.Units) {
-        case rvstuTwips: return RVCSSPoints(value / 20.0);
-        case rvstuEMU: return RVCSSPoints(value / 12700.0);
-        default: return QByteArray::number(mulDiv(value, 96, style.UnitsPixelsPerInch)) + "px";
+        case rvstuTwips:
+            return RVCSSPoints(value / 20.0);
+        case rvstuEMU:
+            return RVCSSPoints(value / 12700.0);
+        default:
+            return QByteArray::number(mulDiv(value, 96, style.UnitsPixelsPerInch)) + "px";
     }
 }
 
 int RVGetAsHTMLPixels(const TRVStyle& style, int value) {
     int r;
     switch (style.Units) {
-        case rvstuTwips: r = int(std::lround(value / 1440.0 * 96.0)); break;
-        case rvstuEMU: r = int(std::lround(value / 914400.0 * 96.0)); break;
-        default: return mulDiv(value, 96, style.UnitsPixelsPerInch);
+        case rvstuTwips:
+            r = int(std::lround(value / 1440.0 * 96.0));
+            break;
+        case rvstuEMU:
+            r = int(std::lround(value / 914400.0 * 96.0));
+            break;
+        default:
+            return mulDiv(value, 96, style.UnitsPixelsPerInch);
     }
     if (r == 0 && value != 0) r = value > 0 ? 1 : -1;
     return r;
@@ -266,7 +283,8 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
     QByteArray out;
     Emitter put(out, multiline, indent);
     static const char* const align[] = {"left", "right", "center", "justify", "justify"};
-    if ((!b && !(s.Alignment == rvaLeft && ignoreLeftAlign)) || (b && b->Alignment != s.Alignment)) {
+    if ((!b && !(s.Alignment == rvaLeft && ignoreLeftAlign)) ||
+        (b && b->Alignment != s.Alignment)) {
         put(QByteArray("text-align: ") + align[s.Alignment] + ";");
         if (s.Alignment == rvaJustify && b) put("text-justify: inter-word;");
         if (s.Alignment == rvaDistribute) put("text-justify: distribute;");
@@ -312,7 +330,7 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
     if (borderVisible(s.Border)) {
         put("border-color: " + RVHTMLColor(s.Border.Color) + ";");
         put(QByteArray("border-style: ") + (s.Border.Style == rvbSingle ? "solid" : "double") +
-             ";");
+            ";");
         put("border-width: " + RVGetCSSSize(style, totalBorderWidth(s.Border)) + ";");
         const auto& v = s.Border.VisibleBorders;
         if (!v.Top) put("border-top: none;");
@@ -333,9 +351,9 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
         } else {
             const TColor rgb = RVColorToRGB(bg);
             put("background-color: rgba(" + QByteArray::number(rgb & 0xFF) + "," +
-                 QByteArray::number((rgb >> 8) & 0xFF) + "," +
-                 QByteArray::number((rgb >> 16) & 0xFF) + "," +
-                 RVCSSPoints(s.Background.Opacity / 100000.0, false) + ");");
+                QByteArray::number((rgb >> 8) & 0xFF) + "," +
+                QByteArray::number((rgb >> 16) & 0xFF) + "," +
+                RVCSSPoints(s.Background.Opacity / 100000.0, false) + ");");
         }
     }
     if (bg != clNone) {
@@ -349,7 +367,7 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
     if (b) boxOf(*b, pb);
     if (!b || !sameRect(pb, p))
         put("padding: " + RVGetCSSSize(style, p.Top) + " " + RVGetCSSSize(style, p.Right) + " " +
-             RVGetCSSSize(style, p.Bottom) + " " + RVGetCSSSize(style, p.Left) + ";");
+            RVGetCSSSize(style, p.Bottom) + " " + RVGetCSSSize(style, p.Left) + ";");
     const Margins m = marginsOf(s, p);
     if (!(b && marginsOf(*b, pb) == m)) {
         if (ignoreStartIndents) {
@@ -361,7 +379,7 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
             put("margin-bottom: " + RVGetCSSSize(style, m.b) + ";");
         } else {
             put("margin: " + RVGetCSSSize(style, m.t) + " " + RVGetCSSSize(style, m.r) + " " +
-                 RVGetCSSSize(style, m.b) + " " + RVGetCSSSize(style, m.l) + ";");
+                RVGetCSSSize(style, m.b) + " " + RVGetCSSSize(style, m.l) + ";");
         }
     }
     return out;
@@ -372,14 +390,29 @@ QByteArray RVListLevelCSS(const TRVStyle& style, const TRVListLevel& level,
     QByteArray t;
     switch (level.ListType) {
         case rvlstBullet:
-        case rvlstUnicodeBullet: t = bulletType(level); break;
-        case rvlstDecimalLeadingZero: t = "decimal-leading-zero"; break;
-        case rvlstLowerAlpha: t = "lower-alpha"; break;
-        case rvlstUpperAlpha: t = "upper-alpha"; break;
-        case rvlstLowerRoman: t = "lower-roman"; break;
-        case rvlstUpperRoman: t = "upper-roman"; break;
-        case rvlstLowerGreek: t = "lower-greek"; break;
-        default: break;
+        case rvlstUnicodeBullet:
+            t = bulletType(level);
+            break;
+        case rvlstDecimalLeadingZero:
+            t = "decimal-leading-zero";
+            break;
+        case rvlstLowerAlpha:
+            t = "lower-alpha";
+            break;
+        case rvlstUpperAlpha:
+            t = "upper-alpha";
+            break;
+        case rvlstLowerRoman:
+            t = "lower-roman";
+            break;
+        case rvlstUpperRoman:
+            t = "upper-roman";
+            break;
+        case rvlstLowerGreek:
+            t = "lower-greek";
+            break;
+        default:
+            break;
     }
     const QByteArray typeText = t.isEmpty() ? QByteArray() : "list-style-type: " + t + ";";
     if (onlyListType) return typeText;
@@ -388,8 +421,9 @@ QByteArray RVListLevelCSS(const TRVStyle& style, const TRVListLevel& level,
     if (dir == rvbdRightToLeft) std::swap(left, right);
     const QByteArray tail = typeText.isEmpty() ? QByteArray() : " " + typeText;
     if (level.MarkerIndent < level.LeftIndent)
-        return "text-indent: " + RVGetCSSSize(style, level.FirstIndent) + "; padding: 0; margin: 0 " +
-               right + " 0 " + left + "; list-style-position: outside;" + tail;
+        return "text-indent: " + RVGetCSSSize(style, level.FirstIndent) +
+               "; padding: 0; margin: 0 " + right + " 0 " + left +
+               "; list-style-position: outside;" + tail;
     return "text-indent: " + RVGetCSSSize(style, level.MarkerIndent - level.LeftIndent) +
            "; padding: 0; margin: 0 " + right + " 0 " + left + "; list-style-position: inside;" +
            tail;
@@ -416,8 +450,8 @@ QByteArray RVListRuleText(const TRVStyle& style, const TRVListInfo& list, int le
     if (options.Has(rvcssMarkersAsText)) {
         const auto k = level.ListType;
         if (k == rvlstPicture || k == rvlstImageList || k == rvlstImageListCounter) return {};
-        QByteArray s = RVMarkerFontCSS(level.Font.value_or(TRVMarkerFont{}), true,
-                                       options.Has(rvcssUTF8));
+        QByteArray s =
+            RVMarkerFontCSS(level.Font.value_or(TRVMarkerFont{}), true, options.Has(rvcssUTF8));
         const int w = level.LeftIndent + level.FirstIndent - level.MarkerIndent;
         if (w > 0)
             s += " display: inline-block; text-indent: " + RVGetCSSSize(style, 0) +
@@ -477,9 +511,10 @@ QByteArray RVStyleCSS(const TRVStyle& style, TRVSaveCSSOptions options, const QB
     const int np = int(style.ParaStyles.size());
     for (int n = 0; n < np; ++n) {
         const TParaInfo& s = style.ParaStyles[size_t(n)];
-        const QByteArray c = (s.Standard && !s.StyleName.isEmpty())
-                                 ? " /* " + RVEncodeHTML(s.StyleName, utf8, style.DefCodePage) + " */"
-                                 : QByteArray();
+        const QByteArray c =
+            (s.Standard && !s.StyleName.isEmpty())
+                ? " /* " + RVEncodeHTML(s.StyleName, utf8, style.DefCodePage) + " */"
+                : QByteArray();
         if (n != 0 || noDef)
             out += ".rvps" + QByteArray::number(n) + c + CRLF;
         else

@@ -72,7 +72,7 @@ private:
     const TParaInfo& para(int paraNo) const {
         static const TParaInfo none;
         return paraNo >= 0 && paraNo < int(st_.ParaStyles.size()) ? st_.ParaStyles[size_t(paraNo)]
-                                                                   : none;
+                                                                  : none;
     }
     QByteArray breakClearText(int itemNo) const;
     QByteArray paraOwnCSS(int itemNo, bool listPara) const;
@@ -123,8 +123,10 @@ QByteArray Walker::paraOwnCSS(int itemNo, bool listPara) const {
     QByteArray p = RVParaStyleCSS(st_, para(d_.GetItemPara(itemNo)), nullptr, false, false,
                                   listPara, d_.GetParaBiDiMode(d_.GetItemPara(itemNo)), " ")
                        .trimmed();
-    if (!p.isEmpty() && !pb.isEmpty()) p += " " + pb;
-    else if (p.isEmpty()) p = pb;
+    if (!p.isEmpty() && !pb.isEmpty())
+        p += " " + pb;
+    else if (p.isEmpty())
+        p = pb;
     return p;
 }
 
@@ -184,12 +186,13 @@ void Walker::changeLevel(const TRVListInfo& list, int from, int to) {
         if (n != 0) sd_.IncIndent();
         o_.w(sd_.Indent);
         const int ln = std::min(n, last);
-        const QByteArray css = RVListLevelCSS(st_, list.Levels[size_t(ln)],
-                                              ln > 0 ? &list.Levels[size_t(ln - 1)] : nullptr,
-                                              rvbdUnspecified, false);
+        const QByteArray css =
+            RVListLevelCSS(st_, list.Levels[size_t(ln)],
+                           ln > 0 ? &list.Levels[size_t(ln - 1)] : nullptr, rvbdUnspecified, false);
         const int idx = sd_.FListBullets.Find(css);
-        const QByteArray attr = idx >= 0 ? "class=" + sd_.GetStrAttrVal("list" + QByteArray::number(idx))
-                                         : "style=\"" + css + "\"";
+        const QByteArray attr = idx >= 0
+                                    ? "class=" + sd_.GetStrAttrVal("list" + QByteArray::number(idx))
+                                    : "style=\"" + css + "\"";
         o_.line((isNumbered(lvl(n)) ? "<ol " : "<ul ") + attr + ">");
         sd_.FListIndexes.push_back(0);
     }
@@ -311,8 +314,8 @@ void Walker::textItem(int itemNo) {
     bool nextSpace = false;
     if (!last) {
         TCustomRVItemInfo* next = d_.GetItem(itemNo + 1);
-        nextSpace = next->StyleNo == rvsTab ||
-                    (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
+        nextSpace =
+            next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
     }
     const TFontInfo& f = st_.TextStyles[size_t(item->StyleNo)];
     o_.w(RVMakeHTMLText(item->ItemText, f.FontName, f.Options.Has(rvteoHTMLCode), nextSpace, last,
@@ -329,7 +332,10 @@ void Walker::Content() {
                 QByteArray clear;
                 const bool l = d_.GetClearLeft(i), r = d_.GetClearRight(i);
                 if (l || r)
-                    clear = QByteArray(" style=\"clear: ") + (l && r ? "both" : l ? "left" : "right") +
+                    clear = QByteArray(" style=\"clear: ") +
+                            (l && r ? "both"
+                             : l    ? "left"
+                                    : "right") +
                             ";\"";
                 o_.w("<br" + clear + sd_.GetEndingSlash() + ">");
             } else {
@@ -343,7 +349,8 @@ void Walker::Content() {
                     const int paraNo = item->ParaNo;
                     const QByteArray tag = paraTag(paraNo);
                     const QByteArray ind =
-                        "text-indent: " + RVGetCSSSize(st_, level->MarkerIndent - level->LeftIndent) +
+                        "text-indent: " +
+                        RVGetCSSSize(st_, level->MarkerIndent - level->LeftIndent) +
                         "; margin-left: " + RVGetCSSSize(st_, level->LeftIndent) + ";";
                     if ((paraNo == 0 && !sd_.Has(rvsoNoDefCSSStyle)) || sd_.Has(rvsoInlineCSS))
                         o_.w(sd_.Indent + "<" + tag + " style=\"" +
@@ -362,7 +369,8 @@ void Walker::Content() {
                     closeLists();
                     const QByteArray a = paraAttrs(i);
                     const QByteArray sp = a.isEmpty() ? QByteArray() : " " + a;
-                    if (!marker && (item->GetBoolValue(rvbpNoHTML_P) || item->StyleNo == rvsTable)) {
+                    if (!marker &&
+                        (item->GetBoolValue(rvbpNoHTML_P) || item->StyleNo == rvsTable)) {
                         if (!a.isEmpty()) {
                             o_.line(sd_.Indent + "<div" + sp + ">");
                             closeKind_ = 1;
@@ -438,15 +446,17 @@ void Walker::notes() {
         std::vector<TCustomRVNoteItemInfo*> list;
         collectNotes(*d_.GetAbsoluteRootData(), kind, list);
         if (list.empty()) continue;
-        const QByteArray color = sd_.UseCSS ? QByteArray("style= \"color: #c0c0c0; border-width: 0px\"")
-                                            : QByteArray("color=\"#c0c0c0\"");
+        const QByteArray color = sd_.UseCSS
+                                     ? QByteArray("style= \"color: #c0c0c0; border-width: 0px\"")
+                                     : QByteArray("color=\"#c0c0c0\"");
         o_.line("<hr " + sd_.GetNoValueAttribute("noshade") + " " + color +
                 " width=\"30%\" align=\"left\" size=\"2\" " + sd_.GetEndingSlash() + ">");
         sd_.BeginSavingSubDoc(false);
         for (TCustomRVNoteItemInfo* note : list) {
             o_.w("<a name=\"" + enc(RVNoteAnchorName(sd_, *note)) + "\"></a>");
             if (note->Document) {
-                if (!RVSaveHTMLDataToStream(*note->Document, stream_, page_, sd_)) throw WriteError{};
+                if (!RVSaveHTMLDataToStream(*note->Document, stream_, page_, sd_))
+                    throw WriteError{};
             }
         }
         sd_.EndSavingSubDoc(false);
@@ -457,8 +467,8 @@ QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
                    const QByteArray& sep) {
     const TRVStyle& st = *data.GetRVStyle();
     auto px = [&](int v) {
-        return QByteArray::number(
-            int(std::llround(double(v) * 96.0 / double(st.UnitsPixelsPerInch ? st.UnitsPixelsPerInch : 96))));
+        return QByteArray::number(int(std::llround(
+            double(v) * 96.0 / double(st.UnitsPixelsPerInch ? st.UnitsPixelsPerInch : 96))));
     };
     QByteArray s = "margin: " + px(sd.TopMargin) + "px " + px(sd.RightMargin) + "px " +
                    px(sd.BottomMargin) + "px " + px(sd.LeftMargin) + "px;";
@@ -468,24 +478,28 @@ QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
 
 void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageColor) {
     const TRVStyle& st = *data.GetRVStyle();
-    QByteArray e = sd.Has(rvsoUTF8) ? QByteArray("UTF-8")
-                                    : (st.TextStyles.empty() ? QByteArray()
-                                                             : RVCharsetName(st.TextStyles[0].Charset));
+    QByteArray e =
+        sd.Has(rvsoUTF8)
+            ? QByteArray("UTF-8")
+            : (st.TextStyles.empty() ? QByteArray() : RVCharsetName(st.TextStyles[0].Charset));
     if (sd.Has(rvsoXHTML)) {
         o.w("<?xml version=\"1.0\"");
         if (!e.isEmpty()) o.w(" encoding=\"" + e + "\"");
         o.line("?>");
         if (sd.Has(rvsoMarkersAsText))
-            o.line("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-                   "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">");
+            o.line(
+                "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">");
         else
-            o.line("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-                   "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
+            o.line(
+                "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
         o.line("<html xmlns=\"http://www.w3.org/1999/xhtml\">");
     } else {
         if (sd.Has(rvsoMarkersAsText))
-            o.line("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
-                   "\"http://www.w3.org/TR/html4/strict.dtd\">");
+            o.line(
+                "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+                "\"http://www.w3.org/TR/html4/strict.dtd\">");
         else
             o.line("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">");
         o.w("<html>");
@@ -493,8 +507,8 @@ void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageCol
     o.line("<head><title>" + sd.Encode(st, sd.Title) + "</title>");
     const QByteArray slash = sd.GetEndingSlash();
     if (!e.isEmpty())
-        o.line("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + e + "\"" + slash +
-               ">");
+        o.line("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + e + "\"" +
+               slash + ">");
     o.line("<meta http-equiv=\"Content-Style-Type\" content=\"text/css\"" + slash + ">");
     if (!sd.Has(rvsoInlineCSS) || !sd.ExtraStyles.isEmpty()) {
         o.w("<style type=\"text/css\">");
@@ -534,7 +548,9 @@ void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageCol
 
 }  // namespace
 
-TRVHTMLSavingData::TRVHTMLSavingData() { FOldSaveOptionsArray.reserve(10); }
+TRVHTMLSavingData::TRVHTMLSavingData() {
+    FOldSaveOptionsArray.reserve(10);
+}
 
 QByteArray TRVHTMLSavingData::GetStrAttrVal(const QByteArray& v) const {
     if (!Has(rvsoXHTML)) return v;
@@ -629,7 +645,8 @@ bool RVSaveHTMLDataToStream(TCustomRVData& data, QIODevice& stream, TColor pageC
         }
         if (!middle && !lastOnly) headPart(data, o, sd, pageColor);
         if (!first && !lastOnly) {
-            const QByteArray sep = "<br clear=" + sd.GetStrAttrVal("all") + sd.GetEndingSlash() + ">";
+            const QByteArray sep =
+                "<br clear=" + sd.GetStrAttrVal("all") + sd.GetEndingSlash() + ">";
             if (header) {
                 sd.BeginSavingSubDoc(false);
                 const bool ok = RVSaveHTMLDataToStream(*header, stream, pageColor, sd);
@@ -677,14 +694,14 @@ bool RVSaveHTMLToStreamEx(TRVDocument& doc, QIODevice& stream, const QString& pa
 }
 
 bool RVSaveHTMLEx(TRVDocument& doc, const QString& fileName, const QString& title,
-                  const QString& imgPrefix, const QString& extraStyles,
-                  const QString& externalCSS, const QString& cpPrefix, TRVSaveOptions options) {
+                  const QString& imgPrefix, const QString& extraStyles, const QString& externalCSS,
+                  const QString& cpPrefix, TRVSaveOptions options) {
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     QString path = QFileInfo(fileName).absolutePath();
     if (!path.endsWith(u'/')) path += u'/';
-    return RVSaveHTMLToStreamEx(doc, f, path, title, imgPrefix, extraStyles, externalCSS,
-                                cpPrefix, options);
+    return RVSaveHTMLToStreamEx(doc, f, path, title, imgPrefix, extraStyles, externalCSS, cpPrefix,
+                                options);
 }
 
 }  // namespace fxn

@@ -81,7 +81,8 @@ public:
     std::map<const TCustomRVItemInfo*, int> SeqPositions;
     // Optional location question for pictures (document, item number, path, background colour,
     // location, do-default). itemNo -1 for backgrounds.
-    std::function<void(TCustomRVData&, int, const QString&, TColor, QString&, bool&)> OnHTMLSaveImage;
+    std::function<void(TCustomRVData&, int, const QString&, TColor, QString&, bool&)>
+        OnHTMLSaveImage;
 
     bool Has(TRVSaveOption o) const { return SaveOptions.Has(o); }
     QByteArray GetEndingSlash() const { return Has(rvsoXHTML) ? " /" : ""; }
@@ -121,8 +122,8 @@ bool RVSaveHTMLToStreamEx(TRVDocument& doc, QIODevice& stream, const QString& pa
                           TRVHTMLSavingData* state = nullptr);
 // The same into a file; Path is the file's folder.
 bool RVSaveHTMLEx(TRVDocument& doc, const QString& fileName, const QString& title,
-                  const QString& imgPrefix, const QString& extraStyles,
-                  const QString& externalCSS, const QString& cpPrefix, TRVSaveOptions options);
+                  const QString& imgPrefix, const QString& extraStyles, const QString& externalCSS,
+                  const QString& cpPrefix, TRVSaveOptions options);
 
 // The options the topic editor uses (0x5124).
 constexpr std::uint64_t RVEditorHTMLOptionBits = 0x5124;

@@ -22,7 +22,9 @@ void put(QIODevice& s, const QByteArray& b) {
     if (!b.isEmpty() && s.write(b) != b.size()) throw ItemWriteError("write failed");
 }
 
-const TRVStyle& styleOf(TCustomRVData& d) { return *d.GetRVStyle(); }
+const TRVStyle& styleOf(TCustomRVData& d) {
+    return *d.GetRVStyle();
+}
 
 bool isHTMLFormat(graphics::PictureFormat f) {
     return f == graphics::PictureFormat::Png || f == graphics::PictureFormat::Jpeg ||
@@ -85,12 +87,23 @@ QByteArray rectCSS(const TRVStyle& st, const TRVRectItemInfo& r, int height, boo
     }
     switch (r.VAlign) {
         case rvvaMiddle:
-        case rvvaAbsMiddle: parts << "vertical-align: middle;"; break;
-        case rvvaAbsTop: parts << "vertical-align: text-top;"; break;
-        case rvvaAbsBottom: parts << "vertical-align: text-bottom;"; break;
-        case rvvaLeft: parts << "float: left;"; break;
-        case rvvaRight: parts << "float: right;"; break;
-        default: break;
+        case rvvaAbsMiddle:
+            parts << "vertical-align: middle;";
+            break;
+        case rvvaAbsTop:
+            parts << "vertical-align: text-top;";
+            break;
+        case rvvaAbsBottom:
+            parts << "vertical-align: text-bottom;";
+            break;
+        case rvvaLeft:
+            parts << "float: left;";
+            break;
+        case rvvaRight:
+            parts << "float: right;";
+            break;
+        default:
+            break;
     }
     if (r.Hidden) parts << "display: none;";
     if (r.Spacing > 0 && !spacingInSize) parts << "padding : " + RVGetCSSSize(st, r.Spacing) + ";";
@@ -98,7 +111,8 @@ QByteArray rectCSS(const TRVStyle& st, const TRVRectItemInfo& r, int height, boo
         parts << "background-color : " + RVHTMLColor(r.BackgroundColor) + ";";
     if (r.BorderWidth > 0)
         parts << "border : " +
-                     (r.BorderColor == clNone ? QByteArray("transparent") : RVHTMLColor(r.BorderColor)) +
+                     (r.BorderColor == clNone ? QByteArray("transparent")
+                                              : RVHTMLColor(r.BorderColor)) +
                      " solid " + RVGetCSSSize(st, r.BorderWidth) + ";";
     if (r.OuterHSpacing > 0 || r.OuterVSpacing > 0)
         parts << "margin : " + RVGetCSSSize(st, r.OuterVSpacing) + " " +
@@ -112,7 +126,7 @@ void savePictureItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDa
     QString loc;
     if (!g.ImageFileName.isEmpty() && sd.Has(rvsoUseItemImageFileNames))
         loc = g.ImageFileName.contains(u'?') ? g.ImageFileName
-                                              : QDir(sd.Path).relativeFilePath(g.ImageFileName);
+                                             : QDir(sd.Path).relativeFilePath(g.ImageFileName);
     bool def = true;
     QString asked;
     const TColor back = g.BackgroundColor != clNone ? g.BackgroundColor : sd.CurrentFileColor;
@@ -151,15 +165,16 @@ void saveBulletItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
     if (!css.isEmpty()) parts << "style=\"" + css + "\"";
     parts << "alt=\"" + sd.Encode(st, b.Alt) + "\"";
     if (!b.Hint.isEmpty()) parts << sd.Encode(st, RVMakeHTMLTitleAttr(b.Hint));
-    put(s, "<img" + QByteArray(sd.Has(rvsoNoHypertextImageBorders) ? " border=0 " : " ") + parts.join(' ') +
-               " src=\"" + sd.Encode(st, loc) + "\"" + sd.GetEndingSlash() + ">");
+    put(s, "<img" + QByteArray(sd.Has(rvsoNoHypertextImageBorders) ? " border=0 " : " ") +
+               parts.join(' ') + " src=\"" + sd.Encode(st, loc) + "\"" + sd.GetEndingSlash() + ">");
 }
 
 void saveBreak(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
     auto& br = static_cast<TRVBreakItemInfo&>(*d.GetItem(itemNo));
     const TRVStyle& st = styleOf(d);
-    const int onePixel =
-        st.Units == rvstuPixels ? 1 : RVConvertLength(1, rvstuPixels, st.Units, st.UnitsPixelsPerInch);
+    const int onePixel = st.Units == rvstuPixels
+                             ? 1
+                             : RVConvertLength(1, rvstuPixels, st.Units, st.UnitsPixelsPerInch);
     const int thick = std::max(br.LineWidth, std::max(onePixel, 1));
     const TColor c0 = st.TextStyles.empty() ? clWindowText : st.TextStyles[0].Color;
     const QByteArray color = RVHTMLColor(br.Color != clNone ? br.Color : c0);
@@ -168,16 +183,20 @@ void saveBreak(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
     QList<QByteArray> parts;
     parts << "height: " + RVGetCSSSize(st, thick) + ";";
     if (br.Style != rvbs3d) parts << "color : " + color + ";";
-    if (br.Style == rvbsLine) parts << " background-color : " + color + ";" + " border-width : 0px;";
+    if (br.Style == rvbsLine)
+        parts << " background-color : " + color + ";" + " border-width : 0px;";
     if (br.Style == rvbsRectangle || br.Style == rvbsDotted || br.Style == rvbsDashed) {
-        const char* bs = br.Style == rvbsRectangle ? "solid" : br.Style == rvbsDotted ? "dotted" : "dashed";
+        const char* bs = br.Style == rvbsRectangle ? "solid"
+                         : br.Style == rvbsDotted  ? "dotted"
+                                                   : "dashed";
         QByteArray p = QByteArray("background-color : transparent; border-style : ") + bs + ";" +
                        " border-color : " + color + ";";
         if (br.Style == rvbsRectangle) p += " border-width : 1px;";
         parts << p;
     }
     if (br.Hidden) parts << "display: none;";
-    put(s, sd.Indent + "<hr " + hint + "style=\"" + parts.join(' ') + "\"" + sd.GetEndingSlash() + ">");
+    put(s, sd.Indent + "<hr " + hint + "style=\"" + parts.join(' ') + "\"" + sd.GetEndingSlash() +
+               ">");
 }
 
 void saveTab(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
@@ -190,7 +209,10 @@ void saveTab(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) 
         len = 2;
     } else {
         unit = sd.Encode(st, tab.Leader);
-        unit.replace("&", "&amp;").replace(">", "&gt;").replace("<", "&lt;").replace("  ", "&nbsp; ");
+        unit.replace("&", "&amp;")
+            .replace(">", "&gt;")
+            .replace("<", "&lt;")
+            .replace("  ", "&nbsp; ");
         for (char& c : unit)
             if ((c >= 0 && c <= 8) || (c >= 10 && c <= 31)) c = '?';
         len = int(tab.Leader.size());
@@ -210,26 +232,30 @@ void saveLabelText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData
     const bool span = (l.BorderWidth > 0 && l.BorderColor != clNone) || l.OuterHSpacing > 0 ||
                       l.OuterVSpacing > 0;
     if (floatDiv)
-        put(s, QByteArray("<div style=\"float: ") + (l.VAlign == rvvaLeft ? "left" : "right") + ";\">");
+        put(s, QByteArray("<div style=\"float: ") + (l.VAlign == rvvaLeft ? "left" : "right") +
+                   ";\">");
     if (span) {
         QByteArray css = rectCSS(st, l, 0, false, false);
         if (l.MinWidth > 0) {
             static const char* const al[] = {"left", "right", "center", "left", "left"};
-            css += " min-width : " + RVGetCSSSize(st, l.MinWidth) + "; text-align : " +
-                   al[l.Alignment] + ";";
+            css += " min-width : " + RVGetCSSSize(st, l.MinWidth) +
+                   "; text-align : " + al[l.Alignment] + ";";
         }
         put(s, "<span style=\"display: inline-block; " + css.trimmed() + "\">");
     }
-    const int ts = l.TextStyleNo >= 0 && l.TextStyleNo < int(st.TextStyles.size()) ? l.TextStyleNo : 0;
+    const int ts =
+        l.TextStyleNo >= 0 && l.TextStyleNo < int(st.TextStyles.size()) ? l.TextStyleNo : 0;
     const int n = d.ItemCount();
     const bool last = itemNo + 1 >= n || !d.GetItem(itemNo + 1)->SameAsPrev();
     bool nextSpace = false;
     if (!last) {
         TCustomRVItemInfo* next = d.GetItem(itemNo + 1);
-        nextSpace = next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
+        nextSpace =
+            next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
     }
-    put(s, RVMakeHTMLText(text, st.TextStyles.empty() ? QString() : st.TextStyles[size_t(ts)].FontName,
-                          false, nextSpace, last, !l.SameAsPrev(), sd.Has(rvsoUTF8)));
+    put(s,
+        RVMakeHTMLText(text, st.TextStyles.empty() ? QString() : st.TextStyles[size_t(ts)].FontName,
+                       false, nextSpace, last, !l.SameAsPrev(), sd.Has(rvsoUTF8)));
     if (span) put(s, "</span>");
     if (floatDiv) put(s, "</div>");
 }
@@ -255,8 +281,8 @@ void saveMarkerText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
     QByteArray css = RVMarkerFontCSS(level->Font.value_or(TRVMarkerFont{}), true, sd.Has(rvsoUTF8));
     const int w = level->LeftIndent + level->FirstIndent - level->MarkerIndent;
     if (w > 0)
-        css += " display: inline-block; text-indent: " + RVGetCSSSize(st, 0) + "; min-width: " +
-               RVGetCSSSize(st, w) + ";";
+        css += " display: inline-block; text-indent: " + RVGetCSSSize(st, 0) +
+               "; min-width: " + RVGetCSSSize(st, w) + ";";
     const int idx = sd.FListBullets.Find(css);
     if (idx >= 0) {
         put(s, "<span class=" + sd.GetStrAttrVal("bullet" + QByteArray::number(idx)) +
@@ -274,7 +300,8 @@ void saveMarkerText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
     bool nextSpace = false;
     if (!last) {
         TCustomRVItemInfo* next = d.GetItem(itemNo + 1);
-        nextSpace = next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
+        nextSpace =
+            next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
     }
     put(s, RVMakeHTMLText(text, level->Font ? level->Font->Name : QString(), false, nextSpace, last,
                           k == rvlstUnicodeBullet || !m.SameAsPrev(), sd.Has(rvsoUTF8)));
@@ -302,8 +329,10 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
                                : RVGetAsHTMLPixels(st, t.BorderWidth);
     QByteArray attrs = widthAttr + " border=" + sd.GetIntAttrVal(borderAttr);
     if (!strict)
-        attrs += sd.AddAttribute("cellpadding", QByteArray::number(RVGetAsHTMLPixels(st, t.CellPadding)), {}) +
-                 sd.AddAttribute("cellspacing", QByteArray::number(RVGetAsHTMLPixels(st, avgSpacing)), {});
+        attrs += sd.AddAttribute("cellpadding",
+                                 QByteArray::number(RVGetAsHTMLPixels(st, t.CellPadding)), {}) +
+                 sd.AddAttribute("cellspacing",
+                                 QByteArray::number(RVGetAsHTMLPixels(st, avgSpacing)), {});
     // Table style.
     QList<QByteArray> ts;
     if (t.BorderWidth < 1) ts << "border-width: 0px;";
@@ -318,8 +347,9 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
             const int ph = std::max(0, t.BorderHSpacing - t.CellHSpacing);
             const int pv = std::max(0, t.BorderVSpacing - t.CellVSpacing);
             if (ph + pv > 0)
-                ts << (ph == pv ? "padding: " + RVGetCSSSize(st, ph) + ";"
-                                : "padding: " + RVGetCSSSize(st, pv) + " " + RVGetCSSSize(st, ph) + ";");
+                ts << (ph == pv
+                           ? "padding: " + RVGetCSSSize(st, ph) + ";"
+                           : "padding: " + RVGetCSSSize(st, pv) + " " + RVGetCSSSize(st, ph) + ";");
         }
     }
     const int paraNo = t.ParaNo;
@@ -337,7 +367,8 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
     if (t.CellVPadding == t.CellHPadding)
         cb << "padding: " + RVGetCSSSize(st, t.CellPadding) + ";";
     else
-        cb << "padding: " + RVGetCSSSize(st, t.CellVPadding) + " " + RVGetCSSSize(st, t.CellHPadding) + ";";
+        cb << "padding: " + RVGetCSSSize(st, t.CellVPadding) + " " +
+                  RVGetCSSSize(st, t.CellHPadding) + ";";
     sd.BeginSavingSubDoc(true);
     static const char* const valign[] = {"top", "middle", "bottom", ""};
     for (const TRVTableRow& row : t.Rows) {
@@ -352,8 +383,8 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
                 const QByteArray w = tableWidth(st, cell->BestWidth);
                 if (!w.isEmpty()) ca += " width=" + (w.startsWith('"') ? w : sd.GetStrAttrVal(w));
                 if (cell->BestHeight > 0)
-                    ca += " height=" +
-                          sd.GetIntAttrVal(RVGetAsHTMLPixels(st, cell->BestHeight + 2 * t.CellVPadding));
+                    ca += " height=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(
+                                           st, cell->BestHeight + 2 * t.CellVPadding));
             }
             ca += sd.AddAttribute("valign", valign[cell->VAlign], {});
             QList<QByteArray> cs = cb;
@@ -362,9 +393,9 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
             if (!cs.isEmpty()) ca += " style=\"" + cs.join(' ') + "\"";
             put(s, sd.Indent + "<td" + ca + ">\r\n");
             sd.IncIndent();
-            const bool empty = cell->IsEmpty() ||
-                               (cell->ItemCount() == 1 && cell->GetItem(0)->StyleNo >= 0 &&
-                                cell->GetItem(0)->ItemText.isEmpty());
+            const bool empty =
+                cell->IsEmpty() || (cell->ItemCount() == 1 && cell->GetItem(0)->StyleNo >= 0 &&
+                                    cell->GetItem(0)->ItemText.isEmpty());
             if (!empty) {
                 const TColor saved = sd.CurrentFileColor;
                 if (!RVSaveHTMLDataToStream(*cell, s, cell->Color, sd))
@@ -427,11 +458,15 @@ QString RVNoteAnchorName(const TRVHTMLSavingData& sd, const TCustomRVItemInfo& i
     const auto it = sd.SeqPositions.find(&item);
     const int pos = it == sd.SeqPositions.end() ? 0 : it->second;
     switch (item.StyleNo) {
-        case rvsFootnote: return QStringLiteral("_footnote%1").arg(pos);
-        case rvsEndnote: return QStringLiteral("_endnote%1").arg(pos);
+        case rvsFootnote:
+            return QStringLiteral("_footnote%1").arg(pos);
+        case rvsEndnote:
+            return QStringLiteral("_endnote%1").arg(pos);
         case rvsSidenote:
-        case rvsTextBox: return QStringLiteral("_sidenote%1").arg(pos);
-        default: return {};
+        case rvsTextBox:
+            return QStringLiteral("_sidenote%1").arg(pos);
+        default:
+            return {};
     }
 }
 
@@ -447,8 +482,8 @@ QByteArray RVMarkerLICSS(TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
     }
     const int paraNo = m.ParaNo;
     static const TParaInfo none;
-    const TParaInfo& p = paraNo >= 0 && paraNo < int(st.ParaStyles.size()) ? st.ParaStyles[size_t(paraNo)]
-                                                                          : none;
+    const TParaInfo& p =
+        paraNo >= 0 && paraNo < int(st.ParaStyles.size()) ? st.ParaStyles[size_t(paraNo)] : none;
     if (p.LeftIndent != 0) parts << "margin-left: " + RVGetCSSSize(st, 0);
     const int t = level->MarkerIndent < level->LeftIndent ? level->FirstIndent
                                                           : level->MarkerIndent - level->LeftIndent;
@@ -461,15 +496,29 @@ void RVSaveItemToHTML(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingD
     TCustomRVItemInfo* item = d.GetItem(itemNo);
     switch (item->StyleNo) {
         case rvsPicture:
-        case rvsHotPicture: savePictureItem(s, d, itemNo, sd); return;
+        case rvsHotPicture:
+            savePictureItem(s, d, itemNo, sd);
+            return;
         case rvsBullet:
-        case rvsHotspot: saveBulletItem(s, d, itemNo, sd); return;
-        case rvsBreak: saveBreak(s, d, itemNo, sd); return;
-        case rvsTab: saveTab(s, d, itemNo, sd); return;
-        case rvsListMarker: saveMarkerText(s, d, itemNo, sd); return;
-        case rvsTable: saveTable(s, d, itemNo, sd); return;
-        case rvsComponent: return;  // controls have no HTML without their owner
-        default: break;
+        case rvsHotspot:
+            saveBulletItem(s, d, itemNo, sd);
+            return;
+        case rvsBreak:
+            saveBreak(s, d, itemNo, sd);
+            return;
+        case rvsTab:
+            saveTab(s, d, itemNo, sd);
+            return;
+        case rvsListMarker:
+            saveMarkerText(s, d, itemNo, sd);
+            return;
+        case rvsTable:
+            saveTable(s, d, itemNo, sd);
+            return;
+        case rvsComponent:
+            return;  // controls have no HTML without their owner
+        default:
+            break;
     }
     if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item)) {
         put(s, "<a href=\"#" + sd.Encode(styleOf(d), RVNoteAnchorName(sd, *note)) + "\">");

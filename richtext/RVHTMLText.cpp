@@ -127,13 +127,20 @@ QString RVMakeHTMLTitleAttr(const QString& hint) {
 TColor RVColorToRGB(TColor color) {
     if (color >= 0) return color & 0xFFFFFF;
     switch (color) {
-        case clWindowText: return 0x000000;
-        case clWindow: return 0xFFFFFF;
-        case clHighlight: return 0xD77800;
-        case clHighlightText: return 0xFFFFFF;
-        case clBtnFace: return 0xF0F0F0;
-        case clBtnShadow: return 0xA0A0A0;
-        default: return 0x000000;
+        case clWindowText:
+            return 0x000000;
+        case clWindow:
+            return 0xFFFFFF;
+        case clHighlight:
+            return 0xD77800;
+        case clHighlightText:
+            return 0xFFFFFF;
+        case clBtnFace:
+            return 0xF0F0F0;
+        case clBtnShadow:
+            return 0xA0A0A0;
+        default:
+            return 0x000000;
     }
 }
 
@@ -186,23 +193,40 @@ QByteArray RVEncodeHTML(const QString& text, bool utf8, int codePage) {
 
 QByteArray RVCharsetName(int charset) {
     switch (charset) {
-        case 0: return "Windows-1252";
-        case 128: return "shift_jis";
-        case 129: return "EUC-KR";
-        case 130: return "CP1361";
-        case 134: return "gb2312";
-        case 136: return "big5";
-        case 161: return "Windows-1253";
-        case 162: return "Windows-1254";
-        case 163: return "Windows-1258";
-        case 177: return "Windows-1255";
-        case 178: return "Windows-1256";
-        case 186: return "Windows-1257";
-        case 204: return "Windows-1251";
-        case 222: return "Windows-874";
-        case 238: return "Windows-1250";
-        case 255: return "ascii";
-        default: return {};
+        case 0:
+            return "Windows-1252";
+        case 128:
+            return "shift_jis";
+        case 129:
+            return "EUC-KR";
+        case 130:
+            return "CP1361";
+        case 134:
+            return "gb2312";
+        case 136:
+            return "big5";
+        case 161:
+            return "Windows-1253";
+        case 162:
+            return "Windows-1254";
+        case 163:
+            return "Windows-1258";
+        case 177:
+            return "Windows-1255";
+        case 178:
+            return "Windows-1256";
+        case 186:
+            return "Windows-1257";
+        case 204:
+            return "Windows-1251";
+        case 222:
+            return "Windows-874";
+        case 238:
+            return "Windows-1250";
+        case 255:
+            return "ascii";
+        default:
+            return {};
     }
 }
 

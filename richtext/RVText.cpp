@@ -30,7 +30,8 @@ QString noteText(TCustomRVNoteItemInfo& note, TRVTextSavingData& sd) {
 QString builtInText(TCustomRVData& d, int itemNo, TRVTextSavingData& sd) {
     TCustomRVItemInfo* item = d.GetItem(itemNo);
     switch (item->StyleNo) {
-        case rvsTab: return QStringLiteral("\t");
+        case rvsTab:
+            return QStringLiteral("\t");
         case rvsBreak: {
             auto& br = static_cast<TRVBreakItemInfo&>(*item);
             const TRVStyle* st = d.GetRVStyle();
@@ -52,11 +53,15 @@ QString builtInText(TCustomRVData& d, int itemNo, TRVTextSavingData& sd) {
             switch (l.ListType) {
                 case rvlstPicture:
                 case rvlstImageList:
-                case rvlstImageListCounter: return QStringLiteral("* ");
-                case rvlstUnicodeBullet: return l.FormatStringW + u' ';
+                case rvlstImageListCounter:
+                    return QStringLiteral("* ");
+                case rvlstUnicodeBullet:
+                    return l.FormatStringW + u' ';
                 case rvlstDecimalLeadingZero:
-                case rvlstLowerGreek: return {};
-                default: return m.DisplayString + u' ';
+                case rvlstLowerGreek:
+                    return {};
+                default:
+                    return m.DisplayString + u' ';
             }
         }
         case rvsTable: {
@@ -75,15 +80,18 @@ QString builtInText(TCustomRVData& d, int itemNo, TRVTextSavingData& sd) {
         case rvsFootnote:
         case rvsSidenote:
             if (sd.TextOnly) return {};
-            return QStringLiteral(" [") + noteText(static_cast<TCustomRVNoteItemInfo&>(*item), sd) + u']';
+            return QStringLiteral(" [") + noteText(static_cast<TCustomRVNoteItemInfo&>(*item), sd) +
+                   u']';
         case rvsTextBox:
             if (sd.TextOnly) return {};
             return u'[' + noteText(static_cast<TCustomRVNoteItemInfo&>(*item), sd) + u']';
         case rvsEndnote:
             if (sd.TextOnly) return {};
             return u'[' + static_cast<TCustomRVNoteItemInfo&>(*item).Text + u']';
-        case rvsNoteReference: return d.GetNoteText();
-        default: break;
+        case rvsNoteReference:
+            return d.GetNoteText();
+        default:
+            break;
     }
     if (auto* label = dynamic_cast<TRVLabelItemInfo*>(item)) return label->Text;
     return item->AsText(d, itemNo, item->ItemText, sd);
@@ -142,8 +150,8 @@ QString RVDocumentText(TCustomRVData& d, TRVTextSavingData& sd, bool root) {
     return out;
 }
 
-bool RVSaveTextToStreamW(TCustomRVData& data, QIODevice& stream, const QString& path,
-                         int lineWidth, bool textOnly, bool writeSignature) {
+bool RVSaveTextToStreamW(TCustomRVData& data, QIODevice& stream, const QString& path, int lineWidth,
+                         bool textOnly, bool writeSignature) {
     TRVTextSavingData sd;
     sd.LineWidth = lineWidth;
     sd.TextOnly = textOnly;
@@ -163,8 +171,8 @@ bool RVSaveTextToStreamW(TCustomRVData& data, QIODevice& stream, const QString& 
     }
 }
 
-bool RVSaveTextToStreamA(TCustomRVData& data, QIODevice& stream, const QString& path,
-                         int lineWidth, bool textOnly, int codePage) {
+bool RVSaveTextToStreamA(TCustomRVData& data, QIODevice& stream, const QString& path, int lineWidth,
+                         bool textOnly, int codePage) {
     TRVTextSavingData sd;
     sd.LineWidth = lineWidth;
     sd.TextOnly = textOnly;

@@ -31,11 +31,11 @@ QString RVItemAsText(TCustomRVData& data, int itemNo, TRVTextSavingData& sd);
 QString RVDocumentText(TCustomRVData& data, TRVTextSavingData& sd, bool root);
 
 // UTF-16 little-endian into the stream (byte order mark first with writeSignature).
-bool RVSaveTextToStreamW(TCustomRVData& data, QIODevice& stream, const QString& path,
-                         int lineWidth, bool textOnly, bool writeSignature);
+bool RVSaveTextToStreamW(TCustomRVData& data, QIODevice& stream, const QString& path, int lineWidth,
+                         bool textOnly, bool writeSignature);
 // 8-bit text in the code page (never a signature).
-bool RVSaveTextToStreamA(TCustomRVData& data, QIODevice& stream, const QString& path,
-                         int lineWidth, bool textOnly, int codePage);
+bool RVSaveTextToStreamA(TCustomRVData& data, QIODevice& stream, const QString& path, int lineWidth,
+                         bool textOnly, int codePage);
 // Into a file: UTF-16 with signature, or the code page.
 bool RVSaveText(TCustomRVData& data, const QString& fileName, int lineWidth, bool unicode,
                 int codePage);

@@ -19,7 +19,9 @@ struct HDoc {
     TRVDocument& operator*() { return *doc; }
 };
 
-inline TRVSaveOptions editorOptions() { return TRVSaveOptions::FromBits(RVEditorHTMLOptionBits); }
+inline TRVSaveOptions editorOptions() {
+    return TRVSaveOptions::FromBits(RVEditorHTMLOptionBits);
+}
 
 inline QByteArray html(TRVDocument& d, TRVSaveOptions o, const QString& path = {},
                        TRVHTMLSavingData* sd = nullptr) {

@@ -77,7 +77,8 @@ TEST(CSS, DifferenceFromStyleZeroAndUnits) {
     st.TextStyles.push_back(bold);
     const QByteArray css = RVStyleCSS(st, {rvcssUTF8, rvcssDefault0Style});
     EXPECT_FALSE(css.contains("span.rvts0"));
-    EXPECT_TRUE(css.contains("span.rvts1 /* Font Style */\r\n{\r\n font-weight: bold;\r\n}\r\n")) << css.constData();
+    EXPECT_TRUE(css.contains("span.rvts1 /* Font Style */\r\n{\r\n font-weight: bold;\r\n}\r\n"))
+        << css.constData();
     st.Units = rvstuTwips;
     EXPECT_EQ(RVGetCSSSize(st, 300), QByteArray("15pt"));
     EXPECT_EQ(RVCSSPoints(10.25), QByteArray("10.25pt"));
@@ -216,7 +217,8 @@ TEST(HTMLWriter, XHTMLPageIsValid) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     if (!qEnvironmentVariableIsEmpty("FXN_HTML_SHOWCASE"))
-        QFile::copy(file, qEnvironmentVariable("FXN_HTML_SHOWCASE"));
+        RVSaveHTMLEx(*d, qEnvironmentVariable("FXN_HTML_SHOWCASE"), QStringLiteral("Showcase"), {},
+                     {}, {}, {}, o);
 }
 
 TEST(HTMLText, ConversionCases) {

@@ -53,7 +53,9 @@ TEST(TextWriter, SignatureAndCodePage) {
     QBuffer w;
     w.open(QIODevice::WriteOnly);
     ASSERT_TRUE(RVSaveTextToStreamW(*d, w, {}, 1, false, true));
-    EXPECT_EQ(w.data(), QByteArray("\xFF\xFE" "A\0\r\0\n\0\xE9\0", 10));
+    EXPECT_EQ(w.data(), QByteArray("\xFF\xFE"
+                                   "A\0\r\0\n\0\xE9\0",
+                                   10));
     QBuffer a;
     a.open(QIODevice::WriteOnly);
     ASSERT_TRUE(RVSaveTextToStreamA(*d, a, {}, 1, false, 1252));
