@@ -79,7 +79,7 @@ private:
     QByteArray paraAttrs(int itemNo) const;
     QByteArray classAttr(int paraNo, const QByteArray& pb) const;
     QByteArray textClassAttr(int styleNo) const;
-    void closePara();
+    void closePara(int nextItemNo = -1);
     void closeLists();
     void changeLevel(const TRVListInfo& list, int from, int to);
     void moveToMarker(TRVMarkerItemInfo& k);
@@ -102,6 +102,7 @@ private:
     TRVMarkerItemInfo* listMarker_ = nullptr;  // marker whose lists are open
     bool liOpen_ = false;
     int cpCounter_ = 0;
+    std::vector<int> heldLi_;  // list levels whose li stays open around a deeper list
 };
 
 QByteArray Walker::breakClearText(int itemNo) const {
@@ -156,8 +157,21 @@ QByteArray Walker::textClassAttr(int styleNo) const {
     return "class=" + sd_.GetStrAttrVal("rvts" + QByteArray::number(styleNo));
 }
 
-void Walker::closePara() {
+void Walker::closePara(int nextItemNo) {
     if (liOpen_) {
+        // A deeper level of the same list is nested inside this li, so that the list elements
+        // hold only li elements.
+        auto* next =
+            nextItemNo >= 0 ? dynamic_cast<TRVMarkerItemInfo*>(d_.GetItem(nextItemNo)) : nullptr;
+        int cur = 0, nl = 0;
+        if (next && listMarker_ && next->ListNo == listMarker_->ListNo &&
+            RVMarkerLevel(st_, *next, &nl) && RVMarkerLevel(st_, *listMarker_, &cur) && nl > cur) {
+            heldLi_.push_back(cur);
+            o_.w(CRLF);
+            sd_.DecIndent();
+            liOpen_ = false;
+            return;
+        }
         o_.line("</li>");
         sd_.DecIndent();
         liOpen_ = false;
@@ -180,6 +194,10 @@ void Walker::changeLevel(const TRVListInfo& list, int from, int to) {
         if (o != 0) sd_.DecIndent();
         o_.line(isNumbered(lvl(o)) ? "</ol>" : "</ul>");
         if (!sd_.FListIndexes.empty()) sd_.FListIndexes.pop_back();
+        if (!heldLi_.empty() && heldLi_.back() == o - 1) {
+            o_.line(sd_.Indent + "</li>");
+            heldLi_.pop_back();
+        }
         --o;
     }
     for (int n = o + 1; n <= to; ++n) {
@@ -339,7 +357,7 @@ void Walker::Content() {
                             ";\"";
                 o_.w("<br" + clear + sd_.GetEndingSlash() + ">");
             } else {
-                closePara();
+                closePara(i);
                 const TColor pc = para(item->ParaNo).Background.Color;
                 sd_.CurrentFileColor = pc != clNone ? pc : page_;
                 auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item);

@@ -175,6 +175,7 @@ void buildShowcase(HDoc& d, const QString& picDir) {
     d->GetItem(d->ItemCount() - 1)->Tag = QStringLiteral("other page.html");
     const int list = addList(*d.style);
     addListItem(*d, list, 0, QStringLiteral("first bullet"));
+    addListItem(*d, list, 1, QStringLiteral("nested"));
     addListItem(*d, list, 0, QStringLiteral("second bullet"));
     auto t = std::make_unique<TRVTableItemInfo>(d.doc.get(), 2, 2);
     t->BorderWidth = 1;
