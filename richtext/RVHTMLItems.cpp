@@ -1,0 +1,541 @@
+#include "richtext/RVHTMLItems.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/graphics/Picture.h"
+#include "richtext/RVHTMLText.h"
+#include "richtext/RVTable.h"
+
+namespace fxn {
+
+namespace {
+
+struct ItemWriteError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void put(QIODevice& s, const QByteArray& b) {
+    if (!b.isEmpty() && s.write(b) != b.size()) throw ItemWriteError("write failed");
+}
+
+const TRVStyle& styleOf(TCustomRVData& d) {
+    return *d.GetRVStyle();
+}
+
+bool isHTMLFormat(graphics::PictureFormat f) {
+    return f == graphics::PictureFormat::Png || f == graphics::PictureFormat::Jpeg ||
+           f == graphics::PictureFormat::Gif;
+}
+
+QString withSlashes(const QString& loc) {
+    if (loc.startsWith(QLatin1String("\\\\")) || (loc.size() > 1 && loc[1] == u':')) return loc;
+    QString s = loc;
+    s.replace(u'\\', u'/');
+    return s;
+}
+
+// Saves a picture under the next free numbered name; returns the location.
+QString savePicture(TRVHTMLSavingData& sd, const TRVGraphic& g, TColor back) {
+    if (!g || g->Empty()) return {};
+    QByteArray bytes = g->Data();
+    QString ext;
+    if (isHTMLFormat(g->Format())) {
+        ext = QStringLiteral(".") + graphics::FormatExtension(g->Format());
+    } else {
+        QImage img = graphics::Decode(bytes);
+        if (img.isNull()) return {};
+        QImage canvas(img.size(), QImage::Format_RGB32);
+        const TColor rgb = back == clNone ? clWhite : RVColorToRGB(back);
+        canvas.fill(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+        QPainter p(&canvas);
+        p.drawImage(0, 0, img);
+        p.end();
+        bytes = graphics::EncodeJpeg(canvas);
+        ext = QStringLiteral(".jpg");
+    }
+    const QString prefix = sd.imgSavePrefix;
+    const QString base = QDir::isAbsolutePath(prefix) ? prefix : sd.Path + prefix;
+    QString name;
+    for (;;) {
+        ++sd.ImgSaveNo;
+        name = base + QString::number(sd.ImgSaveNo) + ext;
+        QFileInfo fi(name);
+        if (!fi.exists()) break;
+        if (sd.Has(rvsoOverrideImages) && fi.isWritable()) break;
+    }
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw ItemWriteError("picture file cannot be written");
+    const QString folder = QFileInfo(prefix).path();
+    QString loc = (prefix.contains(u'/') || prefix.contains(u'\\')) ? folder + u'/' : QString();
+    loc += QFileInfo(name).fileName();
+    return loc;
+}
+
+QByteArray rectCSS(const TRVStyle& st, const TRVRectItemInfo& r, int height, bool spacingInSize,
+                   bool noColor) {
+    QList<QByteArray> parts;
+    if (r.VShift != 0 && height != 0 && r.VAlign == rvvaBaseline) {
+        if (r.VShiftAbs)
+            parts << "vertical-align : " + RVGetCSSSize(st, r.VShift) + ";";
+        else
+            parts << "vertical-align : " + QByteArray::number(height * r.VShift / 100) + "px;";
+    }
+    switch (r.VAlign) {
+        case rvvaMiddle:
+        case rvvaAbsMiddle:
+            parts << "vertical-align: middle;";
+            break;
+        case rvvaAbsTop:
+            parts << "vertical-align: text-top;";
+            break;
+        case rvvaAbsBottom:
+            parts << "vertical-align: text-bottom;";
+            break;
+        case rvvaLeft:
+            parts << "float: left;";
+            break;
+        case rvvaRight:
+            parts << "float: right;";
+            break;
+        default:
+            break;
+    }
+    if (r.Hidden) parts << "display: none;";
+    if (r.Spacing > 0 && !spacingInSize) parts << "padding : " + RVGetCSSSize(st, r.Spacing) + ";";
+    if (r.BackgroundColor != clNone && !noColor)
+        parts << "background-color : " + RVHTMLColor(r.BackgroundColor) + ";";
+    if (r.BorderWidth > 0)
+        parts << "border : " +
+                     (r.BorderColor == clNone ? QByteArray("transparent")
+                                              : RVHTMLColor(r.BorderColor)) +
+                     " solid " + RVGetCSSSize(st, r.BorderWidth) + ";";
+    if (r.OuterHSpacing > 0 || r.OuterVSpacing > 0)
+        parts << "margin : " + RVGetCSSSize(st, r.OuterVSpacing) + " " +
+                     RVGetCSSSize(st, r.OuterHSpacing) + ";";
+    return parts.join(' ');
+}
+
+void savePictureItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    auto& g = static_cast<TRVGraphicItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    QString loc;
+    if (!g.ImageFileName.isEmpty() && sd.Has(rvsoUseItemImageFileNames))
+        loc = g.ImageFileName.contains(u'?') ? g.ImageFileName
+                                             : QDir(sd.Path).relativeFilePath(g.ImageFileName);
+    bool def = true;
+    QString asked;
+    const TColor back = g.BackgroundColor != clNone ? g.BackgroundColor : sd.CurrentFileColor;
+    if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(d, itemNo, sd.Path, back, asked, def);
+    if (!def)
+        loc = asked;
+    else if (loc.isEmpty())
+        loc = RVSaveSharedImage(sd, d, itemNo, g.Image, back);
+    if (loc.isEmpty()) return;
+    // Rectangle attributes.
+    QList<QByteArray> parts;
+    const bool explicitSize = g.ImageWidth > 0 || g.ImageHeight > 0;
+    const int w = g.GetImageWidth(&st), h = g.GetImageHeight(&st);
+    if ((sd.Has(rvsoImageSizes) && !g.NoHTMLImageSize) || explicitSize)
+        parts << "width=" + sd.GetIntAttrVal(w) + " height=" + sd.GetIntAttrVal(h);
+    parts << "alt=\"" + sd.Encode(st, RVEscapeHTMLAttr(g.Alt)) + "\"";
+    if (!g.Hint.isEmpty()) parts << sd.Encode(st, RVMakeHTMLTitleAttr(g.Hint));
+    const QByteArray css = rectCSS(st, g, h, false, false);
+    if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    const QByteArray rect = " " + parts.join(' ') + " ";
+    put(s, "<img" + rect + "src=\"" + sd.Encode(st, RVPercentEncodeURL(withSlashes(loc))) + "\"" +
+               sd.GetEndingSlash() + ">");
+}
+
+void saveBulletItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    auto& b = static_cast<TRVBulletItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    bool def = true;
+    QString loc;
+    const TColor back = b.BackgroundColor != clNone ? b.BackgroundColor : sd.CurrentFileColor;
+    if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(d, itemNo, sd.Path, back, loc, def);
+    if (def || loc.isEmpty()) return;  // no image lists in this model
+    loc.replace(u'\\', u'/');
+    QList<QByteArray> parts;
+    const QByteArray css = rectCSS(st, b, 0, false, false);
+    if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    parts << "alt=\"" + sd.Encode(st, b.Alt) + "\"";
+    if (!b.Hint.isEmpty()) parts << sd.Encode(st, RVMakeHTMLTitleAttr(b.Hint));
+    put(s, "<img" + QByteArray(sd.Has(rvsoNoHypertextImageBorders) ? " border=0 " : " ") +
+               parts.join(' ') + " src=\"" + sd.Encode(st, loc) + "\"" + sd.GetEndingSlash() + ">");
+}
+
+void saveBreak(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    auto& br = static_cast<TRVBreakItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    const int onePixel = st.Units == rvstuPixels
+                             ? 1
+                             : RVConvertLength(1, rvstuPixels, st.Units, st.UnitsPixelsPerInch);
+    const int thick = std::max(br.LineWidth, std::max(onePixel, 1));
+    const TColor c0 = st.TextStyles.empty() ? clWindowText : st.TextStyles[0].Color;
+    const QByteArray color = RVHTMLColor(br.Color != clNone ? br.Color : c0);
+    const QByteArray hint =
+        br.Hint.isEmpty() ? QByteArray() : sd.Encode(st, RVMakeHTMLTitleAttr(br.Hint)) + " ";
+    QList<QByteArray> parts;
+    parts << "height: " + RVGetCSSSize(st, thick) + ";";
+    if (br.Style != rvbs3d) parts << "color : " + color + ";";
+    if (br.Style == rvbsLine)
+        parts << " background-color : " + color + ";" + " border-width : 0px;";
+    if (br.Style == rvbsRectangle || br.Style == rvbsDotted || br.Style == rvbsDashed) {
+        const char* bs = br.Style == rvbsRectangle ? "solid"
+                         : br.Style == rvbsDotted  ? "dotted"
+                                                   : "dashed";
+        QByteArray p = QByteArray("background-color : transparent; border-style : ") + bs + ";" +
+                       " border-color : " + color + ";";
+        if (br.Style == rvbsRectangle) p += " border-width : 1px;";
+        parts << p;
+    }
+    if (br.Hidden) parts << "display: none;";
+    put(s, sd.Indent + "<hr " + hint + "style=\"" + parts.join(' ') + "\"" + sd.GetEndingSlash() +
+               ">");
+}
+
+void saveTab(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    auto& tab = static_cast<TRVTabItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    QByteArray unit;
+    int len;
+    if (tab.Leader.isEmpty()) {
+        unit = " &nbsp;";
+        len = 2;
+    } else {
+        unit = sd.Encode(st, tab.Leader);
+        unit.replace("&", "&amp;")
+            .replace(">", "&gt;")
+            .replace("<", "&lt;")
+            .replace("  ", "&nbsp; ");
+        for (char& c : unit)
+            if ((c >= 0 && c <= 8) || (c >= 10 && c <= 31)) c = '?';
+        len = int(tab.Leader.size());
+    }
+    const int spaces = st.SpacesInTab > 0 ? st.SpacesInTab : 8;
+    const int count = (spaces + len - 1) / len;
+    if (tab.Hidden) put(s, "<span style=\"{display: none}\">");
+    for (int i = 0; i < count; ++i) put(s, unit);
+    if (tab.Hidden) put(s, "</span>");
+}
+
+void saveLabelText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd,
+                   const QString& text) {
+    auto& l = static_cast<TRVLabelItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    const bool floatDiv = l.VAlign == rvvaLeft || l.VAlign == rvvaRight;
+    const bool span = (l.BorderWidth > 0 && l.BorderColor != clNone) || l.OuterHSpacing > 0 ||
+                      l.OuterVSpacing > 0;
+    if (floatDiv)
+        put(s, QByteArray("<div style=\"float: ") + (l.VAlign == rvvaLeft ? "left" : "right") +
+                   ";\">");
+    if (span) {
+        QByteArray css = rectCSS(st, l, 0, false, false);
+        if (l.MinWidth > 0) {
+            static const char* const al[] = {"left", "right", "center", "left", "left"};
+            css += " min-width : " + RVGetCSSSize(st, l.MinWidth) +
+                   "; text-align : " + al[l.Alignment] + ";";
+        }
+        put(s, "<span style=\"display: inline-block; " + css.trimmed() + "\">");
+    }
+    const int ts =
+        l.TextStyleNo >= 0 && l.TextStyleNo < int(st.TextStyles.size()) ? l.TextStyleNo : 0;
+    const int n = d.ItemCount();
+    const bool last = itemNo + 1 >= n || !d.GetItem(itemNo + 1)->SameAsPrev();
+    bool nextSpace = false;
+    if (!last) {
+        TCustomRVItemInfo* next = d.GetItem(itemNo + 1);
+        nextSpace =
+            next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
+    }
+    put(s,
+        RVMakeHTMLText(text, st.TextStyles.empty() ? QString() : st.TextStyles[size_t(ts)].FontName,
+                       false, nextSpace, last, !l.SameAsPrev(), sd.Has(rvsoUTF8)));
+    if (span) put(s, "</span>");
+    if (floatDiv) put(s, "</div>");
+}
+
+void saveMarkerText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    if (!sd.Has(rvsoMarkersAsText)) return;
+    auto& m = static_cast<TRVMarkerItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    const TRVListLevel* level = RVMarkerLevel(st, m);
+    if (!level) return;
+    const auto k = level->ListType;
+    if (k == rvlstDecimalLeadingZero || k == rvlstLowerGreek) return;
+    if (k == rvlstPicture) {
+        if (!level->Picture) return;
+        const QString loc = RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor);
+        if (loc.isEmpty()) return;
+        put(s, "<img alt=\"\" src=\"" + sd.Encode(st, RVPercentEncodeURL(loc)) + "\"" +
+                   (m.Hidden ? QByteArray(" style = \"display : none;\"") : QByteArray()) +
+                   sd.GetEndingSlash() + ">" + "\r\n");
+        return;
+    }
+    if (k == rvlstImageList || k == rvlstImageListCounter) return;  // no image lists here
+    QByteArray css = RVMarkerFontCSS(level->Font.value_or(TRVMarkerFont{}), true, sd.Has(rvsoUTF8));
+    const int w = level->LeftIndent + level->FirstIndent - level->MarkerIndent;
+    if (w > 0)
+        css += " display: inline-block; text-indent: " + RVGetCSSSize(st, 0) +
+               "; min-width: " + RVGetCSSSize(st, w) + ";";
+    const int idx = sd.FListBullets.Find(css);
+    if (idx >= 0) {
+        put(s, "<span class=" + sd.GetStrAttrVal("bullet" + QByteArray::number(idx)) +
+                   (m.Hidden ? QByteArray(" style=\"display: none;\"") : QByteArray()) + ">");
+    } else {
+        if (m.Hidden) {
+            css.replace("display: inline-block; ", "");
+            css += " display: none;";
+        }
+        put(s, "<span style=\"" + css + "\">");
+    }
+    const QString text = k == rvlstUnicodeBullet ? level->FormatStringW : m.DisplayString;
+    const int n = d.ItemCount();
+    const bool last = itemNo + 1 >= n || !d.GetItem(itemNo + 1)->SameAsPrev();
+    bool nextSpace = false;
+    if (!last) {
+        TCustomRVItemInfo* next = d.GetItem(itemNo + 1);
+        nextSpace =
+            next->StyleNo == rvsTab || (next->StyleNo >= 0 && next->ItemText.startsWith(u' '));
+    }
+    put(s, RVMakeHTMLText(text, level->Font ? level->Font->Name : QString(), false, nextSpace, last,
+                          k == rvlstUnicodeBullet || !m.SameAsPrev(), sd.Has(rvsoUTF8)));
+    put(s, "</span>");
+}
+
+QByteArray tableWidth(const TRVStyle& st, int bestWidth) {
+    if (bestWidth == 0) return {};
+    if (bestWidth < 0) return "\"" + QByteArray::number(-bestWidth) + "%\"";
+    return QByteArray::number(RVGetAsHTMLPixels(st, bestWidth));
+}
+
+void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    auto& t = static_cast<TRVTableItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    const bool strict = sd.CSSVersion && sd.Has(rvsoMarkersAsText);
+    const int avgSpacing = int(std::lround((t.CellHSpacing + t.CellVSpacing) / 2.0));
+    QByteArray widthAttr;
+    {
+        const QByteArray w = tableWidth(st, t.BestWidth);
+        if (!w.isEmpty()) widthAttr = " width=" + (w.startsWith('"') ? w : sd.GetStrAttrVal(w));
+    }
+    const int borderAttr = (sd.UseCSS && t.BorderWidth < 1 && t.CellBorderWidth != 0)
+                               ? 1
+                               : RVGetAsHTMLPixels(st, t.BorderWidth);
+    QByteArray attrs = widthAttr + " border=" + sd.GetIntAttrVal(borderAttr);
+    if (!strict)
+        attrs += sd.AddAttribute("cellpadding",
+                                 QByteArray::number(RVGetAsHTMLPixels(st, t.CellPadding)), {}) +
+                 sd.AddAttribute("cellspacing",
+                                 QByteArray::number(RVGetAsHTMLPixels(st, avgSpacing)), {});
+    // Table style.
+    QList<QByteArray> ts;
+    if (t.BorderWidth < 1) ts << "border-width: 0px;";
+    if (t.Color != clNone) ts << "background-color: " + RVHTMLColor(t.Color) + ";";
+    if (avgSpacing < 0) {
+        ts << "border-collapse: collapse;";
+    } else {
+        const int h = std::max(0, t.CellHSpacing), v = std::max(0, t.CellVSpacing);
+        ts << (h == v ? "border-spacing: " + RVGetCSSSize(st, h) + ";"
+                      : "border-spacing: " + RVGetCSSSize(st, h) + " " + RVGetCSSSize(st, v) + ";");
+        if (h < t.BorderHSpacing || v < t.BorderVSpacing) {
+            const int ph = std::max(0, t.BorderHSpacing - t.CellHSpacing);
+            const int pv = std::max(0, t.BorderVSpacing - t.CellVSpacing);
+            if (ph + pv > 0)
+                ts << (ph == pv
+                           ? "padding: " + RVGetCSSSize(st, ph) + ";"
+                           : "padding: " + RVGetCSSSize(st, pv) + " " + RVGetCSSSize(st, ph) + ";");
+        }
+    }
+    const int paraNo = t.ParaNo;
+    if (paraNo >= 0 && paraNo < int(st.ParaStyles.size())) {
+        const auto a = st.ParaStyles[size_t(paraNo)].Alignment;
+        if (a == rvaRight) ts << "margin: 0px 0px 0px auto;";
+        if (a == rvaCenter) ts << "margin: 0px auto;";
+    }
+    if (!ts.isEmpty()) attrs += " style=\"" + ts.join(' ') + "\"";
+    put(s, sd.Indent + "<table" + attrs + ">\r\n");
+    // Cell border CSS.
+    QList<QByteArray> cb;
+    if (t.CellBorderWidth > 0 && t.CellBorderWidth != t.BorderWidth)
+        cb << "border-width : " + RVGetCSSSize(st, t.CellBorderWidth) + ";";
+    if (t.CellVPadding == t.CellHPadding)
+        cb << "padding: " + RVGetCSSSize(st, t.CellPadding) + ";";
+    else
+        cb << "padding: " + RVGetCSSSize(st, t.CellVPadding) + " " +
+                  RVGetCSSSize(st, t.CellHPadding) + ";";
+    sd.BeginSavingSubDoc(true);
+    static const char* const valign[] = {"top", "middle", "bottom", ""};
+    for (const TRVTableRow& row : t.Rows) {
+        put(s, sd.Indent + "<tr>\r\n");
+        sd.IncIndent();
+        for (const auto& cellPtr : row.Cells) {
+            TRVTableCellData* cell = cellPtr.get();
+            if (!cell) continue;
+            QByteArray ca = sd.AddIntAttribute("colspan", cell->ColSpan, 1) +
+                            sd.AddIntAttribute("rowspan", cell->RowSpan, 1);
+            if (!strict) {
+                const QByteArray w = tableWidth(st, cell->BestWidth);
+                if (!w.isEmpty()) ca += " width=" + (w.startsWith('"') ? w : sd.GetStrAttrVal(w));
+                if (cell->BestHeight > 0)
+                    ca += " height=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(
+                                           st, cell->BestHeight + 2 * t.CellVPadding));
+            }
+            ca += sd.AddAttribute("valign", valign[cell->VAlign], {});
+            QList<QByteArray> cs = cb;
+            if (cell->Color != t.Color && cell->Color != clNone)
+                cs << "background-color: " + RVHTMLColor(cell->Color) + ";";
+            if (!cs.isEmpty()) ca += " style=\"" + cs.join(' ') + "\"";
+            put(s, sd.Indent + "<td" + ca + ">\r\n");
+            sd.IncIndent();
+            const bool empty =
+                cell->IsEmpty() || (cell->ItemCount() == 1 && cell->GetItem(0)->StyleNo >= 0 &&
+                                    cell->GetItem(0)->ItemText.isEmpty());
+            if (!empty) {
+                const TColor saved = sd.CurrentFileColor;
+                if (!RVSaveHTMLDataToStream(*cell, s, cell->Color, sd))
+                    throw ItemWriteError("cell could not be written");
+                sd.CurrentFileColor = saved;
+            } else {
+                put(s, sd.Indent + "<br" + sd.GetEndingSlash() + ">\r\n");
+            }
+            sd.DecIndent();
+            put(s, sd.Indent + "</td>\r\n");
+        }
+        sd.DecIndent();
+        put(s, sd.Indent + "</tr>\r\n");
+    }
+    sd.EndSavingSubDoc(true);
+    put(s, sd.Indent + "</table>\r\n");
+}
+
+}  // namespace
+
+QString RVPercentEncodeURL(const QString& src) {
+    QString out;
+    for (QChar c : src) {
+        const char16_t u = c.unicode();
+        if (u == '\r' || u == '\n' || u == ' ' || u == '"' || u == '%' || u == '+')
+            out += QStringLiteral("%%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+const TRVListLevel* RVMarkerLevel(const TRVStyle& st, const TRVMarkerItemInfo& m, int* levelNo) {
+    if (m.ListNo < 0 || m.ListNo >= int(st.ListStyles.size()) || m.Level < 0) return nullptr;
+    const auto& levels = st.ListStyles[size_t(m.ListNo)].Levels;
+    if (levels.empty()) return nullptr;
+    const int n = std::min(m.Level, int(levels.size()) - 1);
+    if (levelNo) *levelNo = n;
+    return &levels[size_t(n)];
+}
+
+QString RVSaveSharedImage(TRVHTMLSavingData& sd, TCustomRVData& data, int itemNo,
+                          const TRVGraphic& graphic, TColor backColor) {
+    Q_UNUSED(data);
+    Q_UNUSED(itemNo);
+    if (!graphic) return {};
+    const bool transparent =
+        isHTMLFormat(graphic->Format()) && graphics::HasTransparency(graphic->Data());
+    for (const TRVSharedImageSaveInfo& r : sd.FSharedImages)
+        if (r.ImageList == -1 && r.Graphic == graphic.get() &&
+            (transparent || isHTMLFormat(graphic->Format()) || r.BackColor == backColor))
+            return r.Location;
+    QString loc = withSlashes(savePicture(sd, graphic, backColor));
+    if (loc.isEmpty()) return {};
+    sd.FSharedImages.push_back({-1, -1, graphic.get(), backColor, loc});
+    return loc;
+}
+
+QString RVNoteAnchorName(const TRVHTMLSavingData& sd, const TCustomRVItemInfo& item) {
+    const auto it = sd.SeqPositions.find(&item);
+    const int pos = it == sd.SeqPositions.end() ? 0 : it->second;
+    switch (item.StyleNo) {
+        case rvsFootnote:
+            return QStringLiteral("_footnote%1").arg(pos);
+        case rvsEndnote:
+            return QStringLiteral("_endnote%1").arg(pos);
+        case rvsSidenote:
+        case rvsTextBox:
+            return QStringLiteral("_sidenote%1").arg(pos);
+        default:
+            return {};
+    }
+}
+
+QByteArray RVMarkerLICSS(TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    auto& m = static_cast<TRVMarkerItemInfo&>(*d.GetItem(itemNo));
+    const TRVStyle& st = styleOf(d);
+    const TRVListLevel* level = RVMarkerLevel(st, m);
+    if (!level) return {};
+    QList<QByteArray> parts;
+    if (level->ListType == rvlstPicture && level->Picture) {
+        const QString loc = RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor);
+        if (!loc.isEmpty()) parts << "list-style-image: url('" + sd.Encode(st, loc) + "')";
+    }
+    const int paraNo = m.ParaNo;
+    static const TParaInfo none;
+    const TParaInfo& p =
+        paraNo >= 0 && paraNo < int(st.ParaStyles.size()) ? st.ParaStyles[size_t(paraNo)] : none;
+    if (p.LeftIndent != 0) parts << "margin-left: " + RVGetCSSSize(st, 0);
+    const int t = level->MarkerIndent < level->LeftIndent ? level->FirstIndent
+                                                          : level->MarkerIndent - level->LeftIndent;
+    if (t != p.FirstIndent) parts << "text-indent: " + RVGetCSSSize(st, t);
+    if (m.Hidden) parts << "display : none";
+    return parts.join("; ");
+}
+
+void RVSaveItemToHTML(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
+    TCustomRVItemInfo* item = d.GetItem(itemNo);
+    switch (item->StyleNo) {
+        case rvsPicture:
+        case rvsHotPicture:
+            savePictureItem(s, d, itemNo, sd);
+            return;
+        case rvsBullet:
+        case rvsHotspot:
+            saveBulletItem(s, d, itemNo, sd);
+            return;
+        case rvsBreak:
+            saveBreak(s, d, itemNo, sd);
+            return;
+        case rvsTab:
+            saveTab(s, d, itemNo, sd);
+            return;
+        case rvsListMarker:
+            saveMarkerText(s, d, itemNo, sd);
+            return;
+        case rvsTable:
+            saveTable(s, d, itemNo, sd);
+            return;
+        case rvsComponent:
+            return;  // controls have no HTML without their owner
+        default:
+            break;
+    }
+    if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item)) {
+        put(s, "<a href=\"#" + sd.Encode(styleOf(d), RVNoteAnchorName(sd, *note)) + "\">");
+        saveLabelText(s, d, itemNo, sd, note->Text);
+        put(s, "</a>");
+        return;
+    }
+    if (auto* ref = dynamic_cast<TRVNoteReferenceItemInfo*>(item)) {
+        ref->Text = d.GetNoteText();
+        saveLabelText(s, d, itemNo, sd, ref->Text);
+        return;
+    }
+    if (auto* label = dynamic_cast<TRVLabelItemInfo*>(item)) {
+        saveLabelText(s, d, itemNo, sd, label->Text);
+        return;
+    }
+    item->SaveToHTML(s, d, itemNo, item->ItemText, sd);
+}
+
+}  // namespace fxn
