@@ -11,6 +11,7 @@
 #include <mutex>
 #include <QtEndian>
 
+#include "core/Fxn.Services.DebugLogging.h"
 #include "data/FxnServer_Intf.h"
 #include "platform/container/Container.h"
 #include "platform/remoting/Message.h"
@@ -63,6 +64,8 @@ FXN_EXPORT bool FxnServerStart() {
         if (gRunning) return true;
         static std::once_flag rulesRegistered;
         std::call_once(rulesRegistered, RegisterServerRules);
+        // The library logs as the server: its own configuration file and session name.
+        fxn::TFxnServiceDebugLogging::SetDeliverable(fxn::TFxnServiceType::stServer);
         ServiceLocator::reset();
         Container& c = ServiceLocator::global();
         TFxnSvrInit::BuildDiContainer(c);
