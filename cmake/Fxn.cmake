@@ -1,3 +1,5 @@
+option(FXN_FUZZ "Build fuzz targets with libFuzzer (needs clang)" OFF)
+
 # Helpers that give every folder the same shape: one static library per folder, one test
 # executable per test folder.
 
@@ -18,6 +20,11 @@ function(fxn_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(FXN_FUZZ)
+    # Fuzz builds instrument every library, so coverage guides the fuzzer through the code under test.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                           -fno-sanitize-recover=undefined)
+  endif()
   foreach(deliverable ${A_FOR})
     set_property(GLOBAL APPEND PROPERTY FXN_LIBS_${deliverable} ${name})
   endforeach()
@@ -49,7 +56,6 @@ endfunction()
 # A fuzz target defines LLVMFuzzerTestOneInput. In the normal build it is linked with a replay
 # driver and CTest feeds it every file of its seed corpus; configured with -DFXN_FUZZ=ON and clang
 # (tools/fuzz.sh) it becomes a libFuzzer binary.
-option(FXN_FUZZ "Build fuzz targets with libFuzzer (needs clang)" OFF)
 function(fxn_add_fuzzer name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(FXN_FUZZ)

@@ -53,16 +53,23 @@ struct ShortCutDefault {
     std::uint16_t code;
 };
 
-const ShortCutDefault kShortCutDefaults[] = {
-    {"K7vRt9q", 0xE044},          {"Help", 0x0070},
-    {"FocusPanelToc", 0x4071},    {"FocusPanelEditor", 0x4072},
-    {"FocusPanelLibrary", 0x4073}, {"FocusPanelKeywords", 0x4074},
-    {"FocusPanelFindResuls", 0x4075}, {"FocusPanelTopicProperties", 0x4076},
-    {"StyleNormal", 0x604E},      {"StylePromotePara", 0xA025},
-    {"StyleDemotePara", 0xA027},  {"StyleHeading1", 0xC031},
-    {"StyleHeading2", 0xC032},    {"StyleHeading3", 0xC033},
-    {"ZoomPlus", 0x406B},         {"ZoomMinus", 0x406D},
-    {"ZoomReset", 0x4060}};
+const ShortCutDefault kShortCutDefaults[] = {{"K7vRt9q", 0xE044},
+                                             {"Help", 0x0070},
+                                             {"FocusPanelToc", 0x4071},
+                                             {"FocusPanelEditor", 0x4072},
+                                             {"FocusPanelLibrary", 0x4073},
+                                             {"FocusPanelKeywords", 0x4074},
+                                             {"FocusPanelFindResuls", 0x4075},
+                                             {"FocusPanelTopicProperties", 0x4076},
+                                             {"StyleNormal", 0x604E},
+                                             {"StylePromotePara", 0xA025},
+                                             {"StyleDemotePara", 0xA027},
+                                             {"StyleHeading1", 0xC031},
+                                             {"StyleHeading2", 0xC032},
+                                             {"StyleHeading3", 0xC033},
+                                             {"ZoomPlus", 0x406B},
+                                             {"ZoomMinus", 0x406D},
+                                             {"ZoomReset", 0x4060}};
 
 const char* const kRecentKeys[] = {"RecentHttpServerPaths", "RecentPlaces", "RecentProjects"};
 
@@ -73,12 +80,16 @@ QString WithDelimiter(const QString& path) {
 }
 
 QString DocumentsFolionix(const char* sub) {
-    return WithDelimiter(GetDocumentsDirectory() + QStringLiteral("Folionix/") + QLatin1String(sub));
+    return WithDelimiter(GetDocumentsDirectory() + QStringLiteral("Folionix/") +
+                         QLatin1String(sub));
 }
 
 QString ProgramFolder() {
     QString dir = QCoreApplication::applicationDirPath();
-    if (dir.isEmpty()) dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    if (dir.isEmpty())
+        dir = QFileInfo(QStringLiteral("/proc/self/exe"))
+                  .canonicalFilePath()
+                  .section(QLatin1Char('/'), 0, -2);
     return WithDelimiter(dir);
 }
 
@@ -106,7 +117,9 @@ TFxnCliOptionsSettings::TFxnCliOptionsSettings(const settings::RegistryStore& aS
     LoadFromRegistry();
 }
 
-TFxnCliOptionsSettings::~TFxnCliOptionsSettings() { SaveToRegistry(); }
+TFxnCliOptionsSettings::~TFxnCliOptionsSettings() {
+    SaveToRegistry();
+}
 
 void TFxnCliOptionsSettings::inject(container::Container& c) {
     FOptionsGlobal = &c.resolve<IFxnCliOptionsGlobal>();
@@ -166,11 +179,13 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
     const QString top;
 
     SetDefaultsGeneral();
-    FAutoHideScrollBars = ini.ReadBool(top, QStringLiteral("AutoHideScrollbars"), FAutoHideScrollBars);
+    FAutoHideScrollBars =
+        ini.ReadBool(top, QStringLiteral("AutoHideScrollbars"), FAutoHideScrollBars);
     FCustomColors = ini.ReadString(top, QStringLiteral("CustomColors"), FCustomColors);
     FHideGenerationCustomization =
         ini.ReadBool(top, QStringLiteral("HideCustomization"), FHideGenerationCustomization);
-    FHttpServerPortDefault = ini.ReadInteger(top, QStringLiteral("HttpServerPort"), FHttpServerPortDefault);
+    FHttpServerPortDefault =
+        ini.ReadInteger(top, QStringLiteral("HttpServerPort"), FHttpServerPortDefault);
     FShowAgainHttpServerWarning =
         ini.ReadBool(top, QStringLiteral("ShowHttpServerWarn"), FShowAgainHttpServerWarning);
     FShowBreadcrumb = ini.ReadBool(top, QStringLiteral("ShowBreadCrumb"), FShowBreadcrumb);
@@ -194,9 +209,12 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
         const QStringList names = sub->valueNames();
         for (int i = names.size() - 1; i >= 0; --i) {
             const QString path = sub->readString(names.at(i));
-            if (k == 0) AddRecentHttpServerPaths(path);
-            else if (k == 1) AddRecentPlace(path);
-            else AddRecentProject(path);
+            if (k == 0)
+                AddRecentHttpServerPaths(path);
+            else if (k == 1)
+                AddRecentPlace(path);
+            else
+                AddRecentProject(path);
         }
     }
 
@@ -204,18 +222,21 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
     FChmCompilerUserPath = ini.ReadString(top, QStringLiteral("HtmlHelpWS"), FChmCompilerUserPath);
     FKindleGenUserPath = ini.ReadString(top, QStringLiteral("KindleGen"), FKindleGenUserPath);
     FQtCompilerUserPath = ini.ReadString(top, QStringLiteral("QtHelp"), FQtCompilerUserPath);
-    FPdfGeneratorUseLegacy = ini.ReadBool(top, QStringLiteral("PdfUseLegacy"), FPdfGeneratorUseLegacy);
+    FPdfGeneratorUseLegacy =
+        ini.ReadBool(top, QStringLiteral("PdfUseLegacy"), FPdfGeneratorUseLegacy);
 
     SetDefaultsCustomPaths();
     FOutputUserPath = ini.ReadString(top, QStringLiteral("UserPathOutput"), FOutputUserPath);
     FBackupUserPath = ini.ReadString(top, QStringLiteral("UserPathBackup"), FBackupUserPath);
-    FDictionariesUserPath = ini.ReadString(top, QStringLiteral("UserPathDictionaries"), FDictionariesUserPath);
+    FDictionariesUserPath =
+        ini.ReadString(top, QStringLiteral("UserPathDictionaries"), FDictionariesUserPath);
     FProjectsUserPath = ini.ReadString(top, QStringLiteral("UserPathProjects"), FProjectsUserPath);
     FScriptsUserPath = ini.ReadString(top, QStringLiteral("UserPathScripts"), FScriptsUserPath);
     FStylesUserPath = ini.ReadString(top, QStringLiteral("UserPathStyles"), FStylesUserPath);
     FSyntaxHighlightersUserPath =
         ini.ReadString(top, QStringLiteral("UserPathSyntax"), FSyntaxHighlightersUserPath);
-    FTemplatesUserPath = ini.ReadString(top, QStringLiteral("UserPathTemplates"), FTemplatesUserPath);
+    FTemplatesUserPath =
+        ini.ReadString(top, QStringLiteral("UserPathTemplates"), FTemplatesUserPath);
 
     SetDefaultsImporters();
     FChmDecompilerUseSystem =
@@ -233,20 +254,25 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
         }
 
     SetDefaultsSyntaxHighlighter();
-    FSyntaxHighlighterConvertParagraphs = ini.ReadBool(
-        top, QStringLiteral("SyntaxHighlighterConvertParagraphs"), FSyntaxHighlighterConvertParagraphs);
-    FSyntaxHighlighterFontName =
-        ini.ReadString(top, QStringLiteral("SyntaxHighlighterFontName"), FSyntaxHighlighterFontName);
-    FSyntaxHighlighterFontSize =
-        ini.ReadInteger(top, QStringLiteral("SyntaxHighlighterFontSize"), FSyntaxHighlighterFontSize);
+    FSyntaxHighlighterConvertParagraphs =
+        ini.ReadBool(top, QStringLiteral("SyntaxHighlighterConvertParagraphs"),
+                     FSyntaxHighlighterConvertParagraphs);
+    FSyntaxHighlighterFontName = ini.ReadString(top, QStringLiteral("SyntaxHighlighterFontName"),
+                                                FSyntaxHighlighterFontName);
+    FSyntaxHighlighterFontSize = ini.ReadInteger(top, QStringLiteral("SyntaxHighlighterFontSize"),
+                                                 FSyntaxHighlighterFontSize);
 }
 
 void TFxnCliOptionsSettings::SaveToRegistry() {
     FRegistry.edit([this](RegistryKey& root) {
         RegistryKey& key = root.createKey(QLatin1String(kFxnSettingsKey));
-        auto b = [&](const char* name, bool v) { key.writeInteger(QLatin1String(name), v ? 1 : 0); };
+        auto b = [&](const char* name, bool v) {
+            key.writeInteger(QLatin1String(name), v ? 1 : 0);
+        };
         auto i = [&](const char* name, int v) { key.writeInteger(QLatin1String(name), v); };
-        auto s = [&](const char* name, const QString& v) { key.writeString(QLatin1String(name), v); };
+        auto s = [&](const char* name, const QString& v) {
+            key.writeString(QLatin1String(name), v);
+        };
         b("AutoHideScrollbars", FAutoHideScrollBars);
         s("CustomColors", FCustomColors);
         b("HideCustomization", FHideGenerationCustomization);
@@ -258,7 +284,8 @@ void TFxnCliOptionsSettings::SaveToRegistry() {
         b("ShowSpecialChars", FShowSpecialChars);
         s("VisibleFindPanels", FVisibleFindPanels.join(QLatin1Char('|')));
         i("ZoomLevel", FZoomLevel);
-        key.createSubKey(QStringLiteral("Forms")).writeInteger(QStringLiteral("BuildSplitterPos"), FBuildSplitterPos);
+        key.createSubKey(QStringLiteral("Forms"))
+            .writeInteger(QStringLiteral("BuildSplitterPos"), FBuildSplitterPos);
 
         const TFxnRecentList* lists[] = {&FRecentHttpServerPaths, &FRecentPlaces, &FRecentProjects};
         for (int k = 0; k < 3; ++k) {
@@ -315,11 +342,21 @@ QString TFxnCliOptionsSettings::UserFolder(const QString& aStored, const char* a
     return aStored.isEmpty() ? DocumentsFolionix(aSubFolder) : WithDelimiter(aStored);
 }
 
-QString TFxnCliOptionsSettings::GetBackupUserPath() { return UserFolder(FBackupUserPath, "Backup"); }
-QString TFxnCliOptionsSettings::GetOutputUserPath() { return UserFolder(FOutputUserPath, "Output"); }
-QString TFxnCliOptionsSettings::GetProjectsUserPath() { return UserFolder(FProjectsUserPath, "Projects"); }
-QString TFxnCliOptionsSettings::GetScriptsUserPath() { return UserFolder(FScriptsUserPath, "Scripts"); }
-QString TFxnCliOptionsSettings::GetStylesUserPath() { return UserFolder(FStylesUserPath, "Styles"); }
+QString TFxnCliOptionsSettings::GetBackupUserPath() {
+    return UserFolder(FBackupUserPath, "Backup");
+}
+QString TFxnCliOptionsSettings::GetOutputUserPath() {
+    return UserFolder(FOutputUserPath, "Output");
+}
+QString TFxnCliOptionsSettings::GetProjectsUserPath() {
+    return UserFolder(FProjectsUserPath, "Projects");
+}
+QString TFxnCliOptionsSettings::GetScriptsUserPath() {
+    return UserFolder(FScriptsUserPath, "Scripts");
+}
+QString TFxnCliOptionsSettings::GetStylesUserPath() {
+    return UserFolder(FStylesUserPath, "Styles");
+}
 QString TFxnCliOptionsSettings::GetSyntaxHighlightersUserPath() {
     return UserFolder(FSyntaxHighlightersUserPath, "Syntax");
 }
@@ -347,13 +384,27 @@ void TFxnCliOptionsSettings::SetTemplatesUserPath(const QString& aValue) {
     if (FxnUpdateTemplateList) FxnUpdateTemplateList();
 }
 
-QString TFxnCliOptionsSettings::GetBaseSystemPath() { return ProgramFolder(); }
-QString TFxnCliOptionsSettings::GetDictionariesSystemPath() { return ProgramFolder() + QStringLiteral("Dictionaries/"); }
-QString TFxnCliOptionsSettings::GetScriptsSystemPath() { return ProgramFolder() + QStringLiteral("Scripts/"); }
-QString TFxnCliOptionsSettings::GetStylesSystemPath() { return ProgramFolder() + QStringLiteral("Styles/"); }
-QString TFxnCliOptionsSettings::GetSyntaxHighlightersSystemPath() { return ProgramFolder() + QStringLiteral("Syntax/"); }
-QString TFxnCliOptionsSettings::GetTemplatesSystemPath() { return ProgramFolder() + QStringLiteral("Templates/"); }
-QString TFxnCliOptionsSettings::GetVendorsSystemPath() { return ProgramFolder() + QStringLiteral("Vendors/"); }
+QString TFxnCliOptionsSettings::GetBaseSystemPath() {
+    return ProgramFolder();
+}
+QString TFxnCliOptionsSettings::GetDictionariesSystemPath() {
+    return ProgramFolder() + QStringLiteral("Dictionaries/");
+}
+QString TFxnCliOptionsSettings::GetScriptsSystemPath() {
+    return ProgramFolder() + QStringLiteral("Scripts/");
+}
+QString TFxnCliOptionsSettings::GetStylesSystemPath() {
+    return ProgramFolder() + QStringLiteral("Styles/");
+}
+QString TFxnCliOptionsSettings::GetSyntaxHighlightersSystemPath() {
+    return ProgramFolder() + QStringLiteral("Syntax/");
+}
+QString TFxnCliOptionsSettings::GetTemplatesSystemPath() {
+    return ProgramFolder() + QStringLiteral("Templates/");
+}
+QString TFxnCliOptionsSettings::GetVendorsSystemPath() {
+    return ProgramFolder() + QStringLiteral("Vendors/");
+}
 
 QString TFxnCliOptionsSettings::GetLastProjectOpenSavePath() {
     if (!FRecentPlaces.empty() && QFileInfo(FRecentPlaces.front().path).isDir())
@@ -430,9 +481,8 @@ void TFxnCliOptionsSettings::SetFindPanelVisible(const QString& aControlName, bo
     const bool present = IsFindPanelVisible(aControlName);
     if (isVisible && !present) FVisibleFindPanels.append(aControlName);
     if (!isVisible && present)
-        FVisibleFindPanels.removeAt(FVisibleFindPanels.indexOf(
-            QRegularExpression(QRegularExpression::escape(aControlName),
-                               QRegularExpression::CaseInsensitiveOption)));
+        FVisibleFindPanels.removeAt(FVisibleFindPanels.indexOf(QRegularExpression(
+            QRegularExpression::escape(aControlName), QRegularExpression::CaseInsensitiveOption)));
 }
 
 // ---- Shortcuts ------------------------------------------------------------------------------
@@ -456,7 +506,8 @@ bool TFxnCliOptionsSettings::IsShortCutFor(const QString& aShortCutId, std::uint
     return GetShortCutFor(aShortCutId).IsShortCutFor(Key, Shift);
 }
 
-void TFxnCliOptionsSettings::SetShortCutFor(const QString& aShortCutId, std::uint16_t aShortCutValue) {
+void TFxnCliOptionsSettings::SetShortCutFor(const QString& aShortCutId,
+                                            std::uint16_t aShortCutValue) {
     TFxnShortCut shortcut;
     shortcut.SetValue(aShortCutValue);
     FShortcutList.insert(aShortCutId, shortcut);
@@ -533,7 +584,8 @@ void TFxnCliOptionsSettings::FormSizeSave(QWidget* aForm) {
     const QRect g = aForm->geometry();
     const int state = aForm->isMinimized() ? 1 : aForm->isMaximized() ? 2 : 0;
     FRegistry.edit([&](RegistryKey& root) {
-        RegistryKey& forms = root.createKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Forms"));
+        RegistryKey& forms =
+            root.createKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Forms"));
         forms.writeInteger(name + QStringLiteral("Dpi"), 96);
         forms.writeInteger(name + QStringLiteral("Top"), g.top());
         forms.writeInteger(name + QStringLiteral("Left"), g.left());
@@ -548,7 +600,8 @@ void TFxnCliOptionsSettings::FormSizeInit(QWidget* aForm) {
     if (!aForm || (FOptionsGlobal && FOptionsGlobal->GetResetSettings())) return;
     const RegistryKey root = FRegistry.read();
     const IniReader ini(root.openKey(QLatin1String(kFxnSettingsKey)));
-    if (ini.ReadInteger(QStringLiteral("Forms"), aForm->objectName() + QStringLiteral("Dpi"), 0) > 0)
+    if (ini.ReadInteger(QStringLiteral("Forms"), aForm->objectName() + QStringLiteral("Dpi"), 0) >
+        0)
         aForm->setAttribute(Qt::WA_Moved, true);
 }
 
@@ -571,8 +624,10 @@ void TFxnCliOptionsSettings::FormSizeLoad(QWidget* aForm) {
             const int left = ini.ReadInteger(forms, name + QStringLiteral("Left"), g.left());
             aForm->setGeometry(left, top, width, height);
             const int state = ini.ReadInteger(forms, name + QStringLiteral("State"), 0);
-            if (state == 2) aForm->setWindowState(Qt::WindowMaximized);
-            else if (state == 0) aForm->setWindowState(Qt::WindowNoState);
+            if (state == 2)
+                aForm->setWindowState(Qt::WindowMaximized);
+            else if (state == 0)
+                aForm->setWindowState(Qt::WindowNoState);
         }
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
         const QRect bounds = aForm->geometry();

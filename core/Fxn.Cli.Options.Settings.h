@@ -109,7 +109,8 @@ public:
     virtual std::uint16_t GetDefaultShortCutFor(const QString& aShortCutId) = 0;
     virtual TFxnShortCut GetShortCutFor(const QString& aShortCutId) = 0;
     // Key in Windows virtual-key numbering; Shift the set of modifier keys.
-    virtual bool IsShortCutFor(const QString& aShortCutId, std::uint16_t Key, TShiftState Shift) = 0;
+    virtual bool IsShortCutFor(const QString& aShortCutId, std::uint16_t Key,
+                               TShiftState Shift) = 0;
     virtual void SetShortCutFor(const QString& aShortCutId, std::uint16_t aShortCutValue) = 0;
     virtual bool GetSyntaxHighlighterConvertParagraphs() = 0;
     virtual void SetSyntaxHighlighterConvertParagraphs(bool doConvert) = 0;
@@ -199,9 +200,13 @@ public:
     void SetBuildSplitterPos(int aValue) override { FBuildSplitterPos = aValue; }
     TFxnDisplayUnit GetDisplayUnit() override { return TFxnDisplayUnit::hduPixels; }
     bool GetHideGenerationCustomization() override { return FHideGenerationCustomization; }
-    void SetHideGenerationCustomization(bool aValue) override { FHideGenerationCustomization = aValue; }
+    void SetHideGenerationCustomization(bool aValue) override {
+        FHideGenerationCustomization = aValue;
+    }
     bool GetShowAgainHttpServerWarning() override { return FShowAgainHttpServerWarning; }
-    void SetShowAgainHttpServerWarning(bool aValue) override { FShowAgainHttpServerWarning = aValue; }
+    void SetShowAgainHttpServerWarning(bool aValue) override {
+        FShowAgainHttpServerWarning = aValue;
+    }
     bool GetShowBreadcrumb() override { return FShowBreadcrumb; }
     void SetShowBreadcrumb(bool aValue) override { FShowBreadcrumb = aValue; }
     bool GetShowRss() override { return FShowRss; }
@@ -218,7 +223,9 @@ public:
     TFxnShortCut GetShortCutFor(const QString& aShortCutId) override;
     bool IsShortCutFor(const QString& aShortCutId, std::uint16_t Key, TShiftState Shift) override;
     void SetShortCutFor(const QString& aShortCutId, std::uint16_t aShortCutValue) override;
-    bool GetSyntaxHighlighterConvertParagraphs() override { return FSyntaxHighlighterConvertParagraphs; }
+    bool GetSyntaxHighlighterConvertParagraphs() override {
+        return FSyntaxHighlighterConvertParagraphs;
+    }
     void SetSyntaxHighlighterConvertParagraphs(bool doConvert) override {
         FSyntaxHighlighterConvertParagraphs = doConvert;
     }
@@ -227,7 +234,9 @@ public:
         FSyntaxHighlighterFontName = aFontName;
     }
     int GetSyntaxHighlighterFontSize() override { return FSyntaxHighlighterFontSize; }
-    void SetSyntaxHighlighterFontSize(int aFontSize) override { FSyntaxHighlighterFontSize = aFontSize; }
+    void SetSyntaxHighlighterFontSize(int aFontSize) override {
+        FSyntaxHighlighterFontSize = aFontSize;
+    }
     TFxnCliOptionsResetStatusList GetResetStatus() override { return FResetStatus; }
     void ResetAll() override;
     void ResetRecentHistory() override;

@@ -22,8 +22,8 @@ bool TFxnRegex::MatchesAtStart(const QString& text) const {
     if (!code_) return false;
     auto* code = static_cast<pcre2_code*>(code_);
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), text.size(), 0,
-                               0, md, nullptr);
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), text.size(), 0, 0,
+                               md, nullptr);
     pcre2_match_data_free(md);
     return rc >= 0;
 }

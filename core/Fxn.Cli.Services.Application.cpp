@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <vector>
@@ -42,12 +43,16 @@ ProcessArgs& Args() {
     return args;
 }
 
-void OnTerminateSignal(int) { gTerminateRequested = true; }
+void OnTerminateSignal(int) {
+    gTerminateRequested = true;
+}
 
 bool IsOptionNamed(const QString& arg, std::initializer_list<const char*> names) {
     int prefix = 0;
-    if (arg.startsWith(QLatin1String("--"))) prefix = 2;
-    else if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('@'))) prefix = 1;
+    if (arg.startsWith(QLatin1String("--")))
+        prefix = 2;
+    else if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('@')))
+        prefix = 1;
     if (prefix == 0) return false;
     const QString name = arg.mid(prefix).section(QLatin1Char('='), 0, 0).toLower();
     for (const char* n : names)
@@ -57,7 +62,9 @@ bool IsOptionNamed(const QString& arg, std::initializer_list<const char*> names)
 
 }  // namespace
 
-void TFxnCliServiceApplication::RequestTerminate() { gTerminateRequested = true; }
+void TFxnCliServiceApplication::RequestTerminate() {
+    gTerminateRequested = true;
+}
 
 bool TFxnCliServiceApplication::IsHeadlessCommandLine(const QStringList& aArguments) {
     for (const QString& arg : aArguments) {
@@ -82,8 +89,8 @@ void TFxnCliServiceApplication::PrepareProcess(int argc, char** argv) {
     args.argv.push_back(nullptr);
     args.argc = argc;
     FxnSetProcessArguments(arguments);
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool noDisplay =
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         (noDisplay || IsHeadlessCommandLine(arguments)))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -179,7 +186,8 @@ int TFxnCliServiceApplication::Run() {
     try {
         DoInitialize();
     } catch (const std::exception& e) {
-        DoReportError(QStringLiteral("%1: \"%2\"").arg(FxnTr("Internal Error"), QString::fromUtf8(e.what())));
+        DoReportError(
+            QStringLiteral("%1: \"%2\"").arg(FxnTr("Internal Error"), QString::fromUtf8(e.what())));
         return 1;
     }
 
@@ -233,6 +241,13 @@ int TFxnCliServiceApplication::Run() {
     FMainWindow->resize(1024, 700);
     FMainWindow->show();
     FSvcLocalization->LocalizeFormsAndModules();
+    // A termination signal closes the program as closing the main window does, so the
+    // settings are still written back.
+    QTimer terminateWatch;
+    QObject::connect(&terminateWatch, &QTimer::timeout, [] {
+        if (gTerminateRequested) QCoreApplication::quit();
+    });
+    terminateWatch.start(200);
     QApplication::exec();
     return 0;
 }

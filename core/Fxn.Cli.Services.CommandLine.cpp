@@ -66,7 +66,9 @@ QStringList FxnProcessArguments() {
     return all;
 }
 
-TFxnCliServiceCommandLine::TFxnCliServiceCommandLine() { DoSetupCommands(); }
+TFxnCliServiceCommandLine::TFxnCliServiceCommandLine() {
+    DoSetupCommands();
+}
 
 void TFxnCliServiceCommandLine::inject(container::Container& c) {
     FOptionsBuild = &c.resolve<IFxnCliOptionsBuild>();
@@ -103,8 +105,8 @@ void TFxnCliServiceCommandLine::DoSetupCommandGlobal() {
         FSvcSettings->BeginLockLoad();
         FSvcSettings->ClearAll();
     }));
-    g.AddOption(Switch("silent", "s", "Silent mode",
-                       [this](bool v) { FOptionsGlobal->SetIsSilent(v); }));
+    g.AddOption(
+        Switch("silent", "s", "Silent mode", [this](bool v) { FOptionsGlobal->SetIsSilent(v); }));
     g.AddOption(Switch("verysilent", "ss", "Very silent mode", [this](bool v) {
         FOptionsGlobal->SetIsVerySilent(v);
         if (v) FOptionsGlobal->SetIsSilent(true);
@@ -123,20 +125,25 @@ void TFxnCliServiceCommandLine::DoSetupCommandBuild() {
     cmdline::CommandDef& b = FRegistry.AddCommand(std::move(cmd));
     b.AddOption(Switch("help", "h", "Help on this command",
                        [this](bool v) { FOptionsBuild->SetShowHelp(v); }));
-    b.AddOption(Text("except", "e", "Except specified build names",
-                     [this](const QString& v) { FOptionsBuild->AddExcept(v); }, true));
-    b.AddOption(Text("only", "x", "Only specified build names",
-                     [this](const QString& v) { FOptionsBuild->AddOnly(v); }, true));
-    b.AddOption(Text("output", "o", "Override output path",
-                     [this](const QString& v) { FOptionsBuild->AddOutputOverride(v); }, true));
+    b.AddOption(Text(
+        "except", "e", "Except specified build names",
+        [this](const QString& v) { FOptionsBuild->AddExcept(v); }, true));
+    b.AddOption(Text(
+        "only", "x", "Only specified build names",
+        [this](const QString& v) { FOptionsBuild->AddOnly(v); }, true));
+    b.AddOption(Text(
+        "output", "o", "Override output path",
+        [this](const QString& v) { FOptionsBuild->AddOutputOverride(v); }, true));
     b.AddOption(Text("statuses", "u", "Override statuses",
                      [this](const QString& v) { FOptionsBuild->AddStatusOverride(v); }));
     b.AddOption(Text("tags", "a", "Override tags",
                      [this](const QString& v) { FOptionsBuild->AddTagOverride(v); }));
-    b.AddOption(Text("template", "t", "Override template",
-                     [this](const QString& v) { FOptionsBuild->AddTemplateOverride(v); }, true));
-    b.AddOption(Text("variable", "v", "Override variable",
-                     [this](const QString& v) { FOptionsBuild->AddVariableOverride(v); }, true));
+    b.AddOption(Text(
+        "template", "t", "Override template",
+        [this](const QString& v) { FOptionsBuild->AddTemplateOverride(v); }, true));
+    b.AddOption(Text(
+        "variable", "v", "Override variable",
+        [this](const QString& v) { FOptionsBuild->AddVariableOverride(v); }, true));
 }
 
 void TFxnCliServiceCommandLine::DoSetupCommandScript() {
@@ -173,7 +180,8 @@ bool TFxnCliServiceCommandLine::Parse() {
 }
 
 void TFxnCliServiceCommandLine::DisplayHeader() {
-    FSvcLogging->LogRaw(QStringLiteral("%1 v%2").arg(QStringLiteral("Folionix"), ProgramVersionText));
+    FSvcLogging->LogRaw(
+        QStringLiteral("%1 v%2").arg(QStringLiteral("Folionix"), ProgramVersionText));
     FSvcLogging->LogRaw(QString());
 }
 
@@ -181,8 +189,9 @@ void TFxnCliServiceCommandLine::DisplayUsage(const QString& aCommandText, bool d
     const cmdline::CommandDef* command = FRegistry.FindCommand(aCommandText);
     if (doDisplayHeader) DisplayHeader();
     if (!command) {
-        FSvcLogging->LogRaw(QStringLiteral("usage : %1 [project] [global-options] [command] [command-options]")
-                                .arg(QLatin1String(kFxnProgramName)));
+        FSvcLogging->LogRaw(
+            QStringLiteral("usage : %1 [project] [global-options] [command] [command-options]")
+                .arg(QLatin1String(kFxnProgramName)));
         FSvcLogging->LogRaw(QString());
         FSvcLogging->LogRaw(QStringLiteral("commands :"));
         for (const QString& line : FRegistry.CommandLines()) FSvcLogging->LogRaw(line);
@@ -201,7 +210,8 @@ void TFxnCliServiceCommandLine::DisplayUsage(const QString& aCommandText, bool d
     if (command) {
         FSvcLogging->LogRaw(QString());
         FSvcLogging->LogRaw(QStringLiteral("command options :"));
-        for (const QString& line : cmdline::Registry::OptionLines(*command)) FSvcLogging->LogRaw(line);
+        for (const QString& line : cmdline::Registry::OptionLines(*command))
+            FSvcLogging->LogRaw(line);
     }
     FSvcLogging->WaitForUserInput();
 }

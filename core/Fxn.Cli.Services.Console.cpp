@@ -18,7 +18,9 @@ namespace fxn {
 namespace {
 
 // ANSI colour number (0..7) of a console colour's red, green and blue bits.
-int AnsiOf(std::uint8_t c) { return ((c & 4) ? 1 : 0) | ((c & 2) ? 2 : 0) | ((c & 1) ? 4 : 0); }
+int AnsiOf(std::uint8_t c) {
+    return ((c & 4) ? 1 : 0) | ((c & 2) ? 2 : 0) | ((c & 1) ? 4 : 0);
+}
 
 // Restores the terminal's mode when a raw read ends.
 class RawMode {
@@ -56,10 +58,10 @@ struct EscapeKey {
     std::uint16_t code;
 };
 const EscapeKey kEscapeKeys[] = {
-    {"[A", 0x148},  {"[B", 0x150},  {"[C", 0x14D},  {"[D", 0x14B},  {"[H", 0x147},
-    {"[F", 0x14F},  {"OH", 0x147},  {"OF", 0x14F},  {"[1~", 0x147}, {"[4~", 0x14F},
-    {"[2~", 0x152}, {"[3~", 0x153}, {"[5~", 0x149}, {"[6~", 0x151}, {"OP", 0x13B},
-    {"OQ", 0x13C},  {"OR", 0x13D},  {"OS", 0x13E},  {"[15~", 0x13F}, {"[17~", 0x140},
+    {"[A", 0x148},   {"[B", 0x150},   {"[C", 0x14D},   {"[D", 0x14B},   {"[H", 0x147},
+    {"[F", 0x14F},   {"OH", 0x147},   {"OF", 0x14F},   {"[1~", 0x147},  {"[4~", 0x14F},
+    {"[2~", 0x152},  {"[3~", 0x153},  {"[5~", 0x149},  {"[6~", 0x151},  {"OP", 0x13B},
+    {"OQ", 0x13C},   {"OR", 0x13D},   {"OS", 0x13E},   {"[15~", 0x13F}, {"[17~", 0x140},
     {"[18~", 0x141}, {"[19~", 0x142}, {"[20~", 0x143}, {"[21~", 0x144}, {"[23~", 0x185},
     {"[24~", 0x186},
 };
@@ -96,7 +98,9 @@ void TFxnCliServiceConsole::WriteRaw(const QByteArray& bytes) {
     }
 }
 
-void TFxnCliServiceConsole::Write(const QString& aText) { WriteRaw(aText.toUtf8()); }
+void TFxnCliServiceConsole::Write(const QString& aText) {
+    WriteRaw(aText.toUtf8());
+}
 
 void TFxnCliServiceConsole::WriteLn(const QString& aText) {
     WriteRaw(aText.toUtf8() + '\n');
@@ -136,7 +140,8 @@ std::uint16_t TFxnCliServiceConsole::ReadKeyFromTerminal() {
     std::string seq;
     for (int b; (b = ReadByte(FStdIn, 30)) >= 0;) {
         seq.push_back(static_cast<char>(b));
-        const bool ends = seq.size() > 1 && (std::isalpha(static_cast<unsigned char>(b)) || b == '~');
+        const bool ends =
+            seq.size() > 1 && (std::isalpha(static_cast<unsigned char>(b)) || b == '~');
         if (ends || seq.size() >= 6) break;
     }
     if (seq.empty()) return 0x1B;
@@ -207,7 +212,9 @@ void TFxnCliServiceConsole::ApplyAttr(std::uint8_t attr) {
     const std::uint8_t fg = attr & 0x0F;
     const std::uint8_t bg = (attr >> 4) & 0x0F;
     const int fgCode = ((fg & 8) ? 90 : 30) + AnsiOf(fg);
-    const int bgCode = ((bg & 8) ? 100 : 40) + AnsiOf(bg);
+    // The terminal's own background stands for the initial one.
+    const int initialBg = (FInitialColorAttributes >> 4) & 0x0F;
+    const int bgCode = bg == initialBg ? 49 : ((bg & 8) ? 100 : 40) + AnsiOf(bg);
     WriteRaw(QStringLiteral("\x1b[%1;%2m").arg(fgCode).arg(bgCode).toLatin1());
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 const char kSite[] = "https://www.folionix.com";
 
-QString Site(const char* path) { return QLatin1String(kSite) + QLatin1String(path); }
+QString Site(const char* path) {
+    return QLatin1String(kSite) + QLatin1String(path);
+}
 
 // Three-letter language abbreviations of the locales (language, then a letter for the variant).
 const std::pair<const char*, std::uint32_t> kAbbreviations[] = {
@@ -44,12 +46,17 @@ QLocale QtLocaleOf(const QString& tableName) {
 
 QString UpperRegion(const QString& tableName) {
     const int dash = tableName.indexOf(QLatin1Char('-'));
-    return dash < 0 ? tableName : tableName.left(dash) + QLatin1Char('-') + tableName.mid(dash + 1).toUpper();
+    return dash < 0 ? tableName
+                    : tableName.left(dash) + QLatin1Char('-') + tableName.mid(dash + 1).toUpper();
 }
 
-QString CatalogueName(const QString& code) { return QStringLiteral("fxn7_") + code + QStringLiteral(".qm"); }
+QString CatalogueName(const QString& code) {
+    return QStringLiteral("fxn7_") + code + QStringLiteral(".qm");
+}
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+QString ProgramFolder() {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
 
 void DeleteCaptions(settings::RegistryKey& key) {
     for (const QString& name : key.valueNames())
@@ -66,7 +73,9 @@ QString UpdateCheckAddressFormat = Site("/check-updates?version=%s&id=%s");
 QString NewsPageAddress = Site("/index.xml");
 QString NewsFeedAddress = Site("/news-from-folionix-rss");
 
-QString FxnTr(const char* text) { return QCoreApplication::translate("Folionix", text); }
+QString FxnTr(const char* text) {
+    return QCoreApplication::translate("Folionix", text);
+}
 
 TFxnCliServiceLocalization::TFxnCliServiceLocalization() = default;
 
@@ -134,7 +143,8 @@ QStringList TFxnCliServiceLocalization::GetLanguageResourceList() {
         return found;
     };
     QStringList codes = search(ProgramFolder());
-    if (codes.isEmpty()) codes = search(GetDocumentsDirectory() + QStringLiteral("Folionix/Translations/"));
+    if (codes.isEmpty())
+        codes = search(GetDocumentsDirectory() + QStringLiteral("Folionix/Translations/"));
     return codes;
 }
 
@@ -172,8 +182,8 @@ void TFxnCliServiceLocalization::InitLocalizationSystem() {
         const TFxnLocaleInfo* row = RowOfLcid(ExtensionToLocale(code));
         if (row) QLocale::setDefault(QtLocaleOf(row->Name));
         auto translator = std::make_unique<QTranslator>();
-        const QStringList folders = {ProgramFolder(),
-                                     GetDocumentsDirectory() + QStringLiteral("Folionix/Translations/")};
+        const QStringList folders = {
+            ProgramFolder(), GetDocumentsDirectory() + QStringLiteral("Folionix/Translations/")};
         for (const QString& folder : folders)
             if (QCoreApplication::instance() && translator->load(folder + CatalogueName(code))) {
                 QCoreApplication::installTranslator(translator.get());
@@ -221,7 +231,9 @@ void TFxnCliServiceLocalization::InitLocalizationSystem() {
     FInitialized = true;
 }
 
-void TFxnCliServiceLocalization::LocalizeFormsAndModules() { FEvents->OnLocalizationNeeded().Invoke(); }
+void TFxnCliServiceLocalization::LocalizeFormsAndModules() {
+    FEvents->OnLocalizationNeeded().Invoke();
+}
 
 void TFxnCliServiceLocalization::SaveAppLocaleToRegistry(const QString& aLocaleCode) {
     FSettings->SetLanguageChangedSinceLastRun(true);

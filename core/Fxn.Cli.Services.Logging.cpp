@@ -35,19 +35,27 @@ namespace {
 
 const char* MarkerOf(TFxnCliServiceLoggingLevel level) {
     switch (level) {
-        case TFxnCliServiceLoggingLevel::llInfo: return "(i)";
-        case TFxnCliServiceLoggingLevel::llWarning: return "/!\\";
-        case TFxnCliServiceLoggingLevel::llError: return "[X]";
-        default: return "...";
+        case TFxnCliServiceLoggingLevel::llInfo:
+            return "(i)";
+        case TFxnCliServiceLoggingLevel::llWarning:
+            return "/!\\";
+        case TFxnCliServiceLoggingLevel::llError:
+            return "[X]";
+        default:
+            return "...";
     }
 }
 
 IFxnCliServiceConsoleColor ColourOf(TFxnCliServiceLoggingLevel level) {
     switch (level) {
-        case TFxnCliServiceLoggingLevel::llInfo: return IFxnCliServiceConsoleColor::ccCyan;
-        case TFxnCliServiceLoggingLevel::llWarning: return IFxnCliServiceConsoleColor::ccYellow;
-        case TFxnCliServiceLoggingLevel::llError: return IFxnCliServiceConsoleColor::ccLightRed;
-        default: return IFxnCliServiceConsoleColor::ccWhite;
+        case TFxnCliServiceLoggingLevel::llInfo:
+            return IFxnCliServiceConsoleColor::ccCyan;
+        case TFxnCliServiceLoggingLevel::llWarning:
+            return IFxnCliServiceConsoleColor::ccYellow;
+        case TFxnCliServiceLoggingLevel::llError:
+            return IFxnCliServiceConsoleColor::ccLightRed;
+        default:
+            return IFxnCliServiceConsoleColor::ccWhite;
     }
 }
 
@@ -69,8 +77,7 @@ void TFxnCliServiceLogging::InitLogging() {
     FLogFileWriter = std::move(file);
 }
 
-QString TFxnCliServiceLogging::FormatLine(const QString& aValue,
-                                          TFxnCliServiceLoggingLevel aLevel,
+QString TFxnCliServiceLogging::FormatLine(const QString& aValue, TFxnCliServiceLoggingLevel aLevel,
                                           const QString& aService) {
     return QStringLiteral("%1 [%2] - %3")
         .arg(QLatin1String(MarkerOf(aLevel)), aService.toUpper(), aValue);

@@ -20,10 +20,10 @@ class IFxnCliServiceLocalization;
 class IFxnCliServiceUtils;
 
 // Process-wide values set by InitStringSystem.
-extern QString ClipboardFormatTopic;   // clipboard format of copied topics
-extern QString ClipboardFormatPipe;    // clipboard format of a library item offered by pipe
-extern QString ProgramVersionText;     // "x.x.x.x" before start-up
-extern double ScreenPointScale;        // screen pixels per inch / 72
+extern QString ClipboardFormatTopic;  // clipboard format of copied topics
+extern QString ClipboardFormatPipe;   // clipboard format of a library item offered by pipe
+extern QString ProgramVersionText;    // "x.x.x.x" before start-up
+extern double ScreenPointScale;       // screen pixels per inch / 72
 extern QString UpdateCheckAddress;
 extern QString HttpServerFooterHtml;
 
@@ -63,8 +63,8 @@ public:
 
     bool FileExtensionInDialogFilter(const QString& aFileExtension,
                                      const QString& aDialogFilter) override;
-    QString FilterAlphaNumericString(const QString& aStr, bool doKeepSpaces,
-                                     bool doKeepUnderscore, bool doKeepDash) override;
+    QString FilterAlphaNumericString(const QString& aStr, bool doKeepSpaces, bool doKeepUnderscore,
+                                     bool doKeepDash) override;
     QString FilterHelpId(const QString& aHelpId) override;
     QString FormatCounterCaption(const QString& aFormatWithCaption,
                                  const QString& aFormatWithoutCaption, int aCount,

@@ -110,14 +110,17 @@ void TFxnCliServiceTemplateHtmlTagList::SaveToFolder(const QString& aFolder) {
         if (item.Kind != TFxnCliServiceTemplateHtmlTagKind::htkMovie)
             throw Exception(QStringLiteral("Internal Error: Unknown tag kind"));
         QString name = QStringLiteral("movie");
-        if (!item.Extensions.isEmpty()) name += QLatin1Char('_') + item.Extensions.join(QLatin1Char(','));
+        if (!item.Extensions.isEmpty())
+            name += QLatin1Char('_') + item.Extensions.join(QLatin1Char(','));
         name += QStringLiteral(".html");
         QSaveFile file(folder + name);
         if (!file.open(QIODevice::WriteOnly))
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(folder + name, file.errorString()));
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
+                                .arg(folder + name, file.errorString()));
         file.write(item.Content.toUtf8());
         if (!file.commit())
-            throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(folder + name, file.errorString()));
+            throw Exception(QStringLiteral("Cannot write file \"%1\". %2")
+                                .arg(folder + name, file.errorString()));
     }
 }
 

@@ -13,8 +13,8 @@ namespace fxn {
 namespace {
 
 int AnswerWithoutDialog(TMsgDlgButtons buttons) {
-    const bool question = buttons.Contains(TMsgDlgBtn::mbYes) ||
-                          buttons.Contains(TMsgDlgBtn::mbYesToAll);
+    const bool question =
+        buttons.Contains(TMsgDlgBtn::mbYes) || buttons.Contains(TMsgDlgBtn::mbYesToAll);
     if (!question) return -1;
     if (buttons.Contains(TMsgDlgBtn::mbCancel)) return mrCancel;
     if (buttons.Contains(TMsgDlgBtn::mbNo)) return mrNo;
@@ -23,11 +23,16 @@ int AnswerWithoutDialog(TMsgDlgButtons buttons) {
 
 const char* PrefixOf(TMsgDlgType type) {
     switch (type) {
-        case TMsgDlgType::mtWarning: return "/!\\ ";
-        case TMsgDlgType::mtError: return "[X] ";
-        case TMsgDlgType::mtInformation: return "-i- ";
-        case TMsgDlgType::mtConfirmation: return "(?) ";
-        default: return "";
+        case TMsgDlgType::mtWarning:
+            return "/!\\ ";
+        case TMsgDlgType::mtError:
+            return "[X] ";
+        case TMsgDlgType::mtInformation:
+            return "-i- ";
+        case TMsgDlgType::mtConfirmation:
+            return "(?) ";
+        default:
+            return "";
     }
 }
 
@@ -37,13 +42,27 @@ int RunMessageBox(const TFxnCliServiceUserNotificationInfo& info) {
     box.setWindowTitle(QStringLiteral("Folionix"));
     box.setText(info.Msg);
     switch (info.DlgType) {
-        case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
-        case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
-        case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
-        case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+        case TMsgDlgType::mtWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case TMsgDlgType::mtError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case TMsgDlgType::mtInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case TMsgDlgType::mtConfirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
     }
-    struct Map { TMsgDlgBtn button; QMessageBox::StandardButton standard; int result; };
+    struct Map {
+        TMsgDlgBtn button;
+        QMessageBox::StandardButton standard;
+        int result;
+    };
     const Map map[] = {{TMsgDlgBtn::mbYes, QMessageBox::Yes, mrYes},
                        {TMsgDlgBtn::mbNo, QMessageBox::No, mrNo},
                        {TMsgDlgBtn::mbOK, QMessageBox::Ok, mrOk},

@@ -18,10 +18,26 @@ namespace fxn {
 class IFxnCliOptionsGlobal;
 class IFxnCliServiceLogging;
 
-enum class TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgType : std::uint8_t {
+    mtWarning,
+    mtError,
+    mtInformation,
+    mtConfirmation,
+    mtCustom
+};
 
 enum class TMsgDlgBtn : std::uint8_t {
-    mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp,
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
     mbClose
 };
 
@@ -45,9 +61,8 @@ private:
 };
 
 // Modal results that callers compare with.
-constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-              mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13,
-              mrYesToAll = 14;
+constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+              mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14;
 
 struct TFxnCliServiceUserNotificationInfo {
     QString Msg;
@@ -94,7 +109,9 @@ public:
 
     int NotifyUser(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                    std::int32_t HelpCtx) override;
-    std::shared_ptr<TFxnNotificationStack> GetPastNotifications() override { return FPastNotifications; }
+    std::shared_ptr<TFxnNotificationStack> GetPastNotifications() override {
+        return FPastNotifications;
+    }
 
     // Shows the modal dialog and answers its modal result; tests replace it.
     static std::function<int(const TFxnCliServiceUserNotificationInfo&)> ShowDialog;

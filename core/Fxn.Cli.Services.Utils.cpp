@@ -46,13 +46,12 @@ const char* const kLatin1Names[] = {
 
 // Central European pre-mapping of HTMLEncode: code point to code point.
 const std::pair<ushort, ushort> kCentralEuropean[] = {
-    {255, 729}, {258, 195}, {259, 227}, {260, 165}, {261, 185}, {262, 198}, {263, 230},
-    {268, 200}, {269, 232}, {270, 207}, {271, 239}, {273, 240}, {280, 202}, {281, 234},
-    {282, 204}, {283, 236}, {313, 197}, {314, 229}, {317, 188}, {318, 190}, {321, 163},
-    {322, 179}, {323, 209}, {324, 241}, {327, 210}, {328, 242}, {336, 213}, {337, 245},
-    {340, 192}, {341, 224}, {344, 216}, {345, 248}, {350, 170}, {351, 186}, {354, 222},
-    {355, 254}, {357, 157}, {366, 217}, {367, 249}, {368, 219}, {369, 251}, {379, 175},
-    {380, 191}, {711, 161}, {728, 162}, {731, 178}, {733, 189}};
+    {255, 729}, {258, 195}, {259, 227}, {260, 165}, {261, 185}, {262, 198}, {263, 230}, {268, 200},
+    {269, 232}, {270, 207}, {271, 239}, {273, 240}, {280, 202}, {281, 234}, {282, 204}, {283, 236},
+    {313, 197}, {314, 229}, {317, 188}, {318, 190}, {321, 163}, {322, 179}, {323, 209}, {324, 241},
+    {327, 210}, {328, 242}, {336, 213}, {337, 245}, {340, 192}, {341, 224}, {344, 216}, {345, 248},
+    {350, 170}, {351, 186}, {354, 222}, {355, 254}, {357, 157}, {366, 217}, {367, 249}, {368, 219},
+    {369, 251}, {379, 175}, {380, 191}, {711, 161}, {728, 162}, {731, 178}, {733, 189}};
 
 // Code points that HTMLEncode writes as decimal references.
 const ushort kDecimalRefs[] = {261, 268, 269, 271, 280, 281, 282, 283, 313, 314, 327, 328,
@@ -60,17 +59,21 @@ const ushort kDecimalRefs[] = {261, 268, 269, 271, 280, 281, 282, 283, 313, 314,
 
 // Further named references that HTMLToText decodes.
 const std::pair<const char*, char32_t> kMoreEntities[] = {
-    {"nbsp", 0xA0},   {"amp", '&'},      {"lt", '<'},        {"gt", '>'},      {"quot", '"'},
-    {"apos", '\''},   {"euro", 0x20AC},  {"trade", 0x2122},  {"ndash", 0x2013}, {"mdash", 0x2014},
-    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
-    {"bdquo", 0x201E}, {"hellip", 0x2026}, {"bull", 0x2022}, {"dagger", 0x2020},
-    {"Dagger", 0x2021}, {"permil", 0x2030}, {"lsaquo", 0x2039}, {"rsaquo", 0x203A},
-    {"OElig", 0x152}, {"oelig", 0x153},   {"Scaron", 0x160},  {"scaron", 0x161}, {"Yuml", 0x178},
-    {"fnof", 0x192},  {"circ", 0x2C6},    {"tilde", 0x2DC},   {"ensp", 0x2002},  {"emsp", 0x2003},
-    {"thinsp", 0x2009}, {"zwnj", 0x200C}, {"zwj", 0x200D},    {"lrm", 0x200E},   {"rlm", 0x200F},
-    {"larr", 0x2190}, {"rarr", 0x2192},   {"uarr", 0x2191},   {"darr", 0x2193}};
+    {"nbsp", 0xA0},     {"amp", '&'},       {"lt", '<'},        {"gt", '>'},
+    {"quot", '"'},      {"apos", '\''},     {"euro", 0x20AC},   {"trade", 0x2122},
+    {"ndash", 0x2013},  {"mdash", 0x2014},  {"lsquo", 0x2018},  {"rsquo", 0x2019},
+    {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bdquo", 0x201E},
+    {"hellip", 0x2026}, {"bull", 0x2022},   {"dagger", 0x2020}, {"Dagger", 0x2021},
+    {"permil", 0x2030}, {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"OElig", 0x152},
+    {"oelig", 0x153},   {"Scaron", 0x160},  {"scaron", 0x161},  {"Yuml", 0x178},
+    {"fnof", 0x192},    {"circ", 0x2C6},    {"tilde", 0x2DC},   {"ensp", 0x2002},
+    {"emsp", 0x2003},   {"thinsp", 0x2009}, {"zwnj", 0x200C},   {"zwj", 0x200D},
+    {"lrm", 0x200E},    {"rlm", 0x200F},    {"larr", 0x2190},   {"rarr", 0x2192},
+    {"uarr", 0x2191},   {"darr", 0x2193}};
 
-QString FromCodePoint(char32_t cp) { return QString::fromUcs4(&cp, 1); }
+QString FromCodePoint(char32_t cp) {
+    return QString::fromUcs4(&cp, 1);
+}
 
 // Decodes one reference starting at s[i] == '&'; answers its length (0: not a reference).
 int DecodeReference(const QString& s, int i, QString& out, bool allNamed) {
@@ -153,7 +156,9 @@ bool ReadInteger(const QString& text, qlonglong& value) {
     return ok;
 }
 
-bool IsBlank(QChar c) { return c.unicode() <= 32 || c.unicode() == 0xA0; }
+bool IsBlank(QChar c) {
+    return c.unicode() <= 32 || c.unicode() == 0xA0;
+}
 
 QString TrimLow(const QString& s) {
     int a = 0, b = s.size();
@@ -287,8 +292,7 @@ QString TFxnCliServiceUtils::TColorToHex(TColor Color) {
     std::uint32_t rgb;  // 0xBBGGRR
     if (Color < 0) {
         const std::uint32_t index = static_cast<std::uint32_t>(Color) & 0xFF;
-        const std::uint32_t rrggbb =
-            index < std::size(kSystemColours) ? kSystemColours[index] : 0;
+        const std::uint32_t rrggbb = index < std::size(kSystemColours) ? kSystemColours[index] : 0;
         rgb = ((rrggbb >> 16) & 0xFF) | (rrggbb & 0xFF00) | ((rrggbb & 0xFF) << 16);
     } else {
         rgb = static_cast<std::uint32_t>(Color) & 0xFFFFFF;
@@ -308,8 +312,12 @@ QString TFxnCliServiceUtils::TColorToHex(const QString& Color) {
     return TColorToHex(static_cast<TColor>(value));
 }
 
-double TFxnCliServiceUtils::TwipsToInches(double aValue) { return aValue / 1440.0; }
-double TFxnCliServiceUtils::TwipsToCm(double aValue) { return aValue * 0.001763889; }
+double TFxnCliServiceUtils::TwipsToInches(double aValue) {
+    return aValue / 1440.0;
+}
+double TFxnCliServiceUtils::TwipsToCm(double aValue) {
+    return aValue * 0.001763889;
+}
 
 // ---- HTML ------------------------------------------------------------------------------------
 
@@ -318,18 +326,31 @@ QString TFxnCliServiceUtils::HTMLEscape(const QString& S) {
     out.reserve(S.size());
     for (QChar c : S) {
         switch (c.unicode()) {
-            case '"': out += QLatin1String("&quot;"); break;
-            case '&': out += QLatin1String("&amp;"); break;
-            case '\'': out += QLatin1String("&#39;"); break;
-            case '<': out += QLatin1String("&lt;"); break;
-            case '>': out += QLatin1String("&gt;"); break;
-            default: out += c;
+            case '"':
+                out += QLatin1String("&quot;");
+                break;
+            case '&':
+                out += QLatin1String("&amp;");
+                break;
+            case '\'':
+                out += QLatin1String("&#39;");
+                break;
+            case '<':
+                out += QLatin1String("&lt;");
+                break;
+            case '>':
+                out += QLatin1String("&gt;");
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-QString TFxnCliServiceUtils::HTMLDecode(const QString& S) { return DecodeReferences(S, false); }
+QString TFxnCliServiceUtils::HTMLDecode(const QString& S) {
+    return DecodeReferences(S, false);
+}
 
 QString TFxnCliServiceUtils::HTMLEncode(const QString& S) {
     const bool centralEuropean =
@@ -344,10 +365,22 @@ QString TFxnCliServiceUtils::HTMLEncode(const QString& S) {
                     u = to;
                     break;
                 }
-        if (u == 34) { out += QLatin1String("&quot;"); continue; }
-        if (u == 38) { out += QLatin1String("&amp;"); continue; }
-        if (u == 60) { out += QLatin1String("&lt;"); continue; }
-        if (u == 62) { out += QLatin1String("&gt;"); continue; }
+        if (u == 34) {
+            out += QLatin1String("&quot;");
+            continue;
+        }
+        if (u == 38) {
+            out += QLatin1String("&amp;");
+            continue;
+        }
+        if (u == 60) {
+            out += QLatin1String("&lt;");
+            continue;
+        }
+        if (u == 62) {
+            out += QLatin1String("&gt;");
+            continue;
+        }
         if (u >= 161 && u <= 255 && u != 173 && u != 182) {
             out += QLatin1Char('&') + QLatin1String(kLatin1Names[u - 161]) + QLatin1Char(';');
             continue;
@@ -357,8 +390,14 @@ QString TFxnCliServiceUtils::HTMLEncode(const QString& S) {
             out += QStringLiteral("&#%1;").arg(u);
             continue;
         }
-        if (u == 8364) { out += QLatin1String("&euro;"); continue; }
-        if (u == 8482) { out += QLatin1String("&trade;"); continue; }
+        if (u == 8364) {
+            out += QLatin1String("&euro;");
+            continue;
+        }
+        if (u == 8482) {
+            out += QLatin1String("&trade;");
+            continue;
+        }
         out += QChar(u);
     }
     return out;
@@ -374,7 +413,8 @@ QString TFxnCliServiceUtils::HTMLToText(const QString& HtmlInput) {
     const int n = s.size();
 
     auto onTag = [&](const QString& name, bool isEnd) {
-        if (name == QLatin1String("pre")) preDepth = isEnd ? std::max(0, preDepth - 1) : preDepth + 1;
+        if (name == QLatin1String("pre"))
+            preDepth = isEnd ? std::max(0, preDepth - 1) : preDepth + 1;
         if (!seenText) return;
         if (name == QLatin1String("br")) {
             if (!isEnd && (state == Pending::Word || state == Pending::Space))
@@ -385,8 +425,8 @@ QString TFxnCliServiceUtils::HTMLToText(const QString& HtmlInput) {
             if (!isEnd && state != Pending::Start) state = Pending::ParaBreak;
             return;
         }
-        static const char* const blocks[] = {"div", "h1", "h2", "h3", "h4", "h5",
-                                             "h6",  "p",  "pre", "tr"};
+        static const char* const blocks[] = {"div", "h1", "h2", "h3",  "h4",
+                                             "h5",  "h6", "p",  "pre", "tr"};
         for (const char* b : blocks)
             if (name == QLatin1String(b)) {
                 if (state != Pending::Start) state = Pending::ParaBreak;
@@ -405,13 +445,20 @@ QString TFxnCliServiceUtils::HTMLToText(const QString& HtmlInput) {
         }
         seenText = true;
         switch (state) {
-            case Pending::Space: out += QLatin1Char(' '); break;
+            case Pending::Space:
+                out += QLatin1Char(' ');
+                break;
             case Pending::Word:
                 if (text.at(0).unicode() <= 32 && !pre) out += QLatin1Char(' ');
                 break;
-            case Pending::LineBreak: out += QLatin1String("\r\n"); break;
-            case Pending::ParaBreak: out += QLatin1String("\r\n\r\n"); break;
-            case Pending::Start: break;
+            case Pending::LineBreak:
+                out += QLatin1String("\r\n");
+                break;
+            case Pending::ParaBreak:
+                out += QLatin1String("\r\n\r\n");
+                break;
+            case Pending::Start:
+                break;
         }
         if (pre) {
             out += text;
@@ -435,8 +482,9 @@ QString TFxnCliServiceUtils::HTMLToText(const QString& HtmlInput) {
             if (isEnd) ++j;
             const int nameStart = j;
             while (j < n && (s.at(j).isLetterOrNumber())) ++j;
-            const bool isTag = j > nameStart || (j < n && (s.at(j) == QLatin1Char('!') ||
-                                                           s.at(j) == QLatin1Char('?')));
+            const bool isTag =
+                j > nameStart ||
+                (j < n && (s.at(j) == QLatin1Char('!') || s.at(j) == QLatin1Char('?')));
             if (!isTag) {
                 const int next = s.indexOf(QLatin1Char('<'), i + 1);
                 onText(s.mid(i, (next < 0 ? n : next) - i));
@@ -494,7 +542,9 @@ uint32_t Adapt(uint32_t delta, uint32_t numPoints, bool first) {
     return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
 }
 
-char EncodeDigit(uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
+char EncodeDigit(uint32_t d) {
+    return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26));
+}
 
 int DecodeDigit(QChar c) {
     const ushort u = c.unicode();
@@ -579,7 +629,9 @@ bool FxnPunycodeDecode(const QString& code, QString& out) {
     return true;
 }
 
-QString TFxnCliServiceUtils::IdnEncode(const QString& S) { return FxnIdnEncode(S); }
+QString TFxnCliServiceUtils::IdnEncode(const QString& S) {
+    return FxnIdnEncode(S);
+}
 
 QString FxnIdnEncode(const QString& S) {
     QStringList labels = S.toLower().split(QLatin1Char('.'));
@@ -594,8 +646,9 @@ QString FxnIdnEncode(const QString& S) {
         if (ascii) continue;
         QString code;
         if (!FxnPunycodeEncode(label, code)) continue;
-        label = (code.startsWith(QLatin1Char('-')) ? QStringLiteral("xn-") : QStringLiteral("xn--")) +
-                code;
+        label =
+            (code.startsWith(QLatin1Char('-')) ? QStringLiteral("xn-") : QStringLiteral("xn--")) +
+            code;
     }
     return labels.join(QLatin1Char('.'));
 }
@@ -617,7 +670,8 @@ QString TFxnCliServiceUtils::JSEncode(const QString& S) {
     out.reserve(S.size() * 3);
     for (QChar c : S) {
         const ushort u = c.unicode();
-        if (u == '/' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) {
+        if (u == '/' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
+            (u >= 'a' && u <= 'z')) {
             out += c;
         } else if (u <= 127) {
             out += QLatin1Char('%');
@@ -643,7 +697,9 @@ QString TFxnCliServiceUtils::JSEscapeQuote(const QString& S) {
 
 // ---- URLs and paths --------------------------------------------------------------------------
 
-QString TFxnCliServiceUtils::UrlEncode(const QString& S) { return FxnUrlEncode(S); }
+QString TFxnCliServiceUtils::UrlEncode(const QString& S) {
+    return FxnUrlEncode(S);
+}
 
 QString TFxnCliServiceUtils::UrlDecode(const QString& S) {
     QString out;
@@ -775,8 +831,8 @@ int TFxnCliServiceUtils::StringArrayIndexOf(const QStringList& aStringArray, con
     return -1;
 }
 
-bool TFxnCliServiceUtils::StringArrayIncludes(const QStringList& aStringArray,
-                                              const QString& aText, bool isCaseSensitive) {
+bool TFxnCliServiceUtils::StringArrayIncludes(const QStringList& aStringArray, const QString& aText,
+                                              bool isCaseSensitive) {
     return StringArrayIndexOf(aStringArray, aText, isCaseSensitive) >= 0;
 }
 

@@ -19,8 +19,16 @@ bool IsHex(QChar c) {
 bool IsLiteralByte(unsigned char b) {
     if (b <= 32 || b >= 127) return false;
     switch (b) {
-        case '"': case '%': case '<': case '>': case '\\': case '^': case '`': case '{':
-        case '|': case '}':
+        case '"':
+        case '%':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
             return false;
         default:
             return true;
@@ -43,8 +51,8 @@ QString FxnUrlEncode(const QString& S) {
             i += 3;
             continue;
         }
-        const int len = (c.isHighSurrogate() && i + 1 < S.size() && S.at(i + 1).isLowSurrogate())
-                            ? 2 : 1;
+        const int len =
+            (c.isHighSurrogate() && i + 1 < S.size() && S.at(i + 1).isLowSurrogate()) ? 2 : 1;
         const QByteArray bytes = S.mid(i, len).toUtf8();
         for (char ch : bytes) {
             const auto b = static_cast<unsigned char>(ch);

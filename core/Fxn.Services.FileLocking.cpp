@@ -30,7 +30,16 @@ bool sameFile(int fd, const QByteArray& path) {
            a.st_ino == b.st_ino;
 }
 
+std::function<void(const QString&)>& afterOpenHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 }  // namespace
+
+void TFxnServiceFileLocking::SetAfterOpenHook(std::function<void(const QString&)> aHook) {
+    afterOpenHook() = std::move(aHook);
+}
 
 TFxnServiceFileLocking::~TFxnServiceFileLocking() {
     UnlockAll();
@@ -62,6 +71,7 @@ bool TFxnServiceFileLocking::Lock(const QString& aResourceName) {
         for (int attempt = 0; attempt < 8; ++attempt) {
             const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (fd < 0) return false;
+            if (afterOpenHook()) afterOpenHook()(lockFile);
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 ::close(fd);
                 return false;  // another holder

@@ -3,6 +3,7 @@
 // second service in this process) can take it.
 #pragma once
 
+#include <functional>
 #include <QString>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // The lock file of a resource: its extension replaced by ".lck" (or ".lck" appended).
     static QString LockFileName(const QString& aResourceName);
     bool IsHeld(const QString& aResourceName) const;
+    // For tests of the race with another process: called with the lock file's path after it was
+    // opened and before it is locked.
+    static void SetAfterOpenHook(std::function<void(const QString& aLockFile)> aHook);
 
 private:
     struct Held {

@@ -24,8 +24,8 @@ bool IsBlank(QChar c) {
 
 bool IsSchemeChar(QChar c) {
     const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '+' || u == '-' || u == '.';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '+' ||
+           u == '-' || u == '.';
 }
 
 bool IsColonForm(const QString& scheme) {
@@ -68,8 +68,8 @@ bool ParseInto(const QString& value, Parts& p) {
     p.scheme = text.left(colon).toLower();
     int pos = colon + 1;
     int slashes = 0;
-    while (pos + slashes < text.size() &&
-           (text.at(pos + slashes) == QLatin1Char('/') || text.at(pos + slashes) == QLatin1Char('\\')))
+    while (pos + slashes < text.size() && (text.at(pos + slashes) == QLatin1Char('/') ||
+                                           text.at(pos + slashes) == QLatin1Char('\\')))
         ++slashes;
     const bool authority = slashes >= 2 || p.scheme == QLatin1String("mailto");
     if (!authority && !IsPathOnly(p.scheme)) return false;
@@ -96,8 +96,10 @@ bool ParseInto(const QString& value, Parts& p) {
         bool inBracket = false;
         for (int i = 0; i < auth.size(); ++i) {
             const QChar c = auth.at(i);
-            if (c == QLatin1Char('[')) inBracket = true;
-            else if (c == QLatin1Char(']')) inBracket = false;
+            if (c == QLatin1Char('['))
+                inBracket = true;
+            else if (c == QLatin1Char(']'))
+                inBracket = false;
             else if (c == QLatin1Char(':') && !inBracket) {
                 portColon = i;
                 break;
@@ -140,15 +142,26 @@ bool ParseInto(const QString& value, Parts& p) {
     return true;
 }
 
-std::unique_ptr<TFxnUri> MakeTopic() { return std::make_unique<TFxnUriTopic>(); }
-std::unique_ptr<TFxnUri> MakeNavigation() { return std::make_unique<TFxnUriNavigation>(); }
-std::unique_ptr<TFxnUri> MakeInternet() { return std::make_unique<TFxnUriInternet>(); }
-std::unique_ptr<TFxnUri> MakeFile() { return std::make_unique<TFxnUriFile>(); }
-std::unique_ptr<TFxnUri> MakeCounter() { return std::make_unique<TFxnUriCounter>(); }
+std::unique_ptr<TFxnUri> MakeTopic() {
+    return std::make_unique<TFxnUriTopic>();
+}
+std::unique_ptr<TFxnUri> MakeNavigation() {
+    return std::make_unique<TFxnUriNavigation>();
+}
+std::unique_ptr<TFxnUri> MakeInternet() {
+    return std::make_unique<TFxnUriInternet>();
+}
+std::unique_ptr<TFxnUri> MakeFile() {
+    return std::make_unique<TFxnUriFile>();
+}
+std::unique_ptr<TFxnUri> MakeCounter() {
+    return std::make_unique<TFxnUriCounter>();
+}
 
 }  // namespace
 
-const TFxnUriClassInfo kFxnUriTopicClass{"TFxnUriTopic", &TFxnUriTopic::HandlesSchemeOf, &MakeTopic};
+const TFxnUriClassInfo kFxnUriTopicClass{"TFxnUriTopic", &TFxnUriTopic::HandlesSchemeOf,
+                                         &MakeTopic};
 const TFxnUriClassInfo kFxnUriNavigationClass{"TFxnUriNavigation",
                                               &TFxnUriNavigation::HandlesSchemeOf, &MakeNavigation};
 const TFxnUriClassInfo kFxnUriInternetClass{"TFxnUriInternet", &TFxnUriInternet::HandlesSchemeOf,
@@ -159,8 +172,7 @@ const TFxnUriClassInfo kFxnUriCounterClass{"TFxnUriCounter", &TFxnUriCounter::Ha
 
 namespace {
 const TFxnUriClass kClassTable[] = {&kFxnUriTopicClass, &kFxnUriNavigationClass,
-                                    &kFxnUriInternetClass, &kFxnUriFileClass,
-                                    &kFxnUriCounterClass};
+                                    &kFxnUriInternetClass, &kFxnUriFileClass, &kFxnUriCounterClass};
 }
 
 QString TFxnUri::PercentEncode(const QString& s, bool extraSet) {
@@ -175,8 +187,7 @@ QString TFxnUri::PercentEncode(const QString& s, bool extraSet) {
             i += 2;
             continue;
         }
-        const bool extra =
-            extraSet && (b == '"' || b == '#' || b == '\'' || b == '<' || b == '>');
+        const bool extra = extraSet && (b == '"' || b == '#' || b == '\'' || b == '<' || b == '>');
         if (b < '!' || b > '~' || extra) {
             out += QLatin1Char('%');
             out += QLatin1Char(kHex[b >> 4]);
@@ -255,7 +266,9 @@ void TFxnUri::Clear() {
     FFragment.clear();
 }
 
-void TFxnUri::SetHostText(const QString& aHost) { FHost = FxnIdnEncode(aHost); }
+void TFxnUri::SetHostText(const QString& aHost) {
+    FHost = FxnIdnEncode(aHost);
+}
 
 QString TFxnUri::GetParameter(const QString& aName) const {
     const QString wanted = PercentEncode(aName, true);
@@ -321,16 +334,16 @@ TFxnUriNavigationTarget TFxnUriNavigation::Target() const {
 }
 
 void TFxnUriNavigation::SetTarget(TFxnUriNavigationTarget aValue) {
-    static const char* const words[] = {"default",          "first", "last",
-                                        "parent",           "previous",
-                                        "previous-sibling", "next",  "next-sibling"};
+    static const char* const words[] = {"default", "first",       "last",
+                                        "parent",  "previous",    "previous-sibling",
+                                        "next",    "next-sibling"};
     SetHostText(QLatin1String(words[static_cast<int>(aValue)]));
 }
 
 QString TFxnUriNavigation::ToString_FxnV7() const {
-    static const char* const words[][2] = {{"default", ""}, {"first", ""},     {"last", ""},
-                                           {"parent", ""},  {"previous", ""},  {"previous", "sibling"},
-                                           {"next", ""},    {"next", "sibling"}};
+    static const char* const words[][2] = {
+        {"default", ""},  {"first", ""},           {"last", ""}, {"parent", ""},
+        {"previous", ""}, {"previous", "sibling"}, {"next", ""}, {"next", "sibling"}};
     const auto& w = words[static_cast<int>(Target())];
     return QStringLiteral("%1,%2,%3")
         .arg(QStringLiteral("navigation"), QLatin1String(w[0]), QLatin1String(w[1]));
@@ -368,12 +381,14 @@ bool TFxnUriFile::IsRelative() const {
 }
 
 void TFxnUriFile::SetIsRelative(bool aValue) {
-    SetParameter(QStringLiteral("$fxn-isrelative$"), aValue ? QStringLiteral("-1") : QStringLiteral("0"));
+    SetParameter(QStringLiteral("$fxn-isrelative$"),
+                 aValue ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
 QString TFxnUriFile::ToString_FxnV7() const {
     return QStringLiteral("%1,%2,%3")
-        .arg(QStringLiteral("filelink"), Path(), IsRelative() ? QStringLiteral("relative") : QString());
+        .arg(QStringLiteral("filelink"), Path(),
+             IsRelative() ? QStringLiteral("relative") : QString());
 }
 
 QString TFxnUriCounter::ToString_FxnV7() const {

@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include "core/Fxn.Services.Files.h"
+#include "platform/log/Format.h"
 #include "platform/container/Container.h"
 
 extern char** environ;
@@ -274,6 +275,14 @@ QString GetDocumentsDirectory() {
 
 QString GetSystemDirectoryPath() {
     return QStringLiteral("/usr/bin/");
+}
+
+QString GetFileVersionString(const QString& aFileName, const QString& aFormat) {
+    if (!aFileName.trimmed().isEmpty()) return QString();
+    QStringList parts = QStringLiteral(FXN_VERSION).split(QLatin1Char('.'));
+    QVariantList numbers;
+    for (int i = 0; i < 4; ++i) numbers << (i < parts.size() ? parts[i].toInt() : 0);
+    return log::Format(aFormat, numbers);
 }
 
 QString ToShortPath(const QString& aPath) {

@@ -89,6 +89,9 @@ bool IsFileInUse(const QString& aFileName);
 QString GetDocumentsDirectory();
 // The folder of outside programs ("/usr/bin/").
 QString GetSystemDirectoryPath();
+// The version of a file as major, minor, release and build put through aFormat ("%d.%d.%d.%d"):
+// the program's own version for an empty or blank name; other files carry no version here, so "".
+QString GetFileVersionString(const QString& aFileName, const QString& aFormat);
 // Linux has no short paths: the path itself when it exists, else empty.
 QString ToShortPath(const QString& aPath);
 

@@ -116,10 +116,12 @@ void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* aDoc) {
     fLastObjectNumber = fLastGenerationNumber = -1;
 }
 
-void TPdfEncryptionRC4MD5::EncryptBuffer(const uint8_t* src, uint8_t* dst, qint64 len) {
+PdfRC4 TPdfEncryptionRC4MD5::ObjectKeyStream() {
     const int number = fDoc->CurrentObjectNumber();
     const int generation = fDoc->CurrentGenerationNumber();
     if (number != fLastObjectNumber || generation != fLastGenerationNumber) {
+        // The object key: MD5 of the document key, 3 bytes of the number and 2 of the
+        // generation, least significant first; n + 5 bytes of it (at most 16).
         QByteArray seed = fInternalKey;
         for (int k = 0; k < 3; ++k) seed.append(char((number >> (8 * k)) & 0xFF));
         for (int k = 0; k < 2; ++k) seed.append(char((generation >> (8 * k)) & 0xFF));
@@ -128,7 +130,11 @@ void TPdfEncryptionRC4MD5::EncryptBuffer(const uint8_t* src, uint8_t* dst, qint6
         fLastObjectNumber = number;
         fLastGenerationNumber = generation;
     }
-    PdfRC4 fresh = fLastRC4Key;  // every string and stream starts at the key stream's start
+    return fLastRC4Key;
+}
+
+void TPdfEncryptionRC4MD5::EncryptBuffer(const uint8_t* src, uint8_t* dst, qint64 len) {
+    PdfRC4 fresh = ObjectKeyStream();
     fresh.Apply(src, dst, len);
 }
 

@@ -48,6 +48,9 @@ public:
     virtual ~TPdfEncryption();
     // Encrypts len bytes for the document's current object (src and dst may be the same).
     virtual void EncryptBuffer(const uint8_t* src, uint8_t* dst, qint64 len) = 0;
+    // The key stream of the document's current object, at its start (every string and stream of
+    // an object is encrypted from the start).
+    virtual PdfRC4 ObjectKeyStream() = 0;
     // Called by the document when it starts: derives the values and adds "Encrypt".
     virtual void AttachDocument(TPdfDocument* aDoc) { fDoc = aDoc; }
 
@@ -73,6 +76,7 @@ public:
     TPdfEncryptionRC4MD5(TPdfEncryptionLevel aLevel, TPdfEncryptionPermissions aPermissions,
                          const QString& aUserPassword, const QString& aOwnerPassword);
     void EncryptBuffer(const uint8_t* src, uint8_t* dst, qint64 len) override;
+    PdfRC4 ObjectKeyStream() override;
     void AttachDocument(TPdfDocument* aDoc) override;
     QByteArray UserPass() const { return fUserPass; }
     QByteArray OwnerPass() const { return fOwnerPass; }

@@ -393,13 +393,11 @@ void TPdfFontTrueType::AddUsedGlyph(uint16_t glyph, const QString& text) {
 
 // ---- reading the character map
 
-TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
-    TPdfSystemFont* sys = font->System();
-    const QByteArray cmap = sys->Table("cmap");
-    const QByteArray head = sys->Table("head"), hhea = sys->Table("hhea"),
-                     hmtx = sys->Table("hmtx");
-    font->fUsedWideChar.clear();
-    font->fUsedWide.clear();
+void PdfReadCharacterMap(const QByteArray& cmap, const QByteArray& head, const QByteArray& hhea,
+                         const QByteArray& hmtx, bool fixedWidth, bool& symbol,
+                         std::vector<char32_t>& chars, TUsedWide& values) {
+    chars.clear();
+    values.clear();
     if (cmap.isEmpty() || head.isEmpty() || hhea.isEmpty() || hmtx.isEmpty()) return;
     qsizetype sub4 = -1, sub12 = -1;
     const int records = Be16(cmap, 2);
@@ -410,10 +408,10 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
         const qsizetype offset = Be32(cmap, r + 4);
         if (encoding == 10) sub12 = offset;
         if (encoding == 0) {
-            font->fIsSymbolFont = true;
+            symbol = true;
             sub4 = offset;
         } else if (encoding == 1) {
-            font->fIsSymbolFont = false;
+            symbol = false;
             sub4 = offset;
         }
     }
@@ -436,7 +434,7 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
             entries.emplace_back(c, 0);
             return;
         }
-        const uint32_t width = font->fFixedWidth ? advance(0) : advance(glyph);
+        const uint32_t width = fixedWidth ? advance(0) : advance(glyph);
         entries.emplace_back(c, (glyph << 16) | (width & 0xFFFF));
     };
     const int segX2 = Be16(cmap, sub4 + 6);
@@ -475,13 +473,20 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
     }
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    font->fUsedWideChar.reserve(entries.size());
-    font->fUsedWide.reserve(entries.size());
+    chars.reserve(entries.size());
+    values.reserve(entries.size());
     for (auto& [c, v] : entries) {
-        if (!font->fUsedWideChar.empty() && font->fUsedWideChar.back() == c) continue;
-        font->fUsedWideChar.push_back(c);
-        font->fUsedWide.push_back(v);
+        if (!chars.empty() && chars.back() == c) continue;
+        chars.push_back(c);
+        values.push_back(v);
     }
+}
+
+TPdfTTF::TPdfTTF(TPdfFontTrueType* font) {
+    TPdfSystemFont* sys = font->System();
+    PdfReadCharacterMap(sys->Table("cmap"), sys->Table("head"), sys->Table("hhea"),
+                        sys->Table("hmtx"), font->fFixedWidth, font->fIsSymbolFont,
+                        font->fUsedWideChar, font->fUsedWide);
 }
 
 // ---- completion at saving

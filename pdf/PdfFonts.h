@@ -226,6 +226,15 @@ public:
     explicit TPdfTTF(TPdfFontTrueType* font);
 };
 
+// Reads a font's Unicode character map (the Windows format 4 map, and the format 12 map beyond
+// the basic plane) with the advance widths in 1/1000 em: chars sorted and distinct, values
+// parallel (glyph in the high half, width in the low half, 0 for no glyph); symbol tells whether
+// the map is a symbol map. Malformed tables give an empty or partial list, never an error and
+// never more than 0x110000 entries.
+void PdfReadCharacterMap(const QByteArray& cmap, const QByteArray& head, const QByteArray& hhea,
+                         const QByteArray& hmtx, bool fixedWidth, bool& symbol,
+                         std::vector<char32_t>& chars, TUsedWide& values);
+
 // The PDF base font name of an installed font: the name without characters outside 33 to 126
 // (the PostScript name for a non-ASCII name, with its CRC-32 when that is not ASCII either), and
 // the style suffix.

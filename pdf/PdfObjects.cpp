@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cerrno>
 #include <iconv.h>
+#include <optional>
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfEncryption.h"
@@ -709,24 +710,27 @@ TPdfStream* TPdfStream::Create(TPdfDocument* doc) {
 
 void TPdfStream::WriteBody(TPdfWrite& w) {
     TPdfObject::WriteBody(w);
-    QByteArray data = FWriter->ToPDFString();
+    const QByteArray data = FWriter->ToPDFString();
     QByteArray filter = FFilter;
-    if (filter == "FlateDecode") {
-        if (data.size() > 99) {
-            data = PdfPipelineFlate::Compress(data, 7);
-        } else {
-            filter.clear();
-        }
-    }
-    FAttributes.AddItem("Length", int32_t(data.size()));
+    const bool compress = filter == "FlateDecode" && data.size() > 99;
+    if (!compress) filter.clear();
+    const bool encrypt = !data.isEmpty() && FDoc && FDoc->Encryption() && !FDoNotEncrypt;
+    // The data goes through deflate, then RC4, into the bytes written (whose length comes first).
+    QByteArray out;
+    PdfPipelineBuffer sink(out);
+    PdfPipeline* head = &sink;
+    std::optional<PdfPipelineRC4> rc4;
+    std::optional<PdfPipelineFlate> flate;
+    if (encrypt) head = &rc4.emplace(head, FDoc->Encryption()->ObjectKeyStream());
+    if (compress) head = &flate.emplace(head, 7);
+    head->Write(data);
+    head->Finish();
+    FAttributes.AddItem("Length", int32_t(out.size()));
     if (!filter.isEmpty()) FAttributes.AddItem("Filter", filter.constData());
     w.Add("<<");
     FAttributes.WriteEntries(w, FSecondaryAttributes);
     w.Add(">>");
-    if (!data.isEmpty() && FDoc && FDoc->Encryption() && !FDoNotEncrypt)
-        FDoc->Encryption()->EncryptBuffer(reinterpret_cast<const uint8_t*>(data.constData()),
-                                          reinterpret_cast<uint8_t*>(data.data()), data.size());
-    w.Add("\nstream\n").Add(data).Add("\nendstream");
+    w.Add("\nstream\n").Add(out).Add("\nendstream");
     FWriter->Clear();
 }
 

@@ -59,16 +59,6 @@ void PdfPipelineFlate::Finish() {
     PdfPipeline::Finish();
 }
 
-QByteArray PdfPipelineFlate::Compress(const QByteArray& data, int level) {
-    QByteArray out;
-    uLongf size = compressBound(uLong(data.size()));
-    out.resize(qsizetype(size));
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-              reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), level);
-    out.resize(qsizetype(size));
-    return out;
-}
-
 PdfRC4::PdfRC4(const QByteArray& key) {
     for (int k = 0; k < 256; ++k) s_[k] = uint8_t(k);
     uint8_t j = 0;

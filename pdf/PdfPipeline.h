@@ -55,8 +55,6 @@ public:
     ~PdfPipelineFlate() override;
     void Write(const char* data, qint64 len) override;
     void Finish() override;
-    // Compresses a whole buffer in one call (zlib format, the given level).
-    static QByteArray Compress(const QByteArray& data, int level = 7);
 
 private:
     void Run(int flush);

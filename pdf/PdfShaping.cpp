@@ -143,8 +143,11 @@ bool PdfShapeText(const QString& text, bool rightToLeft, hb_font_t* font,
                 QString t;
                 if (std::find(seen.begin(), seen.end(), c) == seen.end()) {
                     seen.push_back(c);
+                    // Readers put right-to-left text back in logical order by reversing the
+                    // characters they extract, so a right-to-left ligature's characters are
+                    // given in visual order.
                     for (unsigned i = c; i < end; ++i) {
-                        const char32_t ch = chars[i];
+                        const char32_t ch = chars[out.rightToLeft ? end - 1 - (i - c) : i];
                         t.append(QString::fromUcs4(&ch, 1));
                     }
                 }

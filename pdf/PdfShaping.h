@@ -12,7 +12,8 @@ typedef struct hb_font_t hb_font_t;
 namespace fxn {
 
 // One run in visual order. When shaped, glyphs are in visual order and texts[i] holds the
-// characters glyph i stands for (empty for further glyphs of one cluster); when not shaped
+// characters glyph i stands for (empty for further glyphs of one cluster; in visual order
+// in a right-to-left run); when not shaped
 // (the font lacks the script), chars holds the run's characters in visual order.
 struct PdfShapedRun {
     bool shaped = false;

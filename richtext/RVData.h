@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <QByteArray>
 #include <QStringList>
@@ -31,9 +32,49 @@ public:
     bool operator==(const TRVDocParameters&) const = default;
 };
 
+// Places where a writer asks for extra HTML code.
+enum TRVHTMLSaveArea { rv_thms_Head, rv_thms_BodyAttribute, rv_thms_Body, rv_thms_End };
+
+// Export properties of an item that a handler may change (id and name attributes).
+struct TRVObjectExportProperties {
+    QString Id;
+    QString Name;
+};
+
+// An image list as the documents know it: by its tag, with its image count.
+struct TRVImageListInfo {
+    int Count = 0;
+};
+
 // Handlers of the root events; each is optional, an empty handler gives the neutral result.
+// The writers call the handlers below through their members directly (checking them first).
 class TRVDataRootEvents {
 public:
+    // (area, CSS form) -> text inserted at that place
+    std::function<QString(TRVHTMLSaveArea, bool)> OnSaveHTMLExtra;
+    // (document, item number, paragraph start, CSS form) -> text around a paragraph
+    std::function<QString(TCustomRVData&, int, bool, bool)> OnSaveParaToHTML;
+    // (document, item number or -1, path, background colour; out location, in/out do-default)
+    std::function<void(TCustomRVData&, int, const QString&, TColor, QString&, bool&)>
+        OnHTMLSaveImage;
+    // (document, item number, picture, format, path, image prefix, in/out counter; out location,
+    // in/out do-default)
+    std::function<void(TCustomRVData&, int, const TRVGraphic&, TRVSaveFormat, const QString&,
+                       const QString&, int&, QString&, bool&)>
+        OnSaveImage2;
+    // (area, item or none, two indices, in style sheet) -> extra RTF code
+    std::function<QString(int, TCustomRVItemInfo*, int, int, bool)> OnSaveRTFExtra;
+    // (area, item or none, two indices) -> extra DOCX markup (UTF-16, inserted unescaped)
+    std::function<QString(int, TCustomRVItemInfo*, int, int)> OnSaveDocXExtra;
+    // (document, item number, format, in/out export properties)
+    std::function<void(TCustomRVData&, int, TRVSaveFormat, TRVObjectExportProperties&)>
+        OnWriteObjectProperties;
+    // (path, control item, document, item number, format) -> the control's output, empty for none
+    std::function<QString(const QString&, TCustomRVItemInfo&, TCustomRVData&, int, TRVSaveFormat)>
+        OnSaveComponentToFile;
+    // (image-list tag) -> the list, or none
+    std::function<std::optional<TRVImageListInfo>(int)> OnRVFImageListNeeded;
+
     std::function<void(TRVLongOperation, TRVProgressStage, int)> OnProgress;
     // (id, document, item number, format; out target, out extras)
     std::function<void(const QString&, TCustomRVData&, int, TRVSaveFormat, QString&, QString&)>
@@ -49,6 +90,12 @@ public:
     std::function<bool(const QString&, TCustomRVData&, int, TRVSaveFormat, QString&)>
         OnSaveItemToFile;
 
+    // Called after a read brought style templates into the document.
+    std::function<void()> OnStyleTemplatesChange;
+
+    void ExecuteStyleTemplatesChange() {
+        if (OnStyleTemplatesChange) OnStyleTemplatesChange();
+    }
     bool IsOnProgressAssigned() const { return bool(OnProgress); }
     void DoProgress(TRVLongOperation op, TRVProgressStage stage, int percent) {
         if (OnProgress) OnProgress(op, stage, percent);

@@ -28,6 +28,10 @@ void RVFAddWarning(TCustomRVData& rvData, TRVFWarning warning);
 // index cannot be mapped (the item is then dropped or converted by the caller).
 bool RVFMapTextStyle(TCustomRVData& rvData, int& styleNo);
 bool RVFMapListStyle(TCustomRVData& rvData, int& listNo);
+// Checks an image index against the image list the document's owner gives for the tag: an index
+// beyond the list adds rvfwConvLargeImageIdx and becomes 0 with rvfoConvLargeImageIdxToZero,
+// else fails. Without a handler or list the index stays.
+bool RVFCheckImageIndex(TCustomRVData& rvData, int listTag, int& index);
 // The flags of the active read.
 bool RVFPicturesBodyExpected(TCustomRVData& rvData);
 

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "richtext/RVFInternal.h"
@@ -289,6 +291,16 @@ QByteArray SaveRVFToBytes(TRVDocument& doc) {
     b.open(QIODevice::WriteOnly);
     SaveRVFToStream(doc, b);
     return out;
+}
+
+bool SaveRVF(TRVDocument& doc, const QString& fileName) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!SaveRVFToStream(doc, file)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 // ======================= reader =======================
@@ -1172,6 +1184,10 @@ bool runRead(TRVDocument& doc, const QByteArray& data, int index, bool load, boo
     bool ok = reader.Read();
     doc.ActiveReader = outer;
     doc.RootProperties.RVFWarnings = shared.warnings;
+    if ((shared.templatesRead || shared.templateNamesRead) &&
+        doc.RootProperties.UseStyleTemplates &&
+        doc.RootProperties.StyleTemplateInsertMode != rvstimIgnoreSourceStyleTemplates)
+        doc.RootEvents.ExecuteStyleTemplatesChange();
     return ok;
 }
 
@@ -1184,6 +1200,12 @@ bool LoadRVFFromBytes(TRVDocument& doc, const QByteArray& data) {
 
 bool LoadRVFFromStream(TRVDocument& doc, QIODevice& stream) {
     return LoadRVFFromBytes(doc, stream.readAll());
+}
+
+bool LoadRVF(TRVDocument& doc, const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return LoadRVFFromStream(doc, file);
 }
 
 bool InsertRVFFromStream(TRVDocument& doc, QIODevice& stream, int index) {
@@ -1226,6 +1248,17 @@ bool RVFMapListStyle(TCustomRVData& rvData, int& listNo) {
     TRVDocument* root = rvData.GetRootDocument();
     if (!root || !root->ActiveReader) return true;
     return root->ActiveReader->MapListStyle(listNo);
+}
+
+bool RVFCheckImageIndex(TCustomRVData& rvData, int listTag, int& index) {
+    TRVDocument* root = rvData.GetRootDocument();
+    if (!root || !root->RootEvents.OnRVFImageListNeeded) return true;
+    std::optional<TRVImageListInfo> list = root->RootEvents.OnRVFImageListNeeded(listTag);
+    if (!list || index < list->Count) return true;
+    RVFAddWarning(rvData, rvfwConvLargeImageIdx);
+    if (!rvData.GetOptions().Has(rvfoConvLargeImageIdxToZero)) return false;
+    index = 0;
+    return true;
 }
 
 bool RVFPicturesBodyExpected(TCustomRVData& rvData) {

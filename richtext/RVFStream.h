@@ -25,10 +25,15 @@ bool SaveRVFItemRangeToStream(TRVDocument& doc, QIODevice& stream, int first, in
 // Writes a sub-document as a complete nested stream (no style, unit or background records).
 bool SaveRVFSubDocument(TCustomRVData& rvData, QIODevice& stream);
 QByteArray SaveRVFToBytes(TRVDocument& doc);
+// Writes the document into a new file (through a temporary file renamed over the target, so a
+// failed save leaves the old file whole); false when the file cannot be written.
+bool SaveRVF(TRVDocument& doc, const QString& fileName);
 
 // Clears the document and reads the stream into it, replacing styles and document data.
 bool LoadRVFFromStream(TRVDocument& doc, QIODevice& stream);
 bool LoadRVFFromBytes(TRVDocument& doc, const QByteArray& data);
+// Reads a file; false when it cannot be opened or read.
+bool LoadRVF(TRVDocument& doc, const QString& fileName);
 // Inserts the stream's items before index, merging styles by the read modes.
 bool InsertRVFFromStream(TRVDocument& doc, QIODevice& stream, int index);
 // Appends the stream's items; paraNo -1 continues the last paragraph.

@@ -623,8 +623,10 @@ bool TRVBulletItemInfo::SetExtraStrProperty(TRVExtraItemStrProperty prop, const 
     if (prop == rvespAlt) return Alt = v, true;
     return TRVRectItemInfo::SetExtraStrProperty(prop, v);
 }
-bool TRVBulletItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData&, bool, bool&) {
-    return ReadIntToken(p, ImageListTag) && ReadIntToken(p, ImageIndex) && ImageIndex >= 0;
+bool TRVBulletItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData, bool, bool&) {
+    if (!ReadIntToken(p, ImageListTag) || !ReadIntToken(p, ImageIndex) || ImageIndex < 0)
+        return false;
+    return RVFCheckImageIndex(rvData, ImageListTag, ImageIndex);
 }
 QByteArray TRVBulletItemInfo::GetRVFHeaderTail(TCustomRVData&) const {
     return num(ImageListTag) + ' ' + num(ImageIndex);
@@ -632,7 +634,8 @@ QByteArray TRVBulletItemInfo::GetRVFHeaderTail(TCustomRVData&) const {
 bool TRVHotspotItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& d, bool u, bool& s) {
     if (!TRVBulletItemInfo::ReadRVFHeaderTail(p, d, u, s)) return false;
     if (!*p) return HotImageIndex = ImageIndex, true;
-    return ReadIntToken(p, HotImageIndex) && HotImageIndex >= 0;
+    return ReadIntToken(p, HotImageIndex) && HotImageIndex >= 0 &&
+           RVFCheckImageIndex(d, ImageListTag, HotImageIndex);
 }
 QByteArray TRVHotspotItemInfo::GetRVFHeaderTail(TCustomRVData& d) const {
     return TRVBulletItemInfo::GetRVFHeaderTail(d) + ' ' + num(HotImageIndex);

@@ -9,6 +9,11 @@ namespace fxn {
 
 namespace {
 
+// Counters of damaged streams may start near the integer limit.
+int next(int v) {
+    return v < 2147483647 ? v + 1 : v;
+}
+
 QString letters(int v, char base) {
     QString s;
     while (v > 0) {
@@ -112,7 +117,7 @@ void RVUpdateListMarkers(TCustomRVData& rvData) {
         if (marker->Reset) {
             c[level] = marker->StartFrom;
         } else if (c.count(level)) {
-            ++c[level];
+            c[level] = next(c[level]);
         } else {
             c[level] = lv.StartFrom;
         }
@@ -163,7 +168,7 @@ void numberDoc(TCustomRVData& d, const TRVStyle& st, SeqState& s) {
             if (note->Reset) {
                 s.notes[kind] = note->StartFrom;
             } else {
-                s.notes[kind] = s.started[kind] ? s.notes[kind] + 1 : 1;
+                s.notes[kind] = s.started[kind] ? next(s.notes[kind]) : 1;
             }
             s.started[kind] = true;
             note->Counter = s.notes[kind];

@@ -874,4 +874,26 @@ void LoadStyleFromINI(TRVStyle& st, const TRVIniFile& ini, const QString& sectio
     st.StyleTemplates.UpdateReferences();
 }
 
+bool SaveStyleINI(const TRVStyle& style, const QString& fileName, const QString& section) {
+    TRVIniFile ini;
+    QFile existing(fileName);
+    if (existing.open(QIODevice::ReadOnly)) ini.SetText(QString::fromUtf8(existing.readAll()));
+    existing.close();
+    SaveStyleToINI(style, ini, section);
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QByteArray data = ini.Text().toUtf8();
+    if (f.write(data) != data.size()) return false;
+    return f.commit();
+}
+
+bool LoadStyleINI(TRVStyle& style, const QString& fileName, const QString& section) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    TRVIniFile ini;
+    ini.SetText(QString::fromUtf8(f.readAll()));
+    LoadStyleFromINI(style, ini, section);
+    return true;
+}
+
 }  // namespace fxn

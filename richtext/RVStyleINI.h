@@ -68,6 +68,9 @@ bool InsertFromRVST(TRVStyleTemplateCollection& c, const QString& fileName, TRVS
 // The whole style component.
 void SaveStyleToINI(const TRVStyle& style, TRVIniFile& ini, const QString& section);
 void LoadStyleFromINI(TRVStyle& style, const TRVIniFile& ini, const QString& section);
+// The same through an INI file (UTF-8); false when the file cannot be read or written.
+bool SaveStyleINI(const TRVStyle& style, const QString& fileName, const QString& section);
+bool LoadStyleINI(TRVStyle& style, const QString& fileName, const QString& section);
 
 // Colour text form: a colour constant's name ("clRed", "clWindowText", ...) or "$" and eight
 // hexadecimal digits; and back (false for neither form).

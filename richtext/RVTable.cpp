@@ -139,7 +139,7 @@ std::vector<int> TRVTableItemInfo::GetColumnWidths(int documentWidth) const {
             int span = qMin(cell->ColSpan, n - c);
             double have = 0;
             for (int k = c; k < c + span; ++k) have += req[size_t(k)];
-            have += (span - 1) * CellHSpacing;
+            have += double(span - 1) * CellHSpacing;
             double want = request(cell->BestWidth);
             if (want > have)
                 for (int k = c; k < c + span; ++k) req[size_t(k)] += (want - have) / span;
@@ -155,9 +155,10 @@ std::vector<int> TRVTableItemInfo::GetColumnWidths(int documentWidth) const {
     } else if (total > 0) {
         for (double& w : req) w = w * space / total;
     }
-    int sum = 0;
-    for (int c = 0; c < n; ++c) sum += widths[size_t(c)] = int(req[size_t(c)]);
-    widths[size_t(n - 1)] += space - sum;
+    qint64 sum = 0;
+    for (int c = 0; c < n; ++c)
+        sum += widths[size_t(c)] = int(qBound(0.0, req[size_t(c)], double(space)));
+    widths[size_t(n - 1)] += int(space - sum);
     return widths;
 }
 
@@ -479,9 +480,10 @@ bool TRVTableItemInfo::LoadTableStream(const QByteArray& data, TCustomRVData& rv
                 if (rows == 0) continue;
                 std::int64_t cols = r.ReadInteger();
                 if (cols <= 0 || cols > r.Remaining() || rows * cols > 1000000) return false;
-                Resize(int(rows), int(cols));
-                for (auto& row : Rows)
-                    for (auto& cell : row.Cells) cell.reset();
+                Rows.clear();
+                colCount_ = int(cols);
+                Rows.resize(size_t(rows));
+                for (auto& row : Rows) row.Cells.resize(size_t(cols));
                 // cells row by row, skipping places covered by spans
                 std::vector<std::vector<bool>> covered(size_t(rows),
                                                        std::vector<bool>(size_t(cols), false));

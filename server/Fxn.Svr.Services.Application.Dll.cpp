@@ -1,6 +1,8 @@
 // The server library's application service.
 #include "server/Fxn.Svr.Services.Application.Dll.h"
 
+#include <mutex>
+
 #include "core/Fxn.Services.DebugLogging.h"
 #include "data/FxnServer_Intf.h"
 #include "server/Fxn.Svr.Errors.h"
@@ -26,15 +28,25 @@ QString buildVersion() {
     return parts.mid(0, 4).join(QLatin1Char('.'));
 }
 
+std::mutex gVersionMutex;
+QString gVersion = QStringLiteral("x.x.x.x");
+
 }  // namespace
 
-QString TFxnSvrServiceApplicationDll::ProgramVersion() { return buildVersion(); }
+QString TFxnSvrServiceApplicationDll::ProgramVersion() {
+    std::lock_guard lock(gVersionMutex);
+    return gVersion;
+}
 
 TFxnSvrServiceApplicationDll::TFxnSvrServiceApplicationDll() = default;
 TFxnSvrServiceApplicationDll::~TFxnSvrServiceApplicationDll() { CleanUp(); }
 
 void TFxnSvrServiceApplicationDll::Run() {
     if (running_) return;
+    {
+        std::lock_guard lock(gVersionMutex);
+        gVersion = buildVersion();
+    }
     container::Container& c = *container_;
 
     IFxnServiceDebugLogging& log = c.resolve<IFxnServiceDebugLogging>();

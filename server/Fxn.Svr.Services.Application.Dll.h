@@ -27,7 +27,8 @@ public:
     ~TFxnSvrServiceApplicationDll() override;
     void CleanUp() override;
     void Run() override;
-    // The library's version text ("%d.%d.%d.%d"), written into new and migrated projects.
+    // The program version text written into projects: "x.x.x.x" before Run, then the version
+    // of this build as "%d.%d.%d.%d" (a shared library has no version resource here).
     static QString ProgramVersion();
 
 private:

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer into build-fuzz/ and runs one for a while:
-#   tools/fuzz.sh <target> [seconds]
+#   tools/fuzz.sh <target> [seconds] [extra libFuzzer arguments...]
+# The target's seed corpus (tests/fuzz/<target>/corpus) starts the run; new inputs go to a
+# temporary folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
@@ -13,4 +15,6 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target "$target"
 corpus=$(mktemp -d)
-"$build/fuzz/$target" -max_total_time="$seconds" "$corpus" "$@"
+seeds="$root/tests/fuzz/$target/corpus"
+[ -d "$seeds" ] || seeds=""
+"$build/fuzz/$target" -max_total_time="$seconds" "$@" "$corpus" $seeds

@@ -3,20 +3,18 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <cstdio>
 
-#include "pdf/FxnSynPdf.h"
+#include "pdf/PdfWriter.h"
 
 namespace {
 
 const int kPages = 1000;
 const char* const kFamily = "Liberation Serif";
-const char* const kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
 
 // A page of words drawn from a fixed list with a fixed seed, so both writers get the same text.
 std::vector<QByteArray> PageTexts() {
@@ -91,7 +89,6 @@ double Best(F f, QByteArray& result, int runs) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    QFontDatabase::addApplicationFont(kFontFile);
     const auto pages = PageTexts();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QByteArray ours, qt;

@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
     fxn::TFxnCliInit::BuildDiContainer();
     int exitCode = 1;
     {
-        auto& app = fxn::container::ServiceLocator::global().resolve<fxn::IFxnCliServiceApplication>();
+        auto& app =
+            fxn::container::ServiceLocator::global().resolve<fxn::IFxnCliServiceApplication>();
         exitCode = app.Run();
     }
     // The single instances end now, newest first: settings are saved, the marker released.

@@ -9,7 +9,9 @@ namespace fxn::cmdline {
 namespace {
 
 // Errors raised by option actions carry a message; anything with what() will do.
-QString MessageOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString MessageOf(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 QString StripQuotes(const QString& value) {
     if (value.size() >= 2) {
@@ -36,7 +38,8 @@ OptionDef& CommandDef::AddUnnamedOption(OptionDef option) {
 const OptionDef* CommandDef::FindOption(const QString& name) const {
     const QString lower = name.toLower();
     for (const OptionDef& o : namedOptions)
-        if (o.longName.toLower() == lower || (!o.shortName.isEmpty() && o.shortName.toLower() == lower))
+        if (o.longName.toLower() == lower ||
+            (!o.shortName.isEmpty() && o.shortName.toLower() == lower))
             return &o;
     return nullptr;
 }
@@ -48,10 +51,10 @@ QString ParseResult::ErrorText() const {
 }
 
 bool SwitchValue(const QString& value) {
-    static const char* const yes[] = {"true", "t", "+", "yes", "y", "on", "enable", "enabled",
-                                      "1", "-1", ""};
-    static const char* const no[] = {"false", "f", "-", "no", "n", "off", "disable", "disabled",
-                                     "0"};
+    static const char* const yes[] = {"true",   "t",       "+", "yes", "y", "on",
+                                      "enable", "enabled", "1", "-1",  ""};
+    static const char* const no[] = {"false", "f",       "-",        "no", "n",
+                                     "off",   "disable", "disabled", "0"};
     const QString v = value.toLower();
     for (const char* y : yes)
         if (v == QLatin1String(y)) return true;
@@ -130,7 +133,8 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
             continue;
         }
         if (option->takesValue && value.isEmpty()) {
-            result.errors << QStringLiteral("Option [%1] expected a following %2<value> but none was found")
+            result.errors << QStringLiteral(
+                                 "Option [%1] expected a following %2<value> but none was found")
                                  .arg(name, separator_);
             continue;
         }

@@ -11,7 +11,7 @@
 namespace fxn::cmdline {
 
 struct OptionDef {
-    QString longName;   // empty for an unnamed option
+    QString longName;  // empty for an unnamed option
     QString shortName;
     QString helpText;
     bool takesValue = true;  // false: a switch (Boolean option)

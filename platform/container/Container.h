@@ -55,8 +55,11 @@ public:
             auto object = std::make_shared<T>();
             I* asInterface = object.get();
             return {std::static_pointer_cast<void>(object), static_cast<void*>(asInterface),
-                    [this, raw = object.get()] {
-                        if constexpr (Injectable<T>) raw->inject(*this);
+                    [self = this, raw = object.get()] {
+                        if constexpr (Injectable<T>)
+                            raw->inject(*self);
+                        else
+                            (void)self, (void)raw;
                     }};
         };
         add(std::type_index(typeid(I)), std::move(reg));

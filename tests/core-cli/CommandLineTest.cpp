@@ -53,8 +53,8 @@ struct CommandLineFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(CommandLineFixture, TheLogOptionInEveryForm) {
-    const char* forms[] = {"-log=/tmp/a.log", "--LOG=/tmp/a.log", "@log=/tmp/a.log", "-l=/tmp/a.log",
-                           "-Log=\"/tmp/a.log\"", "-log='/tmp/a.log'"};
+    const char* forms[] = {"-log=/tmp/a.log", "--LOG=/tmp/a.log",    "@log=/tmp/a.log",
+                           "-l=/tmp/a.log",   "-Log=\"/tmp/a.log\"", "-log='/tmp/a.log'"};
     for (const char* f : forms) {
         global->SetLogFilePath(QString());
         EXPECT_TRUE(Parse({QString::fromUtf8(f)})) << f << cmd->GetErrorText().toStdString();
@@ -69,7 +69,10 @@ TEST_F(CommandLineFixture, ASlashWordIsAPathNotAnOption) {
 }
 
 TEST_F(CommandLineFixture, ErrorLines) {
-    struct Case { QStringList args; const char* errors; };
+    struct Case {
+        QStringList args;
+        const char* errors;
+    };
     const Case cases[] = {
         {{"-log"}, "Option [log] expected a following =<value> but none was found\n"},
         {{"--log="}, "Option [log] expected a following =<value> but none was found\n"},
@@ -77,20 +80,24 @@ TEST_F(CommandLineFixture, ErrorLines) {
         {{"-only=Web", "build"}, "Unknown command line option : -only=Web\n"},
         {{"a.fxn", "b.fxn"}, "Unknown option : b.fxn\n"},
         {{"build", "extra"}, "Unknown option : extra\n"},
-        {{"-silent=maybe"}, "Error setting option : silent to maybe : Invalid value, not boolean\n"},
-        {{"-nope", "-log"}, "Unknown command line option : -nope\n"
-                            "Option [log] expected a following =<value> but none was found\n"},
+        {{"-silent=maybe"},
+         "Error setting option : silent to maybe : Invalid value, not boolean\n"},
+        {{"-nope", "-log"},
+         "Unknown command line option : -nope\n"
+         "Option [log] expected a following =<value> but none was found\n"},
     };
     for (const Case& k : cases) {
         EXPECT_FALSE(Parse(k.args)) << k.args.join(' ').toStdString();
         EXPECT_TRUE(cmd->GetHasErrors());
-        EXPECT_EQ(cmd->GetErrorText(), QString::fromUtf8(k.errors)) << k.args.join(' ').toStdString();
+        EXPECT_EQ(cmd->GetErrorText(), QString::fromUtf8(k.errors))
+            << k.args.join(' ').toStdString();
     }
 }
 
 TEST_F(CommandLineFixture, ALogValueAsASeparateWordIsTheProjectPath) {
     EXPECT_FALSE(Parse({QStringLiteral("-log"), QStringLiteral("run.log")}));
-    EXPECT_EQ(global->GetProjectPath(), QDir::current().absoluteFilePath(QStringLiteral("run.log")));
+    EXPECT_EQ(global->GetProjectPath(),
+              QDir::current().absoluteFilePath(QStringLiteral("run.log")));
 }
 
 TEST_F(CommandLineFixture, CommandOptionsOnlyAfterTheCommandWord) {
@@ -106,7 +113,8 @@ TEST_F(CommandLineFixture, CommandOptionsOnlyAfterTheCommandWord) {
     EXPECT_EQ(build->GetOnly(), (QStringList{"Web", "Pdf"}));
     EXPECT_EQ(build->GetVariableOverrides().Value(QStringLiteral("Version")), QStringLiteral("2"));
     EXPECT_EQ(build->GetStatusesOverrides().Value(QStringLiteral("web")), (QStringList{"B", "C"}));
-    EXPECT_EQ(build->GetOutputOverrides().Value(QStringLiteral("Web")), QStringLiteral("/out/site"));
+    EXPECT_EQ(build->GetOutputOverrides().Value(QStringLiteral("Web")),
+              QStringLiteral("/out/site"));
 }
 
 TEST_F(CommandLineFixture, ScriptOptionsAndAliasesAreNotCommands) {
@@ -128,15 +136,18 @@ TEST_F(CommandLineFixture, SwitchValues) {
 }
 
 TEST_F(CommandLineFixture, OnlyATrueResetClearsTheStore) {
-    store->SetSettingValue(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), QStringLiteral("Mono"));
+    store->SetSettingValue(QStringLiteral("ScriptEditor"), QStringLiteral("Font"),
+                           QStringLiteral("Mono"));
     EXPECT_TRUE(Parse({QStringLiteral("-reset=false")}));
     EXPECT_FALSE(global->GetResetSettings());
-    EXPECT_EQ(store->GetSettingValueAsString(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), {}),
-              QStringLiteral("Mono"));
+    EXPECT_EQ(
+        store->GetSettingValueAsString(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), {}),
+        QStringLiteral("Mono"));
     EXPECT_TRUE(Parse({QStringLiteral("-r")}));
     EXPECT_TRUE(global->GetResetSettings());
-    EXPECT_TRUE(store->GetSettingValueAsString(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), {})
-                    .isEmpty());
+    EXPECT_TRUE(
+        store->GetSettingValueAsString(QStringLiteral("ScriptEditor"), QStringLiteral("Font"), {})
+            .isEmpty());
     EXPECT_EQ(dynamic_cast<TFxnServiceSettings*>(store)->LockLoadCount(), 1);
 }
 

@@ -7,7 +7,7 @@
 
 class FakeConsole : public fxn::TFxnCliService, public fxn::IFxnCliServiceConsole {
 public:
-    QStringList lines;   // WriteLn texts, with "<c:N>" where a text colour was set
+    QStringList lines;  // WriteLn texts, with "<c:N>" where a text colour was set
     int pauses = 0;
     int colour = -1;
 

@@ -36,7 +36,8 @@ struct LogFixture : ::testing::Test {
     QString LogPath() const { return dir.filePath(QStringLiteral("run.log")); }
     QString FileText() const {
         QFile f(LogPath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                           : QStringLiteral("<none>");
     }
 };
 
@@ -46,7 +47,8 @@ TEST_F(LogFixture, LinesAreMarkedColouredAndAppendedToTheFile) {
     options->SetLogFilePath(QStringLiteral("  ") + LogPath() + QStringLiteral(" "));
     log->InitLogging();
     log->LogWarning(QStringLiteral("careful"), QStringLiteral("Application"));
-    log->LogError(QStringLiteral("broken %s at %d"), {QStringLiteral("x"), 3}, QStringLiteral("Global"));
+    log->LogError(QStringLiteral("broken %s at %d"), {QStringLiteral("x"), 3},
+                  QStringLiteral("Global"));
     log->LogInfo(QStringLiteral("done"), QStringLiteral("Build"));
     log->Log(QStringLiteral("quiet"), TFxnCliServiceLoggingLevel::llVerbose, QStringLiteral("b"));
     log->LogVerbose(QStringLiteral("never"), QStringLiteral("b"));
@@ -54,8 +56,9 @@ TEST_F(LogFixture, LinesAreMarkedColouredAndAppendedToTheFile) {
     EXPECT_EQ(console->lines, (QStringList{"<c:14>/!\\ [APPLICATION] - careful",
                                            "<c:12>[X] [GLOBAL] - broken x at 3",
                                            "<c:3>(i) [BUILD] - done", "raw"}));
-    EXPECT_EQ(FileText(), QStringLiteral("/!\\ [APPLICATION] - careful\r\n[X] [GLOBAL] - broken x at 3\r\n"
-                                         "(i) [BUILD] - done\r\n... [B] - quiet\r\nraw\r\n"));
+    EXPECT_EQ(FileText(),
+              QStringLiteral("/!\\ [APPLICATION] - careful\r\n[X] [GLOBAL] - broken x at 3\r\n"
+                             "(i) [BUILD] - done\r\n... [B] - quiet\r\nraw\r\n"));
 }
 
 TEST_F(LogFixture, VerboseLinesShowOnlyInVerboseMode) {
@@ -106,14 +109,21 @@ TEST_F(LogFixture, WaitsForAKeyUnlessSilent) {
 TEST_F(LogFixture, HeadlessNotificationsArePrefixedLinesAndQuestionsNeverSayYes) {
     options->SetIsRunningFromCommandLine(true);
     auto& n = c.resolve<IFxnCliServiceUserNotification>();
-    struct Case { TMsgDlgType type; TMsgDlgButtons buttons; const char* line; int answer; };
+    struct Case {
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+        const char* line;
+        int answer;
+    };
     const Case cases[] = {
         {TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, "/!\\ m", -1},
         {TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "[X] m", -1},
         {TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, "-i- m", -1},
         {TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, "(?) m", mrNo},
-        {TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
-         "(?) m", mrCancel},
+        {TMsgDlgType::mtConfirmation,
+         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
+         "(?) m",
+         mrCancel},
         {TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel}, "/!\\ m", mrCancel},
         {TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}, "m", -1},
     };
@@ -144,7 +154,8 @@ TEST_F(LogFixture, GraphicalNotificationsShowADialogWithHelpWhenAContextIsGiven)
     };
     auto& n = c.resolve<IFxnCliServiceUserNotification>();
     EXPECT_EQ(n.NotifyUser(QStringLiteral("q"), TMsgDlgType::mtConfirmation,
-                           {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0), mrYes);
+                           {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0),
+              mrYes);
     n.NotifyUser(QStringLiteral("i"), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, -1);
     TFxnCliServiceUserNotification::ShowDialog = saved;
     ASSERT_EQ(shown.size(), 2);

@@ -33,7 +33,8 @@ TEST(OptionsBuild, OverridesSplitAtTheFirstColon) {
     EXPECT_EQ(b.GetOutputOverrides().Value(QStringLiteral("web")), QStringLiteral("/out/site:v2"));
     ASSERT_TRUE(b.GetOutputOverrides().Contains(QStringLiteral("Pdf")));
     EXPECT_TRUE(b.GetOutputOverrides().Value(QStringLiteral("Pdf")).isEmpty());
-    EXPECT_EQ(b.GetVariableOverrides().Value(QStringLiteral("Version")), QStringLiteral("2.1:beta"));
+    EXPECT_EQ(b.GetVariableOverrides().Value(QStringLiteral("Version")),
+              QStringLiteral("2.1:beta"));
     EXPECT_EQ(b.GetTemplateOverrides().Count(), 0);
     EXPECT_EQ(b.GetStatusesOverrides().Count(), 1);
     EXPECT_EQ(b.GetStatusesOverrides().Value(QStringLiteral("Web")), QStringList{"Done"});

@@ -43,7 +43,8 @@ struct ProgramFixture : ::testing::Test {
     }
     static QString FileText(const QString& path) {
         QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                           : QStringLiteral("<none>");
     }
 };
 
@@ -80,7 +81,8 @@ TEST_F(ProgramFixture, HelpPrintsTheUsageAndSucceeds) {
 
 TEST_F(ProgramFixture, VerySilentHelpWritesOnlyTheLogFile) {
     const QString log = dir.filePath(QStringLiteral("run.log"));
-    const RunResult r = Start({QStringLiteral("-verysilent"), QStringLiteral("-log=") + log, QStringLiteral("-help")});
+    const RunResult r = Start(
+        {QStringLiteral("-verysilent"), QStringLiteral("-log=") + log, QStringLiteral("-help")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QString());
     QString expected = QString::fromUtf8(kGeneralUsage);
@@ -101,26 +103,31 @@ TEST_F(ProgramFixture, AnUnknownOptionIsReportedWithTheUsage) {
 TEST_F(ProgramFixture, AMissingValueIsReported) {
     const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("-openhelpid")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains(QStringLiteral(
-        "[X] [APPLICATION] - Option [openhelpid] expected a following =<value> but none was found\n")))
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("[X] [APPLICATION] - Option [openhelpid] expected a "
+                                      "following =<value> but none was found\n")))
         << r.out.toStdString();
 }
 
 TEST_F(ProgramFixture, ALogFileInAMissingFolderEndsTheRun) {
-    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("-log=") + dir.filePath(QStringLiteral("no/such/run.log")),
-                         QStringLiteral("build")});
+    const RunResult r =
+        Start({QStringLiteral("-s"),
+               QStringLiteral("-log=") + dir.filePath(QStringLiteral("no/such/run.log")),
+               QStringLiteral("build")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(QStringLiteral("[X] [APPLICATION] - Log initialization error: \"")))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("usage : fxn7 [project] [global-options] build [command-options]")));
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("usage : fxn7 [project] [global-options] build [command-options]")));
 }
 
 TEST_F(ProgramFixture, BuildAndScriptSayTheyAreNotAvailableYet) {
     for (const char* command : {"build", "script"}) {
         const RunResult r = Start({QStringLiteral("-s"), QString::fromUtf8(command)});
         EXPECT_EQ(r.exitCode, 1) << command;
-        EXPECT_TRUE(r.out.contains(QStringLiteral("[X] [APPLICATION] - The %1 command is not available")
-                                       .arg(QString::fromUtf8(command))))
+        EXPECT_TRUE(
+            r.out.contains(QStringLiteral("[X] [APPLICATION] - The %1 command is not available")
+                               .arg(QString::fromUtf8(command))))
             << r.out.toStdString();
     }
 }
@@ -129,20 +136,29 @@ TEST_F(ProgramFixture, AResetRunKeepsOnlyWhatWasWrittenAfterParsing) {
     {
         fxn::settings::RegistryStore store(RegistryFile());
         ASSERT_TRUE(store.edit([](fxn::settings::RegistryKey& root) {
-            root.createKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings\\ScriptEditor"))
+            root.createKey(QStringLiteral(
+                               "Software\\Korvex Software\\Folionix\\V7\\Settings\\ScriptEditor"))
                 .writeString(QStringLiteral("FontName"), QStringLiteral("Mono"));
             root.createKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7"))
                 .writeInteger(QStringLiteral("ZoomLevel"), 1000);
         }));
     }
     const fxn::settings::RegistryStore store(RegistryFile());
-    EXPECT_EQ(Start({QStringLiteral("-s"), QStringLiteral("-reset=false"), QStringLiteral("-help")}).exitCode, 0);
+    EXPECT_EQ(Start({QStringLiteral("-s"), QStringLiteral("-reset=false"), QStringLiteral("-help")})
+                  .exitCode,
+              0);
     const fxn::settings::RegistryKey kept = store.read();
-    ASSERT_NE(kept.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings\\ScriptEditor")), nullptr);
+    ASSERT_NE(kept.openKey(QStringLiteral(
+                  "Software\\Korvex Software\\Folionix\\V7\\Settings\\ScriptEditor")),
+              nullptr);
     EXPECT_EQ(kept.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7"))
-                  ->readInteger(QStringLiteral("ZoomLevel")), 500) << "an out-of-range zoom is clamped";
+                  ->readInteger(QStringLiteral("ZoomLevel")),
+              500)
+        << "an out-of-range zoom is clamped";
 
-    EXPECT_EQ(Start({QStringLiteral("-s"), QStringLiteral("-reset"), QStringLiteral("-help")}).exitCode, 0);
+    EXPECT_EQ(
+        Start({QStringLiteral("-s"), QStringLiteral("-reset"), QStringLiteral("-help")}).exitCode,
+        0);
     const fxn::settings::RegistryKey after = store.read();
     const fxn::settings::RegistryKey* settings =
         after.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings"));
@@ -156,4 +172,21 @@ TEST_F(ProgramFixture, TheInstanceMarkerIsLeftForOutsidePrograms) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
         EXPECT_TRUE(QFile::exists(runtime + QStringLiteral("/folionix/FolionixInstance")));
+}
+
+TEST_F(ProgramFixture, TheGraphicalRunEndsOnATerminationSignalAndSavesTheSettings) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(FXN_TEST_FXN7), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    EXPECT_FALSE(p.waitForFinished(500)) << "the main window keeps the program running";
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const fxn::settings::RegistryKey root = fxn::settings::RegistryStore(RegistryFile()).read();
+    EXPECT_NE(root.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings")),
+              nullptr);
 }

@@ -24,7 +24,8 @@ struct SettingsModelFixture : ::testing::Test {
         return std::make_unique<TFxnCliOptionsSettings>(store);
     }
     const RegistryKey* Key(const RegistryKey& root, const QString& sub = QString()) {
-        return root.openKey(QLatin1String(kFxnSettingsKey) + (sub.isEmpty() ? QString() : "\\" + sub));
+        return root.openKey(QLatin1String(kFxnSettingsKey) +
+                            (sub.isEmpty() ? QString() : "\\" + sub));
     }
     QString Path(const QString& name) { return dir.filePath(name); }
 };
@@ -39,7 +40,8 @@ TEST_F(SettingsModelFixture, DefaultsOfAnEmptyStore) {
     EXPECT_TRUE(m->GetDocxImporterUseBuiltIn());
     EXPECT_FALSE(m->GetShowRss());
     EXPECT_EQ(m->GetSyntaxHighlighterFontSize(), 10);
-    EXPECT_EQ(m->GetProjectsUserPath(), GetDocumentsDirectory() + QStringLiteral("Folionix/Projects/"));
+    EXPECT_EQ(m->GetProjectsUserPath(),
+              GetDocumentsDirectory() + QStringLiteral("Folionix/Projects/"));
     EXPECT_TRUE(m->GetTemplatesSystemPath().endsWith(QStringLiteral("/Templates/")));
     EXPECT_EQ(m->GetDisplayUnit(), TFxnDisplayUnit::hduPixels);
 }
@@ -91,18 +93,22 @@ TEST_F(SettingsModelFixture, RecentPlacesStoreTheFolderOfAFile) {
     EXPECT_EQ(m->GetLastProjectOpenSavePath(), dir.path());
     m->AddRecentPlace(Path(QStringLiteral("gone/")));
     EXPECT_EQ(m->GetRecentPlaces().front().path, Path(QStringLiteral("gone")));
-    EXPECT_EQ(m->GetLastProjectOpenSavePath(), GetDocumentsDirectory() + QStringLiteral("Folionix/Projects/"));
+    EXPECT_EQ(m->GetLastProjectOpenSavePath(),
+              GetDocumentsDirectory() + QStringLiteral("Folionix/Projects/"));
 }
 
 TEST_F(SettingsModelFixture, ZoomIsClamped) {
     auto m = Model();
-    struct Case { int in, out; } cases[] = {{5, 10}, {900, 500}, {250, 250}, {10, 10}, {-1, 10}};
+    struct Case {
+        int in, out;
+    } cases[] = {{5, 10}, {900, 500}, {250, 250}, {10, 10}, {-1, 10}};
     for (const Case& c : cases) {
         m->SetZoomLevel(c.in);
         EXPECT_EQ(m->GetZoomLevel(), c.out) << c.in;
     }
     ASSERT_TRUE(store.edit([&](RegistryKey& root) {
-        root.createKey(QLatin1String(kFxnSettingsKey)).writeInteger(QStringLiteral("ZoomLevel"), 1000);
+        root.createKey(QLatin1String(kFxnSettingsKey))
+            .writeInteger(QStringLiteral("ZoomLevel"), 1000);
     }));
     m->LoadFromRegistry();
     EXPECT_EQ(m->GetZoomLevel(), 500);
@@ -114,7 +120,8 @@ TEST_F(SettingsModelFixture, ShortcutsDefaultsChangesAndReload) {
         EXPECT_EQ(m->GetDefaultShortCutFor(QStringLiteral("StyleNormal")), 0x604E);
         EXPECT_EQ(m->GetDefaultShortCutFor(QStringLiteral("stylenormal")), 0);
         EXPECT_TRUE(m->IsShortCutFor(QStringLiteral("StyleNormal"), 'N', ssCtrl | ssShift));
-        EXPECT_FALSE(m->IsShortCutFor(QStringLiteral("StyleNormal"), 'N', ssCtrl | ssShift | ssAlt));
+        EXPECT_FALSE(
+            m->IsShortCutFor(QStringLiteral("StyleNormal"), 'N', ssCtrl | ssShift | ssAlt));
         m->SetShortCutFor(QStringLiteral("StyleNormal"), 0x4000 | 'M');
         EXPECT_FALSE(m->IsShortCutFor(QStringLiteral("StyleNormal"), 'N', ssCtrl | ssShift));
         EXPECT_TRUE(m->IsShortCutFor(QStringLiteral("StyleNormal"), 'M', ssCtrl));
@@ -146,13 +153,16 @@ TEST_F(SettingsModelFixture, ValuesRoundTripAndLanguageFlagIsImmediate) {
     EXPECT_EQ(again->GetBackupUserPath(), Path(QStringLiteral("bk/")));
     const RegistryKey root = store.read();
     EXPECT_EQ(Key(root)->readInteger(QStringLiteral("ShowRuler"), -5), 1);
-    EXPECT_EQ(Key(root)->readString(QStringLiteral("VisibleFindPanels")), QStringLiteral("TreeToc"));
+    EXPECT_EQ(Key(root)->readString(QStringLiteral("VisibleFindPanels")),
+              QStringLiteral("TreeToc"));
 }
 
 TEST_F(SettingsModelFixture, ResetsAndTheirStatus) {
     ASSERT_TRUE(store.edit([&](RegistryKey& root) {
-        root.createKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Docking")).writeInteger("x", 1);
-        root.createKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Forms")).writeInteger("aDpi", 96);
+        root.createKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Docking"))
+            .writeInteger("x", 1);
+        root.createKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Forms"))
+            .writeInteger("aDpi", 96);
     }));
     auto m = Model();
     m->SetZoomLevel(300);

@@ -71,9 +71,13 @@ TEST_F(ServicesFixture, WithoutOverrideEnglishAddresses) {
 }
 
 TEST_F(ServicesFixture, OverrideCodesSelectTheLanguage) {
-    struct Case { const char* code; int id; const char* contact; };
-    const Case cases[] = {{"de", 7, "/de/kontakt"}, {"de-DE", 1031, "/de/kontakt"},
-                          {"DEU", 1031, "/de/kontakt"}, {"fr", 12, "/fr/contactez-nous"},
+    struct Case {
+        const char* code;
+        int id;
+        const char* contact;
+    };
+    const Case cases[] = {{"de", 7, "/de/kontakt"},         {"de-DE", 1031, "/de/kontakt"},
+                          {"DEU", 1031, "/de/kontakt"},     {"fr", 12, "/fr/contactez-nous"},
                           {"es-ES", 1034, "/es/contacto/"}, {"xx", 0, "/contact"}};
     for (const Case& k : cases) {
         SetOverride(QString::fromUtf8(k.code));
@@ -95,8 +99,10 @@ TEST_F(ServicesFixture, LocaleCodesAndNames) {
     EXPECT_EQ(loc->GetLanguageCode(99999, false), QStringLiteral("en-us"));
     EXPECT_EQ(loc->GetLanguageCode(99999, true), QStringLiteral("en"));
     EXPECT_EQ(loc->GetLanguageCodePage(1031), -1);
-    EXPECT_EQ(loc->GetWindowsLocaleName(1031, false, QString()), QStringLiteral("German (Germany)"));
-    EXPECT_EQ(loc->GetWindowsLocaleName(1031, true, QString()), QStringLiteral("Deutsch (Deutschland)"));
+    EXPECT_EQ(loc->GetWindowsLocaleName(1031, false, QString()),
+              QStringLiteral("German (Germany)"));
+    EXPECT_EQ(loc->GetWindowsLocaleName(1031, true, QString()),
+              QStringLiteral("Deutsch (Deutschland)"));
 }
 
 TEST_F(ServicesFixture, SavingALanguageAndClearingCaptions) {
@@ -105,12 +111,14 @@ TEST_F(ServicesFixture, SavingALanguageAndClearingCaptions) {
         auto& bars = root.createKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Bars"));
         bars.writeString(QStringLiteral("Caption"), QStringLiteral("x"));
         bars.writeString(QStringLiteral("Other"), QStringLiteral("y"));
-        bars.createSubKey(QStringLiteral("Item1")).writeString(QStringLiteral("CAPTION"), QStringLiteral("z"));
+        bars.createSubKey(QStringLiteral("Item1"))
+            .writeString(QStringLiteral("CAPTION"), QStringLiteral("z"));
     });
     loc->ClearRibbonCustomCaptionFromRegistry();
     const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
     EXPECT_EQ(root.openKey(QLatin1String(kFxnLocalesKey))
-                  ->readString(TFxnCliServiceLocalization::ProgramValueName()), QStringLiteral(" "));
+                  ->readString(TFxnCliServiceLocalization::ProgramValueName()),
+              QStringLiteral(" "));
     EXPECT_TRUE(c.resolve<IFxnCliOptionsSettings>().GetLanguageChangedSinceLastRun());
     const settings::RegistryKey* bars =
         root.openKey(QLatin1String(kFxnSettingsKey) + QStringLiteral("\\Bars"));
@@ -131,10 +139,12 @@ TEST_F(ServicesFixture, DialogFiltersAndFilters) {
     for (const char* ext : {"png", ".PNG", "*.png"})
         EXPECT_TRUE(str->IsExtensionInDialogFilterList(QString::fromUtf8(ext), filter)) << ext;
     EXPECT_FALSE(str->IsExtensionInDialogFilterList(QStringLiteral("gif"), filter));
-    EXPECT_FALSE(str->IsExtensionInDialogFilterList(QStringLiteral("png"), QStringLiteral("*.png")));
+    EXPECT_FALSE(
+        str->IsExtensionInDialogFilterList(QStringLiteral("png"), QStringLiteral("*.png")));
     EXPECT_FALSE(str->IsExtensionInDialogFilterList(QString(), filter));
     EXPECT_TRUE(str->FileExtensionInDialogFilter(QStringLiteral("PNG"), filter));
-    EXPECT_EQ(str->FormatDialogFilter({QStringLiteral("A"), QStringLiteral("*.a")}), QStringLiteral("A|*.a"));
+    EXPECT_EQ(str->FormatDialogFilter({QStringLiteral("A"), QStringLiteral("*.a")}),
+              QStringLiteral("A|*.a"));
     EXPECT_EQ(str->FormatDialogFilter({}), QString());
 
     const QString caption = QString::fromUtf8("Élan vital_2 — ça, c'est-à-dire");
@@ -147,7 +157,13 @@ TEST_F(ServicesFixture, DialogFiltersAndFilters) {
 
 TEST_F(ServicesFixture, CounterCaptionsPlain) {
     Start();
-    struct Case { const char* with; const char* without; int count; const char* caption; const char* out; };
+    struct Case {
+        const char* with;
+        const char* without;
+        int count;
+        const char* caption;
+        const char* out;
+    };
     const Case cases[] = {
         {"Figure {n}: {caption}", "Figure {n}", 3, "A cat", "Figure 3: A cat"},
         {"Figure {n}: {caption}", "Figure {n}", 3, "  \t", "Figure 3"},
@@ -166,30 +182,32 @@ TEST_F(ServicesFixture, CounterCaptionsPlain) {
 
 TEST_F(ServicesFixture, CounterCaptionsAsWordFields) {
     Start();
-    const QString field =
-        QStringLiteral("<w:fldSimple w:instr=\" SEQ Figures \\* ARABIC \"><w:r><w:rPr><w:noProof/>"
-                       "</w:rPr><w:t>7</w:t></w:r></w:fldSimple>");
-    const QString roman =
-        QStringLiteral("<w:fldSimple w:instr=\" SEQ Figures \\* roman \"><w:r><w:rPr><w:noProof/>"
-                       "</w:rPr><w:t>vii</w:t></w:r></w:fldSimple>");
+    const QString field = QStringLiteral(
+        "<w:fldSimple w:instr=\" SEQ Figures \\* ARABIC \"><w:r><w:rPr><w:noProof/>"
+        "</w:rPr><w:t>7</w:t></w:r></w:fldSimple>");
+    const QString roman = QStringLiteral(
+        "<w:fldSimple w:instr=\" SEQ Figures \\* roman \"><w:r><w:rPr><w:noProof/>"
+        "</w:rPr><w:t>vii</w:t></w:r></w:fldSimple>");
     const QString run = QStringLiteral("<w:r><w:t xml:space=\"preserve\">");
     auto f = [&](const char* format, const char* caption = "") {
         return str->FormatCounterCaption(QString::fromUtf8(format), QString::fromUtf8(format), 7,
-                                         QString::fromUtf8(caption), QStringLiteral("Figure's"), true);
+                                         QString::fromUtf8(caption), QStringLiteral("Figure's"),
+                                         true);
     };
     EXPECT_EQ(f("{n}"), field);
-    EXPECT_EQ(f("Fig. {n} - {caption}", "a<b"),
-              run + QStringLiteral("Fig. </w:t></w:r>") + field + run +
-                  QStringLiteral(" - a&lt;b</w:t></w:r>"));
+    EXPECT_EQ(f("Fig. {n} - {caption}", "a<b"), run + QStringLiteral("Fig. </w:t></w:r>") + field +
+                                                    run + QStringLiteral(" - a&lt;b</w:t></w:r>"));
     EXPECT_EQ(f("{n}.{r}"), field + run + QStringLiteral(".</w:t></w:r>") + roman);
 }
 
 TEST_F(ServicesFixture, RepositoryAndStringObjects) {
     Start();
     str->StringRepositorySet(QStringLiteral("key"), QStringLiteral("v"));
-    EXPECT_EQ(str->StringRepositoryGet(QStringLiteral("KEY"), QStringLiteral("d")), QStringLiteral("v"));
+    EXPECT_EQ(str->StringRepositoryGet(QStringLiteral("KEY"), QStringLiteral("d")),
+              QStringLiteral("v"));
     str->StringRepositoryDelete(QStringLiteral("Key"));
-    EXPECT_EQ(str->StringRepositoryGet(QStringLiteral("key"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(str->StringRepositoryGet(QStringLiteral("key"), QStringLiteral("d")),
+              QStringLiteral("d"));
     EXPECT_EQ(str->GetStringObject(QStringLiteral("id1"))->Value(), QStringLiteral("id1"));
 }
 

@@ -51,9 +51,12 @@ TEST_F(TagsFixture, EveryResolveIsANewList) {
 
 TEST_F(TagsFixture, ContentForAKindAndExtension) {
     const auto movie = TFxnCliServiceTemplateHtmlTagKind::htkMovie;
-    EXPECT_EQ(list->GetTagContentFor(movie, QStringLiteral("YouTube")), QString::fromUtf8(kFxnHtmlTagIframeSnippet));
-    EXPECT_EQ(list->GetTagContentFor(movie, QStringLiteral("vimeo")), QString::fromUtf8(kFxnHtmlTagIframeSnippet));
-    EXPECT_EQ(list->GetTagContentFor(movie, QStringLiteral("mp4")), QString::fromUtf8(kFxnHtmlTagVideoSnippet));
+    EXPECT_EQ(list->GetTagContentFor(movie, QStringLiteral("YouTube")),
+              QString::fromUtf8(kFxnHtmlTagIframeSnippet));
+    EXPECT_EQ(list->GetTagContentFor(movie, QStringLiteral("vimeo")),
+              QString::fromUtf8(kFxnHtmlTagIframeSnippet));
+    EXPECT_EQ(list->GetTagContentFor(movie, QStringLiteral("mp4")),
+              QString::fromUtf8(kFxnHtmlTagVideoSnippet));
     list->AddItem(Tag({}, "default 1"));
     list->AddItem(Tag({"mp4", "webm"}, "mp4 snippet"));
     list->AddItem(Tag({}, "default 2"));
@@ -93,13 +96,18 @@ TEST_F(TagsFixture, SavingReplacesTheFilesOnlyForANonEmptyList) {
 
 TEST(YouTube, RecognitionAndEmbedAddresses) {
     TFxnCliServiceYouTube y;
-    struct Case { const char* url; bool isSite; const char* embed; };
+    struct Case {
+        const char* url;
+        bool isSite;
+        const char* embed;
+    };
     const Case cases[] = {
         {"https://www.youtube.com/watch?feature=x&v=abc123&t=5", true,
          "https://www.youtube.com/embed/abc123"},
         {"https://youtu.be/abc123", true, "https://www.youtube.com/embed/abc123"},
         {"http://m.youtube.com/watch?v=XYZ", true, "https://www.youtube.com/embed/XYZ"},
-        {"https://www.youtube-nocookie.com/EMBED/abc", true, "https://www.youtube-nocookie.com/EMBED/abc"},
+        {"https://www.youtube-nocookie.com/EMBED/abc", true,
+         "https://www.youtube-nocookie.com/EMBED/abc"},
         {"www.youtube.com/watch?v=abc", true, "www.youtube.com/watch?v=abc"},
         {"//youtube.com/watch?v=abc", true, "//youtube.com/watch?v=abc"},
         {"https://youtube.com/", true, "https://youtube.com/"},
@@ -108,6 +116,7 @@ TEST(YouTube, RecognitionAndEmbedAddresses) {
     };
     for (const Case& k : cases) {
         EXPECT_EQ(y.IsUrlFromYouTube(QString::fromUtf8(k.url)), k.isSite) << k.url;
-        EXPECT_EQ(y.ConvertYouTubeURLToEmbed(QString::fromUtf8(k.url)), QString::fromUtf8(k.embed)) << k.url;
+        EXPECT_EQ(y.ConvertYouTubeURLToEmbed(QString::fromUtf8(k.url)), QString::fromUtf8(k.embed))
+            << k.url;
     }
 }

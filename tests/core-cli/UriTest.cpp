@@ -20,7 +20,11 @@ QString CommaFormOf(const QString& url, TFxnUriClass* cls = nullptr) {
 }  // namespace
 
 TEST(Uri, CommaFormsOfEveryKind) {
-    struct Case { const char* url; const TFxnUriClassInfo* cls; const char* comma; };
+    struct Case {
+        const char* url;
+        const TFxnUriClassInfo* cls;
+        const char* comma;
+    };
     const Case cases[] = {
         {"fxn-topic://923bbca384cb4bd1b935c8c7aa8ab7cc#my%20anchor", &kFxnUriTopicClass,
          "topiclink,923BBCA384CB4BD1B935C8C7AA8AB7CC,my anchor"},
@@ -30,8 +34,7 @@ TEST(Uri, CommaFormsOfEveryKind) {
         {"fxn-nav://parent", &kFxnUriNavigationClass, "navigation,parent,"},
         {"fxn-nav://elsewhere", &kFxnUriNavigationClass, "navigation,default,"},
         {"fxn-counter://ABCDEF", &kFxnUriCounterClass, "counterlink,abcdef"},
-        {"file://docs/readme.txt?$fxn-isrelative$=-1", &kFxnUriFileClass,
-         "filelink,docs,relative"},
+        {"file://docs/readme.txt?$fxn-isrelative$=-1", &kFxnUriFileClass, "filelink,docs,relative"},
         {"https://Example.ORG", &kFxnUriInternetClass, "urltopic,https://example.org/,"},
         {"http://example.org:8080/a?$FXN-TARGET$=_blank#top", &kFxnUriInternetClass,
          "urltopic,http://example.org:8080/a?$FXN-TARGET$=_blank#top,_blank"},
@@ -71,7 +74,8 @@ TEST(Uri, ParametersAndProperties) {
     EXPECT_EQ(uri.Style(), QStringLiteral("red"));
     uri.SetTarget(QStringLiteral("my frame"));
     EXPECT_EQ(uri.Target(), QStringLiteral("my%20frame"));
-    EXPECT_EQ(uri.ToString(), QStringLiteral("http://h/p?$FXN-STYLE$=red&x=&$fxn-target$=my%20frame"));
+    EXPECT_EQ(uri.ToString(),
+              QStringLiteral("http://h/p?$FXN-STYLE$=red&x=&$fxn-target$=my%20frame"));
 
     TFxnUriTopic topic;
     topic.SetTopicId(QStringLiteral("AB12"));
@@ -103,7 +107,13 @@ TEST(Uri, SchemeTests) {
 }
 
 TEST(HyperlinkInfo, ReadsTheCommaForm) {
-    struct Case { const char* text; TFxnHyperlinkKind kind; const char* p1; const char* p2; const char* p3; };
+    struct Case {
+        const char* text;
+        TFxnHyperlinkKind kind;
+        const char* p1;
+        const char* p2;
+        const char* p3;
+    };
     const Case cases[] = {
         {"TopicLink,ABC,anchor", TFxnHyperlinkKind::hlkTopic, "ABC", "anchor", ""},
         {"navigation,next,sibling", TFxnHyperlinkKind::hlkNavigation, "next", "sibling", ""},

@@ -16,12 +16,22 @@ TFxnCliServiceUtils U;
 }
 
 TEST(Utils, AlphaAndRomanNumbers) {
-    struct Case { int value; bool upper; const char* alpha; const char* roman; };
-    const Case cases[] = {
-        {0, true, "", ""},        {-3, true, "", ""},      {1, true, "A", "I"},
-        {26, true, "Z", "XXVI"},  {27, false, "aa", "xxvii"}, {28, true, "BB", "XXVIII"},
-        {53, true, "AAA", "LIII"}, {1994, true, nullptr, "MCMXCIV"},
-        {4000, true, nullptr, "MMMM"}, {49, false, nullptr, "xlix"}};
+    struct Case {
+        int value;
+        bool upper;
+        const char* alpha;
+        const char* roman;
+    };
+    const Case cases[] = {{0, true, "", ""},
+                          {-3, true, "", ""},
+                          {1, true, "A", "I"},
+                          {26, true, "Z", "XXVI"},
+                          {27, false, "aa", "xxvii"},
+                          {28, true, "BB", "XXVIII"},
+                          {53, true, "AAA", "LIII"},
+                          {1994, true, nullptr, "MCMXCIV"},
+                          {4000, true, nullptr, "MMMM"},
+                          {49, false, nullptr, "xlix"}};
     for (const Case& c : cases) {
         if (c.alpha) EXPECT_EQ(U.DecToAlpha(c.value, c.upper), c.alpha) << c.value;
         EXPECT_EQ(U.DecToRoman(c.value, c.upper), c.roman) << c.value;
@@ -30,7 +40,11 @@ TEST(Utils, AlphaAndRomanNumbers) {
 }
 
 TEST(Utils, ListNumbers) {
-    struct Case { const char* format; TFxnIntegerArray numbers; const char* expected; };
+    struct Case {
+        const char* format;
+        TFxnIntegerArray numbers;
+        const char* expected;
+    };
     const Case cases[] = {
         {"n.n.n", {2, 1, 3}, "2.1.3"},
         {"n.", {2, 1, 3}, "3."},
@@ -49,7 +63,11 @@ TEST(Utils, ListNumbers) {
 }
 
 TEST(Utils, HtmlEncodings) {
-    struct Case { const char* in; const char* encode; const char* escape; };
+    struct Case {
+        const char* in;
+        const char* encode;
+        const char* escape;
+    };
     const Case cases[] = {
         {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c'", "a&lt;b&gt;&amp;&quot;c&#39;"},
         {"£", "&pound;", "£"},
@@ -76,18 +94,24 @@ TEST(Utils, HtmlEncodeCentralEuropeanOnlyDuringSuchABuild) {
 }
 
 TEST(Utils, HtmlDecode) {
-    EXPECT_EQ(U.HTMLDecode(QStringLiteral("&lt;a&gt; &amp;&apos;&quot; &#233;&#xE9; &#x1F600; &eacute; &x")),
+    EXPECT_EQ(U.HTMLDecode(
+                  QStringLiteral("&lt;a&gt; &amp;&apos;&quot; &#233;&#xE9; &#x1F600; &eacute; &x")),
               QString::fromUtf8("<a> &'\" éé 😀 &eacute; &x"));
 }
 
 TEST(Utils, HtmlToText) {
-    struct Case { const char* html; const char* text; };
+    struct Case {
+        const char* html;
+        const char* text;
+    };
     const Case cases[] = {
         {"<p>Hello   <b>world</b></p><p>Next</p>", "Hello world\r\n\r\nNext"},
         {"<br><p>First</p>", "First"},
         {"one<br>two<br><br>three", "one\r\ntwo\r\nthree"},
         {"<h1>T</h1><br>x", "T\r\n\r\nx"},
-        {"a &amp; b&nbsp;c &lt;d&gt;", "a & b\xC2\xA0" "c <d>"},
+        {"a &amp; b&nbsp;c &lt;d&gt;",
+         "a & b\xC2\xA0"
+         "c <d>"},
         {"<script>var x = '<p>';</script><style>p{}</style>text<!-- c -->more", "textmore"},
         {"<pre>  a\n  b</pre>after", "  a\n  b\r\n\r\nafter"},
         {"<div>x</div>   <div>y</div>", "x\r\n\r\ny"},
@@ -99,7 +123,11 @@ TEST(Utils, HtmlToText) {
 }
 
 TEST(Utils, JavaScriptEncodings) {
-    struct Case { const char* in; const char* encode; const char* quote; };
+    struct Case {
+        const char* in;
+        const char* encode;
+        const char* quote;
+    };
     const Case cases[] = {
         {"a b", "a%20b", "a b"},
         {"é", "%u00E9", "é"},
@@ -114,7 +142,10 @@ TEST(Utils, JavaScriptEncodings) {
 }
 
 TEST(Utils, UrlEncodings) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case encode[] = {
         {"a b\xC3\xA9", "a%20b%C3%A9"},
         {"%e9x", "%E9x"},
@@ -126,10 +157,8 @@ TEST(Utils, UrlEncodings) {
     for (const Case& c : encode)
         EXPECT_EQ(U.UrlEncode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
     const Case decode[] = {
-        {"a%20b+c", "a b c"},
-        {"line%0D%0Aend", "line%0D%0Aend"},
-        {"%C3%A9%0a", "é%0a"},
-        {"100%", "100%"},
+        {"a%20b+c", "a b c"},  {"line%0D%0Aend", "line%0D%0Aend"},
+        {"%C3%A9%0a", "é%0a"}, {"100%", "100%"},
         {"%zz", "%zz"},
     };
     for (const Case& c : decode)
@@ -143,7 +172,10 @@ TEST(Utils, UrlEncodings) {
 }
 
 TEST(Utils, ReplaceHrefInTag) {
-    struct Case { const char* tag; const char* out; };
+    struct Case {
+        const char* tag;
+        const char* out;
+    };
     const Case cases[] = {
         {"<a href=\"old.htm\">", "<a href=\"new\">"},
         {"<a href='old.htm' class=x>", "<a href='new' class=x>"},
@@ -177,7 +209,10 @@ TEST(Utils, Colours) {
 }
 
 TEST(Utils, InternationalDomainNames) {
-    struct Case { const char* host; const char* ace; };
+    struct Case {
+        const char* host;
+        const char* ace;
+    };
     const Case cases[] = {
         {"bücher.example", "xn--bcher-kva.example"},
         {"MÜNCHEN.de", "xn--mnchen-3ya.de"},
@@ -188,7 +223,8 @@ TEST(Utils, InternationalDomainNames) {
     for (const Case& c : cases) {
         EXPECT_EQ(U.IdnEncode(QString::fromUtf8(c.host)), QString::fromUtf8(c.ace)) << c.host;
     }
-    EXPECT_EQ(U.IdnDecode(QStringLiteral("xn--bcher-kva.example")), QString::fromUtf8("bücher.example"));
+    EXPECT_EQ(U.IdnDecode(QStringLiteral("xn--bcher-kva.example")),
+              QString::fromUtf8("bücher.example"));
     EXPECT_EQ(U.IdnDecode(QStringLiteral("XN--r8jz45g.jp")), QString::fromUtf8("例え.jp"));
 }
 

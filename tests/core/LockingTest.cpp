@@ -1,6 +1,7 @@
 // File locks across processes and in one service; resource locks with takeover.
 #include "core/Fxn.Services.FileLocking.h"
 #include "core/Fxn.Services.ResourceLocking.h"
+#include "core/u_Fxn_Utils.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -140,4 +141,38 @@ TEST(ResourceLocking, LockTakeoverAndRelease) {
     EXPECT_FALSE(locks.GetResourceLockedInfo("T1", user, when));
     EXPECT_EQ(when, 0);
     EXPECT_TRUE(locks.LockResource("", "x", false));  // an empty name is an ordinary key
+}
+
+TEST(FileLocking, ALockFileReplacedBeforeLockingIsNeverHeldByTwo) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("Race.fxn");
+    TFxnServiceFileLocking other;
+    int calls = 0;
+    // Between our open and our lock, another holder removes the file and locks a new one.
+    TFxnServiceFileLocking::SetAfterOpenHook([&](const QString& lockFile) {
+        if (calls++ == 0) {
+            QFile::remove(lockFile);
+            EXPECT_TRUE(other.Lock(project));
+        }
+    });
+    TFxnServiceFileLocking mine;
+    EXPECT_FALSE(mine.Lock(project));  // the old inode was free, but it is not the lock file
+    TFxnServiceFileLocking::SetAfterOpenHook(nullptr);
+    EXPECT_EQ(calls, 3);  // our first open, the other holder's open, our second open
+    other.Unlock(project);
+    EXPECT_TRUE(mine.Lock(project));
+}
+
+TEST(Utils, IsFileInUseProbesTheLock) {
+    QTemporaryDir dir;
+    const QString lck = dir.filePath("p.lck");
+    EXPECT_FALSE(IsFileInUse(lck));  // missing
+    TFxnServiceFileLocking locks;
+    ASSERT_TRUE(locks.Lock(dir.filePath("p.fxn")));
+    EXPECT_TRUE(IsFileInUse(lck));
+    locks.Unlock(dir.filePath("p.fxn"));
+    QFile f(lck);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(IsFileInUse(lck));
 }

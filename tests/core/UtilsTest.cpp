@@ -158,3 +158,10 @@ TEST(Utils, RunProgramAndWaitStopsAProgramOverItsTimeLimit) {
     EXPECT_FALSE(RunProgramAndWait(QString(), "sleep", {"30"}, out, std::nullopt, {}, 100));
     EXPECT_TRUE(out.contains("did not end within 100 ms")) << out.toStdString();
 }
+
+TEST(Utils, FileVersionOfTheProgram) {
+    const QString v = GetFileVersionString("", "%d.%d.%d.%d");
+    EXPECT_EQ(v.count('.'), 3);
+    EXPECT_TRUE(v.startsWith("7.")) << v.toStdString();
+    EXPECT_EQ(GetFileVersionString("/bin/ls", "%d.%d.%d.%d"), "");
+}

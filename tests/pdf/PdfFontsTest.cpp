@@ -1,6 +1,9 @@
 // Fonts: choice and substitution, standard fonts, TrueType naming, character maps, embedding.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <zlib.h>
 
 #include "PdfTestUtil.h"
@@ -186,4 +189,38 @@ TEST(PdfFonts, EmbeddingDecisions) {
             EXPECT_TRUE(font->Name().startsWith(font->SubsetTag()));
         }
     }
+}
+
+TEST(PdfFonts, CharacterMapReader) {
+    // The hand-made seed of the character map fuzzer: a delta segment A-C, a segment a-b read
+    // through the glyph array, and three characters beyond the basic plane; em size 2048.
+    QString root = qEnvironmentVariable("FXN_SOURCE_DIR");
+    if (root.isEmpty()) root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../..";
+    QFile seed(root + "/tests/fuzz/pdf_charmap/corpus/handmade");
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    const QByteArray data = seed.readAll();
+    QByteArray tables[4];
+    qsizetype at = 17;
+    for (int k = 0; k < 4; ++k) {
+        const qsizetype len = qFromBigEndian<quint32>(data.constData() + 1 + 4 * k);
+        tables[k] = data.mid(at, len);
+        at += len;
+    }
+    bool symbol = true;
+    std::vector<char32_t> chars;
+    TUsedWide values;
+    PdfReadCharacterMap(tables[0], tables[1], tables[2], tables[3], false, symbol, chars, values);
+    EXPECT_FALSE(symbol);
+    const std::vector<char32_t> expectedChars = {'A', 'B',     'C',     'a',
+                                                 'b', 0x10300, 0x10301, 0x10302};
+    EXPECT_EQ(chars, expectedChars);
+    const TUsedWide expectedValues = {1u << 16 | 1000,  2u << 16 | 1500, 3u << 16 | 2000,
+                                      7u << 16 | 2000,  8u << 16 | 2000, 20u << 16 | 2000,
+                                      21u << 16 | 2000, 22u << 16 | 2000};
+    EXPECT_EQ(values, expectedValues);
+    PdfReadCharacterMap(tables[0], tables[1], tables[2], tables[3], true, symbol, chars, values);
+    EXPECT_EQ(values[0], 1u << 16 | 500);  // fixed pitch: the first advance
+    PdfReadCharacterMap(tables[0].left(10), tables[1], tables[2], tables[3], false, symbol, chars,
+                        values);
+    EXPECT_TRUE(chars.empty());
 }

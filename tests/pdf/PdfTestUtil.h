@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "pdf/FxnSynPdf.h"
+#include "pdf/PdfWriter.h"
 
 namespace fxn::pdftest {
 

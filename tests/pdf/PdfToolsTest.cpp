@@ -17,7 +17,7 @@ using namespace fxn::pdftest;
 namespace {
 
 const char* const kLatin = "Plain words, caf\xE9 and (brackets).";
-const char* const kOther = "Ωμέγα Привет שלום مرحبا";
+const char* const kOther = "Ωμέγα Привет שלום مرحبا سلام";
 
 struct Variant {
     const char* name;
@@ -142,7 +142,7 @@ TEST_F(PdfTools, TextComesBack) {
         ASSERT_EQ(r.exitCode, 0) << r.out.constData();
         const QString text = QString::fromUtf8(r.out);
         EXPECT_TRUE(text.contains(QString::fromLatin1(kLatin))) << v.name << r.out.constData();
-        for (const char* word : {"Ωμέγα", "Привет", "שלום", "مرحبا", "Wrapped text runs"})
+        for (const char* word : {"Ωμέγα", "Привет", "שלום", "مرحبا", "سلام", "Wrapped text runs"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(word)))
                 << v.name << word << r.out.constData();
     }
@@ -208,5 +208,25 @@ TEST_F(PdfTools, OutlinesAndLinksAsAReaderSeesThem) {
             EXPECT_EQ(link["/Dest"].toArray()[0].toString(), target) << v.name << k;
             EXPECT_EQ(link["/Subtype"].toString(), "/Link");
         }
+    }
+}
+
+TEST_F(PdfTools, EmptyUserPasswordOpensWithoutOne) {
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    const QString longPassword = QString(32, 'p') + "ignored";
+    struct Case {
+        QString user;
+        QStringList open;
+    } cases[] = {{QString(), {}}, {longPassword, {"--password=" + QString(32, 'p')}}};
+    for (const Case& c : cases) {
+        TPdfDocument doc(false, 0, false, TPdfEncryption::New(elRC4_128, c.user, "owner", 0));
+        doc.AddPage();
+        doc.Canvas()->SetFont("DejaVu Sans", 12, 0);
+        doc.Canvas()->TextOut(72, 700, "secret");
+        const QString path = dir.filePath("empty.pdf");
+        ASSERT_TRUE(doc.SaveToFile(path));
+        const ToolResult r = RunTool("qpdf", QStringList(c.open) << "--show-encryption" << path);
+        EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+        EXPECT_TRUE(r.out.contains("Supplied password is user password")) << r.out.constData();
     }
 }

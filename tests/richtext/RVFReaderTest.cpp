@@ -1,6 +1,8 @@
 // Reading native streams: older forms, style checks and mappings, damage, markers, checkpoints.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "Fixtures.h"
 #include "richtext/RVTable.h"
 
@@ -193,4 +195,82 @@ TEST(RVFReader, DamagedInputNeverCrashes) {
     EXPECT_FALSE(
         load(*c, QByteArray("-8 1 3 2\r\n-60 3 0 0 2 0\r\nt\r\n1\r\n\xff\xff\xff\x7f", 29)));
     EXPECT_FALSE(load(*c, "-8 1 3 2\r\n0 99999999 0 8 3 0\r\n41\r\n"));
+}
+
+TEST(RVFReader, InsertMapsStyleTemplatesByName) {
+    Doc source;
+    source.style->StyleTemplates.AddStandardStyleTemplates();
+    const TRVStyleTemplate* heading = source.style->StyleTemplates.FindByName("heading 2");
+    source.style->ParaStyles[1].StyleTemplateId = heading->Id;
+    TRVStyleTemplate& own = source.style->StyleTemplates.Add();
+    own.SetName("Only in source");
+    own.ParentId = source.style->StyleTemplates.NormalStyleTemplate()->Id;
+    source.style->ParaStyles[0].StyleTemplateId = own.Id;
+    source->AddText("heading text", 0, 1);
+    source->AddText("own template", 0, 0);
+    QByteArray s = save(*source);
+    Doc target;
+    TRVStyleTemplate& first = target.style->StyleTemplates.Add();  // shifts the ids
+    first.SetName("Target first");
+    target.style->StyleTemplates.AddStandardStyleTemplates();
+    int changes = 0;
+    target->RootEvents.OnStyleTemplatesChange = [&] { ++changes; };
+    ASSERT_TRUE(insert(*target, s, 0));
+    EXPECT_EQ(changes, 1);
+    const TRVStyleTemplateCollection& t = target.style->StyleTemplates;
+    EXPECT_EQ(t.Count(), 46);  // the template only the source had was added
+    const TRVStyleTemplate* added = t.FindByName("Only in source");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->ParentId, t.NormalStyleTemplate()->Id);
+    int p0 = target->GetItem(0)->ParaNo, p1 = target->GetItem(1)->ParaNo;
+    EXPECT_EQ(target.style->ParaStyles[size_t(p0)].StyleTemplateId, t.FindByName("heading 2")->Id);
+    EXPECT_EQ(target.style->ParaStyles[size_t(p1)].StyleTemplateId, added->Id);
+    EXPECT_NE(t.FindByName("heading 2")->Id, heading->Id);
+}
+
+TEST(RVFReader, ContentFiles) {
+    QTemporaryDir dir;
+    Doc a;
+    BuildEveryKind(a);
+    QString file = dir.filePath("topic.fxc");
+    ASSERT_TRUE(SaveRVF(*a, file));
+    Doc b;
+    b->RootProperties.RVFOptions = a->RootProperties.RVFOptions;
+    ASSERT_TRUE(LoadRVF(*b, file));
+    EXPECT_EQ(save(*b), save(*a));
+    EXPECT_FALSE(LoadRVF(*b, dir.filePath("missing.fxc")));
+    EXPECT_FALSE(SaveRVF(*a, dir.filePath("no/such/folder/x.fxc")));
+}
+
+TEST(RVFReader, BulletIndexBeyondItsImageList) {
+    QByteArray s = "-8 1 3 2\r\n-6 1 0 0 0 0 5 9\r\nbullet\r\n";
+    Doc d;
+    d->RootEvents.OnRVFImageListNeeded = [](int tag) -> std::optional<TRVImageListInfo> {
+        if (tag != 5) return std::nullopt;
+        return TRVImageListInfo{4};
+    };
+    ASSERT_TRUE(load(*d, s));
+    auto* b = dynamic_cast<TRVBulletItemInfo*>(d->GetItem(0));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->ImageIndex, 0);
+    EXPECT_TRUE(d->RootProperties.RVFWarnings.Has(rvfwConvLargeImageIdx));
+    d->RootProperties.RVFOptions.Exclude(rvfoConvLargeImageIdxToZero);
+    EXPECT_FALSE(load(*d, s));
+}
+
+TEST(RVFReader, OlderCodePageTextAndBackground) {
+    Doc d;
+    d.style->TextStyles[1].FontName = "Wingdings";
+    d.style->TextStyles[2].Charset = 238;  // Central European
+    d->RootProperties.RVFOptions.Include(rvfoLoadBack);
+    QByteArray s = "-8 1 1\r\n-7 0 -1 0 0 1 255\r\n1 1 0 0 0\r\n\xA8\r\n2 1 0 0 0\r\n\xB9\r\n";
+    ASSERT_TRUE(load(*d, s));
+    ASSERT_EQ(d->ItemCount(), 2);
+    EXPECT_EQ(d->GetItemText(0), QString(QChar(0xF0A8)));  // symbol font: U+F000 + byte
+    EXPECT_EQ(d->GetItemText(1), QString(QChar(0x0105)));  // windows-1250
+    EXPECT_EQ(d->RootProperties.Color, 255);
+    EXPECT_EQ(d->RootProperties.BackgroundStyle, 1);
+    // the background record is written back with the option that saves it
+    d->RootProperties.RVFOptions.Include(rvfoSaveBack);
+    EXPECT_TRUE(save(*d).contains("\r\n-7 0 -1 0 0 0 1 255\r\n"));
 }
