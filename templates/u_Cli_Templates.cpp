@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/Fxn.Cli.Options.Settings.h"
 #include "core/u_Fxn_Utils.h"
 #include "templates/Fxn.Cli.IniDocument.h"
 
@@ -85,11 +86,34 @@ bool FxnSameTextAscii(const QString& a, const QString& b) {
 
 // ---- TFxnTemplates ----
 
+namespace {
+
+// The two roots as the settings service answers them.
+class SettingsRoots : public IFxnTemplateRoots {
+public:
+    explicit SettingsRoots(IFxnCliOptionsSettings& aSettings) : FSettings(aSettings) {}
+    QString GetTemplatesSystemPath() override { return FSettings.GetTemplatesSystemPath(); }
+    QString GetTemplatesUserPath() override { return FSettings.GetTemplatesUserPath(); }
+
+private:
+    IFxnCliOptionsSettings& FSettings;
+};
+
+}  // namespace
+
+TFxnTemplates::TFxnTemplates()
+    : FOwnedRoots(std::make_unique<SettingsRoots>(
+          container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>())),
+      FOptionsSettings(FOwnedRoots.get()),
+      FAddCustomVariables(defaultAddCustomVariables()) {
+    UpdateTemplateList();
+}
+
 TFxnTemplates::TFxnTemplates(IFxnTemplateRoots& aRoots)
     : TFxnTemplates(aRoots, defaultAddCustomVariables()) {}
 
 TFxnTemplates::TFxnTemplates(IFxnTemplateRoots& aRoots, TFxnAddCustomVariables anAddCustomVariables)
-    : FOptionsSettings(aRoots), FAddCustomVariables(std::move(anAddCustomVariables)) {
+    : FOptionsSettings(&aRoots), FAddCustomVariables(std::move(anAddCustomVariables)) {
     UpdateTemplateList();
 }
 
@@ -103,13 +127,16 @@ TFxnTemplates* TFxnTemplates::Global() {
 
 void TFxnTemplates::SetGlobal(TFxnTemplates* aTemplates) {
     globalTemplates() = aTemplates;
+    FxnUpdateTemplateList = [] {
+        if (TFxnTemplates* t = Global()) t->UpdateTemplateList();
+    };
 }
 
 void TFxnTemplates::UpdateTemplateList() {
     FTemplateList.clear();
     FTemplateCategoryHierarchy.clear();
-    const QString systemRoot = FOptionsSettings.GetTemplatesSystemPath();
-    const QString userRoot = FOptionsSettings.GetTemplatesUserPath();
+    const QString systemRoot = FOptionsSettings->GetTemplatesSystemPath();
+    const QString userRoot = FOptionsSettings->GetTemplatesUserPath();
     for (const QString& kind : ListKindFolders(systemRoot, userRoot)) {
         ScanDirectory(systemRoot, kind, true);
         ScanDirectory(userRoot, kind, false);

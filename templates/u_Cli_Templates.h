@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <QString>
 
 #include "platform/container/Exception.h"
@@ -42,6 +43,8 @@ using TFxnTemplateExceptionLogger =
 
 class TFxnTemplates {
 public:
+    // Reads the roots from the settings service of the service locator and scans.
+    TFxnTemplates();
     // Reads the roots from aRoots (not owned; it must outlive the catalogue) and scans.
     explicit TFxnTemplates(IFxnTemplateRoots& aRoots);
     TFxnTemplates(IFxnTemplateRoots& aRoots, TFxnAddCustomVariables anAddCustomVariables);
@@ -63,7 +66,8 @@ public:
 
     // The generator hook every new catalogue starts with.
     static void SetDefaultAddCustomVariables(TFxnAddCustomVariables aHook);
-    // The process-wide catalogue, set by whoever owns it (none until then).
+    // The process-wide catalogue, set by whoever owns it (none until then); a change of the user
+    // template root rescans it.
     static TFxnTemplates* Global();
     static void SetGlobal(TFxnTemplates* aTemplates);
 
@@ -73,7 +77,8 @@ private:
     void UpdateVariables();
     void CreateTemplateHierarchy();
 
-    IFxnTemplateRoots& FOptionsSettings;
+    std::unique_ptr<IFxnTemplateRoots> FOwnedRoots;
+    IFxnTemplateRoots* FOptionsSettings;
     TFxnAddCustomVariables FAddCustomVariables;
     TFxnTemplateHierarchyArray FTemplateCategoryHierarchy;
     TFxnTemplateInfoArray FTemplateList;

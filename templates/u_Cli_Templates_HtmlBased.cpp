@@ -268,7 +268,11 @@ void TFxnHtmlBasedTemplateAssets::SaveToFolder(const QString& aFolder) const {
 
 // ---- The template ----
 
-TFxnHtmlBasedTemplate::TFxnHtmlBasedTemplate(std::unique_ptr<IFxnTemplateHtmlTags> aHtmlTags)
+TFxnHtmlBasedTemplate::TFxnHtmlBasedTemplate()
+    : FHtmlTags(container::ServiceLocator::global().create<IFxnCliServiceTemplateHtmlTagList>()) {}
+
+TFxnHtmlBasedTemplate::TFxnHtmlBasedTemplate(
+    std::shared_ptr<IFxnCliServiceTemplateHtmlTagList> aHtmlTags)
     : FHtmlTags(std::move(aHtmlTags)) {}
 
 TFxnHtmlBasedTemplate::~TFxnHtmlBasedTemplate() = default;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "platform/container/Exception.h"
 
 namespace fxn {
@@ -20,15 +21,6 @@ namespace fxn {
 class TFxnIniDocument;
 
 FXN_DECLARE_EXCEPTION(EFxnHtmlBasedTemplate, Exception);
-
-// The template's HTML tag snippets (the "tags" subfolder), kept by the tag list service.
-class IFxnTemplateHtmlTags {
-public:
-    virtual ~IFxnTemplateHtmlTags() = default;
-    virtual void Clear() = 0;
-    virtual void LoadFromFolder(const QString& aFolder) = 0;
-    virtual void SaveToFolder(const QString& aFolder) = 0;
-};
 
 // The keys "extension", "inherits", "linkformattopic" and "linkformatanchor" of section "config".
 class TFxnHtmlBasedTemplateGlobalSettings {
@@ -147,8 +139,10 @@ public:
 
 class TFxnHtmlBasedTemplate {
 public:
-    // aHtmlTags may be null (no tag snippets are loaded or saved); the model owns it.
-    explicit TFxnHtmlBasedTemplate(std::unique_ptr<IFxnTemplateHtmlTags> aHtmlTags = nullptr);
+    // The tag list is a new one of the service locator.
+    TFxnHtmlBasedTemplate();
+    // aHtmlTags may be null: no tag snippets are loaded or saved.
+    explicit TFxnHtmlBasedTemplate(std::shared_ptr<IFxnCliServiceTemplateHtmlTagList> aHtmlTags);
     ~TFxnHtmlBasedTemplate();
 
     void Reset();
@@ -165,10 +159,10 @@ public:
     TFxnHtmlBasedTemplateScripts Scripts;
     TFxnHtmlBasedTemplateAssets Assets;
     QString Hooks;
-    IFxnTemplateHtmlTags* HtmlTags() const { return FHtmlTags.get(); }
+    IFxnCliServiceTemplateHtmlTagList* HtmlTags() const { return FHtmlTags.get(); }
 
 private:
-    std::unique_ptr<IFxnTemplateHtmlTags> FHtmlTags;
+    std::shared_ptr<IFxnCliServiceTemplateHtmlTagList> FHtmlTags;
 };
 
 }  // namespace fxn

@@ -12,15 +12,24 @@ using test::writeFile;
 using K = TFxnHtmlBasedTemplateAssetsActionKind;
 
 // Records what the model asks of the tag list.
-class FakeTags : public IFxnTemplateHtmlTags {
+class FakeTags : public TFxnCliService, public IFxnCliServiceTemplateHtmlTagList {
 public:
     explicit FakeTags(QStringList& calls) : calls_(calls) {}
+    void AddItem(const TFxnCliServiceTemplateHtmlTag&) override {}
     void Clear() override { calls_ << "clear"; }
+    int Count() override { return 0; }
+    void DeleteItem(int) override {}
+    std::vector<TFxnCliServiceTemplateHtmlTag>& GetItems() override { return items_; }
+    QString GetTagContentFor(TFxnCliServiceTemplateHtmlTagKind, const QString&) override {
+        return QString();
+    }
+    void InsertItem(int, const TFxnCliServiceTemplateHtmlTag&) override {}
     void LoadFromFolder(const QString&) override { calls_ << "load"; }
     void SaveToFolder(const QString&) override { calls_ << "save"; }
 
 private:
     QStringList& calls_;
+    std::vector<TFxnCliServiceTemplateHtmlTag> items_;
 };
 
 class HtmlBasedTemplate : public ::testing::Test {
@@ -48,7 +57,7 @@ protected:
 
 TEST_F(HtmlBasedTemplate, LoadsSettingsVariablesScriptsAssetsAndHooks) {
     QStringList calls;
-    TFxnHtmlBasedTemplate t(std::make_unique<FakeTags>(calls));
+    TFxnHtmlBasedTemplate t(std::make_shared<FakeTags>(calls));
     t.LoadFromIniFile(info);
     EXPECT_EQ(calls, QStringList({"clear", "load"}));
     EXPECT_EQ(t.GlobalSettings.FileExtension, "html");
@@ -83,7 +92,7 @@ TEST_F(HtmlBasedTemplate, LoadsSettingsVariablesScriptsAssetsAndHooks) {
 }
 
 TEST_F(HtmlBasedTemplate, MissingSettingsFileLeavesTheModelEmpty) {
-    TFxnHtmlBasedTemplate t;
+    TFxnHtmlBasedTemplate t(nullptr);
     t.LoadFromIniFile(info);
     t.LoadFromIniFile(folder + "/none.info");
     EXPECT_TRUE(t.VariableList.Items.isEmpty());
@@ -93,7 +102,7 @@ TEST_F(HtmlBasedTemplate, MissingSettingsFileLeavesTheModelEmpty) {
 }
 
 TEST_F(HtmlBasedTemplate, SaveRewritesVariablesScriptsAndKeepsOtherKeys) {
-    TFxnHtmlBasedTemplate t;
+    TFxnHtmlBasedTemplate t(nullptr);
     t.LoadFromIniFile(info);
     t.GlobalSettings.LinkFormatTopics = "%helpid%.htm";
     t.Scripts.Files.erase("readme.pas.txt");
@@ -128,13 +137,13 @@ TEST_F(HtmlBasedTemplate, HooksAreWrappedInScriptMarkersOnce) {
         {"<% open", "<% open\r\n\r\n%>"},
     };
     for (const Case& c : cases) {
-        TFxnHtmlBasedTemplate t;
+        TFxnHtmlBasedTemplate t(nullptr);
         t.LoadFromIniFile(info);
         t.Hooks = c.hooks;
         t.SaveToIniFile(info);
         EXPECT_EQ(readFile(folder + "/hooks/hooks.pas"), c.saved) << c.hooks;
         // Loading and saving again changes nothing.
-        TFxnHtmlBasedTemplate again;
+        TFxnHtmlBasedTemplate again(nullptr);
         again.LoadFromIniFile(info);
         again.SaveToIniFile(info);
         EXPECT_EQ(readFile(folder + "/hooks/hooks.pas"), c.saved) << c.hooks;
@@ -144,7 +153,7 @@ TEST_F(HtmlBasedTemplate, HooksAreWrappedInScriptMarkersOnce) {
 TEST_F(HtmlBasedTemplate, AssetActionsAreCarriedOutInOrderOnSave) {
     const QString outside = dir.path() + "/outside.txt";
     writeFile(outside, "new");
-    TFxnHtmlBasedTemplate t;
+    TFxnHtmlBasedTemplate t(nullptr);
     t.LoadFromIniFile(info);
     auto action = [](K kind, const char* path) {
         TFxnHtmlBasedTemplateAssetsAction a;
@@ -183,7 +192,7 @@ TEST_F(HtmlBasedTemplate, AssetActionsAreCarriedOutInOrderOnSave) {
 TEST_F(HtmlBasedTemplate, FailingAssetActionStopsTheRestButTheSettingsAreWritten) {
     const QString outside = dir.path() + "/outside.txt";
     writeFile(outside, "new");
-    TFxnHtmlBasedTemplate t;
+    TFxnHtmlBasedTemplate t(nullptr);
     t.LoadFromIniFile(info);
     t.GlobalSettings.FileExtension = "htm";
     TFxnHtmlBasedTemplateAssetsAction add;

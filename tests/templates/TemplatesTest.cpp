@@ -3,6 +3,7 @@
 #include "templates/u_Cli_Templates.h"
 
 #include "TemplateFixture.h"
+#include "core/Fxn.Cli.Options.Settings.h"
 #include "templates/Fxn.Cli.IniDocument.h"
 
 namespace fxn {
@@ -207,6 +208,18 @@ TEST(Templates, DefaultTemplateOfAKind) {
     const TFxnTemplateInfo none = catalogue.GetDefaultTemplateFor("pdf");
     EXPECT_TRUE(none.name.isEmpty());
     EXPECT_TRUE(none.folder.isEmpty());
+}
+
+TEST(Templates, ChangedUserRootRescansTheGlobalCatalogue) {
+    TemplateRoots roots;
+    TFxnTemplates catalogue(roots);
+    TFxnTemplates::SetGlobal(&catalogue);
+    roots.add(false, "html", "new", nullptr);
+    ASSERT_TRUE(FxnUpdateTemplateList);
+    FxnUpdateTemplateList();
+    EXPECT_EQ(catalogue.GetTemplateList().size(), 1u);
+    TFxnTemplates::SetGlobal(nullptr);
+    FxnUpdateTemplateList();  // no catalogue: nothing happens
 }
 
 TEST(TemplatesEx, PathLookups) {
