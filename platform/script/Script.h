@@ -65,6 +65,10 @@ public:
     QString className() const;
 };
 
+// The engine's type-checked formatter ("%d", "%s", "%.2f", ...); false when a specifier does not
+// suit its argument, with error holding the engine's message.
+bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result, QString& error);
+
 enum class ParamMode { Value, Const, Var };
 enum class Visibility { Private, Protected, Public, Published };
 
@@ -109,6 +113,8 @@ public:
     // Calls a script function reference; script exceptions propagate through the handler.
     Value call(const Value& function, std::vector<Value> args);
     Exec& exec() { return exec_; }
+    // Writes a piece to the engine's output sink (empty pieces are dropped).
+    void print(const QString& piece);
 
 private:
     Exec& exec_;

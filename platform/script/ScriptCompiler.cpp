@@ -823,6 +823,11 @@ void Compiler::parseTop() {
 // ---- Declarations -------------------------------------------------------------------------
 
 Type* Compiler::parseType() {
+    if (++depth_ > 200) error(tok(), QStringLiteral("Type nested too deeply"));
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } guard{depth_};
     Token at = tok();
     if (acceptKw("array")) {
         if (acceptSym("[")) error(at, QStringLiteral("Static arrays are not supported"));
@@ -2087,6 +2092,8 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
                     !(e->type && e->type->kind == TK::ArrayOfConst))
                     errorAt(e, QStringLiteral("Constant expression or open array expected"));
                 a.e = convert(e, ps[k].type);
+                if (ps[k].type->kind == TK::Int || ps[k].type->kind == TK::Enum) a.kind = TK::Int;
+                if (ps[k].type->kind == TK::Float) a.kind = TK::Float;
             }
         } else if (ps[k].hasDefault) {
             a.e = constant(at, ps[k].type, ps[k].def);
@@ -2098,6 +2105,8 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
     }
     c->type = newClass ? newClass->type : r->sig.result;
     c->lv = LV::Temp;
+    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass;
+    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var;
     return c;
 }
 
@@ -2169,7 +2178,10 @@ Expr* Compiler::parsePostfix(Expr* e) {
                     a->base = e;
                     a->index = i;
                     a->type = e->type->kind == TK::Array ? e->type->elem : d_.tVariant;
-                    a->lv = e->type->kind == TK::ArrayOfConst ? LV::ReadOnly : LV::Storage;
+                    bool stored = e->lv == LV::Storage || e->lv == LV::ReadOnly || e->lv == LV::ForVar;
+                    a->lv = !stored ? LV::Temp
+                          : e->type->kind == TK::ArrayOfConst ? LV::ReadOnly
+                                                               : LV::Storage;
                     e = a;
                 } else {
                     errorAt(e, QStringLiteral("Array, string or indexed property expected"));

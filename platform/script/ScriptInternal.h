@@ -185,7 +185,13 @@ public:
         return base;
     }
     void pop(Value* base, int n) {
-        for (int k = 0; k < n; ++k) base[k] = Value();
+        for (int k = 0; k < n; ++k) {
+            Value& v = base[k];
+            if (v.h) v.h.reset();
+            if (!v.s.isNull()) v.s = QString();
+            v.t = VT::Empty;
+            v.i = 0;
+        }
         auto m = marks_.back();
         marks_.pop_back();
         if (m.first >= 0) cur_ = m.first;
@@ -251,7 +257,8 @@ struct Program::Impl {
 [[noreturn]] void raiseAt(Exec& x, int line, int col, const QString& message);
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message);
 Value defaultValue(Type* t);
-Value cloneValue(const Value& v);  // deep copy of records, others as they are
+Value cloneValue(const Value& v);
+void copyRecordInto(Record& dst, const Record& src);  // deep copy of records, others as they are
 void storeInto(Value& dst, const Value& src, Type* t);
 QString typeName(VT t);
 bool valuesEqual(const Value& a, const Value& b);

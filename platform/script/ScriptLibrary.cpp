@@ -417,6 +417,16 @@ QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, 
     return out;
 }
 
+bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result, QString& error) {
+    bool ok;
+    QString bad;
+    result = formatString(nullptr, fmt, args, ok, bad);
+    if (!ok) error = QStringLiteral("Format \"%1\" invalid or incompatible with argument").arg(bad);
+    return ok;
+}
+
+void CallContext::print(const QString& piece) { exec_.engine->emitPiece(piece); }
+
 // ---- Builtin operations ---------------------------------------------------------------------
 
 void BuiltinExpr::eval(Exec& x, Value& out) {
@@ -447,6 +457,7 @@ void BuiltinExpr::eval(Exec& x, Value& out) {
             a->items.resize(size_t(n));
         } else {
             Type* et = a->type->kind == TK::Array ? a->type->elem : nullptr;
+            a->items.reserve(size_t(n));
             while (a->items.size() < size_t(n)) a->items.push_back(et ? defaultValue(et) : Value());
         }
         out = Value();

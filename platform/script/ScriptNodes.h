@@ -307,14 +307,31 @@ struct FieldOf : Expr {
         }
         return nullptr;
     }
+    // The field's value, held through hold when the record is a temporary.
+    const Value& peek(Exec& x, Value& hold) {
+        if (Record* r = rec(x)) return r->fields[size_t(index)];
+        base->eval(x, hold);
+        return static_cast<Record*>(hold.h.get())->fields[size_t(index)];
+    }
     void eval(Exec& x, Value& out) override {
-        if (Record* r = rec(x)) {
-            out = r->fields[size_t(index)];
-            return;
-        }
-        Value v;
-        base->eval(x, v);
-        out = static_cast<Record*>(v.h.get())->fields[size_t(index)];
+        Value hold;
+        out = peek(x, hold);
+    }
+    int64_t evalInt(Exec& x) override {
+        Value hold;
+        return peek(x, hold).i;
+    }
+    double evalFloat(Exec& x) override {
+        Value hold;
+        return peek(x, hold).f;
+    }
+    bool evalBool(Exec& x) override {
+        Value hold;
+        return peek(x, hold).b;
+    }
+    QString evalStr(Exec& x) override {
+        Value hold;
+        return peek(x, hold).s;
     }
     Value* ref(Exec& x) override { return &rec(x)->fields[size_t(index)]; }
 };
@@ -362,6 +379,12 @@ struct StrIndex : Expr {
     Expr* base;
     Expr* index;
     QString evalStr(Exec& x) override {
+        if (base->lv == LV::Storage) {
+            const QString& s = base->ref(x)->s;
+            int64_t i = index->evalInt(x);
+            if (i < 1 || i > s.size()) raise(x, this, QStringLiteral("Index out of bounds"));
+            return QString(s[qsizetype(i - 1)]);
+        }
         QString s = base->evalStr(x);
         int64_t i = index->evalInt(x);
         if (i < 1 || i > s.size()) raise(x, this, QStringLiteral("Index out of bounds"));
@@ -403,6 +426,7 @@ struct Arg {
     Expr* e = nullptr;
     ParamMode mode = ParamMode::Value;
     bool writeBack = false;  // var argument that is not plain storage
+    TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
 };
 
 // A call of a known routine (script or native), optionally on an object.
@@ -412,7 +436,9 @@ struct CallExpr : Expr {
     Expr* self = nullptr;      // method calls
     bool dispatch = false;     // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
+    bool fast = false;  // a script routine with value arguments only: Integer results skip temporaries
     void eval(Exec& x, Value& out) override;
+    int64_t evalInt(Exec& x) override;
 };
 
 // A call through a function reference.
@@ -517,7 +543,17 @@ struct Assign : Stmt {
     Flow exec(Exec& x) override {
         Value v;
         value->eval(x, v);
-        if (v.t == VT::Record) v = cloneValue(v);
+        if (v.t == VT::Record) {
+            // Records are values: copy the fields into the target's own record when it has one.
+            if (target->lv == LV::Storage) {
+                Value* dst = target->ref(x);
+                if (dst->t == VT::Record && dst->h && dst->h.use_count() == 1 && v.h != dst->h) {
+                    copyRecordInto(*static_cast<Record*>(dst->h.get()), *static_cast<Record*>(v.h.get()));
+                    return Flow::Normal;
+                }
+            }
+            v = cloneValue(v);
+        }
         target->assign(x, v);
         return Flow::Normal;
     }

@@ -240,6 +240,18 @@ Value cloneValue(const Value& v) {
     return out;
 }
 
+void copyRecordInto(Record& dst, const Record& src) {
+    if (dst.fields.size() != src.fields.size()) return;
+    for (size_t k = 0; k < src.fields.size(); ++k) {
+        const Value& f = src.fields[k];
+        Value& d = dst.fields[k];
+        if (f.t == VT::Record && d.t == VT::Record && d.h && d.h.use_count() == 1)
+            copyRecordInto(*static_cast<Record*>(d.h.get()), *static_cast<Record*>(f.h.get()));
+        else
+            d = cloneValue(f);
+    }
+}
+
 void storeInto(Value& dst, const Value& src, Type*) { dst = cloneValue(src); }
 
 static bool isNumberLike(VT t) {
@@ -448,6 +460,12 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst,
                 dst[k].t = VT::Ref;
                 dst[k].p = a.e->ref(x);
             }
+        } else if (a.kind == TK::Int) {
+            dst[k].t = VT::Int;
+            dst[k].i = a.e->evalInt(x);
+        } else if (a.kind == TK::Float) {
+            dst[k].t = VT::Float;
+            dst[k].f = a.e->evalFloat(x);
         } else {
             a.e->eval(x, dst[k]);
             if (dst[k].t == VT::Record && a.mode == ParamMode::Value) dst[k] = cloneValue(dst[k]);
@@ -489,7 +507,16 @@ static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     ++x.depth;
     FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
     bindArgs(x, args, base, temps);
-    for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
+    for (auto& init : r->initSlots) {
+        switch (init.second->kind) {
+        case TK::Int:
+        case TK::Enum: base[init.first].t = VT::Int; break;
+        case TK::Float: base[init.first].t = VT::Float; break;
+        case TK::Bool: base[init.first].t = VT::Bool; break;
+        case TK::Str: base[init.first].t = VT::Str; break;
+        default: base[init.first] = defaultValue(init.second); break;
+        }
+    }
     x.frame = base;
     callRoutine(x, r, base, self, out, at);
     x.frame = g.saved;
@@ -567,6 +594,50 @@ void CallExpr::eval(Exec& x, Value& out) {
     if (r->builtin == Routine::ObjFree && !o) return;
     invoke(x, target, args, o, out, this);
     if (newClass) out = std::move(selfVal);
+}
+
+int64_t CallExpr::evalInt(Exec& x) {
+    if (!fast) {
+        Value v;
+        eval(x, v);
+        return v.i;
+    }
+    if (x.depth >= x.maxDepth) raise(x, this, QStringLiteral("Stack overflow"));
+    char probe;
+    if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
+        raise(x, this, QStringLiteral("Stack overflow"));
+    if (!r->body) raise(x, this, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
+    x.checkCancel();
+    int n = r->nslots ? r->nslots : 1;
+    Value* base = x.stack.push(n);
+    ++x.depth;
+    FrameGuard g{x, base, n, x.frame};
+    for (size_t k = 0; k < args.size(); ++k) {
+        const Arg& a = args[k];
+        if (a.kind == TK::Int) {
+            base[k].t = VT::Int;
+            base[k].i = a.e->evalInt(x);
+        } else if (a.kind == TK::Float) {
+            base[k].t = VT::Float;
+            base[k].f = a.e->evalFloat(x);
+        } else {
+            a.e->eval(x, base[k]);
+            if (base[k].t == VT::Record && a.mode == ParamMode::Value) base[k] = cloneValue(base[k]);
+        }
+    }
+    for (auto& init : r->initSlots) {
+        switch (init.second->kind) {
+        case TK::Int:
+        case TK::Enum: base[init.first].t = VT::Int; break;
+        case TK::Float: base[init.first].t = VT::Float; break;
+        case TK::Bool: base[init.first].t = VT::Bool; break;
+        case TK::Str: base[init.first].t = VT::Str; break;
+        default: base[init.first] = defaultValue(init.second); break;
+        }
+    }
+    x.frame = base;
+    r->body->exec(x);
+    return r->resultSlot >= 0 ? base[r->resultSlot].i : 0;
 }
 
 void FuncRefCall::eval(Exec& x, Value& out) {

@@ -208,7 +208,8 @@ const Case kHost[] = {
     {"host_error_position", "Print(1);\n  Api.Boom;", "!EHostException: bad thing"},
     {"array_of_records_from_host", "var pts := Api.Points(3); pts[1].Name := 'x'; for var p in pts do Print(p.Name); Print(Api.SumX(pts));"
                                    "Print(Api.Points(2)[1].Name);", "p0xp23p1"},
-    {"record_from_host_temp", "Api.Points(1)[0].Name := 'x'; var p: TPointRec; p.Extra := 'v'; Print(p.Extra);", "v"},
+    {"record_from_host_temp", "var p: TPointRec; p.Extra := 'v'; Print(p.Extra);", "v"},
+    {"element_of_temporary", "Api.Points(1)[0].Name := 'x';", "!Cannot assign to a temporary value"},
     {"callback", "function IsB(const s: String): Boolean; begin Result := s <> 'b'; end; Print(Api.Visit(IsB));", "2"},
     {"callback_exception", "function Bad(const s: String): Boolean; begin raise Exception.Create('in callback'); end;\n"
                            "try Api.Visit(Bad); except on E: Exception do Print(E.Message); end;", "in callback"},

@@ -69,6 +69,8 @@ const Case kExpressions[] = {
     {"compound_float", "var f := 2.0; f *= 3; f /= 4; Print(f);", "1.5"},
     {"unknown_name", "Print(Foo);", "!Unknown name \"Foo\""},
     {"case_insensitive", "VAR Abc := 1; print(aBC);", "1"},
+    {"nesting_limit", "var x := ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                      "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1", "!nested too deeply"},
     {"integer_too_large", "Print(99999999999999999999);", "!Integer constant too large"},
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, Language, ::testing::ValuesIn(kExpressions),

@@ -1,0 +1,146 @@
+// The script API registration: global routines, the units "FxnSystem" and "FxnApi" and the
+// per-compile binding of the API's global instances.
+#include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
+
+namespace fxn {
+
+using namespace fxn::script;
+
+namespace {
+std::vector<std::function<std::unique_ptr<TDwsRegistrar>()>>& registrarFactories() {
+    static std::vector<std::function<std::unique_ptr<TDwsRegistrar>()>> list;
+    return list;
+}
+std::vector<TFxnApiInstance>& apiInstances() {
+    static std::vector<TFxnApiInstance> list;
+    return list;
+}
+}  // namespace
+
+TFxnCliServiceScripter_DWS_Registration::TFxnCliServiceScripter_DWS_Registration() {
+    for (auto& make : registrarFactories()) FRegistrars.push_back(make());
+}
+
+void TFxnCliServiceScripter_DWS_Registration::inject(container::Container& c) {
+    if (c.isRegistered<IFxnServiceDebugLogging>()) FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+}
+
+void TFxnCliServiceScripter_DWS_Registration::AddApiRegistrar(
+    std::function<std::unique_ptr<TDwsRegistrar>()> aFactory) {
+    registrarFactories().push_back(std::move(aFactory));
+}
+void TFxnCliServiceScripter_DWS_Registration::AddApiInstance(TFxnApiInstance anInstance) {
+    apiInstances().push_back(std::move(anInstance));
+}
+std::function<void(const QString&)>& TFxnCliServiceScripter_DWS_Registration::ShowMessageHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+void TFxnCliServiceScripter_DWS_Registration::RegisterAll(Engine& anEngine) {
+    try {
+        DoRegisterGlobal(anEngine);
+        DoRegisterSystem(anEngine);
+        DoRegisterFxnApi(anEngine);
+    } catch (std::exception& e) {
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.RegisterAll(OBJECT)"));
+        throw;
+    }
+}
+
+// Printf, PrintfLn (fmt: Variant; args: array of const) and ShowMessage (msg: String).
+void TFxnCliServiceScripter_DWS_Registration::DoRegisterGlobal(Engine& anEngine) {
+    if (FRegistered) return;  // the second call fails in DoRegisterSystem
+    Unit& u = anEngine.addUnit(QStringLiteral("System"));
+    auto printf = [](bool newline) {
+        return [newline](CallContext& c) {
+            std::vector<Value> items;
+            Value a = c.arg(1);
+            for (int k = 0; k < a.count(); ++k) items.push_back(a.item(k));
+            QString text, error;
+            if (!formatText(c.argStr(0), items, text, error)) throw EFxnScripterRegistration(error);
+            c.print(text);
+            if (newline) c.print(QStringLiteral("\r\n"));
+        };
+    };
+    std::vector<ParamDecl> ps{ParamDecl{"fmt", "Variant"}, ParamDecl{"args", "array of const", ParamMode::Const}};
+    u.addFunction(QStringLiteral("Printf"), ps, QString(), printf(false));
+    u.addFunction(QStringLiteral("PrintfLn"), ps, QString(), printf(true));
+    u.addFunction(QStringLiteral("ShowMessage"), {ParamDecl{"msg", "String"}}, QString(), [](CallContext& c) {
+        if (auto& h = ShowMessageHandler()) h(c.argStr(0));
+    });
+}
+
+void TFxnCliServiceScripter_DWS_Registration::DoRegisterSystem(Engine& anEngine) {
+    try {
+        if (FRegistered || anEngine.findUnit(QStringLiteral("FxnSystem")))
+            throw EFxnScripterRegistration(QStringLiteral("FXN Api DWS registration must only be done once."));
+        FRegistered = true;
+        Unit& u = anEngine.addUnit(QStringLiteral("FxnSystem"));
+        u.implicit = true;
+        u.addConstant(QStringLiteral("rfReplaceAll"), QStringLiteral("Integer"), 1);
+        u.addConstant(QStringLiteral("rfIgnoreCase"), QStringLiteral("Integer"), 2);
+        u.addFunction(QStringLiteral("StringReplace"),
+                      {ParamDecl{"s", "String"}, ParamDecl{"oldPattern", "String"}, ParamDecl{"newPattern", "String"},
+                       ParamDecl{"flags", "array of Integer", ParamMode::Const}},
+                      QStringLiteral("String"), [](CallContext& c) {
+                          QString s = c.argStr(0), from = c.argStr(1), to = c.argStr(2);
+                          bool all = false, ignoreCase = false;
+                          Value flags = c.arg(3);
+                          for (int k = 0; k < flags.count(); ++k) {
+                              all |= flags.item(k).asInt() == 1;
+                              ignoreCase |= flags.item(k).asInt() == 2;
+                          }
+                          Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                          if (!from.isEmpty()) {
+                              if (all) {
+                                  s.replace(from, to, cs);
+                              } else {
+                                  qsizetype i = s.indexOf(from, 0, cs);
+                                  if (i >= 0) s.replace(i, from.size(), to);
+                              }
+                          }
+                          c.setResult(Value::fromStr(s));
+                      });
+    } catch (std::exception& e) {
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoRegisterSystem()"));
+        throw;
+    }
+}
+
+void TFxnCliServiceScripter_DWS_Registration::DoRegisterFxnApi(Engine& anEngine) {
+    try {
+        Unit& u = anEngine.addUnit(QStringLiteral("FxnApi"));
+        u.implicit = true;
+        u.dependencies << QStringLiteral("FxnSystem");
+        // The generation context; its members come with its API family.
+        u.addClass(QStringLiteral("TFxnGeneratorInfo"));
+        for (auto& r : FRegistrars) r->RegisterInUnit(u);
+        u.addInstance(QStringLiteral("FxnGeneratorInfo"), QStringLiteral("TFxnGeneratorInfo"));
+        for (auto& inst : apiInstances()) u.addInstance(inst.Name, inst.ClassName);
+        auto previous = anEngine.instanceHook;
+        anEngine.instanceHook = [this, previous](const QString& unit, InstanceBinder& b) {
+            if (previous) previous(unit, b);
+            if (unit == QLatin1String("FxnApi")) DoOnAfterInitUnitTable_FxnApi(b);
+        };
+    } catch (std::exception& e) {
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoRegisterFxnApi()"));
+        throw;
+    }
+}
+
+void TFxnCliServiceScripter_DWS_Registration::DoOnAfterInitUnitTable_FxnApi(InstanceBinder& aBinder) {
+    try {
+        aBinder.bind(QStringLiteral("FxnGeneratorInfo"), FAddress_GeneratorInfo ? *FAddress_GeneratorInfo : nullptr);
+        for (auto& inst : apiInstances()) aBinder.bind(inst.Name, inst.Native ? inst.Native() : nullptr);
+    } catch (std::exception& e) {
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceScripter_DWS_Registration.DoOnAfterInitUnitTable_FxnApi(OBJECT)"));
+        throw;
+    }
+}
+
+}  // namespace fxn

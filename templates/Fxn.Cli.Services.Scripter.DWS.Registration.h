@@ -1,0 +1,83 @@
+// The script API registration of one script host: the global routines Printf, PrintfLn and
+// ShowMessage, the units "FxnSystem" and "FxnApi" and the binding of the API's global instances
+// at every compile. API families register themselves into the units through registrars.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Fxn.Cli.Services.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "platform/container/Container.h"
+#include "platform/container/Exception.h"
+#include "platform/script/Script.h"
+
+namespace fxn {
+
+class TFxnGeneratorInfo;
+
+FXN_DECLARE_EXCEPTION(EFxnScripterRegistration, Exception);
+
+// One family of the script API: declares its types, classes and functions in a unit.
+class TDwsRegistrar {
+public:
+    virtual ~TDwsRegistrar() = default;
+    virtual void RegisterInUnit(script::Unit& aUnit) = 0;
+};
+
+// A global instance of the "FxnApi" unit: its name, its class and how to find the native object
+// at compile time (none: an unbound instance).
+struct TFxnApiInstance {
+    QString Name;
+    QString ClassName;
+    std::function<void*()> Native;
+};
+
+class IFxnCliServiceScripter_Registration : public virtual IFxnCliService {
+public:
+    virtual int GetTypeId_TFxnGeneratorInfo() = 0;
+    // Registers everything into the engine; a second call raises
+    // "FXN Api DWS registration must only be done once.".
+    virtual void RegisterAll(script::Engine& anEngine) = 0;
+    virtual void RegisterCompiler() = 0;
+    virtual void RegisterRuntime() = 0;
+    virtual void RegisterVariables() = 0;
+    virtual void SetVariableAddress_GeneratorInfo(TFxnGeneratorInfo** anAddress) = 0;
+};
+
+class TFxnCliServiceScripter_DWS_Registration : public TFxnCliService,
+                                                 public virtual IFxnCliServiceScripter_Registration {
+public:
+    FXN_CLASS_NAME(TFxnCliServiceScripter_DWS_Registration)
+    TFxnCliServiceScripter_DWS_Registration();
+    void inject(container::Container& c);
+
+    int GetTypeId_TFxnGeneratorInfo() override { return 0; }
+    void RegisterAll(script::Engine& anEngine) override;
+    void RegisterCompiler() override {}
+    void RegisterRuntime() override {}
+    void RegisterVariables() override {}
+    void SetVariableAddress_GeneratorInfo(TFxnGeneratorInfo** anAddress) override {
+        FAddress_GeneratorInfo = anAddress;
+    }
+
+    // Families added by later parts of the API: registered into "FxnApi" in the order added.
+    static void AddApiRegistrar(std::function<std::unique_ptr<TDwsRegistrar>()> aFactory);
+    static void AddApiInstance(TFxnApiInstance anInstance);
+    // What ShowMessage does (the shell shows a dialog); by default nothing.
+    static std::function<void(const QString&)>& ShowMessageHandler();
+
+private:
+    void DoRegisterGlobal(script::Engine& anEngine);
+    void DoRegisterSystem(script::Engine& anEngine);
+    void DoRegisterFxnApi(script::Engine& anEngine);
+    void DoOnAfterInitUnitTable_FxnApi(script::InstanceBinder& aBinder);
+
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
+    TFxnGeneratorInfo** FAddress_GeneratorInfo = nullptr;
+    bool FRegistered = false;
+    std::vector<std::unique_ptr<TDwsRegistrar>> FRegistrars;
+};
+
+}  // namespace fxn
