@@ -185,9 +185,9 @@ int TFxnCliServiceApplication::DoHandleBuild() {
 QString TFxnCliServiceApplication::DoReadScriptFile(const QString& aFileName) {
     QFile file(aFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFxnCliApplication(QStringLiteral("%1: \"%2\"")
-                                     .arg(FxnTr("Invalid or missing script file specified"), aFileName)
-                                     );
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing script file specified"), aFileName));
     const QByteArray data = file.readAll();
     const auto encoding = QStringConverter::encodingForData(data);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
@@ -259,19 +259,17 @@ int TFxnCliServiceApplication::DoHandleScript() {
     if (inlineScript.isEmpty() && fileName.isEmpty())
         throw EFxnCliApplication(
             FxnTr("Both the \"execute\" and \"file\" command line options are empty. Make sure "
-                  "you specify one of them.")
-                );
+                  "you specify one of them."));
     if (!fileName.isEmpty() && !QFileInfo(fileName).isFile())
-        throw EFxnCliApplication(QStringLiteral("%1: \"%2\"")
-                                     .arg(FxnTr("Invalid or missing script file specified"), fileName)
-                                     );
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing script file specified"), fileName));
 
     const QString projectPath = FOptionsGlobal->GetProjectPath();
     if (!projectPath.isEmpty() && !DoOpenProject(projectPath))
-        throw EFxnCliApplication(QStringLiteral("%1: \"%2\"")
-                                     .arg(FxnTr("Invalid or missing project file specified"),
-                                          projectPath)
-                                     );
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing project file specified"), projectPath));
 
     FSvcLogging->LogInfo(FxnTr("Loading script content") + QLatin1String("..."), kGlobalTag);
     const QString scriptText = !inlineScript.isEmpty() ? inlineScript : DoReadScriptFile(fileName);
@@ -279,7 +277,8 @@ int TFxnCliServiceApplication::DoHandleScript() {
     if (scriptText.isEmpty()) {
         FSvcLogging->LogWarning(FxnTr("Empty script content or file. Aborting."), kGlobalTag);
     } else {
-        std::shared_ptr<IFxnCliServiceScripter> scripter = FContainer->create<IFxnCliServiceScripter>();
+        std::shared_ptr<IFxnCliServiceScripter> scripter =
+            FContainer->create<IFxnCliServiceScripter>();
         scripter->RegisterAll();
         scripter->SetUseHtmlFilter(false);
 

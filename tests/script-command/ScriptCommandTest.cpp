@@ -18,7 +18,8 @@ struct ScriptCommand : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        for (const char* sub : {"home/.config", "home/run"}) QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+        for (const char* sub : {"home/.config", "home/run"})
+            QDir(dir.path()).mkpath(QString::fromUtf8(sub));
     }
 
     RunResult Start(const QStringList& args) {
@@ -50,8 +51,8 @@ struct ScriptCommand : ::testing::Test {
 };
 
 TEST_F(ScriptCommand, InlineScriptPrintsAndSucceeds) {
-    const RunResult r =
-        Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-execute=PrintLn('Hello');")});
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
+                               QStringLiteral("-execute=PrintLn('Hello');")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nHello\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Loading script content..."))) << r.out.toStdString();
@@ -71,15 +72,16 @@ TEST_F(ScriptCommand, ScriptFilesInEveryEncodingRunTheSame) {
         {"plain.pas", script.toUtf8()},
         {"utf8bom.pas", QByteArray("\xEF\xBB\xBF") + script.toUtf8()},
         {"utf16le.pas",
-         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(script.utf16()),
-                                             script.size() * 2)},
+         QByteArray("\xFF\xFE") +
+             QByteArray(reinterpret_cast<const char*>(script.utf16()), script.size() * 2)},
     };
     for (const Case& c : cases) {
         const QString path = WriteFile(QString::fromUtf8(c.name), c.data);
-        const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
-                                   QStringLiteral("-file=") + path});
+        const RunResult r = Start(
+            {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-file=") + path});
         EXPECT_EQ(r.exitCode, 0) << c.name << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("\nH\u00e9llo\n"))) << c.name << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nH\u00e9llo\n")))
+            << c.name << r.out.toStdString();
     }
 }
 
@@ -135,13 +137,15 @@ TEST_F(ScriptCommand, OptionFailuresGiveTheirTexts) {
     for (const Case& c : cases) {
         const RunResult r = Start(QStringList{QStringLiteral("-s")} + c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString() << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(c.text)) << c.args.join(' ').toStdString() << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.text))
+            << c.args.join(' ').toStdString() << r.out.toStdString();
         EXPECT_FALSE(r.out.contains(QStringLiteral("\nx\n"))) << r.out.toStdString();
     }
 }
 
 TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {
-    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-help")});
+    const RunResult r =
+        Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-help")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("script [command-options]"))) << r.out.toStdString();
 }
