@@ -22,6 +22,8 @@
 #include "core/Fxn.Services.ResourceLocking.h"
 #include "core/Fxn.Services.Settings.h"
 #include "core/Fxn.Services.Xml.h"
+#include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
+#include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
 namespace fxn {
 
@@ -31,6 +33,17 @@ struct UnitRegistration {
     const char* unit;
     void (*registerTypes)(container::Container&);
 };
+
+// The script host and its API registration: a new object on every resolve.
+void RegisterTypes_ScripterDws(container::Container& c) {
+    c.registerNewInstance<IFxnCliServiceScripter, TFxnCliServiceScripter_DWS>(
+        "TFxnCliServiceScripter_DWS");
+}
+void RegisterTypes_ScripterDwsRegistration(container::Container& c) {
+    c.registerNewInstance<IFxnCliServiceScripter_Registration,
+                          TFxnCliServiceScripter_DWS_Registration>(
+        "TFxnCliServiceScripter_DWS_Registration");
+}
 
 // One row per unit, in the program's registration order: option models, base services, client
 // services, then the forms and frames resolved as services. A unit joins when it is built.
@@ -51,6 +64,8 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
     {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
     {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.Scripter.DWS", RegisterTypes_ScripterDws},
+    {"Fxn.Cli.Services.Scripter.DWS.Registration", RegisterTypes_ScripterDwsRegistration},
     {"Fxn.Cli.Services.Strings", services_strings::RegisterTypes},
     {"Fxn.Cli.Services.Templates.HTML.Tags", services_templates_html_tags::RegisterTypes},
     {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},

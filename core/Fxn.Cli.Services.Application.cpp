@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 #include <QMainWindow>
 #include <QTimer>
 #include <atomic>
@@ -24,10 +27,15 @@
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.Settings.h"
+#include "templates/Fxn.Cli.Services.Scripter.h"
+#include "templates/u_Cli_GeneratorInfo.h"
 
 namespace fxn {
 
 namespace {
+
+// The tag of every line the headless commands write.
+const QString kGlobalTag = QStringLiteral("Global");
 
 std::atomic<bool> gTerminateRequested{false};
 
@@ -130,6 +138,7 @@ void TFxnCliServiceApplication::inject(container::Container& c) {
     FSvcLogging = &c.resolve<IFxnCliServiceLogging>();
     FSvcSettings = &c.resolve<IFxnServiceSettings>();
     FSvcStrings = &c.resolve<IFxnCliServiceStrings>();
+    FContainer = &c;
 }
 
 // The Qt application object exists before the start-up steps, which read the screen.
@@ -172,10 +181,127 @@ int TFxnCliServiceApplication::DoHandleBuild() {
     return 1;
 }
 
+// The whole text of a script file: a byte-order mark selects the encoding, else UTF-8.
+QString TFxnCliServiceApplication::DoReadScriptFile(const QString& aFileName) {
+    QFile file(aFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing script file specified"), aFileName));
+    const QByteArray data = file.readAll();
+    const auto encoding = QStringConverter::encodingForData(data);
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    return decoder.decode(data);
+}
+
+void TFxnCliServiceApplication::DoLogScriptMessages(const TFxnScriptMessageList& aMessages) {
+    for (const TFxnScriptMessage& m : aMessages) {
+        QString format;
+        switch (m.kind) {
+            case TFxnCliServiceLoggingLevel::llWarning:
+                format = FxnTr("[Warning] %s(%d, %d): %s");
+                break;
+            case TFxnCliServiceLoggingLevel::llError:
+                format = FxnTr("[Error] %s(%d, %d): %s");
+                break;
+            default:
+                format = FxnTr("%s(%d, %d): %s");
+                break;
+        }
+        FSvcLogging->Log(format, {m.module, m.line, m.col, m.msg}, m.kind, kGlobalTag);
+    }
+}
+
+bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
+                                            const QString& aScriptText) {
+    // The data-aware controls of every table group stay disabled while the script runs; there
+    // is no data connection module yet, so only the closing line is written.
+    struct DoneLine {
+        IFxnCliServiceLogging* log;
+        ~DoneLine() { log->LogInfo(FxnTr("Done") + QLatin1String("."), kGlobalTag); }
+    };
+    DoneLine outerDone{FSvcLogging};
+
+    FSvcLogging->LogInfo(FxnTr("Building") + QLatin1String("..."), kGlobalTag);
+    bool built = false;
+    {
+        DoneLine buildDone{FSvcLogging};
+        aScripter.LoadFromString(aScriptText, QString());
+        built = aScripter.CompileScript(true);
+        const TFxnScriptMessageList messages = aScripter.GetMessagesCompile();
+        const int count = static_cast<int>(messages.size());
+        if (built)
+            FSvcLogging->Log(FxnTr("Build successful with %d messages"), {count},
+                             TFxnCliServiceLoggingLevel::llInfo, kGlobalTag);
+        else
+            FSvcLogging->Log(FxnTr("%d errors occurred while building script"), {count},
+                             TFxnCliServiceLoggingLevel::llError, kGlobalTag);
+        DoLogScriptMessages(messages);
+    }
+    if (!built) return false;
+
+    FSvcLogging->LogInfo(FxnTr("Running") + QLatin1String("..."), kGlobalTag);
+    const bool ran = aScripter.RunScript(true);
+    if (!ran) DoLogScriptMessages(aScripter.GetMessagesRuntime());
+    return ran;
+}
+
 int TFxnCliServiceApplication::DoHandleScript() {
-    FSvcLogging->LogError(FxnTr("The script command is not available in this version of Folionix."),
-                          ServiceName());
-    return 1;
+    int result = 1;
+    if (FOptionsScript->GetShowHelp()) {
+        FSvcCommandLine->DisplayUsage(QStringLiteral("script"), true);
+        return 0;
+    }
+    FSvcCommandLine->DisplayHeader();
+
+    const QString inlineScript = FOptionsScript->GetScriptContent();
+    const QString fileName = FOptionsScript->GetScriptFileName();
+    if (inlineScript.isEmpty() && fileName.isEmpty())
+        throw EFxnCliApplication(
+            FxnTr("Both the \"execute\" and \"file\" command line options are empty. Make sure "
+                  "you specify one of them."));
+    if (!fileName.isEmpty() && !QFileInfo(fileName).isFile())
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing script file specified"), fileName));
+
+    const QString projectPath = FOptionsGlobal->GetProjectPath();
+    if (!projectPath.isEmpty() && !DoOpenProject(projectPath))
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing project file specified"), projectPath));
+
+    FSvcLogging->LogInfo(FxnTr("Loading script content") + QLatin1String("..."), kGlobalTag);
+    const QString scriptText = !inlineScript.isEmpty() ? inlineScript : DoReadScriptFile(fileName);
+
+    if (scriptText.isEmpty()) {
+        FSvcLogging->LogWarning(FxnTr("Empty script content or file. Aborting."), kGlobalTag);
+    } else {
+        std::shared_ptr<IFxnCliServiceScripter> scripter =
+            FContainer->create<IFxnCliServiceScripter>();
+        scripter->RegisterAll();
+        scripter->SetUseHtmlFilter(false);
+
+        auto generatorInfo = std::make_unique<TFxnGeneratorInfo>();
+        TFxnGeneratorInfo* generatorInfoVar = generatorInfo.get();
+        scripter->SetVariableAddress_GeneratorInfo(&generatorInfoVar);
+
+        IFxnCliServiceLogging* log = FSvcLogging;
+        scripter->OnPrint().Add([log](const QString& aText) { log->LogRaw(aText); });
+
+        if (DoRunScript(*scripter, scriptText)) result = 0;
+        scripter->SetVariableAddress_GeneratorInfo(nullptr);
+    }
+
+    FSvcLogging->WaitForUserInput();
+    return result;
+}
+
+// Projects open through the data-access layer, which this program does not contain yet: every
+// project path is answered as one that cannot be opened.
+bool TFxnCliServiceApplication::DoOpenProject(const QString& aProjectPath) {
+    (void)aProjectPath;
+    return false;
 }
 
 int TFxnCliServiceApplication::Run() {

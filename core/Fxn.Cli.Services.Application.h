@@ -12,6 +12,7 @@
 #include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Services.h"
 #include "platform/container/Container.h"
+#include "platform/container/Exception.h"
 
 class QApplication;
 class QMainWindow;
@@ -28,6 +29,9 @@ class IFxnCliServiceLocalization;
 class IFxnCliServiceLogging;
 class IFxnServiceSettings;
 class IFxnCliServiceStrings;
+class IFxnCliServiceScripter;
+
+FXN_DECLARE_EXCEPTION(EFxnCliApplication, Exception);
 
 // The key of the settings store, loaded at start and saved at exit.
 inline constexpr const char* kFxnSettingsStoreKey =
@@ -66,6 +70,10 @@ private:
     void DoReportError(const QString& aMessage);
     int DoHandleBuild();
     int DoHandleScript();
+    bool DoOpenProject(const QString& aProjectPath);
+    QString DoReadScriptFile(const QString& aFileName);
+    bool DoRunScript(IFxnCliServiceScripter& aScripter, const QString& aScriptText);
+    void DoLogScriptMessages(const TFxnScriptMessageList& aMessages);
     bool TerminateRequested();
     void EnsureApplicationObject();
 
@@ -79,6 +87,7 @@ private:
     IFxnCliServiceLogging* FSvcLogging = nullptr;
     IFxnServiceSettings* FSvcSettings = nullptr;
     IFxnCliServiceStrings* FSvcStrings = nullptr;
+    container::Container* FContainer = nullptr;
     int FMutexHandle = -1;
     std::unique_ptr<QApplication> FApplication;
     std::unique_ptr<QMainWindow> FMainWindow;

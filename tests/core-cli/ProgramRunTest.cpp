@@ -123,8 +123,8 @@ TEST_F(ProgramFixture, ALogFileInAMissingFolderEndsTheRun) {
         QStringLiteral("usage : fxn7 [project] [global-options] build [command-options]")));
 }
 
-TEST_F(ProgramFixture, BuildAndScriptSayTheyAreNotAvailableYet) {
-    for (const char* command : {"build", "script"}) {
+TEST_F(ProgramFixture, BuildSaysItIsNotAvailableYet) {
+    for (const char* command : {"build"}) {
         const RunResult r = Start({QStringLiteral("-s"), QString::fromUtf8(command)});
         EXPECT_EQ(r.exitCode, 1) << command;
         EXPECT_TRUE(

@@ -1,0 +1,153 @@
+// The script command end to end: fxn7 started as a process, its console output and exit code.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+};
+
+struct ScriptCommand : ::testing::Test {
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* sub : {"home/.config", "home/run"})
+            QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+    }
+
+    RunResult Start(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A private home: the run writes its settings there, never into the user's own.
+        const QString home = dir.filePath(QStringLiteral("home"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setProgram(QStringLiteral(FXN_TEST_FXN7));
+        p.setArguments(args);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start();
+        EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAllStandardOutput())};
+    }
+    QString WriteFile(const QString& name, const QByteArray& data) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return path;
+    }
+    static int Count(const QString& text, const QString& what) { return text.count(what); }
+};
+
+TEST_F(ScriptCommand, InlineScriptPrintsAndSucceeds) {
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
+                               QStringLiteral("-execute=PrintLn('Hello');")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nHello\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Loading script content..."))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Build successful with 0 messages")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Running..."))) << r.out.toStdString();
+    EXPECT_EQ(Count(r.out, QStringLiteral("Done.")), 2) << r.out.toStdString();
+}
+
+// A byte-order mark selects the file's encoding; without one the file is read as UTF-8.
+TEST_F(ScriptCommand, ScriptFilesInEveryEncodingRunTheSame) {
+    const QString script = QStringLiteral("PrintLn('H\u00e9llo');");
+    struct Case {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"plain.pas", script.toUtf8()},
+        {"utf8bom.pas", QByteArray("\xEF\xBB\xBF") + script.toUtf8()},
+        {"utf16le.pas",
+         QByteArray("\xFF\xFE") +
+             QByteArray(reinterpret_cast<const char*>(script.utf16()), script.size() * 2)},
+    };
+    for (const Case& c : cases) {
+        const QString path = WriteFile(QString::fromUtf8(c.name), c.data);
+        const RunResult r = Start(
+            {QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-file=") + path});
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\nH\u00e9llo\n")))
+            << c.name << r.out.toStdString();
+    }
+}
+
+TEST_F(ScriptCommand, CompileErrorIsReportedWithItsPositionAndNotRun) {
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
+                               QStringLiteral("-execute=PrintLn('a');\nPrintLn(Nope);")});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("errors occurred while building script")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[Error] script(2, "))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Running..."))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("\na\n"))) << r.out.toStdString();
+    EXPECT_EQ(Count(r.out, QStringLiteral("Done.")), 2) << r.out.toStdString();
+}
+
+TEST_F(ScriptCommand, RunTimeErrorIsReportedAndFails) {
+    const RunResult r =
+        Start({QStringLiteral("-s"), QStringLiteral("script"),
+               QStringLiteral("-execute=PrintLn('before'); raise Exception.Create('Boom here');")});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Build successful"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nbefore\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Boom here"))) << r.out.toStdString();
+}
+
+TEST_F(ScriptCommand, WarningsOnlyScriptSucceeds) {
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
+                               QStringLiteral("-execute=var x: Integer; PrintLn('ok');")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nok\n"))) << r.out.toStdString();
+}
+
+TEST_F(ScriptCommand, OptionFailuresGiveTheirTexts) {
+    const QString empty = WriteFile(QStringLiteral("empty.pas"), QByteArray());
+    const QString missing = dir.filePath(QStringLiteral("missing.pas"));
+    const QString project = dir.filePath(QStringLiteral("missing.fxn"));
+    struct Case {
+        QStringList args;
+        QString text;
+    } cases[] = {
+        {{QStringLiteral("script")},
+         QStringLiteral("Both the \"execute\" and \"file\" command line options are empty.")},
+        {{QStringLiteral("script"), QStringLiteral("-file=") + missing},
+         QStringLiteral("Invalid or missing script file specified: \"%1\"").arg(missing)},
+        {{QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');"),
+          QStringLiteral("-file=") + missing},
+         QStringLiteral("Invalid or missing script file specified: \"%1\"").arg(missing)},
+        {{QStringLiteral("script"), QStringLiteral("-file=") + empty},
+         QStringLiteral("Empty script content or file. Aborting.")},
+        {{project, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")},
+         QStringLiteral("Invalid or missing project file specified: \"%1\"").arg(project)},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Start(QStringList{QStringLiteral("-s")} + c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString() << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.text))
+            << c.args.join(' ').toStdString() << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("\nx\n"))) << r.out.toStdString();
+    }
+}
+
+TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {
+    const RunResult r =
+        Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-help")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("script [command-options]"))) << r.out.toStdString();
+}
+
+}  // namespace
