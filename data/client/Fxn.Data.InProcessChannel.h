@@ -1,0 +1,57 @@
+// The in-process channel: loads the project server library (libfxn7lsvr.so) with its own symbol
+// scope, starts it, and carries request messages to it. Calls are strictly serialised: one
+// request at a time, whatever thread asks. Messages are never compressed.
+//
+// The library is looked up in the program's own folder; the environment variable
+// FXN_SERVER_LIBRARY_DIR names another folder (tests point it at the build's output folder).
+#pragma once
+
+#include <mutex>
+#include <QString>
+#include "platform/remoting/Client.h"
+
+namespace fxn {
+
+FXN_DECLARE_EXCEPTION(EFxnServerLibraryError, fxn::Exception);
+
+class TFxnInProcessChannel : public remoting::IClientChannel {
+public:
+    static constexpr char kLibraryFileName[] = "libfxn7lsvr.so";
+    static constexpr char kFolderVariable[] = "FXN_SERVER_LIBRARY_DIR";
+
+    // The folder the library is loaded from: FXN_SERVER_LIBRARY_DIR when set, else the folder of
+    // the running program.
+    static QString LibraryFolder();
+
+    // Loads and starts the library in `folder` (LibraryFolder() when empty). Raises
+    // EFxnServerLibraryError when the library cannot be loaded, lacks an export or does not start.
+    explicit TFxnInProcessChannel(const QString& folder = {});
+    // Stops the server and unloads the library.
+    ~TFxnInProcessChannel() override;
+    TFxnInProcessChannel(const TFxnInProcessChannel&) = delete;
+    TFxnInProcessChannel& operator=(const TFxnInProcessChannel&) = delete;
+
+    const QString& libraryPath() const { return path_; }
+
+    // Sends one request message and answers the response message. Raises EFxnServerLibraryError
+    // when the library gives no answer or a malformed block.
+    QByteArray Dispatch(const QByteArray& request) override;
+
+private:
+    using ProcessFn = void* (*)(const void*, std::size_t);
+    using FreeFn = void (*)(void*);
+    using StartFn = bool (*)();
+    using StopFn = void (*)();
+
+    void* symbol(const char* name);
+    void unload();
+
+    std::mutex mutex_;
+    QString path_;
+    void* handle_ = nullptr;
+    ProcessFn process_ = nullptr;
+    FreeFn free_ = nullptr;
+    StopFn stop_ = nullptr;
+};
+
+}  // namespace fxn
