@@ -212,6 +212,29 @@ void TFxnCliServiceApplication::DoLogScriptMessages(const TFxnScriptMessageList&
     }
 }
 
+TFxnPrintedLines::TFxnPrintedLines(IFxnCliServiceLogging* aLog) : FLog(aLog) {}
+
+void TFxnPrintedLines::Add(const QString& aText) {
+    FPending += aText;
+    qsizetype start = 0;
+    // A CR at the very end waits for the next piece: it may be the first half of CR LF.
+    const qsizetype end = FPending.endsWith(QLatin1Char('\r')) ? FPending.size() - 1 : FPending.size();
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = FPending.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
+        FLog->LogRaw(FPending.mid(start, i - start));
+        if (c == QLatin1Char('\r') && FPending.at(i + 1) == QLatin1Char('\n')) ++i;  // CR LF
+        start = i + 1;
+    }
+    FPending.remove(0, start);
+}
+
+void TFxnPrintedLines::Flush() {
+    if (FPending.endsWith(QLatin1Char('\r'))) FPending.chop(1);
+    if (!FPending.isEmpty()) FLog->LogRaw(FPending);
+    FPending.clear();
+}
+
 bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
                                             const QString& aScriptText) {
     // The data-aware controls of every table group stay disabled while the script runs; there
@@ -242,6 +265,7 @@ bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
 
     FSvcLogging->LogInfo(FxnTr("Running") + QLatin1String("..."), kGlobalTag);
     const bool ran = aScripter.RunScript(true);
+    if (FPrintedLines) FPrintedLines->Flush();
     if (!ran) DoLogScriptMessages(aScripter.GetMessagesRuntime());
     return ran;
 }
@@ -286,10 +310,14 @@ int TFxnCliServiceApplication::DoHandleScript() {
         TFxnGeneratorInfo* generatorInfoVar = generatorInfo.get();
         scripter->SetVariableAddress_GeneratorInfo(&generatorInfoVar);
 
-        IFxnCliServiceLogging* log = FSvcLogging;
-        scripter->OnPrint().Add([log](const QString& aText) { log->LogRaw(aText); });
+        // A script prints pieces of text (PrintLn prints its text, then a line break); the log
+        // gets one raw line per printed line.
+        TFxnPrintedLines printed(FSvcLogging);
+        scripter->OnPrint().Add([&printed](const QString& aText) { printed.Add(aText); });
+        FPrintedLines = &printed;
 
         if (DoRunScript(*scripter, scriptText)) result = 0;
+        FPrintedLines = nullptr;
         scripter->SetVariableAddress_GeneratorInfo(nullptr);
     }
 

@@ -45,6 +45,19 @@ public:
 // Linux: the instance marker is a file ("FolionixInstance" in the user's runtime folder) held
 // with a shared flock for the whole run; outside programs see a running instance when an
 // exclusive lock on it fails. A second instance is never refused.
+// Turns the pieces of text a script prints into whole lines of the command-line log; Flush writes
+// what is left after the last line break.
+class TFxnPrintedLines {
+public:
+    explicit TFxnPrintedLines(IFxnCliServiceLogging* aLog);
+    void Add(const QString& aText);
+    void Flush();
+
+private:
+    IFxnCliServiceLogging* FLog;
+    QString FPending;
+};
+
 class TFxnCliServiceApplication : public TFxnCliService, public IFxnCliServiceApplication {
 public:
     FXN_CLASS_NAME(TFxnCliServiceApplication)
@@ -89,6 +102,7 @@ private:
     IFxnCliServiceStrings* FSvcStrings = nullptr;
     container::Container* FContainer = nullptr;
     int FMutexHandle = -1;
+    TFxnPrintedLines* FPrintedLines = nullptr;  // while a script runs
     std::unique_ptr<QApplication> FApplication;
     std::unique_ptr<QMainWindow> FMainWindow;
 };

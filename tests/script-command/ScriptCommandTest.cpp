@@ -62,6 +62,16 @@ TEST_F(ScriptCommand, InlineScriptPrintsAndSucceeds) {
     EXPECT_EQ(Count(r.out, QStringLiteral("Done.")), 2) << r.out.toStdString();
 }
 
+// Printed pieces become whole lines: no empty line after each PrintLn, and text printed without
+// a final line break still comes out before the closing line.
+TEST_F(ScriptCommand, PrintedTextComesOutAsWholeLines) {
+    const RunResult r = Start(
+        {QStringLiteral("-s"), QStringLiteral("script"),
+         QStringLiteral("-execute=PrintLn('one'); Print('t'); Print('wo'); PrintLn(''); Print('end');")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Running...\none\ntwo\nend\n"))) << r.out.toStdString();
+}
+
 // A byte-order mark selects the file's encoding; without one the file is read as UTF-8.
 TEST_F(ScriptCommand, ScriptFilesInEveryEncodingRunTheSame) {
     const QString script = QStringLiteral("PrintLn('H\u00e9llo');");
