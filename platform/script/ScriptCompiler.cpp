@@ -2771,102 +2771,25 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
         n->op = op;
         return done(n);
     }
-    auto intCmp = [&](Expr* x, Expr* y) -> Expr* {
-        Expr* n;
+    // One typed comparison node per operator, so the executed form never switches on it.
+    auto cmp = [&]<template <Op> class Node>(Expr* x, Expr* y) -> Expr* {
+        auto make = [&]<Op O>() -> Expr* {
+            auto* c = mk<Node<O>>(at);
+            c->a = x;
+            c->b = y;
+            return c;
+        };
         switch (op) {
-            case Op::Eq: {
-                auto* c = mk<IntCmp<Op::Eq>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Ne: {
-                auto* c = mk<IntCmp<Op::Ne>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Lt: {
-                auto* c = mk<IntCmp<Op::Lt>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Le: {
-                auto* c = mk<IntCmp<Op::Le>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Gt: {
-                auto* c = mk<IntCmp<Op::Gt>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            default: {
-                auto* c = mk<IntCmp<Op::Ge>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
+            case Op::Eq: return done(make.template operator()<Op::Eq>());
+            case Op::Ne: return done(make.template operator()<Op::Ne>());
+            case Op::Lt: return done(make.template operator()<Op::Lt>());
+            case Op::Le: return done(make.template operator()<Op::Le>());
+            case Op::Gt: return done(make.template operator()<Op::Gt>());
+            default: return done(make.template operator()<Op::Ge>());
         }
-        return done(n);
     };
-    auto floatCmp = [&](Expr* x, Expr* y) -> Expr* {
-        Expr* n;
-        switch (op) {
-            case Op::Eq: {
-                auto* c = mk<FloatCmp<Op::Eq>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Ne: {
-                auto* c = mk<FloatCmp<Op::Ne>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Lt: {
-                auto* c = mk<FloatCmp<Op::Lt>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Le: {
-                auto* c = mk<FloatCmp<Op::Le>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            case Op::Gt: {
-                auto* c = mk<FloatCmp<Op::Gt>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-            default: {
-                auto* c = mk<FloatCmp<Op::Ge>>(at);
-                c->a = x;
-                c->b = y;
-                n = c;
-                break;
-            }
-        }
-        return done(n);
-    };
+    auto intCmp = [&](Expr* x, Expr* y) { return cmp.template operator()<IntCmp>(x, y); };
+    auto floatCmp = [&](Expr* x, Expr* y) { return cmp.template operator()<FloatCmp>(x, y); };
     if (ka == TK::Int && kb == TK::Int) return intCmp(a, b);
     if ((ka == TK::Int || ka == TK::Float) && (kb == TK::Int || kb == TK::Float))
         return floatCmp(convert(a, d_.tFloat), convert(b, d_.tFloat));
