@@ -291,6 +291,23 @@ Value defaultValue(Type* t) {
     return v;
 }
 
+// Gives a routine's locals their starting values: scalars only need their tag (the slot is
+// already zero), everything else its type's default.
+static void initLocals(const Routine* r, Value* base) {
+    for (auto& init : r->initSlots) {
+        Value& slot = base[init.first];
+        switch (init.second->kind) {
+            case TK::Int:
+            case TK::Enum: slot.t = VT::Int; break;
+            case TK::Float: slot.t = VT::Float; break;
+            case TK::Bool: slot.t = VT::Bool; break;
+            case TK::Str: slot.t = VT::Str; break;
+            default: slot = defaultValue(init.second); break;
+        }
+    }
+}
+
+
 Value cloneValue(const Value& v) {
     if (v.t != VT::Record || !v.h) return v;
     auto* src = static_cast<Record*>(v.h.get());
@@ -587,26 +604,7 @@ static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     ++x.depth;
     FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
     bindArgs(x, args, base, temps);
-    for (auto& init : r->initSlots) {
-        switch (init.second->kind) {
-            case TK::Int:
-            case TK::Enum:
-                base[init.first].t = VT::Int;
-                break;
-            case TK::Float:
-                base[init.first].t = VT::Float;
-                break;
-            case TK::Bool:
-                base[init.first].t = VT::Bool;
-                break;
-            case TK::Str:
-                base[init.first].t = VT::Str;
-                break;
-            default:
-                base[init.first] = defaultValue(init.second);
-                break;
-        }
-    }
+    initLocals(r, base);
     x.frame = base;
     callRoutine(x, r, base, self, out, at);
     x.frame = g.saved;
@@ -722,26 +720,7 @@ int64_t CallExpr::evalInt(Exec& x) {
                 base[k] = cloneValue(base[k]);
         }
     }
-    for (auto& init : r->initSlots) {
-        switch (init.second->kind) {
-            case TK::Int:
-            case TK::Enum:
-                base[init.first].t = VT::Int;
-                break;
-            case TK::Float:
-                base[init.first].t = VT::Float;
-                break;
-            case TK::Bool:
-                base[init.first].t = VT::Bool;
-                break;
-            case TK::Str:
-                base[init.first].t = VT::Str;
-                break;
-            default:
-                base[init.first] = defaultValue(init.second);
-                break;
-        }
-    }
+    initLocals(r, base);
     x.frame = base;
     r->body->exec(x);
     return r->resultSlot >= 0 ? base[r->resultSlot].i : 0;
