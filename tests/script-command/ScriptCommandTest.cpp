@@ -161,3 +161,14 @@ TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {
 }
 
 }  // namespace
+
+// The sample script the main job runs keeps working.
+TEST_F(ScriptCommand, TheBundledSampleScriptRuns) {
+    const QString sample = qEnvironmentVariable("FXN_SOURCE_DIR") +
+                           QStringLiteral("/samples/scripts/welcome.pas");
+    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
+                               QStringLiteral("-file=") + sample});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n  2. Getting started\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n4 entries\n"))) << r.out.toStdString();
+}
