@@ -340,6 +340,7 @@ void TDAMemTable::Edit() {
     }
     if (rules_) rules_->BeforeEdit(*this);
     buffer_ = row->Current;
+    editRow_ = cur_;
     state_ = TDATableState::dsEdit;
     if (rules_) rules_->AfterEdit(*this);
 }
@@ -385,19 +386,26 @@ void TDAMemTable::Post() {
         rows.insert(at, row);
         cur_ = row;
     } else {
-        TDAMemRow* row = current();
-        if (!row) throw EDADataError(QStringLiteral("The edited row is gone"));
+        // Another cursor may have deleted the row meanwhile; its values must not land elsewhere.
+        TDAMemRow* row = editRow_.get();
+        const auto& rows = data_->Rows;
+        if (!row || row->State == TDARowState::rsDeleted ||
+            std::find(rows.begin(), rows.end(), editRow_) == rows.end())
+            throw EDADataError(QStringLiteral("The row being edited in table %1 was deleted")
+                                   .arg(data_->Table.name));
         checkKeys(buffer_, row);
         if (row->State == TDARowState::rsUnchanged) {
             row->State = TDARowState::rsModified;
             row->ChangeOrder = ++data_->ChangeSeq;
         }
         row->Current = buffer_;
+        cur_ = editRow_;
     }
     ++data_->Version;
     state_ = TDATableState::dsBrowse;
     buffer_.clear();
     insertBefore_.reset();
+    editRow_.reset();
     if (rules_) rules_->AfterPost(*this);
 }
 
@@ -405,6 +413,7 @@ void TDAMemTable::Cancel() {
     state_ = TDATableState::dsBrowse;
     buffer_.clear();
     insertBefore_.reset();
+    editRow_.reset();
 }
 
 void TDAMemTable::Delete() {

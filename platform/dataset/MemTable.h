@@ -195,6 +195,7 @@ private:
     std::vector<QVariant> buffer_;  // values being edited or inserted
     bool appending_ = false;
     std::shared_ptr<TDAMemRow> insertBefore_;
+    std::shared_ptr<TDAMemRow> editRow_;  // the row being edited
 
     // Visible rows, rebuilt on demand.
     mutable std::vector<std::shared_ptr<TDAMemRow>> view_;

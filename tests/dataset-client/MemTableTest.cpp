@@ -367,6 +367,20 @@ TEST(MemTable, CloneSharesRowsAndKeepsItsPosition) {
     EXPECT_EQ(clone->RecordCount(), 1);
 }
 
+TEST(MemTable, EditOfARowAnotherCursorDeletedIsRefused) {
+    auto t = loaded();
+    auto clone = t->Clone();
+    clone->SetRecNo(2);
+    clone->Edit();
+    clone->SetValue("name", "lost");
+    t->SetRecNo(2);
+    t->Delete();
+    EXPECT_THROW(clone->Post(), EDADataError);
+    clone->Cancel();
+    EXPECT_EQ(ids(*t), "ac");
+    EXPECT_TRUE(t->Lookup("name", {"lost"}, "id").isNull());
+}
+
 TEST(MemTable, ControlLockNests) {
     auto t = loaded();
     t->DisableControls();
