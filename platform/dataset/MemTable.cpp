@@ -123,6 +123,7 @@ void TDAMemTable::LoadData(const TDATableData& data) {
     pos_ = -1;
     bof_ = true;
     eof_ = false;
+    if (rules_) rules_->AfterRefresh(*this);
 }
 
 void TDAMemTable::SetRules(TDAMemTableRules* rules) {
@@ -296,8 +297,11 @@ void TDAMemTable::SetValue(int field, const QVariant& value) {
         throw EDADataError(
             QStringLiteral("Table %1 is not in edit or insert mode").arg(data_->Table.name));
     Value(field);  // range check
-    buffer_[static_cast<std::size_t>(field)] =
-        CoerceToField(data_->Table.fields[static_cast<std::size_t>(field)], value);
+    QVariant& slot = buffer_[static_cast<std::size_t>(field)];
+    QVariant before = slot;
+    slot = CoerceToField(data_->Table.fields[static_cast<std::size_t>(field)], value);
+    if (rules_ && (isNull(before) != isNull(slot) || before != slot))
+        rules_->OnFieldChange(*this, field, before);
 }
 
 void TDAMemTable::writeDefaults(std::vector<QVariant>& values) const {
@@ -318,7 +322,7 @@ void TDAMemTable::beginNew(bool append) {
         if (rules_) rules_->OnNewRecord(*this);
         if (rules_) rules_->AfterInsert(*this);
     } catch (...) {
-        Cancel();
+        discard();
         throw;
     }
 }
@@ -410,6 +414,13 @@ void TDAMemTable::Post() {
 }
 
 void TDAMemTable::Cancel() {
+    if (state_ == TDATableState::dsBrowse) return;
+    if (rules_) rules_->BeforeCancel(*this);
+    discard();
+    if (rules_) rules_->AfterCancel(*this);
+}
+
+void TDAMemTable::discard() {
     state_ = TDATableState::dsBrowse;
     buffer_.clear();
     insertBefore_.reset();
@@ -421,7 +432,7 @@ void TDAMemTable::Delete() {
         Cancel();
         return;
     }
-    Cancel();
+    discard();
     TDAMemRow* row = current();
     if (!row)
         throw EDADataError(
@@ -568,6 +579,7 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
         row.ChangeOrder = 0;
     }
     ++data_->Version;
+    if (rules_) rules_->AfterMergeDelta(*this);
     return refused;
 }
 

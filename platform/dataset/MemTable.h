@@ -67,7 +67,9 @@ class TDAMemTable;
 // The table's rules: hooks called around the cursor's operations, in this order:
 // Insert/Append: BeforeInsert, (new row, defaults) OnNewRecord, AfterInsert;
 // Edit: BeforeEdit, AfterEdit; Post: (defaults) BeforePost, (key check, write) AfterPost;
-// Delete: BeforeDelete, AfterDelete.
+// Cancel (of an edit or insert): BeforeCancel, AfterCancel; Delete: BeforeDelete, AfterDelete;
+// LoadData: AfterRefresh; ApplyAnswer: AfterMergeDelta. OnFieldChange follows every SetValue
+// that changed the value, with the value before.
 class TDAMemTableRules {
 public:
     virtual ~TDAMemTableRules() = default;
@@ -80,6 +82,11 @@ public:
     virtual void AfterPost(TDAMemTable&) {}
     virtual void BeforeDelete(TDAMemTable&) {}
     virtual void AfterDelete(TDAMemTable&) {}
+    virtual void BeforeCancel(TDAMemTable&) {}
+    virtual void AfterCancel(TDAMemTable&) {}
+    virtual void AfterRefresh(TDAMemTable&) {}
+    virtual void AfterMergeDelta(TDAMemTable&) {}
+    virtual void OnFieldChange(TDAMemTable&, int /*field*/, const QVariant& /*before*/) {}
 };
 
 // Rows, keys and defaults shared by a table and its clones.
@@ -182,6 +189,7 @@ private:
     int findVisible(const std::vector<int>& fields, const QVariantList& values,
                     TDALocateOptions options) const;
     void beginNew(bool append);
+    void discard();  // leaves edit or insert without hooks
     TDAMemRow* current() const;
 
     std::shared_ptr<TDAMemData> data_;

@@ -311,6 +311,15 @@ struct RecordingRules : TDAMemTableRules {
         if (refuseDelete) throw EDADataError("refused");
     }
     void AfterDelete(TDAMemTable&) override { calls << "AfterDelete"; }
+    void BeforeCancel(TDAMemTable&) override { calls << "BeforeCancel"; }
+    void AfterCancel(TDAMemTable&) override { calls << "AfterCancel"; }
+    void AfterRefresh(TDAMemTable&) override { calls << "AfterRefresh"; }
+    void AfterMergeDelta(TDAMemTable&) override { calls << "AfterMergeDelta"; }
+    void OnFieldChange(TDAMemTable& t, int field, const QVariant& before) override {
+        calls << QStringLiteral("OnFieldChange:%1:%2>%3")
+                     .arg(t.Table().fields[static_cast<std::size_t>(field)].name, before.toString(),
+                          t.Value(field).toString());
+    }
 };
 }  // namespace
 
@@ -324,17 +333,31 @@ TEST(MemTable, RulesHooksInOrder) {
     t->Post();
     t->Delete();
     EXPECT_EQ(rules.calls,
-              (QStringList{"BeforeInsert", "OnNewRecord:5", "AfterInsert", "BeforePost",
-                           "AfterPost:n", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost:n",
-                           "BeforeDelete", "AfterDelete"}));
+              (QStringList{"BeforeInsert", "OnNewRecord:5", "OnFieldChange:id:>n", "AfterInsert",
+                           "BeforePost", "AfterPost:n", "BeforeEdit", "AfterEdit", "BeforePost",
+                           "AfterPost:n", "BeforeDelete", "AfterDelete"}));
     rules.refuseDelete = true;
     t->First();
     EXPECT_THROW(t->Delete(), EDADataError);
     EXPECT_EQ(t->RecordCount(), 3);
+    // Cancel, field changes, loading and merging.
+    rules.calls.clear();
+    t->Edit();
+    t->SetValue("name", "Alpha");  // unchanged: no field event
+    t->SetValue("name", "A2");
+    t->Cancel();
+    t->Cancel();  // nothing to cancel: no hooks
+    t->ApplyAnswer(t->BuildDelta());
+    EXPECT_EQ(rules.calls, (QStringList{"BeforeEdit", "AfterEdit", "OnFieldChange:name:Alpha>A2",
+                                        "BeforeCancel", "AfterCancel", "AfterMergeDelta"}));
     // A clone calls the same rules.
     rules.calls.clear();
     t->Clone()->Edit();
     EXPECT_EQ(rules.calls, (QStringList{"BeforeEdit", "AfterEdit"}));
+    rules.calls.clear();
+    t->Cancel();
+    t->LoadData({});
+    EXPECT_EQ(rules.calls, (QStringList{"AfterRefresh"}));
 }
 
 TEST(MemTable, CloneSharesRowsAndKeepsItsPosition) {
