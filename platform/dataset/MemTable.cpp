@@ -560,7 +560,8 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
         });
         if (it == rows.end()) continue;
         if (change.Status() == TDAChangeStatus::csFailed) {
-            refused.push_back({change.RecId(), change.ChangeType(), change.Message()});
+            refused.push_back(
+                {data_->Table.name, change.RecId(), change.ChangeType(), change.Message()});
             continue;
         }
         if (change.Status() != TDAChangeStatus::csResolved) continue;
@@ -580,6 +581,29 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
     }
     ++data_->Version;
     if (rules_) rules_->AfterMergeDelta(*this);
+    return refused;
+}
+
+std::vector<TDADelta> PendingDeltas(const std::vector<TDAMemTable*>& tables) {
+    std::vector<TDADelta> deltas;
+    for (TDAMemTable* t : tables)
+        if (t->HasPendingChanges()) deltas.push_back(t->BuildDelta());
+    return deltas;
+}
+
+std::vector<TDARefusedChange> ApplyAnswers(const std::vector<TDAMemTable*>& tables,
+                                           const std::vector<TDADelta>& answers) {
+    std::vector<TDARefusedChange> refused;
+    for (const TDADelta& answer : answers) {
+        auto it = std::find_if(tables.begin(), tables.end(), [&](TDAMemTable* t) {
+            return t->Table().name.compare(answer.TableName, Qt::CaseInsensitive) == 0;
+        });
+        if (it == tables.end())
+            throw EDADataError(
+                QStringLiteral("The answer names an unknown table %1").arg(answer.TableName));
+        std::vector<TDARefusedChange> r = (*it)->ApplyAnswer(answer);
+        refused.insert(refused.end(), r.begin(), r.end());
+    }
     return refused;
 }
 

@@ -57,6 +57,7 @@ struct TDALocateOptions {
 
 // A change the server refused; it stays pending.
 struct TDARefusedChange {
+    QString TableName;
     int RecId = 0;
     TDADeltaChangeType ChangeType = TDADeltaChangeType::ctUpdate;
     QString Message;
@@ -213,5 +214,12 @@ private:
     mutable bool bof_ = true;
     mutable bool eof_ = true;
 };
+
+// One update call over several tables: the deltas of the tables that hold pending changes, in
+// the tables' order, and the server's answers applied to the tables they name (raises
+// EDADataError for an answer naming no table given).
+std::vector<TDADelta> PendingDeltas(const std::vector<TDAMemTable*>& tables);
+std::vector<TDARefusedChange> ApplyAnswers(const std::vector<TDAMemTable*>& tables,
+                                           const std::vector<TDADelta>& answers);
 
 }  // namespace fxn::dataset

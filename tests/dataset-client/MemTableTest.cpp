@@ -484,3 +484,29 @@ TEST(MemTable, DeltaRoundTripAndServerAnswer) {
     other.TableName = "Other";
     EXPECT_THROW(t->ApplyAnswer(other), EDADataError);
 }
+
+TEST(MemTable, OneUpdateCallOverSeveralTables) {
+    auto first = loaded();
+    auto second = loaded();
+    auto untouched = loaded();
+    first->Delete();
+    second->Edit();
+    second->SetValue("kind", 9);
+    second->Post();
+    std::vector<TDAMemTable*> tables{first.get(), untouched.get(), second.get()};
+    std::vector<TDADelta> deltas = PendingDeltas(tables);
+    ASSERT_EQ(deltas.size(), 2u);
+    deltas[0].Changes[0].SetStatus(TDAChangeStatus::csResolved);
+    deltas[1].Changes[0].SetStatus(TDAChangeStatus::csFailed, "no");
+    // The tables share a name here; answers go to the first table of that name.
+    std::vector<TDARefusedChange> refused = ApplyAnswers(tables, {deltas[0]});
+    EXPECT_TRUE(refused.empty());
+    EXPECT_FALSE(first->HasPendingChanges());
+    refused = second->ApplyAnswer(deltas[1]);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].TableName, "Topics");
+    EXPECT_TRUE(second->HasPendingChanges());
+    TDADelta other;
+    other.TableName = "Other";
+    EXPECT_THROW(ApplyAnswers(tables, {other}), EDADataError);
+}
