@@ -1,0 +1,225 @@
+// In-memory tables of the client: the rows of one served table with their current and original
+// values and row states, browsed and edited through cursors. Cursors made by Clone share the rows
+// and the pending changes of their source and keep their own position, filter and sort.
+//
+// Choices made here:
+// - Filters are typed predicates (field equals value, exact or case-insensitive), joined by AND.
+// - Sorting is stable; text compares case-insensitively, nulls sort first.
+// - The key fields of the table form a unique case-insensitive key; further unique keys may be
+//   added. A post that would repeat a key raises EDADataError and leaves the row in its state.
+// - Defaults are written into the null fields of a new row before the new-record hook and again
+//   before the before-post hook.
+// - A rules hook refuses an operation by throwing; the operation then does not happen.
+// - Pending changes go into the delta in the order they were first made, every field carried.
+//   Applying the server's answer: resolved changes take the refreshed new values and become
+//   unchanged (deleted rows go); failed changes are reported and stay pending; changes the
+//   server left pending stay pending and are not reported.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QString>
+#include <QVariant>
+#include "platform/dataset/DataStreamer.h"
+#include "platform/dataset/Delta.h"
+#include "platform/dataset/Schema.h"
+
+namespace fxn::dataset {
+
+enum class TDARowState : std::uint8_t { rsUnchanged, rsInserted, rsModified, rsDeleted };
+enum class TDATableState : std::uint8_t { dsBrowse, dsEdit, dsInsert };
+
+struct TDAMemRow {
+    int RecId = 0;
+    TDARowState State = TDARowState::rsUnchanged;
+    std::vector<QVariant> Current;
+    std::vector<QVariant> Original;  // as fetched or last accepted by the server
+    quint64 ChangeOrder = 0;         // when the row first became pending
+};
+
+// A typed filter term: the field equals the value (null matches null).
+struct TDAFieldFilter {
+    QString Field;
+    QVariant Value;
+    bool CaseInsensitive = false;
+};
+
+struct TDASortField {
+    QString Field;
+    bool Descending = false;
+};
+
+struct TDALocateOptions {
+    bool CaseInsensitive = false;
+    bool PartialKey = false;  // text fields match by prefix
+};
+
+// A change the server refused; it stays pending.
+struct TDARefusedChange {
+    QString TableName;
+    int RecId = 0;
+    TDADeltaChangeType ChangeType = TDADeltaChangeType::ctUpdate;
+    QString Message;
+};
+
+class TDAMemTable;
+
+// The table's rules: hooks called around the cursor's operations, in this order:
+// Insert/Append: BeforeInsert, (new row, defaults) OnNewRecord, AfterInsert;
+// Edit: BeforeEdit, AfterEdit; Post: (defaults) BeforePost, (key check, write) AfterPost;
+// Cancel (of an edit or insert): BeforeCancel, AfterCancel; Delete: BeforeDelete, AfterDelete;
+// LoadData: AfterRefresh; ApplyAnswer: AfterMergeDelta. OnFieldChange follows every SetValue
+// that changed the value, with the value before.
+class TDAMemTableRules {
+public:
+    virtual ~TDAMemTableRules() = default;
+    virtual void BeforeInsert(TDAMemTable&) {}
+    virtual void OnNewRecord(TDAMemTable&) {}
+    virtual void AfterInsert(TDAMemTable&) {}
+    virtual void BeforeEdit(TDAMemTable&) {}
+    virtual void AfterEdit(TDAMemTable&) {}
+    virtual void BeforePost(TDAMemTable&) {}
+    virtual void AfterPost(TDAMemTable&) {}
+    virtual void BeforeDelete(TDAMemTable&) {}
+    virtual void AfterDelete(TDAMemTable&) {}
+    virtual void BeforeCancel(TDAMemTable&) {}
+    virtual void AfterCancel(TDAMemTable&) {}
+    virtual void AfterRefresh(TDAMemTable&) {}
+    virtual void AfterMergeDelta(TDAMemTable&) {}
+    virtual void OnFieldChange(TDAMemTable&, int /*field*/, const QVariant& /*before*/) {}
+};
+
+// Rows, keys and defaults shared by a table and its clones.
+struct TDAMemData;
+
+class TDAMemTable {
+public:
+    // `defaults` maps field names to default values (converted to the field's type).
+    explicit TDAMemTable(const TableDef& table, const QVariantMap& defaults = {});
+    ~TDAMemTable();
+    TDAMemTable(const TDAMemTable&) = delete;
+    TDAMemTable& operator=(const TDAMemTable&) = delete;
+
+    // A cursor on the same rows and pending changes, with its own position (at the first row),
+    // no filter and no sort; it calls the same rules object.
+    std::unique_ptr<TDAMemTable> Clone() const;
+
+    const TableDef& Table() const;
+    // Position of a field, by name in any case; raises EDAFieldNotFound.
+    int FieldIndex(const QString& field) const;
+
+    // Replaces every row by the fetched ones (fields matched by name); nothing is pending after.
+    void LoadData(const TDATableData& data);
+
+    // Rules are not owned; they must outlive the table and its clones.
+    void SetRules(TDAMemTableRules* rules);
+    TDAMemTableRules* Rules() const;
+
+    // Adds a unique case-insensitive key over `fields` ("a;b").
+    void AddUniqueKey(const QString& fields);
+
+    // Cursor.
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+    int RecordCount() const;  // the rows the filter lets through
+    int RecNo() const;        // 1-based; 0 when empty
+    void SetRecNo(int recNo);
+    TDATableState State() const { return state_; }
+    // The state of the current row (inserted while a new row is being written).
+    TDARowState RowState() const;
+
+    // Field values of the current row (the edit buffer while editing or inserting).
+    QVariant Value(int field) const;
+    QVariant Value(const QString& field) const { return Value(FieldIndex(field)); }
+    QVariant OldValue(const QString& field) const;  // the original value; null for new rows
+    // Raises EDADataError outside edit and insert.
+    void SetValue(int field, const QVariant& value);
+    void SetValue(const QString& field, const QVariant& value) {
+        SetValue(FieldIndex(field), value);
+    }
+
+    // Editing.
+    void Append();  // a new row at the end
+    void Insert();  // a new row before the current one
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+
+    // Search on the visible rows: Locate moves to the first match, Lookup does not move and
+    // answers the result fields of the first match (one value, or a list for several fields;
+    // null when nothing matches). Field lists are "a;b".
+    bool Locate(const QString& fields, const QVariantList& values, TDALocateOptions options = {});
+    QVariant Lookup(const QString& keyFields, const QVariantList& keyValues,
+                    const QString& resultFields) const;
+
+    // Filter and sort of this cursor.
+    void SetFilter(std::vector<TDAFieldFilter> filter);
+    const std::vector<TDAFieldFilter>& Filter() const { return filter_; }
+    void SetFiltered(bool filtered);
+    bool Filtered() const { return filtered_; }
+    void SetSort(std::vector<TDASortField> sort);
+    const std::vector<TDASortField>& Sort() const { return sort_; }
+
+    // Control lock: nested disable and enable.
+    void DisableControls() { ++lock_; }
+    void EnableControls() {
+        if (lock_ > 0) --lock_;
+    }
+    bool ControlsDisabled() const { return lock_ > 0; }
+
+    // Pending changes.
+    bool HasPendingChanges() const;
+    TDADelta BuildDelta() const;
+    std::vector<TDARefusedChange> ApplyAnswer(const TDADelta& answer);
+
+private:
+    TDAMemTable(std::shared_ptr<TDAMemData> data, TDAMemTableRules* rules);
+    void refresh() const;  // rebuilds the visible rows when the shared rows changed
+    bool passes(const TDAMemRow& row) const;
+    void requireBrowse(const char* op) const;
+    void writeDefaults(std::vector<QVariant>& values) const;
+    void checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const;
+    std::vector<int> fieldList(const QString& fields) const;
+    int findVisible(const std::vector<int>& fields, const QVariantList& values,
+                    TDALocateOptions options) const;
+    void beginNew(bool append);
+    void discard();  // leaves edit or insert without hooks
+    TDAMemRow* current() const;
+
+    std::shared_ptr<TDAMemData> data_;
+    TDAMemTableRules* rules_ = nullptr;
+    std::vector<TDAFieldFilter> filter_;
+    bool filtered_ = false;
+    std::vector<TDASortField> sort_;
+    int lock_ = 0;
+
+    TDATableState state_ = TDATableState::dsBrowse;
+    std::vector<QVariant> buffer_;  // values being edited or inserted
+    bool appending_ = false;
+    std::shared_ptr<TDAMemRow> insertBefore_;
+    std::shared_ptr<TDAMemRow> editRow_;  // the row being edited
+
+    // Visible rows, rebuilt on demand.
+    mutable std::vector<std::shared_ptr<TDAMemRow>> view_;
+    mutable quint64 viewVersion_ = ~0ull;
+    mutable std::shared_ptr<TDAMemRow> cur_;  // the current row, kept across rebuilds
+    mutable int pos_ = -1;
+    mutable bool bof_ = true;
+    mutable bool eof_ = true;
+};
+
+// One update call over several tables: the deltas of the tables that hold pending changes, in
+// the tables' order, and the server's answers applied to the tables they name (raises
+// EDADataError for an answer naming no table given).
+std::vector<TDADelta> PendingDeltas(const std::vector<TDAMemTable*>& tables);
+std::vector<TDARefusedChange> ApplyAnswers(const std::vector<TDAMemTable*>& tables,
+                                           const std::vector<TDADelta>& answers);
+
+}  // namespace fxn::dataset

@@ -1,0 +1,512 @@
+// In-memory tables: cursors, editing, filters, sorting, keys, clones, hooks and deltas.
+#include <functional>
+#include <gtest/gtest.h>
+#include "platform/dataset/DataStreamer.h"
+#include "platform/dataset/MemTable.h"
+
+using namespace fxn::dataset;
+
+namespace {
+TableDef topicsDef() {
+    TableDef t;
+    t.name = "Topics";
+    t.fields = {{"id", FieldType::WideString, 32, true, true},
+                {"name", FieldType::WideString, 64, false, false},
+                {"kind", FieldType::Integer, 0, false, false},
+                {"modified", FieldType::DateTime, 0, false, false}};
+    return t;
+}
+
+SchemaDef schema() {
+    SchemaDef s;
+    s.tables.push_back(topicsDef());
+    return s;
+}
+
+// Rows a "Alpha" 1, b "beta" 2, c "Gamma" 1; new rows default to kind 5.
+std::unique_ptr<TDAMemTable> loaded() {
+    auto t = std::make_unique<TDAMemTable>(topicsDef(), QVariantMap{{"KIND", 5}});
+    TDATableData data;
+    // Served order differs from the table's; fields are matched by name.
+    data.Schema.name = "Topics";
+    data.Schema.fields = {{"name", FieldType::WideString, 64},
+                          {"ID", FieldType::WideString, 32},
+                          {"kind", FieldType::Integer, 0}};
+    data.Rows = {{"Alpha", "a", 1}, {"beta", "b", 2}, {"Gamma", "c", 1}};
+    t->LoadData(ReadTables(WriteTables({data})).at(0));
+    return t;
+}
+
+QString ids(TDAMemTable& t) {
+    QString r;
+    for (t.First(); !t.Eof(); t.Next()) r += t.Value("id").toString();
+    return r;
+}
+
+struct CursorCase {
+    const char* name;
+    std::function<void(TDAMemTable&)> act;
+    int count;
+    int recNo;
+    const char* id;  // nullptr: no current row
+    bool eof;
+    bool bof;
+};
+}  // namespace
+
+TEST(MemTable, CursorFilterSortCases) {
+    using T = TDAMemTable;
+    const CursorCase cases[] = {
+        {"first", [](T& t) { t.First(); }, 3, 1, "a", false, true},
+        {"last", [](T& t) { t.Last(); }, 3, 3, "c", true, false},
+        {"next past the end",
+         [](T& t) {
+             t.First();
+             t.Next();
+             t.Next();
+             t.Next();
+         },
+         3, 3, "c", true, false},
+        {"prior",
+         [](T& t) {
+             t.Last();
+             t.Prior();
+         },
+         3, 2, "b", false, false},
+        {"prior before the start",
+         [](T& t) {
+             t.First();
+             t.Prior();
+         },
+         3, 1, "a", false, true},
+        {"record number", [](T& t) { t.SetRecNo(2); }, 3, 2, "b", false, false},
+        {"record number clamped", [](T& t) { t.SetRecNo(9); }, 3, 3, "c", false, false},
+        {"locate case-insensitive",
+         [](T& t) {
+             EXPECT_TRUE(t.Locate("name", {"BETA"}, {true, false}));
+         },
+         3, 2, "b", false, false},
+        {"locate partial",
+         [](T& t) {
+             EXPECT_TRUE(t.Locate("Name", {"gam"}, {true, true}));
+         },
+         3, 3, "c", false, false},
+        {"locate exact misses and stays",
+         [](T& t) {
+             t.SetRecNo(2);
+             EXPECT_FALSE(t.Locate("name", {"BETA"}));
+         },
+         3, 2, "b", false, false},
+        {"locate two fields",
+         [](T& t) {
+             EXPECT_TRUE(t.Locate("kind;name", {1, "gamma"}, {true, false}));
+         },
+         3, 3, "c", false, false},
+        {"filter on an integer",
+         [](T& t) {
+             t.SetFilter({{"kind", 1}});
+             t.SetFiltered(true);
+             t.Last();
+         },
+         2, 2, "c", true, false},
+        {"filter case-insensitive",
+         [](T& t) {
+             t.SetFilter({{"name", "ALPHA", true}});
+             t.SetFiltered(true);
+         },
+         1, 1, "a", false, true},
+        {"filter exact lets nothing through",
+         [](T& t) {
+             t.SetFilter({{"name", "ALPHA", false}});
+             t.SetFiltered(true);
+         },
+         0, 0, nullptr, true, true},
+        {"filter set but not active",
+         [](T& t) {
+             t.SetFilter({{"kind", 7}});
+         },
+         3, 1, "a", false, true},
+        {"filter quotes are plain text",
+         [](T& t) {
+             t.SetFilter({{"name", "x' OR '1'='1"}});
+             t.SetFiltered(true);
+         },
+         0, 0, nullptr, true, true},
+        {"sort descending, text case-insensitive",
+         [](T& t) {
+             t.SetSort({{"name", true}});
+             t.First();
+         },
+         3, 1, "c", false, true},
+        {"sort is stable",
+         [](T& t) {
+             t.SetSort({{"kind", false}});
+             t.SetRecNo(2);
+         },
+         3, 2, "c", false, false},
+        {"current row kept across a sort",
+         [](T& t) {
+             t.SetRecNo(1);
+             t.SetSort({{"name", true}});
+         },
+         3, 3, "a", false, false},
+    };
+    for (const CursorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = loaded();
+        c.act(*t);
+        EXPECT_EQ(t->RecordCount(), c.count);
+        EXPECT_EQ(t->RecNo(), c.recNo);
+        if (c.id)
+            EXPECT_EQ(t->Value("id").toString(), QString(c.id));
+        else
+            EXPECT_TRUE(t->Value("id").isNull());
+        EXPECT_EQ(t->Eof(), c.eof);
+        EXPECT_EQ(t->Bof(), c.bof);
+    }
+}
+
+TEST(MemTable, EditingCases) {
+    {
+        SCOPED_TRACE("append writes defaults and lands at the end");
+        auto t = loaded();
+        t->Append();
+        EXPECT_EQ(t->State(), TDATableState::dsInsert);
+        EXPECT_EQ(t->Value("kind").toInt(), 5);
+        t->SetValue("id", "d");
+        t->Post();
+        EXPECT_EQ(t->RecNo(), 4);
+        EXPECT_EQ(t->RowState(), TDARowState::rsInserted);
+        EXPECT_EQ(ids(*t), "abcd");
+    }
+    {
+        SCOPED_TRACE("a default does not overwrite a value set");
+        auto t = loaded();
+        t->Append();
+        t->SetValue("id", "d");
+        t->SetValue("kind", 0);
+        t->Post();
+        EXPECT_EQ(t->Value("kind").toInt(), 0);
+    }
+    {
+        SCOPED_TRACE("insert goes before the current row");
+        auto t = loaded();
+        t->SetRecNo(2);
+        t->Insert();
+        t->SetValue("id", "x");
+        t->Post();
+        EXPECT_EQ(t->RecNo(), 2);
+        EXPECT_EQ(ids(*t), "axbc");
+    }
+    {
+        SCOPED_TRACE("cancel discards the edit");
+        auto t = loaded();
+        t->Edit();
+        t->SetValue("name", "changed");
+        EXPECT_EQ(t->Value("name").toString(), "changed");
+        t->Cancel();
+        EXPECT_EQ(t->Value("name").toString(), "Alpha");
+        EXPECT_FALSE(t->HasPendingChanges());
+    }
+    {
+        SCOPED_TRACE("post keeps the original value");
+        auto t = loaded();
+        t->Edit();
+        t->SetValue("name", "changed");
+        t->Post();
+        EXPECT_EQ(t->RowState(), TDARowState::rsModified);
+        EXPECT_EQ(t->OldValue("name").toString(), "Alpha");
+        EXPECT_EQ(t->Value("name").toString(), "changed");
+    }
+    {
+        SCOPED_TRACE("moving the cursor posts the edit");
+        auto t = loaded();
+        t->Edit();
+        t->SetValue("name", "moved");
+        t->Next();
+        EXPECT_EQ(t->State(), TDATableState::dsBrowse);
+        EXPECT_EQ(t->Lookup("id", {"a"}, "name").toString(), "moved");
+    }
+    {
+        SCOPED_TRACE("delete hides the row, the next one becomes current");
+        auto t = loaded();
+        t->SetRecNo(2);
+        t->Delete();
+        EXPECT_EQ(t->RecordCount(), 2);
+        EXPECT_EQ(t->Value("id").toString(), "c");
+        EXPECT_TRUE(t->HasPendingChanges());
+    }
+    {
+        SCOPED_TRACE("deleting a new row leaves nothing pending");
+        auto t = loaded();
+        t->Append();
+        t->SetValue("id", "d");
+        t->Post();
+        t->Delete();
+        EXPECT_EQ(ids(*t), "abc");
+        EXPECT_FALSE(t->HasPendingChanges());
+    }
+    {
+        SCOPED_TRACE("edit on an empty table appends");
+        TDAMemTable t(topicsDef());
+        t.Edit();
+        EXPECT_EQ(t.State(), TDATableState::dsInsert);
+    }
+    {
+        SCOPED_TRACE("the key is unique case-insensitively");
+        auto t = loaded();
+        t->Append();
+        t->SetValue("id", "B");
+        EXPECT_THROW(t->Post(), EDADataError);
+        EXPECT_EQ(t->State(), TDATableState::dsInsert);
+        t->Cancel();
+        EXPECT_EQ(t->RecordCount(), 3);
+        t->Edit();  // a row may keep its own key
+        t->Post();
+    }
+    {
+        SCOPED_TRACE("an added unique key");
+        auto t = loaded();
+        t->AddUniqueKey("name");
+        t->SetRecNo(2);
+        t->Edit();
+        t->SetValue("name", "GAMMA");
+        EXPECT_THROW(t->Post(), EDADataError);
+    }
+    {
+        SCOPED_TRACE("errors");
+        auto t = loaded();
+        EXPECT_THROW(t->SetValue("name", "x"), EDADataError);
+        EXPECT_THROW(t->Value("nosuch"), EDAFieldNotFound);
+        EXPECT_THROW(t->SetFilter({{"nosuch", 1}}), EDAFieldNotFound);
+        EXPECT_THROW(t->Locate("id;name", {"a"}), EDADataError);
+        TDAMemTable empty(topicsDef());
+        EXPECT_THROW(empty.Delete(), EDADataError);
+    }
+    {
+        SCOPED_TRACE("lookup does not move");
+        auto t = loaded();
+        EXPECT_EQ(t->Lookup("name", {"Gamma"}, "id;kind").toList(), (QVariantList{"c", 1}));
+        EXPECT_TRUE(t->Lookup("name", {"gamma"}, "id").isNull());
+        EXPECT_EQ(t->RecNo(), 1);
+    }
+}
+
+namespace {
+struct RecordingRules : TDAMemTableRules {
+    QStringList calls;
+    bool refuseDelete = false;
+    void BeforeInsert(TDAMemTable&) override { calls << "BeforeInsert"; }
+    void OnNewRecord(TDAMemTable& t) override {
+        calls << "OnNewRecord:" + t.Value("kind").toString();
+        t.SetValue("id", "n");
+    }
+    void AfterInsert(TDAMemTable&) override { calls << "AfterInsert"; }
+    void BeforeEdit(TDAMemTable&) override { calls << "BeforeEdit"; }
+    void AfterEdit(TDAMemTable&) override { calls << "AfterEdit"; }
+    void BeforePost(TDAMemTable&) override { calls << "BeforePost"; }
+    void AfterPost(TDAMemTable& t) override { calls << "AfterPost:" + t.Value("id").toString(); }
+    void BeforeDelete(TDAMemTable&) override {
+        calls << "BeforeDelete";
+        if (refuseDelete) throw EDADataError("refused");
+    }
+    void AfterDelete(TDAMemTable&) override { calls << "AfterDelete"; }
+    void BeforeCancel(TDAMemTable&) override { calls << "BeforeCancel"; }
+    void AfterCancel(TDAMemTable&) override { calls << "AfterCancel"; }
+    void AfterRefresh(TDAMemTable&) override { calls << "AfterRefresh"; }
+    void AfterMergeDelta(TDAMemTable&) override { calls << "AfterMergeDelta"; }
+    void OnFieldChange(TDAMemTable& t, int field, const QVariant& before) override {
+        calls << QStringLiteral("OnFieldChange:%1:%2>%3")
+                     .arg(t.Table().fields[static_cast<std::size_t>(field)].name, before.toString(),
+                          t.Value(field).toString());
+    }
+};
+}  // namespace
+
+TEST(MemTable, RulesHooksInOrder) {
+    auto t = loaded();
+    RecordingRules rules;
+    t->SetRules(&rules);
+    t->Append();
+    t->Post();
+    t->Edit();
+    t->Post();
+    t->Delete();
+    EXPECT_EQ(rules.calls,
+              (QStringList{"BeforeInsert", "OnNewRecord:5", "OnFieldChange:id:>n", "AfterInsert",
+                           "BeforePost", "AfterPost:n", "BeforeEdit", "AfterEdit", "BeforePost",
+                           "AfterPost:n", "BeforeDelete", "AfterDelete"}));
+    rules.refuseDelete = true;
+    t->First();
+    EXPECT_THROW(t->Delete(), EDADataError);
+    EXPECT_EQ(t->RecordCount(), 3);
+    // Cancel, field changes, loading and merging.
+    rules.calls.clear();
+    t->Edit();
+    t->SetValue("name", "Alpha");  // unchanged: no field event
+    t->SetValue("name", "A2");
+    t->Cancel();
+    t->Cancel();  // nothing to cancel: no hooks
+    t->ApplyAnswer(t->BuildDelta());
+    EXPECT_EQ(rules.calls, (QStringList{"BeforeEdit", "AfterEdit", "OnFieldChange:name:Alpha>A2",
+                                        "BeforeCancel", "AfterCancel", "AfterMergeDelta"}));
+    // A clone calls the same rules.
+    rules.calls.clear();
+    t->Clone()->Edit();
+    EXPECT_EQ(rules.calls, (QStringList{"BeforeEdit", "AfterEdit"}));
+    rules.calls.clear();
+    t->Cancel();
+    t->LoadData({});
+    EXPECT_EQ(rules.calls, (QStringList{"AfterRefresh"}));
+}
+
+TEST(MemTable, CloneSharesRowsAndKeepsItsPosition) {
+    auto t = loaded();
+    t->Last();
+    auto clone = t->Clone();
+    clone->SetRecNo(2);
+    t->Append();
+    t->SetValue("id", "n");
+    t->Post();
+    EXPECT_EQ(clone->RecordCount(), 4);
+    EXPECT_EQ(clone->RecNo(), 2);
+    EXPECT_EQ(clone->Value("id").toString(), "b");
+    EXPECT_TRUE(clone->Locate("id", {"N"}, {true, false}));
+    EXPECT_EQ(clone->RowState(), TDARowState::rsInserted);
+    // The clone's filter is its own; its edits are the source's pending changes.
+    clone->SetFilter({{"kind", 2}});
+    clone->SetFiltered(true);
+    EXPECT_EQ(clone->RecordCount(), 1);
+    EXPECT_EQ(t->RecordCount(), 4);
+    clone->Edit();
+    clone->SetValue("name", "from the clone");
+    clone->Post();
+    EXPECT_EQ(t->Lookup("id", {"b"}, "name").toString(), "from the clone");
+    EXPECT_EQ(t->BuildDelta().Changes.size(), 2u);
+    // Deleting the source's current row moves the source, not the clone.
+    t->Delete();
+    EXPECT_EQ(clone->Value("id").toString(), "b");
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(clone->RecordCount(), 1);
+}
+
+TEST(MemTable, EditOfARowAnotherCursorDeletedIsRefused) {
+    auto t = loaded();
+    auto clone = t->Clone();
+    clone->SetRecNo(2);
+    clone->Edit();
+    clone->SetValue("name", "lost");
+    t->SetRecNo(2);
+    t->Delete();
+    EXPECT_THROW(clone->Post(), EDADataError);
+    clone->Cancel();
+    EXPECT_EQ(ids(*t), "ac");
+    EXPECT_TRUE(t->Lookup("name", {"lost"}, "id").isNull());
+}
+
+TEST(MemTable, ControlLockNests) {
+    auto t = loaded();
+    t->DisableControls();
+    t->DisableControls();
+    t->EnableControls();
+    EXPECT_TRUE(t->ControlsDisabled());
+    t->EnableControls();
+    t->EnableControls();
+    EXPECT_FALSE(t->ControlsDisabled());
+    t->DisableControls();
+    EXPECT_TRUE(t->ControlsDisabled());
+}
+
+TEST(MemTable, DeltaRoundTripAndServerAnswer) {
+    auto t = loaded();
+    QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+    t->SetRecNo(2);
+    t->Edit();
+    t->SetValue("name", "beta 2");
+    t->SetValue("modified", when);
+    t->Post();
+    t->Append();
+    t->SetValue("id", "d");
+    t->Post();
+    t->Locate("id", {"c"});
+    t->Delete();
+
+    TDADelta delta = t->BuildDelta();
+    std::vector<TDADelta> back = ReadDeltas(WriteDeltas({delta}, schema()), schema());
+    ASSERT_EQ(back.size(), 1u);
+    const TDADelta& d = back[0];
+    EXPECT_EQ(d.TableName, "Topics");
+    EXPECT_EQ(d.FieldNames, (QStringList{"id", "name", "kind", "modified"}));
+    ASSERT_EQ(d.Changes.size(), 3u);
+    EXPECT_EQ(d.Changes[0].ChangeType(), TDADeltaChangeType::ctUpdate);
+    EXPECT_EQ(d.Changes[0].Old(1).value.toString(), "beta");
+    EXPECT_EQ(d.Changes[0].New(1).value.toString(), "beta 2");
+    EXPECT_TRUE(d.Changes[0].Old(3).present && d.Changes[0].Old(3).IsNull());
+    EXPECT_EQ(d.Changes[0].New(3).value.toDateTime(), when);
+    EXPECT_EQ(d.Changes[1].ChangeType(), TDADeltaChangeType::ctInsert);
+    EXPECT_FALSE(d.Changes[1].Old(0).present);
+    EXPECT_EQ(d.Changes[1].New(0).value.toString(), "d");
+    EXPECT_EQ(d.Changes[1].New(2).value.toInt(), 5);
+    EXPECT_EQ(d.Changes[2].ChangeType(), TDADeltaChangeType::ctDelete);
+    EXPECT_EQ(d.Changes[2].Old(0).value.toString(), "c");
+    EXPECT_FALSE(d.Changes[2].New(0).present);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.Changes[i].RecId(), delta.Changes[i].RecId());
+        for (std::size_t f = 0; f < 4; ++f) {
+            EXPECT_EQ(d.Changes[i].New(f).present, delta.Changes[i].New(f).present);
+            EXPECT_EQ(d.Changes[i].New(f).IsNull(), delta.Changes[i].New(f).IsNull());
+            EXPECT_EQ(d.Changes[i].Old(f).IsNull(), delta.Changes[i].Old(f).IsNull());
+        }
+    }
+
+    // The server refuses the update, accepts and refreshes the insert, accepts the delete.
+    TDADelta answer = back[0];
+    answer.Changes[0].SetStatus(TDAChangeStatus::csFailed, "The topic is locked");
+    answer.Changes[1].SetStatus(TDAChangeStatus::csResolved);
+    answer.Changes[1].New(1) = {true, "named by the server"};
+    answer.Changes[2].SetStatus(TDAChangeStatus::csResolved);
+    std::vector<TDARefusedChange> refused =
+        t->ApplyAnswer(ReadDeltas(WriteDeltas({answer}, schema()), schema()).at(0));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].RecId, delta.Changes[0].RecId());
+    EXPECT_EQ(refused[0].Message, "The topic is locked");
+
+    EXPECT_EQ(ids(*t), "abd");
+    ASSERT_TRUE(t->Locate("id", {"d"}));
+    EXPECT_EQ(t->RowState(), TDARowState::rsUnchanged);
+    EXPECT_EQ(t->Value("name").toString(), "named by the server");
+    TDADelta still = t->BuildDelta();
+    ASSERT_EQ(still.Changes.size(), 1u);
+    EXPECT_EQ(still.Changes[0].ChangeType(), TDADeltaChangeType::ctUpdate);
+    EXPECT_EQ(still.Changes[0].New(1).value.toString(), "beta 2");
+
+    TDADelta other;
+    other.TableName = "Other";
+    EXPECT_THROW(t->ApplyAnswer(other), EDADataError);
+}
+
+TEST(MemTable, OneUpdateCallOverSeveralTables) {
+    auto first = loaded();
+    auto second = loaded();
+    auto untouched = loaded();
+    first->Delete();
+    second->Edit();
+    second->SetValue("kind", 9);
+    second->Post();
+    std::vector<TDAMemTable*> tables{first.get(), untouched.get(), second.get()};
+    std::vector<TDADelta> deltas = PendingDeltas(tables);
+    ASSERT_EQ(deltas.size(), 2u);
+    deltas[0].Changes[0].SetStatus(TDAChangeStatus::csResolved);
+    deltas[1].Changes[0].SetStatus(TDAChangeStatus::csFailed, "no");
+    // The tables share a name here; answers go to the first table of that name.
+    std::vector<TDARefusedChange> refused = ApplyAnswers(tables, {deltas[0]});
+    EXPECT_TRUE(refused.empty());
+    EXPECT_FALSE(first->HasPendingChanges());
+    refused = second->ApplyAnswer(deltas[1]);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].TableName, "Topics");
+    EXPECT_TRUE(second->HasPendingChanges());
+    TDADelta other;
+    other.TableName = "Other";
+    EXPECT_THROW(ApplyAnswers(tables, {other}), EDADataError);
+}
