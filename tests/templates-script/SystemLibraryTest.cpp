@@ -195,3 +195,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemLibrary, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(SystemLibraryFiles, StringListAndStreamRoundTrips) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    Runner r;
+    QString src = QStringLiteral(
+                      "var l := TStringList.Create; l.Add('Café'); l.Add(''); l.Add('end');"
+                      "l.SaveToFile('%1'); var m := TStringList.Create; m.LoadFromFile('%1');"
+                      "Print(m.CommaText); var s := TMemoryStream.Create; s.LoadFromFile('%1');"
+                      "Print(s.Size); s.SaveToFile('%1.copy'); l.Free; m.Free; s.Free;")
+                      .arg(path);
+    EXPECT_EQ(r.run(src).toStdString(), "Café,,end17");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF"
+                                "Caf\xC3\xA9\r\n\r\nend\r\n"));
+    QFile copy(path + ".copy");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
+}
+
+TEST(SystemLibraryFiles, LoadWithoutMarkAndUnwritableTarget) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a\nb\rc");
+    f.close();
+    Runner r;
+    EXPECT_EQ(r.run(QStringLiteral("var l := TStringList.Create; l.LoadFromFile('%1');"
+                                   "Print(l.CommaText);")
+                        .arg(path))
+                  .toStdString(),
+              "a,b,c");
+    const QString bad = dir.filePath("missing-folder/x.txt");
+    EXPECT_EQ(r.run(QStringLiteral("var l := TStringList.Create; l.SaveToFile('%1');").arg(bad))
+                  .toStdString()
+                  .rfind("error: EHostException: Cannot create file", 0),
+              0u);
+}
+
+}  // namespace
