@@ -2,6 +2,7 @@
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.System.h"
 
 #include <algorithm>
+#include <QBuffer>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -399,6 +400,86 @@ void registerStreams(Unit& u) {
     m.addProperty("Position", "Integer", "GetPosition", "SetPosition");
 }
 
+TFxnScriptGraphic& gr(CallContext& c) {
+    auto& g = *static_cast<TFxnScriptGraphic*>(c.self());
+    return g;
+}
+TFxnScriptGraphic& formatted(CallContext& c) {
+    auto& g = gr(c);
+    if (g.Format.isEmpty()) throw EFxnScriptStreamError(QStringLiteral("Abstract error"));
+    return g;
+}
+
+void registerGraphic(Unit& u) {
+    ClassDecl& k = u.addClass(QStringLiteral("TGraphic"));
+    k.addConstructor(QStringLiteral("Create"), {},
+                     [](CallContext& c) { c.setNative(new TFxnScriptGraphic, true); });
+    k.destructor = [](CallContext& c) { delete static_cast<TFxnScriptGraphic*>(c.self()); };
+    auto virt = [](MethodDecl& m) { m.isVirtual = true; };
+    virt(k.addMethod("GetEmpty", {}, "Boolean",
+                     [](CallContext& c) { c.setResult(Value::fromBool(gr(c).Image.isNull())); }));
+    virt(k.addMethod("GetHeight", {}, "Integer",
+                     [](CallContext& c) { c.setResult(Value::fromInt(gr(c).Image.height())); }));
+    virt(k.addMethod("GetWidth", {}, "Integer",
+                     [](CallContext& c) { c.setResult(Value::fromInt(gr(c).Image.width())); }));
+    virt(k.addMethod("LoadFromFile", {p("FileName", "String")}, {}, [](CallContext& c) {
+        auto& g = formatted(c);
+        QImage img;
+        if (!img.loadFromData(readFile(c.argStr(0))))
+            throw EFxnScriptStreamError(QStringLiteral("Unsupported picture data"));
+        g.Image = img;
+    }));
+    virt(k.addMethod("LoadFromStream", {p("Stream", "TStream")}, {}, [](CallContext& c) {
+        auto& g = formatted(c);
+        TFxnScriptStream& s = memoryArg(c, 0);
+        QImage img;
+        if (!img.loadFromData(s.Read(s.Data.size() - s.Position)))
+            throw EFxnScriptStreamError(QStringLiteral("Unsupported picture data"));
+        g.Image = img;
+    }));
+    auto encode = [](TFxnScriptGraphic& g) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        if (!g.Image.save(&buf, g.Format.toLatin1().constData()))
+            throw EFxnScriptStreamError(QStringLiteral("Cannot write the picture"));
+        return bytes;
+    };
+    virt(k.addMethod("SaveToFile", {p("FileName", "String")}, {},
+                     [encode](CallContext& c) { writeFile(c.argStr(0), encode(formatted(c))); }));
+    virt(k.addMethod("SaveToStream", {p("Stream", "TStream")}, {}, [encode](CallContext& c) {
+        QByteArray bytes = encode(formatted(c));
+        memoryArg(c, 0).Write(bytes);
+    }));
+    auto resize = [](TFxnScriptGraphic& g, int w, int h) {
+        QImage img(std::max(0, w), std::max(0, h), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        if (!g.Image.isNull()) {
+            QImage old = g.Image.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < std::min(img.height(), old.height()); ++y)
+                for (int x = 0; x < std::min(img.width(), old.width()); ++x)
+                    img.setPixel(x, y, old.pixel(x, y));
+        }
+        g.Image = img;
+    };
+    virt(k.addMethod("SetHeight", {p("Value", "Integer")}, "Integer", [resize](CallContext& c) {
+        auto& g = formatted(c);
+        resize(g, g.Image.width(), int(c.argInt(0)));
+        c.setResult(Value::fromInt(0));
+    }));
+    virt(k.addMethod(
+        "SetSize", {p("aWidth", "Integer"), p("aHeight", "Integer")}, {},
+        [resize](CallContext& c) { resize(formatted(c), int(c.argInt(0)), int(c.argInt(1))); }));
+    virt(k.addMethod("SetWidth", {p("Value", "Integer")}, "Integer", [resize](CallContext& c) {
+        auto& g = formatted(c);
+        resize(g, int(c.argInt(0)), g.Image.height());
+        c.setResult(Value::fromInt(0));
+    }));
+    k.addProperty("Empty", "Boolean", "GetEmpty");
+    k.addProperty("Height", "Integer", "GetHeight", "SetHeight");
+    k.addProperty("Width", "Integer", "GetWidth", "SetWidth");
+}
+
 }  // namespace
 
 // ---- Native objects -------------------------------------------------------------------------
@@ -598,6 +679,8 @@ void TFxnScriptStream::Write(const QByteArray& bytes) {
 bool ReleaseSystemObject(const QString& aClassName, void* aNative) {
     if (aClassName == QLatin1String("TStrings") || aClassName == QLatin1String("TStringList")) {
         delete static_cast<TFxnScriptStringList*>(aNative);
+    } else if (aClassName == QLatin1String("TGraphic")) {
+        delete static_cast<TFxnScriptGraphic*>(aNative);
     } else if (aClassName == QLatin1String("TList")) {
         delete static_cast<TFxnScriptObjectList*>(aNative);
     } else if (aClassName == QLatin1String("TStream") ||
@@ -626,10 +709,10 @@ void TDwsReg_System::RegisterInUnit(Unit& u) {
     u.addConstant(QStringLiteral("rfReplaceAll"), QStringLiteral("Integer"), 0);
     u.addConstant(QStringLiteral("rfIgnoreCase"), QStringLiteral("Integer"), 1);
     registerStringReplace(u);
-    u.addClass(QStringLiteral("TGraphic"));
     registerList(u);
     registerStrings(u);
     registerStreams(u);
+    registerGraphic(u);
 }
 
 void TDwsReg_Functions::RegisterInUnit(Unit& u) {

@@ -2,14 +2,16 @@
 // string lists, object lists and streams) and the global text and colour functions that open the
 // unit "FxnApi".
 //
-// Native objects: TStrings/TStringList wrap a TFxnScriptStringList, TList a TFxnScriptObjectList
-// (both hold the script objects themselves), TStream/TMemoryStream a TFxnScriptStream (a byte
-// buffer with a position; a plain TStream has no storage and fails reads and writes with
-// "Abstract error"). Objects a script creates are owned: Free runs the destructor once, a second
-// use is the engine's "Object already destroyed" run-time error, and an object dropped without
-// Free is freed through ReleaseSystemObject from the engine's release hook.
+// Native objects: TGraphic wraps a TFxnScriptGraphic, TStrings/TStringList wrap a
+// TFxnScriptStringList, TList a TFxnScriptObjectList (both hold the script objects themselves),
+// TStream/TMemoryStream a TFxnScriptStream (a byte buffer with a position; a plain TStream has no
+// storage and fails reads and writes with "Abstract error"). Objects a script creates are owned:
+// Free runs the destructor once, a second use is the engine's "Object already destroyed" run-time
+// error, and an object dropped without Free is freed through ReleaseSystemObject from the engine's
+// release hook.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,6 +59,14 @@ struct TFxnScriptStream {
     qint64 Position = 0;
     QByteArray Read(qint64 count);
     void Write(const QByteArray& bytes);
+};
+
+// The native graphic: a picture in a format (a file suffix such as "png"); one without a format
+// (created by a script) holds no picture, and loading, saving and resizing fail with
+// "Abstract error".
+struct TFxnScriptGraphic {
+    QString Format;
+    QImage Image;
 };
 
 // Frees a native object of the system library that a script dropped undestroyed; false when the

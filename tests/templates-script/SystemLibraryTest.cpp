@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "templates/Fxn.Cli.Scripter.DWS.Reg.System.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
 using namespace fxn;
@@ -174,6 +175,14 @@ const Case kCases[] = {
      "error: EHostException: Access violation: stream is nil"},
     {"MissingFile", "var a := TMemoryStream.Create; a.LoadFromFile('/nonexistent/x.bin');",
      "error: EHostException: Cannot open file \"/nonexistent/x.bin\". No such file or directory"},
+    // A graphic created by a script holds no picture format.
+    {"GraphicWithoutFormat",
+     "var g := TGraphic.Create; Print(g.Empty); Print(g.Width); Print(g.Height); g.Free;",
+     "True00"},
+    {"GraphicLoadNeedsAFormat", "var g := TGraphic.Create; g.LoadFromFile('x.png');",
+     "error: EHostException: Abstract error"},
+    {"GraphicResizeNeedsAFormat", "var g := TGraphic.Create; g.Width := 3;",
+     "error: EHostException: Abstract error"},
     // Global functions forwarding to the utility and string services.
     {"HtmlFunctions",
      "Print(HTMLEncode('<a&b>')); Print('|'); Print(HTMLDecode('&lt;x&gt;')); Print('|');"
@@ -237,6 +246,36 @@ TEST(SystemLibraryFiles, LoadWithoutMarkAndUnwritableTarget) {
                   .toStdString()
                   .rfind("error: EHostException: Cannot create file", 0),
               0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A graphic that holds a picture, as API members hand them out: resized, saved through a memory
+// stream and loaded back into a second one.
+TEST(SystemLibraryGraphic, PictureThroughAStream) {
+    script::Engine engine;
+    TFxnCliServiceScripter_DWS_Registration reg;
+    reg.RegisterAll(engine);
+    QString out;
+    engine.output = [&out](const QString& s) { out += s; };
+    script::Unit& u = engine.addUnit("TestPictures");
+    u.dependencies << "FxnSystem";
+    u.addFunction("NewPicture", {}, "TGraphic", [](script::CallContext& c) {
+        auto* g = new TFxnScriptGraphic;
+        g->Format = "png";
+        c.setResult(c.newObject("TGraphic", g, true));
+    });
+    QList<script::Message> msgs;
+    auto prog = engine.compile(
+        "var a := NewPicture; a.SetSize(4, 3); var s := TMemoryStream.Create; a.SaveToStream(s);"
+        "Print(s.Size > 0); var b := NewPicture; s.Position := 0; b.LoadFromStream(s);"
+        "Print(b.Width); Print(b.Height); Print(b.Empty); a.Height := 7; Print(a.Height);",
+        "t", false, msgs);
+    ASSERT_FALSE(prog->hasErrors()) << msgs.value(0).text.toStdString();
+    ASSERT_TRUE(engine.execute(*prog, msgs)) << msgs.value(0).text.toStdString();
+    EXPECT_EQ(out.toStdString(), "True43False7");
 }
 
 }  // namespace
