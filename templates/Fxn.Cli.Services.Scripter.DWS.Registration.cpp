@@ -2,6 +2,10 @@
 // per-compile binding of the API's global instances.
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "templates/Fxn.Cli.Scripter.DWS.Reg.System.h"
+
 namespace fxn {
 
 using namespace fxn::script;
@@ -24,6 +28,8 @@ TFxnCliServiceScripter_DWS_Registration::TFxnCliServiceScripter_DWS_Registration
 void TFxnCliServiceScripter_DWS_Registration::inject(container::Container& c) {
     if (c.isRegistered<IFxnServiceDebugLogging>())
         FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+    if (c.isRegistered<IFxnCliServiceUtils>()) FSvcUtils = &c.resolve<IFxnCliServiceUtils>();
+    if (c.isRegistered<IFxnCliServiceStrings>()) FSvcStrings = &c.resolve<IFxnCliServiceStrings>();
 }
 
 void TFxnCliServiceScripter_DWS_Registration::AddApiRegistrar(
@@ -84,32 +90,11 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterSystem(Engine& anEngine)
         FRegistered = true;
         Unit& u = anEngine.addUnit(QStringLiteral("FxnSystem"));
         u.implicit = true;
-        u.addConstant(QStringLiteral("rfReplaceAll"), QStringLiteral("Integer"), 1);
-        u.addConstant(QStringLiteral("rfIgnoreCase"), QStringLiteral("Integer"), 2);
-        u.addFunction(QStringLiteral("StringReplace"),
-                      {ParamDecl{"s", "String"}, ParamDecl{"oldPattern", "String"},
-                       ParamDecl{"newPattern", "String"},
-                       ParamDecl{"flags", "array of Integer", ParamMode::Const}},
-                      QStringLiteral("String"), [](CallContext& c) {
-                          QString s = c.argStr(0), from = c.argStr(1), to = c.argStr(2);
-                          bool all = false, ignoreCase = false;
-                          Value flags = c.arg(3);
-                          for (int k = 0; k < flags.count(); ++k) {
-                              all |= flags.item(k).asInt() == 1;
-                              ignoreCase |= flags.item(k).asInt() == 2;
-                          }
-                          Qt::CaseSensitivity cs =
-                              ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                          if (!from.isEmpty()) {
-                              if (all) {
-                                  s.replace(from, to, cs);
-                              } else {
-                                  qsizetype i = s.indexOf(from, 0, cs);
-                                  if (i >= 0) s.replace(i, from.size(), to);
-                              }
-                          }
-                          c.setResult(Value::fromStr(s));
-                      });
+        TDwsReg_System().RegisterInUnit(u);
+        auto previous = anEngine.releaseHook;
+        anEngine.releaseHook = [previous](const QString& className, void* native) {
+            if (!ReleaseSystemObject(className, native) && previous) previous(className, native);
+        };
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
             FSvcDebugLogging->LogException(
@@ -124,6 +109,15 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterFxnApi(Engine& anEngine)
         u.implicit = true;
         u.dependencies << QStringLiteral("FxnSystem");
         // The generation context; its members come with its API family.
+        if (!FSvcUtils) {
+            FOwnUtils = std::make_shared<TFxnCliServiceUtils>();
+            FSvcUtils = FOwnUtils.get();
+        }
+        if (!FSvcStrings) {
+            FOwnStrings = std::make_shared<TFxnCliServiceStrings>();
+            FSvcStrings = FOwnStrings.get();
+        }
+        TDwsReg_Functions(*FSvcUtils, *FSvcStrings).RegisterInUnit(u);
         u.addClass(QStringLiteral("TFxnGeneratorInfo"));
         for (auto& r : FRegistrars) r->RegisterInUnit(u);
         u.addInstance(QStringLiteral("FxnGeneratorInfo"), QStringLiteral("TFxnGeneratorInfo"));

@@ -16,6 +16,8 @@
 namespace fxn {
 
 class TFxnGeneratorInfo;
+class IFxnCliServiceUtils;
+class IFxnCliServiceStrings;
 
 FXN_DECLARE_EXCEPTION(EFxnScripterRegistration, Exception);
 
@@ -75,6 +77,11 @@ private:
     void DoOnAfterInitUnitTable_FxnApi(script::InstanceBinder& aBinder);
 
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
+    // The services the global text functions forward to; own instances when none was injected.
+    IFxnCliServiceUtils* FSvcUtils = nullptr;
+    IFxnCliServiceStrings* FSvcStrings = nullptr;
+    std::shared_ptr<IFxnCliServiceUtils> FOwnUtils;
+    std::shared_ptr<IFxnCliServiceStrings> FOwnStrings;
     TFxnGeneratorInfo** FAddress_GeneratorInfo = nullptr;
     bool FRegistered = false;
     std::vector<std::unique_ptr<TDwsRegistrar>> FRegistrars;
