@@ -602,6 +602,13 @@ QByteArray TRVHTMLSavingData::AddColorAttribute(const QByteArray& name, TColor c
     return " " + name + "=" + RVHTMLColor(color, true);
 }
 
+QByteArray TRVHTMLSavingData::GetExtraIMGStr(int width, int height, bool noSize) const {
+    QByteArray r = Has(rvsoNoHypertextImageBorders) ? " border=0 " : " ";
+    if (Has(rvsoImageSizes) && !noSize)
+        r += "width=" + QByteArray::number(width) + " height=" + QByteArray::number(height) + " ";
+    return r;
+}
+
 QByteArray TRVHTMLSavingData::Encode(const TRVStyle& style, const QString& text) const {
     return RVEncodeHTML(text, Has(rvsoUTF8), style.DefCodePage);
 }

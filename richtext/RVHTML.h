@@ -96,6 +96,8 @@ public:
                                const QString& def) const;
     QByteArray AddColorAttribute(const QByteArray& name, TColor color) const;
     QByteArray Encode(const TRVStyle& style, const QString& text) const;
+    // " border=0 " (or " ") then, with rvsoImageSizes and without noSize, "width=W height=H ".
+    QByteArray GetExtraIMGStr(int width, int height, bool noSize) const;
     void StoreSaveOptions() { FOldSaveOptionsArray.push_back(SaveOptions); }
     void RestoreSaveOptions();
     void BeginSavingSubDoc(bool changeIndent);

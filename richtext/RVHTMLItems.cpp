@@ -120,6 +120,40 @@ QByteArray rectCSS(const TRVStyle& st, const TRVRectItemInfo& r, int height, boo
     return parts.join(' ');
 }
 
+// "hspace=H vspace=V" in HTML pixels of the spacing with the outer spacings.
+QByteArray spaceAttrs(const TRVStyle& st, const TRVRectItemInfo& r, const TRVHTMLSavingData& sd) {
+    return "hspace=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(st, r.Spacing + r.OuterHSpacing)) +
+           " vspace=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(st, r.Spacing + r.OuterVSpacing));
+}
+
+// The align attribute of a picture written without CSS.
+QByteArray alignAttr(TRVVAlign a, const TRVHTMLSavingData& sd) {
+    const char* v = nullptr;
+    switch (a) {
+        case rvvaMiddle:
+            v = "middle";
+            break;
+        case rvvaAbsTop:
+            v = "top";
+            break;
+        case rvvaAbsBottom:
+            v = "absbottom";
+            break;
+        case rvvaAbsMiddle:
+            v = "absmiddle";
+            break;
+        case rvvaLeft:
+            v = "left";
+            break;
+        case rvvaRight:
+            v = "right";
+            break;
+        default:
+            return {};
+    }
+    return " align=" + sd.GetStrAttrVal(v);
+}
+
 void savePictureItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
     auto& g = static_cast<TRVGraphicItemInfo&>(*d.GetItem(itemNo));
     const TRVStyle& st = styleOf(d);
@@ -140,15 +174,21 @@ void savePictureItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDa
     QList<QByteArray> parts;
     const bool explicitSize = g.ImageWidth > 0 || g.ImageHeight > 0;
     const int w = g.GetImageWidth(&st), h = g.GetImageHeight(&st);
+    if (!sd.UseCSS && (g.BorderWidth > 0 || sd.Has(rvsoNoHypertextImageBorders)))
+        parts << "border=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(st, g.BorderWidth));
     if ((sd.Has(rvsoImageSizes) && !g.NoHTMLImageSize) || explicitSize)
         parts << "width=" + sd.GetIntAttrVal(w) + " height=" + sd.GetIntAttrVal(h);
     parts << "alt=\"" + sd.Encode(st, RVEscapeHTMLAttr(g.Alt)) + "\"";
+    if (!sd.UseCSS && g.Spacing > 0) parts << spaceAttrs(st, g, sd);
     if (!g.Hint.isEmpty()) parts << sd.Encode(st, RVMakeHTMLTitleAttr(g.Hint));
-    const QByteArray css = rectCSS(st, g, h, false, false);
-    if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    if (sd.UseCSS) {
+        const QByteArray css = rectCSS(st, g, h, false, false);
+        if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    }
     const QByteArray rect = " " + parts.join(' ') + " ";
-    put(s, "<img" + rect + "src=\"" + sd.Encode(st, RVPercentEncodeURL(withSlashes(loc))) + "\"" +
-               sd.GetEndingSlash() + ">");
+    put(s, "<img" + (sd.UseCSS ? QByteArray() : alignAttr(g.VAlign, sd)) + rect + "src=\"" +
+               sd.Encode(st, RVPercentEncodeURL(withSlashes(loc))) + "\"" + sd.GetEndingSlash() +
+               ">");
 }
 
 void saveBulletItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
@@ -161,11 +201,15 @@ void saveBulletItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
     if (def || loc.isEmpty()) return;  // no image lists in this model
     loc.replace(u'\\', u'/');
     QList<QByteArray> parts;
-    const QByteArray css = rectCSS(st, b, 0, false, false);
-    if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    if (sd.UseCSS) {
+        const QByteArray css = rectCSS(st, b, 0, false, false);
+        if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    }
     parts << "alt=\"" + sd.Encode(st, b.Alt) + "\"";
     if (!b.Hint.isEmpty()) parts << sd.Encode(st, RVMakeHTMLTitleAttr(b.Hint));
-    put(s, "<img" + QByteArray(sd.Has(rvsoNoHypertextImageBorders) ? " border=0 " : " ") +
+    if (!sd.UseCSS && b.Spacing > 0) parts << spaceAttrs(st, b, sd);
+    put(s, "<img" +
+               sd.GetExtraIMGStr(b.GetImageWidth(&st), b.GetImageHeight(&st), b.NoHTMLImageSize) +
                parts.join(' ') + " src=\"" + sd.Encode(st, loc) + "\"" + sd.GetEndingSlash() + ">");
 }
 
@@ -269,10 +313,23 @@ void saveMarkerText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
     const auto k = level->ListType;
     if (k == rvlstDecimalLeadingZero || k == rvlstLowerGreek) return;
     if (k == rvlstPicture) {
-        if (!level->Picture) return;
-        const QString loc = RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor);
+        bool def = true;
+        QString loc;
+        if (sd.OnHTMLSaveImage)
+            sd.OnHTMLSaveImage(d, itemNo, sd.Path, sd.CurrentFileColor, loc, def);
+        if (def)
+            loc = level->Picture
+                      ? RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor)
+                      : QString();
         if (loc.isEmpty()) return;
-        put(s, "<img alt=\"\" src=\"" + sd.Encode(st, RVPercentEncodeURL(loc)) + "\"" +
+        sd.StoreSaveOptions();
+        if (!level->Picture) sd.SaveOptions.Exclude(rvsoImageSizes);
+        const QByteArray extra =
+            level->Picture ? sd.GetExtraIMGStr(level->Picture->Width(), level->Picture->Height(),
+                                               m.NoHTMLImageSize)
+                           : sd.GetExtraIMGStr(0, 0, m.NoHTMLImageSize);
+        sd.RestoreSaveOptions();
+        put(s, "<img" + extra + "src=\"" + sd.Encode(st, RVPercentEncodeURL(loc)) + "\"" +
                    (m.Hidden ? QByteArray(" style = \"display : none;\"") : QByteArray()) +
                    sd.GetEndingSlash() + ">" + "\r\n");
         return;
