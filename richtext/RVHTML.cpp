@@ -482,7 +482,7 @@ void Walker::notes() {
 }
 
 QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
-                   const QByteArray& sep) {
+                   const QByteArray& sep, const char* quote) {
     const TRVStyle& st = *data.GetRVStyle();
     auto px = [&](int v) {
         return QByteArray::number(int(std::llround(
@@ -491,6 +491,36 @@ QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
     QByteArray s = "margin: " + px(sd.TopMargin) + "px " + px(sd.RightMargin) + "px " +
                    px(sd.BottomMargin) + "px " + px(sd.LeftMargin) + "px;";
     if (pageColor != clNone) s += sep + "background-color: " + RVHTMLColor(pageColor) + ";";
+    const TRVGraphic& pic = sd.BackgroundImage;
+    if (sd.BackgroundStyle > 0 && sd.BackgroundStyle <= 8 && pic && !pic->Empty()) {
+        bool def = true;
+        QString loc;
+        if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(data, -1, sd.Path, pageColor, loc, def);
+        if (def) loc = RVSaveSharedImage(sd, data, -1, pic, pageColor);
+        if (!loc.isEmpty()) {
+            if (!loc.startsWith(QLatin1String("\\\\")) && !(loc.size() > 1 && loc[1] == u':'))
+                loc.replace(u'\\', u'/');
+            const QByteArray q = quote;
+            s += sep + "background-image: url(" + q + sd.Encode(st, loc) + q + ");";
+            static const char* const repeat[] = {"",          "no-repeat", "repeat",
+                                                 "repeat",    "no-repeat", "no-repeat",
+                                                 "no-repeat", "no-repeat", "no-repeat"};
+            static const char* const position[] = {"",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "center center",
+                                                   "top left",
+                                                   "top right",
+                                                   "bottom left",
+                                                   "bottom right"};
+            const int bs = sd.BackgroundStyle;
+            s += sep + "background-repeat: " + repeat[bs] + ";" + sep +
+                 "background-attachment: " + (bs == 3 ? "scroll" : "fixed") + ";";
+            if (bs == 1) s += sep + "background-size: 100% 100%;";
+            if (bs >= 4) s += sep + "background-position: " + position[bs] + ";";
+        }
+    }
     return s;
 }
 
@@ -536,7 +566,7 @@ void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageCol
             o.line("<!--");
         if (!sd.Has(rvsoInlineCSS)) {
             o.line("body {");
-            o.line(sd.CSSIndentStep + bodyCSS(data, sd, pageColor, CRLF + sd.CSSIndentStep));
+            o.line(sd.CSSIndentStep + bodyCSS(data, sd, pageColor, CRLF + sd.CSSIndentStep, "\""));
             o.line("}");
             if (sd.ExternalCSS.isEmpty()) {
                 if (sd.Level == 0) {
@@ -560,7 +590,7 @@ void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageCol
                "\" rel=\"stylesheet\"" + slash + ">");
     o.line("</head>");
     o.w("<body");
-    if (sd.Has(rvsoInlineCSS)) o.w(" style=\"" + bodyCSS(data, sd, pageColor, " ") + "\"");
+    if (sd.Has(rvsoInlineCSS)) o.w(" style=\"" + bodyCSS(data, sd, pageColor, " ", "'") + "\"");
     o.line(">");
 }
 
@@ -715,6 +745,10 @@ bool RVSaveHTMLToStreamEx(TRVDocument& doc, QIODevice& stream, const QString& pa
     sd.ExternalCSS = externalCSS;
     sd.CSSVersion = true;
     sd.UseCSS = true;
+    if (TRVDataRootProperties* root = doc.GetRootProperties()) {
+        sd.BackgroundStyle = root->BackgroundStyle;
+        sd.BackgroundImage = root->BackgroundImage;
+    }
     return RVSaveHTMLDataToStream(doc, stream, doc.GetColor(), sd);
 }
 

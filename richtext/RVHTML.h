@@ -72,6 +72,11 @@ public:
     TColor CurrentFileColor = clNone;
     TRVSaveOptions SaveOptions;
     bool UseCSS = true;
+    // The page background of the whole-document write (style 0 = no picture, 1 stretched,
+    // 2 tiled, 3 tiled and scrolled, 4 centred, 5..8 top-left, top-right, bottom-left,
+    // bottom-right); only the page head reads it, sub-documents have none.
+    int BackgroundStyle = 0;
+    TRVGraphic BackgroundImage;
     bool CSSVersion = true;
     bool PercentEncodedURL = false;  // targets are already percent-encoded
     QByteArray Indent, IndentStep = " ", CSSIndentStep = " ";
