@@ -452,6 +452,27 @@ QList<QByteArray> cellBorderCSS(const TRVStyle& st, const TRVTableItemInfo& t, T
     return cb;
 }
 
+// Table and cell background styles, in their stored order (0: colour only).
+enum { ibColor, ibStretched, ibTiled, ibCentered };
+
+// The location of a table or cell background picture, with slashes and encoded; empty when
+// there is none.
+QByteArray itemBackgroundLocation(TRVHTMLSavingData& sd, TCustomRVData& d, const QString& fileName,
+                                  const TRVGraphic& image, TColor colour) {
+    QString loc;
+    if (!fileName.isEmpty() && sd.Has(rvsoUseItemImageFileNames))
+        loc = fileName.contains(u'?') ? fileName : QDir(sd.Path).relativeFilePath(fileName);
+    bool def = true;
+    QString asked;
+    if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(d, -1, sd.Path, colour, asked, def);
+    if (!def)
+        loc = asked;
+    else if (loc.isEmpty())
+        loc = savePicture(sd, image, colour);
+    if (loc.isEmpty()) return {};
+    return sd.Encode(styleOf(d), withSlashes(loc));
+}
+
 void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
     auto& t = static_cast<TRVTableItemInfo&>(*d.GetItem(itemNo));
     const TRVStyle& st = styleOf(d);
@@ -507,6 +528,17 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
             }
             if (!wholeHTMLPixels(st, t.BorderWidth))
                 ts << "border-width: " + RVGetCSSSize(st, t.BorderWidth) + ";";
+        }
+        const bool tableBack =
+            t.BackgroundStyle != ibColor && t.BackgroundImage && !t.BackgroundImage->Empty();
+        if (tableBack && t.BackgroundStyle == ibStretched)
+            ts << "background-size: 100% 100%; background-repeat: no-repeat;";
+        if (tableBack && t.BackgroundStyle == ibCentered)
+            ts << "background-position: center center; background-repeat: no-repeat;";
+        if (tableBack && sd.CSSVersion) {
+            const QByteArray loc = itemBackgroundLocation(sd, d, t.BackgroundImageFileName,
+                                                          t.BackgroundImage, t.Color);
+            if (!loc.isEmpty()) ts << "background-image: url('" + loc + "');";
         }
         if (t.Color != clNone) {
             ts << "background-color: " + RVHTMLColor(t.Color) + ";";
@@ -568,6 +600,25 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
                         st, t, cell->BorderColor != clNone ? cell->BorderColor : t.CellBorderColor,
                         cell->BorderLightColor != clNone ? cell->BorderLightColor
                                                          : t.CellBorderLightColor);
+                if (cell->BackgroundStyle != ibColor && cell->BackgroundImage &&
+                    !cell->BackgroundImage->Empty()) {
+                    const int bs = cell->BackgroundStyle;
+                    const QByteArray pos = bs == ibStretched  ? "100%"
+                                           : bs == ibCentered ? "center center"
+                                                              : "left top";
+                    const QByteArray rep =
+                        bs == ibStretched || bs == ibCentered ? "no-repeat" : "repeat";
+                    QByteArray image;
+                    if (sd.CSSVersion) {
+                        const QByteArray loc =
+                            itemBackgroundLocation(sd, d, cell->BackgroundImageFileName,
+                                                   cell->BackgroundImage, cell->Color);
+                        if (!loc.isEmpty()) image = "url('" + loc + "')";
+                    }
+                    if (!image.isEmpty()) cs << "background-image: " + image + ";";
+                    cs << "background-position: " + pos + ";";
+                    cs << "background-repeat: " + rep + ";";
+                }
                 if (t.CellBorderWidth > 0) hiddenSides(cs, cell->VisibleBorders);
                 if (cell->Color != t.Color || t.Opacity != 100000 || cell->Opacity != 100000) {
                     if (cell->Color != clNone) {

@@ -20,7 +20,14 @@ TableLines oneCell(const std::function<void(TRVTableItemInfo&)>& setup, TRVSaveO
     t->Cell(0, 0)->AddText(QStringLiteral("x"), 0, 0);
     setup(*t);
     d->AddItem(std::move(t), 0);
-    const QByteArray out = html(*d, o);
+    TRVHTMLSavingData sd;  // background pictures are at "bg/back.png"
+    sd.OnHTMLSaveImage = [](TCustomRVData&, int itemNo, const QString&, TColor, QString& loc,
+                            bool& def) {
+        EXPECT_EQ(itemNo, -1);
+        loc = QStringLiteral("bg\\back.png");
+        def = false;
+    };
+    const QByteArray out = html(*d, o, {}, &sd);
     TableLines r;
     for (const QByteArray& line : out.split('\n')) {
         const QByteArray l = line.trimmed();
@@ -138,13 +145,48 @@ TEST(TableHTML, BordersBackgroundsAndSizes) {
         {"strict: percent width", [](TRVTableItemInfo& t) { t.Cell(0, 0)->BestWidth = -25; }, true,
          "<table border=0 style=\"border-width: 0px; border-spacing: 2px;\">",
          "<td style=\"padding: 1px; width: 25%;\">"},
+        {"stretched table background, tiled cell background",
+         [](TRVTableItemInfo& t) {
+             t.BackgroundStyle = 1;
+             t.BackgroundImage = pngPicture(qRgb(5, 5, 5));
+             t.Cell(0, 0)->BackgroundStyle = 2;
+             t.Cell(0, 0)->BackgroundImage = pngPicture(qRgb(6, 6, 6));
+         },
+         false,
+         "<table border=0 cellpadding=1 cellspacing=2 style=\"border-width: 0px; background-size: "
+         "100% 100%; background-repeat: no-repeat; background-image: url('bg/back.png'); "
+         "border-spacing: 2px;\">",
+         "<td style=\"padding: 1px; background-image: url('bg/back.png'); background-position: "
+         "left top; background-repeat: repeat;\">"},
+        {"centred table background, stretched cell background",
+         [](TRVTableItemInfo& t) {
+             t.BackgroundStyle = 3;
+             t.BackgroundImage = pngPicture(qRgb(5, 5, 5));
+             t.Cell(0, 0)->BackgroundStyle = 1;
+             t.Cell(0, 0)->BackgroundImage = pngPicture(qRgb(6, 6, 6));
+         },
+         false,
+         "<table border=0 cellpadding=1 cellspacing=2 style=\"border-width: 0px; "
+         "background-position: center center; background-repeat: no-repeat; background-image: "
+         "url('bg/back.png'); border-spacing: 2px;\">",
+         "<td style=\"padding: 1px; background-image: url('bg/back.png'); background-position: "
+         "100%; background-repeat: no-repeat;\">"},
+        {"background style without a picture writes nothing",
+         [](TRVTableItemInfo& t) {
+             t.BackgroundStyle = 2;
+             t.Cell(0, 0)->BackgroundStyle = 3;
+         },
+         false,
+         "<table border=0 cellpadding=1 cellspacing=2 style=\"border-width: 0px; border-spacing: "
+         "2px;\">",
+         "<td style=\"padding: 1px;\">"},
     };
     for (const TableCase& c : cases) {
         TRVSaveOptions o = editorOptions();
         if (c.strict) o.Include(rvsoMarkersAsText);
         const TableLines r = oneCell(c.setup, o);
-        EXPECT_EQ(r.table, QByteArray(c.table)) << c.name;
-        EXPECT_EQ(r.td, QByteArray(c.td)) << c.name;
+        EXPECT_EQ(r.table.toStdString(), c.table) << c.name;
+        EXPECT_EQ(r.td.toStdString(), c.td) << c.name;
     }
 }
 
