@@ -310,6 +310,25 @@ bool Walker::linkStart(int itemNo, const QByteArray& cls) {
     return true;
 }
 
+// The direction of the last (atEnd) or first strongly directed character of a text; the
+// fallback when it has none.
+TRVBiDiMode strongDirection(const QString& text, bool atEnd, TRVBiDiMode fallback) {
+    const int n = int(text.size());
+    for (int k = 0; k < n; ++k) {
+        const QChar c = text[atEnd ? n - 1 - k : k];
+        switch (c.direction()) {
+            case QChar::DirL:
+                return rvbdLeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return rvbdRightToLeft;
+            default:
+                break;
+        }
+    }
+    return fallback;
+}
+
 void Walker::textItem(int itemNo) {
     TCustomRVItemInfo* item = d_.GetItem(itemNo);
     const int n = d_.ItemCount();
@@ -338,6 +357,18 @@ void Walker::textItem(int itemNo) {
     const TFontInfo& f = st_.TextStyles[size_t(item->StyleNo)];
     o_.w(RVMakeHTMLText(item->ItemText, f.FontName, f.Options.Has(rvteoHTMLCode), nextSpace, last,
                         start, sd_.Has(rvsoUTF8)));
+    // A direction mark where an item of explicit direction, against the paragraph's, meets an
+    // item of the other direction.
+    const TRVBiDiMode dir = f.BiDiMode;
+    if (!paraLast && dir != rvbdUnspecified &&
+        (dir == rvbdRightToLeft) != (d_.GetParaBiDiMode(item->ParaNo) == rvbdRightToLeft)) {
+        const TRVBiDiMode nextDir = d_.GetItemBiDiMode(itemNo + 1);
+        const TCustomRVItemInfo* next = d_.GetItem(itemNo + 1);
+        if (nextDir != dir && strongDirection(item->ItemText, true, dir) == dir &&
+            strongDirection(next->StyleNo >= 0 ? next->ItemText : QString(), false, nextDir) ==
+                nextDir)
+            o_.w(dir == rvbdRightToLeft ? "&lrm;" : "&rlm;");
+    }
 }
 
 void Walker::Content() {
