@@ -1,6 +1,7 @@
 #include "richtext/RVCSS.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "richtext/RVHTMLText.h"
 
@@ -72,14 +73,67 @@ QByteArray vAlignOf(const TCustomRVFontInfo& s) {
     return {};
 }
 
-QByteArray decorationOf(const TCustomRVFontInfo& s) {
+// Underlined, in the hover state also through the hover underline effect.
+bool underlinedIn(const TCustomRVFontInfo& s, bool hover) {
+    return s.Style.Has(fsUnderline) || (hover && s.HoverEffects.Has(rvheUnderline));
+}
+
+QByteArray decorationOf(const TCustomRVFontInfo& s, bool hover = false) {
     QList<QByteArray> parts;
-    if (s.Style.Has(fsUnderline) && s.UnderlineType == rvutNormal && s.UnderlineColor == clNone &&
+    if (underlinedIn(s, hover) && s.UnderlineType == rvutNormal && s.UnderlineColor == clNone &&
         s.HoverUnderlineColor == clNone)
         parts << "underline";
     if (s.Style.Has(fsStrikeOut)) parts << "line-through";
     if (s.StyleEx.Has(rvfsOverline)) parts << "overline";
     return parts.isEmpty() ? QByteArray("none") : parts.join(' ');
+}
+
+// The underline drawn as a bottom border ("border-bottom: dotted 1px #ff0000"), empty for a
+// plain underline or a style that is not underlined.
+QByteArray underlineBorderOf(const TCustomRVFontInfo& s, bool hover) {
+    if (!underlinedIn(s, hover)) return {};
+    TColor color = s.UnderlineColor;
+    if (hover && s.HoverUnderlineColor != clNone) color = s.HoverUnderlineColor;
+    QByteArray w;
+    if (s.UnderlineType != rvutNormal || color != clNone || s.HoverUnderlineColor != clNone) {
+        const int points = std::abs(s.SizeDouble) / 2;
+        const int one = points <= 22 ? 1 : (points - 23) / 15 + 2;
+        auto px = [](const char* kind, int n) {
+            return QByteArray(kind) + " " + QByteArray::number(n) + "px";
+        };
+        switch (s.UnderlineType) {
+            case rvutNormal:
+                w = px("solid", one);
+                break;
+            case rvutThick:
+                w = px("solid", 2 * one);
+                break;
+            case rvutDouble:
+                w = "double";
+                break;
+            case rvutDotted:
+                w = px("dotted", one);
+                break;
+            case rvutThickDotted:
+                w = px("dotted", 2 * one);
+                break;
+            case rvutDashed:
+            case rvutLongDashed:
+            case rvutDashDotted:
+            case rvutDashDotDotted:
+                w = px("dashed", one);
+                break;
+            default:
+                w = px("dashed", 2 * one);
+                break;
+        }
+    }
+    if (color != clNone) w += " " + RVHTMLColor(color);
+    return w.isEmpty() ? QByteArray() : "border-bottom: " + w;
+}
+
+TColor hoverColorOf(const TRVStyle& style, const TCustomRVFontInfo& s) {
+    return s.HoverColor != clNone ? s.HoverColor : style.HoverColor;
 }
 
 QByteArray colorOrTransparent(TColor c) {
@@ -274,6 +328,8 @@ QByteArray RVTextStyleCSS(const TRVStyle& style, const TFontInfo& s, const TFont
     const QByteArray deco = decorationOf(s);
     if (!b || decorationOf(*b) != deco || (link && deco == "none"))
         put("text-decoration: " + deco + ";");
+    const QByteArray border = underlineBorderOf(s, false);
+    if (!border.isEmpty() && (!b || underlineBorderOf(*b, false) != border)) put(border + ";");
     return out;
 }
 
@@ -506,6 +562,25 @@ QByteArray RVStyleCSS(const TRVStyle& style, TRVSaveCSSOptions options, const QB
         else if (n > 0 && !t0.Jump && t0.BackColor == clNone && !noDef)
             base = &t0;
         out += "{" + CRLF + RVTextStyleCSS(style, s, base, true, utf8, s.Jump, indent) + "}" + CRLF;
+        const TColor hc = hoverColorOf(style, s);
+        if (s.Jump && (hc != clNone || s.HoverBackColor != clNone || !s.HoverEffects.Empty())) {
+            QByteArray hover;
+            Emitter put(hover, true, indent);
+            const bool baseLink = base && base->Jump;
+            if ((!baseLink && hc != clNone) || (base && hoverColorOf(style, *base) != hc))
+                put("color: " + RVHTMLColor(hc) + ";");
+            if ((!baseLink && s.HoverBackColor != clNone) ||
+                (base && base->HoverBackColor != s.HoverBackColor))
+                put("background-color: " + RVHTMLColor(s.HoverBackColor) + ";");
+            const bool hu = s.HoverEffects.Has(rvheUnderline);
+            if ((!baseLink && hu) || (base && base->HoverEffects.Has(rvheUnderline) != hu))
+                put("text-decoration: " + decorationOf(s, true) + ";");
+            if (underlinedIn(s, true) && s.HoverUnderlineColor != clNone) {
+                const QByteArray border = underlineBorderOf(s, true);
+                if (!border.isEmpty()) put(border + ";");
+            }
+            out += "a.rvts" + num + ":hover" + CRLF + "{" + CRLF + hover + "}" + CRLF;
+        }
     }
     out += "/* ========== Para Styles ========== */" + CRLF;
     const int np = int(style.ParaStyles.size());

@@ -310,6 +310,25 @@ bool Walker::linkStart(int itemNo, const QByteArray& cls) {
     return true;
 }
 
+// The direction of the last (atEnd) or first strongly directed character of a text; the
+// fallback when it has none.
+TRVBiDiMode strongDirection(const QString& text, bool atEnd, TRVBiDiMode fallback) {
+    const int n = int(text.size());
+    for (int k = 0; k < n; ++k) {
+        const QChar c = text[atEnd ? n - 1 - k : k];
+        switch (c.direction()) {
+            case QChar::DirL:
+                return rvbdLeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return rvbdRightToLeft;
+            default:
+                break;
+        }
+    }
+    return fallback;
+}
+
 void Walker::textItem(int itemNo) {
     TCustomRVItemInfo* item = d_.GetItem(itemNo);
     const int n = d_.ItemCount();
@@ -338,6 +357,18 @@ void Walker::textItem(int itemNo) {
     const TFontInfo& f = st_.TextStyles[size_t(item->StyleNo)];
     o_.w(RVMakeHTMLText(item->ItemText, f.FontName, f.Options.Has(rvteoHTMLCode), nextSpace, last,
                         start, sd_.Has(rvsoUTF8)));
+    // A direction mark where an item of explicit direction, against the paragraph's, meets an
+    // item of the other direction.
+    const TRVBiDiMode dir = f.BiDiMode;
+    if (!paraLast && dir != rvbdUnspecified &&
+        (dir == rvbdRightToLeft) != (d_.GetParaBiDiMode(item->ParaNo) == rvbdRightToLeft)) {
+        const TRVBiDiMode nextDir = d_.GetItemBiDiMode(itemNo + 1);
+        const TCustomRVItemInfo* next = d_.GetItem(itemNo + 1);
+        if (nextDir != dir && strongDirection(item->ItemText, true, dir) == dir &&
+            strongDirection(next->StyleNo >= 0 ? next->ItemText : QString(), false, nextDir) ==
+                nextDir)
+            o_.w(dir == rvbdRightToLeft ? "&lrm;" : "&rlm;");
+    }
 }
 
 void Walker::Content() {
@@ -482,7 +513,7 @@ void Walker::notes() {
 }
 
 QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
-                   const QByteArray& sep) {
+                   const QByteArray& sep, const char* quote) {
     const TRVStyle& st = *data.GetRVStyle();
     auto px = [&](int v) {
         return QByteArray::number(int(std::llround(
@@ -491,6 +522,36 @@ QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
     QByteArray s = "margin: " + px(sd.TopMargin) + "px " + px(sd.RightMargin) + "px " +
                    px(sd.BottomMargin) + "px " + px(sd.LeftMargin) + "px;";
     if (pageColor != clNone) s += sep + "background-color: " + RVHTMLColor(pageColor) + ";";
+    const TRVGraphic& pic = sd.BackgroundImage;
+    if (sd.BackgroundStyle > 0 && sd.BackgroundStyle <= 8 && pic && !pic->Empty()) {
+        bool def = true;
+        QString loc;
+        if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(data, -1, sd.Path, pageColor, loc, def);
+        if (def) loc = RVSaveSharedImage(sd, data, -1, pic, pageColor);
+        if (!loc.isEmpty()) {
+            if (!loc.startsWith(QLatin1String("\\\\")) && !(loc.size() > 1 && loc[1] == u':'))
+                loc.replace(u'\\', u'/');
+            const QByteArray q = quote;
+            s += sep + "background-image: url(" + q + sd.Encode(st, loc) + q + ");";
+            static const char* const repeat[] = {"",          "no-repeat", "repeat",
+                                                 "repeat",    "no-repeat", "no-repeat",
+                                                 "no-repeat", "no-repeat", "no-repeat"};
+            static const char* const position[] = {"",
+                                                   "",
+                                                   "",
+                                                   "",
+                                                   "center center",
+                                                   "top left",
+                                                   "top right",
+                                                   "bottom left",
+                                                   "bottom right"};
+            const int bs = sd.BackgroundStyle;
+            s += sep + "background-repeat: " + repeat[bs] + ";" + sep +
+                 "background-attachment: " + (bs == 3 ? "scroll" : "fixed") + ";";
+            if (bs == 1) s += sep + "background-size: 100% 100%;";
+            if (bs >= 4) s += sep + "background-position: " + position[bs] + ";";
+        }
+    }
     return s;
 }
 
@@ -536,7 +597,7 @@ void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageCol
             o.line("<!--");
         if (!sd.Has(rvsoInlineCSS)) {
             o.line("body {");
-            o.line(sd.CSSIndentStep + bodyCSS(data, sd, pageColor, CRLF + sd.CSSIndentStep));
+            o.line(sd.CSSIndentStep + bodyCSS(data, sd, pageColor, CRLF + sd.CSSIndentStep, "\""));
             o.line("}");
             if (sd.ExternalCSS.isEmpty()) {
                 if (sd.Level == 0) {
@@ -560,7 +621,7 @@ void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageCol
                "\" rel=\"stylesheet\"" + slash + ">");
     o.line("</head>");
     o.w("<body");
-    if (sd.Has(rvsoInlineCSS)) o.w(" style=\"" + bodyCSS(data, sd, pageColor, " ") + "\"");
+    if (sd.Has(rvsoInlineCSS)) o.w(" style=\"" + bodyCSS(data, sd, pageColor, " ", "'") + "\"");
     o.line(">");
 }
 
@@ -600,6 +661,13 @@ QByteArray TRVHTMLSavingData::AddStrAttribute(const TRVStyle& style, const QByte
 QByteArray TRVHTMLSavingData::AddColorAttribute(const QByteArray& name, TColor color) const {
     if (color == clNone) return {};
     return " " + name + "=" + RVHTMLColor(color, true);
+}
+
+QByteArray TRVHTMLSavingData::GetExtraIMGStr(int width, int height, bool noSize) const {
+    QByteArray r = Has(rvsoNoHypertextImageBorders) ? " border=0 " : " ";
+    if (Has(rvsoImageSizes) && !noSize)
+        r += "width=" + QByteArray::number(width) + " height=" + QByteArray::number(height) + " ";
+    return r;
 }
 
 QByteArray TRVHTMLSavingData::Encode(const TRVStyle& style, const QString& text) const {
@@ -708,6 +776,10 @@ bool RVSaveHTMLToStreamEx(TRVDocument& doc, QIODevice& stream, const QString& pa
     sd.ExternalCSS = externalCSS;
     sd.CSSVersion = true;
     sd.UseCSS = true;
+    if (TRVDataRootProperties* root = doc.GetRootProperties()) {
+        sd.BackgroundStyle = root->BackgroundStyle;
+        sd.BackgroundImage = root->BackgroundImage;
+    }
     return RVSaveHTMLDataToStream(doc, stream, doc.GetColor(), sd);
 }
 

@@ -72,6 +72,11 @@ public:
     TColor CurrentFileColor = clNone;
     TRVSaveOptions SaveOptions;
     bool UseCSS = true;
+    // The page background of the whole-document write (style 0 = no picture, 1 stretched,
+    // 2 tiled, 3 tiled and scrolled, 4 centred, 5..8 top-left, top-right, bottom-left,
+    // bottom-right); only the page head reads it, sub-documents have none.
+    int BackgroundStyle = 0;
+    TRVGraphic BackgroundImage;
     bool CSSVersion = true;
     bool PercentEncodedURL = false;  // targets are already percent-encoded
     QByteArray Indent, IndentStep = " ", CSSIndentStep = " ";
@@ -96,6 +101,8 @@ public:
                                const QString& def) const;
     QByteArray AddColorAttribute(const QByteArray& name, TColor color) const;
     QByteArray Encode(const TRVStyle& style, const QString& text) const;
+    // " border=0 " (or " ") then, with rvsoImageSizes and without noSize, "width=W height=H ".
+    QByteArray GetExtraIMGStr(int width, int height, bool noSize) const;
     void StoreSaveOptions() { FOldSaveOptionsArray.push_back(SaveOptions); }
     void RestoreSaveOptions();
     void BeginSavingSubDoc(bool changeIndent);

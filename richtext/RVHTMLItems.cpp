@@ -120,6 +120,40 @@ QByteArray rectCSS(const TRVStyle& st, const TRVRectItemInfo& r, int height, boo
     return parts.join(' ');
 }
 
+// "hspace=H vspace=V" in HTML pixels of the spacing with the outer spacings.
+QByteArray spaceAttrs(const TRVStyle& st, const TRVRectItemInfo& r, const TRVHTMLSavingData& sd) {
+    return "hspace=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(st, r.Spacing + r.OuterHSpacing)) +
+           " vspace=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(st, r.Spacing + r.OuterVSpacing));
+}
+
+// The align attribute of a picture written without CSS.
+QByteArray alignAttr(TRVVAlign a, const TRVHTMLSavingData& sd) {
+    const char* v = nullptr;
+    switch (a) {
+        case rvvaMiddle:
+            v = "middle";
+            break;
+        case rvvaAbsTop:
+            v = "top";
+            break;
+        case rvvaAbsBottom:
+            v = "absbottom";
+            break;
+        case rvvaAbsMiddle:
+            v = "absmiddle";
+            break;
+        case rvvaLeft:
+            v = "left";
+            break;
+        case rvvaRight:
+            v = "right";
+            break;
+        default:
+            return {};
+    }
+    return " align=" + sd.GetStrAttrVal(v);
+}
+
 void savePictureItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
     auto& g = static_cast<TRVGraphicItemInfo&>(*d.GetItem(itemNo));
     const TRVStyle& st = styleOf(d);
@@ -140,15 +174,21 @@ void savePictureItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDa
     QList<QByteArray> parts;
     const bool explicitSize = g.ImageWidth > 0 || g.ImageHeight > 0;
     const int w = g.GetImageWidth(&st), h = g.GetImageHeight(&st);
+    if (!sd.UseCSS && (g.BorderWidth > 0 || sd.Has(rvsoNoHypertextImageBorders)))
+        parts << "border=" + sd.GetIntAttrVal(RVGetAsHTMLPixels(st, g.BorderWidth));
     if ((sd.Has(rvsoImageSizes) && !g.NoHTMLImageSize) || explicitSize)
         parts << "width=" + sd.GetIntAttrVal(w) + " height=" + sd.GetIntAttrVal(h);
     parts << "alt=\"" + sd.Encode(st, RVEscapeHTMLAttr(g.Alt)) + "\"";
+    if (!sd.UseCSS && g.Spacing > 0) parts << spaceAttrs(st, g, sd);
     if (!g.Hint.isEmpty()) parts << sd.Encode(st, RVMakeHTMLTitleAttr(g.Hint));
-    const QByteArray css = rectCSS(st, g, h, false, false);
-    if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    if (sd.UseCSS) {
+        const QByteArray css = rectCSS(st, g, h, false, false);
+        if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    }
     const QByteArray rect = " " + parts.join(' ') + " ";
-    put(s, "<img" + rect + "src=\"" + sd.Encode(st, RVPercentEncodeURL(withSlashes(loc))) + "\"" +
-               sd.GetEndingSlash() + ">");
+    put(s, "<img" + (sd.UseCSS ? QByteArray() : alignAttr(g.VAlign, sd)) + rect + "src=\"" +
+               sd.Encode(st, RVPercentEncodeURL(withSlashes(loc))) + "\"" + sd.GetEndingSlash() +
+               ">");
 }
 
 void saveBulletItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
@@ -161,11 +201,15 @@ void saveBulletItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
     if (def || loc.isEmpty()) return;  // no image lists in this model
     loc.replace(u'\\', u'/');
     QList<QByteArray> parts;
-    const QByteArray css = rectCSS(st, b, 0, false, false);
-    if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    if (sd.UseCSS) {
+        const QByteArray css = rectCSS(st, b, 0, false, false);
+        if (!css.isEmpty()) parts << "style=\"" + css + "\"";
+    }
     parts << "alt=\"" + sd.Encode(st, b.Alt) + "\"";
     if (!b.Hint.isEmpty()) parts << sd.Encode(st, RVMakeHTMLTitleAttr(b.Hint));
-    put(s, "<img" + QByteArray(sd.Has(rvsoNoHypertextImageBorders) ? " border=0 " : " ") +
+    if (!sd.UseCSS && b.Spacing > 0) parts << spaceAttrs(st, b, sd);
+    put(s, "<img" +
+               sd.GetExtraIMGStr(b.GetImageWidth(&st), b.GetImageHeight(&st), b.NoHTMLImageSize) +
                parts.join(' ') + " src=\"" + sd.Encode(st, loc) + "\"" + sd.GetEndingSlash() + ">");
 }
 
@@ -269,10 +313,23 @@ void saveMarkerText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
     const auto k = level->ListType;
     if (k == rvlstDecimalLeadingZero || k == rvlstLowerGreek) return;
     if (k == rvlstPicture) {
-        if (!level->Picture) return;
-        const QString loc = RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor);
+        bool def = true;
+        QString loc;
+        if (sd.OnHTMLSaveImage)
+            sd.OnHTMLSaveImage(d, itemNo, sd.Path, sd.CurrentFileColor, loc, def);
+        if (def)
+            loc = level->Picture
+                      ? RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor)
+                      : QString();
         if (loc.isEmpty()) return;
-        put(s, "<img alt=\"\" src=\"" + sd.Encode(st, RVPercentEncodeURL(loc)) + "\"" +
+        sd.StoreSaveOptions();
+        if (!level->Picture) sd.SaveOptions.Exclude(rvsoImageSizes);
+        const QByteArray extra =
+            level->Picture ? sd.GetExtraIMGStr(level->Picture->Width(), level->Picture->Height(),
+                                               m.NoHTMLImageSize)
+                           : sd.GetExtraIMGStr(0, 0, m.NoHTMLImageSize);
+        sd.RestoreSaveOptions();
+        put(s, "<img" + extra + "src=\"" + sd.Encode(st, RVPercentEncodeURL(loc)) + "\"" +
                    (m.Hidden ? QByteArray(" style = \"display : none;\"") : QByteArray()) +
                    sd.GetEndingSlash() + ">" + "\r\n");
         return;
@@ -314,6 +371,108 @@ QByteArray tableWidth(const TRVStyle& st, int bestWidth) {
     return QByteArray::number(RVGetAsHTMLPixels(st, bestWidth));
 }
 
+// Table border styles, in their stored order.
+enum { tbRaised, tbLowered, tbColor, tbRaisedColor, tbLoweredColor };
+
+// "border-color: a b b a; border-style: solid;" (the cell form has a space before the colon).
+QByteArray fourColors(TColor a, TColor b, bool cellForm) {
+    return QByteArray(cellForm ? "border-color : " : "border-color: ") + RVHTMLColor(a) + " " +
+           RVHTMLColor(b) + " " + RVHTMLColor(b) + " " + RVHTMLColor(a) + "; border-style: solid;";
+}
+
+// A colour at an opacity (100000 = opaque): the plain colour, else rgba().
+QByteArray opacityColor(TColor c, int opacity) {
+    if (opacity == 100000) return RVHTMLColor(c);
+    const TColor rgb = RVColorToRGB(c);
+    return "rgba(" + QByteArray::number(rgb & 0xFF) + "," + QByteArray::number((rgb >> 8) & 0xFF) +
+           "," + QByteArray::number((rgb >> 16) & 0xFF) + "," +
+           RVCSSPoints(opacity / 100000.0, false) + ")";
+}
+
+// True when a length converts to HTML pixels and back to itself.
+bool wholeHTMLPixels(const TRVStyle& st, int value) {
+    const int px = RVGetAsHTMLPixels(st, value);
+    int back;
+    switch (st.Units) {
+        case rvstuTwips:
+            back = px * 15;
+            break;
+        case rvstuEMU:
+            back = px * 9525;
+            break;
+        default:
+            back = int(std::lround(px * double(st.UnitsPixelsPerInch) / 96.0));
+    }
+    return back == value;
+}
+
+// "border-top: none;" ... for each side that is not visible.
+void hiddenSides(QList<QByteArray>& out, const TRVBooleanRect& v) {
+    if (!v.Top) out << "border-top: none;";
+    if (!v.Right) out << "border-right: none;";
+    if (!v.Bottom) out << "border-bottom: none;";
+    if (!v.Left) out << "border-left: none;";
+}
+
+QList<QByteArray> cellBorderCSS(const TRVStyle& st, const TRVTableItemInfo& t, TColor dark,
+                                TColor light) {
+    QList<QByteArray> cb;
+    const int cpx = RVGetAsHTMLPixels(st, t.CellBorderWidth);
+    const int tpx = RVGetAsHTMLPixels(st, t.BorderWidth);
+    const bool givenByAttr =
+        wholeHTMLPixels(st, t.CellBorderWidth) &&
+        ((t.CellBorderWidth == t.BorderWidth && tpx <= 1) || (cpx == 1 && tpx >= 2));
+    if (!givenByAttr) cb << "border-width : " + RVGetCSSSize(st, t.CellBorderWidth) + ";";
+    if (t.CellBorderWidth > 0) {
+        switch (t.CellBorderStyle) {
+            case tbRaised:
+                cb << "border-style: outset;";
+                break;
+            case tbLowered:
+                cb << "border-style: inset;";
+                break;
+            case tbColor:
+                cb << "border-color: " + RVHTMLColor(dark) + "; border-style: solid;";
+                break;
+            case tbRaisedColor:
+                cb << fourColors(light, dark, true);
+                break;
+            case tbLoweredColor:
+                cb << fourColors(dark, light, true);
+                break;
+            default:
+                break;
+        }
+    }
+    if (t.CellVPadding == t.CellHPadding)
+        cb << "padding: " + RVGetCSSSize(st, t.CellPadding) + ";";
+    else
+        cb << "padding: " + RVGetCSSSize(st, t.CellVPadding) + " " +
+                  RVGetCSSSize(st, t.CellHPadding) + ";";
+    return cb;
+}
+
+// Table and cell background styles, in their stored order (0: colour only).
+enum { ibColor, ibStretched, ibTiled, ibCentered };
+
+// The location of a table or cell background picture, with slashes and encoded; empty when
+// there is none.
+QByteArray itemBackgroundLocation(TRVHTMLSavingData& sd, TCustomRVData& d, const QString& fileName,
+                                  const TRVGraphic& image, TColor colour) {
+    QString loc;
+    if (!fileName.isEmpty() && sd.Has(rvsoUseItemImageFileNames))
+        loc = fileName.contains(u'?') ? fileName : QDir(sd.Path).relativeFilePath(fileName);
+    bool def = true;
+    QString asked;
+    if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(d, -1, sd.Path, colour, asked, def);
+    if (!def)
+        loc = asked;
+    else if (loc.isEmpty())
+        loc = savePicture(sd, image, colour);
+    if (loc.isEmpty()) return {};
+    return sd.Encode(styleOf(d), withSlashes(loc));
+}
+
 void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
     auto& t = static_cast<TRVTableItemInfo&>(*d.GetItem(itemNo));
     const TRVStyle& st = styleOf(d);
@@ -333,42 +492,89 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
                                  QByteArray::number(RVGetAsHTMLPixels(st, t.CellPadding)), {}) +
                  sd.AddAttribute("cellspacing",
                                  QByteArray::number(RVGetAsHTMLPixels(st, avgSpacing)), {});
+    if (!sd.CSSVersion) {
+        if (t.BorderStyle == tbColor) attrs += sd.AddColorAttribute("bordercolor", t.BorderColor);
+        if (t.BorderStyle == tbRaisedColor)
+            attrs += sd.AddColorAttribute("bordercolorlight", t.BorderLightColor) +
+                     sd.AddColorAttribute("bordercolordark", t.BorderColor);
+        if (t.BorderStyle == tbLoweredColor)
+            attrs += sd.AddColorAttribute("bordercolorlight", t.BorderColor) +
+                     sd.AddColorAttribute("bordercolordark", t.BorderLightColor);
+        if (t.Color != clNone) attrs += " bgcolor=" + RVHTMLColor(t.Color, true);
+    }
     // Table style.
     QList<QByteArray> ts;
-    if (t.BorderWidth < 1) ts << "border-width: 0px;";
-    if (t.Color != clNone) ts << "background-color: " + RVHTMLColor(t.Color) + ";";
-    if (avgSpacing < 0) {
-        ts << "border-collapse: collapse;";
-    } else {
-        const int h = std::max(0, t.CellHSpacing), v = std::max(0, t.CellVSpacing);
-        ts << (h == v ? "border-spacing: " + RVGetCSSSize(st, h) + ";"
-                      : "border-spacing: " + RVGetCSSSize(st, h) + " " + RVGetCSSSize(st, v) + ";");
-        if (h < t.BorderHSpacing || v < t.BorderVSpacing) {
-            const int ph = std::max(0, t.BorderHSpacing - t.CellHSpacing);
-            const int pv = std::max(0, t.BorderVSpacing - t.CellVSpacing);
-            if (ph + pv > 0)
-                ts << (ph == pv
-                           ? "padding: " + RVGetCSSSize(st, ph) + ";"
-                           : "padding: " + RVGetCSSSize(st, pv) + " " + RVGetCSSSize(st, ph) + ";");
+    if (sd.UseCSS) {
+        if (t.BorderWidth < 1) {
+            ts << "border-width: 0px;";
+        } else {
+            switch (t.BorderStyle) {
+                case tbLowered:
+                    ts << "border-style: inset;";
+                    break;
+                case tbColor:
+                    if (sd.CSSVersion)
+                        ts << "border-color: " + RVHTMLColor(t.BorderColor) +
+                                  "; border-style: solid;";
+                    break;
+                case tbRaisedColor:
+                    ts << fourColors(t.BorderLightColor, t.BorderColor, false);
+                    break;
+                case tbLoweredColor:
+                    ts << fourColors(t.BorderColor, t.BorderLightColor, false);
+                    break;
+                default:
+                    break;
+            }
+            if (!wholeHTMLPixels(st, t.BorderWidth))
+                ts << "border-width: " + RVGetCSSSize(st, t.BorderWidth) + ";";
         }
-    }
-    const int paraNo = t.ParaNo;
-    if (paraNo >= 0 && paraNo < int(st.ParaStyles.size())) {
-        const auto a = st.ParaStyles[size_t(paraNo)].Alignment;
-        if (a == rvaRight) ts << "margin: 0px 0px 0px auto;";
-        if (a == rvaCenter) ts << "margin: 0px auto;";
+        const bool tableBack =
+            t.BackgroundStyle != ibColor && t.BackgroundImage && !t.BackgroundImage->Empty();
+        if (tableBack && t.BackgroundStyle == ibStretched)
+            ts << "background-size: 100% 100%; background-repeat: no-repeat;";
+        if (tableBack && t.BackgroundStyle == ibCentered)
+            ts << "background-position: center center; background-repeat: no-repeat;";
+        if (tableBack && sd.CSSVersion) {
+            const QByteArray loc = itemBackgroundLocation(sd, d, t.BackgroundImageFileName,
+                                                          t.BackgroundImage, t.Color);
+            if (!loc.isEmpty()) ts << "background-image: url('" + loc + "');";
+        }
+        if (t.Color != clNone) {
+            ts << "background-color: " + RVHTMLColor(t.Color) + ";";
+            if (t.Opacity != 100000)
+                ts << "background-color: " + opacityColor(t.Color, t.Opacity) + ";";
+        }
+        if (avgSpacing < 0) {
+            ts << "border-collapse: collapse;";
+        } else {
+            const int h = std::max(0, t.CellHSpacing), v = std::max(0, t.CellVSpacing);
+            ts << (h == v ? "border-spacing: " + RVGetCSSSize(st, h) + ";"
+                          : "border-spacing: " + RVGetCSSSize(st, h) + " " + RVGetCSSSize(st, v) +
+                                ";");
+            if (h < t.BorderHSpacing || v < t.BorderVSpacing) {
+                const int ph = std::max(0, t.BorderHSpacing - t.CellHSpacing);
+                const int pv = std::max(0, t.BorderVSpacing - t.CellVSpacing);
+                if (ph + pv > 0)
+                    ts << (ph == pv ? "padding: " + RVGetCSSSize(st, ph) + ";"
+                                    : "padding: " + RVGetCSSSize(st, pv) + " " +
+                                          RVGetCSSSize(st, ph) + ";");
+            }
+        }
+        if (t.BorderWidth > 0) hiddenSides(ts, t.VisibleBorders);
+        const int paraNo = t.ParaNo;
+        if (paraNo >= 0 && paraNo < int(st.ParaStyles.size())) {
+            const auto a = st.ParaStyles[size_t(paraNo)].Alignment;
+            if (a == rvaRight) ts << "margin: 0px 0px 0px auto;";
+            if (a == rvaCenter) ts << "margin: 0px auto;";
+        }
     }
     if (!ts.isEmpty()) attrs += " style=\"" + ts.join(' ') + "\"";
     put(s, sd.Indent + "<table" + attrs + ">\r\n");
-    // Cell border CSS.
-    QList<QByteArray> cb;
-    if (t.CellBorderWidth > 0 && t.CellBorderWidth != t.BorderWidth)
-        cb << "border-width : " + RVGetCSSSize(st, t.CellBorderWidth) + ";";
-    if (t.CellVPadding == t.CellHPadding)
-        cb << "padding: " + RVGetCSSSize(st, t.CellPadding) + ";";
-    else
-        cb << "padding: " + RVGetCSSSize(st, t.CellVPadding) + " " +
-                  RVGetCSSSize(st, t.CellHPadding) + ";";
+    // Cell border CSS, once for the table and again for a cell with its own border colours.
+    const QList<QByteArray> cb =
+        sd.UseCSS ? cellBorderCSS(st, t, t.CellBorderColor, t.CellBorderLightColor)
+                  : QList<QByteArray>();
     sd.BeginSavingSubDoc(true);
     static const char* const valign[] = {"top", "middle", "bottom", ""};
     for (const TRVTableRow& row : t.Rows) {
@@ -388,8 +594,50 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
             }
             ca += sd.AddAttribute("valign", valign[cell->VAlign], {});
             QList<QByteArray> cs = cb;
-            if (cell->Color != t.Color && cell->Color != clNone)
-                cs << "background-color: " + RVHTMLColor(cell->Color) + ";";
+            if (sd.UseCSS) {
+                if (cell->BorderColor != clNone || cell->BorderLightColor != clNone)
+                    cs = cellBorderCSS(
+                        st, t, cell->BorderColor != clNone ? cell->BorderColor : t.CellBorderColor,
+                        cell->BorderLightColor != clNone ? cell->BorderLightColor
+                                                         : t.CellBorderLightColor);
+                if (cell->BackgroundStyle != ibColor && cell->BackgroundImage &&
+                    !cell->BackgroundImage->Empty()) {
+                    const int bs = cell->BackgroundStyle;
+                    const QByteArray pos = bs == ibStretched  ? "100%"
+                                           : bs == ibCentered ? "center center"
+                                                              : "left top";
+                    const QByteArray rep =
+                        bs == ibStretched || bs == ibCentered ? "no-repeat" : "repeat";
+                    QByteArray image;
+                    if (sd.CSSVersion) {
+                        const QByteArray loc =
+                            itemBackgroundLocation(sd, d, cell->BackgroundImageFileName,
+                                                   cell->BackgroundImage, cell->Color);
+                        if (!loc.isEmpty()) image = "url('" + loc + "')";
+                    }
+                    if (!image.isEmpty()) cs << "background-image: " + image + ";";
+                    cs << "background-position: " + pos + ";";
+                    cs << "background-repeat: " + rep + ";";
+                }
+                if (t.CellBorderWidth > 0) hiddenSides(cs, cell->VisibleBorders);
+                if (cell->Color != t.Color || t.Opacity != 100000 || cell->Opacity != 100000) {
+                    if (cell->Color != clNone) {
+                        cs << "background-color: " + RVHTMLColor(cell->Color) + ";";
+                        if (cell->Opacity != 100000)
+                            cs << "background-color: " + opacityColor(cell->Color, cell->Opacity) +
+                                      ";";
+                    }
+                }
+                if (strict) {
+                    if (cell->BestWidth < 0)
+                        cs << "width: " + QByteArray::number(-cell->BestWidth) + "%;";
+                    else if (cell->BestWidth > 0)
+                        cs << "width: " + RVGetCSSSize(st, cell->BestWidth) + ";";
+                    if (cell->BestHeight > 0)
+                        cs << "height: " + RVGetCSSSize(st, cell->BestHeight + 2 * t.CellVPadding) +
+                                  ";";
+                }
+            }
             if (!cs.isEmpty()) ca += " style=\"" + cs.join(' ') + "\"";
             put(s, sd.Indent + "<td" + ca + ">\r\n");
             sd.IncIndent();

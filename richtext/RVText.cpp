@@ -23,6 +23,81 @@ bool itemHidden(TCustomRVData& d, const TCustomRVItemInfo& item) {
     return nt && nt->Hidden;
 }
 
+// The ASCII text of a "Symbol" byte in 8-bit output.
+const char* symbolByteText(int b) {
+    if ((b >= 0xA7 && b <= 0xAA) || b == 0xB7 || b == 0xD7 || b == 0xE0) return "*";
+    switch (b) {
+        case 0xAB:
+            return "<->";
+        case 0xAC:
+            return "<-";
+        case 0xAE:
+            return "->";
+        case 0xB1:
+            return "+/-";
+        case 0xDB:
+            return "<=>";
+        case 0xDC:
+            return "<=";
+        case 0xDE:
+            return "=>";
+        default:
+            return "?";
+    }
+}
+
+// The ASCII text of a "Wingdings" byte in 8-bit output.
+QString wingdingsByteText(int b) {
+    auto in = [b](int lo, int hi) { return b >= lo && b <= hi; };
+    if (b == 0x4A) return QStringLiteral(":)");
+    if (b == 0x4B) return QStringLiteral(":|");
+    if (b == 0x4C) return QStringLiteral(":(");
+    if (b == 0x6A) return QStringLiteral("et");
+    if (b == 0x6B) return QStringLiteral("&");
+    if (in(0x6C, 0x6E) || in(0x71, 0x77) || in(0x7A, 0x7C) || in(0x9E, 0xC2))
+        return QStringLiteral("*");
+    if (b == 0x6F || b == 0x70) return QStringLiteral("[ ]");
+    if (b == 0x78 || b == 0xFD) return QStringLiteral("[x]");
+    if (in(0x80, 0x89)) return u'(' + QString::number(b - 0x80) + u')';
+    if (in(0x8B, 0x94)) return u'(' + QString::number(b - 0x8B) + u')';
+    if (b == 0xD7 || b == 0xDB || b == 0xDF) return QStringLiteral("<-");
+    if (b == 0xD8 || b == 0xDC || b == 0xE0) return QStringLiteral("->");
+    if (b == 0xD9 || b == 0xDD || b == 0xE1 || b == 0xE9 || b == 0xF1) return QStringLiteral("^");
+    if (b == 0xDE || b == 0xE2 || b == 0xEA || b == 0xF2 || b == 0xFC) return QStringLiteral("v");
+    if (b == 0xE7 || b == 0xEF) return QStringLiteral("=>");
+    if (b == 0xE8 || b == 0xF0) return QStringLiteral("<=");
+    if (b == 0xF3) return QStringLiteral("<=>");
+    if (b == 0xFE) return QStringLiteral("[v]");
+    return QStringLiteral("?");
+}
+
+const TRVStyle* styleOfData(TCustomRVData& d) {
+    return d.GetRVStyle();
+}
+
+}  // namespace
+
+QString RVSymbolTextForANSI(const QString& text, const QString& fontName) {
+    const int font = RVSymbolFontNo(fontName);
+    if (font != 0 && font != 1) return text;
+    QString out;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        QByteArray bytes;
+        if (c >= 0xF000 && c <= 0xF0FF)
+            bytes = QByteArray(1, char(c & 0xFF));
+        else if (c < 0xF000)
+            bytes = RVEncodeToCodePage(QString(ch), 1252);
+        for (const char b : bytes) {
+            const int v = static_cast<unsigned char>(b);
+            out += font == 0 ? QString::fromLatin1(symbolByteText(v)) : wingdingsByteText(v);
+        }
+    }
+    return out;
+}
+
+namespace {
+
 QString noteText(TCustomRVNoteItemInfo& note, TRVTextSavingData& sd) {
     return note.Document ? RVDocumentText(*note.Document, sd, false) : QString();
 }
@@ -56,11 +131,15 @@ QString builtInText(TCustomRVData& d, int itemNo, TRVTextSavingData& sd) {
                 case rvlstImageListCounter:
                     return QStringLiteral("* ");
                 case rvlstUnicodeBullet:
+                    if (sd.ForANSI && l.Font)
+                        return RVSymbolTextForANSI(l.FormatStringW, l.Font->Name) + u' ';
                     return l.FormatStringW + u' ';
                 case rvlstDecimalLeadingZero:
                 case rvlstLowerGreek:
                     return {};
                 default:
+                    if (sd.ForANSI && l.Font)
+                        return RVSymbolTextForANSI(m.DisplayString, l.Font->Name) + u' ';
                     return m.DisplayString + u' ';
             }
         }
@@ -116,6 +195,10 @@ QString RVItemAsText(TCustomRVData& d, int itemNo, TRVTextSavingData& sd) {
     if (item->StyleNo >= 0) {
         if (sd.TextOnly && itemHidden(d, *item)) return {};
         if (ev && ev->SaveItemToFile(sd.Path, d, itemNo, rvsfText, supplied)) return supplied;
+        const TRVStyle* st = styleOfData(d);
+        if (sd.ForANSI && st && item->StyleNo < int(st->TextStyles.size()))
+            return RVSymbolTextForANSI(item->ItemText,
+                                       st->TextStyles[size_t(item->StyleNo)].FontName);
         return item->ItemText;
     }
     if (sd.TextOnly && (itemHidden(d, *item) || !item->GetBoolValue(rvbpAlwaysInText))) return {};

@@ -4,7 +4,8 @@
 // horizontal lines as rows of "-" or "=". Endnotes follow the text after a separator line.
 // UTF-16 little-endian, or a code page converted with iconv.
 //
-// Symbol-font text is written as it is stored (the glyph tables are not built yet). Table
+// Symbol-font text is written as it is stored in UTF-16 output (the glyph tables are not built
+// yet); in 8-bit output "Symbol" and "Wingdings" text becomes ASCII look-alikes. Table
 // separators left empty in the table mean CR LF.
 #pragma once
 
@@ -24,6 +25,11 @@ public:
     bool WriteSignature = false;
     QString Path;
 };
+
+// Symbol-font text for 8-bit output: "Symbol" and "Wingdings" glyph bytes (U+F000..U+F0FF
+// or Windows-1252 bytes) become ASCII look-alikes ("->", "(1)", "[x]", "?" for the rest);
+// other fonts are left unchanged.
+QString RVSymbolTextForANSI(const QString& text, const QString& fontName);
 
 // The text of one item (the owner may supply it through OnSaveItemToFile).
 QString RVItemAsText(TCustomRVData& data, int itemNo, TRVTextSavingData& sd);
