@@ -137,7 +137,7 @@ const std::uint32_t kSystemColours[] = {
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
     0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
 
-// Reads a Delphi-style integer: decimal, or hexadecimal after "$" (also "0x").
+// Reads a Pascal-style integer: decimal, or hexadecimal after "$" (also "0x").
 bool ReadInteger(const QString& text, qlonglong& value) {
     QString t = text.trimmed();
     bool negative = false;
