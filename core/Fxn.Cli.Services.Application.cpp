@@ -236,7 +236,8 @@ void TFxnPrintedLines::Flush() {
 }
 
 bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
-                                            const QString& aScriptText) {
+                                            const QString& aScriptText,
+                                            TFxnPrintedLines& aPrinted) {
     // The data-aware controls of every table group stay disabled while the script runs; there
     // is no data connection module yet, so only the closing line is written.
     struct DoneLine {
@@ -265,7 +266,7 @@ bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
 
     FSvcLogging->LogInfo(FxnTr("Running") + QLatin1String("..."), kGlobalTag);
     const bool ran = aScripter.RunScript(true);
-    if (FPrintedLines) FPrintedLines->Flush();
+    aPrinted.Flush();
     if (!ran) DoLogScriptMessages(aScripter.GetMessagesRuntime());
     return ran;
 }
@@ -314,10 +315,8 @@ int TFxnCliServiceApplication::DoHandleScript() {
         // gets one raw line per printed line.
         TFxnPrintedLines printed(FSvcLogging);
         scripter->OnPrint().Add([&printed](const QString& aText) { printed.Add(aText); });
-        FPrintedLines = &printed;
 
-        if (DoRunScript(*scripter, scriptText)) result = 0;
-        FPrintedLines = nullptr;
+        if (DoRunScript(*scripter, scriptText, printed)) result = 0;
         scripter->SetVariableAddress_GeneratorInfo(nullptr);
     }
 

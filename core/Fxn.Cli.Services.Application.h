@@ -85,7 +85,8 @@ private:
     int DoHandleScript();
     bool DoOpenProject(const QString& aProjectPath);
     QString DoReadScriptFile(const QString& aFileName);
-    bool DoRunScript(IFxnCliServiceScripter& aScripter, const QString& aScriptText);
+    bool DoRunScript(IFxnCliServiceScripter& aScripter, const QString& aScriptText,
+                     TFxnPrintedLines& aPrinted);
     void DoLogScriptMessages(const TFxnScriptMessageList& aMessages);
     bool TerminateRequested();
     void EnsureApplicationObject();
@@ -102,7 +103,6 @@ private:
     IFxnCliServiceStrings* FSvcStrings = nullptr;
     container::Container* FContainer = nullptr;
     int FMutexHandle = -1;
-    TFxnPrintedLines* FPrintedLines = nullptr;  // while a script runs
     std::unique_ptr<QApplication> FApplication;
     std::unique_ptr<QMainWindow> FMainWindow;
 };

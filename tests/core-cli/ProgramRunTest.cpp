@@ -11,15 +11,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "Fxn7Process.h"
 #include "QtPrint.h"
 #include "platform/settings/RegistryStore.h"
 
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-};
 
 struct ProgramFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -30,18 +26,7 @@ struct ProgramFixture : ::testing::Test {
     }
     QString RegistryFile() const { return fxn::settings::RegistryStore::defaultFilePath(); }
     RunResult Start(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.setProgram(QStringLiteral(FXN_TEST_FXN7));
-        p.setArguments(args);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-                QString::fromUtf8(p.readAllStandardOutput())};
+        return RunFxn7(QStringLiteral(FXN_TEST_FXN7), args);
     }
     static QString FileText(const QString& path) {
         QFile f(path);

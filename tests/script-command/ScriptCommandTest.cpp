@@ -1,17 +1,14 @@
 // The script command end to end: fxn7 started as a process, its console output and exit code.
 #include <gtest/gtest.h>
 
+#include "Fxn7Process.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-};
 
 struct ScriptCommand : ::testing::Test {
     QTemporaryDir dir;
@@ -23,22 +20,13 @@ struct ScriptCommand : ::testing::Test {
     }
 
     RunResult Start(const QStringList& args) {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A private home: the run writes its settings there, never into the user's own.
         const QString home = dir.filePath(QStringLiteral("home"));
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.setProgram(QStringLiteral(FXN_TEST_FXN7));
-        p.setArguments(args);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-                QString::fromUtf8(p.readAllStandardOutput())};
+        return RunFxn7(QStringLiteral(FXN_TEST_FXN7), args, env);
     }
     QString WriteFile(const QString& name, const QByteArray& data) {
         const QString path = dir.filePath(name);

@@ -1,0 +1,29 @@
+// Runs the program as a user would, for the tests of whole runs: standard input from the null
+// device, Qt's offscreen platform, and what it printed on standard output.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+struct RunResult {
+    int exitCode = -1;  // -2 when the program did not end normally
+    QString out;
+};
+
+// `env` is the environment to run with; the offscreen platform is added to it.
+inline RunResult RunFxn7(const QString& program, const QStringList& args,
+                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardOutput())};
+}
