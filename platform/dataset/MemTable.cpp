@@ -13,6 +13,7 @@ struct TDAMemData {
     int NextRecId = 1;
     quint64 Version = 0;  // bumped on every change of the rows
     quint64 ChangeSeq = 0;
+    bool Active = true;
 };
 
 namespace {
@@ -79,6 +80,52 @@ std::unique_ptr<TDAMemTable> TDAMemTable::Clone() const {
     return std::unique_ptr<TDAMemTable>(new TDAMemTable(data_, rules_));
 }
 
+void TDAMemTable::CloneCursorOf(const TDAMemTable& source) {
+    requireBrowse("re-bind");
+    data_ = source.data_;
+    filter_.clear();
+    filtered_ = false;
+    sort_.clear();
+    handlers_.OnFieldChange = source.handlers_.OnFieldChange;
+    viewVersion_ = ~0ull;
+    cur_.reset();
+    pos_ = -1;
+    bof_ = true;
+    eof_ = false;
+}
+
+bool TDAMemTable::Active() const {
+    return data_->Active;
+}
+
+void TDAMemTable::Close() {
+    discard();
+    data_->Rows.clear();
+    data_->Active = false;
+    ++data_->Version;
+    cur_.reset();
+    pos_ = -1;
+    bof_ = eof_ = true;
+}
+
+void TDAMemTable::requireActive(const char* op) const {
+    if (!data_->Active)
+        throw EDADataError(QStringLiteral("Cannot %1 table %2: it is not open")
+                               .arg(QLatin1String(op), data_->Table.name));
+}
+
+void TDAMemTable::checkRequired(const std::vector<QVariant>& values) const {
+    const auto& fields = data_->Table.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].required && isNull(values[i]))
+            throw EDADataError(QStringLiteral("Field '%1' must have a value").arg(fields[i].name));
+}
+
+void TDAMemTable::fire(const std::vector<TDAMemTableHandlers::TableHandler>& handlers) {
+    for (const auto& h : handlers)
+        if (h) h(*this);
+}
+
 const TableDef& TDAMemTable::Table() const {
     return data_->Table;
 }
@@ -118,6 +165,7 @@ void TDAMemTable::LoadData(const TDATableData& data) {
         row->Original = row->Current;
         data_->Rows.push_back(std::move(row));
     }
+    data_->Active = true;
     ++data_->Version;
     cur_.reset();
     pos_ = -1;
@@ -300,8 +348,11 @@ void TDAMemTable::SetValue(int field, const QVariant& value) {
     QVariant& slot = buffer_[static_cast<std::size_t>(field)];
     QVariant before = slot;
     slot = CoerceToField(data_->Table.fields[static_cast<std::size_t>(field)], value);
-    if (rules_ && (isNull(before) != isNull(slot) || before != slot))
-        rules_->OnFieldChange(*this, field, before);
+    if (isNull(before) == isNull(slot) && before == slot) return;
+    if (rules_) rules_->OnFieldChange(*this, field, before);
+    const QVariant after = slot;
+    for (const auto& h : handlers_.OnFieldChange)
+        if (h) h(*this, field, before, after);
 }
 
 void TDAMemTable::writeDefaults(std::vector<QVariant>& values) const {
@@ -310,6 +361,7 @@ void TDAMemTable::writeDefaults(std::vector<QVariant>& values) const {
 }
 
 void TDAMemTable::beginNew(bool append) {
+    requireActive("add a row to");
     Post();
     if (rules_) rules_->BeforeInsert(*this);
     refresh();
@@ -325,6 +377,7 @@ void TDAMemTable::beginNew(bool append) {
         discard();
         throw;
     }
+    fire(handlers_.AfterInsert);
 }
 
 void TDAMemTable::Append() {
@@ -347,6 +400,7 @@ void TDAMemTable::Edit() {
     editRow_ = cur_;
     state_ = TDATableState::dsEdit;
     if (rules_) rules_->AfterEdit(*this);
+    fire(handlers_.AfterEdit);
 }
 
 void TDAMemTable::checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const {
@@ -376,6 +430,7 @@ void TDAMemTable::Post() {
     if (state_ == TDATableState::dsBrowse) return;
     writeDefaults(buffer_);
     if (rules_) rules_->BeforePost(*this);
+    checkRequired(buffer_);
     if (state_ == TDATableState::dsInsert) {
         checkKeys(buffer_, nullptr);
         auto row = std::make_shared<TDAMemRow>();
@@ -411,6 +466,7 @@ void TDAMemTable::Post() {
     insertBefore_.reset();
     editRow_.reset();
     if (rules_) rules_->AfterPost(*this);
+    fire(handlers_.AfterPost);
 }
 
 void TDAMemTable::Cancel() {
@@ -448,6 +504,7 @@ void TDAMemTable::Delete() {
     ++data_->Version;
     refresh();
     if (rules_) rules_->AfterDelete(*this);
+    fire(handlers_.AfterDelete);
 }
 
 int TDAMemTable::findVisible(const std::vector<int>& fields, const QVariantList& values,

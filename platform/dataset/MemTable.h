@@ -10,6 +10,9 @@
 // - Defaults are written into the null fields of a new row before the new-record hook and again
 //   before the before-post hook.
 // - A rules hook refuses an operation by throwing; the operation then does not happen.
+// - A table is open (active) from its creation or from LoadData until Close; a closed table shows
+//   no rows and refuses editing. Cursors sharing rows share the open state.
+// - A post refuses a row whose required field is null.
 // - Pending changes go into the delta in the order they were first made, every field carried.
 //   Applying the server's answer: resolved changes take the refreshed new values and become
 //   unchanged (deleted rows go); failed changes are reported and stay pending; changes the
@@ -93,6 +96,17 @@ public:
 // Rows, keys and defaults shared by a table and its clones.
 struct TDAMemData;
 
+// Handlers of one cursor, called after its rules' hooks: after an edit started, a new row started,
+// a delete and a post; and after a field of the edited row changed (with its value before and
+// after). A cursor made by Clone or CloneCursorOf gets a copy of the field handlers only.
+struct TDAMemTableHandlers {
+    using TableHandler = std::function<void(TDAMemTable&)>;
+    using FieldHandler =
+        std::function<void(TDAMemTable&, int field, const QVariant& before, const QVariant& after)>;
+    std::vector<TableHandler> AfterEdit, AfterInsert, AfterDelete, AfterPost;
+    std::vector<FieldHandler> OnFieldChange;
+};
+
 class TDAMemTable {
 public:
     // `defaults` maps field names to default values (converted to the field's type).
@@ -104,6 +118,10 @@ public:
     // A cursor on the same rows and pending changes, with its own position (at the first row),
     // no filter and no sort; it calls the same rules object.
     std::unique_ptr<TDAMemTable> Clone() const;
+    // Makes this cursor one of `source`'s rows: it shares them and their pending changes from now
+    // on, stands at the first row, has no filter and no sort, and takes a copy of `source`'s
+    // field handlers. Its own rules and table handlers stay. Raises while a row is being edited.
+    void CloneCursorOf(const TDAMemTable& source);
 
     const TableDef& Table() const;
     // Position of a field, by name in any case; raises EDAFieldNotFound.
@@ -111,6 +129,10 @@ public:
 
     // Replaces every row by the fetched ones (fields matched by name); nothing is pending after.
     void LoadData(const TDATableData& data);
+    // Open state, shared with every cursor over the same rows. Close drops the rows and their
+    // pending changes (a row being edited in this cursor is cancelled).
+    bool Active() const;
+    void Close();
 
     // Rules are not owned; they must outlive the table and its clones.
     void SetRules(TDAMemTableRules* rules);
@@ -167,6 +189,8 @@ public:
     void SetSort(std::vector<TDASortField> sort);
     const std::vector<TDASortField>& Sort() const { return sort_; }
 
+    TDAMemTableHandlers& Handlers() { return handlers_; }
+
     // Control lock: nested disable and enable.
     void DisableControls() { ++lock_; }
     void EnableControls() {
@@ -184,6 +208,9 @@ private:
     void refresh() const;  // rebuilds the visible rows when the shared rows changed
     bool passes(const TDAMemRow& row) const;
     void requireBrowse(const char* op) const;
+    void requireActive(const char* op) const;
+    void checkRequired(const std::vector<QVariant>& values) const;
+    void fire(const std::vector<TDAMemTableHandlers::TableHandler>& handlers);
     void writeDefaults(std::vector<QVariant>& values) const;
     void checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const;
     std::vector<int> fieldList(const QString& fields) const;
@@ -199,6 +226,7 @@ private:
     bool filtered_ = false;
     std::vector<TDASortField> sort_;
     int lock_ = 0;
+    TDAMemTableHandlers handlers_;
 
     TDATableState state_ = TDATableState::dsBrowse;
     std::vector<QVariant> buffer_;  // values being edited or inserted

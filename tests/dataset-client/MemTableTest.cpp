@@ -510,3 +510,60 @@ TEST(MemTable, OneUpdateCallOverSeveralTables) {
     other.TableName = "Other";
     EXPECT_THROW(ApplyAnswers(tables, {other}), EDADataError);
 }
+
+TEST(MemTable, CloseDropsRowsForEveryCursorAndRefusesEditing) {
+    auto t = loaded();
+    auto clone = t->Clone();
+    t->Close();
+    EXPECT_FALSE(clone->Active());
+    EXPECT_TRUE(clone->IsEmpty());
+    EXPECT_FALSE(clone->HasPendingChanges());
+    EXPECT_THROW(clone->Append(), EDADataError);
+    EXPECT_THROW(t->Edit(), EDADataError);  // nothing to edit: a new row is refused too
+    TDATableData data;
+    data.Schema = topicsDef();
+    data.Rows = {{"z", "Zed", 1, QVariant()}};
+    t->LoadData(data);
+    EXPECT_TRUE(clone->Active());
+    EXPECT_EQ(ids(*clone), "z");
+}
+
+TEST(MemTable, CloneCursorOfSharesRowsAndCopiesFieldHandlersOnly) {
+    auto ui = loaded();
+    TDAMemTable api(topicsDef());
+    int fieldCalls = 0, postCalls = 0, apiPosts = 0;
+    ui->Handlers().OnFieldChange.push_back(
+        [&](TDAMemTable&, int field, const QVariant& before, const QVariant& after) {
+            ++fieldCalls;
+            EXPECT_EQ(field, 1);
+            EXPECT_EQ(before.toString(), "Alpha");
+            EXPECT_EQ(after.toString(), "Renamed");
+        });
+    ui->Handlers().AfterPost.push_back([&](TDAMemTable&) { ++postCalls; });
+    api.Handlers().AfterPost.push_back([&](TDAMemTable&) { ++apiPosts; });
+    ui->SetRecNo(3);
+    api.CloneCursorOf(*ui);
+    EXPECT_EQ(api.RecNo(), 1);
+    EXPECT_EQ(api.RecordCount(), 3);
+    api.Edit();
+    api.SetValue("name", "Renamed");
+    api.SetValue("name", "Renamed");  // no change, no call
+    api.Post();
+    EXPECT_EQ(fieldCalls, 1);
+    EXPECT_EQ(apiPosts, 1);
+    EXPECT_EQ(postCalls, 0);
+    EXPECT_EQ(ui->RecNo(), 3);
+    EXPECT_TRUE(ui->Locate("name", {"renamed"}, {true, false}));
+    EXPECT_TRUE(ui->HasPendingChanges());
+}
+
+TEST(MemTable, PostRefusesANullRequiredField) {
+    auto t = loaded();
+    t->Append();
+    t->SetValue("name", "no id");
+    EXPECT_THROW(t->Post(), EDADataError);
+    EXPECT_EQ(t->State(), TDATableState::dsInsert);
+    t->SetValue("id", "d");
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 4);
+}
