@@ -1,0 +1,402 @@
+// The program's one data connection to the project server.
+#include "data/client/Fxn.Data.Connection.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "data/Fxn.Schemas.Fxn5.Dataset.h"
+#include "data/Fxn.Schemas.Fxn5.h"
+#include "data/client/Fxn.Data.InProcessChannel.h"
+#include "platform/container/Container.h"
+
+namespace fxn {
+
+namespace {
+
+TmodDataConnection* gInstance = nullptr;
+
+QString boolText(bool v) {
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+struct TableGroup {
+    const char* name;
+    TFxnDataCtrlGroup group;
+};
+
+// The in-memory tables and their groups, in set-up order.
+const TableGroup kTables[] = {
+    {"fxnmeta", TFxnDataCtrlGroup::dcgFxn},
+    {"projects", TFxnDataCtrlGroup::dcgProject},
+    {"projectsmeta", TFxnDataCtrlGroup::dcgProject},
+    {"topics", TFxnDataCtrlGroup::dcgTopics},
+    {"topicsmeta", TFxnDataCtrlGroup::dcgTopics},
+    {"topicsproperties", TFxnDataCtrlGroup::dcgTopics},
+    {"topics_keywords", TFxnDataCtrlGroup::dcgTopics},
+    {"topics_tags", TFxnDataCtrlGroup::dcgTopics},
+    {"keywords", TFxnDataCtrlGroup::dcgKeywors},
+    {"keywordsmeta", TFxnDataCtrlGroup::dcgKeywors},
+    {"libraryitems", TFxnDataCtrlGroup::dcgLibrary},
+    {"libraryitemsmeta", TFxnDataCtrlGroup::dcgLibrary},
+    {"builds", TFxnDataCtrlGroup::dcgBuilds},
+    {"buildsmeta", TFxnDataCtrlGroup::dcgBuilds},
+    {"builds_status", TFxnDataCtrlGroup::dcgBuilds},
+    {"builds_tags", TFxnDataCtrlGroup::dcgBuilds},
+    {"tags", TFxnDataCtrlGroup::dcgTags},
+    {"status", TFxnDataCtrlGroup::dcgStatus},
+};
+
+// An in-memory table of a served table, with the served defaults and key.
+std::unique_ptr<dataset::TDAMemTable> makeTable(const QString& name) {
+    const dataset::TableDef* def = data::ServedSchemaDef().Find(name);
+    if (!def)
+        throw fxn::Exception(QStringLiteral("Internal Error: no served table \"%1\"").arg(name));
+    QVariantMap defaults;
+    if (const data::TFxnSchemaDataset* d = data::FindServedDataset(name))
+        for (const data::TFxnSchemaField& f : d->Fields)
+            if (!f.DefaultValue.isNull()) defaults.insert(f.Name, f.DefaultValue);
+    auto table = std::make_unique<dataset::TDAMemTable>(*def, defaults);
+    table->Close();  // closed until a project is opened
+    return table;
+}
+
+// The topic fields whose changes are announced, and how.
+enum class TopicEventKind { Text, Integer };
+
+}  // namespace
+
+// Loads the server library on the first request, then forwards every request to it.
+class TmodDataConnection::LazyChannel : public remoting::IClientChannel {
+public:
+    explicit LazyChannel(TmodDataConnection& owner) : owner_(owner) {}
+    QByteArray Dispatch(const QByteArray& request) override {
+        return owner_.Channel().Dispatch(request);
+    }
+
+private:
+    TmodDataConnection& owner_;
+};
+
+const QStringList& TmodDataConnection::LogicalTableNames() {
+    static const QStringList names = [] {
+        QStringList n;
+        for (const TableGroup& t : kTables) n << QString::fromLatin1(t.name);
+        return n;
+    }();
+    return names;
+}
+
+TFxnDataCtrlGroup TmodDataConnection::GroupOfTable(const QString& aLogicalName) {
+    for (const TableGroup& t : kTables)
+        if (aLogicalName.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return t.group;
+    throw fxn::Exception(QStringLiteral("Internal Error: Unknown table \"%1\"").arg(aLogicalName));
+}
+
+TmodDataConnection* TmodDataConnection::Instance() {
+    return gInstance;
+}
+
+TmodDataConnection::TmodDataConnection() {
+    if (gInstance)
+        throw fxn::Exception(QStringLiteral("Internal Error: the data connection exists already"));
+    container::Container& c = container::ServiceLocator::global();
+    FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+    FSvcEvents = &c.resolve<IFxnCliServiceEvents>();
+    FSvcUserNotification = &c.resolve<IFxnCliServiceUserNotification>();
+    FDataTableNeededProc = container::makeDelegate<QString, bool, void*&>(
+        [this](QString name, bool isUI, void*& table) { DoOnDataTableNeeded(name, isUI, table); });
+    FSvcEvents->OnDataTableNeeded().Add(FDataTableNeededProc);
+
+    FDataControlsUpdateCount = 0;
+    // One client identifier for the life of the module: the program's session on the server.
+    FLazyChannel = std::make_unique<LazyChannel>(*this);
+    FMessage = std::make_unique<remoting::RemoteCaller>(FxnServerLibrary(), *FLazyChannel,
+                                                        QUuid::createUuid());
+    FServiceProjects = std::make_unique<TFxn_RO_Service_Projects_Proxy>(*FMessage);
+    FServiceFxn5 = std::make_unique<TFxn_RO_Service_Fxn5_Proxy>(*FMessage);
+    FServiceLogin = std::make_unique<TFxn_RO_Service_Login_Proxy>(*FMessage);
+
+    try {
+        SetupDataTables();
+    } catch (...) {
+        FSvcEvents->OnDataTableNeeded().Remove(FDataTableNeededProc);
+        throw;
+    }
+    gInstance = this;
+}
+
+TmodDataConnection::~TmodDataConnection() {
+    FSvcEvents->OnDataTableNeeded().Remove(FDataTableNeededProc);
+    // The API tables first, then the UI tables.
+    for (TableEntry& t : FTables) t.API.reset();
+    FTableIndex.clear();
+    FTables.clear();
+    FServiceLogin.reset();
+    FServiceFxn5.reset();
+    FServiceProjects.reset();
+    FMessage.reset();
+    if (FChannelDLL) {
+        FChannelDLL.reset();
+        FIsConnected = false;
+        FIsLoggedIn = false;
+    }
+    FLazyChannel.reset();
+    gInstance = nullptr;
+}
+
+void TmodDataConnection::SetupDataTables() {
+    try {
+        for (const TableGroup& g : kTables) {
+            const QString name = QString::fromLatin1(g.name);
+            TableEntry e{name, g.group, makeTable(name), makeTable(name)};
+            AttachModificationMarking(*e.UI);
+            AttachModificationMarking(*e.API);
+            FTableIndex[name.toLower()] = FTables.size();
+            FTables.push_back(std::move(e));
+        }
+        AttachTopicNotifications(*FTables[FTableIndex.at(QStringLiteral("topics"))].UI);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.SetupDataTables"));
+        throw;
+    }
+}
+
+void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable) {
+    auto mark = [this](dataset::TDAMemTable&) { MarkModified(); };
+    dataset::TDAMemTableHandlers& h = aTable.Handlers();
+    h.AfterEdit.push_back(mark);
+    h.AfterInsert.push_back(mark);
+    h.AfterDelete.push_back(mark);
+    h.AfterPost.push_back(mark);
+}
+
+void TmodDataConnection::MarkModified() {
+    if (!FGeneralModuleExists) return;
+}
+
+void TmodDataConnection::AttachTopicNotifications(dataset::TDAMemTable& aTable) {
+    struct Watched {
+        const char* field;
+        TopicEventKind kind;
+    };
+    static const Watched watched[] = {
+        {"description", TopicEventKind::Text},   {"footerkind", TopicEventKind::Integer},
+        {"headerkind", TopicEventKind::Integer}, {"helpcontext", TopicEventKind::Integer},
+        {"helpid", TopicEventKind::Text},        {"visibility", TopicEventKind::Integer},
+        {"kind", TopicEventKind::Integer},
+    };
+    std::map<int, QString> fields;
+    for (const Watched& w : watched)
+        fields[aTable.FieldIndex(QString::fromLatin1(w.field))] = QString::fromLatin1(w.field);
+    aTable.Handlers().OnFieldChange.push_back([this, fields](dataset::TDAMemTable& table, int field,
+                                                             const QVariant& before,
+                                                             const QVariant& after) {
+        auto it = fields.find(field);
+        if (it == fields.end() || FDataControlsUpdateCount >= 1) return;
+        // The changed row's own id (the first field of the row being edited).
+        const QString id = table.Value(0).toString();
+        auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+        auto number = [](const QVariant& v) {
+            bool ok = false;
+            const int n = v.isNull() ? 0 : v.toInt(&ok);
+            return ok ? n : 0;
+        };
+        const QString& f = it->second;
+        if (f == QLatin1String("description"))
+            FSvcEvents->OnTopicDescriptionChanged().Invoke(id, text(before), text(after));
+        else if (f == QLatin1String("helpid"))
+            FSvcEvents->OnTopicHelpIdChanged().Invoke(id, text(before), text(after));
+        else if (f == QLatin1String("footerkind"))
+            FSvcEvents->OnTopicFooterKindChanged().Invoke(id, number(before), number(after));
+        else if (f == QLatin1String("headerkind"))
+            FSvcEvents->OnTopicHeaderKindChanged().Invoke(id, number(before), number(after));
+        else if (f == QLatin1String("helpcontext"))
+            FSvcEvents->OnTopicHelpContextChanged().Invoke(id, number(before), number(after));
+        else if (f == QLatin1String("visibility"))
+            FSvcEvents->OnTopicVisibilityChanged().Invoke(id, number(before), number(after));
+        else if (f == QLatin1String("kind"))
+            FSvcEvents->OnTopicKindChanged().Invoke(id, number(before), number(after));
+    });
+}
+
+TFxnInProcessChannel& TmodDataConnection::Channel() {
+    if (!FChannelDLL) {
+        const QString path =
+            QDir(TFxnInProcessChannel::LibraryFolder())
+                .absoluteFilePath(QString::fromLatin1(TFxnInProcessChannel::kLibraryFileName));
+        if (!QFileInfo::exists(path))
+            throw EFxnServerLibraryError(QStringLiteral("Cannot locate %1").arg(path));
+        FChannelDLL = std::make_unique<TFxnInProcessChannel>();
+        try {
+            ChannelDllDLLLoaded();
+        } catch (...) {
+            // Unloaded again: the next request tries to load it anew.
+            FChannelDLL.reset();
+            FIsLoggedIn = false;
+            FIsConnected = false;
+            throw;
+        }
+    }
+    return *FChannelDLL;
+}
+
+void TmodDataConnection::ChannelDllDLLLoaded() {
+    try {
+        Login(QString(), QString());
+        SetIsConnected(true);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ChannelDllDLLLoaded"));
+        throw;
+    }
+}
+
+void TmodDataConnection::SetIsConnected(bool aValue) {
+    // The event receiver of the remote mode would be managed here.
+    FIsConnected = aValue;
+}
+
+bool TmodDataConnection::Login(const QString& aUserName, const QString& aPassword) {
+    try {
+        FIsLoggedIn = FServiceLogin->Login(aUserName, aPassword);
+        return FIsLoggedIn;
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TmodDataConnection.Login(\"%s\", PASSWORD)"), {aUserName});
+        throw;
+    }
+}
+
+void TmodDataConnection::Logout() {
+    try {
+        if (!FIsLoggedIn) return;
+        FServiceLogin->Logout();
+        FIsLoggedIn = false;
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.Logout"));
+        throw;
+    }
+}
+
+void TmodDataConnection::ActivateTables(bool doActivate) {
+    try {
+        std::vector<TableEntry*> changing;
+        for (TableEntry& t : FTables)
+            if (t.UI->Active() != doActivate) changing.push_back(&t);
+        if (changing.empty()) return;
+        if (!doActivate) {
+            for (TableEntry* t : changing) {
+                // An edit left open on the API cursor goes with the rows.
+                if (t->API->State() != dataset::TDATableState::dsBrowse) t->API->Cancel();
+                t->UI->Close();
+            }
+            return;
+        }
+        QStringList names;
+        for (TableEntry* t : changing) names << t->LogicalName;
+        const std::vector<dataset::TDATableData> data =
+            dataset::ReadTables(FServiceFxn5->GetData(names));
+        for (TableEntry* t : changing) {
+            const dataset::TDATableData* found = nullptr;
+            for (const dataset::TDATableData& d : data)
+                if (d.Schema.name.compare(t->LogicalName, Qt::CaseInsensitive) == 0) found = &d;
+            if (!found)
+                throw fxn::Exception(
+                    QStringLiteral("The server sent no rows of \"%1\"").arg(t->LogicalName));
+            t->UI->LoadData(*found);
+            t->API->CloneCursorOf(*t->UI);
+        }
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ActivateTables(%s)"),
+                                       {boolText(doActivate)});
+        throw;
+    }
+}
+
+void TmodDataConnection::ApplyUpdates() {
+    std::vector<dataset::TDAMemTable*> tables;
+    for (TableEntry& t : FTables) tables.push_back(t.API.get());
+    const std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
+    if (deltas.empty()) return;
+    const dataset::SchemaDef& schema = data::ServedSchemaDef();
+    const QByteArray answer = FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
+    const std::vector<dataset::TDARefusedChange> refused =
+        dataset::ApplyAnswers(tables, dataset::ReadDeltas(answer, schema));
+    for (const dataset::TDARefusedChange& r : refused)
+        FSvcUserNotification->NotifyUser(
+            QStringLiteral("The change of a row of \"%1\" was refused: %2")
+                .arg(r.TableName, r.Message),
+            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+}
+
+bool TmodDataConnection::HasPendingChanges() const {
+    for (const TableEntry& t : FTables)
+        if (t.API->HasPendingChanges()) return true;
+    return false;
+}
+
+void TmodDataConnection::BeginUpdateDataControls(TFxnDataCtrlGroups aIncludedGroups) {
+    if (FDataControlsUpdateCount++ == 0) ForceDataControlsDeactivation(aIncludedGroups);
+}
+
+void TmodDataConnection::EndUpdateDataControls(TFxnDataCtrlGroups aIncludedGroups) {
+    if (FDataControlsUpdateCount > 0) --FDataControlsUpdateCount;
+    if (FDataControlsUpdateCount == 0) ForceDataControlsActivation(aIncludedGroups);
+}
+
+void TmodDataConnection::ForceDataControlsDeactivation(TFxnDataCtrlGroups aIncludedGroups) {
+    for (TableEntry& t : FTables)
+        if ((aIncludedGroups & (1u << unsigned(t.Group))) && !t.UI->ControlsDisabled())
+            t.UI->DisableControls();
+}
+
+void TmodDataConnection::ForceDataControlsActivation(TFxnDataCtrlGroups aIncludedGroups) {
+    for (TableEntry& t : FTables)
+        if (aIncludedGroups & (1u << unsigned(t.Group)))
+            while (t.UI->ControlsDisabled()) t.UI->EnableControls();
+}
+
+TmodDataConnection::TableEntry* TmodDataConnection::Find(const QString& aTableName) {
+    auto it = FTableIndex.find(aTableName.toLower());
+    return it == FTableIndex.end() ? nullptr : &FTables[it->second];
+}
+
+dataset::TDAMemTable& TmodDataConnection::DoGetTable_API(const QString& aTableName) {
+    try {
+        TableEntry* t = Find(aTableName);
+        if (!t || !t->API)
+            throw fxn::Exception(
+                QStringLiteral("Internal Error: Couldn't get API table \"%1\"").arg(aTableName));
+        return *t->API;
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TmodDataConnection.DoGetTable_API(\"%s\")"), {aTableName});
+        throw;
+    }
+}
+
+dataset::TDAMemTable& TmodDataConnection::DoGetTable_UI(const QString& aTableName) {
+    try {
+        TableEntry* t = Find(aTableName);
+        if (!t || !t->UI)
+            throw fxn::Exception(
+                QStringLiteral("Internal Error: Couldn't get UI table \"%1\"").arg(aTableName));
+        return *t->UI;
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TmodDataConnection.DoGetTable_UI(\"%s\")"), {aTableName});
+        throw;
+    }
+}
+
+void TmodDataConnection::DoOnDataTableNeeded(const QString& aTableName, bool isUI, void*& aTable) {
+    try {
+        aTable = isUI ? &DoGetTable_UI(aTableName) : &DoGetTable_API(aTableName);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TmodDataConnection.DoOnDataTableNeeded(\"%s\", %s)"),
+            {aTableName, isUI ? QStringLiteral("-1") : QStringLiteral("0")});
+        throw;
+    }
+}
+
+}  // namespace fxn

@@ -1,0 +1,167 @@
+// The program's one data connection to the project server: the in-process channel, the three
+// service proxies, the 18 in-memory project tables (a UI table and its API cursor each), the
+// grouped lock of the data-aware controls, the login, the sending of pending changes, and the
+// process-wide data-access objects it creates and frees.
+//
+// Choices made here:
+// - One instance per process, reached through Instance() while it exists (set by the
+//   constructor, cleared by the destructor; a second instance at the same time is refused).
+// - Headless: the "controls" of a UI table are its control lock (DisableControls /
+//   EnableControls / ControlsDisabled); there are no data sources.
+// - The in-process channel is made on the first request, so a run that never touches a project
+//   never loads the server library. Right after the library is loaded the connection logs in
+//   with an empty user name and password (accepted only by the library in this process) and
+//   counts as connected. The remote (TCP) mode is not built: IsServerMode stays false.
+// - The shell's general data module does not exist yet: SetGeneralModuleExists(true) stands for
+//   it. Only while it is set do edits, inserts, deletes and posts mark the project modified.
+// - The seven topic field notifications report the topic id of the changed row itself (also for
+//   a change made through the API cursor), not the UI table's current row.
+// - ActivateTables fetches every table to open in one GetData request; ApplyUpdates sends the
+//   pending changes of every API table in one UpdateData call. Changes that the server's answer
+//   marks failed are reported through the user notification service as errors and stay pending.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+#include <QString>
+#include <QUuid>
+
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "data/client/FxnServer_Intf.Proxies.h"
+#include "platform/dataset/MemTable.h"
+
+namespace fxn {
+
+class TFxnInProcessChannel;
+
+// The groups of data-aware controls that are locked together.
+enum class TFxnDataCtrlGroup : std::uint8_t {
+    dcgFxn,
+    dcgProject,
+    dcgTopics,
+    dcgKeywors,
+    dcgLibrary,
+    dcgBuilds,
+    dcgTags,
+    dcgStatus
+};
+// A set of groups as one byte: bit n for group n; 255 is all of them.
+using TFxnDataCtrlGroups = std::uint8_t;
+inline constexpr TFxnDataCtrlGroups kFxnAllDataCtrlGroups = 255;
+constexpr TFxnDataCtrlGroups DataCtrlGroups(std::initializer_list<TFxnDataCtrlGroup> groups) {
+    TFxnDataCtrlGroups bits = 0;
+    for (TFxnDataCtrlGroup g : groups) bits |= static_cast<TFxnDataCtrlGroups>(1u << unsigned(g));
+    return bits;
+}
+
+class TmodDataConnection {
+public:
+    // The 18 logical table names, in set-up order.
+    static const QStringList& LogicalTableNames();
+    // The group a logical table name belongs to (names as in LogicalTableNames()).
+    static TFxnDataCtrlGroup GroupOfTable(const QString& aLogicalName);
+
+    // Resolves its services from the service locator, sets up the tables and creates the API
+    // objects. Raises when another instance exists.
+    TmodDataConnection();
+    // Frees the API tables, the UI tables, then the API objects; unloads the library.
+    ~TmodDataConnection();
+    TmodDataConnection(const TmodDataConnection&) = delete;
+    TmodDataConnection& operator=(const TmodDataConnection&) = delete;
+
+    // The instance of this process, or nullptr.
+    static TmodDataConnection* Instance();
+
+    // Opens (fetches from the server) or closes every UI table whose state differs; on opening,
+    // each API table becomes a cursor of its UI table with the UI table's rules.
+    void ActivateTables(bool doActivate);
+    // Sends the pending changes of every API table in one call and applies the server's answer.
+    // Errors pass unchanged (the changes stay pending).
+    void ApplyUpdates();
+    // Whether any API table holds changes not yet accepted by the server.
+    bool HasPendingChanges() const;
+
+    // Nestable lock of the controls: only the outermost begin and the final end act.
+    void BeginUpdateDataControls(TFxnDataCtrlGroups aIncludedGroups);
+    void EndUpdateDataControls(TFxnDataCtrlGroups aIncludedGroups);
+    void ForceDataControlsActivation(TFxnDataCtrlGroups aIncludedGroups);
+    void ForceDataControlsDeactivation(TFxnDataCtrlGroups aIncludedGroups);
+    int DataControlsUpdateCount() const { return FDataControlsUpdateCount; }
+
+    bool Login(const QString& aUserName, const QString& aPassword);
+    void Logout();
+
+    bool IsConnected() const { return FIsConnected; }
+    bool IsLoggedIn() const { return FIsLoggedIn; }
+    bool IsServerMode() const { return FIsServerMode; }
+    const QString& UserName() const { return FUserName; }
+    void SetUserName(const QString& aValue) { FUserName = aValue; }
+    const QString& UserPass() const { return FUserPass; }
+    void SetUserPass(const QString& aValue) { FUserPass = aValue; }
+
+    // The tables of a logical name (any letter case). Raise "Internal Error: Couldn't get API
+    // table \"%s\"" / "... UI table ..." when there is none.
+    dataset::TDAMemTable& DoGetTable_API(const QString& aTableName);
+    dataset::TDAMemTable& DoGetTable_UI(const QString& aTableName);
+    // Handler of the event bus's OnDataTableNeeded: aTable receives the TDAMemTable*.
+    void DoOnDataTableNeeded(const QString& aTableName, bool isUI, void*& aTable);
+
+    // The remote service components: a proxy per service over the one shared caller.
+    TFxn_RO_Service_Fxn5_Proxy& ServiceFxn5() { return *FServiceFxn5; }
+    TFxn_RO_Service_Login_Proxy& ServiceLogin() { return *FServiceLogin; }
+    TFxn_RO_Service_Projects_Proxy& ServiceProjects() { return *FServiceProjects; }
+
+    // Stands for the shell's general data module: while set, table edits mark the project
+    // modified. Off by default.
+    void SetGeneralModuleExists(bool aValue) { FGeneralModuleExists = aValue; }
+    bool GeneralModuleExists() const { return FGeneralModuleExists; }
+
+private:
+    class LazyChannel;
+    struct TableEntry {
+        QString LogicalName;
+        TFxnDataCtrlGroup Group;
+        std::unique_ptr<dataset::TDAMemTable> UI;
+        std::unique_ptr<dataset::TDAMemTable> API;
+    };
+
+    void SetupDataTables();
+    void AttachModificationMarking(dataset::TDAMemTable& aTable);
+    void AttachTopicNotifications(dataset::TDAMemTable& aTable);
+    void MarkModified();
+    // The in-process channel, loaded on first use; raises what loading raises.
+    TFxnInProcessChannel& Channel();
+    void ChannelDllDLLLoaded();
+    void SetIsConnected(bool aValue);
+    TableEntry* Find(const QString& aTableName);
+
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
+    IFxnCliServiceEvents* FSvcEvents = nullptr;
+    IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
+    TFxnEventOutProc<QString, bool, void*> FDataTableNeededProc;
+
+    int FDataControlsUpdateCount = 0;
+    bool FIsConnected = false;
+    bool FIsLoggedIn = false;
+    bool FIsServerMode = false;
+    bool FGeneralModuleExists = false;
+    QString FUserName;
+    QString FUserPass;
+
+    std::unique_ptr<TFxnInProcessChannel> FChannelDLL;
+    std::unique_ptr<LazyChannel> FLazyChannel;
+    std::unique_ptr<remoting::RemoteCaller> FMessage;
+    std::unique_ptr<TFxn_RO_Service_Fxn5_Proxy> FServiceFxn5;
+    std::unique_ptr<TFxn_RO_Service_Login_Proxy> FServiceLogin;
+    std::unique_ptr<TFxn_RO_Service_Projects_Proxy> FServiceProjects;
+
+    // In set-up order; the dictionaries map the lower-case logical name to a position.
+    std::vector<TableEntry> FTables;
+    std::map<QString, std::size_t> FTableIndex;
+};
+
+}  // namespace fxn

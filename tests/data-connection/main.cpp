@@ -1,0 +1,25 @@
+// Test entry: a private home, the program's services in the global container, and the server
+// library taken from the build's output folder.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "core/Fxn.Cli.Init.h"
+#include "data/client/Fxn.Data.InProcessChannel.h"
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) return 2;
+    for (const char* sub : {"Documents", ".config", "run"}) QDir(home.path()).mkpath(sub);
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit());
+    qputenv(fxn::TFxnInProcessChannel::kFolderVariable, qgetenv("FXN_BIN_DIR"));
+    QCoreApplication app(argc, argv);
+    fxn::TFxnCliInit::BuildDiContainer();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
