@@ -285,13 +285,13 @@ void RegisterDataTableRules() {
 #undef FXN_REGISTER_DATA_TABLE_RULES
 }
 
-void RaiseNoTypedTable(const dataset::TDAMemTable& aTable, const char* aInterfaceID) {
+void RaiseNoTypedTable(const dataset::TDAMemTable& aTable, const char* aInterface) {
     const QString rules =
         aTable.BusinessRulesID().isEmpty()
             ? QStringLiteral("no business rules")
             : QStringLiteral("business rules \"%1\"").arg(aTable.BusinessRulesID());
     throw EDADataError(QStringLiteral("Table %1 does not offer the typed interface %2 (%3)")
-                           .arg(aTable.Table().name, QLatin1String(aInterfaceID), rules));
+                           .arg(aTable.Table().name, QLatin1String(aInterface), rules));
 }
 
 }  // namespace fxn::data

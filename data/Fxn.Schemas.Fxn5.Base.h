@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <typeinfo>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -344,15 +345,19 @@ dataset::TDADataTableRulesRegistry::Factory DataTableRulesFactory() {
 void RegisterDataTableRules();
 
 // The error raised when a table's rules do not offer a typed interface.
-[[noreturn]] void RaiseNoTypedTable(const dataset::TDAMemTable& aTable, const char* aInterfaceID);
+[[noreturn]] void RaiseNoTypedTable(const dataset::TDAMemTable& aTable, const char* aInterface);
 
-// The typed interface I of a table, reached through the rules object the table carries; raises
-// EDADataError naming the table, the interface id and the rules id when the rules do not
-// implement I (or the table has no rules).
+// The typed interface I of a table (an I<table> or any interface a derived rules class adds),
+// reached through the rules object the table carries; raises EDADataError naming the table, the
+// interface (its IID where it has one) and the rules id when the rules do not implement I (or
+// the table has no rules).
 template <class I>
 I& TypedTable(dataset::TDAMemTable& aTable) {
     if (I* typed = dynamic_cast<I*>(aTable.Rules())) return *typed;
-    RaiseNoTypedTable(aTable, I::IID);
+    if constexpr (requires { I::IID; })
+        RaiseNoTypedTable(aTable, I::IID);
+    else
+        RaiseNoTypedTable(aTable, typeid(I).name());
 }
 
 }  // namespace fxn::data

@@ -58,9 +58,9 @@ const QString& ClientTableRulesID(const QString& aLogicalName);
 // is also the order the groups list their tables in).
 QStringList ClientTablesOfGroups(TFxnDataCtrlGroups aGroups);
 
-// A new open, empty in-memory table named after the logical name, with its defaults and unique
-// key; with aWithRules, given its business-rules id (the id must be registered, see
-// RegisterClientTableRules).
+// A new open, empty in-memory table named after the logical name (the served table's name, which
+// its deltas carry), with its defaults and unique key; with aWithRules, given its business-rules id
+// (the id must be registered, see RegisterClientTableRules).
 std::unique_ptr<dataset::TDAMemTable> CreateClientTable(const QString& aLogicalName,
                                                         bool aWithRules = true);
 

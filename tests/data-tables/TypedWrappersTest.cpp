@@ -170,9 +170,17 @@ TEST(TypedWrappers, AnInvalidDateTimeIsStoredAsNull) {
 }
 
 namespace {
-// A rules class of the kind the program derives: one accessor changed.
-class TPrefixedTopics : public TtopicsDataTableRules {
+// An interface a derived rules class adds (it carries no interface id).
+class ITopicsProbe {
 public:
+    virtual ~ITopicsProbe() = default;
+    virtual QString Describe() = 0;
+};
+
+// A rules class of the kind the program derives: accessors changed, an interface added.
+class TPrefixedTopics : public TtopicsDataTableRules, public ITopicsProbe {
+public:
+    QString Describe() override { return QStringLiteral("topic ") + GetidtopicsValue(); }
     using TtopicsDataTableRules::TtopicsDataTableRules;
     QString GetcaptionValue() override {
         return QStringLiteral("> ") + TtopicsDataTableRules::GetcaptionValue();
@@ -195,6 +203,11 @@ TEST(TypedWrappers, AnAccessorOverriddenInADerivedClassIsSeenThroughTheInterface
     EXPECT_EQ(t.GetcaptionValue(), QStringLiteral("> Intro"));
     EXPECT_EQ(table->Value("caption").toString(), QStringLiteral("Intro"));
     EXPECT_EQ(t.GetorderValue(), 30);
+
+    t.SetidtopicsValue(QStringLiteral("T1"));
+    EXPECT_EQ(TypedTable<ITopicsProbe>(*table).Describe(), QStringLiteral("topic T1"));
+    auto plain = ServedTable("topics", TtopicsDataTableRules::RulesID);
+    EXPECT_THROW(TypedTable<ITopicsProbe>(*plain), EDADataError);
 }
 
 TEST(TypedWrappers, TheTypedInterfaceNavigatesEditsAndLocatesOnItsTable) {
