@@ -151,3 +151,34 @@ TEST(ClientTables, FieldsFollowTheServedSchemaWithTheClientsKeysAndRequiredFlags
     EXPECT_EQ(tk.KeyFields(), (QStringList{"idtopic", "idkeyword"}));
     EXPECT_EQ(ClientTableDef(QStringLiteral("libraryitems")).fields[2].size, 45);
 }
+
+TEST(ClientTables, TextColumnsCarryTheDeclaredMaximumLengths) {
+    // Lengths by column name, then the exceptions of single tables.
+    const QMap<QString, int> byName = {
+        {"key", 255},         {"caption", 255}, {"name", 255},      {"tagName", 255},
+        {"author", 255},      {"summary", 255}, {"copyright", 255}, {"lockedby", 32},
+        {"helpid", 32},       {"version", 20},  {"urllink", 1024},  {"urlfile", 1024},
+        {"urlcontent", 1024}, {"output", 1024}, {"template", 1024}, {"kind", 16},
+        {"extension", 16},
+    };
+    const QMap<QString, int> byTable = {
+        {"libraryitems.caption", 45},
+        {"libraryitems.urllink", 512},
+        {"libraryitems.urlfile", 512},
+    };
+    const QStringList longTexts = {"value", "comment", "description", "headertext", "footertext"};
+    for (const QString& table : ClientTableNames()) {
+        for (const dataset::FieldDef& f : ClientTableDef(table).fields) {
+            SCOPED_TRACE(qPrintable(table + QLatin1Char('.') + f.name));
+            if (longTexts.contains(f.name)) {
+                EXPECT_EQ(f.type, dataset::FieldType::WideMemo);
+                continue;
+            }
+            if (f.type != dataset::FieldType::WideString) continue;
+            const int expected = byTable.value(
+                table + QLatin1Char('.') + f.name,
+                f.name.startsWith(QLatin1String("id")) ? 32 : byName.value(f.name, -1));
+            EXPECT_EQ(f.size, expected);
+        }
+    }
+}
