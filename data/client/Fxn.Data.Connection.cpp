@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
-#include "data/Fxn.Schemas.Fxn5.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 #include "platform/container/Container.h"
 
@@ -17,47 +16,6 @@ TmodDataConnection* gInstance = nullptr;
 
 QString boolText(bool v) {
     return v ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-struct TableGroup {
-    const char* name;
-    TFxnDataCtrlGroup group;
-};
-
-// The in-memory tables and their groups, in set-up order.
-const TableGroup kTables[] = {
-    {"fxnmeta", TFxnDataCtrlGroup::dcgFxn},
-    {"projects", TFxnDataCtrlGroup::dcgProject},
-    {"projectsmeta", TFxnDataCtrlGroup::dcgProject},
-    {"topics", TFxnDataCtrlGroup::dcgTopics},
-    {"topicsmeta", TFxnDataCtrlGroup::dcgTopics},
-    {"topicsproperties", TFxnDataCtrlGroup::dcgTopics},
-    {"topics_keywords", TFxnDataCtrlGroup::dcgTopics},
-    {"topics_tags", TFxnDataCtrlGroup::dcgTopics},
-    {"keywords", TFxnDataCtrlGroup::dcgKeywors},
-    {"keywordsmeta", TFxnDataCtrlGroup::dcgKeywors},
-    {"libraryitems", TFxnDataCtrlGroup::dcgLibrary},
-    {"libraryitemsmeta", TFxnDataCtrlGroup::dcgLibrary},
-    {"builds", TFxnDataCtrlGroup::dcgBuilds},
-    {"buildsmeta", TFxnDataCtrlGroup::dcgBuilds},
-    {"builds_status", TFxnDataCtrlGroup::dcgBuilds},
-    {"builds_tags", TFxnDataCtrlGroup::dcgBuilds},
-    {"tags", TFxnDataCtrlGroup::dcgTags},
-    {"status", TFxnDataCtrlGroup::dcgStatus},
-};
-
-// An in-memory table of a served table, with the served defaults and key.
-std::unique_ptr<dataset::TDAMemTable> makeTable(const QString& name) {
-    const dataset::TableDef* def = data::ServedSchemaDef().Find(name);
-    if (!def)
-        throw fxn::Exception(QStringLiteral("Internal Error: no served table \"%1\"").arg(name));
-    QVariantMap defaults;
-    if (const data::TFxnSchemaDataset* d = data::FindServedDataset(name))
-        for (const data::TFxnSchemaField& f : d->Fields)
-            if (!f.DefaultValue.isNull()) defaults.insert(f.Name, f.DefaultValue);
-    auto table = std::make_unique<dataset::TDAMemTable>(*def, defaults);
-    table->Close();  // closed until a project is opened
-    return table;
 }
 
 // The topic fields whose changes are announced, and how.
@@ -76,21 +34,6 @@ public:
 private:
     TmodDataConnection& owner_;
 };
-
-const QStringList& TmodDataConnection::LogicalTableNames() {
-    static const QStringList names = [] {
-        QStringList n;
-        for (const TableGroup& t : kTables) n << QString::fromLatin1(t.name);
-        return n;
-    }();
-    return names;
-}
-
-TFxnDataCtrlGroup TmodDataConnection::GroupOfTable(const QString& aLogicalName) {
-    for (const TableGroup& t : kTables)
-        if (aLogicalName.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return t.group;
-    throw fxn::Exception(QStringLiteral("Internal Error: Unknown table \"%1\"").arg(aLogicalName));
-}
 
 TmodDataConnection* TmodDataConnection::Instance() {
     return gInstance;
@@ -146,9 +89,12 @@ TmodDataConnection::~TmodDataConnection() {
 
 void TmodDataConnection::SetupDataTables() {
     try {
-        for (const TableGroup& g : kTables) {
-            const QString name = QString::fromLatin1(g.name);
-            TableEntry e{name, g.group, makeTable(name), makeTable(name)};
+        for (const QString& name : data::ClientTableNames()) {
+            TableEntry e{name, data::ClientTableGroup(name), data::CreateClientTable(name, true),
+                         data::CreateClientTable(name, false)};
+            // Closed until a project is opened.
+            e.UI->Close();
+            e.API->Close();
             AttachModificationMarking(*e.UI);
             AttachModificationMarking(*e.API);
             FTableIndex[name.toLower()] = FTables.size();
@@ -304,6 +250,8 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
                     QStringLiteral("The server sent no rows of \"%1\"").arg(t->LogicalName));
             t->UI->LoadData(*found);
             t->API->CloneCursorOf(*t->UI);
+            if (t->API->BusinessRulesID().isEmpty())
+                t->API->SetBusinessRulesID(t->UI->BusinessRulesID());
         }
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ActivateTables(%s)"),
@@ -345,13 +293,13 @@ void TmodDataConnection::EndUpdateDataControls(TFxnDataCtrlGroups aIncludedGroup
 
 void TmodDataConnection::ForceDataControlsDeactivation(TFxnDataCtrlGroups aIncludedGroups) {
     for (TableEntry& t : FTables)
-        if ((aIncludedGroups & (1u << unsigned(t.Group))) && !t.UI->ControlsDisabled())
+        if ((aIncludedGroups & data::DataCtrlGroupBit(t.Group)) && !t.UI->ControlsDisabled())
             t.UI->DisableControls();
 }
 
 void TmodDataConnection::ForceDataControlsActivation(TFxnDataCtrlGroups aIncludedGroups) {
     for (TableEntry& t : FTables)
-        if (aIncludedGroups & (1u << unsigned(t.Group)))
+        if (aIncludedGroups & data::DataCtrlGroupBit(t.Group))
             while (t.UI->ControlsDisabled()) t.UI->EnableControls();
 }
 

@@ -16,6 +16,9 @@
 //   it. Only while it is set do edits, inserts, deletes and posts mark the project modified.
 // - The seven topic field notifications report the topic id of the changed row itself (also for
 //   a change made through the API cursor), not the UI table's current row.
+// - The tables are made from the client table declarations; the UI tables take their rules id
+//   there (the ids must be registered, RegisterClientTableRules), and each API cursor takes its UI
+//   table's id on activation when it has none yet.
 // - ActivateTables fetches every table to open in one GetData request; ApplyUpdates sends the
 //   pending changes of every API table in one UpdateData call. Changes that the server's answer
 //   marks failed are reported through the user notification service as errors and stay pending.
@@ -31,6 +34,7 @@
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/FxnServer_Intf.Proxies.h"
 #include "platform/dataset/MemTable.h"
 
@@ -38,33 +42,12 @@ namespace fxn {
 
 class TFxnInProcessChannel;
 
-// The groups of data-aware controls that are locked together.
-enum class TFxnDataCtrlGroup : std::uint8_t {
-    dcgFxn,
-    dcgProject,
-    dcgTopics,
-    dcgKeywors,
-    dcgLibrary,
-    dcgBuilds,
-    dcgTags,
-    dcgStatus
-};
-// A set of groups as one byte: bit n for group n; 255 is all of them.
-using TFxnDataCtrlGroups = std::uint8_t;
-inline constexpr TFxnDataCtrlGroups kFxnAllDataCtrlGroups = 255;
-constexpr TFxnDataCtrlGroups DataCtrlGroups(std::initializer_list<TFxnDataCtrlGroup> groups) {
-    TFxnDataCtrlGroups bits = 0;
-    for (TFxnDataCtrlGroup g : groups) bits |= static_cast<TFxnDataCtrlGroups>(1u << unsigned(g));
-    return bits;
-}
+// The groups of data-aware controls, as the table declarations give them.
+using data::TFxnDataCtrlGroup;
+using data::TFxnDataCtrlGroups;
 
 class TmodDataConnection {
 public:
-    // The 18 logical table names, in set-up order.
-    static const QStringList& LogicalTableNames();
-    // The group a logical table name belongs to (names as in LogicalTableNames()).
-    static TFxnDataCtrlGroup GroupOfTable(const QString& aLogicalName);
-
     // Resolves its services from the service locator, sets up the tables and creates the API
     // objects. Raises when another instance exists.
     TmodDataConnection();

@@ -74,8 +74,8 @@ TEST_F(Connection, AMissingLibraryFailsTheRequestAndTheNextRequestTriesAgain) {
 }
 
 TEST_F(Connection, TablesAreFoundByLogicalNameInAnyCase) {
-    ASSERT_EQ(TmodDataConnection::LogicalTableNames().size(), 18);
-    for (const QString& name : TmodDataConnection::LogicalTableNames()) {
+    ASSERT_EQ(data::ClientTableNames().size(), 18);
+    for (const QString& name : data::ClientTableNames()) {
         TDAMemTable& ui = connection->DoGetTable_UI(name.toUpper());
         TDAMemTable& api = connection->DoGetTable_API(name);
         EXPECT_NE(&ui, &api) << name.toStdString();
@@ -111,12 +111,15 @@ TEST_F(Connection, AnUnknownTableNameIsAnInternalError) {
 
 TEST_F(Connection, ActivationGivesEachApiTableItsOwnCursorOverTheUiRows) {
     openNewProject();
-    for (const QString& name : TmodDataConnection::LogicalTableNames()) {
+    for (const QString& name : data::ClientTableNames()) {
         TDAMemTable& ui = connection->DoGetTable_UI(name);
         TDAMemTable& api = connection->DoGetTable_API(name);
         EXPECT_TRUE(ui.Active()) << name.toStdString();
         EXPECT_TRUE(api.Active()) << name.toStdString();
         EXPECT_EQ(ui.RecordCount(), api.RecordCount()) << name.toStdString();
+        // Both run the table's client rules.
+        EXPECT_EQ(ui.BusinessRulesID(), data::ClientTableRulesID(name));
+        EXPECT_EQ(api.BusinessRulesID(), ui.BusinessRulesID());
     }
     // The new project's eight builds and its root topic arrived.
     EXPECT_EQ(connection->DoGetTable_UI(QStringLiteral("builds")).RecordCount(), 8);
@@ -174,10 +177,10 @@ TEST_F(Connection, ControlsLockNestsAndOnlyTheOutermostPairActs) {
     TDAMemTable& topics = connection->DoGetTable_UI(QStringLiteral("topics"));
     TDAMemTable& items = connection->DoGetTable_UI(QStringLiteral("libraryitems"));
     TDAMemTable& status = connection->DoGetTable_UI(QStringLiteral("status"));
-    const auto library = DataCtrlGroups({TFxnDataCtrlGroup::dcgLibrary});
+    const auto library = data::DataCtrlGroupBit(data::dcgLibrary);
 
     connection->BeginUpdateDataControls(library);
-    connection->BeginUpdateDataControls(kFxnAllDataCtrlGroups);  // inner groups do nothing
+    connection->BeginUpdateDataControls(data::dcgAll);  // inner groups do nothing
     EXPECT_EQ(connection->DataControlsUpdateCount(), 2);
     EXPECT_TRUE(items.ControlsDisabled());
     EXPECT_TRUE(connection->DoGetTable_UI(QStringLiteral("libraryitemsmeta")).ControlsDisabled());
@@ -190,13 +193,13 @@ TEST_F(Connection, ControlsLockNestsAndOnlyTheOutermostPairActs) {
 
     // Deactivation locks once; activation unlocks however often a table was locked.
     status.DisableControls();
-    connection->ForceDataControlsDeactivation(kFxnAllDataCtrlGroups);
+    connection->ForceDataControlsDeactivation(data::dcgAll);
     status.DisableControls();
     EXPECT_TRUE(topics.ControlsDisabled());
     // An end without a begin stays at depth 0 and unlocks the given groups.
-    connection->EndUpdateDataControls(kFxnAllDataCtrlGroups);
+    connection->EndUpdateDataControls(data::dcgAll);
     EXPECT_EQ(connection->DataControlsUpdateCount(), 0);
-    for (const QString& name : TmodDataConnection::LogicalTableNames())
+    for (const QString& name : data::ClientTableNames())
         EXPECT_FALSE(connection->DoGetTable_UI(name).ControlsDisabled()) << name.toStdString();
 }
 
@@ -251,14 +254,14 @@ TEST_F(Connection, TopicFieldChangesAreAnnouncedUnlessTheControlsAreLocked) {
                                   "headerkind T2 0>1", "footerkind T2 0>2"}));
 
     heard.clear();
-    connection->BeginUpdateDataControls(kFxnAllDataCtrlGroups);
+    connection->BeginUpdateDataControls(data::dcgAll);
     for (TDAMemTable* t : {&ui, &api}) {
         t->Edit();
         t->SetValue("helpid", QStringLiteral("quiet"));
         t->SetValue("kind", 3);
         t->Post();
     }
-    connection->EndUpdateDataControls(kFxnAllDataCtrlGroups);
+    connection->EndUpdateDataControls(data::dcgAll);
     EXPECT_TRUE(heard.isEmpty()) << heard.join(", ").toStdString();
 
     e.OnTopicDescriptionChanged().Remove(h1);

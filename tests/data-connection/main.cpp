@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/Fxn.Cli.Init.h"
+#include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     qputenv(fxn::TFxnInProcessChannel::kFolderVariable, qgetenv("FXN_BIN_DIR"));
     QCoreApplication app(argc, argv);
     fxn::TFxnCliInit::BuildDiContainer();
+    fxn::data::RegisterClientTableRules();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
