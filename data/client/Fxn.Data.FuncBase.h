@@ -85,17 +85,21 @@ protected:
 
     // The operation pattern: saves the state of `aTable` (FDataTable when null), runs `aWork`
     // and restores the state. Answers false, without running `aWork`, when the state cannot be
-    // saved. When `aWork` raises, an edit or new row left open on the table is cancelled, the
-    // state restored, the error logged under `aLogFmt` with `aLogArgs` and raised again.
+    // saved or there is no active table (also while the state is locked, when SaveState alone
+    // would let the work run on a missing or closed table). When `aWork` raises, an edit or new
+    // row left open on the table is cancelled, the state restored, the error logged under
+    // `aLogFmt` with `aLogArgs` and raised again.
     template <class Work>
     bool RunGuarded(const QString& aLogFmt, const QVariantList& aLogArgs, Work&& aWork,
                     dataset::TDAMemTable* aTable = nullptr) {
+        dataset::TDAMemTable* table = aTable ? aTable : FDataTable;
+        if (!table || !table->Active()) return false;
         TFxnFuncTableState state;
-        if (!SaveState(state, aTable)) return false;
+        if (!SaveState(state, table)) return false;
         try {
             aWork();
         } catch (...) {
-            FailGuarded(state, aTable ? aTable : FDataTable, aLogFmt, aLogArgs);
+            FailGuarded(state, table, aLogFmt, aLogArgs);
             throw;
         }
         RestoreState(state);

@@ -346,6 +346,11 @@ TEST_F(MetaTest, WithoutAnOpenTableGettersAnswerDefaultsAndSettersDoNothing) {
         EXPECT_TRUE(m->GetItemMetaBoolValue("Key", true));
         EXPECT_EQ(m->GetItemMetaListValue("Key", &fallback).Items, fallback.Items);
     }
+    // Also while the state is locked, when saving the state would not stop the operation.
+    projectMeta.LockState();
+    noTable.LockState();
+    noTable.SetItemMetaStringValue("Key", "v");
+    EXPECT_EQ(noTable.GetItemMetaStringValue("Key", "def"), "def");
     projectMeta.SetItemMetaBoolValue("P1", "Key", true);
     projectMeta.DeleteAllKeysForItemId("P1");
     projectMeta.DuplicateAllKeysToItemId("P1", "P2");
