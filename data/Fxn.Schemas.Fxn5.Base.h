@@ -1,9 +1,13 @@
 // The typed face of the 20 project tables: one interface I<table> per table, shared by the
 // program's typed table wrappers and the server's typed rules classes. Each offers the strongly
 // typed table operations and, per column in column order, four accessors (three for a blob).
+// The program's wrappers T<table>DataTableRules implement them over an in-memory table.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <typeinfo>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -12,6 +16,7 @@
 
 #include "data/Fxn.Schemas.Fxn5.Fields.h"
 #include "platform/container/Exception.h"
+#include "platform/dataset/DataTableRules.h"
 
 namespace fxn::data {
 
@@ -154,5 +159,205 @@ public:
 FXN_TABLE_IIDS(FXN_DECLARE_TABLE_INTERFACE)
 
 #undef FXN_DECLARE_TABLE_INTERFACE
+
+// Business-rules ids under which the typed wrappers are registered, braces included.
+#define FXN_TABLE_RULES_IDS(R)                                       \
+    R(fxnmeta, "{7B4C9C08-63F3-4B18-9A57-9D4294CBA4FC}")             \
+    R(libraryitemsmeta, "{4AC03665-CA6D-4E1E-89EB-3A6CA38C2B5F}")    \
+    R(status, "{33AC373D-791C-4560-BB75-7831AC1E1319}")              \
+    R(topics_keywords, "{29713317-F371-44C4-A303-FCFBACB45A76}")     \
+    R(topicsmeta, "{966B8D38-23A9-431F-A23C-957E9F06DAF5}")          \
+    R(projects, "{DADF5582-BB43-41FB-A72E-8A6113696D38}")            \
+    R(projectsmeta, "{26867145-85BE-4535-B813-FF89FA7DC41C}")        \
+    R(topics, "{1855851C-A17F-4611-BA1F-10CC8FA86D03}")              \
+    R(keywordsmeta, "{EFFBD17C-7E30-4E41-BD23-1454DB8F4379}")        \
+    R(keywords, "{CB03AE4D-B0D0-4BA5-9433-491C0DFE4B55}")            \
+    R(libraryitems, "{18055C39-4223-4FA0-9522-178FCC41D0C2}")        \
+    R(libraryitemscontent, "{104D7341-4C87-470E-9352-0872981F7581}") \
+    R(topicscontent, "{3AEFB66A-123E-44E0-BD45-94AB6E145C69}")       \
+    R(builds, "{FDBE21D8-8272-43CE-925C-D9924C516439}")              \
+    R(buildsmeta, "{37EE0580-E74C-4A46-A6E2-4CC2D845D1F4}")          \
+    R(tags, "{A7088F31-ABF6-4904-BCBA-98A6E3E47CD8}")                \
+    R(topics_tags, "{1BA84E5B-D97C-4EF5-9EF9-DD9F39438E31}")         \
+    R(builds_tags, "{20FDB616-2D83-4479-8196-5C03594F2EE5}")         \
+    R(builds_status, "{EF91894B-97BA-4ABD-A36F-75D3565D026C}")       \
+    R(topicsproperties, "{BFF17A21-4CE9-46B7-BC27-1D229A6CAD58}")
+
+// The shared part of the program's typed wrappers: the strongly typed table operations forwarded
+// to the bound in-memory table, and value access by column position.
+//
+// Choices made here:
+// - Reading a null field gives the type's empty value: "" for text, 0 for the integers, an
+//   invalid QDateTime for a date-time, no bytes for a blob. Get<field>IsNull tells null apart.
+// - Writing an invalid QDateTime stores null (no date-time value stands for it).
+// - Open and SetActive(true) leave an open table as it is; a closed table opens only by loading
+//   its rows (the data connection fetches them), so they raise EDADataError on it.
+// - Each wrapper checks at construction that its table has the wrapper's columns (names and
+//   types, position by position), since every accessor addresses its field by position; a
+//   mismatch raises EDADataError.
+class TFxnDataTableRulesBase : public dataset::TDADataTableRules,
+                               public virtual IDAStronglyTypedDataTable {
+public:
+    explicit TFxnDataTableRulesBase(dataset::TDAMemTable& aDataTable)
+        : dataset::TDADataTableRules(aDataTable) {}
+    ~TFxnDataTableRulesBase() override;
+
+    void Open() override;
+    void Close() override;
+    bool GetActive() override;
+    void SetActive(bool aValue) override;
+    void Append() override;
+    void Cancel() override;
+    void Delete() override;
+    void Edit() override;
+    void First() override;
+    void Insert() override;
+    void Last() override;
+    void Next() override;
+    void Post() override;
+    void Prior() override;
+    bool Locate(const QString& aKeyFields, const QVariantList& aKeyValues,
+                TDALocateOptions aOptions) override;
+    QVariant Lookup(const QString& aKeyFields, const QVariantList& aKeyValues,
+                    const QString& aResultFields) override;
+    TDADataTableState GetState() override;
+    bool IsEmpty() override;
+    int GetRecNo() override;
+    void SetRecNo(int aValue) override;
+    bool GetBOF() override;
+    bool GetEOF() override;
+    int GetRecordCount() override;
+
+protected:
+    struct TColumn {
+        const char* Name;
+        dataset::FieldType Type;
+    };
+    void CheckLayout(const char* aTable, std::initializer_list<TColumn> aColumns) const;
+
+    QString ReadText(int aField) const;
+    qint32 ReadInteger(int aField) const;
+    qint8 ReadShortInt(int aField) const;
+    QDateTime ReadDateTime(int aField) const;
+    QByteArray ReadBytes(int aField) const;
+    bool ReadIsNull(int aField) const;
+    // Raise EDADataError unless the table is in edit or insert state.
+    void WriteValue(int aField, const QVariant& aValue);
+    void WriteDateTime(int aField, const QDateTime& aValue);
+    void WriteNull(int aField, bool aValue);
+
+    // The content stream of a blob column: emptied, then (outside its update mode) filled with
+    // the field of the current row, positioned at the start.
+    TFxnContentStream& FillStream(TFxnContentStream& aStream, int aField, bool& aDisableEvent);
+    // The stream's change reaction: loads the field from the stream while a row is being edited.
+    void StreamChanged(const TFxnContentStream& aStream, int aField, bool aDisableEvent);
+};
+
+// Accessors of one column in a wrapper, by type; each addresses its field by position.
+#define FXN_WRAP_NULLS(f)                       \
+    bool Get##f##IsNull() override {            \
+        return ReadIsNull(fld_##f);             \
+    }                                           \
+    void Set##f##IsNull(bool aValue) override { \
+        WriteNull(fld_##f, aValue);             \
+    }
+#define FXN_WRAP_ACCESSORS_WideString(f)                 \
+    QString Get##f##Value() override {                   \
+        return ReadText(fld_##f);                        \
+    }                                                    \
+    void Set##f##Value(const QString& aValue) override { \
+        WriteValue(fld_##f, QVariant(aValue));           \
+    }                                                    \
+    FXN_WRAP_NULLS(f)
+#define FXN_WRAP_ACCESSORS_WideMemo(f) FXN_WRAP_ACCESSORS_WideString(f)
+#define FXN_WRAP_ACCESSORS_Integer(f)            \
+    qint32 Get##f##Value() override {            \
+        return ReadInteger(fld_##f);             \
+    }                                            \
+    void Set##f##Value(qint32 aValue) override { \
+        WriteValue(fld_##f, QVariant(aValue));   \
+    }                                            \
+    FXN_WRAP_NULLS(f)
+#define FXN_WRAP_ACCESSORS_ShortInt(f)                           \
+    qint8 Get##f##Value() override {                             \
+        return ReadShortInt(fld_##f);                            \
+    }                                                            \
+    void Set##f##Value(qint8 aValue) override {                  \
+        WriteValue(fld_##f, QVariant(static_cast<int>(aValue))); \
+    }                                                            \
+    FXN_WRAP_NULLS(f)
+#define FXN_WRAP_ACCESSORS_DateTime(f)                     \
+    QDateTime Get##f##Value() override {                   \
+        return ReadDateTime(fld_##f);                      \
+    }                                                      \
+    void Set##f##Value(const QDateTime& aValue) override { \
+        WriteDateTime(fld_##f, aValue);                    \
+    }                                                      \
+    FXN_WRAP_NULLS(f)
+#define FXN_WRAP_ACCESSORS_Blob(f)                              \
+    TFxnContentStream& Get##f##Value() override {               \
+        return FillStream(f_##f, fld_##f, f_Disable##f##Event); \
+    }                                                           \
+    FXN_WRAP_NULLS(f)
+#define FXN_WRAP_ACCESSORS(field, type, size, flags, def, label) FXN_WRAP_ACCESSORS_##type(field)
+
+// Column positions, the stream members of blob columns, and the layout a wrapper checks.
+#define FXN_WRAP_POSITION(field, type, size, flags, def, label) fld_##field,
+#define FXN_WRAP_MEMBER_Blob(f) \
+    TFxnContentStream f_##f;    \
+    bool f_Disable##f##Event = false;
+#define FXN_WRAP_MEMBER_WideString(f)
+#define FXN_WRAP_MEMBER_WideMemo(f)
+#define FXN_WRAP_MEMBER_Integer(f)
+#define FXN_WRAP_MEMBER_ShortInt(f)
+#define FXN_WRAP_MEMBER_DateTime(f)
+#define FXN_WRAP_MEMBER(field, type, size, flags, def, label) FXN_WRAP_MEMBER_##type(field)
+
+// The typed wrapper of one table: its accessors are virtual, so a derived rules class can
+// override one and every caller of the interface sees the override.
+// clang-format off
+#define FXN_DECLARE_DATA_TABLE_RULES(table, rulesId)                                          \
+    class T##table##DataTableRules : public TFxnDataTableRulesBase, public virtual I##table { \
+    public:                                                                                   \
+        static constexpr const char* RulesID = rulesId;                                       \
+        enum Field : int { FXN_FIELDS_##table(FXN_WRAP_POSITION) FieldCount };                \
+        explicit T##table##DataTableRules(dataset::TDAMemTable& aDataTable);                  \
+        ~T##table##DataTableRules() override;                                                 \
+        FXN_FIELDS_##table(FXN_WRAP_ACCESSORS)                                                \
+    private:                                                                                  \
+        FXN_FIELDS_##table(FXN_WRAP_MEMBER)                                                   \
+    };
+// clang-format on
+
+FXN_TABLE_RULES_IDS(FXN_DECLARE_DATA_TABLE_RULES)
+
+#undef FXN_DECLARE_DATA_TABLE_RULES
+
+// A registry factory making rules class T for a table.
+template <class T>
+dataset::TDADataTableRulesRegistry::Factory DataTableRulesFactory() {
+    return [](dataset::TDAMemTable& aTable) -> std::unique_ptr<dataset::TDADataTableRules> {
+        return std::make_unique<T>(aTable);
+    };
+}
+
+// Registers the 20 typed wrappers under their rules ids; the program calls it at start-up.
+void RegisterDataTableRules();
+
+// The error raised when a table's rules do not offer a typed interface.
+[[noreturn]] void RaiseNoTypedTable(const dataset::TDAMemTable& aTable, const char* aInterface);
+
+// The typed interface I of a table (an I<table> or any interface a derived rules class adds),
+// reached through the rules object the table carries; raises EDADataError naming the table, the
+// interface (its IID where it has one) and the rules id when the rules do not implement I (or
+// the table has no rules).
+template <class I>
+I& TypedTable(dataset::TDAMemTable& aTable) {
+    if (I* typed = dynamic_cast<I*>(aTable.Rules())) return *typed;
+    if constexpr (requires { I::IID; })
+        RaiseNoTypedTable(aTable, I::IID);
+    else
+        RaiseNoTypedTable(aTable, typeid(I).name());
+}
 
 }  // namespace fxn::data

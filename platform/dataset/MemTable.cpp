@@ -1,6 +1,8 @@
 // In-memory tables of the client.
 #include "platform/dataset/MemTable.h"
 
+#include "platform/dataset/DataTableRules.h"
+
 #include <algorithm>
 
 namespace fxn::dataset {
@@ -77,7 +79,11 @@ TDAMemTable::TDAMemTable(std::shared_ptr<TDAMemData> data, TDAMemTableRules* rul
 TDAMemTable::~TDAMemTable() = default;
 
 std::unique_ptr<TDAMemTable> TDAMemTable::Clone() const {
-    return std::unique_ptr<TDAMemTable>(new TDAMemTable(data_, rules_));
+    if (rulesId_.isEmpty()) return std::unique_ptr<TDAMemTable>(new TDAMemTable(data_, rules_));
+    // Rules made for this cursor read and write this cursor's row: the clone needs its own.
+    std::unique_ptr<TDAMemTable> clone(new TDAMemTable(data_, nullptr));
+    clone->SetBusinessRulesID(rulesId_);
+    return clone;
 }
 
 void TDAMemTable::CloneCursorOf(const TDAMemTable& source) {
@@ -176,6 +182,21 @@ void TDAMemTable::LoadData(const TDATableData& data) {
 
 void TDAMemTable::SetRules(TDAMemTableRules* rules) {
     rules_ = rules;
+    ownedRules_.reset();
+    rulesId_.clear();
+}
+
+void TDAMemTable::SetBusinessRulesID(const QString& id) {
+    if (id.isEmpty()) {
+        SetRules(nullptr);
+        return;
+    }
+    if (ownedRules_ && rulesId_.compare(id, Qt::CaseInsensitive) == 0) return;
+    std::unique_ptr<TDADataTableRules> made =
+        TDADataTableRulesRegistry::Instance().Create(id, *this);
+    rules_ = made.get();
+    ownedRules_ = std::move(made);
+    rulesId_ = id;
 }
 
 TDAMemTableRules* TDAMemTable::Rules() const {

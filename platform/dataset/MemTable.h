@@ -13,6 +13,9 @@
 // - A table is open (active) from its creation or from LoadData until Close; a closed table shows
 //   no rows and refuses editing. Cursors sharing rows share the open state.
 // - A post refuses a row whose required field is null.
+// - Rules come either from SetRules (not owned, shared by clones) or from a business-rules id
+//   (SetBusinessRulesID: made by the registry of DataTableRules.h for this cursor and owned by it;
+//   a clone made by Clone gets its own object under the same id).
 // - Pending changes go into the delta in the order they were first made, every field carried.
 //   Applying the server's answer: resolved changes take the refreshed new values and become
 //   unchanged (deleted rows go); failed changes are reported and stay pending; changes the
@@ -67,6 +70,7 @@ struct TDARefusedChange {
 };
 
 class TDAMemTable;
+class TDADataTableRules;
 
 // The table's rules: hooks called around the cursor's operations, in this order:
 // Insert/Append: BeforeInsert, (new row, defaults) OnNewRecord, AfterInsert;
@@ -116,11 +120,13 @@ public:
     TDAMemTable& operator=(const TDAMemTable&) = delete;
 
     // A cursor on the same rows and pending changes, with its own position (at the first row),
-    // no filter and no sort; it calls the same rules object.
+    // no filter and no sort; it calls the same rules object, or, under a business-rules id, a
+    // rules object of its own made under the same id.
     std::unique_ptr<TDAMemTable> Clone() const;
     // Makes this cursor one of `source`'s rows: it shares them and their pending changes from now
     // on, stands at the first row, has no filter and no sort, and takes a copy of `source`'s
-    // field handlers. Its own rules and table handlers stay. Raises while a row is being edited.
+    // field handlers. Its own rules (and business-rules id) and table handlers stay. Raises while a
+    // row is being edited.
     void CloneCursorOf(const TDAMemTable& source);
 
     const TableDef& Table() const;
@@ -134,9 +140,17 @@ public:
     bool Active() const;
     void Close();
 
-    // Rules are not owned; they must outlive the table and its clones.
+    // Rules are not owned; they must outlive the table and its clones. Drops the rules object
+    // of a business-rules id, and the id.
     void SetRules(TDAMemTableRules* rules);
     TDAMemTableRules* Rules() const;
+
+    // Makes this cursor's rules object from the business-rules registry (ids compared without
+    // regard to case) and owns it until another id is given or the table goes; the same id again
+    // keeps the object, an empty id leaves the table without rules. An unknown id raises
+    // EDADataError naming it and changes nothing. Not to be called from one of the rules' hooks.
+    void SetBusinessRulesID(const QString& id);
+    const QString& BusinessRulesID() const { return rulesId_; }
 
     // Adds a unique case-insensitive key over `fields` ("a;b").
     void AddUniqueKey(const QString& fields);
@@ -222,6 +236,8 @@ private:
 
     std::shared_ptr<TDAMemData> data_;
     TDAMemTableRules* rules_ = nullptr;
+    std::unique_ptr<TDADataTableRules> ownedRules_;  // the rules of rulesId_
+    QString rulesId_;
     std::vector<TDAFieldFilter> filter_;
     bool filtered_ = false;
     std::vector<TDASortField> sort_;

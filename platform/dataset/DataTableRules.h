@@ -1,0 +1,51 @@
+// Client table rules bound to one in-memory table, and the process-wide registry that makes them
+// by business-rules id. A table given a business-rules id owns the rules object made for it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <QString>
+#include "platform/dataset/MemTable.h"
+
+namespace fxn::dataset {
+
+// The base of every client table-rules class: the hooks of TDAMemTableRules plus the one table
+// the object was made for. The table owns the object when it was made through a business-rules
+// id (TDAMemTable::SetBusinessRulesID); the object never outlives it.
+class TDADataTableRules : public TDAMemTableRules {
+public:
+    explicit TDADataTableRules(TDAMemTable& aDataTable) : FDataTable(aDataTable) {}
+    ~TDADataTableRules() override;
+    TDADataTableRules(const TDADataTableRules&) = delete;
+    TDADataTableRules& operator=(const TDADataTableRules&) = delete;
+
+    TDAMemTable& DataTable() const { return FDataTable; }
+
+protected:
+    TDAMemTable& FDataTable;
+};
+
+// Rules classes by id. Ids are compared without regard to case; registering an id again replaces
+// its factory. Registration happens at start-up; look-ups may come from any thread.
+class TDADataTableRulesRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<TDADataTableRules>(TDAMemTable&)>;
+
+    static TDADataTableRulesRegistry& Instance();
+
+    void Register(const QString& aID, Factory aFactory);
+    void Unregister(const QString& aID);
+    bool Contains(const QString& aID) const;
+    // A new rules object for aTable; raises EDADataError naming the id when it is not registered.
+    std::unique_ptr<TDADataTableRules> Create(const QString& aID, TDAMemTable& aTable) const;
+
+private:
+    static QString keyOf(const QString& aID) { return aID.toCaseFolded(); }
+
+    mutable std::mutex mutex_;
+    std::map<QString, Factory> factories_;
+};
+
+}  // namespace fxn::dataset
