@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "platform/container/Container.h"
 #include "platform/dataset/Delta.h"
@@ -557,6 +558,31 @@ TEST_F(MetaTest, IdsAndKeysHoldingQuotesAreMatchedAsPlainText) {
     meta.SetItemMetaStringValue("it's \"quoted\"", "ok");
     EXPECT_EQ(meta.GetItemMetaStringValue("IT'S \"QUOTED\"", ""), "ok");
     EXPECT_TRUE(log->titles.isEmpty());
+}
+
+// The meta classes over the program's own table declarations: the columns they name exist there.
+TEST(MetaOverClientTables, EachClassFindsItsColumns) {
+    TLocatorWithLog locator;
+    auto fxnmeta = data::CreateClientTable(QStringLiteral("fxnmeta"), false);
+    auto projectsmeta = data::CreateClientTable(QStringLiteral("projectsmeta"), false);
+    auto libmeta = data::CreateClientTable(QStringLiteral("libraryitemsmeta"), false);
+    TFxnMeta meta(fxnmeta.get());
+    TFxnProjectsMeta projects(projectsmeta.get());
+    TFxnLibraryItemsMeta library(libmeta.get());
+
+    meta.SetItemMetaIntValue("SchemaVersion", 7000);
+    EXPECT_EQ(meta.GetItemMetaIntValue("schemaversion", 0), 7000);
+    for (TFxnFuncBaseMetaWithId* m :
+         std::initializer_list<TFxnFuncBaseMetaWithId*>{&projects, &library}) {
+        m->SetItemMetaStringValue("ID1", "Key", "one");
+        m->DuplicateAllKeysToItemId("ID1", "ID2");
+        m->DeleteAllKeysForItemId("ID1");
+        EXPECT_EQ(m->GetItemMetaStringValue("ID1", "Key", "gone"), "gone");
+        EXPECT_EQ(m->GetItemMetaStringValue("ID2", "Key", ""), "one");
+    }
+    EXPECT_EQ(projectsmeta->RecordCount(), 1);
+    EXPECT_EQ(libmeta->RecordCount(), 1);
+    EXPECT_TRUE(locator.log->titles.isEmpty());
 }
 
 TEST_F(MetaTest, LibraryItemsMetaUsesItsOwnIdColumn) {
