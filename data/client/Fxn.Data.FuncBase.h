@@ -6,8 +6,9 @@
 // - A saved state keeps the filter as the table's typed filter terms; every filter set here is a
 //   typed term (field equals value), so an id or key holding quotes filters like any other text.
 // - Item ids filter and locate without regard to case, as the tables' unique keys compare them.
-// - Integers are read as decimal digits with an optional sign; Booleans as a number (true when not
-//   zero) or the words "True" and "False" in any letter case.
+// - Integers are read as decimal digits with an optional sign; Booleans as a finite number (true
+//   when not zero) or the words "True" and "False" in any letter case; blanks around a number are
+//   ignored.
 // - String lists are TFxnStringList values: the caller owns what a getter answers.
 #pragma once
 
