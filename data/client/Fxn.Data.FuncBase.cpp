@@ -28,6 +28,16 @@ bool isNullValue(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
+bool sameFilter(const std::vector<TDAFieldFilter>& a, const std::vector<TDAFieldFilter>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Field != b[i].Field || a[i].CaseInsensitive != b[i].CaseInsensitive ||
+            a[i].Value.isNull() != b[i].Value.isNull() || a[i].Value != b[i].Value)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- string lists -------------------------------------------------------------------------------
@@ -175,8 +185,9 @@ bool TFxnFuncBase::SaveState(TFxnFuncTableState& aState, TDAMemTable* aTable) {
 void TFxnFuncBase::RestoreState(const TFxnFuncTableState& aState) {
     if (!aState.DataTable || FLockStateCount != 0) return;
     TDAMemTable& table = *aState.DataTable;
-    table.SetFilter(aState.Filter);
-    table.SetFiltered(aState.Filtered);
+    // Setting a filter rebuilds (and re-sorts) the visible rows, so only a changed one is set.
+    if (!sameFilter(table.Filter(), aState.Filter)) table.SetFilter(aState.Filter);
+    if (table.Filtered() != aState.Filtered) table.SetFiltered(aState.Filtered);
     if (IsSortChanged(aState)) {
         std::vector<TDASortField> sort;
         for (qsizetype i = 0; i < aState.SortFieldNames.size(); ++i) {
