@@ -6,6 +6,9 @@
 
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
+#include "data/client/Fxn.Data.Meta.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
@@ -59,13 +62,16 @@ TmodDataConnection::TmodDataConnection() {
     FServiceFxn5 = std::make_unique<TFxn_RO_Service_Fxn5_Proxy>(*FMessage);
     FServiceLogin = std::make_unique<TFxn_RO_Service_Login_Proxy>(*FMessage);
 
+    gInstance = this;
     try {
         SetupDataTables();
+        CreateApiObjects();
     } catch (...) {
+        FreeApiObjects();
         FSvcEvents->OnDataTableNeeded().Remove(FDataTableNeededProc);
+        gInstance = nullptr;
         throw;
     }
-    gInstance = this;
 }
 
 TmodDataConnection::~TmodDataConnection() {
@@ -74,6 +80,7 @@ TmodDataConnection::~TmodDataConnection() {
     for (TableEntry& t : FTables) t.API.reset();
     FTableIndex.clear();
     FTables.clear();
+    FreeApiObjects();
     FServiceLogin.reset();
     FServiceFxn5.reset();
     FServiceProjects.reset();
@@ -107,6 +114,28 @@ void TmodDataConnection::SetupDataTables() {
     }
 }
 
+void TmodDataConnection::CreateApiObjects() {
+    FMeta = std::make_unique<TFxnMeta>(&DoGetTable_API(QStringLiteral("fxnmeta")));
+    FProjects = std::make_unique<TFxnProjects>(&DoGetTable_API(QStringLiteral("projects")), *this);
+    FProjectsEx =
+        std::make_unique<TFxnProjectsEx>(&DoGetTable_API(QStringLiteral("projects")), *FProjects);
+    FProjectsMeta =
+        std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
+    FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
+        &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    FLibraryItemsMeta =
+        std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
+}
+
+void TmodDataConnection::FreeApiObjects() {
+    FMeta.reset();
+    FProjects.reset();
+    FProjectsEx.reset();
+    FProjectsMetaEx.reset();
+    FProjectsMeta.reset();
+    FLibraryItemsMeta.reset();
+}
+
 void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable) {
     auto mark = [this](dataset::TDAMemTable&) { MarkModified(); };
     dataset::TDAMemTableHandlers& h = aTable.Handlers();
@@ -117,7 +146,7 @@ void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable)
 }
 
 void TmodDataConnection::MarkModified() {
-    if (!FGeneralModuleExists) return;
+    if (FGeneralModuleExists && FProjects) FProjects->SetProjectModified(true);
 }
 
 void TmodDataConnection::AttachTopicNotifications(dataset::TDAMemTable& aTable) {

@@ -41,6 +41,12 @@
 namespace fxn {
 
 class TFxnInProcessChannel;
+class TFxnMeta;
+class TFxnProjects;
+class TFxnProjectsEx;
+class TFxnProjectsMeta;
+class TFxnProjectsMetaEx;
+class TFxnLibraryItemsMeta;
 
 // The groups of data-aware controls, as the table declarations give them.
 using data::TFxnDataCtrlGroup;
@@ -103,6 +109,16 @@ public:
     void SetGeneralModuleExists(bool aValue) { FGeneralModuleExists = aValue; }
     bool GeneralModuleExists() const { return FGeneralModuleExists; }
 
+    // The process-wide API objects made by this module (created in this order after the tables:
+    // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
+    // TFxnLibraryItemsMeta).
+    TFxnMeta& Meta() { return *FMeta; }
+    TFxnProjects& Projects() { return *FProjects; }
+    TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
+    TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
+    TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
+    TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
+
 private:
     class LazyChannel;
     struct TableEntry {
@@ -113,6 +129,8 @@ private:
     };
 
     void SetupDataTables();
+    void CreateApiObjects();
+    void FreeApiObjects();
     void AttachModificationMarking(dataset::TDAMemTable& aTable);
     void AttachTopicNotifications(dataset::TDAMemTable& aTable);
     void MarkModified();
@@ -145,6 +163,13 @@ private:
     // In set-up order; the dictionaries map the lower-case logical name to a position.
     std::vector<TableEntry> FTables;
     std::map<QString, std::size_t> FTableIndex;
+
+    std::unique_ptr<TFxnMeta> FMeta;
+    std::unique_ptr<TFxnProjects> FProjects;
+    std::unique_ptr<TFxnProjectsEx> FProjectsEx;
+    std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
+    std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
+    std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
 };
 
 }  // namespace fxn

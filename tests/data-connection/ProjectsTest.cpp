@@ -1,0 +1,395 @@
+// The project lifecycle through TFxnProjects: create, change, save, close and reopen; the typed
+// errors of refused files; the order of the lifecycle events; the closing of a failed open; move
+// and delete of the open project; the project's properties.
+#include "Fixture.h"
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sqlite3.h>
+#include <QFile>
+
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "data/client/Fxn.Data.Projects.h"
+
+using namespace fxn;
+using namespace fxn::test;
+using dataset::TDAMemTable;
+
+namespace {
+
+void exec(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Holds the lock of a lock file as another program would.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& file) {
+        fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT, 0644);
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// Whether nobody holds the lock of the project's lock file.
+bool lockIsFree(const QString& lockFile) {
+    if (!QFile::exists(lockFile)) return true;
+    HeldLock probe(lockFile);
+    return probe.locked();
+}
+
+class Projects : public ConnectionFixture {
+protected:
+    void SetUp() override {
+        ConnectionFixture::SetUp();
+        connection->SetGeneralModuleExists(true);
+        projects = &connection->Projects();
+    }
+    void TearDown() override {
+        projects->CloseProject();
+        ConnectionFixture::TearDown();
+    }
+    // A saved and closed project file.
+    QString savedProject(const char* name) {
+        const QString file = path(name);
+        EXPECT_FALSE(projects->NewProject(file).isEmpty());
+        projects->SaveProject();
+        projects->CloseProject();
+        return file;
+    }
+    TDAMemTable& api(const char* name) { return connection->DoGetTable_API(QLatin1String(name)); }
+    TDAMemTable& ui(const char* name) { return connection->DoGetTable_UI(QLatin1String(name)); }
+
+    TFxnProjects* projects = nullptr;
+};
+
+TEST_F(Projects, ChangesInUiAndApiTablesSurviveSaveCloseAndReopen) {
+    const QString file = path("round.fxn");
+    const QString id = projects->NewProject(file);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(projects->GetProjectId(), id);
+    EXPECT_EQ(projects->GetProjectName(), file);
+    EXPECT_TRUE(projects->GetProjectIsOpen());
+    EXPECT_TRUE(projects->GetProjectModified());
+    EXPECT_TRUE(projects->GetProjectNeverSaved());
+    EXPECT_FALSE(projects->GetProjectBusy());
+    for (const QString& name : data::ClientTableNames())
+        EXPECT_TRUE(connection->DoGetTable_API(name).Active()) << name.toStdString();
+
+    // A window's edit on a UI table, and data-access edits on API tables.
+    TDAMemTable& builds = ui("builds");
+    builds.First();
+    const QString buildId = builds.Value("idbuilds").toString();
+    builds.Edit();
+    builds.SetValue("name", QStringLiteral("Manual"));
+    builds.Post();
+    projects->SetProjectAuthor(QStringLiteral("Ann"));
+    projects->SetProjectLanguage(1031);
+    projects->SetProjectTitle(QStringLiteral("Guide"));
+    TDAMemTable& keywords = api("keywords");
+    keywords.Append();
+    keywords.SetValue("idkeywords", QStringLiteral("K1"));
+    keywords.SetValue("idparent", QStringLiteral("C674637898DE49E3BB4167F6BFCE2FEB"));
+    keywords.SetValue("caption", QStringLiteral("word"));
+    keywords.SetValue("idproject", id);
+    keywords.Post();
+
+    projects->SaveProject();
+    EXPECT_FALSE(projects->GetProjectModified());
+    EXPECT_FALSE(projects->GetProjectNeverSaved());
+    projects->CloseProject();
+    EXPECT_FALSE(projects->GetProjectIsOpen());
+    EXPECT_EQ(projects->GetProjectId(), id);  // the closed project's id stays
+    EXPECT_TRUE(projects->GetProjectName().isEmpty());
+    EXPECT_TRUE(projects->GetProjectNeverSaved());
+    EXPECT_TRUE(lockIsFree(lockFile(file)));
+
+    EXPECT_EQ(projects->OpenProject(file, false), id);
+    EXPECT_FALSE(projects->GetProjectModified());
+    EXPECT_FALSE(projects->GetProjectNeverSaved());
+    EXPECT_EQ(projects->GetProjectAuthor(), QStringLiteral("Ann"));
+    EXPECT_EQ(projects->GetProjectLanguage(), 1031);
+    EXPECT_EQ(projects->GetProjectLanguageCode(), QStringLiteral("de-de"));
+    EXPECT_EQ(projects->GetProjectTitle(), QStringLiteral("Guide"));
+    EXPECT_TRUE(api("builds").Locate(QStringLiteral("idbuilds"), {buildId}));
+    EXPECT_EQ(api("builds").Value("name").toString(), QStringLiteral("Manual"));
+    EXPECT_TRUE(api("keywords").Locate(QStringLiteral("idkeywords"), {QStringLiteral("K1")}));
+    // The opened file went to the recent lists.
+    auto& settings = container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();
+    ASSERT_FALSE(settings.GetRecentProjects().empty());
+    EXPECT_EQ(settings.GetRecentProjects().front().path, file);
+}
+
+TEST_F(Projects, LifecycleEventsComeInOrder) {
+    const QString file = savedProject("events.fxn");
+    struct Case {
+        const char* operation;
+        std::function<void()> run;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"new",
+         [&] { projects->NewProject(path("other.fxn")); },
+         {"before-new", "before-close", "after-close", "after-new"}},
+        {"open",
+         [&] { projects->OpenProject(file, false); },
+         {"before-open", "before-close", "after-close", "after-open"}},
+        {"save", [&] { projects->SaveProject(); }, {"before-save", "after-save"}},
+        {"close", [&] { projects->CloseProject(); }, {"before-close", "after-close"}},
+    };
+    for (const Case& c : cases) {
+        EventLog log;
+        c.run();
+        EXPECT_EQ(log.Lifecycle(), c.expected) << c.operation;
+        EXPECT_FALSE(projects->GetProjectBusy()) << c.operation;
+    }
+    // The modification notice comes on every set, changed or not.
+    EventLog log;
+    projects->SetProjectModified(false);
+    projects->SetProjectModified(false);
+    EXPECT_EQ(log.names, (QStringList{"modified", "modified"}));
+}
+
+TEST_F(Projects, TableEditsMarkTheProjectModifiedOnlyWithTheGeneralModule) {
+    projects->OpenProject(savedProject("marks.fxn"), false);
+    EXPECT_FALSE(projects->GetProjectModified());
+    connection->SetGeneralModuleExists(false);
+    projects->SetProjectAuthor(QStringLiteral("quiet"));
+    EXPECT_FALSE(projects->GetProjectModified());
+    connection->SetGeneralModuleExists(true);
+    TDAMemTable& status = ui("status");
+    status.First();
+    status.Edit();
+    EXPECT_TRUE(projects->GetProjectModified());
+    status.Cancel();
+    projects->SetProjectModified(false);
+    projects->SetProjectComment(QStringLiteral("through the API table"));
+    EXPECT_TRUE(projects->GetProjectModified());
+}
+
+// Every refused file raises its typed error and leaves no project, no open table and no lock.
+TEST_F(Projects, RefusedFilesRaiseTheirTypedErrorAndLeaveNothingOpen) {
+    const QString good = savedProject("good.fxn");
+    const QString tooNew = path("new.fxn");
+    ASSERT_TRUE(QFile::copy(good, tooNew));
+    exec(tooNew, "UPDATE `fxnmeta` SET `value` = '8000' WHERE `key` = 'SchemaVersion'");
+    const QString older = path("older.fxn");
+    ASSERT_TRUE(QFile::copy(good, older));
+    exec(older, "UPDATE `fxnmeta` SET `value` = '6000' WHERE `key` = 'SchemaVersion'");
+    const QString zip = path("zip.fxn");
+    {
+        QFile f(zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04");
+    }
+    const QString locked = path("locked.fxn");
+    ASSERT_TRUE(QFile::copy(good, locked));
+    HeldLock other(lockFile(locked));
+    ASSERT_TRUE(other.locked());
+
+    struct Case {
+        QString file;
+        std::function<void(const fxn::Exception&)> check;
+    };
+    auto is = [](auto* typed) {
+        return [](const fxn::Exception& e) {
+            EXPECT_NE(dynamic_cast<decltype(typed)>(&e), nullptr) << e.ClassName().toStdString();
+        };
+    };
+    const std::vector<Case> cases = {
+        {path("missing.fxn"), is(static_cast<const EFxnProjectFileDoesntExistException*>(nullptr))},
+        {locked, is(static_cast<const EFxnProjectIsLockedException*>(nullptr))},
+        {zip,
+         [](const fxn::Exception& e) {
+             auto* old = dynamic_cast<const EFxnProjectIsTooOldException*>(&e);
+             ASSERT_NE(old, nullptr) << e.ClassName().toStdString();
+             EXPECT_EQ(old->VersionToUseToMigrate, 3);
+         }},
+        {tooNew, is(static_cast<const EFxnProjectIsTooNewException*>(nullptr))},
+        {older, is(static_cast<const EFxnProjectNeedsMigrationException*>(nullptr))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EventLog log;
+        try {
+            projects->OpenProject(c.file, false);
+            ADD_FAILURE() << "opened";
+        } catch (const fxn::Exception& e) {
+            c.check(e);
+            EXPECT_TRUE(
+                e.Message().startsWith(QStringLiteral("An exception was raised on the server: ")));
+        }
+        EXPECT_TRUE(projects->GetProjectId().isEmpty());
+        EXPECT_FALSE(projects->GetProjectOpenning());
+        EXPECT_FALSE(projects->GetProjectBusy());
+        EXPECT_FALSE(projects->GetProjectIsOpen());
+        for (const QString& name : data::ClientTableNames())
+            EXPECT_FALSE(connection->DoGetTable_UI(name).Active()) << name.toStdString();
+        EXPECT_EQ(log.Lifecycle(), (QStringList{"before-open", "before-close", "after-close"}));
+        if (c.file != locked) EXPECT_TRUE(lockIsFree(lockFile(c.file)));
+    }
+    // With migrations the older file opens.
+    EXPECT_FALSE(projects->OpenProject(older, true).isEmpty());
+}
+
+// A failure after the server opened the file closes it again and raises the error.
+TEST_F(Projects, AFailedOpenClosesTheServerProjectAndReleasesTheLock) {
+    const QString file = savedProject("half.fxn");
+    auto& afterOpen = Events().OnAfterProjectOpen();
+    auto failing = afterOpen.Add([] { throw fxn::Exception(QStringLiteral("listener broke")); });
+    try {
+        projects->OpenProject(file, false);
+        ADD_FAILURE() << "the failure was swallowed";
+    } catch (const fxn::Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("listener broke"));
+    }
+    afterOpen.Remove(failing);
+    EXPECT_TRUE(projects->GetProjectId().isEmpty());
+    EXPECT_TRUE(projects->GetProjectName().isEmpty());
+    EXPECT_FALSE(projects->GetProjectIsOpen());
+    EXPECT_FALSE(projects->GetProjectBusy());
+    EXPECT_TRUE(lockIsFree(lockFile(file)));
+    EXPECT_FALSE(projects->OpenProject(file, false).isEmpty());
+}
+
+TEST_F(Projects, AFailedCreationLeavesNoProject) {
+    const QString file = savedProject("exists.fxn");
+    EXPECT_THROW(projects->NewProject(file), fxn::Exception);  // the file exists
+    EXPECT_FALSE(projects->GetProjectCreating());
+    EXPECT_FALSE(projects->GetProjectBusy());
+    EXPECT_FALSE(projects->GetProjectIsOpen());
+}
+
+TEST_F(Projects, AnUnnamedNewProjectHasAnIdButNoName) {
+    EXPECT_FALSE(projects->NewProject(QString()).isEmpty());
+    EXPECT_TRUE(projects->GetProjectName().isEmpty());
+    EXPECT_TRUE(projects->GetProjectModified());
+    EXPECT_TRUE(projects->GetProjectNeverSaved());
+    EXPECT_TRUE(projects->GetProjectIsOpen());
+}
+
+// Move and delete act on the file the server's session holds open.
+TEST_F(Projects, MoveAndDeleteActOnTheOpenProjectsFile) {
+    const QString file = savedProject("first.fxn");
+    const QString id = projects->OpenProject(file, false);
+    const QString moved = path("moved.fxn");
+    EXPECT_TRUE(projects->MoveProject(moved));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(moved));
+    EXPECT_EQ(projects->GetProjectName(), moved);
+    EXPECT_FALSE(projects->GetProjectIsOpen());
+    EXPECT_FALSE(projects->GetProjectModified());
+    EXPECT_FALSE(projects->GetProjectNeverSaved());
+    EXPECT_TRUE(lockIsFree(lockFile(moved)));
+
+    // A move the server refuses leaves the file where it was, closed.
+    EXPECT_EQ(projects->OpenProject(moved, false), id);
+    const QString taken = path("taken.fxn");
+    {
+        HeldLock other(lockFile(taken));
+        EXPECT_THROW(projects->MoveProject(taken), fxn::Exception);
+    }
+    EXPECT_TRUE(QFile::exists(moved));
+    EXPECT_FALSE(projects->GetProjectIsOpen());
+    EXPECT_TRUE(lockIsFree(lockFile(moved)));
+
+    EXPECT_EQ(projects->OpenProject(moved, false), id);
+    EXPECT_TRUE(projects->DeleteProject());
+    EXPECT_FALSE(QFile::exists(moved));
+    EXPECT_TRUE(projects->GetProjectName().isEmpty());
+    EXPECT_FALSE(projects->GetProjectIsOpen());
+    EXPECT_FALSE(projects->GetProjectNeverSaved());
+}
+
+TEST_F(Projects, ACopyOpenedAsTheProjectTakesTheNextSave) {
+    const QString file = savedProject("source.fxn");
+    projects->OpenProject(file, false);
+    const QString before = projects->GetProjectVersion();
+    projects->SetProjectVersion(QStringLiteral("2.0"));
+    const QString copy = path("copy.fxn");
+    EXPECT_TRUE(projects->CopyProject(copy, true));
+    EXPECT_EQ(projects->GetProjectName(), copy);
+    projects->SaveProject();
+    const QString backup = path("backup.fxn");
+    EXPECT_TRUE(projects->BackupProject(backup));
+    EXPECT_TRUE(projects->VacuumProject());
+    projects->CloseProject();
+    for (const QString& f : {copy, backup}) {
+        projects->OpenProject(f, false);
+        EXPECT_EQ(projects->GetProjectVersion(), QStringLiteral("2.0")) << f.toStdString();
+        projects->CloseProject();
+    }
+    projects->OpenProject(file, false);
+    EXPECT_EQ(projects->GetProjectVersion(), before);
+}
+
+TEST_F(Projects, PropertiesWithoutAProjectAreNeutral) {
+    projects->SetProjectAuthor(QStringLiteral("nobody"));
+    projects->SetProjectTitle(QStringLiteral("nothing"));
+    EXPECT_TRUE(projects->GetProjectAuthor().isEmpty());
+    EXPECT_TRUE(projects->GetProjectTitle().isEmpty());
+    EXPECT_EQ(projects->GetProjectLanguage(), 1033);
+    EXPECT_EQ(projects->GetProjectCharset(), 0);
+    EXPECT_EQ(projects->GetProjectCharsetAsHtml(), QStringLiteral("windows-1252"));
+    EXPECT_EQ(projects->GetProjectLanguageCode(), QStringLiteral("en-us"));
+    EXPECT_EQ(projects->GetProjectLanguageCodeAsHtml(true), QStringLiteral("en"));
+    EXPECT_EQ(projects->GetProjectCssContent(),
+              QStringLiteral("/* This HTML content is not available yet: it is only available "
+                             "when generating an HTML related documentation. */"));
+    struct Case {
+        int charset;
+        const char* html;
+    };
+    for (const Case& c :
+         {Case{204, "windows-1251"}, Case{128, "shift-jis"}, Case{222, "windows-874"},
+          Case{238, "windows-1250"}, Case{77, "windows-1252"}})
+        EXPECT_EQ(TFxnProjects::CharsetAsHtml(c.charset), QLatin1String(c.html)) << c.charset;
+}
+
+TEST_F(Projects, SettingsTravelAsOneRecord) {
+    projects->NewProject(path("settings.fxn"));
+    TFxnProjectSettings s;
+    s.Title = QStringLiteral("Title");
+    s.Author = QStringLiteral("Author");
+    s.DefaultTopic = QStringLiteral("923BBCA384CB4BD1B935C8C7AA8AB7CC");
+    s.Version = QStringLiteral("1.2");
+    s.Copyright = QStringLiteral("(c)");
+    s.Summary = QStringLiteral("Summary");
+    s.Comment = QStringLiteral("Comment");
+    s.Language = 1036;
+    s.Charset = 204;
+    connection->ProjectsEx().SetProjectSettings(s);
+    const TFxnProjectSettings r = connection->ProjectsEx().GetProjectSettings();
+    EXPECT_EQ(r.Title, s.Title);
+    EXPECT_EQ(r.Author, s.Author);
+    EXPECT_EQ(r.DefaultTopic, s.DefaultTopic);
+    EXPECT_EQ(r.Version, s.Version);
+    EXPECT_EQ(r.Copyright, s.Copyright);
+    EXPECT_EQ(r.Summary, s.Summary);
+    EXPECT_EQ(r.Comment, s.Comment);
+    EXPECT_EQ(r.Language, 1036);
+    EXPECT_EQ(r.Charset, 204);
+    EXPECT_EQ(projects->GetProjectCharsetAsHtml(), QStringLiteral("windows-1251"));
+    EXPECT_EQ(projects->GetProjectDefaultTopic(), s.DefaultTopic);
+}
+
+TEST_F(Projects, ResourceLocksGoThroughTheServer) {
+    projects->NewProject(path("locks.fxn"));
+    EXPECT_TRUE(projects->LockResource(FxnResourceType::Topic, QStringLiteral("T1"), false));
+    projects->UnlockResource(FxnResourceType::Topic, QStringLiteral("T1"));
+    const QString toc = projects->ImportTableOfContentsForProject(projects->GetProjectName());
+    EXPECT_TRUE(toc.isEmpty()) << toc.toStdString();  // a new project has no topic below the root
+}
+
+}  // namespace
