@@ -353,29 +353,31 @@ void TFxnProjects::SetProjectDefaultTopic(const QString& aValue) {
 
 QString TFxnProjects::ReadRootTopicCaption() {
     dataset::TDAMemTable& topics = FConnection.DoGetTable_API(QStringLiteral("topics"));
-    if (!topics.Active()) return QString();
-    const QVariant v =
-        topics.Lookup(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)},
-                      QStringLiteral("caption"));
-    return v.isNull() ? QString() : v.toString();
+    QString caption;
+    RunGuarded(
+        QStringLiteral("TFxnProjects.GetProjectTitle"), {},
+        [&] {
+            topics.SetFiltered(false);
+            if (topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)}))
+                caption = topics.Value(QStringLiteral("caption")).toString();
+        },
+        &topics);
+    return caption;
 }
 
 void TFxnProjects::WriteRootTopicCaption(const QString& aValue) {
     dataset::TDAMemTable& topics = FConnection.DoGetTable_API(QStringLiteral("topics"));
-    if (!topics.Active()) return;
-    const int recNo = topics.RecNo();
-    if (topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)})) {
-        topics.Edit();
-        try {
+    RunGuarded(
+        QStringLiteral("TFxnProjects.SetProjectTitle(\"%s\")"), {aValue},
+        [&] {
+            topics.SetFiltered(false);
+            if (!topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)}))
+                return;
+            topics.Edit();
             topics.SetValue(QStringLiteral("caption"), aValue);
             topics.Post();
-        } catch (...) {
-            topics.Cancel();
-            topics.SetRecNo(recNo);
-            throw;
-        }
-    }
-    topics.SetRecNo(recNo);
+        },
+        &topics);
 }
 
 QString TFxnProjects::GetProjectTitle() {

@@ -5,7 +5,8 @@
 // Choices made here:
 // - The data connection is given at creation (its tables, its proxies, its controls lock).
 // - The project title is the caption of the root topic, read and written on the topics API table
-//   itself (its record number is put back afterwards); the topics class will take this over.
+//   itself under the cursor-state guard of the data-access classes (position, filter and sort of
+//   that table are put back); the topics class will take this over.
 // - GetProjectCssContent always answers the not-available comment: no generator runs yet.
 // - A failure after the server opened (or created) the file closes the tables and the server's
 //   project (which releases the file's lock), clears the id and raises the error again.

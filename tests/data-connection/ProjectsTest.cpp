@@ -96,7 +96,15 @@ TEST_F(Projects, ChangesInUiAndApiTablesSurviveSaveCloseAndReopen) {
     builds.Post();
     projects->SetProjectAuthor(QStringLiteral("Ann"));
     projects->SetProjectLanguage(1031);
+    // The title is the root topic's caption; the topics API cursor is left as it was.
+    TDAMemTable& topics = api("topics");
+    topics.SetFilter({{QStringLiteral("idtopics"), QStringLiteral("none")}});
+    topics.SetFiltered(true);
     projects->SetProjectTitle(QStringLiteral("Guide"));
+    EXPECT_EQ(projects->GetProjectTitle(), QStringLiteral("Guide"));
+    EXPECT_TRUE(topics.Filtered());
+    EXPECT_EQ(topics.RecordCount(), 0);
+    topics.SetFiltered(false);
     TDAMemTable& keywords = api("keywords");
     keywords.Append();
     keywords.SetValue("idkeywords", QStringLiteral("K1"));
