@@ -271,6 +271,20 @@ TEST_F(Projects, AFailedOpenClosesTheServerProjectAndReleasesTheLock) {
     EXPECT_FALSE(projects->OpenProject(file, false).isEmpty());
 }
 
+// The server skips the deletion of the root topic: after the save the change is still pending,
+// and the project stays modified.
+TEST_F(Projects, ASaveWithASkippedChangeLeavesTheProjectModified) {
+    projects->NewProject(path("skipped.fxn"));
+    projects->SaveProject();
+    EXPECT_FALSE(projects->GetProjectModified());
+    TDAMemTable& topics = api("topics");
+    ASSERT_TRUE(topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)}));
+    topics.Delete();
+    projects->SaveProject();
+    EXPECT_TRUE(projects->GetProjectModified());
+    EXPECT_FALSE(projects->GetProjectNeverSaved());
+}
+
 TEST_F(Projects, AFailedCreationLeavesNoProject) {
     const QString file = savedProject("exists.fxn");
     EXPECT_THROW(projects->NewProject(file), fxn::Exception);  // the file exists
