@@ -415,3 +415,16 @@ TEST_F(Projects, ResourceLocksGoThroughTheServer) {
 }
 
 }  // namespace
+
+namespace {
+// The end of the program with a project still open unloads the library, which releases the file.
+TEST_F(Projects, TheEndOfTheConnectionReleasesAnOpenProject) {
+    const QString file = path("left.fxn");
+    projects->NewProject(file);
+    projects = nullptr;
+    connection.reset();
+    EXPECT_TRUE(lockIsFree(lockFile(file)));
+    connection = std::make_unique<TmodDataConnection>();
+    projects = &connection->Projects();
+}
+}  // namespace
