@@ -17,8 +17,8 @@ constexpr char kRoot[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
 class Connection : public ConnectionFixture {
 protected:
     // A new project on the server with its tables fetched.
-    void openNewProject() {
-        projectId = connection->ServiceFxn5().NewProject(path("p.fxn"));
+    void openNewProject(const char* name = "p.fxn") {
+        projectId = connection->ServiceFxn5().NewProject(path(name));
         ASSERT_FALSE(projectId.isEmpty());
         connection->ActivateTables(true);
     }
@@ -53,6 +53,20 @@ TEST_F(Connection, TheLibraryIsLoadedByTheFirstRequestWhichLogsIn) {
     EXPECT_FALSE(connection->IsServerMode());
     // One instance per process.
     EXPECT_THROW(TmodDataConnection(), fxn::Exception);
+}
+
+TEST_F(Connection, AfterLogoutTheServerRefusesProjectRequestsUntilTheNextLogin) {
+    openNewProject();
+    connection->ActivateTables(false);
+    connection->ServiceFxn5().CloseProject();
+    projectId.clear();
+    connection->Logout();
+    EXPECT_FALSE(connection->IsLoggedIn());
+    EXPECT_THROW(connection->ServiceFxn5().NewProject(path("q.fxn")), fxn::Exception);
+    connection->Logout();  // not logged in: nothing happens
+    EXPECT_TRUE(connection->Login(QString(), QString()));
+    EXPECT_TRUE(connection->IsLoggedIn());
+    openNewProject("again.fxn");
 }
 
 TEST_F(Connection, AMissingLibraryFailsTheRequestAndTheNextRequestTriesAgain) {
