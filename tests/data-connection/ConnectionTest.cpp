@@ -87,6 +87,26 @@ TEST_F(Connection, AMissingLibraryFailsTheRequestAndTheNextRequestTriesAgain) {
     EXPECT_TRUE(connection->IsConnected());
 }
 
+// Failures are logged with the method and its arguments; a password never is.
+TEST_F(Connection, FailuresAreLoggedWithTheirArgumentsButNeverThePassword) {
+    const QByteArray saved = qgetenv(TFxnInProcessChannel::kFolderVariable);
+    QTemporaryDir empty;
+    qputenv(TFxnInProcessChannel::kFolderVariable, empty.path().toLocal8Bit());
+    EXPECT_THROW(connection->Login(QStringLiteral("ann"), QStringLiteral("s3cr3t")),
+                 EFxnServerLibraryError);
+    qputenv(TFxnInProcessChannel::kFolderVariable, saved);
+    void* table = nullptr;
+    EXPECT_THROW(Events().OnDataTableNeeded().Invoke(QStringLiteral("nosuch"), false, table),
+                 fxn::Exception);
+    const QString log = LoggedText();
+    EXPECT_TRUE(log.contains(QStringLiteral("TmodDataConnection.Login(\"ann\", PASSWORD)")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cr3t")));
+    EXPECT_TRUE(log.contains(QStringLiteral("TmodDataConnection.DoGetTable_API(\"nosuch\")")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("TmodDataConnection.DoOnDataTableNeeded(\"nosuch\", 0)")));
+}
+
 TEST_F(Connection, TablesAreFoundByLogicalNameInAnyCase) {
     ASSERT_EQ(data::ClientTableNames().size(), 18);
     for (const QString& name : data::ClientTableNames()) {

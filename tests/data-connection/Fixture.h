@@ -3,12 +3,15 @@
 #pragma once
 
 #include <memory>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "platform/container/Container.h"
 
@@ -62,6 +65,13 @@ private:
     }
     std::vector<std::function<void()>> removers_;
 };
+
+// What the diagnostic log holds so far (the test entry points it at a file).
+inline QString LoggedText() {
+    QFile f(QFileInfo(TFxnServiceDebugLogging::ConfigFilePath()).absolutePath() +
+            QStringLiteral("/connection.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 class ConnectionFixture : public ::testing::Test {
 protected:

@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/Fxn.Cli.Init.h"
+#include "core/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 
@@ -20,6 +23,13 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit());
     qputenv(fxn::TFxnInProcessChannel::kFolderVariable, qgetenv("FXN_BIN_DIR"));
     QCoreApplication app(argc, argv);
+    // The diagnostic log goes to a file that the tests of logged texts read.
+    const QString config = fxn::TFxnServiceDebugLogging::ConfigFilePath();
+    QDir().mkpath(QFileInfo(config).absolutePath());
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly)) return 2;
+    f.write("enabled = true\nlevel = debug\noutput = file\nfile = connection.log\n");
+    f.close();
     fxn::TFxnCliInit::BuildDiContainer();
     fxn::data::RegisterClientTableRules();
     ::testing::InitGoogleTest(&argc, argv);
