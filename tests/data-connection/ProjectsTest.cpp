@@ -285,6 +285,22 @@ TEST_F(Projects, ASaveWithASkippedChangeLeavesTheProjectModified) {
     EXPECT_FALSE(projects->GetProjectNeverSaved());
 }
 
+// Without a session the server refuses the close; the program is left without a project anyway.
+TEST_F(Projects, ACloseTheServerRefusesStillClosesTheProject) {
+    const QString file = path("refused.fxn");
+    projects->NewProject(file);
+    connection->Logout();
+    EventLog log;
+    EXPECT_NO_THROW(projects->CloseProject());
+    EXPECT_EQ(log.Lifecycle(), (QStringList{"before-close", "after-close"}));
+    EXPECT_TRUE(projects->GetProjectName().isEmpty());
+    EXPECT_TRUE(projects->GetProjectNeverSaved());
+    EXPECT_FALSE(projects->GetProjectModified());
+    EXPECT_FALSE(projects->GetProjectIsOpen());
+    EXPECT_TRUE(LoggedText().contains(QStringLiteral("TFxnProjects.CloseProject()")));
+    EXPECT_TRUE(connection->Login(QString(), QString()));
+}
+
 TEST_F(Projects, AFailedCreationLeavesNoProject) {
     const QString file = savedProject("exists.fxn");
     EXPECT_THROW(projects->NewProject(file), fxn::Exception);  // the file exists
