@@ -21,7 +21,11 @@
 //   table's id on activation when it has none yet.
 // - ActivateTables fetches every table to open in one GetData request; ApplyUpdates sends the
 //   pending changes of every API table in one UpdateData call. Changes that the server's answer
-//   marks failed are reported through the user notification service as errors and stay pending.
+//   marks failed are reported through the user notification service as errors and stay pending
+//   (there is no reconcile dialog). Pending library-item and topic contents join the save with
+//   the classes that stage them.
+// - Field rules by id are not assigned: the in-memory tables have no field rules; a table's
+//   rules object hears every field change (OnFieldChange) instead.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,8 @@
 // - MoveProject and DeleteProject call the server while its session still holds the project, then
 //   close locally, and return the server's result; the project is closed afterwards either way.
 // - A save leaves the project modified while changes refused by the server stay pending.
+// - A close discards no staged contents yet: the classes that stage library-item and topic
+//   contents are not part of the connection so far.
 #pragma once
 
 #include <QString>
