@@ -65,21 +65,22 @@ bool TFxnProjects::GetProjectIsOpen() const {
 }
 
 void TFxnProjects::AbandonOpenedProject() {
+    // A close as any other (its events tell the listeners that heard of the project), and the
+    // server's close also when the project had no name yet.
+    const bool named = !FProjectName.isEmpty();
     try {
-        FConnection.ActivateTables(false);
-        FConnection.ForceDataControlsDeactivation(data::dcgAll);
+        CloseProject();
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TFxnProjects.AbandonOpenedProject"));
     }
-    try {
-        FConnection.ServiceFxn5().CloseProject();
-    } catch (const std::exception& e) {
-        FSvcDebugLogging->LogException(e, QStringLiteral("TFxnProjects.AbandonOpenedProject"));
+    if (!named) {
+        try {
+            FConnection.ServiceFxn5().CloseProject();
+        } catch (const std::exception& e) {
+            FSvcDebugLogging->LogException(e, QStringLiteral("TFxnProjects.AbandonOpenedProject"));
+        }
     }
     FProjectId.clear();
-    SetProjectName(QString());
-    FProjectModified = false;
-    FProjectNeverSaved = true;
 }
 
 QString TFxnProjects::NewProject(const QString& aProjectName) {

@@ -8,8 +8,9 @@
 //   itself under the cursor-state guard of the data-access classes (position, filter and sort of
 //   that table are put back); the topics class will take this over.
 // - GetProjectCssContent always answers the not-available comment: no generator runs yet.
-// - A failure after the server opened (or created) the file closes the tables and the server's
-//   project (which releases the file's lock), clears the id and raises the error again.
+// - A failure after the server opened (or created) the file closes the project again (a close
+//   with its events; the server's close releases the file's lock), clears the id and raises the
+//   error again.
 // - MoveProject and DeleteProject call the server while its session still holds the project, then
 //   close locally, and return the server's result; the project is closed afterwards either way.
 // - A save leaves the project modified while changes refused by the server stay pending.

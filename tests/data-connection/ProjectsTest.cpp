@@ -256,6 +256,7 @@ TEST_F(Projects, AFailedOpenClosesTheServerProjectAndReleasesTheLock) {
     const QString file = savedProject("half.fxn");
     auto& afterOpen = Events().OnAfterProjectOpen();
     auto failing = afterOpen.Add([] { throw fxn::Exception(QStringLiteral("listener broke")); });
+    EventLog log;
     try {
         projects->OpenProject(file, false);
         ADD_FAILURE() << "the failure was swallowed";
@@ -263,6 +264,9 @@ TEST_F(Projects, AFailedOpenClosesTheServerProjectAndReleasesTheLock) {
         EXPECT_EQ(e.Message(), QStringLiteral("listener broke"));
     }
     afterOpen.Remove(failing);
+    // The listeners hear the project closed again.
+    EXPECT_EQ(log.Lifecycle(), (QStringList{"before-open", "before-close", "after-close",
+                                            "before-close", "after-close"}));
     EXPECT_TRUE(projects->GetProjectId().isEmpty());
     EXPECT_TRUE(projects->GetProjectName().isEmpty());
     EXPECT_FALSE(projects->GetProjectIsOpen());
