@@ -22,6 +22,8 @@
 #include "core/Fxn.Services.ResourceLocking.h"
 #include "core/Fxn.Services.Settings.h"
 #include "core/Fxn.Services.Xml.h"
+#include "data/Fxn.Schemas.Fxn5.Base.h"
+#include "data/client/Fxn.Data.ClientTables.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
@@ -83,6 +85,9 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     for (const UnitRegistration& u : kUnits)
         if (u.registerTypes) u.registerTypes(c);
     c.build();
+    // The typed classes of the project tables, under their rules ids, before any table exists.
+    data::RegisterDataTableRules();
+    data::RegisterClientTableRules();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {

@@ -27,6 +27,8 @@
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.Settings.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "shell/m_Cli_General.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 
@@ -218,7 +220,8 @@ void TFxnPrintedLines::Add(const QString& aText) {
     FPending += aText;
     qsizetype start = 0;
     // A CR at the very end waits for the next piece: it may be the first half of CR LF.
-    const qsizetype end = FPending.endsWith(QLatin1Char('\r')) ? FPending.size() - 1 : FPending.size();
+    const qsizetype end =
+        FPending.endsWith(QLatin1Char('\r')) ? FPending.size() - 1 : FPending.size();
     for (qsizetype i = 0; i < end; ++i) {
         const QChar c = FPending.at(i);
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
@@ -238,18 +241,26 @@ void TFxnPrintedLines::Flush() {
 bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
                                             const QString& aScriptText,
                                             TFxnPrintedLines& aPrinted) {
-    // The data-aware controls of every table group stay disabled while the script runs; there
-    // is no data connection module yet, so only the closing line is written.
-    struct DoneLine {
+    // The data-aware controls of every table group stay disabled while the script is built and
+    // run; each block re-enables them and writes its closing line, also when it fails.
+    struct ControlsLocked {
         IFxnCliServiceLogging* log;
-        ~DoneLine() { log->LogInfo(FxnTr("Done") + QLatin1String("."), kGlobalTag); }
+        ControlsLocked(IFxnCliServiceLogging* aLog) : log(aLog) {
+            if (auto* connection = TmodDataConnection::Instance())
+                connection->BeginUpdateDataControls(data::dcgAll);
+        }
+        ~ControlsLocked() {
+            if (auto* connection = TmodDataConnection::Instance())
+                connection->EndUpdateDataControls(data::dcgAll);
+            log->LogInfo(FxnTr("Done") + QLatin1String("."), kGlobalTag);
+        }
     };
-    DoneLine outerDone{FSvcLogging};
+    ControlsLocked outerDone{FSvcLogging};
 
     FSvcLogging->LogInfo(FxnTr("Building") + QLatin1String("..."), kGlobalTag);
     bool built = false;
     {
-        DoneLine buildDone{FSvcLogging};
+        ControlsLocked buildDone{FSvcLogging};
         aScripter.LoadFromString(aScriptText, QString());
         built = aScripter.CompileScript(true);
         const TFxnScriptMessageList messages = aScripter.GetMessagesCompile();
@@ -324,11 +335,10 @@ int TFxnCliServiceApplication::DoHandleScript() {
     return result;
 }
 
-// Projects open through the data-access layer, which this program does not contain yet: every
-// project path is answered as one that cannot be opened.
+// Opens through the application data module, which tells the user why a file was refused.
 bool TFxnCliServiceApplication::DoOpenProject(const QString& aProjectPath) {
-    (void)aProjectPath;
-    return false;
+    TmodGeneral* general = TmodGeneral::Instance();
+    return general && general->OpenProject(aProjectPath, false, false);
 }
 
 int TFxnCliServiceApplication::Run() {
@@ -380,6 +390,11 @@ int TFxnCliServiceApplication::Run() {
         FSvcConsole->AllocConsole();
         int result = 1;
         try {
+            // The two data modules, freed in the reverse order after the command; the data
+            // connection loads the project server only when the command first needs it.
+            auto general = std::make_unique<TmodGeneral>();
+            auto connection = std::make_unique<TmodDataConnection>();
+            connection->SetGeneralModuleExists(true);
             FSvcLocalization->LocalizeFormsAndModules();
             result = isBuild ? DoHandleBuild() : DoHandleScript();
         } catch (const std::exception& e) {

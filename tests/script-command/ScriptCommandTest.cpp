@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Fxn7Process.h"
+#include "data/client/Fxn.Data.InProcessChannel.h"
+#include "data/client/FxnServer_Intf.Proxies.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 
 namespace {
+using namespace fxn;
 
 struct ScriptCommand : ::testing::Test {
     QTemporaryDir dir;
@@ -36,6 +39,22 @@ struct ScriptCommand : ::testing::Test {
         return path;
     }
     static int Count(const QString& text, const QString& what) { return text.count(what); }
+
+    // A new project file made by the server library, closed again (so its lock is free).
+    QString NewProjectFile(const QString& name) {
+        const QString path = dir.filePath(name);
+        TFxnInProcessChannel channel(qEnvironmentVariable("FXN_BIN_DIR"));
+        remoting::RemoteCaller caller(FxnServerLibrary(), channel, QUuid::createUuid());
+        EXPECT_TRUE(TFxn_RO_Service_Login_Proxy(caller).Login({}, {}));
+        TFxn_RO_Service_Fxn5_Proxy project(caller);
+        EXPECT_FALSE(project.NewProject(path).isEmpty());
+        EXPECT_TRUE(project.CloseProject());
+        return path;
+    }
+    static bool LockIsFree(const QString& path) {
+        QFile lock(path + QStringLiteral(".lck"));
+        return !lock.exists() || lock.open(QIODevice::ReadWrite);
+    }
 };
 
 TEST_F(ScriptCommand, InlineScriptPrintsAndSucceeds) {
@@ -55,9 +74,11 @@ TEST_F(ScriptCommand, InlineScriptPrintsAndSucceeds) {
 TEST_F(ScriptCommand, PrintedTextComesOutAsWholeLines) {
     const RunResult r = Start(
         {QStringLiteral("-s"), QStringLiteral("script"),
-         QStringLiteral("-execute=PrintLn('one'); Print('t'); Print('wo'); PrintLn(''); Print('end');")});
+         QStringLiteral(
+             "-execute=PrintLn('one'); Print('t'); Print('wo'); PrintLn(''); Print('end');")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Running...\none\ntwo\nend\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Running...\none\ntwo\nend\n")))
+        << r.out.toStdString();
 }
 
 // A byte-order mark selects the file's encoding; without one the file is read as UTF-8.
@@ -105,10 +126,16 @@ TEST_F(ScriptCommand, RunTimeErrorIsReportedAndFails) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("Boom here"))) << r.out.toStdString();
 }
 
+// An unknown directive is only a warning: the script is built, reported and run.
 TEST_F(ScriptCommand, WarningsOnlyScriptSucceeds) {
     const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
-                               QStringLiteral("-execute=var x: Integer; PrintLn('ok');")});
+                               QStringLiteral("-execute={$NOSUCHDIRECTIVE} PrintLn('ok');")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Build successful with 1 messages")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[Warning] ")) &&
+                r.out.contains(QStringLiteral("(1, 1): Unknown directive")))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\nok\n"))) << r.out.toStdString();
 }
 
@@ -141,6 +168,42 @@ TEST_F(ScriptCommand, OptionFailuresGiveTheirTexts) {
     }
 }
 
+// A project named on the command line is open while the script runs and closed afterwards.
+TEST_F(ScriptCommand, RunsWithTheProjectOpen) {
+    const QString project = NewProjectFile(QStringLiteral("manual.fxn"));
+    const RunResult r = Start({QStringLiteral("-s"), project, QStringLiteral("script"),
+                               QStringLiteral("-execute=PrintLn('with project');")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\nwith project\n"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Invalid or missing project")))
+        << r.out.toStdString();
+    EXPECT_TRUE(LockIsFree(project));
+    // The run saved nothing and took nothing away: the file opens again.
+    const RunResult again = Start({QStringLiteral("-s"), project, QStringLiteral("script"),
+                                   QStringLiteral("-execute=PrintLn('again');")});
+    EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+}
+
+// A file the server refuses is told to the user (unless silent), then the command fails.
+TEST_F(ScriptCommand, ARefusedProjectIsExplainedAndFails) {
+    const QString notAProject =
+        WriteFile(QStringLiteral("notes.fxn"), QByteArray("plain text, no project"));
+    const RunResult r =
+        Start({notAProject, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("[X] Folionix hasn't been able to open \"%1\". Error message: ")
+            .arg(notAProject)))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("This project is not a valid Folionix project.")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("Invalid or missing project file specified: \"%1\"").arg(notAProject)))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("\nx\n"))) << r.out.toStdString();
+    EXPECT_TRUE(LockIsFree(notAProject));
+}
+
 TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {
     const RunResult r =
         Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-help")});
@@ -152,10 +215,10 @@ TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {
 
 // The sample script the main job runs keeps working.
 TEST_F(ScriptCommand, TheBundledSampleScriptRuns) {
-    const QString sample = qEnvironmentVariable("FXN_SOURCE_DIR") +
-                           QStringLiteral("/samples/scripts/welcome.pas");
-    const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
-                               QStringLiteral("-file=") + sample});
+    const QString sample =
+        qEnvironmentVariable("FXN_SOURCE_DIR") + QStringLiteral("/samples/scripts/welcome.pas");
+    const RunResult r =
+        Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-file=") + sample});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\n  2. Getting started\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\n4 entries\n"))) << r.out.toStdString();

@@ -1,0 +1,145 @@
+// The application data module: project commands.
+#include "shell/m_Cli_General.h"
+
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "data/FxnServer_Intf.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "platform/container/Container.h"
+
+namespace fxn {
+
+namespace {
+TmodGeneral* gInstance = nullptr;
+
+constexpr std::uint8_t kAllGroups = 255;
+constexpr int kHelpCtxLocked = 158;
+constexpr int kHelpCtxTooOld = 159;
+
+QString BoolText(bool b) {
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString LockedText() {
+    return FxnTr(
+        "This project is already opened by another software or instance of Folionix. Please close "
+        "the project first.");
+}
+
+// Suspends the data-aware controls of every table group for a scope.
+struct DataControlsSuspended {
+    DataControlsSuspended() { TmodDataConnection::Instance()->BeginUpdateDataControls(kAllGroups); }
+    ~DataControlsSuspended() { TmodDataConnection::Instance()->EndUpdateDataControls(kAllGroups); }
+};
+}  // namespace
+
+TmodGeneral::TmodGeneral() {
+    auto& locator = container::ServiceLocator::global();
+    FSvcDebugLogging = &locator.resolve<IFxnServiceDebugLogging>();
+    FSvcUserNotification = &locator.resolve<IFxnCliServiceUserNotification>();
+    gInstance = this;
+}
+
+TmodGeneral::~TmodGeneral() {
+    if (gInstance == this) gInstance = nullptr;
+}
+
+TmodGeneral* TmodGeneral::Instance() {
+    return gInstance;
+}
+
+void TmodGeneral::NotifyError(const QString& aMessage, int aHelpCtx) {
+    FSvcUserNotification->NotifyUser(aMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, aHelpCtx);
+}
+
+bool TmodGeneral::CanCloseCurrentProject() {
+    TFxnProjects& projects = TmodDataConnection::Instance()->Projects();
+    if (!projects.GetProjectModified()) return true;
+    const int answer = FSvcUserNotification->NotifyUser(
+        FxnTr("The current project has been modified. Do you want to save it first ?"),
+        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel},
+        -1);
+    if (answer == mrCancel) return false;
+    if (answer == mrYes) return SaveCurrentProject();
+    return true;
+}
+
+bool TmodGeneral::SaveCurrentProject() {
+    DataControlsSuspended suspended;
+    TFxnProjects& projects = TmodDataConnection::Instance()->Projects();
+    // A project without a file name is saved through the save-as dialog, which a run without
+    // windows does not have.
+    if (projects.GetProjectNeverSaved()) return false;
+    try {
+        projects.SaveProject();
+        return true;
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        const QString wrapper =
+            FxnTr("Folionix hasn't been able to save the project. Error message: %s");
+        if (message.contains(QLatin1String("locked"), Qt::CaseInsensitive))
+            NotifyError(QString(wrapper).replace(QLatin1String("%s"), LockedText()),
+                        kHelpCtxLocked);
+        else
+            NotifyError(QString(wrapper).replace(QLatin1String("%s"), message));
+        return false;
+    }
+}
+
+bool TmodGeneral::OpenProject(const QString& aFileName, bool isAlreadyClosed,
+                              bool doApplyMigrations) {
+    if (!isAlreadyClosed && !CanCloseCurrentProject()) return false;
+    const QString failed = FxnTr("Folionix hasn't been able to open \"%s\". Error message: %s");
+    auto wrapped = [&](const QString& aMessage) {
+        QString text = failed;
+        text.replace(text.indexOf(QLatin1String("%s")), 2, aFileName);
+        text.replace(text.indexOf(QLatin1String("%s")), 2, aMessage);
+        return text;
+    };
+    try {
+        const QString id =
+            TmodDataConnection::Instance()->Projects().OpenProject(aFileName, doApplyMigrations);
+        if (!id.isEmpty()) return true;
+        NotifyError(
+            FxnTr("Folionix hasn't been able to open \"%s\". This may be due to a non-existant or "
+                  "corrupted file, an invalid file or a file produced by a newer version of "
+                  "Folionix.")
+                .replace(QLatin1String("%s"), aFileName));
+        return false;
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TmodGeneral.OpenProject(\"%s\", %s, %s)"),
+            {aFileName, BoolText(isAlreadyClosed), BoolText(doApplyMigrations)});
+        if (dynamic_cast<const EFxnProjectNeedsMigrationException*>(&e)) {
+            // Reopening with the migration is the main window's job; without one the question
+            // is only shown.
+            FSvcUserNotification->NotifyUser(
+                QStringLiteral("%1 %2").arg(
+                    FxnTr("This project can't be opened because it needs a migration first."),
+                    FxnTr("Migrate this project to the newer Folionix file format ? This action "
+                          "can't be undone.")),
+                TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1);
+        } else if (dynamic_cast<const EFxnProjectIsTooNewException*>(&e)) {
+            NotifyError(wrapped(FxnTr(
+                "This project can't be opened as it has been edited with a newer version "
+                "of Folionix. Please use a newer version of Folionix to open this project.")));
+        } else if (auto* old = dynamic_cast<const EFxnProjectIsTooOldException*>(&e)) {
+            NotifyError(wrapped(FxnTr("This project is too old to be opened with this version of "
+                                      "Folionix. Please open it and save it using Folionix "
+                                      "version %d.9 to convert it first.")
+                                    .replace(QLatin1String("%d"),
+                                             QString::number(old->VersionToUseToMigrate))),
+                        kHelpCtxTooOld);
+        } else if (dynamic_cast<const EFxnProjectIsLockedException*>(&e) ||
+                   QString::fromUtf8(e.what()).contains(QLatin1String("locked"))) {
+            NotifyError(wrapped(LockedText()), kHelpCtxLocked);
+        } else {
+            NotifyError(wrapped(QString::fromUtf8(e.what())));
+        }
+        return false;
+    }
+}
+
+}  // namespace fxn
