@@ -2,6 +2,8 @@
 // library taken from the build's output folder.
 #include <gtest/gtest.h>
 
+#include "../PrivateHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,12 +17,7 @@
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    if (!home.isValid()) return 2;
-    for (const char* sub : {"Documents", ".config", "run"}) QDir(home.path()).mkpath(sub);
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit());
+    if (!UsePrivateHome(home)) return 2;
     qputenv(fxn::TFxnInProcessChannel::kFolderVariable, qgetenv("FXN_BIN_DIR"));
     QCoreApplication app(argc, argv);
     // The diagnostic log goes to a file that the tests of logged texts read.
