@@ -407,6 +407,10 @@ int TFxnCliServiceApplication::Run() {
     FMainWindow = std::make_unique<QMainWindow>();
     FMainWindow->setWindowTitle(QStringLiteral("Folionix"));
     FMainWindow->resize(1024, 700);
+    // The two data modules follow the main window and go before it, in the reverse order.
+    auto general = std::make_unique<TmodGeneral>();
+    auto connection = std::make_unique<TmodDataConnection>();
+    connection->SetGeneralModuleExists(true);
     FMainWindow->show();
     FSvcLocalization->LocalizeFormsAndModules();
     // A termination signal closes the program as closing the main window does, so the
