@@ -428,7 +428,7 @@ std::unique_ptr<QBuffer> TFxnLibraryItems::GetItemContent(const QString& anItemI
                     "file. Make sure this is a valid Folionix project: %s");
                 FSvcUserNotification->NotifyUser(
                     text.replace(QLatin1String("%s"), QString::fromUtf8(e.what())),
-                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
             }
         }
         result->seek(0);

@@ -15,6 +15,9 @@
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "platform/container/Container.h"
 #include "platform/remoting/Errors.h"
 
 using namespace fxn;
@@ -27,6 +30,20 @@ QByteArray bytes(std::initializer_list<int> values) {
     for (int v : values) out.append(static_cast<char>(v));
     return out;
 }
+
+// What the diagnostic log holds so far (the test entry points it at a file).
+QString loggedText() {
+    QFile f(QFileInfo(TFxnServiceDebugLogging::ConfigFilePath()).absolutePath() +
+            QStringLiteral("/library.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Table rules that refuse every post and deletion.
+class RefusingRules : public dataset::TDAMemTableRules {
+public:
+    void BeforePost(TDAMemTable&) override { throw Exception(QStringLiteral("post refused")); }
+    void BeforeDelete(TDAMemTable&) override { throw Exception(QStringLiteral("delete refused")); }
+};
 
 QString readAll(std::unique_ptr<QBuffer> b) {
     return b ? QString::fromLatin1(b->readAll()) : QStringLiteral("<null>");
@@ -335,6 +352,28 @@ TEST_F(Library, OperationsPutTheCursorFilterAndSortBack) {
     EXPECT_TRUE(t.Sort()[0].Descending);
 }
 
+TEST_F(Library, RefusedPostsAreCancelledLoggedAndRaisedWhileRefusedDeletionsAnswerFalse) {
+    const QString id = lib->CreateItem();
+    const int count = api().RecordCount();
+    RefusingRules refusing;
+    api().SetRules(&refusing);
+    EXPECT_THROW(lib->CreateItem(), Exception);
+    EXPECT_THROW(lib->SetItemKind(id, 5), Exception);
+    EXPECT_THROW(lib->SetItemCaption(id, QStringLiteral("Other")), Exception);
+    EXPECT_EQ(api().State(), dataset::TDATableState::dsBrowse);
+    EXPECT_EQ(api().RecordCount(), count);
+    const QString log = loggedText();
+    for (const QString& title :
+         {QStringLiteral("TFxnLibraryItems.CreateItem()"),
+          QStringLiteral("TFxnLibraryItems.SetItemKind(\"%1\", 5)").arg(id),
+          QStringLiteral("TFxnLibraryItems.SetItemCaption(\"%1\", \"Other\")").arg(id)})
+        EXPECT_TRUE(log.contains(title)) << title.toStdString();
+    EXPECT_FALSE(lib->DeleteItem(id));
+    EXPECT_EQ(lib->GetItemCaption(id), QStringLiteral("NewItem"));
+    EXPECT_TRUE(lib->ContentsToSave().empty());
+    api().SetRules(nullptr);
+}
+
 // ---- Contents -----------------------------------------------------------------------------------
 
 TEST_F(Library, StagedContentIsReadBackAndReachesTheServerOnlyWhenSaved) {
@@ -464,6 +503,25 @@ TEST_F(Library, AFailedSaveKeepsExactlyTheContentsNotYetSent) {
         }
     }
     EXPECT_TRUE(serverContent(lost).isEmpty());  // never sent as empty content
+}
+
+TEST_F(Library, AContentTheServerCannotGiveIsReportedToTheUserAndReadsEmpty) {
+    const QString id = lib->CreateItem();
+    auto past = container::ServiceLocator::global()
+                    .resolve<IFxnCliServiceUserNotification>()
+                    .GetPastNotifications();
+    const int before = past->Count();
+    // The server no longer holds the project while the tables are still open.
+    connection->ServiceFxn5().CloseProject();
+    std::unique_ptr<QBuffer> content = lib->GetItemContent(id);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->size(), 0);
+    ASSERT_EQ(past->Count(), before + 1);
+    EXPECT_EQ(past->Peek().DlgType, TMsgDlgType::mtError);
+    EXPECT_TRUE(past->Peek().Msg.startsWith(QStringLiteral(
+        "An error occurred while fetching the library item content from the project file. Make "
+        "sure this is a valid Folionix project: ")));
+    EXPECT_GT(past->Peek().Msg.size(), 120);  // the server's message follows
 }
 
 TEST_F(Library, ItemsWithTheSameStoredContent) {
