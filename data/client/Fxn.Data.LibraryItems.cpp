@@ -405,7 +405,9 @@ bool TFxnLibraryItems::SetItemSource(const QString& anItemId, int aSource) {
 
 // ---- Content ------------------------------------------------------------------------------------
 
-std::unique_ptr<QBuffer> TFxnLibraryItems::GetItemContent(const QString& anItemId) {
+std::unique_ptr<QBuffer> TFxnLibraryItems::GetItemContent(const QString& anItemId,
+                                                          bool* oFetchFailed) {
+    if (oFetchFailed) *oFetchFailed = false;
     std::unique_ptr<QBuffer> result;
     RunGuarded(fmt("GetItemContent", "\"%s\""), {anItemId}, [&] {
         if (!LocateItem(anItemId)) return;
@@ -423,6 +425,7 @@ std::unique_ptr<QBuffer> TFxnLibraryItems::GetItemContent(const QString& anItemI
                 const QByteArray content = FConnection.ServiceFxn5().GetLibraryItemContent(id);
                 if (!content.isEmpty()) result->write(content);
             } catch (const std::exception& e) {
+                if (oFetchFailed) *oFetchFailed = true;
                 QString text = FxnTr(
                     "An error occurred while fetching the library item content from the project "
                     "file. Make sure this is a valid Folionix project: %s");

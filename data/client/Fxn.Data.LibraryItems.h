@@ -144,8 +144,11 @@ public:
     QString GenerateUniqueCaption(const QString& aBaseCaption, const QStringList& aFilteredItems);
 
     // Content.
-    // Pending content first, else the server's; nullptr when the item does not exist.
-    std::unique_ptr<QBuffer> GetItemContent(const QString& anItemId);
+    // Pending content first, else the server's; nullptr when the item does not exist. When the
+    // server cannot give the content the user is told and the stream is empty; oFetchFailed (when
+    // given) then turns true, so a caller can tell that from an item without content and keep
+    // from writing the empty content back.
+    std::unique_ptr<QBuffer> GetItemContent(const QString& anItemId, bool* oFetchFailed = nullptr);
     QString GetItemContentAsText(const QString& anItemId);
     QString GetItemContentChecksum(const QString& anItemId);
     TFxnLibraryItemsInfoArray GetItemsWithSameContent(const QString& anItemId,

@@ -384,7 +384,9 @@ TEST_F(Library, StagedContentIsReadBackAndReachesTheServerOnlyWhenSaved) {
     EXPECT_TRUE(lib->SetItemContentFromBytes(id, "second"));
     EXPECT_EQ(lib->ContentsToSave().at(id), staged);  // the same file, overwritten
     EXPECT_EQ(QFileInfo(staged).dir().entryList(QDir::Files).size(), 1);
-    EXPECT_EQ(readAll(lib->GetItemContent(id)), QStringLiteral("second"));
+    bool failed = true;
+    EXPECT_EQ(readAll(lib->GetItemContent(id, &failed)), QStringLiteral("second"));
+    EXPECT_FALSE(failed);
     EXPECT_TRUE(serverContent(id).isEmpty());
     EXPECT_EQ(lib->GetItemContentChecksum(id), QString());  // only stored content counts
 
@@ -513,8 +515,10 @@ TEST_F(Library, AContentTheServerCannotGiveIsReportedToTheUserAndReadsEmpty) {
     const int before = past->Count();
     // The server no longer holds the project while the tables are still open.
     connection->ServiceFxn5().CloseProject();
-    std::unique_ptr<QBuffer> content = lib->GetItemContent(id);
+    bool failed = false;
+    std::unique_ptr<QBuffer> content = lib->GetItemContent(id, &failed);
     ASSERT_TRUE(content);
+    EXPECT_TRUE(failed);
     EXPECT_EQ(content->size(), 0);
     ASSERT_EQ(past->Count(), before + 1);
     EXPECT_EQ(past->Peek().DlgType, TMsgDlgType::mtError);
