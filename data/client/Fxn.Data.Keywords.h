@@ -21,6 +21,7 @@
 // - DeleteAllKeywords works on the whole table, whatever filter the caller had set.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <vector>
 #include <QString>

@@ -355,6 +355,19 @@ TEST_F(Keywords, DamagedTreesNeverLoop) {
     EXPECT_TRUE(keywords->GetKeywordCaption(a).isEmpty());
 }
 
+// Siblings whose captions differ only in case (written around the class) keep the table's order
+// between them, and neither is the other's previous sibling.
+TEST_F(Keywords, EqualCaptionsAreNeverPreviousSiblings) {
+    const QString a = add(Root, QStringLiteral("A"));
+    addRow(QStringLiteral("SAME1"), Root, QStringLiteral("Same"));
+    addRow(QStringLiteral("SAME2"), Root, QStringLiteral("same"));
+    EXPECT_EQ(keywords->GetKeywordNextSibbling(QStringLiteral("SAME1")), QStringLiteral("SAME2"));
+    EXPECT_EQ(keywords->GetKeywordPreviousSibbling(QStringLiteral("SAME2")), a);
+    EXPECT_EQ(keywords->GetKeywordPreviousSibbling(QStringLiteral("SAME1")), a);
+    EXPECT_EQ(keywords->GenerateUniqueCaption(QStringLiteral("SAME"), Root, {}),
+              QStringLiteral("SAME 1"));
+}
+
 class NoProject : public KeywordsFixture {
 protected:
     void SetUp() override {
