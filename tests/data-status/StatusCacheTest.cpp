@@ -97,6 +97,20 @@ protected:
     StatusCacheNoProject() { openProject = false; }
 };
 
+TEST_F(StatusCacheNoProject, StaysEmptyWithoutAProjectAndStopsListeningWhenFreed) {
+    EventCounter updated(Events().OnStatusListCacheUpdated());
+    Events().OnStatusListChanged().Invoke();
+    EXPECT_EQ(updated.count, 1);
+    EXPECT_TRUE(cache->StatusList().empty());
+    EXPECT_EQ(cache->ImgListStatus().Count(), 0);
+
+    cache.reset();
+    Events().OnStatusListBeginUpdate().Invoke();
+    Events().OnStatusListChanged().Invoke();
+    Events().OnStatusListEndUpdate().Invoke();
+    EXPECT_EQ(updated.count, 1);
+}
+
 TEST_F(StatusCacheNoProject, RingIsHalfAsDarkOrLighterWhenThatWouldBeBlack) {
     struct Case {
         TColor color;
