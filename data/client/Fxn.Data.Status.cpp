@@ -99,7 +99,8 @@ bool TFxnStatus::DeleteStatus(const QString& aStatusId) {
     bool deleted = false;
     try {
         RunUnlogged([&] {
-            if (sameId(aStatusId, kFxnDefaultStatusId) || !LocateStatus(aStatusId)) return;
+            if (sameId(aStatusId, QLatin1String(DefaultStatusId)) || !LocateStatus(aStatusId))
+                return;
             FDataTable->Delete();
             deleted = true;
         });
@@ -113,7 +114,7 @@ void TFxnStatus::DeleteAllStatus() {
     RunGuarded(QStringLiteral("TFxnStatus.DeleteAllStatus"), {}, [&] {
         FDataTable->First();
         while (!FDataTable->Eof()) {
-            if (sameId(CurrentId(), kFxnDefaultStatusId))
+            if (sameId(CurrentId(), QLatin1String(DefaultStatusId)))
                 FDataTable->Next();
             else
                 FDataTable->Delete();

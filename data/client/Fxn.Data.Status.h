@@ -21,9 +21,6 @@
 
 namespace fxn {
 
-// The status every project holds; it cannot be deleted.
-inline const QString kFxnDefaultStatusId = QStringLiteral("921423C5A2124942A3A5AD9457115AB4");
-
 struct TFxnStatusInfo {
     QString Id;
     QString Caption;
@@ -36,6 +33,9 @@ using TFxnStatusInfoArray = std::vector<TFxnStatusInfo>;
 // answers its neutral result (empty id, 0, false, an empty list).
 class TFxnStatus : public TFxnFuncBase {
 public:
+    // The status every project holds; it cannot be deleted.
+    static constexpr char DefaultStatusId[] = "921423C5A2124942A3A5AD9457115AB4";
+
     using TFxnFuncBase::TFxnFuncBase;
 
     // A new status named "New status" (localized) with a random colour, placed last; its id.

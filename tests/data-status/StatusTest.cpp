@@ -12,6 +12,8 @@ using namespace fxn::test;
 
 namespace {
 
+const QString kDefault = QString::fromLatin1(TFxnStatus::DefaultStatusId);
+
 class StatusNoProject : public StatusFixture {
 protected:
     StatusNoProject() { openProject = false; }
@@ -19,23 +21,23 @@ protected:
 
 TEST_F(StatusNoProject, EveryOperationAnswersItsNeutralResult) {
     EXPECT_EQ(status->CreateStatus(), QString());
-    EXPECT_FALSE(status->DeleteStatus(kFxnDefaultStatusId));
+    EXPECT_FALSE(status->DeleteStatus(kDefault));
     EXPECT_EQ(status->GetStatusByCaption(QStringLiteral("Complete")), QString());
-    EXPECT_EQ(status->GetStatusCaption(kFxnDefaultStatusId), QString());
-    EXPECT_EQ(status->GetStatusColor(kFxnDefaultStatusId), 0);
-    EXPECT_EQ(status->GetStatusOrder(kFxnDefaultStatusId), 0);
+    EXPECT_EQ(status->GetStatusCaption(kDefault), QString());
+    EXPECT_EQ(status->GetStatusColor(kDefault), 0);
+    EXPECT_EQ(status->GetStatusOrder(kDefault), 0);
     EXPECT_EQ(status->GetStatusCount(), 0);
     EXPECT_EQ(status->GetStatusFirst(), QString());
-    EXPECT_EQ(status->GetStatusNext(kFxnDefaultStatusId), QString());
-    EXPECT_EQ(status->GetStatusPrevious(kFxnDefaultStatusId), QString());
+    EXPECT_EQ(status->GetStatusNext(kDefault), QString());
+    EXPECT_EQ(status->GetStatusPrevious(kDefault), QString());
     EXPECT_TRUE(status->GetStatusList().empty());
     status->DeleteAllStatus();
     status->MoveStatusAfter(QStringLiteral("a"), QStringLiteral("b"));
     status->MoveStatusBefore(QStringLiteral("a"), QStringLiteral("b"));
     status->MoveStatusFirst(QStringLiteral("a"));
     status->MoveStatusLast(QStringLiteral("a"));
-    status->SetStatusCaption(kFxnDefaultStatusId, QStringLiteral("x"));
-    status->SetStatusColor(kFxnDefaultStatusId, 1);
+    status->SetStatusCaption(kDefault, QStringLiteral("x"));
+    status->SetStatusColor(kDefault, 1);
     EXPECT_FALSE(table->Active());
 }
 
@@ -45,7 +47,7 @@ TEST_F(Status, NewProjectListsItsStatusesInOrderAndWalksThem) {
     const TFxnStatusInfoArray list = status->GetStatusList();
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(status->GetStatusCount(), 4);
-    EXPECT_EQ(list[0].Id, kFxnDefaultStatusId);
+    EXPECT_EQ(list[0].Id, kDefault);
     EXPECT_EQ(list[0].Caption, QStringLiteral("Complete"));
     EXPECT_EQ(list[0].Color, 16777215);
     for (std::size_t i = 1; i < list.size(); ++i) EXPECT_LT(list[i - 1].Order, list[i].Order);
@@ -87,7 +89,7 @@ TEST_F(Status, CreatedStatusesGoLastWithARandomColourAndTheDefaultCaption) {
 
 TEST_F(Status, DeletingKeepsTheDefaultStatus) {
     const QStringList all = ids();
-    EXPECT_FALSE(status->DeleteStatus(kFxnDefaultStatusId));
+    EXPECT_FALSE(status->DeleteStatus(kDefault));
     EXPECT_FALSE(status->DeleteStatus(QStringLiteral("nope")));
     EXPECT_FALSE(status->DeleteStatus(QString()));
     EXPECT_EQ(status->GetStatusCount(), 4);
@@ -95,11 +97,11 @@ TEST_F(Status, DeletingKeepsTheDefaultStatus) {
     EXPECT_EQ(ids(), QStringList({all[0], all[1], all[3]}));
 
     status->DeleteAllStatus();
-    EXPECT_EQ(ids(), QStringList({kFxnDefaultStatusId}));
+    EXPECT_EQ(ids(), QStringList({kDefault}));
     // One status: no neighbours, itself first.
-    EXPECT_EQ(status->GetStatusFirst(), kFxnDefaultStatusId);
-    EXPECT_EQ(status->GetStatusNext(kFxnDefaultStatusId), QString());
-    EXPECT_EQ(status->GetStatusPrevious(kFxnDefaultStatusId), QString());
+    EXPECT_EQ(status->GetStatusFirst(), kDefault);
+    EXPECT_EQ(status->GetStatusNext(kDefault), QString());
+    EXPECT_EQ(status->GetStatusPrevious(kDefault), QString());
 }
 
 // The four statuses of a new project, renamed p, t, u, s, with the orders 0, 2, 3, 5.
