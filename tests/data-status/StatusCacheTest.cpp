@@ -16,15 +16,12 @@ namespace {
 
 class StatusCache : public StatusFixture {
 protected:
+    // The data connection's own cache, the one the program uses.
     void SetUp() override {
         StatusFixture::SetUp();
-        cache = std::make_unique<TFxnStatusCache>(*status);
+        cache = &connection->StatusCache();
     }
-    void TearDown() override {
-        cache.reset();
-        StatusFixture::TearDown();
-    }
-    std::unique_ptr<TFxnStatusCache> cache;
+    TFxnStatusCache* cache = nullptr;
 };
 
 QString svgOf(const TFxnImageList& images, int i) {
@@ -104,11 +101,15 @@ TEST_F(StatusCacheNoProject, StaysEmptyWithoutAProjectAndStopsListeningWhenFreed
     EXPECT_TRUE(cache->StatusList().empty());
     EXPECT_EQ(cache->ImgListStatus().Count(), 0);
 
-    cache.reset();
+    // A second cache hears the events while it lives, and no longer once freed.
+    auto second = std::make_unique<TFxnStatusCache>(*status);
+    Events().OnStatusListChanged().Invoke();
+    EXPECT_EQ(updated.count, 3);
+    second.reset();
     Events().OnStatusListBeginUpdate().Invoke();
     Events().OnStatusListChanged().Invoke();
     Events().OnStatusListEndUpdate().Invoke();
-    EXPECT_EQ(updated.count, 1);
+    EXPECT_EQ(updated.count, 4);
 }
 
 TEST_F(StatusCacheNoProject, RingIsHalfAsDarkOrLighterWhenThatWouldBeBlack) {
