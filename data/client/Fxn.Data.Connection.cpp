@@ -9,6 +9,8 @@
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
+#include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.StatusCache.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
@@ -125,6 +127,8 @@ void TmodDataConnection::CreateApiObjects() {
         &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
     FLibraryItemsMeta =
         std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
+    FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
+    FStatusCache = std::make_unique<TFxnStatusCache>(*FStatus);
 }
 
 void TmodDataConnection::FreeApiObjects() {
@@ -134,6 +138,8 @@ void TmodDataConnection::FreeApiObjects() {
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();
     FLibraryItemsMeta.reset();
+    FStatusCache.reset();
+    FStatus.reset();
 }
 
 void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable) {

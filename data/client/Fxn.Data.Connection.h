@@ -51,6 +51,8 @@ class TFxnProjectsEx;
 class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
+class TFxnStatus;
+class TFxnStatusCache;
 
 // The groups of data-aware controls, as the table declarations give them.
 using data::TFxnDataCtrlGroup;
@@ -115,13 +117,15 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnLibraryItemsMeta).
+    // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
+    TFxnStatus& Status() { return *FStatus; }
+    TFxnStatusCache& StatusCache() { return *FStatusCache; }
 
 private:
     class LazyChannel;
@@ -174,6 +178,8 @@ private:
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
     std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
+    std::unique_ptr<TFxnStatus> FStatus;
+    std::unique_ptr<TFxnStatusCache> FStatusCache;
 };
 
 }  // namespace fxn
