@@ -6,6 +6,8 @@
 
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
+#include "data/client/Fxn.Data.Keywords.h"
+#include "data/client/Fxn.Data.KeywordsMeta.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
@@ -125,6 +127,9 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
         &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    FKeywords = std::make_unique<TFxnKeywords>(&DoGetTable_API(QStringLiteral("keywords")));
+    FKeywordsMeta =
+        std::make_unique<TFxnKeywordsMeta>(&DoGetTable_API(QStringLiteral("keywordsmeta")));
     FLibraryItemsMeta =
         std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
     FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
@@ -137,6 +142,8 @@ void TmodDataConnection::FreeApiObjects() {
     FProjectsEx.reset();
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();
+    FKeywords.reset();
+    FKeywordsMeta.reset();
     FLibraryItemsMeta.reset();
     FStatusCache.reset();
     FStatus.reset();

@@ -51,6 +51,8 @@ class TFxnProjectsEx;
 class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
+class TFxnKeywords;
+class TFxnKeywordsMeta;
 class TFxnStatus;
 class TFxnStatusCache;
 
@@ -117,12 +119,14 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
+    // TFxnKeywords, TFxnKeywordsMeta, TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
+    TFxnKeywords& Keywords() { return *FKeywords; }
+    TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
@@ -177,6 +181,8 @@ private:
     std::unique_ptr<TFxnProjectsEx> FProjectsEx;
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
+    std::unique_ptr<TFxnKeywords> FKeywords;
+    std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
     std::unique_ptr<TFxnStatus> FStatus;
     std::unique_ptr<TFxnStatusCache> FStatusCache;
