@@ -99,10 +99,15 @@ public:
     struct Node {
         QString Id;
         QString Parent;
-        QVariant Order;
+        bool HasOrder = false;
+        int Order = 0;
         TFxnTopicsInfo Info;
     };
 
+    void Reserve(int aCount) {
+        nodes_.reserve(static_cast<std::size_t>(aCount));
+        index_.reserve(aCount);
+    }
     void Add(Node aNode) {
         index_.insert(aNode.Id, static_cast<int>(nodes_.size()));
         nodes_.push_back(std::move(aNode));
@@ -113,10 +118,10 @@ public:
             kids_[nodes_[static_cast<std::size_t>(i)].Parent].push_back(i);
         for (auto it = kids_.begin(); it != kids_.end(); ++it)
             std::stable_sort(it->begin(), it->end(), [this](int a, int b) {
-                const QVariant& oa = nodes_[static_cast<std::size_t>(a)].Order;
-                const QVariant& ob = nodes_[static_cast<std::size_t>(b)].Order;
-                if (isNull(oa) || isNull(ob)) return isNull(oa) && !isNull(ob);
-                return oa.toInt() < ob.toInt();
+                const Node& na = nodes_[static_cast<std::size_t>(a)];
+                const Node& nb = nodes_[static_cast<std::size_t>(b)];
+                if (!na.HasOrder || !nb.HasOrder) return !na.HasOrder && nb.HasOrder;
+                return na.Order < nb.Order;
             });
     }
 
@@ -227,7 +232,7 @@ TFxnTopics::TFxnTopics(TDAMemTable* aDataTable, TmodDataConnection& aConnection)
     FSvcStrings = &container::ServiceLocator::global().resolve<IFxnCliServiceStrings>();
 }
 
-TFxnTopics::Tree TFxnTopics::LoadTree() {
+TFxnTopics::Tree TFxnTopics::LoadTree(bool aWithInfo) {
     Tree tree;
     FDataTable->SetFiltered(false);
     const int iId = FDataTable->FieldIndex(fId), iParent = FDataTable->FieldIndex(fParent),
@@ -236,21 +241,31 @@ TFxnTopics::Tree TFxnTopics::LoadTree() {
               iHelpContext = FDataTable->FieldIndex(fHelpContext),
               iKind = FDataTable->FieldIndex(fKind),
               iVisibility = FDataTable->FieldIndex(fVisibility);
+    tree.Reserve(FDataTable->RecordCount());
     for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
         Tree::Node n;
         n.Id = text(FDataTable->Value(iId));
         n.Parent = text(FDataTable->Value(iParent));
-        n.Order = FDataTable->Value(iOrder);
-        n.Info.Id = n.Id;
-        n.Info.Caption = text(FDataTable->Value(iCaption));
-        n.Info.HelpId = text(FDataTable->Value(iHelpId));
-        n.Info.HelpContext = number(FDataTable->Value(iHelpContext), 0);
-        n.Info.Kind = number(FDataTable->Value(iKind), 0);
-        n.Info.Visibility = number(FDataTable->Value(iVisibility), 0);
+        const QVariant order = FDataTable->Value(iOrder);
+        n.HasOrder = !isNull(order);
+        n.Order = n.HasOrder ? order.toInt() : 0;
+        if (aWithInfo) {
+            n.Info.Id = n.Id;
+            n.Info.Caption = text(FDataTable->Value(iCaption));
+            n.Info.HelpId = text(FDataTable->Value(iHelpId));
+            n.Info.HelpContext = number(FDataTable->Value(iHelpContext), 0);
+            n.Info.Kind = number(FDataTable->Value(iKind), 0);
+            n.Info.Visibility = number(FDataTable->Value(iVisibility), 0);
+        }
         tree.Add(std::move(n));
     }
     tree.Finish();
     return tree;
+}
+
+void TFxnTopics::UnsortedRows() {
+    FDataTable->SetFiltered(false);
+    if (!FDataTable->Sort().empty()) FDataTable->SetSort({});
 }
 
 bool TFxnTopics::Locate(const QString& aTopicId) {
@@ -571,7 +586,7 @@ int TFxnTopics::GetTopicDirectChildrenCount(const QString& aParentId) {
 TFxnTopicsInfoArray TFxnTopics::GetTopicDirectChildrenList(const QString& aParentId) {
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicDirectChildrenList(\"%s\")"), {aParentId}, [&] {
-        const Tree tree = LoadTree();
+        const Tree tree = LoadTree(true);
         for (const Tree::Node* n : tree.Children(aParentId)) {
             TFxnTopicsInfo info = n->Info;
             info.HelpId = ApplyHelpIdHook(n->Id, info.HelpId);
@@ -660,7 +675,7 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicList(bool aIncludingProjectTopic) {
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicList(%s)"), {boolText(aIncludingProjectTopic)},
                [&] {
-                   const Tree tree = LoadTree();
+                   const Tree tree = LoadTree(true);
                    const int size = std::max(0, tree.Size() - (aIncludingProjectTopic ? 0 : 1));
                    result.resize(static_cast<std::size_t>(size));
                    QString id = aIncludingProjectTopic ? rootId() : tree.Next(rootId());
@@ -671,7 +686,7 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicList(bool aIncludingProjectTopic) {
                        if (const Tree::Node* n = tree.Find(id)) {
                            TFxnTopicsInfo info = n->Info;
                            info.HelpId = ApplyHelpIdHook(id, info.HelpId);
-                           info.Order = number(n->Order, 0);
+                           info.Order = n->Order;
                            result[filled++] = std::move(info);
                        }
                        id = tree.Next(id);
@@ -687,7 +702,7 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicListWithCaption(const QString& aCaption,
     const QString wanted = aCaption.toUpper();
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicListWithCaption(\"%s\", %s)"),
                {aCaption, boolText(isPartialCaption)}, [&] {
-                   const Tree tree = LoadTree();
+                   const Tree tree = LoadTree(true);
                    for (const Tree::Node& n : tree.Nodes()) {
                        const TFxnTopicsInfo& info = n.Info;
                        if (info.Id == rootId()) continue;
@@ -783,14 +798,16 @@ bool TFxnTopics::DeleteTopic(const QString& aTopicId) {
 
 void TFxnTopics::DeleteAllTopics() {
     RunGuarded(QStringLiteral("TFxnTopics.DeleteAllTopics()"), {}, [&] {
-        QStringList ids;
-        FDataTable->SetFiltered(false);
-        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-            const QString id = text(FDataTable->Value(fId));
-            if (id != rootId()) ids << id;
+        UnsortedRows();
+        const int iId = FDataTable->FieldIndex(fId);
+        // A deleted row's place is taken by the row after it.
+        FDataTable->First();
+        while (!FDataTable->Eof()) {
+            if (text(FDataTable->Value(iId)) == rootId())
+                FDataTable->Next();
+            else
+                FDataTable->Delete();
         }
-        for (const QString& id : ids)
-            if (Locate(id)) FDataTable->Delete();
     });
 }
 
@@ -805,16 +822,19 @@ void TFxnTopics::WriteParentAndOrder(const QString& aTopicId, const QString& aPa
 
 bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
                         TFxnTopicsAttachMode oAttachMode) {
-    if (aReferencedTopicId.isEmpty()) return false;
-    const Tree tree = LoadTree();
-    if (!tree.Has(aTopicId)) return false;
+    return DoMove(LoadTree(), aTopicId, aReferencedTopicId, oAttachMode);
+}
+
+bool TFxnTopics::DoMove(const Tree& tree, const QString& aTopicId,
+                        const QString& aReferencedTopicId, TFxnTopicsAttachMode oAttachMode) {
+    if (aReferencedTopicId.isEmpty() || !tree.Has(aTopicId)) return false;
     switch (oAttachMode) {
         case ftamAdd:
         case ftamAddFirst: {
             if (aReferencedTopicId == rootId()) return false;
             const QString parent = tree.ParentOf(aReferencedTopicId);
             if (parent.isEmpty()) return false;
-            return DoMove(aTopicId, parent,
+            return DoMove(tree, aTopicId, parent,
                           oAttachMode == ftamAdd ? ftamAddChild : ftamAddChildFirst);
         }
         case ftamAddChild: {
@@ -824,8 +844,8 @@ bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopic
             bool any = false;
             int greatest = 0;
             for (const Tree::Node* n : tree.Children(aReferencedTopicId))
-                if (!isNull(n->Order)) {
-                    greatest = any ? std::max(greatest, n->Order.toInt()) : n->Order.toInt();
+                if (n->HasOrder) {
+                    greatest = any ? std::max(greatest, n->Order) : n->Order;
                     any = true;
                 }
             WriteParentAndOrder(aTopicId, aReferencedTopicId, any ? greatest + 1 : 0);
@@ -833,8 +853,8 @@ bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopic
         }
         case ftamAddChildFirst: {
             const QString first = tree.FirstChild(aReferencedTopicId);
-            if (first.isEmpty()) return DoMove(aTopicId, aReferencedTopicId, ftamAddChild);
-            return DoMove(aTopicId, first, ftamInsert);
+            if (first.isEmpty()) return DoMove(tree, aTopicId, aReferencedTopicId, ftamAddChild);
+            return DoMove(tree, aTopicId, first, ftamInsert);
         }
         case ftamInsert: {
             if (aReferencedTopicId == rootId()) return false;
@@ -843,12 +863,18 @@ bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopic
                 tree.IsSelfOrBelow(ref->Parent, aTopicId))
                 return false;
             const QString parent = ref->Parent;
-            const int at = number(ref->Order, 0);
-            for (const Tree::Node* n : tree.Children(parent)) {
-                const int order = number(n->Order, 0);
-                if (order < at || !Locate(n->Id)) continue;
+            const int at = ref->Order;
+            // One pass over the rows in their own order: under a sort on the order column the rows
+            // would move under the cursor as they are renumbered.
+            UnsortedRows();
+            const int iParent = FDataTable->FieldIndex(fParent);
+            const int iOrder = FDataTable->FieldIndex(fOrder);
+            for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
+                if (text(FDataTable->Value(iParent)) != parent) continue;
+                const int order = number(FDataTable->Value(iOrder), 0);
+                if (order < at) continue;
                 FDataTable->Edit();
-                FDataTable->SetValue(fOrder, order + 1);
+                FDataTable->SetValue(iOrder, order + 1);
                 FDataTable->Post();
             }
             WriteParentAndOrder(aTopicId, parent, at);
@@ -870,8 +896,9 @@ bool TFxnTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
 bool TFxnTopics::MoveTopicUp(const QString& aTopicId) {
     bool result = false;
     RunGuarded(QStringLiteral("TFxnTopics.MoveTopicUp(\"%s\")"), {aTopicId}, [&] {
-        const QString s = LoadTree().Sibling(aTopicId, -1);
-        if (!s.isEmpty() && s != rootId()) result = DoMove(aTopicId, s, ftamInsert);
+        const Tree tree = LoadTree();
+        const QString s = tree.Sibling(aTopicId, -1);
+        if (!s.isEmpty() && s != rootId()) result = DoMove(tree, aTopicId, s, ftamInsert);
     });
     return result;
 }
@@ -881,8 +908,8 @@ bool TFxnTopics::DoMoveDown(const QString& aTopicId) {
     const QString n1 = tree.Sibling(aTopicId, 1);
     if (n1.isEmpty()) return false;
     const QString n2 = tree.Sibling(n1, 1);
-    if (!n2.isEmpty()) return DoMove(aTopicId, n2, ftamInsert);
-    return DoMove(aTopicId, tree.ParentOf(aTopicId), ftamAddChild);
+    if (!n2.isEmpty()) return DoMove(tree, aTopicId, n2, ftamInsert);
+    return DoMove(tree, aTopicId, tree.ParentOf(aTopicId), ftamAddChild);
 }
 
 bool TFxnTopics::MoveTopicDown(const QString& aTopicId) {
@@ -906,8 +933,9 @@ bool TFxnTopics::MoveTopicLeft(const QString& aTopicId) {
 bool TFxnTopics::MoveTopicRight(const QString& aTopicId) {
     bool result = false;
     RunGuarded(QStringLiteral("TFxnTopics.MoveTopicRight(\"%s\")"), {aTopicId}, [&] {
-        const QString s = LoadTree().Sibling(aTopicId, -1);
-        if (!s.isEmpty() && s != rootId()) result = DoMove(aTopicId, s, ftamAddChild);
+        const Tree tree = LoadTree();
+        const QString s = tree.Sibling(aTopicId, -1);
+        if (!s.isEmpty() && s != rootId()) result = DoMove(tree, aTopicId, s, ftamAddChild);
     });
     return result;
 }

@@ -16,6 +16,9 @@
 // - In a move a topic without order counts as order 0; the greatest order of no numbered child
 //   is taken as absent (the new child gets 0).
 // - Deleting a topic collects its whole subtree first and deletes the rows children first.
+// - Operations look at every row: they switch the API cursor's filter off (and, where they
+//   renumber or delete many rows, its sort) and the guard puts both back; SetCurrentTopic, whose
+//   purpose is the cursor move, leaves the filter off.
 // - The calculated header and footer texts of an id that matches no row are empty.
 // - Dates are answered as QDateTime (invalid for none); the lock time of GetTopicIsLocked in the
 //   server's day-number form.
@@ -177,8 +180,10 @@ public:
 
 private:
     class Tree;
-    // Inside a guard: every row, with any filter switched off.
-    Tree LoadTree();
+    // Inside a guard: every row, with any filter switched off; the info records only when asked.
+    Tree LoadTree(bool aWithInfo = false);
+    // Inside a guard: every row visible, in table order (filter and sort off).
+    void UnsortedRows();
     // Inside a guard: the row of the id made current (filter off); false when none matches.
     bool Locate(const QString& aTopicId);
     // One field of a topic under the guard; none when there is no table or no such row.
@@ -191,6 +196,9 @@ private:
         const QString& aLogFmt, const QVariantList& aLogArgs, const QString& aTopicId,
         Write&& aWrite, Posted&& aPosted = [](dataset::TDAMemTable&) {});
     bool DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
+                TFxnTopicsAttachMode oAttachMode);
+    // The move steps read the tree once; the rows are written only at the end.
+    bool DoMove(const Tree& aTree, const QString& aTopicId, const QString& aReferencedTopicId,
                 TFxnTopicsAttachMode oAttachMode);
     bool DoMoveDown(const QString& aTopicId);
     // Writes parent and order of a row (the tree is read again after).
