@@ -6,9 +6,13 @@
 
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
+#include "data/client/Fxn.Data.Keywords.h"
+#include "data/client/Fxn.Data.KeywordsMeta.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
+#include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.StatusCache.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
@@ -123,8 +127,13 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
         &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    FKeywords = std::make_unique<TFxnKeywords>(&DoGetTable_API(QStringLiteral("keywords")));
+    FKeywordsMeta =
+        std::make_unique<TFxnKeywordsMeta>(&DoGetTable_API(QStringLiteral("keywordsmeta")));
     FLibraryItemsMeta =
         std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
+    FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
+    FStatusCache = std::make_unique<TFxnStatusCache>(*FStatus);
 }
 
 void TmodDataConnection::FreeApiObjects() {
@@ -133,7 +142,11 @@ void TmodDataConnection::FreeApiObjects() {
     FProjectsEx.reset();
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();
+    FKeywords.reset();
+    FKeywordsMeta.reset();
     FLibraryItemsMeta.reset();
+    FStatusCache.reset();
+    FStatus.reset();
 }
 
 void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable) {

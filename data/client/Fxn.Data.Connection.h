@@ -51,6 +51,10 @@ class TFxnProjectsEx;
 class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
+class TFxnKeywords;
+class TFxnKeywordsMeta;
+class TFxnStatus;
+class TFxnStatusCache;
 
 // The groups of data-aware controls, as the table declarations give them.
 using data::TFxnDataCtrlGroup;
@@ -115,13 +119,17 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnLibraryItemsMeta).
+    // TFxnKeywords, TFxnKeywordsMeta, TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
+    TFxnKeywords& Keywords() { return *FKeywords; }
+    TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
+    TFxnStatus& Status() { return *FStatus; }
+    TFxnStatusCache& StatusCache() { return *FStatusCache; }
 
 private:
     class LazyChannel;
@@ -173,7 +181,11 @@ private:
     std::unique_ptr<TFxnProjectsEx> FProjectsEx;
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
+    std::unique_ptr<TFxnKeywords> FKeywords;
+    std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
+    std::unique_ptr<TFxnStatus> FStatus;
+    std::unique_ptr<TFxnStatusCache> FStatusCache;
 };
 
 }  // namespace fxn
