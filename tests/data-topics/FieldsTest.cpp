@@ -274,3 +274,20 @@ TEST_F(Fields, NothingHappensWithoutAProject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Fields, LockStateComesFromTheServer) {
+    const QString t = topics->CreateTopic();
+    QString user = QStringLiteral("stale");
+    double when = 1;
+    EXPECT_FALSE(topics->GetTopicIsLocked(t, user, when));
+    EXPECT_EQ(user, QString());
+    ASSERT_TRUE(connection->Projects().LockResource(FxnResourceType::Topic, t, false));
+    EXPECT_TRUE(topics->GetTopicIsLocked(t, user, when));
+    EXPECT_GT(when, 0);
+    connection->Projects().UnlockResource(FxnResourceType::Topic, t);
+    EXPECT_FALSE(topics->GetTopicIsLocked(t, user, when));
+}
+
+}  // namespace
