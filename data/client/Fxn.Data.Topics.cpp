@@ -234,7 +234,7 @@ TFxnTopics::TFxnTopics(TDAMemTable* aDataTable, TmodDataConnection& aConnection)
 
 TFxnTopics::Tree TFxnTopics::LoadTree(bool aWithInfo) {
     Tree tree;
-    FDataTable->SetFiltered(false);
+    UnsortedRows();
     const int iId = FDataTable->FieldIndex(fId), iParent = FDataTable->FieldIndex(fParent),
               iOrder = FDataTable->FieldIndex(fOrder), iCaption = FDataTable->FieldIndex(fCaption),
               iHelpId = FDataTable->FieldIndex(fHelpId),

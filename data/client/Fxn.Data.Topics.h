@@ -6,8 +6,9 @@
 //
 // Choices made here:
 // - Siblings are ordered by ascending `order` (a topic without order first), topics of equal
-//   order in table order. Next and previous sibling, index and the document order walk all use
-//   that one ordering, so equal orders never hide a topic from a walk.
+//   order in table order (the rows' stored order, whatever sort the API cursor has). Next and
+//   previous sibling, index and the document order walk all use that one ordering, so equal orders
+//   never hide a topic from a walk.
 // - Walks up a parent chain stop at a parent id that matches no row and never visit a topic
 //   twice: a topic whose chain does not reach the root has level -1, is not reached by the
 //   document order walk, and a cycle in a damaged project ends the walk instead of looping.
@@ -16,9 +17,9 @@
 // - In a move a topic without order counts as order 0; the greatest order of no numbered child
 //   is taken as absent (the new child gets 0).
 // - Deleting a topic collects its whole subtree first and deletes the rows children first.
-// - Operations look at every row: they switch the API cursor's filter off (and, where they
-//   renumber or delete many rows, its sort) and the guard puts both back; SetCurrentTopic, whose
-//   purpose is the cursor move, leaves the filter off.
+// - Operations look at every row: they switch the API cursor's filter off (and, where they read
+//   the tree or renumber or delete many rows, its sort) and the guard puts both back;
+//   SetCurrentTopic, whose purpose is the cursor move, leaves the filter off.
 // - The calculated header and footer texts of an id that matches no row are empty.
 // - Dates are answered as QDateTime (invalid for none); the lock time of GetTopicIsLocked in the
 //   server's day-number form.
@@ -180,7 +181,8 @@ public:
 
 private:
     class Tree;
-    // Inside a guard: every row, with any filter switched off; the info records only when asked.
+    // Inside a guard: every row, with filter and sort switched off; the info records only when
+    // asked.
     Tree LoadTree(bool aWithInfo = false);
     // Inside a guard: every row visible, in table order (filter and sort off).
     void UnsortedRows();
