@@ -331,3 +331,22 @@ TEST_F(Tree, MultipleTopicsFromIndentedLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tree, TreeSurvivesSaveAndReopen) {
+    buildSample();
+    topics->SetTopicKind(id("C"), 2);
+    topics->SetTopicUrlLink(id("C"), QStringLiteral("https://example.org/"));
+    const TFxnTopicsInfoArray before = topics->GetTopicList(true);
+    const QString file = connection->Projects().GetProjectName();
+    connection->Projects().SaveProject();
+    connection->Projects().CloseProject();
+    ASSERT_FALSE(connection->Projects().OpenProject(file, false).isEmpty());
+    EXPECT_EQ(topics->GetTopicList(true), before);
+    EXPECT_EQ(topics->GetTopicUrlLink(id("C")), QStringLiteral("https://example.org/"));
+    EXPECT_TRUE(topics->GetTopicCreationDateTime(id("B2a")).isValid());
+    EXPECT_EQ(topics->GetTopicLevel(id("B2a")), 3);
+}
+
+}  // namespace
