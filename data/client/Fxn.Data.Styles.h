@@ -14,6 +14,8 @@
 //   update bracket to open around a load or a reset: the one announcement is the event.
 // - A default set file that exists but cannot be read raises EFxnStylesError (after the reset
 //   ended and, when asked, announced), and the set is then empty.
+// - The operations work on the style object's own StyleTemplates collection, also when the style
+//   object borrows its templates from a main style (MainRVStyle).
 // - A null style object makes every operation do nothing.
 // - Without an open project the stored set reads as missing (so a load gives the default set) and
 //   a save stores nothing.

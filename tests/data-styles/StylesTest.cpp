@@ -43,6 +43,26 @@ QString nameOfId(const TRVStyleTemplateCollection& c, int id) {
     return t ? t->Name : QString();
 }
 
+// The same templates in the same order: ids, kinds, references (by name), property sets and the
+// values of the properties in the sets.
+void expectSameSet(const TRVStyleTemplateCollection& loaded,
+                   const TRVStyleTemplateCollection& expected) {
+    ASSERT_EQ(namesOf(loaded), namesOf(expected));
+    for (int i = 0; i < expected.Count(); ++i) {
+        SCOPED_TRACE(expected[i].Name.toStdString());
+        const TRVStyleTemplate &a = loaded[i], &b = expected[i];
+        EXPECT_EQ(a.Id, b.Id);
+        EXPECT_EQ(a.Kind, b.Kind);
+        EXPECT_EQ(a.QuickAccess, b.QuickAccess);
+        EXPECT_EQ(nameOfId(loaded, a.ParentId), nameOfId(expected, b.ParentId));
+        EXPECT_EQ(nameOfId(loaded, a.NextId), nameOfId(expected, b.NextId));
+        EXPECT_EQ(a.ValidTextProperties, b.ValidTextProperties);
+        EXPECT_EQ(a.ValidParaProperties, b.ValidParaProperties);
+        EXPECT_TRUE(a.TextStyle.DiffProps(b.TextStyle, b.ValidTextProperties).Empty());
+        EXPECT_TRUE(a.ParaStyle.DiffProps(b.ParaStyle, b.ValidParaProperties).Empty());
+    }
+}
+
 // A small set: a paragraph template, a child of it that names the parent as its next template,
 // and a text template. Names hold blanks, quotes, the list delimiter and non-ASCII letters.
 void fillSample(TRVStyleTemplateCollection& c) {
@@ -262,30 +282,14 @@ TEST_F(Styles, SavingAndLoadingKeepNamesPropertiesAndReferences) {
     EXPECT_EQ(stored.Items[1], QStringLiteral("STItemCount=3"));
     EXPECT_TRUE(stored.Items.contains(QStringLiteral("STName2=Strong")));
 
-    auto check = [](const TRVStyleTemplateCollection& loaded) {
-        TRVStyleTemplateCollection sample;
-        fillSample(sample);
-        ASSERT_EQ(namesOf(loaded), namesOf(sample));
-        for (int i = 0; i < sample.Count(); ++i) {
-            SCOPED_TRACE(i);
-            const TRVStyleTemplate &a = loaded[i], &b = sample[i];
-            EXPECT_EQ(a.Id, b.Id);
-            EXPECT_EQ(a.Kind, b.Kind);
-            EXPECT_EQ(a.QuickAccess, b.QuickAccess);
-            EXPECT_EQ(nameOfId(loaded, a.ParentId), nameOfId(sample, b.ParentId));
-            EXPECT_EQ(nameOfId(loaded, a.NextId), nameOfId(sample, b.NextId));
-            EXPECT_EQ(a.ValidTextProperties, b.ValidTextProperties);
-            EXPECT_EQ(a.ValidParaProperties, b.ValidParaProperties);
-            EXPECT_TRUE(a.TextStyle.DiffProps(b.TextStyle, b.ValidTextProperties).Empty());
-            EXPECT_TRUE(a.ParaStyle.DiffProps(b.ParaStyle, b.ValidParaProperties).Empty());
-        }
-        EXPECT_EQ(nameOfId(loaded, loaded[1].ParentId), QStringLiteral("Body | \"main\""));
-    };
-
+    TRVStyleTemplateCollection sample;
+    fillSample(sample);
     TRVStyle other;
     other.StyleTemplates.AddStandardStyleTemplates();
     styles->_LoadFromProject(&other);
-    check(other.StyleTemplates);
+    expectSameSet(other.StyleTemplates, sample);
+    EXPECT_EQ(nameOfId(other.StyleTemplates, other.StyleTemplates[1].ParentId),
+              QStringLiteral("Body | \"main\""));
     EXPECT_EQ(changes->count, 1);  // a stored set announces once
 
     // The set reaches the server with the project and comes back on the next open.
@@ -294,7 +298,17 @@ TEST_F(Styles, SavingAndLoadingKeepNamesPropertiesAndReferences) {
     connection->Projects().OpenProject(projectFile(), false);
     TRVStyle reopened;
     styles->_LoadFromProject(&reopened);
-    check(reopened.StyleTemplates);
+    expectSameSet(reopened.StyleTemplates, sample);
+}
+
+TEST_F(Styles, TheStandardSetComesBackWhole) {
+    // The set a new project starts with, saved and loaded again.
+    styles->_ResetStyleTemplates(&rv, false);
+    styles->_SaveToProject(&rv);
+    TRVStyle loaded;
+    styles->_LoadFromProject(&loaded);
+    expectSameSet(loaded.StyleTemplates, rv.StyleTemplates);
+    EXPECT_EQ(changes->count, 1);
 }
 
 TEST_F(Styles, LoadingAProjectWithoutAUsableSetGivesTheDefaultSetAnnouncedTwice) {
