@@ -8,6 +8,8 @@
 #include "data/client/Fxn.Data.InProcessChannel.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.KeywordsMeta.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
@@ -130,6 +132,10 @@ void TmodDataConnection::CreateApiObjects() {
     FKeywords = std::make_unique<TFxnKeywords>(&DoGetTable_API(QStringLiteral("keywords")));
     FKeywordsMeta =
         std::make_unique<TFxnKeywordsMeta>(&DoGetTable_API(QStringLiteral("keywordsmeta")));
+    FLibraryItems =
+        std::make_unique<TFxnLibraryItems>(&DoGetTable_API(QStringLiteral("libraryitems")), *this);
+    FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(
+        &DoGetTable_API(QStringLiteral("libraryitems")), *FLibraryItems);
     FLibraryItemsMeta =
         std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
     FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
@@ -144,6 +150,8 @@ void TmodDataConnection::FreeApiObjects() {
     FProjectsMeta.reset();
     FKeywords.reset();
     FKeywordsMeta.reset();
+    FLibraryItemsEx.reset();
+    FLibraryItems.reset();
     FLibraryItemsMeta.reset();
     FStatusCache.reset();
     FStatus.reset();
@@ -303,19 +311,22 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
 }
 
 void TmodDataConnection::ApplyUpdates() {
+    // The table changes first, then the staged library-item contents.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
     const std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
-    if (deltas.empty()) return;
-    const dataset::SchemaDef& schema = data::ServedSchemaDef();
-    const QByteArray answer = FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
-    const std::vector<dataset::TDARefusedChange> refused =
-        dataset::ApplyAnswers(tables, dataset::ReadDeltas(answer, schema));
-    for (const dataset::TDARefusedChange& r : refused)
-        FSvcUserNotification->NotifyUser(
-            QStringLiteral("The change of a row of \"%1\" was refused: %2")
-                .arg(r.TableName, r.Message),
-            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+    if (!deltas.empty()) {
+        const dataset::SchemaDef& schema = data::ServedSchemaDef();
+        const QByteArray answer = FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
+        const std::vector<dataset::TDARefusedChange> refused =
+            dataset::ApplyAnswers(tables, dataset::ReadDeltas(answer, schema));
+        for (const dataset::TDARefusedChange& r : refused)
+            FSvcUserNotification->NotifyUser(
+                QStringLiteral("The change of a row of \"%1\" was refused: %2")
+                    .arg(r.TableName, r.Message),
+                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+    }
+    FLibraryItems->_ApplyUpdates();
 }
 
 bool TmodDataConnection::HasPendingChanges() const {

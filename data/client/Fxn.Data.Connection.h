@@ -53,6 +53,8 @@ class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
 class TFxnKeywords;
 class TFxnKeywordsMeta;
+class TFxnLibraryItems;
+class TFxnLibraryItemsEx;
 class TFxnStatus;
 class TFxnStatusCache;
 
@@ -119,7 +121,8 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnKeywords, TFxnKeywordsMeta, TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
+    // TFxnKeywords, TFxnKeywordsMeta, TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsMeta,
+    // TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
@@ -127,6 +130,8 @@ public:
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
     TFxnKeywords& Keywords() { return *FKeywords; }
     TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
+    TFxnLibraryItems& LibraryItems() { return *FLibraryItems; }
+    TFxnLibraryItemsEx& LibraryItemsEx() { return *FLibraryItemsEx; }
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
@@ -183,6 +188,8 @@ private:
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
     std::unique_ptr<TFxnKeywords> FKeywords;
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
+    std::unique_ptr<TFxnLibraryItems> FLibraryItems;
+    std::unique_ptr<TFxnLibraryItemsEx> FLibraryItemsEx;
     std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
     std::unique_ptr<TFxnStatus> FStatus;
     std::unique_ptr<TFxnStatusCache> FStatusCache;

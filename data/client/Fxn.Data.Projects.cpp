@@ -1,6 +1,8 @@
 // The project lifecycle and the project's properties.
 #include "data/client/Fxn.Data.Projects.h"
 
+#include "data/client/Fxn.Data.LibraryItems.h"
+
 #include <QFileInfo>
 
 #include "data/client/Fxn.Data.Connection.h"
@@ -167,6 +169,8 @@ void TFxnProjects::CloseProject() {
         SetProjectName(QString());
         SetProjectModified(false);
         SetProjectNeverSaved(true);
+        // Staged contents that were never sent go with the project.
+        FConnection.LibraryItems()._CancelUpdates();
     } catch (...) {
         FSvcEvents->OnAfterProjectClose().Invoke();
         throw;

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include "core/Fxn.Cli.Options.Settings.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
 
 using namespace fxn;
@@ -448,3 +449,26 @@ TEST_F(Projects, TheEndOfTheConnectionReleasesAnOpenProject) {
     projects = &connection->Projects();
 }
 }  // namespace
+
+// A save sends the staged library-item contents after the table changes; a close without a save
+// drops them.
+TEST_F(Projects, StagedLibraryContentsTravelWithTheSaveAndGoWithAClose) {
+    const QString file = path("library.fxn");
+    ASSERT_FALSE(projects->NewProject(file).isEmpty());
+    TFxnLibraryItems& library = connection->LibraryItems();
+    const QString saved = library.CreateItem();
+    const QString dropped = library.CreateItem();
+    ASSERT_FALSE(saved.isEmpty());
+    ASSERT_TRUE(library.SetItemContentFromBytes(saved, QByteArray("kept bytes")));
+    projects->SaveProject();
+    ASSERT_TRUE(library.SetItemContentFromBytes(dropped, QByteArray("never sent")));
+    projects->CloseProject();
+
+    ASSERT_FALSE(projects->OpenProject(file, false).isEmpty());
+    const std::unique_ptr<QBuffer> kept = library.GetItemContent(saved);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->readAll(), QByteArray("kept bytes"));
+    // The second item's row went with the first save; its content, staged after it, never did.
+    const std::unique_ptr<QBuffer> gone = library.GetItemContent(dropped);
+    EXPECT_TRUE(!gone || gone->readAll().isEmpty());
+}
