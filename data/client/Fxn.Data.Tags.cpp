@@ -47,6 +47,38 @@ QStringList TFxnTags::SortedTagList(const QStringList& aNames) {
     return unique;
 }
 
+TFxnTags::TFxnTags(dataset::TDAMemTable* aDataTable, dataset::TDAMemTable* aTopicsTagsTable,
+                   dataset::TDAMemTable* aBuildsTagsTable)
+    : TFxnFuncBase(aDataTable),
+      FTopicsTagsTable(aTopicsTagsTable),
+      FBuildsTagsTable(aBuildsTagsTable) {}
+
+void TFxnTags::DeleteLinks(const QString& aLogFmt, const QString& aTagName) {
+    for (dataset::TDAMemTable* links : {FTopicsTagsTable, FBuildsTagsTable}) {
+        if (!links) continue;
+        RunGuarded(
+            aLogFmt, {aTagName},
+            [&] {
+                if (aTagName.isEmpty()) {
+                    links->SetFiltered(false);
+                    links->First();
+                    while (!links->Eof()) {
+                        if (IsSystemTagName(links->Value(kTagName).toString()))
+                            links->Next();
+                        else
+                            links->Delete();
+                    }
+                    return;
+                }
+                links->SetFilter({{kTagName, aTagName, true}});
+                links->SetFiltered(true);
+                links->First();
+                while (!links->Eof()) links->Delete();
+            },
+            links);
+    }
+}
+
 QStringList TFxnTags::CustomNames() {
     QStringList names;
     for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
@@ -70,19 +102,24 @@ QString TFxnTags::CreateTag(const QString& aTagName) {
 }
 
 void TFxnTags::DeleteAllCustomTags() {
-    Run(logText("DeleteAllCustomTags"), {}, [&] {
+    const bool deleted = Run(logText("DeleteAllCustomTags"), {}, [&] {
         FDataTable->First();
         while (!FDataTable->Eof()) FDataTable->Delete();
     });
+    if (deleted) DeleteLinks(logText("DeleteAllCustomTags"), QString());
 }
 
 void TFxnTags::DeleteCustomTag(const QString& aTagName) {
     const QString name = meta_text::TrimBlanks(aTagName);
+    bool deleted = false;
     Run(logText("DeleteCustomTag(\"%s\")"), {name}, [&] {
         if (!name.isEmpty() &&
-            FDataTable->Locate(kName, {name}, TDALocateOptions{.CaseInsensitive = true}))
+            FDataTable->Locate(kName, {name}, TDALocateOptions{.CaseInsensitive = true})) {
             FDataTable->Delete();
+            deleted = true;
+        }
     });
+    if (deleted) DeleteLinks(logText("DeleteCustomTag(\"%s\")"), name);
 }
 
 int TFxnTags::GetTagCount(bool doIncludeSystemTags) {

@@ -6,6 +6,8 @@
 // - Operations see every row: the API cursor's filter is switched off while they run and put
 //   back after.
 // - Tag lists are sorted without regard to case and hold each name once (in any case).
+// - Deleting a custom tag also deletes the links that name it: a link to a tag that no longer
+//   exists would keep its topics out of every build without the author seeing why.
 // - The system tags and IsSystemTag need no project: they answer the same with no project open.
 // - Link rows are selected with typed filter terms (field equals value, exact, the name taken as
 //   literal text), never with a filter text.
@@ -25,12 +27,17 @@ namespace fxn {
 // answer their neutral result.
 class TFxnTags : public TFxnFuncBase {
 public:
-    using TFxnFuncBase::TFxnFuncBase;
+    // aDataTable: the API table of "tags"; aTopicsTagsTable, aBuildsTagsTable: the API tables of
+    // "topics_tags" and "builds_tags", whose links to a deleted tag go with it (none owned; each
+    // may be null).
+    explicit TFxnTags(dataset::TDAMemTable* aDataTable,
+                      dataset::TDAMemTable* aTopicsTagsTable = nullptr,
+                      dataset::TDAMemTable* aBuildsTagsTable = nullptr);
 
     // The trimmed name; empty for an empty or system name. An existing tag (any case) is not
     // added again; its name is answered as given, trimmed.
     QString CreateTag(const QString& aTagName);
-    // Deleting tags leaves the links that name them.
+    // Deleting a custom tag deletes the topic and build links that name it (in any case).
     void DeleteAllCustomTags();
     void DeleteCustomTag(const QString& aTagName);
     // Custom tags whatever the table's filter, plus 9 with the system tags.
@@ -57,6 +64,12 @@ private:
         });
     }
     QStringList CustomNames();
+    // Deletes the links of both link tables whose tag name equals aTagName in any case, or, for
+    // an empty name, every link to a custom tag.
+    void DeleteLinks(const QString& aLogFmt, const QString& aTagName);
+
+    dataset::TDAMemTable* FTopicsTagsTable = nullptr;  // not owned
+    dataset::TDAMemTable* FBuildsTagsTable = nullptr;  // not owned
 };
 
 // The links of one kind of owner (topic or build) to tags.

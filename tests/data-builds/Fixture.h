@@ -83,7 +83,7 @@ protected:
         buildsStatus =
             std::make_unique<TFxnBuildsStatus>(&api("builds_status"), buildsTable, &api("status"));
         buildsStatusEx = std::make_unique<TFxnBuildsStatusEx>(*buildsStatus, connection->Topics());
-        tags = std::make_unique<TFxnTags>(&api("tags"));
+        tags = std::make_unique<TFxnTags>(&api("tags"), &api("topics_tags"), &api("builds_tags"));
         topicsTags =
             std::make_unique<TFxnTopicsTags>(&api("topics_tags"), &api("topics"), &api("tags"));
         buildsTags =

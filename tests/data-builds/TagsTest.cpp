@@ -101,6 +101,29 @@ TEST_F(Tags, TheTagTestAdmitsUntaggedTopicsAndThoseSharingATagOrTheKind) {
     EXPECT_FALSE(buildsTagsEx->IsTopicIncludedInBuild(t, QStringLiteral("NOSUCHBUILD")));
 }
 
+TEST_F(Tags, DeletingACustomTagDeletesItsLinksSoItsTopicsComeBack) {
+    const QString t = topic(QStringLiteral("T"));
+    const QString u = topic(QStringLiteral("U"));
+    const QString html = builds->GetBuildFirstOfKind(QStringLiteral("html"));
+    tags->CreateTag(QStringLiteral("Intern"));
+    tags->CreateTag(QStringLiteral("keep"));
+    ASSERT_TRUE(topicsTags->AssociateTopicWithTag(t, QStringLiteral("intern")));
+    ASSERT_TRUE(topicsTags->AssociateTopicWithTag(t, QStringLiteral("pdf")));
+    ASSERT_TRUE(topicsTags->AssociateTopicWithTag(u, QStringLiteral("keep")));
+    ASSERT_TRUE(buildsTags->AssociateBuildWithTag(html, QStringLiteral("INTERN")));
+    EXPECT_FALSE(buildsTagsEx->IsTopicIncludedInBuild(u, html));
+
+    tags->DeleteCustomTag(QStringLiteral(" INTERN "));
+    EXPECT_EQ(topicsTags->GetTagsAssociatedWithTopic(t), QStringList{"pdf"});
+    EXPECT_TRUE(buildsTags->GetTagsAssociatedWithBuild(html).isEmpty());
+    EXPECT_EQ(topicsTags->GetTagsAssociatedWithTopic(u), QStringList{"keep"});
+
+    tags->DeleteAllCustomTags();
+    EXPECT_TRUE(topicsTags->GetTagsAssociatedWithTopic(u).isEmpty());
+    EXPECT_TRUE(buildsTagsEx->IsTopicIncludedInBuild(u, html));
+    EXPECT_EQ(topicsTags->GetTagsAssociatedWithTopic(t), QStringList{"pdf"});  // a system tag
+}
+
 TEST_F(Tags, ConditionListsHoldKnownTagsInCapitals) {
     tags->CreateTag(QStringLiteral("intern"));
     QStringList list;
