@@ -2,6 +2,8 @@
 // and the tag and status tests that decide whether a topic belongs to a build.
 #include "Fixture.h"
 
+#include "data/client/Fxn.Data.TopicsEx.h"
+
 using namespace fxn;
 using namespace fxn::test;
 
@@ -185,6 +187,26 @@ TEST_F(Tags, StatusLinksNeedBothEndsAndDecideTheStatusTest) {
     buildsStatus->DissociateAllForBuild(html);
     buildsStatus->DissociateAllForStatus(other);
     EXPECT_EQ(rows("builds_status"), 0);
+}
+
+TEST_F(Tags, GeneratedTopicsOfABuildFollowBothTests) {
+    TFxnTopicsEx topicsEx(&api("topics"), connection->Topics(), buildsTagsEx.get(),
+                          buildsStatusEx.get());
+    const QString parent = topic(QStringLiteral("P"));
+    const QString child = topic(QStringLiteral("C"));
+    ASSERT_TRUE(connection->Topics().MoveTopic(child, parent, ftamAddChild));
+    const QString html = builds->GetBuildFirstOfKind(QStringLiteral("html"));
+    const QString pdf = builds->GetBuildFirstOfKind(QStringLiteral("pdf"));
+    ASSERT_TRUE(topicsTags->AssociateTopicWithTag(parent, QStringLiteral("pdf")));
+    const QString other = connection->Status().GetStatusByCaption(QStringLiteral("In Progress"));
+    ASSERT_TRUE(buildsStatus->AssociateBuildWithStatus(pdf, other));
+    connection->Topics().SetTopicStatusId(parent, other);
+
+    EXPECT_FALSE(topicsEx.GetTopicIsGeneratedForBuild(parent, html, false, false));
+    EXPECT_TRUE(topicsEx.GetTopicIsGeneratedForBuild(child, html, false, false));
+    EXPECT_FALSE(topicsEx.GetTopicIsGeneratedForBuild(child, html, false, true));  // its parent
+    EXPECT_TRUE(topicsEx.GetTopicIsGeneratedForBuild(parent, pdf, false, false));
+    EXPECT_FALSE(topicsEx.GetTopicIsGeneratedForBuild(child, pdf, false, false));  // its status
 }
 
 TEST_F(Tags, LinksAndTagsSurviveASaveAndAReopen) {
