@@ -54,10 +54,11 @@ TFxnTags::TFxnTags(dataset::TDAMemTable* aDataTable, dataset::TDAMemTable* aTopi
       FBuildsTagsTable(aBuildsTagsTable) {}
 
 void TFxnTags::DeleteLinks(const QString& aLogFmt, const QString& aTagName) {
+    const QVariantList args = aTagName.isEmpty() ? QVariantList() : QVariantList{aTagName};
     for (dataset::TDAMemTable* links : {FTopicsTagsTable, FBuildsTagsTable}) {
         if (!links) continue;
         RunGuarded(
-            aLogFmt, {aTagName},
+            aLogFmt, args,
             [&] {
                 if (aTagName.isEmpty()) {
                     links->SetFiltered(false);
