@@ -88,12 +88,13 @@ void TFxnTopicsProperties::SetTopicCustomPropertyValue(const QString& aTopicId,
                 {aTopicId, aCustomPropertyName, aValue}, [&] {
                     if (LocateProperty(aTopicId, aCustomPropertyName)) {
                         FDataTable->Edit();
+                        FDataTable->SetValue(kValue, aValue);
                     } else {
                         FDataTable->Append();
                         FDataTable->SetValue(kKey, aCustomPropertyName);
+                        FDataTable->SetValue(kValue, aValue);
                         FDataTable->SetValue(kTopic, aTopicId);
                     }
-                    FDataTable->SetValue(kValue, aValue);
                     FDataTable->Post();
                 });
     } catch (...) {
