@@ -133,20 +133,11 @@ void TFxnLibraryItemsCache::RefreshItemInCache(const QString& anItemId) {
         const QString urlFile = FDataTable->Value(kUrlFile).toString();
         const QString urlLink = FDataTable->Value(kUrlLink).toString();
 
-        std::unique_ptr<TFxnLibraryItemsCacheInfo>& slot = FCacheData[id];
-        if (!slot) slot = std::make_unique<TFxnLibraryItemsCacheInfo>();
-        TFxnLibraryItemsCacheInfo& info = *slot;
-        const QString previousCaption = info.Caption;
-
-        info.Id = id;
-        info.Caption = caption;
-        info.Kind = kind;
-        info.Source = source;
+        int width = 0, height = 0;
         if (kind == kFxnLibKindMovie) {
             TFxnLibraryItemsMeta& meta = FConnection.LibraryItemsMeta();
-            info.Width = meta.GetItemMetaIntValue(id, QStringLiteral("width"), kDefaultMovieWidth);
-            info.Height =
-                meta.GetItemMetaIntValue(id, QStringLiteral("height"), kDefaultMovieHeight);
+            width = meta.GetItemMetaIntValue(id, QStringLiteral("width"), kDefaultMovieWidth);
+            height = meta.GetItemMetaIntValue(id, QStringLiteral("height"), kDefaultMovieHeight);
         }
 
         const char* kindName = nullptr;
@@ -204,6 +195,21 @@ void TFxnLibraryItemsCache::RefreshItemInCache(const QString& anItemId) {
                 break;
             default:
                 break;
+        }
+
+        // The record is taken only now: the calls above may show a message to the user, and
+        // whatever runs meanwhile finds the cache as it was.
+        std::unique_ptr<TFxnLibraryItemsCacheInfo>& slot = FCacheData[id];
+        if (!slot) slot = std::make_unique<TFxnLibraryItemsCacheInfo>();
+        TFxnLibraryItemsCacheInfo& info = *slot;
+        const QString previousCaption = info.Caption;
+        info.Id = id;
+        info.Caption = caption;
+        info.Kind = kind;
+        info.Source = source;
+        if (kind == kFxnLibKindMovie) {
+            info.Width = width;
+            info.Height = height;
         }
         info.HintTitle = caption;
         if (kindName) {

@@ -25,6 +25,15 @@ IFxnCliServiceEvents& events() {
     return container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
 }
 
+// The cache the data connection owns, once it has one; else none.
+template <class Connection>
+TFxnLibraryItemsCache* connectionCache(Connection& aConnection) {
+    if constexpr (requires { aConnection.LibraryItemsCache(); })
+        return &aConnection.LibraryItemsCache();
+    else
+        return nullptr;
+}
+
 void invalidate(const QStringList& ids = {}) {
     events().OnLibraryItemCacheInvalidationNeeded().Invoke(ids);
 }
@@ -52,13 +61,18 @@ protected:
         connection = std::make_unique<TmodDataConnection>();
         ASSERT_FALSE(
             connection->Projects().NewProject(dir.filePath(QStringLiteral("c.fxn"))).isEmpty());
-        cache = std::make_unique<TFxnLibraryItemsCache>(&api(), *connection);
+        // One cache only, so every notice is raised once.
+        cache = connectionCache(*connection);
+        if (!cache) {
+            ownCache = std::make_unique<TFxnLibraryItemsCache>(&api(), *connection);
+            cache = ownCache.get();
+        }
     }
     void TearDown() override {
         lib().SetBuiltInVariableValueSource({});
         lib()._CancelUpdates();
         connection->Projects().CloseProject();
-        cache.reset();
+        ownCache.reset();
         connection.reset();
     }
     TDAMemTable& api() { return connection->DoGetTable_API(QStringLiteral("libraryitems")); }
@@ -80,7 +94,8 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<TmodDataConnection> connection;
-    std::unique_ptr<TFxnLibraryItemsCache> cache;
+    std::unique_ptr<TFxnLibraryItemsCache> ownCache;
+    TFxnLibraryItemsCache* cache = nullptr;
     const QString root = QLatin1String(kFxnRootLibraryItemId);
 };
 
@@ -92,7 +107,7 @@ TEST_F(LibraryCache, EmptyInvalidationFillsOneRecordPerItemAndAnnouncesEachCapti
     api().SetValue(QStringLiteral("caption"), QString());
     api().Post();
 
-    EXPECT_EQ(cache->Count(), 0);
+    cache->ClearCache();
     CaptionNotices notices;
     invalidate();
     const TFxnLibraryItemsInfoArray all = lib().GetItemList({});
@@ -264,9 +279,12 @@ TEST_F(LibraryCache, DeletionDropsTheNamedRecordsOrEveryItemOfTheTable) {
     events().OnLibraryItemCacheDeletionNeeded().Invoke({b.toLower()});
     EXPECT_NE(cache->GetItemFromCache(b), nullptr);
 
-    // Deleted from the table without being dropped: the record stays, and its caption still
-    // counts as taken, until the cache is emptied.
-    ASSERT_TRUE(lib().DeleteItem(gone));
+    // Deleted from the table without the cache hearing of it: the record stays, and its caption
+    // still counts as taken, until the cache is emptied.
+    events().OnLibraryItemCacheDeletionNeeded().SetEnabled(false);
+    const bool deleted = lib().DeleteItem(gone);
+    events().OnLibraryItemCacheDeletionNeeded().SetEnabled(true);
+    ASSERT_TRUE(deleted);
     events().OnLibraryItemCacheDeletionNeeded().Invoke({});
     EXPECT_EQ(cache->Count(), 1);
     EXPECT_NE(cache->GetItemFromCache(gone), nullptr);
@@ -317,6 +335,7 @@ TEST_F(LibraryCache, UniqueCaptions) {
     };
     // The library table is consulted too: the same answers before the cache holds anything.
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) cache->ClearCache();
         if (pass == 1) invalidate();
         for (const Case& c : cases)
             EXPECT_EQ(cache->GenerateUniqueCaption(c.base, c.filtered), c.expected)
