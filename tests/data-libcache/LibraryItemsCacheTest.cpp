@@ -6,9 +6,12 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
@@ -32,6 +35,13 @@ TFxnLibraryItemsCache* connectionCache(Connection& aConnection) {
         return &aConnection.LibraryItemsCache();
     else
         return nullptr;
+}
+
+// What the diagnostic log holds so far (the test entry points it at a file).
+QString loggedText() {
+    QFile f(QFileInfo(TFxnServiceDebugLogging::ConfigFilePath()).absolutePath() +
+            QStringLiteral("/libcache.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 void invalidate(const QStringList& ids = {}) {
@@ -347,6 +357,23 @@ TEST_F(LibraryCache, UniqueCaptions) {
     item(QStringLiteral("pic35"), kFxnLibKindPicture);
     EXPECT_EQ(cache->GenerateUniqueCaption(QStringLiteral("Pic3"), {}), QStringLiteral("Pic36"));
     EXPECT_EQ(cache->GenerateUniqueCaption(QStringLiteral("Pic3"), {pic}), QStringLiteral("Pic3"));
+}
+
+TEST_F(LibraryCache, ErrorsAreLoggedWithTheOperationAndRaisedAgain) {
+    // A cache over a table that is not the library: every row read fails.
+    TDAMemTable& status = connection->DoGetTable_API(QStringLiteral("status"));
+    TFxnLibraryItemsCache wrong(&status, *connection);
+    const int recNo = status.RecNo();
+    EXPECT_ANY_THROW(wrong.RefreshItemInCache(QStringLiteral("ID1")));
+    EXPECT_ANY_THROW(wrong.GenerateUniqueCaption(QStringLiteral("Base"), {}));
+    EXPECT_ANY_THROW(wrong.RemoveItemsFromCache({}));
+    EXPECT_EQ(status.RecNo(), recNo);
+    EXPECT_EQ(wrong.Count(), 0);
+    const QString log = loggedText();
+    for (const char* text : {"TFxnLibraryItemsCache.RefreshItemInCache(\"ID1\")",
+                             "TFxnLibraryItemsCache.GenerateUniqueCaption(\"Base\", LIST)",
+                             "TFxnLibraryItemsCache.RemoveItemsFromCache(LIST)"})
+        EXPECT_TRUE(log.contains(QLatin1String(text))) << text;
 }
 
 }  // namespace
