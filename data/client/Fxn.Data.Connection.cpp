@@ -14,6 +14,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Styles.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
@@ -132,6 +133,8 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
         &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    // The style templates need the open project's id and meta, so they follow them.
+    FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
     FTopics = std::make_unique<TFxnTopics>(&DoGetTable_API(QStringLiteral("topics")), *this);
     FTopicsEx = std::make_unique<TFxnTopicsEx>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
     FTopics_Fast =
@@ -163,6 +166,7 @@ void TmodDataConnection::FreeApiObjects() {
     FLibraryItemsEx.reset();
     FLibraryItems.reset();
     FLibraryItemsMeta.reset();
+    FStyles.reset();
     FStatusCache.reset();
     FStatus.reset();
 }
