@@ -14,6 +14,10 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Styles.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
 #include "platform/container/Container.h"
 
@@ -129,6 +133,12 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
         &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    // The style templates need the open project's id and meta, so they follow them.
+    FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
+    FTopics = std::make_unique<TFxnTopics>(&DoGetTable_API(QStringLiteral("topics")), *this);
+    FTopicsEx = std::make_unique<TFxnTopicsEx>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
+    FTopics_Fast =
+        std::make_unique<TFxnTopics_Fast>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
     FKeywords = std::make_unique<TFxnKeywords>(&DoGetTable_API(QStringLiteral("keywords")));
     FKeywordsMeta =
         std::make_unique<TFxnKeywordsMeta>(&DoGetTable_API(QStringLiteral("keywordsmeta")));
@@ -148,11 +158,15 @@ void TmodDataConnection::FreeApiObjects() {
     FProjectsEx.reset();
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();
+    FTopics.reset();
+    FTopicsEx.reset();
+    FTopics_Fast.reset();
     FKeywords.reset();
     FKeywordsMeta.reset();
     FLibraryItemsEx.reset();
     FLibraryItems.reset();
     FLibraryItemsMeta.reset();
+    FStyles.reset();
     FStatusCache.reset();
     FStatus.reset();
 }

@@ -51,6 +51,10 @@ class TFxnProjectsEx;
 class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
+class TFxnStyles;
+class TFxnTopics;
+class TFxnTopicsEx;
+class TFxnTopics_Fast;
 class TFxnKeywords;
 class TFxnKeywordsMeta;
 class TFxnLibraryItems;
@@ -121,13 +125,17 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnKeywords, TFxnKeywordsMeta, TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsMeta,
-    // TFxnStatus, TFxnStatusCache).
+    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnKeywords, TFxnKeywordsMeta,
+    // TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
+    TFxnStyles& Styles() { return *FStyles; }
+    TFxnTopics& Topics() { return *FTopics; }
+    TFxnTopicsEx& TopicsEx() { return *FTopicsEx; }
+    TFxnTopics_Fast& Topics_Fast() { return *FTopics_Fast; }
     TFxnKeywords& Keywords() { return *FKeywords; }
     TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
     TFxnLibraryItems& LibraryItems() { return *FLibraryItems; }
@@ -186,6 +194,10 @@ private:
     std::unique_ptr<TFxnProjectsEx> FProjectsEx;
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
+    std::unique_ptr<TFxnStyles> FStyles;
+    std::unique_ptr<TFxnTopics> FTopics;
+    std::unique_ptr<TFxnTopicsEx> FTopicsEx;
+    std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
     std::unique_ptr<TFxnKeywords> FKeywords;
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnLibraryItems> FLibraryItems;

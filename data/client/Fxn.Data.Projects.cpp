@@ -2,6 +2,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 
 #include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.Topics.h"
 
 #include <QFileInfo>
 
@@ -356,33 +357,17 @@ void TFxnProjects::SetProjectDefaultTopic(const QString& aValue) {
     }
 }
 
+// The project title is the caption of the project's root topic.
 QString TFxnProjects::ReadRootTopicCaption() {
-    dataset::TDAMemTable& topics = FConnection.DoGetTable_API(QStringLiteral("topics"));
-    QString caption;
-    RunGuarded(
-        QStringLiteral("TFxnProjects.GetProjectTitle"), {},
-        [&] {
-            topics.SetFiltered(false);
-            if (topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)}))
-                caption = topics.Value(QStringLiteral("caption")).toString();
-        },
-        &topics);
-    return caption;
+    TFxnTopics& topics = FConnection.Topics();
+    const QString root = topics.GetProjectTopic();
+    return root.isEmpty() ? QString() : topics.GetTopicCaption(root);
 }
 
 void TFxnProjects::WriteRootTopicCaption(const QString& aValue) {
-    dataset::TDAMemTable& topics = FConnection.DoGetTable_API(QStringLiteral("topics"));
-    RunGuarded(
-        QStringLiteral("TFxnProjects.SetProjectTitle(\"%s\")"), {aValue},
-        [&] {
-            topics.SetFiltered(false);
-            if (!topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)}))
-                return;
-            topics.Edit();
-            topics.SetValue(QStringLiteral("caption"), aValue);
-            topics.Post();
-        },
-        &topics);
+    TFxnTopics& topics = FConnection.Topics();
+    const QString root = topics.GetProjectTopic();
+    if (!root.isEmpty()) topics.SetTopicCaption(root, aValue);
 }
 
 QString TFxnProjects::GetProjectTitle() {

@@ -4,9 +4,8 @@
 //
 // Choices made here:
 // - The data connection is given at creation (its tables, its proxies, its controls lock).
-// - The project title is the caption of the root topic, read and written on the topics API table
-//   itself under the cursor-state guard of the data-access classes (position, filter and sort of
-//   that table are put back); the topics class will take this over.
+// - The project title is the caption of the root topic, read and written through the topics
+//   class.
 // - GetProjectCssContent always answers the not-available comment: no generator runs yet.
 // - A failure after the server opened (or created) the file closes the project again (a close
 //   with its events; the server's close releases the file's lock), clears the id and raises the
@@ -116,7 +115,7 @@ public:
 
     // Used by TFxnProjectsEx: the project row made current, or false.
     bool LocateProjectRow();
-    // The root topic's caption on the topics API table ("" when missing) and its change.
+    // The root topic's caption ("" when missing) and its change (nothing when missing).
     QString ReadRootTopicCaption();
     void WriteRootTopicCaption(const QString& aValue);
 

@@ -1,0 +1,1002 @@
+// The topic tree of the open project.
+#include "data/client/Fxn.Data.Topics.h"
+
+#include <algorithm>
+#include <optional>
+#include <QHash>
+#include <QSet>
+
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/u_Fxn_Utils.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Meta.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "platform/container/Container.h"
+
+namespace fxn {
+
+using dataset::TDAMemTable;
+
+namespace {
+
+const QString fId = QStringLiteral("idtopics");
+const QString fParent = QStringLiteral("idparent");
+const QString fOrder = QStringLiteral("order");
+const QString fKind = QStringLiteral("kind");
+const QString fCaption = QStringLiteral("caption");
+const QString fDescription = QStringLiteral("description");
+const QString fUrlLink = QStringLiteral("urllink");
+const QString fUrlFile = QStringLiteral("urlfile");
+const QString fHeaderText = QStringLiteral("headertext");
+const QString fHeaderKind = QStringLiteral("headerkind");
+const QString fFooterText = QStringLiteral("footertext");
+const QString fFooterKind = QStringLiteral("footerkind");
+const QString fHelpId = QStringLiteral("helpid");
+const QString fHelpContext = QStringLiteral("helpcontext");
+const QString fVisibility = QStringLiteral("visibility");
+const QString fIconIndex = QStringLiteral("iconindex");
+const QString fStatus = QStringLiteral("idstatus");
+const QString fCreated = QStringLiteral("datecreated");
+const QString fModified = QStringLiteral("datemodified");
+
+QString rootId() {
+    return QString::fromLatin1(kFxnRootTopicId);
+}
+QString markerId() {
+    return QString::fromLatin1(kFxnRootsParentId);
+}
+
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+QString text(const QVariant& v) {
+    return isNull(v) ? QString() : v.toString();
+}
+int number(const QVariant& v, int aNull) {
+    return isNull(v) ? aNull : v.toInt();
+}
+int lowByte(int v) {
+    return v & 0xFF;
+}
+QString boolText(bool v) {
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+}  // namespace
+
+TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks() {
+    static TFxnTopicsGeneratorHooks hooks;
+    return hooks;
+}
+
+QString FxnUniqueHelpId(const QString& aFilteredBase,
+                        const std::function<bool(const QString&)>& isTaken) {
+    QString base = aFilteredBase;
+    if (base.trimmed().isEmpty()) base = FxnTr("Newtopic");
+    base = base.left(kFxnHelpIdLength);
+    QString candidate = base;
+    int n = GetTrailingNumber(base);
+    QString stem = base;
+    if (n < 0)
+        n = 0;
+    else
+        stem.chop(QString::number(n).size());
+    while (isTaken(candidate)) {
+        ++n;
+        const QString digits = QString::number(n);
+        candidate = stem.left(kFxnHelpIdLength - digits.size()) + digits;
+    }
+    return candidate;
+}
+
+// ---- the tree of all rows -----------------------------------------------------------------------
+
+// A snapshot of the topic rows taken inside one operation: ids, parents, orders and the fields of
+// the info records, with the children of every parent id in sibling order.
+class TFxnTopics::Tree {
+public:
+    struct Node {
+        QString Id;
+        QString Parent;
+        bool HasOrder = false;
+        int Order = 0;
+        TFxnTopicsInfo Info;
+    };
+
+    void Reserve(int aCount) {
+        nodes_.reserve(static_cast<std::size_t>(aCount));
+        index_.reserve(aCount);
+    }
+    void Add(Node aNode) {
+        index_.insert(aNode.Id, static_cast<int>(nodes_.size()));
+        nodes_.push_back(std::move(aNode));
+    }
+    // Sorts every list of children by order (none first), equal orders in table order.
+    void Finish() {
+        for (int i = 0; i < static_cast<int>(nodes_.size()); ++i)
+            kids_[nodes_[static_cast<std::size_t>(i)].Parent].push_back(i);
+        for (auto it = kids_.begin(); it != kids_.end(); ++it)
+            std::stable_sort(it->begin(), it->end(), [this](int a, int b) {
+                const Node& na = nodes_[static_cast<std::size_t>(a)];
+                const Node& nb = nodes_[static_cast<std::size_t>(b)];
+                if (!na.HasOrder || !nb.HasOrder) return !na.HasOrder && nb.HasOrder;
+                return na.Order < nb.Order;
+            });
+    }
+
+    int Size() const { return static_cast<int>(nodes_.size()); }
+    // Every row in table order.
+    const std::vector<Node>& Nodes() const { return nodes_; }
+    bool Has(const QString& id) const { return index_.contains(id); }
+    const Node* Find(const QString& id) const {
+        auto it = index_.constFind(id);
+        return it == index_.constEnd() ? nullptr : &nodes_[static_cast<std::size_t>(*it)];
+    }
+    QString ParentOf(const QString& id) const {
+        const Node* n = Find(id);
+        return n ? n->Parent : QString();
+    }
+    std::vector<const Node*> Children(const QString& parent) const {
+        std::vector<const Node*> r;
+        auto it = kids_.constFind(parent);
+        if (it == kids_.constEnd()) return r;
+        for (int i : *it) r.push_back(&nodes_[static_cast<std::size_t>(i)]);
+        return r;
+    }
+    QString FirstChild(const QString& id) const {
+        auto it = kids_.constFind(id);
+        return it == kids_.constEnd() || it->empty()
+                   ? QString()
+                   : nodes_[static_cast<std::size_t>(it->front())].Id;
+    }
+    QString LastChild(const QString& id) const {
+        auto it = kids_.constFind(id);
+        return it == kids_.constEnd() || it->empty()
+                   ? QString()
+                   : nodes_[static_cast<std::size_t>(it->back())].Id;
+    }
+    // Position among the siblings, -1 when the id matches no row.
+    int SiblingIndex(const QString& id) const {
+        const Node* n = Find(id);
+        if (!n) return -1;
+        const std::vector<int>& list = *kids_.constFind(n->Parent);
+        const int self = *index_.constFind(id);
+        return static_cast<int>(std::find(list.begin(), list.end(), self) - list.begin());
+    }
+    QString Sibling(const QString& id, int aStep) const {
+        const int i = SiblingIndex(id);
+        if (i < 0) return QString();
+        const std::vector<int>& list = *kids_.constFind(Find(id)->Parent);
+        const int j = i + aStep;
+        if (j < 0 || j >= static_cast<int>(list.size())) return QString();
+        return nodes_[static_cast<std::size_t>(list[static_cast<std::size_t>(j)])].Id;
+    }
+    // Whether `id` is `ancestor` or lies below it (a chain that ends or loops answers false).
+    bool IsSelfOrBelow(const QString& id, const QString& ancestor) const {
+        QString p = id;
+        for (int steps = 0; !p.isEmpty() && steps <= Size(); ++steps) {
+            if (p == ancestor) return true;
+            p = ParentOf(p);
+        }
+        return false;
+    }
+    // The next topic in document order; empty after the last.
+    QString Next(const QString& id) const {
+        const QString child = FirstChild(id);
+        if (!child.isEmpty()) return child;
+        const QString sibling = Sibling(id, 1);
+        if (!sibling.isEmpty()) return sibling;
+        QString p = ParentOf(id);
+        for (int steps = 0; steps <= Size(); ++steps) {
+            if (p.isEmpty() || p == markerId() || p == rootId()) return QString();
+            const QString s = Sibling(p, 1);
+            if (!s.isEmpty()) return s;
+            p = ParentOf(p);
+        }
+        return QString();
+    }
+    QString Previous(const QString& id) const {
+        if (id == rootId() || id == markerId() || !Has(id)) return QString();
+        QString s = Sibling(id, -1);
+        if (s.isEmpty()) return ParentOf(id);
+        for (int steps = 0; steps <= Size(); ++steps) {
+            const QString last = LastChild(s);
+            if (last.isEmpty()) break;
+            s = last;
+        }
+        return s;
+    }
+    // Depth below the root; -1 when the chain does not reach the marker.
+    int Level(const QString& id) const {
+        QString p = ParentOf(id);
+        if (p.isEmpty()) return -1;
+        int level = 0;
+        while (p != markerId()) {
+            if (++level > Size() || !Has(p)) return -1;
+            p = ParentOf(p);
+        }
+        return level;
+    }
+
+private:
+    std::vector<Node> nodes_;
+    QHash<QString, int> index_;
+    QHash<QString, std::vector<int>> kids_;
+};
+
+// ---- construction and helpers -------------------------------------------------------------------
+
+TFxnTopics::TFxnTopics(TDAMemTable* aDataTable, TmodDataConnection& aConnection)
+    : TFxnFuncBase(aDataTable), FConnection(aConnection) {
+    FSvcStrings = &container::ServiceLocator::global().resolve<IFxnCliServiceStrings>();
+}
+
+TFxnTopics::Tree TFxnTopics::LoadTree(bool aWithInfo) {
+    Tree tree;
+    UnsortedRows();
+    const int iId = FDataTable->FieldIndex(fId), iParent = FDataTable->FieldIndex(fParent),
+              iOrder = FDataTable->FieldIndex(fOrder), iCaption = FDataTable->FieldIndex(fCaption),
+              iHelpId = FDataTable->FieldIndex(fHelpId),
+              iHelpContext = FDataTable->FieldIndex(fHelpContext),
+              iKind = FDataTable->FieldIndex(fKind),
+              iVisibility = FDataTable->FieldIndex(fVisibility);
+    tree.Reserve(FDataTable->RecordCount());
+    for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
+        Tree::Node n;
+        n.Id = text(FDataTable->Value(iId));
+        n.Parent = text(FDataTable->Value(iParent));
+        const QVariant order = FDataTable->Value(iOrder);
+        n.HasOrder = !isNull(order);
+        n.Order = n.HasOrder ? order.toInt() : 0;
+        if (aWithInfo) {
+            n.Info.Id = n.Id;
+            n.Info.Caption = text(FDataTable->Value(iCaption));
+            n.Info.HelpId = text(FDataTable->Value(iHelpId));
+            n.Info.HelpContext = number(FDataTable->Value(iHelpContext), 0);
+            n.Info.Kind = number(FDataTable->Value(iKind), 0);
+            n.Info.Visibility = number(FDataTable->Value(iVisibility), 0);
+        }
+        tree.Add(std::move(n));
+    }
+    tree.Finish();
+    return tree;
+}
+
+void TFxnTopics::UnsortedRows() {
+    FDataTable->SetFiltered(false);
+    if (!FDataTable->Sort().empty()) FDataTable->SetSort({});
+}
+
+bool TFxnTopics::Locate(const QString& aTopicId) {
+    FDataTable->SetFiltered(false);
+    return !aTopicId.isEmpty() && FDataTable->Locate(fId, {aTopicId});
+}
+
+std::optional<QVariant> TFxnTopics::ReadField(const QString& aTopicId, const QString& aField,
+                                              const char* aLogName) {
+    std::optional<QVariant> result;
+    RunGuarded(QStringLiteral("TFxnTopics.%1(\"%s\")").arg(QLatin1String(aLogName)), {aTopicId},
+               [&] {
+                   if (Locate(aTopicId)) result = FDataTable->Value(aField);
+               });
+    return result;
+}
+
+template <class Write, class Posted>
+bool TFxnTopics::WriteRow(const QString& aLogFmt, const QVariantList& aLogArgs,
+                          const QString& aTopicId, Write&& aWrite, Posted&& aPosted) {
+    bool found = false;
+    RunGuarded(aLogFmt, aLogArgs, [&] {
+        if (!Locate(aTopicId)) return;
+        found = true;
+        FDataTable->Edit();
+        aWrite(*FDataTable);
+        FDataTable->Post();
+        aPosted(*FDataTable);
+    });
+    return found;
+}
+
+QString TFxnTopics::ApplyHelpIdHook(const QString& aTopicId, const QString& aHelpId) const {
+    const auto& hook = FxnTopicsGeneratorHooks().Hook_HelpID;
+    return hook ? hook(aTopicId, aHelpId) : aHelpId;
+}
+
+// ---- identity and cursor ------------------------------------------------------------------------
+
+QString TFxnTopics::GetProjectTopic() {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetProjectTopic()"), {}, [&] {
+        if (Locate(rootId())) result = rootId();
+    });
+    return result;
+}
+
+QString TFxnTopics::GetCurrentTopic() {
+    if (!FDataTable || !FDataTable->Active() || FDataTable->IsEmpty()) return QString();
+    return text(FDataTable->Value(fId));
+}
+
+bool TFxnTopics::SetCurrentTopic(const QString& aTopicId) {
+    if (!FDataTable || !FDataTable->Active()) return false;
+    try {
+        return Locate(aTopicId);
+    } catch (...) {
+        LogCurrentException(QStringLiteral("TFxnTopics.SetCurrentTopic(\"%s\")"), {aTopicId});
+        throw;
+    }
+}
+
+int TFxnTopics::GetTopicCount() {
+    int result = 0;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicCount()"), {}, [&] {
+        FDataTable->SetFiltered(false);
+        result = FDataTable->RecordCount();
+    });
+    return result;
+}
+
+bool TFxnTopics::GetTopicIsLocked(const QString& aTopicId, QString& aLockUser,
+                                  double& aLockDateTime) {
+    return FConnection.ServiceFxn5().IsResourceLocked(FxnResourceType::Topic, aTopicId, aLockUser,
+                                                      aLockDateTime);
+}
+
+// ---- field getters ------------------------------------------------------------------------------
+
+namespace {
+// A number field: `aNull` for a null field, `aNone` for a missing row.
+int numberOf(const std::optional<QVariant>& v, int aNull, int aNone) {
+    if (!v) return aNone;
+    return number(*v, aNull);
+}
+QString textOf(const std::optional<QVariant>& v) {
+    return v ? text(*v) : QString();
+}
+QDateTime dateOf(const std::optional<QVariant>& v) {
+    return v && !isNull(*v) ? v->toDateTime() : QDateTime();
+}
+}  // namespace
+
+QString TFxnTopics::GetTopicCaption(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fCaption, "GetTopicCaption"));
+}
+QString TFxnTopics::GetTopicDescription(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fDescription, "GetTopicDescription"));
+}
+QString TFxnTopics::GetTopicParent(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fParent, "GetTopicParent"));
+}
+QString TFxnTopics::GetTopicStatusId(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fStatus, "GetTopicStatusId"));
+}
+QString TFxnTopics::GetTopicUrlLink(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fUrlLink, "GetTopicUrlLink"));
+}
+QString TFxnTopics::GetTopicUrlFile(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fUrlFile, "GetTopicUrlFile"));
+}
+QString TFxnTopics::GetTopicHeaderText(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fHeaderText, "GetTopicHeaderText"));
+}
+QString TFxnTopics::GetTopicFooterText(const QString& aTopicId) {
+    return textOf(ReadField(aTopicId, fFooterText, "GetTopicFooterText"));
+}
+
+int TFxnTopics::GetTopicKind(const QString& aTopicId) {
+    return numberOf(ReadField(aTopicId, fKind, "GetTopicKind"), 0, -1);
+}
+int TFxnTopics::GetTopicHeaderKind(const QString& aTopicId) {
+    return numberOf(ReadField(aTopicId, fHeaderKind, "GetTopicHeaderKind"), 0, 0);
+}
+int TFxnTopics::GetTopicFooterKind(const QString& aTopicId) {
+    return numberOf(ReadField(aTopicId, fFooterKind, "GetTopicFooterKind"), 0, 0);
+}
+int TFxnTopics::GetTopicHelpContext(const QString& aTopicId) {
+    return numberOf(ReadField(aTopicId, fHelpContext, "GetTopicHelpContext"), 0, 0);
+}
+int TFxnTopics::GetTopicOrder(const QString& aTopicId) {
+    return numberOf(ReadField(aTopicId, fOrder, "GetTopicOrder"), -1, -1);
+}
+int TFxnTopics::GetTopicIconIndex(const QString& aTopicId) {
+    return numberOf(ReadField(aTopicId, fIconIndex, "GetTopicIconIndex"), -1, -1);
+}
+int TFxnTopics::GetTopicVisibility(const QString& aTopicId) {
+    if (aTopicId == rootId()) return 0;
+    return numberOf(ReadField(aTopicId, fVisibility, "GetTopicVisibility"), 0, 0);
+}
+QDateTime TFxnTopics::GetTopicCreationDateTime(const QString& aTopicId) {
+    return dateOf(ReadField(aTopicId, fCreated, "GetTopicCreationDateTime"));
+}
+QDateTime TFxnTopics::GetTopicModificationDateTime(const QString& aTopicId) {
+    return dateOf(ReadField(aTopicId, fModified, "GetTopicModificationDateTime"));
+}
+
+QString TFxnTopics::GetTopicHelpId(const QString& aTopicId) {
+    const std::optional<QVariant> v = ReadField(aTopicId, fHelpId, "GetTopicHelpId");
+    return v ? ApplyHelpIdHook(aTopicId, text(*v)) : QString();
+}
+
+QString TFxnTopics::GetTopicHeaderTextCalculated(const QString& aTopicId) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicHeaderTextCalculated(\"%s\")"), {aTopicId}, [&] {
+        if (!Locate(aTopicId)) return;
+        switch (number(FDataTable->Value(fHeaderKind), 0)) {
+            case 0:
+                result = text(FDataTable->Value(fCaption));
+                break;
+            case 1:
+                result = text(FDataTable->Value(fHeaderText));
+                break;
+            default:
+                break;
+        }
+    });
+    return result;
+}
+
+QString TFxnTopics::GetTopicFooterTextCalculated(const QString& aTopicId) {
+    QString result;
+    bool copyright = false;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicFooterTextCalculated(\"%s\")"), {aTopicId}, [&] {
+        if (!Locate(aTopicId)) return;
+        switch (number(FDataTable->Value(fFooterKind), 0)) {
+            case 0:
+                copyright = true;
+                break;
+            case 1:
+                result = text(FDataTable->Value(fFooterText));
+                break;
+            default:
+                break;
+        }
+    });
+    return copyright ? FConnection.Projects().GetProjectCopyright() : result;
+}
+
+// ---- field setters ------------------------------------------------------------------------------
+
+void TFxnTopics::SetTopicDescription(const QString& aTopicId, const QString& aDescription) {
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicDescription(\"%s\", \"%s\")"),
+             {aTopicId, aDescription}, aTopicId,
+             [&](TDAMemTable& t) { t.SetValue(fDescription, aDescription); });
+}
+
+void TFxnTopics::SetTopicStatusId(const QString& aTopicId, const QString& aStatusId) {
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicStatusId(\"%s\", \"%s\")"), {aTopicId, aStatusId},
+             aTopicId, [&](TDAMemTable& t) { t.SetValue(fStatus, aStatusId); });
+}
+
+void TFxnTopics::SetTopicUrlLink(const QString& aTopicId, const QString& anUrlLink) {
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicUrlLink(\"%s\", \"%s\")"), {aTopicId, anUrlLink},
+             aTopicId, [&](TDAMemTable& t) { t.SetValue(fUrlLink, anUrlLink); });
+}
+
+void TFxnTopics::SetTopicUrlFile(const QString& aTopicId, const QString& anUrlFile) {
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicUrlFile(\"%s\", \"%s\")"), {aTopicId, anUrlFile},
+             aTopicId, [&](TDAMemTable& t) { t.SetValue(fUrlFile, anUrlFile); });
+}
+
+void TFxnTopics::SetTopicIconIndex(const QString& aTopicId, int nIconIndex) {
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicIconIndex(\"%s\", %d)"), {aTopicId, nIconIndex},
+             aTopicId, [&](TDAMemTable& t) { t.SetValue(fIconIndex, nIconIndex); });
+}
+
+void TFxnTopics::SetTopicHeaderKind(const QString& aTopicId, int anHeaderKind) {
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicHeaderKind(\"%s\", %d)"), {aTopicId, anHeaderKind},
+             aTopicId, [&](TDAMemTable& t) { t.SetValue(fHeaderKind, lowByte(anHeaderKind)); });
+}
+
+void TFxnTopics::SetTopicFooterKind(const QString& aTopicId, int aFooterKind) {
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicFooterKind(\"%s\", %d)"), {aTopicId, aFooterKind},
+             aTopicId, [&](TDAMemTable& t) { t.SetValue(fFooterKind, lowByte(aFooterKind)); });
+}
+
+QString TFxnTopics::SetTopicHeaderText(const QString& aTopicId, const QString& anHeaderText) {
+    QString result = anHeaderText;
+    WriteRow(
+        QStringLiteral("TFxnTopics.SetTopicHeaderText(\"%s\", \"%s\")"), {aTopicId, anHeaderText},
+        aTopicId, [&](TDAMemTable& t) { t.SetValue(fHeaderText, anHeaderText); },
+        [&](TDAMemTable& t) { result = text(t.Value(fHeaderText)); });
+    return result;
+}
+
+QString TFxnTopics::SetTopicFooterText(const QString& aTopicId, const QString& aFooterText) {
+    QString result = aFooterText;
+    WriteRow(
+        QStringLiteral("TFxnTopics.SetTopicFooterText(\"%s\", \"%s\")"), {aTopicId, aFooterText},
+        aTopicId, [&](TDAMemTable& t) { t.SetValue(fFooterText, aFooterText); },
+        [&](TDAMemTable& t) { result = text(t.Value(fFooterText)); });
+    return result;
+}
+
+void TFxnTopics::SetTopicVisibility(const QString& aTopicId, int aVisibility) {
+    if (aTopicId == rootId()) return;
+    WriteRow(QStringLiteral("TFxnTopics.SetTopicVisibility(\"%s\", %d)"), {aTopicId, aVisibility},
+             aTopicId, [&](TDAMemTable& t) { t.SetValue(fVisibility, lowByte(aVisibility)); });
+}
+
+int TFxnTopics::SetTopicKind(const QString& aTopicId, int aNewKind) {
+    int result = -1;
+    WriteRow(
+        QStringLiteral("TFxnTopics.SetTopicKind(\"%s\", %d)"), {aTopicId, aNewKind}, aTopicId,
+        [&](TDAMemTable& t) { t.SetValue(fKind, lowByte(aNewKind)); },
+        [&](TDAMemTable& t) { result = number(t.Value(fKind), 0); });
+    return result;
+}
+
+void TFxnTopics::SetTopicCaption(const QString& aTopicId, const QString& sNewCaption) {
+    RunGuarded(QStringLiteral("TFxnTopics.SetTopicCaption(\"%s\", \"%s\")"),
+               {aTopicId, sNewCaption}, [&] {
+                   if (!Locate(aTopicId)) return;
+                   QString helpId;
+                   if (FConnection.ProjectsMeta().GetItemMetaBoolValue(
+                           FConnection.Projects().GetProjectId(),
+                           QStringLiteral("SynchronizeHelpId"), true)) {
+                       helpId = GenerateUniqueHelpId(sNewCaption, {aTopicId});
+                       if (!Locate(aTopicId)) return;
+                   }
+                   FDataTable->Edit();
+                   FDataTable->SetValue(fCaption, sNewCaption);
+                   if (!helpId.isEmpty()) FDataTable->SetValue(fHelpId, helpId);
+                   FDataTable->Post();
+               });
+}
+
+QString TFxnTopics::SetTopicHelpId(const QString& aTopicId, const QString& aHelpId) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.SetTopicHelpId(\"%s\", \"%s\")"), {aTopicId, aHelpId},
+               [&] {
+                   if (!Locate(aTopicId)) return;
+                   const QString unique = GenerateUniqueHelpId(aHelpId, {aTopicId});
+                   if (!Locate(aTopicId)) return;
+                   FDataTable->Edit();
+                   FDataTable->SetValue(fHelpId, unique);
+                   FDataTable->Post();
+                   result = text(FDataTable->Value(fHelpId));
+               });
+    return result;
+}
+
+int TFxnTopics::SetTopicHelpContext(const QString& aTopicId, int aHelpContext) {
+    int result = -1;
+    RunGuarded(QStringLiteral("TFxnTopics.SetTopicHelpContext(\"%s\", %d)"),
+               {aTopicId, aHelpContext}, [&] {
+                   if (!Locate(aTopicId)) return;
+                   const int unique = GenerateUniqueHelpContext(aHelpContext, {aTopicId});
+                   if (!Locate(aTopicId)) return;
+                   FDataTable->Edit();
+                   FDataTable->SetValue(fHelpContext, unique);
+                   FDataTable->Post();
+                   result = number(FDataTable->Value(fHelpContext), 0);
+               });
+    return result;
+}
+
+// ---- tree navigation ----------------------------------------------------------------------------
+
+int TFxnTopics::GetTopicDirectChildrenCount(const QString& aParentId) {
+    int result = 0;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicDirectChildrenCount(\"%s\")"), {aParentId},
+               [&] { result = static_cast<int>(LoadTree().Children(aParentId).size()); });
+    return result;
+}
+
+TFxnTopicsInfoArray TFxnTopics::GetTopicDirectChildrenList(const QString& aParentId) {
+    TFxnTopicsInfoArray result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicDirectChildrenList(\"%s\")"), {aParentId}, [&] {
+        const Tree tree = LoadTree(true);
+        for (const Tree::Node* n : tree.Children(aParentId)) {
+            TFxnTopicsInfo info = n->Info;
+            info.HelpId = ApplyHelpIdHook(n->Id, info.HelpId);
+            result.push_back(std::move(info));
+        }
+    });
+    return result;
+}
+
+QString TFxnTopics::GetTopicFirst() {
+    return GetTopicNext(rootId());
+}
+
+QString TFxnTopics::GetTopicLast() {
+    const TFxnTopicsInfoArray all = GetTopicList(false);
+    return all.empty() ? QString() : all.back().Id;
+}
+
+QString TFxnTopics::GetTopicNext(const QString& aTopicId) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicNext(\"%s\")"), {aTopicId},
+               [&] { result = LoadTree().Next(aTopicId); });
+    return result;
+}
+
+QString TFxnTopics::GetTopicPrevious(const QString& aTopicId) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicPrevious(\"%s\")"), {aTopicId},
+               [&] { result = LoadTree().Previous(aTopicId); });
+    return result;
+}
+
+QString TFxnTopics::GetTopicNextSibbling(const QString& aTopicId) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicNextSibbling(\"%s\")"), {aTopicId},
+               [&] { result = LoadTree().Sibling(aTopicId, 1); });
+    return result;
+}
+
+QString TFxnTopics::GetTopicPreviousSibbling(const QString& aTopicId) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicPreviousSibbling(\"%s\")"), {aTopicId},
+               [&] { result = LoadTree().Sibling(aTopicId, -1); });
+    return result;
+}
+
+int TFxnTopics::GetTopicIndex(const QString& aTopicId, bool isZeroBased) {
+    int result = -1;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicIndex(\"%s\", %s)"),
+               {aTopicId, boolText(isZeroBased)}, [&] {
+                   if (aTopicId == rootId()) return;
+                   const int i = LoadTree().SiblingIndex(aTopicId);
+                   if (i >= 0) result = isZeroBased ? i : i + 1;
+               });
+    return result;
+}
+
+TFxnIntegerArray TFxnTopics::GetTopicIndexHierarchy(const QString& aTopicId, bool isZeroBased) {
+    TFxnIntegerArray result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicIndexHierarchy(\"%s\", %s)"),
+               {aTopicId, boolText(isZeroBased)}, [&] {
+                   if (aTopicId == rootId()) return;
+                   const Tree tree = LoadTree();
+                   const int base = isZeroBased ? 0 : 1;
+                   const int own = tree.SiblingIndex(aTopicId);
+                   if (own < 0) return;
+                   result.push_back(own + base);
+                   QString p = tree.ParentOf(aTopicId);
+                   for (int steps = 0; tree.Has(p) && steps <= tree.Size(); ++steps) {
+                       if (p != rootId()) result.push_back(tree.SiblingIndex(p) + base);
+                       p = tree.ParentOf(p);
+                   }
+                   std::reverse(result.begin(), result.end());
+               });
+    return result;
+}
+
+int TFxnTopics::GetTopicLevel(const QString& aTopicId) {
+    int result = -1;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicLevel(\"%s\")"), {aTopicId},
+               [&] { result = LoadTree().Level(aTopicId); });
+    return result;
+}
+
+TFxnTopicsInfoArray TFxnTopics::GetTopicList(bool aIncludingProjectTopic) {
+    TFxnTopicsInfoArray result;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicList(%s)"), {boolText(aIncludingProjectTopic)},
+               [&] {
+                   const Tree tree = LoadTree(true);
+                   const int size = std::max(0, tree.Size() - (aIncludingProjectTopic ? 0 : 1));
+                   result.resize(static_cast<std::size_t>(size));
+                   QString id = aIncludingProjectTopic ? rootId() : tree.Next(rootId());
+                   std::size_t filled = 0;
+                   QSet<QString> seen;
+                   while (!id.isEmpty() && filled < result.size() && !seen.contains(id)) {
+                       seen.insert(id);
+                       if (const Tree::Node* n = tree.Find(id)) {
+                           TFxnTopicsInfo info = n->Info;
+                           info.HelpId = ApplyHelpIdHook(id, info.HelpId);
+                           info.Order = n->Order;
+                           result[filled++] = std::move(info);
+                       }
+                       id = tree.Next(id);
+                   }
+               });
+    return result;
+}
+
+TFxnTopicsInfoArray TFxnTopics::GetTopicListWithCaption(const QString& aCaption,
+                                                        bool isPartialCaption) {
+    TFxnTopicsInfoArray result;
+    if (aCaption.trimmed().isEmpty()) return result;
+    const QString wanted = aCaption.toUpper();
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicListWithCaption(\"%s\", %s)"),
+               {aCaption, boolText(isPartialCaption)}, [&] {
+                   const Tree tree = LoadTree(true);
+                   for (const Tree::Node& n : tree.Nodes()) {
+                       const TFxnTopicsInfo& info = n.Info;
+                       if (info.Id == rootId()) continue;
+                       const QString caption = info.Caption.toUpper();
+                       if (isPartialCaption ? caption.contains(wanted) : caption == wanted) {
+                           TFxnTopicsInfo r = info;
+                           r.HelpId = ApplyHelpIdHook(r.Id, r.HelpId);
+                           result.push_back(std::move(r));
+                       }
+                   }
+               });
+    return result;
+}
+
+// ---- creation, deletion and moves ---------------------------------------------------------------
+
+QString TFxnTopics::CreateTopic() {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.CreateTopic()"), {}, [&] {
+        if (GetProjectTopic().isEmpty()) return;
+        const QString id = NewItemId(32);
+        const QString caption = FxnTr("New topic");
+        FDataTable->Append();
+        FDataTable->SetValue(fCaption, caption);
+        FDataTable->SetValue(fId, id);
+        FDataTable->SetValue(fParent, rootId());
+        FDataTable->Post();
+        MoveTopic(id, rootId(), ftamAddChild);
+        SetTopicHelpId(id, caption);
+        SetTopicHelpContext(id, 0);
+        result = id;
+    });
+    return result;
+}
+
+void TFxnTopics::CreateMultipleTopics(const QStringList& aTopicList, const QString& aParentTopic,
+                                      QStringList* aGeneratedIds) {
+    RunGuarded(QStringLiteral("TFxnTopics.CreateMultipleTopics(LIST, \"%s\", LIST)"),
+               {aParentTopic}, [&] {
+                   int previousLevel = 0;
+                   QString previous = aParentTopic;
+                   for (const QString& line : aTopicList) {
+                       int level = 0;
+                       while (level < line.size() && line[level] == QLatin1Char('\t')) ++level;
+                       const QString caption = line.mid(level).trimmed();
+                       if (caption.isEmpty()) continue;
+                       const QString id = CreateTopic();
+                       if (id.isEmpty()) return;
+                       SetTopicCaption(id, caption);
+                       SetTopicHelpId(id, caption);
+                       if (aGeneratedIds) aGeneratedIds->append(id);
+                       if (level < previousLevel) {
+                           QString target = previous;
+                           for (int up = 0; up < previousLevel - level; ++up) {
+                               const QString parent = GetTopicParent(target);
+                               if (parent.isEmpty() || parent == markerId()) break;
+                               target = parent;
+                           }
+                           MoveTopic(id, target, ftamAdd);
+                       } else if (level == previousLevel) {
+                           MoveTopic(id, previous, ftamAdd);
+                       } else {
+                           MoveTopic(id, previous, ftamAddChild);
+                           level = std::min(level, previousLevel + 1);
+                       }
+                       previousLevel = level;
+                       previous = id;
+                   }
+               });
+}
+
+bool TFxnTopics::DeleteTopic(const QString& aTopicId) {
+    if (aTopicId == rootId()) return false;
+    bool result = false;
+    RunGuarded(QStringLiteral("TFxnTopics.DeleteTopic(\"%s\")"), {aTopicId}, [&] {
+        const Tree tree = LoadTree();
+        if (!tree.Has(aTopicId)) return;
+        // The subtree in document order, each topic once; deleted from its end, children first.
+        QStringList subtree{aTopicId};
+        QSet<QString> seen{aTopicId};
+        for (qsizetype i = 0; i < subtree.size(); ++i)
+            for (const Tree::Node* child : tree.Children(subtree[i]))
+                if (!seen.contains(child->Id) && child->Id != rootId()) {
+                    seen.insert(child->Id);
+                    subtree.append(child->Id);
+                }
+        for (qsizetype i = subtree.size() - 1; i >= 0; --i)
+            if (Locate(subtree[i])) FDataTable->Delete();
+        result = true;
+    });
+    return result;
+}
+
+void TFxnTopics::DeleteAllTopics() {
+    RunGuarded(QStringLiteral("TFxnTopics.DeleteAllTopics()"), {}, [&] {
+        UnsortedRows();
+        const int iId = FDataTable->FieldIndex(fId);
+        // A deleted row's place is taken by the row after it.
+        FDataTable->First();
+        while (!FDataTable->Eof()) {
+            if (text(FDataTable->Value(iId)) == rootId())
+                FDataTable->Next();
+            else
+                FDataTable->Delete();
+        }
+    });
+}
+
+void TFxnTopics::WriteParentAndOrder(const QString& aTopicId, const QString& aParentId,
+                                     int anOrder) {
+    if (!Locate(aTopicId)) return;
+    FDataTable->Edit();
+    FDataTable->SetValue(fParent, aParentId);
+    FDataTable->SetValue(fOrder, anOrder);
+    FDataTable->Post();
+}
+
+bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
+                        TFxnTopicsAttachMode oAttachMode) {
+    return DoMove(LoadTree(), aTopicId, aReferencedTopicId, oAttachMode);
+}
+
+bool TFxnTopics::DoMove(const Tree& tree, const QString& aTopicId,
+                        const QString& aReferencedTopicId, TFxnTopicsAttachMode oAttachMode) {
+    if (aReferencedTopicId.isEmpty() || !tree.Has(aTopicId)) return false;
+    switch (oAttachMode) {
+        case ftamAdd:
+        case ftamAddFirst: {
+            if (aReferencedTopicId == rootId()) return false;
+            const QString parent = tree.ParentOf(aReferencedTopicId);
+            if (parent.isEmpty()) return false;
+            return DoMove(tree, aTopicId, parent,
+                          oAttachMode == ftamAdd ? ftamAddChild : ftamAddChildFirst);
+        }
+        case ftamAddChild: {
+            // Never below itself, never out of the tree.
+            if (!tree.Has(aReferencedTopicId) || tree.IsSelfOrBelow(aReferencedTopicId, aTopicId))
+                return false;
+            bool any = false;
+            int greatest = 0;
+            for (const Tree::Node* n : tree.Children(aReferencedTopicId))
+                if (n->HasOrder) {
+                    greatest = any ? std::max(greatest, n->Order) : n->Order;
+                    any = true;
+                }
+            WriteParentAndOrder(aTopicId, aReferencedTopicId, any ? greatest + 1 : 0);
+            return true;
+        }
+        case ftamAddChildFirst: {
+            const QString first = tree.FirstChild(aReferencedTopicId);
+            if (first.isEmpty()) return DoMove(tree, aTopicId, aReferencedTopicId, ftamAddChild);
+            return DoMove(tree, aTopicId, first, ftamInsert);
+        }
+        case ftamInsert: {
+            if (aReferencedTopicId == rootId()) return false;
+            const Tree::Node* ref = tree.Find(aReferencedTopicId);
+            if (!ref || ref->Parent.isEmpty() || !tree.Has(ref->Parent) ||
+                tree.IsSelfOrBelow(ref->Parent, aTopicId))
+                return false;
+            const QString parent = ref->Parent;
+            const int at = ref->Order;
+            // One pass over the rows in their own order: under a sort on the order column the rows
+            // would move under the cursor as they are renumbered.
+            UnsortedRows();
+            const int iParent = FDataTable->FieldIndex(fParent);
+            const int iOrder = FDataTable->FieldIndex(fOrder);
+            for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
+                if (text(FDataTable->Value(iParent)) != parent) continue;
+                const int order = number(FDataTable->Value(iOrder), 0);
+                if (order < at) continue;
+                FDataTable->Edit();
+                FDataTable->SetValue(iOrder, order + 1);
+                FDataTable->Post();
+            }
+            WriteParentAndOrder(aTopicId, parent, at);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFxnTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTopicId,
+                           TFxnTopicsAttachMode oAttachMode) {
+    bool result = false;
+    RunGuarded(QStringLiteral("TFxnTopics.MoveTopic(\"%s\", \"%s\", %d)"),
+               {aTopicId, aReferencedTopicId, static_cast<int>(oAttachMode)},
+               [&] { result = DoMove(aTopicId, aReferencedTopicId, oAttachMode); });
+    return result;
+}
+
+bool TFxnTopics::MoveTopicUp(const QString& aTopicId) {
+    bool result = false;
+    RunGuarded(QStringLiteral("TFxnTopics.MoveTopicUp(\"%s\")"), {aTopicId}, [&] {
+        const Tree tree = LoadTree();
+        const QString s = tree.Sibling(aTopicId, -1);
+        if (!s.isEmpty() && s != rootId()) result = DoMove(tree, aTopicId, s, ftamInsert);
+    });
+    return result;
+}
+
+bool TFxnTopics::DoMoveDown(const QString& aTopicId) {
+    const Tree tree = LoadTree();
+    const QString n1 = tree.Sibling(aTopicId, 1);
+    if (n1.isEmpty()) return false;
+    const QString n2 = tree.Sibling(n1, 1);
+    if (!n2.isEmpty()) return DoMove(tree, aTopicId, n2, ftamInsert);
+    return DoMove(tree, aTopicId, tree.ParentOf(aTopicId), ftamAddChild);
+}
+
+bool TFxnTopics::MoveTopicDown(const QString& aTopicId) {
+    bool result = false;
+    RunGuarded(QStringLiteral("TFxnTopics.MoveTopicDown(\"%s\")"), {aTopicId},
+               [&] { result = DoMoveDown(aTopicId); });
+    return result;
+}
+
+bool TFxnTopics::MoveTopicLeft(const QString& aTopicId) {
+    bool result = false;
+    RunGuarded(QStringLiteral("TFxnTopics.MoveTopicLeft(\"%s\")"), {aTopicId}, [&] {
+        if (aTopicId == rootId()) return;
+        const QString parent = LoadTree().ParentOf(aTopicId);
+        if (parent.isEmpty() || parent == rootId() || parent == markerId()) return;
+        if (DoMove(aTopicId, parent, ftamInsert)) result = DoMoveDown(aTopicId);
+    });
+    return result;
+}
+
+bool TFxnTopics::MoveTopicRight(const QString& aTopicId) {
+    bool result = false;
+    RunGuarded(QStringLiteral("TFxnTopics.MoveTopicRight(\"%s\")"), {aTopicId}, [&] {
+        const Tree tree = LoadTree();
+        const QString s = tree.Sibling(aTopicId, -1);
+        if (!s.isEmpty() && s != rootId()) result = DoMove(tree, aTopicId, s, ftamAddChild);
+    });
+    return result;
+}
+
+// ---- help ids and contexts ----------------------------------------------------------------------
+
+QString TFxnTopics::GenerateUniqueHelpId(const QString& aBaseHelpId,
+                                         const QStringList& aFilteredTopics) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopics.GenerateUniqueHelpId(\"%s\", LIST)"), {aBaseHelpId}, [&] {
+        QSet<QString> excluded;
+        for (const QString& id : aFilteredTopics)
+            if (!id.isEmpty()) excluded.insert(id);
+        QSet<QString> taken;
+        FDataTable->SetFiltered(false);
+        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+            if (!excluded.contains(text(FDataTable->Value(fId))))
+                taken.insert(text(FDataTable->Value(fHelpId)).toCaseFolded());
+
+        result = FxnUniqueHelpId(FSvcStrings->FilterHelpId(aBaseHelpId), [&](const QString& c) {
+            return taken.contains(c.toCaseFolded());
+        });
+    });
+    return result;
+}
+
+int TFxnTopics::GenerateUniqueHelpContext(int aBaseHelpContext,
+                                          const QStringList& aFilteredTopics) {
+    int result = -1;
+    RunGuarded(QStringLiteral("TFxnTopics.GenerateUniqueHelpContext(%d, LIST)"), {aBaseHelpContext},
+               [&] {
+                   QSet<QString> excluded;
+                   for (const QString& id : aFilteredTopics)
+                       if (!id.isEmpty()) excluded.insert(id);
+                   QSet<int> taken;
+                   FDataTable->SetFiltered(false);
+                   for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
+                       const QVariant v = FDataTable->Value(fHelpContext);
+                       if (!isNull(v) && !excluded.contains(text(FDataTable->Value(fId))))
+                           taken.insert(v.toInt());
+                   }
+                   int candidate = std::max(0, aBaseHelpContext);
+                   while (taken.contains(candidate)) ++candidate;
+                   result = candidate;
+               });
+    return result;
+}
+
+// ---- content views ------------------------------------------------------------------------------
+
+QString TFxnTopics::GetTopicContentAsHtml(const QString& aTopicId) {
+    const auto& piece = FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart;
+    if (piece) return piece(aTopicId + QStringLiteral("-C"));
+    return QStringLiteral("<!-- %1 -->")
+        .arg(FxnTr("This HTML content is not available yet: it is only available when generating "
+                   "an HTML related documentation."));
+}
+
+QString TFxnTopics::GetTopicContentAsMarkdown(const QString& aTopicId) {
+    const auto& markdown = FxnTopicsGeneratorHooks().GetMarkdownContentForTopic;
+    return markdown ? markdown(aTopicId) : QString();
+}
+
+}  // namespace fxn

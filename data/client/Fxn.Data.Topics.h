@@ -1,0 +1,214 @@
+// The topic tree of the open project (TFxnTopics): create, delete, rename and move topics, keep
+// sibling order, keep help ids and help contexts unique, read and write every topic field and
+// walk the tree in document order (a topic, then its children by ascending order, each followed
+// by its own subtree). Works on the API cursor of the topics table only, never on the table the
+// panels show.
+//
+// Choices made here:
+// - Siblings are ordered by ascending `order` (a topic without order first), topics of equal
+//   order in table order (the rows' stored order, whatever sort the API cursor has). Next and
+//   previous sibling, index and the document order walk all use that one ordering, so equal orders
+//   never hide a topic from a walk.
+// - Walks up a parent chain stop at a parent id that matches no row and never visit a topic
+//   twice: a topic whose chain does not reach the root has level -1, is not reached by the
+//   document order walk, and a cycle in a damaged project ends the walk instead of looping.
+// - A move is refused (false) when it would hang a topic below itself or one of its descendants,
+//   or under a reference that matches no row (the topic would drop out of the tree).
+// - In a move a topic without order counts as order 0; the greatest order of no numbered child
+//   is taken as absent (the new child gets 0).
+// - Deleting a topic collects its whole subtree first and deletes the rows children first.
+// - Operations look at every row: they switch the API cursor's filter off (and, where they read
+//   the tree or renumber or delete many rows, its sort) and the guard puts both back;
+//   SetCurrentTopic, whose purpose is the cursor move, leaves the filter off.
+// - The calculated header and footer texts of an id that matches no row are empty.
+// - Dates are answered as QDateTime (invalid for none); the lock time of GetTopicIsLocked in the
+//   server's day-number form.
+// - The running build reaches these queries through FxnTopicsGeneratorHooks(): the help-id hook
+//   and the HTML and Markdown views of a topic. Outside a build they are empty.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "core/Fxn.Cli.Services.h"
+#include "data/client/Fxn.Data.FuncBase.h"
+
+namespace fxn {
+
+class IFxnCliServiceStrings;
+class TmodDataConnection;
+
+// Id of the parent of the three roots; it names no row and ends every parent chain.
+inline constexpr char kFxnRootsParentId[] = "B83B441ACA1447F09375D76FE462A435";
+
+// One topic for callers. Only GetTopicList fills Order.
+struct TFxnTopicsInfo {
+    QString Id;
+    QString Caption;
+    QString HelpId;
+    int HelpContext = 0;
+    int Kind = 0;
+    int Order = 0;
+    int Visibility = 0;
+    bool operator==(const TFxnTopicsInfo&) const = default;
+};
+using TFxnTopicsInfoArray = std::vector<TFxnTopicsInfo>;
+
+enum TFxnTopicsAttachMode : int {
+    ftamAdd,
+    ftamAddFirst,
+    ftamAddChild,
+    ftamAddChildFirst,
+    ftamInsert
+};
+
+// What the build being generated offers topic queries. A generator sets the members it supports
+// for the time of its run and clears them after; an empty member means no build offers it.
+struct TFxnTopicsGeneratorHooks {
+    // The help id the build uses for a topic, given the stored one.
+    std::function<QString(const QString& aTopicId, const QString& aOriginalHelpId)> Hook_HelpID;
+    // HTML-family builds: the HTML produced for a topic part ("<topic id>-C" is the content).
+    std::function<QString(const QString& aTopicPart)> GetHtmlPieceFromTopicPart;
+    // Markdown builds: the Markdown produced for a topic.
+    std::function<QString(const QString& aTopicId)> GetMarkdownContentForTopic;
+    // The id of the build being generated (empty when none).
+    std::function<QString()> CurrentBuildId;
+};
+TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks();
+
+// The declared length of help ids.
+inline constexpr int kFxnHelpIdLength = 32;
+
+// A help id made from a base already passed through the help-id filter: "Newtopic" (localized)
+// when the base is blank, cut to 32 characters, then numbered on from its trailing number (the
+// stem keeps a leading zero) while `isTaken` holds for the candidate.
+QString FxnUniqueHelpId(const QString& aFilteredBase,
+                        const std::function<bool(const QString&)>& isTaken);
+
+class TFxnTopics : public TFxnFuncBase {
+public:
+    // aDataTable: the API topics table (not owned); aConnection: the data connection, for the
+    // project's copyright, its meta values and the server's lock query.
+    TFxnTopics(dataset::TDAMemTable* aDataTable, TmodDataConnection& aConnection);
+
+    // Identity and cursor.
+    QString GetProjectTopic();
+    // The id at the API cursor; no state save.
+    QString GetCurrentTopic();
+    // Moves the API cursor to the topic (the purpose: nothing is put back).
+    bool SetCurrentTopic(const QString& aTopicId);
+    int GetTopicCount();
+    bool GetTopicIsLocked(const QString& aTopicId, QString& aLockUser, double& aLockDateTime);
+
+    // Field getters.
+    QString GetTopicCaption(const QString& aTopicId);
+    QString GetTopicDescription(const QString& aTopicId);
+    QString GetTopicParent(const QString& aTopicId);
+    QString GetTopicStatusId(const QString& aTopicId);
+    QString GetTopicUrlLink(const QString& aTopicId);
+    QString GetTopicUrlFile(const QString& aTopicId);
+    QString GetTopicHeaderText(const QString& aTopicId);
+    QString GetTopicFooterText(const QString& aTopicId);
+    int GetTopicKind(const QString& aTopicId);
+    int GetTopicHeaderKind(const QString& aTopicId);
+    int GetTopicFooterKind(const QString& aTopicId);
+    int GetTopicHelpContext(const QString& aTopicId);
+    int GetTopicOrder(const QString& aTopicId);
+    int GetTopicIconIndex(const QString& aTopicId);
+    int GetTopicVisibility(const QString& aTopicId);
+    QDateTime GetTopicCreationDateTime(const QString& aTopicId);
+    QDateTime GetTopicModificationDateTime(const QString& aTopicId);
+    // The stored help id passed through the running build's help-id hook.
+    QString GetTopicHelpId(const QString& aTopicId);
+    QString GetTopicHeaderTextCalculated(const QString& aTopicId);
+    QString GetTopicFooterTextCalculated(const QString& aTopicId);
+
+    // Field setters.
+    void SetTopicDescription(const QString& aTopicId, const QString& aDescription);
+    void SetTopicStatusId(const QString& aTopicId, const QString& aStatusId);
+    void SetTopicUrlLink(const QString& aTopicId, const QString& anUrlLink);
+    void SetTopicUrlFile(const QString& aTopicId, const QString& anUrlFile);
+    void SetTopicIconIndex(const QString& aTopicId, int nIconIndex);
+    void SetTopicHeaderKind(const QString& aTopicId, int anHeaderKind);
+    void SetTopicFooterKind(const QString& aTopicId, int aFooterKind);
+    QString SetTopicHeaderText(const QString& aTopicId, const QString& anHeaderText);
+    QString SetTopicFooterText(const QString& aTopicId, const QString& aFooterText);
+    void SetTopicVisibility(const QString& aTopicId, int aVisibility);
+    int SetTopicKind(const QString& aTopicId, int aNewKind);
+    void SetTopicCaption(const QString& aTopicId, const QString& sNewCaption);
+    QString SetTopicHelpId(const QString& aTopicId, const QString& aHelpId);
+    int SetTopicHelpContext(const QString& aTopicId, int aHelpContext);
+
+    // Tree navigation.
+    int GetTopicDirectChildrenCount(const QString& aParentId);
+    TFxnTopicsInfoArray GetTopicDirectChildrenList(const QString& aParentId);
+    QString GetTopicFirst();
+    QString GetTopicLast();
+    QString GetTopicNext(const QString& aTopicId);
+    QString GetTopicPrevious(const QString& aTopicId);
+    QString GetTopicNextSibbling(const QString& aTopicId);
+    QString GetTopicPreviousSibbling(const QString& aTopicId);
+    int GetTopicIndex(const QString& aTopicId, bool isZeroBased);
+    TFxnIntegerArray GetTopicIndexHierarchy(const QString& aTopicId, bool isZeroBased);
+    int GetTopicLevel(const QString& aTopicId);
+    TFxnTopicsInfoArray GetTopicList(bool aIncludingProjectTopic);
+    TFxnTopicsInfoArray GetTopicListWithCaption(const QString& aCaption, bool isPartialCaption);
+
+    // Creation, deletion and moves.
+    QString CreateTopic();
+    void CreateMultipleTopics(const QStringList& aTopicList, const QString& aParentTopic,
+                              QStringList* aGeneratedIds);
+    bool DeleteTopic(const QString& aTopicId);
+    void DeleteAllTopics();
+    bool MoveTopic(const QString& aTopicId, const QString& aReferencedTopicId,
+                   TFxnTopicsAttachMode oAttachMode);
+    bool MoveTopicUp(const QString& aTopicId);
+    bool MoveTopicDown(const QString& aTopicId);
+    bool MoveTopicLeft(const QString& aTopicId);
+    bool MoveTopicRight(const QString& aTopicId);
+
+    // Help ids and contexts unique among the topics outside aFilteredTopics.
+    QString GenerateUniqueHelpId(const QString& aBaseHelpId, const QStringList& aFilteredTopics);
+    int GenerateUniqueHelpContext(int aBaseHelpContext, const QStringList& aFilteredTopics);
+
+    // Content views of the running build.
+    QString GetTopicContentAsHtml(const QString& aTopicId);
+    QString GetTopicContentAsMarkdown(const QString& aTopicId);
+
+private:
+    class Tree;
+    // Inside a guard: every row, with filter and sort switched off; the info records only when
+    // asked.
+    Tree LoadTree(bool aWithInfo = false);
+    // Inside a guard: every row visible, in table order (filter and sort off).
+    void UnsortedRows();
+    // Inside a guard: the row of the id made current (filter off); false when none matches.
+    bool Locate(const QString& aTopicId);
+    // One field of a topic under the guard; none when there is no table or no such row.
+    std::optional<QVariant> ReadField(const QString& aTopicId, const QString& aField,
+                                      const char* aLogName);
+    // Edits one row under the guard: `aWrite` sets the values, the row is posted, then
+    // `aPosted` may read it back. Answers false when no row matches.
+    template <class Write, class Posted = void (*)(dataset::TDAMemTable&)>
+    bool WriteRow(
+        const QString& aLogFmt, const QVariantList& aLogArgs, const QString& aTopicId,
+        Write&& aWrite, Posted&& aPosted = [](dataset::TDAMemTable&) {});
+    bool DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
+                TFxnTopicsAttachMode oAttachMode);
+    // The move steps read the tree once; the rows are written only at the end.
+    bool DoMove(const Tree& aTree, const QString& aTopicId, const QString& aReferencedTopicId,
+                TFxnTopicsAttachMode oAttachMode);
+    bool DoMoveDown(const QString& aTopicId);
+    // Writes parent and order of a row (the tree is read again after).
+    void WriteParentAndOrder(const QString& aTopicId, const QString& aParentId, int anOrder);
+    QString ApplyHelpIdHook(const QString& aTopicId, const QString& aHelpId) const;
+
+    TmodDataConnection& FConnection;
+    IFxnCliServiceStrings* FSvcStrings = nullptr;  // not owned
+};
+
+}  // namespace fxn

@@ -1,0 +1,290 @@
+// The topic tree as an output will show it.
+#include "data/client/Fxn.Data.TopicsEx.h"
+
+#include <algorithm>
+#include <QSet>
+
+#include "data/client/Fxn.Data.Projects.h"
+
+namespace fxn {
+
+namespace {
+
+const QString fId = QStringLiteral("idtopics");
+const QString fParent = QStringLiteral("idparent");
+const QString fVisibility = QStringLiteral("visibility");
+const QString fHelpId = QStringLiteral("helpid");
+const QString fHelpContext = QStringLiteral("helpcontext");
+const QString fCaption = QStringLiteral("caption");
+
+QString rootId() {
+    return QString::fromLatin1(kFxnRootTopicId);
+}
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+QString text(const QVariant& v) {
+    return isNull(v) ? QString() : v.toString();
+}
+QString boolText(bool v) {
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+// Visibility 2 is never generated; 1 only when the table of contents does not count.
+bool visibilityPasses(const QVariant& v, bool doExcludeHiddenInToc) {
+    if (isNull(v)) return true;
+    const int visibility = v.toInt();
+    return visibility == 0 || (visibility == 1 && !doExcludeHiddenInToc);
+}
+QString currentBuildId() {
+    const auto& build = FxnTopicsGeneratorHooks().CurrentBuildId;
+    return build ? build() : QString();
+}
+
+}  // namespace
+
+TFxnTopicsEx::TFxnTopicsEx(dataset::TDAMemTable* aDataTable, TFxnTopics& aTopics,
+                           IFxnTopicBuildInclusion* aTagsInclusion,
+                           IFxnTopicBuildInclusion* aStatusInclusion)
+    : TFxnFuncBase(aDataTable),
+      FTopics(aTopics),
+      FTagsInclusion(aTagsInclusion),
+      FStatusInclusion(aStatusInclusion) {}
+
+bool TFxnTopicsEx::Locate(const QString& aTopicId) {
+    FDataTable->SetFiltered(false);
+    return !aTopicId.isEmpty() && FDataTable->Locate(fId, {aTopicId});
+}
+
+QString TFxnTopicsEx::FindTopicWithHelpId(const QString& aHelpId) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.FindTopicWithHelpId(\"%s\")"), {aHelpId}, [&] {
+        FDataTable->SetFiltered(false);
+        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+            if (text(FDataTable->Value(fHelpId)).compare(aHelpId, Qt::CaseInsensitive) == 0) {
+                result = text(FDataTable->Value(fId));
+                return;
+            }
+    });
+    return result;
+}
+
+QString TFxnTopicsEx::FindTopicWithHelpContext(int aHelpContext) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.FindTopicWithHelpContext(%d)"), {aHelpContext}, [&] {
+        FDataTable->SetFiltered(false);
+        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
+            const QVariant v = FDataTable->Value(fHelpContext);
+            if (!isNull(v) && v.toInt() == aHelpContext) {
+                result = text(FDataTable->Value(fId));
+                return;
+            }
+        }
+    });
+    return result;
+}
+
+bool TFxnTopicsEx::GetTopicIsGenerated(const QString& aTopicId, bool doExcludeHiddenInToc,
+                                       bool doCheckParentVisibilityToo) {
+    try {
+        return GetTopicIsGeneratedForBuild(aTopicId, currentBuildId(), doExcludeHiddenInToc,
+                                           doCheckParentVisibilityToo);
+    } catch (...) {
+        LogCurrentException(
+            QStringLiteral("TFxnTopicsEx.GetTopicIsGenerated(\"%s\", %s, %s)"),
+            {aTopicId, boolText(doExcludeHiddenInToc), boolText(doCheckParentVisibilityToo)});
+        throw;
+    }
+}
+
+bool TFxnTopicsEx::GetTopicIsGeneratedForBuild(const QString& aTopicId, const QString& aBuildId,
+                                               bool doExcludeHiddenInToc,
+                                               bool doCheckParentVisibilityToo) {
+    bool result = true;
+    RunGuarded(
+        QStringLiteral("TFxnTopicsEx.GetTopicIsGeneratedForBuild(\"%s\", \"%s\", %s, %s)"),
+        {aTopicId, aBuildId, boolText(doExcludeHiddenInToc), boolText(doCheckParentVisibilityToo)},
+        [&] {
+            FDataTable->SetFiltered(false);
+            const int limit = FDataTable->RecordCount();
+            QString topic = aTopicId;
+            for (int steps = 0; steps <= limit; ++steps) {
+                if (topic == rootId() || !Locate(topic)) return;
+                const QString parent = text(FDataTable->Value(fParent));
+                if (!visibilityPasses(FDataTable->Value(fVisibility), doExcludeHiddenInToc) ||
+                    (!aBuildId.isEmpty() && FTagsInclusion &&
+                     !FTagsInclusion->IsTopicIncludedInBuild(topic, aBuildId)) ||
+                    (!aBuildId.isEmpty() && FStatusInclusion &&
+                     !FStatusInclusion->IsTopicIncludedInBuild(topic, aBuildId))) {
+                    result = false;
+                    return;
+                }
+                if (!doCheckParentVisibilityToo || parent.isEmpty()) return;
+                topic = parent;
+            }
+        });
+    return result;
+}
+
+TFxnTopicsInfoArray TFxnTopicsEx::GetTopicDirectChildrenListGenerated(const QString& aParentId,
+                                                                      bool doExcludeHiddenInToc) {
+    TFxnTopicsInfoArray result;
+    RunGuarded(
+        QStringLiteral("TFxnTopicsEx.GetTopicDirectChildrenListGenerated(\"%s\", %s)"),
+        {aParentId, boolText(doExcludeHiddenInToc)}, [&] {
+            for (const TFxnTopicsInfo& child : FTopics.GetTopicDirectChildrenList(aParentId)) {
+                if (child.Visibility == 2 || (doExcludeHiddenInToc && child.Visibility == 1))
+                    continue;
+                if (GetTopicIsGenerated(child.Id, doExcludeHiddenInToc, false))
+                    result.push_back(child);
+            }
+        });
+    return result;
+}
+
+int TFxnTopicsEx::GetTopicDirectChildrenCountGenerated(const QString& aParentId,
+                                                       bool doExcludeHiddenInToc) {
+    int result = 0;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicDirectChildrenCountGenerated(\"%s\", %s)"),
+               {aParentId, boolText(doExcludeHiddenInToc)}, [&] {
+                   result = static_cast<int>(
+                       GetTopicDirectChildrenListGenerated(aParentId, doExcludeHiddenInToc).size());
+               });
+    return result;
+}
+
+int TFxnTopicsEx::GetTopicIndexGenerated(const QString& aTopicId, bool isZeroBased,
+                                         bool doExcludeHiddenInToc) {
+    int result = -1;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicIndexGenerated(\"%s\", %s, %s)"),
+               {aTopicId, boolText(isZeroBased), boolText(doExcludeHiddenInToc)}, [&] {
+                   if (aTopicId == rootId() || !Locate(aTopicId)) return;
+                   const QString parent = text(FDataTable->Value(fParent));
+                   const TFxnTopicsInfoArray siblings =
+                       GetTopicDirectChildrenListGenerated(parent, doExcludeHiddenInToc);
+                   const auto it =
+                       std::find_if(siblings.begin(), siblings.end(),
+                                    [&](const TFxnTopicsInfo& i) { return i.Id == aTopicId; });
+                   result = static_cast<int>(it - siblings.begin()) + (isZeroBased ? 0 : 1);
+               });
+    return result;
+}
+
+TFxnIntegerArray TFxnTopicsEx::GetTopicIndexHierarchyGenerated(const QString& aTopicId,
+                                                               bool isZeroBased,
+                                                               bool doExcludeHiddenInToc) {
+    TFxnIntegerArray result;
+    RunGuarded(
+        QStringLiteral("TFxnTopicsEx.GetTopicIndexHierarchyGenerated(\"%s\", %s, %s)"),
+        {aTopicId, boolText(isZeroBased), boolText(doExcludeHiddenInToc)}, [&] {
+            const int own = GetTopicIndexGenerated(aTopicId, isZeroBased, doExcludeHiddenInToc);
+            if (own < 0) return;
+            result.push_back(own);
+            FDataTable->SetFiltered(false);
+            const int limit = FDataTable->RecordCount();
+            QString p = FTopics.GetTopicParent(aTopicId);
+            for (int steps = 0; steps <= limit && Locate(p); ++steps) {
+                const int index = GetTopicIndexGenerated(p, isZeroBased, doExcludeHiddenInToc);
+                if (index >= 0) result.push_back(index);
+                p = FTopics.GetTopicParent(p);
+            }
+            std::reverse(result.begin(), result.end());
+        });
+    return result;
+}
+
+TFxnTopicsInfoArray TFxnTopicsEx::GetTopicListGenerated(bool doExcludeHiddenInToc,
+                                                        bool aIncludingProjectTopic) {
+    TFxnTopicsInfoArray result;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicListGenerated(%s, %s)"),
+               {boolText(doExcludeHiddenInToc), boolText(aIncludingProjectTopic)}, [&] {
+                   // Document order; a topic that is not generated drops out with its whole
+                   // subtree, which follows it in that order.
+                   QSet<QString> dropped;
+                   for (TFxnTopicsInfo info : FTopics.GetTopicList(aIncludingProjectTopic)) {
+                       if (info.Id.isEmpty()) continue;
+                       if (!Locate(info.Id)) continue;
+                       if (dropped.contains(text(FDataTable->Value(fParent))) ||
+                           !GetTopicIsGenerated(info.Id, doExcludeHiddenInToc, false)) {
+                           dropped.insert(info.Id);
+                           continue;
+                       }
+                       info.Order = 0;
+                       result.push_back(std::move(info));
+                   }
+               });
+    return result;
+}
+
+QString TFxnTopicsEx::StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc,
+                                    QString (TFxnTopics::*aStep)(const QString&)) {
+    FDataTable->SetFiltered(false);
+    const int limit = FDataTable->RecordCount();
+    QString candidate = (FTopics.*aStep)(aTopicId);
+    for (int steps = 0; !candidate.isEmpty() && steps <= limit; ++steps) {
+        if (GetTopicIsGenerated(candidate, doExcludeHiddenInToc, true)) return candidate;
+        candidate = (FTopics.*aStep)(candidate);
+    }
+    return QString();
+}
+
+QString TFxnTopicsEx::GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) {
+    QString result;
+    RunGuarded(
+        QStringLiteral("TFxnTopicsEx.GetTopicNextGenerated(\"%s\", %s)"),
+        {aTopicId, boolText(doExcludeHiddenInToc)},
+        [&] { result = StepGenerated(aTopicId, doExcludeHiddenInToc, &TFxnTopics::GetTopicNext); });
+    return result;
+}
+
+QString TFxnTopicsEx::GetTopicPreviousGenerated(const QString& aTopicId,
+                                                bool doExcludeHiddenInToc) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicPreviousGenerated(\"%s\", %s)"),
+               {aTopicId, boolText(doExcludeHiddenInToc)}, [&] {
+                   result =
+                       StepGenerated(aTopicId, doExcludeHiddenInToc, &TFxnTopics::GetTopicPrevious);
+               });
+    return result;
+}
+
+QString TFxnTopicsEx::GetTopicNextSibblingGenerated(const QString& aTopicId,
+                                                    bool doExcludeHiddenInToc) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicNextSibblingGenerated(\"%s\", %s)"),
+               {aTopicId, boolText(doExcludeHiddenInToc)}, [&] {
+                   result = StepGenerated(aTopicId, doExcludeHiddenInToc,
+                                          &TFxnTopics::GetTopicNextSibbling);
+               });
+    return result;
+}
+
+QString TFxnTopicsEx::GetTopicPreviousSibblingGenerated(const QString& aTopicId,
+                                                        bool doExcludeHiddenInToc) {
+    QString result;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicPreviousSibblingGenerated(\"%s\", %s)"),
+               {aTopicId, boolText(doExcludeHiddenInToc)}, [&] {
+                   result = StepGenerated(aTopicId, doExcludeHiddenInToc,
+                                          &TFxnTopics::GetTopicPreviousSibbling);
+               });
+    return result;
+}
+
+void TFxnTopicsEx::SynchronizeAllHelpIds() {
+    RunGuarded(QStringLiteral("TFxnTopicsEx.SynchronizeAllHelpIds()"), {}, [&] {
+        QStringList ids, captions;
+        FDataTable->SetFiltered(false);
+        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
+            ids << text(FDataTable->Value(fId));
+            captions << text(FDataTable->Value(fCaption));
+        }
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const QString helpId = FTopics.GenerateUniqueHelpId(captions[i], {ids[i]});
+            if (!Locate(ids[i]) || text(FDataTable->Value(fHelpId)) == helpId) continue;
+            FDataTable->Edit();
+            FDataTable->SetValue(fHelpId, helpId);
+            FDataTable->Post();
+        }
+    });
+}
+
+}  // namespace fxn

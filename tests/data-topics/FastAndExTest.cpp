@@ -1,0 +1,230 @@
+// Bulk creation with in-memory caches, and the queries over the generated topic tree.
+#include "Fixture.h"
+
+#include "data/client/Fxn.Data.Meta.h"
+#include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.Topics_Fast.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+class Fast : public TopicsFixture {
+protected:
+    void SetUp() override {
+        TopicsFixture::SetUp();
+        fast = std::make_unique<TFxnTopics_Fast>(table, *topics);
+    }
+    void TearDown() override {
+        fast.reset();
+        TopicsFixture::TearDown();
+    }
+    std::unique_ptr<TFxnTopics_Fast> fast;
+};
+
+TEST_F(Fast, HelpIdsAndContextsAreUniqueAmongTheCachedTopics) {
+    const QString a =
+        fast->CreateTopic_Fast(QStringLiteral("Introduction"), 0, QString(), QString(), 5);
+    EXPECT_EQ(topics->GetCurrentTopic(), a);  // the cursor stays on the new row
+    const QString b =
+        fast->CreateTopic_Fast(QStringLiteral("Introduction"), 0, QString(), QString(), 5);
+    const QString c = fast->CreateTopic_Fast(QStringLiteral("Other"), 0, QString(),
+                                             QStringLiteral("INTRODUCTION1"), -1);
+    EXPECT_EQ(topics->GetTopicHelpId(a), QStringLiteral("Introduction"));
+    EXPECT_EQ(topics->GetTopicHelpId(b), QStringLiteral("Introduction1"));
+    EXPECT_EQ(topics->GetTopicHelpId(c), QStringLiteral("INTRODUCTION2"));
+    EXPECT_EQ(topics->GetTopicHelpContext(a), 5);
+    EXPECT_EQ(topics->GetTopicHelpContext(b), 6);  // 5 is cached: the cached maximum plus 1
+    EXPECT_EQ(topics->GetTopicHelpContext(c), 7);
+    EXPECT_EQ(topics->GetTopicParent(c), kRoot);
+    EXPECT_EQ(topics->GetTopicList(false).size(), 3u);
+    EXPECT_LT(topics->GetTopicOrder(a), topics->GetTopicOrder(b));
+
+    const QString link = fast->CreateTopic_Fast(
+        QStringLiteral("Site"), 258, QStringLiteral("https://example.org/"), QString(), 0);
+    EXPECT_EQ(topics->GetTopicKind(link), 2);
+    EXPECT_EQ(topics->GetTopicUrlLink(link), QStringLiteral("https://example.org/"));
+}
+
+TEST_F(Fast, RefreshCacheLoadsTheProjectsTopics) {
+    const QString old = add("Intro");
+    topics->SetTopicHelpContext(old, 3);
+    ASSERT_TRUE(table->Locate(QStringLiteral("idtopics"), {old}));
+    table->Edit();
+    table->SetValue(QStringLiteral("order"), 9);
+    table->Post();
+    // A second topic with the same help id and context, as a damaged project may hold.
+    const QString twin = topics->CreateTopic();
+    ASSERT_TRUE(table->Locate(QStringLiteral("idtopics"), {twin}));
+    table->Edit();
+    table->SetValue(QStringLiteral("helpid"), QStringLiteral("INTRO"));
+    table->SetValue(QStringLiteral("helpcontext"), 3);
+    table->Post();
+
+    fast->RefreshCache();
+    EXPECT_EQ(fast->CachedMaxOrder(), 10);
+    const QString a = fast->CreateTopic_Fast(QStringLiteral("Intro"), 0, QString(), QString(), 3);
+    const QString b = fast->CreateTopic_Fast(QStringLiteral("Next"), 0, QString(), QString(), 0);
+    EXPECT_EQ(topics->GetTopicOrder(a), 11);
+    EXPECT_EQ(topics->GetTopicOrder(b), 12);
+    EXPECT_EQ(topics->GetTopicHelpId(a), QStringLiteral("Intro1"));
+    EXPECT_EQ(topics->GetTopicHelpContext(a), 4);
+}
+
+// Refuses every post of the topics table, as table rules do.
+class RefusePosts : public dataset::TDAMemTableRules {
+public:
+    void BeforePost(dataset::TDAMemTable&) override {
+        throw dataset::EDADataError(QStringLiteral("post refused"));
+    }
+};
+
+TEST_F(Fast, FailingPostKeepsTheOrderAndTheCaches) {
+    fast->CreateTopic_Fast(QStringLiteral("A"), 0, QString(), QString(), 0);
+    RefusePosts refuse;
+    table->SetRules(&refuse);
+    EXPECT_THROW(fast->CreateTopic_Fast(QStringLiteral("B"), 1, QStringLiteral("u"), QString(), 9),
+                 dataset::EDADataError);
+    table->SetRules(nullptr);
+    EXPECT_EQ(table->State(), dataset::TDATableState::dsBrowse);
+    EXPECT_EQ(topics->GetTopicCount(), 2);
+    EXPECT_TRUE(LoggedText().contains(
+        QStringLiteral("TFxnTopics_Fast.CreateTopic_Fast(\"B\", 1, \"u\", \"\", 9)")));
+    const QString b = fast->CreateTopic_Fast(QStringLiteral("B"), 0, QString(), QString(), 9);
+    EXPECT_EQ(topics->GetTopicOrder(b), 2);
+    EXPECT_EQ(topics->GetTopicHelpId(b), QStringLiteral("B"));
+}
+
+TEST_F(Fast, NothingWithoutAProject) {
+    connection->Projects().CloseProject();
+    EXPECT_EQ(fast->CreateTopic_Fast(QStringLiteral("A"), 0, QString(), QString(), 0), QString());
+    fast->RefreshCache();
+    EXPECT_EQ(fast->CachedMaxOrder(), 0);
+}
+
+// Admits every topic but those listed.
+class ExcludeTopics : public IFxnTopicBuildInclusion {
+public:
+    bool IsTopicIncludedInBuild(const QString& aTopicId, const QString& aBuildId) override {
+        lastBuild = aBuildId;
+        return !excluded.contains(aTopicId);
+    }
+    QStringList excluded;
+    QString lastBuild;
+};
+
+class Generated : public TopicsFixture {
+protected:
+    void SetUp() override {
+        TopicsFixture::SetUp();
+        ex = std::make_unique<TFxnTopicsEx>(table, *topics, &tags, &statuses);
+        // A, H (hidden in the table of contents), N (not generated, child N1), B (child B1)
+        add("A");
+        add("H");
+        add("N");
+        add("N1", id("N"));
+        add("B");
+        add("B1", id("B"));
+        topics->SetTopicVisibility(id("H"), 1);
+        topics->SetTopicVisibility(id("N"), 2);
+    }
+    QStringList generatedList(bool excludeHidden) {
+        return captions(ex->GetTopicListGenerated(excludeHidden, false));
+    }
+    ExcludeTopics tags, statuses;
+    std::unique_ptr<TFxnTopicsEx> ex;
+};
+
+TEST_F(Generated, VisibilityDecidesWithoutABuild) {
+    struct Case {
+        const char* topic;
+        bool excludeHidden, checkParents, generated;
+    };
+    const Case cases[] = {
+        {"A", false, false, true},  {"A", true, true, true},    {"H", false, false, true},
+        {"H", true, false, false},  {"N", false, false, false}, {"N", true, true, false},
+        {"N1", false, false, true}, {"N1", false, true, false}, {"B1", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        EXPECT_EQ(ex->GetTopicIsGenerated(id(c.topic), c.excludeHidden, c.checkParents),
+                  c.generated);
+    }
+    for (bool excludeHidden : {false, true})
+        for (bool checkParents : {false, true}) {
+            EXPECT_TRUE(ex->GetTopicIsGenerated(kRoot, excludeHidden, checkParents));
+            EXPECT_TRUE(ex->GetTopicIsGeneratedForBuild(kRoot, QStringLiteral("BUILD"),
+                                                        excludeHidden, checkParents));
+        }
+    EXPECT_TRUE(ex->GetTopicIsGenerated(QStringLiteral("NOSUCHTOPIC"), true, true));
+    EXPECT_EQ(generatedList(false), (QStringList{"A", "H", "B", "B1"}));
+    EXPECT_EQ(generatedList(true), (QStringList{"A", "B", "B1"}));
+    EXPECT_EQ(captions(ex->GetTopicListGenerated(true, true)),
+              (QStringList{"root", "A", "B", "B1"}));
+    EXPECT_EQ(ex->GetTopicListGenerated(true, true)[1].Order, 0);
+}
+
+TEST_F(Generated, TheBuildsTagsAndStatusesExcludeDuringABuild) {
+    tags.excluded << id("A");
+    statuses.excluded << id("B");
+    EXPECT_TRUE(ex->GetTopicIsGenerated(id("A"), false, false));  // no build running
+    EXPECT_FALSE(ex->GetTopicIsGeneratedForBuild(id("A"), QStringLiteral("BUILD"), false, false));
+    EXPECT_FALSE(ex->GetTopicIsGeneratedForBuild(id("B1"), QStringLiteral("BUILD"), false, true));
+    EXPECT_TRUE(ex->GetTopicIsGeneratedForBuild(id("B1"), QStringLiteral("BUILD"), false, false));
+    EXPECT_EQ(tags.lastBuild, QStringLiteral("BUILD"));
+
+    FxnTopicsGeneratorHooks().CurrentBuildId = [] { return QStringLiteral("RUNNING"); };
+    EXPECT_FALSE(ex->GetTopicIsGenerated(id("A"), false, false));
+    EXPECT_EQ(tags.lastBuild, QStringLiteral("RUNNING"));
+    EXPECT_EQ(generatedList(false), (QStringList{"H"}));
+}
+
+TEST_F(Generated, ChildrenPositionsAndNeighbours) {
+    EXPECT_EQ(captions(ex->GetTopicDirectChildrenListGenerated(kRoot, false)),
+              (QStringList{"A", "H", "B"}));
+    EXPECT_EQ(ex->GetTopicDirectChildrenCountGenerated(kRoot, true), 2);
+    // B is the second generated child when H does not count; N lies between A and B too.
+    EXPECT_EQ(ex->GetTopicIndexGenerated(id("B"), true, true), 1);
+    EXPECT_EQ(ex->GetTopicIndexGenerated(id("B"), false, false), 3);
+    EXPECT_EQ(ex->GetTopicIndexGenerated(id("N"), true, true), 2);  // after the generated ones
+    EXPECT_EQ(ex->GetTopicIndexGenerated(kRoot, true, true), -1);
+    EXPECT_EQ(ex->GetTopicIndexHierarchyGenerated(id("B1"), false, true), (TFxnIntegerArray{2, 1}));
+
+    EXPECT_EQ(ex->GetTopicPreviousGenerated(id("A"), true), kRoot);
+    EXPECT_EQ(nameOf(ex->GetTopicNextGenerated(id("A"), true)), QStringLiteral("B"));
+    EXPECT_EQ(nameOf(ex->GetTopicNextGenerated(id("A"), false)), QStringLiteral("H"));
+    EXPECT_EQ(nameOf(ex->GetTopicPreviousGenerated(id("B"), true)), QStringLiteral("A"));
+    EXPECT_EQ(ex->GetTopicNextGenerated(id("B1"), true), QString());
+    EXPECT_EQ(nameOf(ex->GetTopicNextSibblingGenerated(id("A"), true)), QStringLiteral("B"));
+    EXPECT_EQ(nameOf(ex->GetTopicPreviousSibblingGenerated(id("B"), false)), QStringLiteral("H"));
+    EXPECT_EQ(ex->GetTopicPreviousSibblingGenerated(id("A"), false), QString());
+
+    // A child without visibility counts as visible.
+    ASSERT_TRUE(table->Locate(QStringLiteral("idtopics"), {id("B1")}));
+    table->Edit();
+    table->SetValue(QStringLiteral("visibility"), QVariant());
+    table->Post();
+    for (bool excludeHidden : {false, true})
+        EXPECT_EQ(captions(ex->GetTopicDirectChildrenListGenerated(id("B"), excludeHidden)),
+                  QStringList{"B1"});
+}
+
+TEST_F(Generated, FindByHelpIdAndContextAndSynchronizeHelpIds) {
+    EXPECT_EQ(ex->FindTopicWithHelpId(QStringLiteral("b1")), id("B1"));
+    EXPECT_EQ(ex->FindTopicWithHelpId(QStringLiteral("none")), QString());
+    EXPECT_EQ(ex->FindTopicWithHelpContext(topics->GetTopicHelpContext(id("H"))), id("H"));
+    EXPECT_EQ(ex->FindTopicWithHelpContext(999), QString());
+
+    connection->ProjectsMeta().SetItemMetaBoolValue(connection->Projects().GetProjectId(),
+                                                    QStringLiteral("SynchronizeHelpId"), false);
+    topics->SetTopicCaption(id("A"), QStringLiteral("Same"));
+    topics->SetTopicCaption(id("B"), QStringLiteral("Same"));
+    EXPECT_EQ(topics->GetTopicHelpId(id("A")), QStringLiteral("A"));
+    ex->SynchronizeAllHelpIds();
+    EXPECT_EQ((QStringList{topics->GetTopicHelpId(id("A")), topics->GetTopicHelpId(id("B"))}),
+              (QStringList{"Same", "Same1"}));
+    EXPECT_EQ(topics->GetTopicHelpId(id("N1")), QStringLiteral("N1"));
+}
+
+}  // namespace

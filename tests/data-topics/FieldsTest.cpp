@@ -1,0 +1,293 @@
+// Topic fields, help ids and contexts, caption search, the cursor-state guard, the running
+// build's hooks and the neutral results without a project.
+#include "Fixture.h"
+
+#include "data/client/Fxn.Data.Meta.h"
+#include "platform/dataset/DataTableRules.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+class Fields : public TopicsFixture {};
+
+TEST_F(Fields, HelpIdsAreFilteredCutAndNumbered) {
+    const QString fortyChars = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN");
+    struct Case {
+        const char* name;
+        QString held;  // help id another topic holds first ("" none)
+        QString wanted;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"free", "", "Intro", "Intro"},
+        {"taken in other letter case", "INTRO", "intro", "intro1"},
+        {"filtered", "", QString::fromUtf8("\xC3\xA9 x-y_z!"), "ex-y_z"},
+        {"nothing left after filtering", "", "!!", "Newtopic"},
+        {"trailing number counts on", "Chapter07", "Chapter07", "Chapter08"},
+        {"leading zero stays", "Chapter09", "Chapter09", "Chapter010"},
+        {"taken numbered", "Newtopic", "Newtopic", "Newtopic1"},
+        {"cut to 32", "", fortyChars, fortyChars.left(32)},
+        {"cut and taken", fortyChars, fortyChars, fortyChars.left(31) + "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        topics->DeleteAllTopics();
+        const QString other = topics->CreateTopic();
+        const QString self = topics->CreateTopic();
+        topics->SetTopicHelpId(other, c.held.isEmpty() ? QStringLiteral("Other") : c.held);
+        EXPECT_EQ(topics->SetTopicHelpId(self, c.wanted), c.stored);
+        EXPECT_EQ(topics->GetTopicHelpId(self), c.stored);
+        // The topic's own help id never counts as taken.
+        EXPECT_EQ(topics->SetTopicHelpId(self, c.stored), c.stored);
+    }
+    EXPECT_EQ(topics->SetTopicHelpId(QStringLiteral("NOSUCHTOPIC"), QStringLiteral("x")),
+              QString());
+    // Excluded topics do not count.
+    const QString a = topics->CreateTopic();
+    topics->SetTopicHelpId(a, QStringLiteral("Shared"));
+    EXPECT_EQ(topics->GenerateUniqueHelpId(QStringLiteral("Shared"), {}),
+              QStringLiteral("Shared1"));
+    EXPECT_EQ(topics->GenerateUniqueHelpId(QStringLiteral("Shared"), {QString(), a}),
+              QStringLiteral("Shared"));
+}
+
+TEST_F(Fields, HelpContextsAreNonNegativeAndUnique) {
+    const QString a = topics->CreateTopic();  // 0
+    const QString b = topics->CreateTopic();  // 1
+    EXPECT_EQ(topics->SetTopicHelpContext(b, -5), 1);
+    EXPECT_EQ(topics->SetTopicHelpContext(b, 0), 1);
+    EXPECT_EQ(topics->SetTopicHelpContext(b, 7), 7);
+    EXPECT_EQ(topics->SetTopicHelpContext(a, 7), 8);
+    EXPECT_EQ(topics->GenerateUniqueHelpContext(7, {b}), 7);
+    EXPECT_EQ(topics->SetTopicHelpContext(QStringLiteral("NOSUCHTOPIC"), 3), -1);
+}
+
+TEST_F(Fields, CaptionChangeFollowsTheHelpIdSetting) {
+    const QString t = topics->CreateTopic();
+    topics->SetTopicCaption(t, QStringLiteral("Getting started"));
+    EXPECT_EQ(topics->GetTopicCaption(t), QStringLiteral("Getting started"));
+    EXPECT_EQ(topics->GetTopicHelpId(t), QStringLiteral("Gettingstarted"));
+
+    connection->ProjectsMeta().SetItemMetaBoolValue(connection->Projects().GetProjectId(),
+                                                    QStringLiteral("SynchronizeHelpId"), false);
+    topics->SetTopicCaption(t, QStringLiteral("Installation"));
+    EXPECT_EQ(topics->GetTopicCaption(t), QStringLiteral("Installation"));
+    EXPECT_EQ(topics->GetTopicHelpId(t), QStringLiteral("Gettingstarted"));
+}
+
+TEST_F(Fields, SettersStoreAndGettersReadBack) {
+    const QString t = topics->CreateTopic();
+    topics->SetTopicDescription(t, QStringLiteral("desc"));
+    topics->SetTopicStatusId(t, QStringLiteral("any text"));
+    topics->SetTopicUrlLink(t, QStringLiteral("https://example.org/"));
+    topics->SetTopicUrlFile(t, QStringLiteral("doc.pdf"));
+    topics->SetTopicIconIndex(t, 4);
+    topics->SetTopicHeaderKind(t, 257);
+    topics->SetTopicFooterKind(t, 2);
+    EXPECT_EQ(topics->SetTopicKind(t, 258), 2);
+    topics->SetTopicVisibility(t, 514);
+    EXPECT_EQ(topics->GetTopicDescription(t), QStringLiteral("desc"));
+    EXPECT_EQ(topics->GetTopicStatusId(t), QStringLiteral("any text"));
+    EXPECT_EQ(topics->GetTopicUrlLink(t), QStringLiteral("https://example.org/"));
+    EXPECT_EQ(topics->GetTopicUrlFile(t), QStringLiteral("doc.pdf"));
+    EXPECT_EQ(topics->GetTopicIconIndex(t), 4);
+    EXPECT_EQ(topics->GetTopicHeaderKind(t), 1);
+    EXPECT_EQ(topics->GetTopicFooterKind(t), 2);
+    EXPECT_EQ(topics->GetTopicKind(t), 2);
+    EXPECT_EQ(topics->GetTopicVisibility(t), 2);
+    EXPECT_EQ(topics->SetTopicHeaderText(t, QStringLiteral("head")), QStringLiteral("head"));
+    EXPECT_EQ(topics->SetTopicFooterText(t, QStringLiteral("foot")), QStringLiteral("foot"));
+    EXPECT_EQ(topics->GetTopicHeaderText(t), QStringLiteral("head"));
+    EXPECT_EQ(topics->GetTopicFooterText(t), QStringLiteral("foot"));
+
+    // The root keeps its visibility.
+    topics->SetTopicVisibility(kRoot, 2);
+    EXPECT_EQ(topics->GetTopicVisibility(kRoot), 0);
+    ASSERT_TRUE(table->Locate(QStringLiteral("idtopics"), {kRoot}));
+    EXPECT_EQ(table->Value(QStringLiteral("visibility")).toInt(), 0);
+
+    // Ids that match no row.
+    const QString none = QStringLiteral("NOSUCHTOPIC");
+    EXPECT_EQ(topics->SetTopicKind(none, 1), -1);
+    EXPECT_EQ(topics->SetTopicHeaderText(none, QStringLiteral("kept")), QStringLiteral("kept"));
+    EXPECT_EQ(topics->SetTopicFooterText(none, QStringLiteral("kept")), QStringLiteral("kept"));
+    EXPECT_EQ(topics->GetTopicKind(none), -1);
+    EXPECT_EQ(topics->GetTopicOrder(none), -1);
+    EXPECT_EQ(topics->GetTopicIconIndex(none), -1);
+    EXPECT_EQ(topics->GetTopicCaption(none), QString());
+    EXPECT_FALSE(topics->GetTopicCreationDateTime(none).isValid());
+}
+
+TEST_F(Fields, CalculatedHeaderAndFooter) {
+    connection->Projects().SetProjectCopyright(QStringLiteral("(c) Us"));
+    const QString t = topics->CreateTopic();
+    topics->SetTopicCaption(t, QStringLiteral("Cap"));
+    topics->SetTopicHeaderText(t, QStringLiteral("head"));
+    topics->SetTopicFooterText(t, QStringLiteral("foot"));
+    struct Case {
+        int kind;
+        QString header, footer;
+    };
+    const Case cases[] = {{0, "Cap", "(c) Us"}, {1, "head", "foot"}, {2, "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        topics->SetTopicHeaderKind(t, c.kind);
+        topics->SetTopicFooterKind(t, c.kind);
+        EXPECT_EQ(topics->GetTopicHeaderTextCalculated(t), c.header);
+        EXPECT_EQ(topics->GetTopicFooterTextCalculated(t), c.footer);
+    }
+    EXPECT_EQ(topics->GetTopicFooterTextCalculated(QStringLiteral("NOSUCHTOPIC")), QString());
+}
+
+TEST_F(Fields, CaptionSearchIsLiteralAndIgnoresCase) {
+    for (const char* caption : {"100% done", "It's here", "ITS HERE", "Straße", "Other"})
+        add(QString::fromUtf8(caption));
+    struct Case {
+        QString wanted;
+        bool partial;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"100% done", false, {"100% done"}},
+        {"%", true, {"100% done"}},
+        {"'", true, {"It's here"}},
+        {"its here", false, {"ITS HERE"}},
+        {"here", true, {"It's here", "ITS HERE"}},
+        {QString::fromUtf8("STRASSE"), false, {QString::fromUtf8("Straße")}},
+        {"_", true, {}},
+        {"  ", true, {}},
+        {"Title of this help project", false, {}},  // never the root
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted.toStdString());
+        EXPECT_EQ(captions(topics->GetTopicListWithCaption(c.wanted, c.partial)), c.found);
+    }
+}
+
+TEST_F(Fields, OperationsPutTheCursorBackButSetCurrentTopicMovesIt) {
+    add("A");
+    add("B");
+    add("C", id("A"));
+    add("D", id("A"));
+    // The first-level topics by descending caption, the cursor on the last (A).
+    table->SetFilter({{QStringLiteral("idparent"), kRoot, false}});
+    table->SetFiltered(true);
+    table->SetSort({{QStringLiteral("caption"), true}});
+    table->Last();
+    const int recNo = table->RecNo();
+    const QString current = topics->GetCurrentTopic();
+    ASSERT_EQ(current, id("A"));
+
+    topics->GetTopicList(true);
+    EXPECT_TRUE(topics->MoveTopicDown(id("C")));
+    topics->SetTopicCaption(id("C"), QStringLiteral("C2"));
+    topics->GetTopicLevel(id("C"));
+    topics->GenerateUniqueHelpId(QStringLiteral("A"), {});
+    EXPECT_TRUE(topics->DeleteTopic(id("D")));
+    EXPECT_TRUE(table->Filtered());
+    ASSERT_EQ(table->Filter().size(), 1u);
+    EXPECT_EQ(table->Sort().size(), 1u);
+    EXPECT_EQ(table->RecNo(), recNo);
+    EXPECT_EQ(topics->GetCurrentTopic(), current);
+
+    EXPECT_TRUE(topics->SetCurrentTopic(id("C")));
+    EXPECT_EQ(topics->GetCurrentTopic(), id("C"));
+    EXPECT_FALSE(topics->SetCurrentTopic(QStringLiteral("NOSUCHTOPIC")));
+}
+
+// Refuses every post of the topics table, as table rules do.
+class RefusePosts : public dataset::TDAMemTableRules {
+public:
+    void BeforePost(dataset::TDAMemTable&) override {
+        throw dataset::EDADataError(QStringLiteral("post refused"));
+    }
+};
+
+TEST_F(Fields, FailingPostIsCancelledLoggedAndRaised) {
+    const QString t = topics->CreateTopic();
+    RefusePosts refuse;
+    table->SetRules(&refuse);
+    EXPECT_THROW(topics->SetTopicKind(t, 3), dataset::EDADataError);
+    EXPECT_EQ(table->State(), dataset::TDATableState::dsBrowse);
+    EXPECT_THROW(topics->CreateTopic(), dataset::EDADataError);
+    EXPECT_THROW(topics->MoveTopic(t, kRoot, ftamAddChild), dataset::EDADataError);
+    table->SetRules(nullptr);
+    EXPECT_EQ(topics->GetTopicKind(t), 0);
+    EXPECT_EQ(topics->GetTopicCount(), 2);
+    const QString log = LoggedText();
+    EXPECT_TRUE(log.contains(QStringLiteral("TFxnTopics.SetTopicKind(\"%1\", 3)").arg(t)));
+    EXPECT_TRUE(log.contains(QStringLiteral("TFxnTopics.CreateTopic()")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("TFxnTopics.MoveTopic(\"%1\", \"%2\", 2)").arg(t, kRoot)));
+}
+
+TEST_F(Fields, RunningBuildHooks) {
+    add("A");
+    int calls = 0;
+    FxnTopicsGeneratorHooks().Hook_HelpID = [&](const QString& topicId, const QString& helpId) {
+        ++calls;
+        return topicId == id("A") ? helpId + QStringLiteral("_b") : helpId;
+    };
+    EXPECT_EQ(topics->GetTopicHelpId(id("A")), QStringLiteral("A_b"));
+    EXPECT_EQ(topics->GetTopicList(false)[0].HelpId, QStringLiteral("A_b"));
+    EXPECT_EQ(topics->GetTopicDirectChildrenList(kRoot)[0].HelpId, QStringLiteral("A_b"));
+    const int before = calls;
+    EXPECT_EQ(topics->GetTopicHelpId(QStringLiteral("NOSUCHTOPIC")), QString());
+    EXPECT_EQ(calls, before);
+
+    EXPECT_TRUE(topics->GetTopicContentAsHtml(id("A")).startsWith(
+        QStringLiteral("<!-- This HTML content is not available yet")));
+    EXPECT_EQ(topics->GetTopicContentAsMarkdown(id("A")), QString());
+    FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart = [](const QString& part) {
+        return QStringLiteral("<p>%1</p>").arg(part);
+    };
+    FxnTopicsGeneratorHooks().GetMarkdownContentForTopic = [](const QString&) {
+        return QStringLiteral("# A");
+    };
+    EXPECT_EQ(topics->GetTopicContentAsHtml(id("A")), QStringLiteral("<p>%1-C</p>").arg(id("A")));
+    EXPECT_EQ(topics->GetTopicContentAsMarkdown(id("A")), QStringLiteral("# A"));
+}
+
+TEST_F(Fields, NothingHappensWithoutAProject) {
+    const QString t = add("A");
+    connection->Projects().CloseProject();
+    EXPECT_EQ(topics->GetProjectTopic(), QString());
+    EXPECT_EQ(topics->GetCurrentTopic(), QString());
+    EXPECT_FALSE(topics->SetCurrentTopic(t));
+    EXPECT_EQ(topics->GetTopicCount(), 0);
+    EXPECT_EQ(topics->GetTopicCaption(t), QString());
+    EXPECT_EQ(topics->GetTopicKind(t), -1);
+    EXPECT_EQ(topics->GetTopicIndex(t, true), -1);
+    EXPECT_EQ(topics->GetTopicLevel(t), -1);
+    EXPECT_TRUE(topics->GetTopicList(true).empty());
+    EXPECT_EQ(topics->CreateTopic(), QString());
+    EXPECT_FALSE(topics->DeleteTopic(t));
+    EXPECT_FALSE(topics->MoveTopicDown(t));
+    EXPECT_EQ(topics->SetTopicKind(t, 1), -1);
+    EXPECT_EQ(topics->SetTopicHeaderText(t, QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(topics->GenerateUniqueHelpId(QStringLiteral("x"), {}), QString());
+    EXPECT_EQ(topics->GenerateUniqueHelpContext(0, {}), -1);
+    topics->CreateMultipleTopics({"A"}, QString(), nullptr);
+    topics->DeleteAllTopics();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fields, LockStateComesFromTheServer) {
+    const QString t = topics->CreateTopic();
+    QString user = QStringLiteral("stale");
+    double when = 1;
+    EXPECT_FALSE(topics->GetTopicIsLocked(t, user, when));
+    EXPECT_EQ(user, QString());
+    ASSERT_TRUE(connection->Projects().LockResource(FxnResourceType::Topic, t, false));
+    EXPECT_TRUE(topics->GetTopicIsLocked(t, user, when));
+    EXPECT_GT(when, 0);
+    connection->Projects().UnlockResource(FxnResourceType::Topic, t);
+    EXPECT_FALSE(topics->GetTopicIsLocked(t, user, when));
+}
+
+}  // namespace
