@@ -9,6 +9,7 @@
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.KeywordsMeta.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
@@ -146,6 +147,8 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnLibraryItems>(&DoGetTable_API(QStringLiteral("libraryitems")), *this);
     FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(
         &DoGetTable_API(QStringLiteral("libraryitems")), *FLibraryItems);
+    FLibraryItemsCache = std::make_unique<TFxnLibraryItemsCache>(
+        &DoGetTable_API(QStringLiteral("libraryitems")), *this);
     FLibraryItemsMeta =
         std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
     FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
@@ -163,6 +166,7 @@ void TmodDataConnection::FreeApiObjects() {
     FTopics_Fast.reset();
     FKeywords.reset();
     FKeywordsMeta.reset();
+    FLibraryItemsCache.reset();
     FLibraryItemsEx.reset();
     FLibraryItems.reset();
     FLibraryItemsMeta.reset();

@@ -59,6 +59,7 @@ class TFxnKeywords;
 class TFxnKeywordsMeta;
 class TFxnLibraryItems;
 class TFxnLibraryItemsEx;
+class TFxnLibraryItemsCache;
 class TFxnStatus;
 class TFxnStatusCache;
 
@@ -126,7 +127,8 @@ public:
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
     // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnKeywords, TFxnKeywordsMeta,
-    // TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
+    // TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsCache,
+    // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
@@ -140,6 +142,7 @@ public:
     TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
     TFxnLibraryItems& LibraryItems() { return *FLibraryItems; }
     TFxnLibraryItemsEx& LibraryItemsEx() { return *FLibraryItemsEx; }
+    TFxnLibraryItemsCache& LibraryItemsCache() { return *FLibraryItemsCache; }
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnLibraryItems> FLibraryItems;
     std::unique_ptr<TFxnLibraryItemsEx> FLibraryItemsEx;
+    std::unique_ptr<TFxnLibraryItemsCache> FLibraryItemsCache;
     std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
     std::unique_ptr<TFxnStatus> FStatus;
     std::unique_ptr<TFxnStatusCache> FStatusCache;
