@@ -17,6 +17,9 @@
 #include "data/client/Fxn.Data.Status.h"
 #include "data/client/Fxn.Data.Styles.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsKeywords.h"
+#include "data/client/Fxn.Data.TopicsMeta.h"
+#include "data/client/Fxn.Data.TopicsProperties.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
@@ -140,9 +143,18 @@ void TmodDataConnection::CreateApiObjects() {
     FTopicsEx = std::make_unique<TFxnTopicsEx>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
     FTopics_Fast =
         std::make_unique<TFxnTopics_Fast>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
+    FTopicsMeta = std::make_unique<TFxnTopicsMeta>(&DoGetTable_API(QStringLiteral("topicsmeta")));
+    FTopicsProperties =
+        std::make_unique<TFxnTopicsProperties>(&DoGetTable_API(QStringLiteral("topicsproperties")),
+                                               &DoGetTable_API(QStringLiteral("topics")));
     FKeywords = std::make_unique<TFxnKeywords>(&DoGetTable_API(QStringLiteral("keywords")));
     FKeywordsMeta =
         std::make_unique<TFxnKeywordsMeta>(&DoGetTable_API(QStringLiteral("keywordsmeta")));
+    FTopicsKeywords = std::make_unique<TFxnTopicsKeywords>(
+        &DoGetTable_API(QStringLiteral("topics_keywords")),
+        &DoGetTable_API(QStringLiteral("topics")), &DoGetTable_API(QStringLiteral("keywords")));
+    FTopicsKeywordsEx = std::make_unique<TFxnTopicsKeywordsEx>(
+        &DoGetTable_API(QStringLiteral("topics_keywords")), *FTopicsKeywords, *FTopicsEx);
     FLibraryItems =
         std::make_unique<TFxnLibraryItems>(&DoGetTable_API(QStringLiteral("libraryitems")), *this);
     FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(
@@ -161,6 +173,10 @@ void TmodDataConnection::FreeApiObjects() {
     FProjectsEx.reset();
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();
+    FTopicsKeywordsEx.reset();
+    FTopicsKeywords.reset();
+    FTopicsProperties.reset();
+    FTopicsMeta.reset();
     FTopics.reset();
     FTopicsEx.reset();
     FTopics_Fast.reset();

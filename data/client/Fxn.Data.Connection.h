@@ -55,7 +55,11 @@ class TFxnStyles;
 class TFxnTopics;
 class TFxnTopicsEx;
 class TFxnTopics_Fast;
+class TFxnTopicsMeta;
+class TFxnTopicsProperties;
 class TFxnKeywords;
+class TFxnTopicsKeywords;
+class TFxnTopicsKeywordsEx;
 class TFxnKeywordsMeta;
 class TFxnLibraryItems;
 class TFxnLibraryItemsEx;
@@ -126,7 +130,8 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnKeywords, TFxnKeywordsMeta,
+    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnTopicsMeta, TFxnTopicsProperties,
+    // TFxnKeywords, TFxnKeywordsMeta, TFxnTopicsKeywords, TFxnTopicsKeywordsEx,
     // TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsCache,
     // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
@@ -138,8 +143,12 @@ public:
     TFxnTopics& Topics() { return *FTopics; }
     TFxnTopicsEx& TopicsEx() { return *FTopicsEx; }
     TFxnTopics_Fast& Topics_Fast() { return *FTopics_Fast; }
+    TFxnTopicsMeta& TopicsMeta() { return *FTopicsMeta; }
+    TFxnTopicsProperties& TopicsProperties() { return *FTopicsProperties; }
     TFxnKeywords& Keywords() { return *FKeywords; }
     TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
+    TFxnTopicsKeywords& TopicsKeywords() { return *FTopicsKeywords; }
+    TFxnTopicsKeywordsEx& TopicsKeywordsEx() { return *FTopicsKeywordsEx; }
     TFxnLibraryItems& LibraryItems() { return *FLibraryItems; }
     TFxnLibraryItemsEx& LibraryItemsEx() { return *FLibraryItemsEx; }
     TFxnLibraryItemsCache& LibraryItemsCache() { return *FLibraryItemsCache; }
@@ -201,8 +210,12 @@ private:
     std::unique_ptr<TFxnTopics> FTopics;
     std::unique_ptr<TFxnTopicsEx> FTopicsEx;
     std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
+    std::unique_ptr<TFxnTopicsMeta> FTopicsMeta;
+    std::unique_ptr<TFxnTopicsProperties> FTopicsProperties;
     std::unique_ptr<TFxnKeywords> FKeywords;
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
+    std::unique_ptr<TFxnTopicsKeywords> FTopicsKeywords;
+    std::unique_ptr<TFxnTopicsKeywordsEx> FTopicsKeywordsEx;
     std::unique_ptr<TFxnLibraryItems> FLibraryItems;
     std::unique_ptr<TFxnLibraryItemsEx> FLibraryItemsEx;
     std::unique_ptr<TFxnLibraryItemsCache> FLibraryItemsCache;
