@@ -9,11 +9,13 @@
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.KeywordsMeta.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Styles.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
@@ -132,6 +134,8 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
         &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    // The style templates need the open project's id and meta, so they follow them.
+    FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
     FTopics = std::make_unique<TFxnTopics>(&DoGetTable_API(QStringLiteral("topics")), *this);
     FTopicsEx = std::make_unique<TFxnTopicsEx>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
     FTopics_Fast =
@@ -143,6 +147,8 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnLibraryItems>(&DoGetTable_API(QStringLiteral("libraryitems")), *this);
     FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(
         &DoGetTable_API(QStringLiteral("libraryitems")), *FLibraryItems);
+    FLibraryItemsCache = std::make_unique<TFxnLibraryItemsCache>(
+        &DoGetTable_API(QStringLiteral("libraryitems")), *this);
     FLibraryItemsMeta =
         std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
     FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
@@ -160,9 +166,11 @@ void TmodDataConnection::FreeApiObjects() {
     FTopics_Fast.reset();
     FKeywords.reset();
     FKeywordsMeta.reset();
+    FLibraryItemsCache.reset();
     FLibraryItemsEx.reset();
     FLibraryItems.reset();
     FLibraryItemsMeta.reset();
+    FStyles.reset();
     FStatusCache.reset();
     FStatus.reset();
 }

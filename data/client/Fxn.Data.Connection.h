@@ -51,6 +51,7 @@ class TFxnProjectsEx;
 class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
+class TFxnStyles;
 class TFxnTopics;
 class TFxnTopicsEx;
 class TFxnTopics_Fast;
@@ -58,6 +59,7 @@ class TFxnKeywords;
 class TFxnKeywordsMeta;
 class TFxnLibraryItems;
 class TFxnLibraryItemsEx;
+class TFxnLibraryItemsCache;
 class TFxnStatus;
 class TFxnStatusCache;
 
@@ -124,13 +126,15 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnKeywords, TFxnKeywordsMeta, TFxnLibraryItems,
-    // TFxnLibraryItemsEx, TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
+    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnKeywords, TFxnKeywordsMeta,
+    // TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsCache,
+    // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
+    TFxnStyles& Styles() { return *FStyles; }
     TFxnTopics& Topics() { return *FTopics; }
     TFxnTopicsEx& TopicsEx() { return *FTopicsEx; }
     TFxnTopics_Fast& Topics_Fast() { return *FTopics_Fast; }
@@ -138,6 +142,7 @@ public:
     TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
     TFxnLibraryItems& LibraryItems() { return *FLibraryItems; }
     TFxnLibraryItemsEx& LibraryItemsEx() { return *FLibraryItemsEx; }
+    TFxnLibraryItemsCache& LibraryItemsCache() { return *FLibraryItemsCache; }
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
@@ -192,6 +197,7 @@ private:
     std::unique_ptr<TFxnProjectsEx> FProjectsEx;
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
+    std::unique_ptr<TFxnStyles> FStyles;
     std::unique_ptr<TFxnTopics> FTopics;
     std::unique_ptr<TFxnTopicsEx> FTopicsEx;
     std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
@@ -199,6 +205,7 @@ private:
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnLibraryItems> FLibraryItems;
     std::unique_ptr<TFxnLibraryItemsEx> FLibraryItemsEx;
+    std::unique_ptr<TFxnLibraryItemsCache> FLibraryItemsCache;
     std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
     std::unique_ptr<TFxnStatus> FStatus;
     std::unique_ptr<TFxnStatusCache> FStatusCache;
