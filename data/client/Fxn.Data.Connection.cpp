@@ -17,6 +17,7 @@
 #include "data/client/Fxn.Data.Status.h"
 #include "data/client/Fxn.Data.Styles.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsContent.h"
 #include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "data/client/Fxn.Data.TopicsMeta.h"
 #include "data/client/Fxn.Data.TopicsProperties.h"
@@ -141,6 +142,8 @@ void TmodDataConnection::CreateApiObjects() {
     FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
     FTopics = std::make_unique<TFxnTopics>(&DoGetTable_API(QStringLiteral("topics")), *this);
     FTopicsEx = std::make_unique<TFxnTopicsEx>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
+    FTopicsContent =
+        std::make_unique<TFxnTopicsContent>(&DoGetTable_API(QStringLiteral("topics")), *this);
     FTopics_Fast =
         std::make_unique<TFxnTopics_Fast>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
     FTopicsMeta = std::make_unique<TFxnTopicsMeta>(&DoGetTable_API(QStringLiteral("topicsmeta")));
@@ -180,6 +183,7 @@ void TmodDataConnection::FreeApiObjects() {
     FTopics.reset();
     FTopicsEx.reset();
     FTopics_Fast.reset();
+    FTopicsContent.reset();
     FKeywords.reset();
     FKeywordsMeta.reset();
     FLibraryItemsCache.reset();
@@ -345,7 +349,7 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
 }
 
 void TmodDataConnection::ApplyUpdates() {
-    // The table changes first, then the staged library-item contents.
+    // The table changes first, then the staged library-item contents, then the topic contents.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
     const std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
@@ -361,6 +365,7 @@ void TmodDataConnection::ApplyUpdates() {
                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
     }
     FLibraryItems->_ApplyUpdates();
+    FTopicsContent->_ApplyUpdates();
 }
 
 bool TmodDataConnection::HasPendingChanges() const {

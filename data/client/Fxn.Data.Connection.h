@@ -54,6 +54,7 @@ class TFxnLibraryItemsMeta;
 class TFxnStyles;
 class TFxnTopics;
 class TFxnTopicsEx;
+class TFxnTopicsContent;
 class TFxnTopics_Fast;
 class TFxnTopicsMeta;
 class TFxnTopicsProperties;
@@ -130,9 +131,9 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnTopicsMeta, TFxnTopicsProperties,
-    // TFxnKeywords, TFxnKeywordsMeta, TFxnTopicsKeywords, TFxnTopicsKeywordsEx,
-    // TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsCache,
+    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopicsContent, TFxnTopics_Fast, TFxnTopicsMeta,
+    // TFxnTopicsProperties, TFxnKeywords, TFxnKeywordsMeta, TFxnTopicsKeywords,
+    // TFxnTopicsKeywordsEx, TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsCache,
     // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
@@ -142,6 +143,7 @@ public:
     TFxnStyles& Styles() { return *FStyles; }
     TFxnTopics& Topics() { return *FTopics; }
     TFxnTopicsEx& TopicsEx() { return *FTopicsEx; }
+    TFxnTopicsContent& TopicsContent() { return *FTopicsContent; }
     TFxnTopics_Fast& Topics_Fast() { return *FTopics_Fast; }
     TFxnTopicsMeta& TopicsMeta() { return *FTopicsMeta; }
     TFxnTopicsProperties& TopicsProperties() { return *FTopicsProperties; }
@@ -209,6 +211,7 @@ private:
     std::unique_ptr<TFxnStyles> FStyles;
     std::unique_ptr<TFxnTopics> FTopics;
     std::unique_ptr<TFxnTopicsEx> FTopicsEx;
+    std::unique_ptr<TFxnTopicsContent> FTopicsContent;
     std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
     std::unique_ptr<TFxnTopicsMeta> FTopicsMeta;
     std::unique_ptr<TFxnTopicsProperties> FTopicsProperties;
