@@ -12,6 +12,7 @@
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsContent.h"
 
 using namespace fxn;
@@ -466,7 +467,9 @@ TEST_F(Projects, StagedContentsTravelWithTheSaveAndGoWithAClose) {
     QBuffer topicBytes;
     topicBytes.setData(QByteArray("topic bytes"));
     topicBytes.open(QIODevice::ReadOnly);
-    contents.SetTopicContent(root, &topicBytes);
+    connection->Topics().SetTopicContent(root, &topicBytes);
+    EXPECT_TRUE(contents.HasPendingContent(root));
+    EXPECT_FALSE(connection->Topics().GetTopicContent(QStringLiteral("NOSUCHTOPIC")));
     projects->SaveProject();
     EXPECT_EQ(contents.PendingCount(), 0);
     ASSERT_TRUE(library.SetItemContentFromBytes(dropped, QByteArray("never sent")));
@@ -484,7 +487,7 @@ TEST_F(Projects, StagedContentsTravelWithTheSaveAndGoWithAClose) {
     // The second item's row went with the first save; its content, staged after it, never did.
     const std::unique_ptr<QBuffer> gone = library.GetItemContent(dropped);
     EXPECT_TRUE(!gone || gone->readAll().isEmpty());
-    const std::unique_ptr<QBuffer> topic = contents.GetTopicContent(root);
+    const std::unique_ptr<QBuffer> topic = connection->Topics().GetTopicContent(root);
     ASSERT_TRUE(topic);
     EXPECT_EQ(topic->readAll(), QByteArray("topic bytes"));
 }
