@@ -9,12 +9,18 @@
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.KeywordsMeta.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Styles.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsContent.h"
+#include "data/client/Fxn.Data.TopicsKeywords.h"
+#include "data/client/Fxn.Data.TopicsMeta.h"
+#include "data/client/Fxn.Data.TopicsProperties.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
@@ -132,17 +138,32 @@ void TmodDataConnection::CreateApiObjects() {
         std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
         &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    // The style templates need the open project's id and meta, so they follow them.
+    FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
     FTopics = std::make_unique<TFxnTopics>(&DoGetTable_API(QStringLiteral("topics")), *this);
     FTopicsEx = std::make_unique<TFxnTopicsEx>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
+    FTopicsContent =
+        std::make_unique<TFxnTopicsContent>(&DoGetTable_API(QStringLiteral("topics")), *this);
     FTopics_Fast =
         std::make_unique<TFxnTopics_Fast>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
+    FTopicsMeta = std::make_unique<TFxnTopicsMeta>(&DoGetTable_API(QStringLiteral("topicsmeta")));
+    FTopicsProperties =
+        std::make_unique<TFxnTopicsProperties>(&DoGetTable_API(QStringLiteral("topicsproperties")),
+                                               &DoGetTable_API(QStringLiteral("topics")));
     FKeywords = std::make_unique<TFxnKeywords>(&DoGetTable_API(QStringLiteral("keywords")));
     FKeywordsMeta =
         std::make_unique<TFxnKeywordsMeta>(&DoGetTable_API(QStringLiteral("keywordsmeta")));
+    FTopicsKeywords = std::make_unique<TFxnTopicsKeywords>(
+        &DoGetTable_API(QStringLiteral("topics_keywords")),
+        &DoGetTable_API(QStringLiteral("topics")), &DoGetTable_API(QStringLiteral("keywords")));
+    FTopicsKeywordsEx = std::make_unique<TFxnTopicsKeywordsEx>(
+        &DoGetTable_API(QStringLiteral("topics_keywords")), *FTopicsKeywords, *FTopicsEx);
     FLibraryItems =
         std::make_unique<TFxnLibraryItems>(&DoGetTable_API(QStringLiteral("libraryitems")), *this);
     FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(
         &DoGetTable_API(QStringLiteral("libraryitems")), *FLibraryItems);
+    FLibraryItemsCache = std::make_unique<TFxnLibraryItemsCache>(
+        &DoGetTable_API(QStringLiteral("libraryitems")), *this);
     FLibraryItemsMeta =
         std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
     FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
@@ -155,14 +176,21 @@ void TmodDataConnection::FreeApiObjects() {
     FProjectsEx.reset();
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();
+    FTopicsKeywordsEx.reset();
+    FTopicsKeywords.reset();
+    FTopicsProperties.reset();
+    FTopicsMeta.reset();
     FTopics.reset();
     FTopicsEx.reset();
     FTopics_Fast.reset();
+    FTopicsContent.reset();
     FKeywords.reset();
     FKeywordsMeta.reset();
+    FLibraryItemsCache.reset();
     FLibraryItemsEx.reset();
     FLibraryItems.reset();
     FLibraryItemsMeta.reset();
+    FStyles.reset();
     FStatusCache.reset();
     FStatus.reset();
 }
@@ -321,7 +349,7 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
 }
 
 void TmodDataConnection::ApplyUpdates() {
-    // The table changes first, then the staged library-item contents.
+    // The table changes first, then the staged library-item contents, then the topic contents.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
     const std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
@@ -337,6 +365,7 @@ void TmodDataConnection::ApplyUpdates() {
                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
     }
     FLibraryItems->_ApplyUpdates();
+    FTopicsContent->_ApplyUpdates();
 }
 
 bool TmodDataConnection::HasPendingChanges() const {

@@ -51,13 +51,20 @@ class TFxnProjectsEx;
 class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
+class TFxnStyles;
 class TFxnTopics;
 class TFxnTopicsEx;
+class TFxnTopicsContent;
 class TFxnTopics_Fast;
+class TFxnTopicsMeta;
+class TFxnTopicsProperties;
 class TFxnKeywords;
+class TFxnTopicsKeywords;
+class TFxnTopicsKeywordsEx;
 class TFxnKeywordsMeta;
 class TFxnLibraryItems;
 class TFxnLibraryItemsEx;
+class TFxnLibraryItemsCache;
 class TFxnStatus;
 class TFxnStatusCache;
 
@@ -124,20 +131,29 @@ public:
 
     // The process-wide API objects made by this module (created in this order after the tables:
     // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnTopics, TFxnTopicsEx, TFxnTopics_Fast, TFxnKeywords, TFxnKeywordsMeta, TFxnLibraryItems,
-    // TFxnLibraryItemsEx, TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
+    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopicsContent, TFxnTopics_Fast, TFxnTopicsMeta,
+    // TFxnTopicsProperties, TFxnKeywords, TFxnKeywordsMeta, TFxnTopicsKeywords,
+    // TFxnTopicsKeywordsEx, TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsCache,
+    // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
+    TFxnStyles& Styles() { return *FStyles; }
     TFxnTopics& Topics() { return *FTopics; }
     TFxnTopicsEx& TopicsEx() { return *FTopicsEx; }
+    TFxnTopicsContent& TopicsContent() { return *FTopicsContent; }
     TFxnTopics_Fast& Topics_Fast() { return *FTopics_Fast; }
+    TFxnTopicsMeta& TopicsMeta() { return *FTopicsMeta; }
+    TFxnTopicsProperties& TopicsProperties() { return *FTopicsProperties; }
     TFxnKeywords& Keywords() { return *FKeywords; }
     TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
+    TFxnTopicsKeywords& TopicsKeywords() { return *FTopicsKeywords; }
+    TFxnTopicsKeywordsEx& TopicsKeywordsEx() { return *FTopicsKeywordsEx; }
     TFxnLibraryItems& LibraryItems() { return *FLibraryItems; }
     TFxnLibraryItemsEx& LibraryItemsEx() { return *FLibraryItemsEx; }
+    TFxnLibraryItemsCache& LibraryItemsCache() { return *FLibraryItemsCache; }
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
@@ -192,13 +208,20 @@ private:
     std::unique_ptr<TFxnProjectsEx> FProjectsEx;
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
+    std::unique_ptr<TFxnStyles> FStyles;
     std::unique_ptr<TFxnTopics> FTopics;
     std::unique_ptr<TFxnTopicsEx> FTopicsEx;
+    std::unique_ptr<TFxnTopicsContent> FTopicsContent;
     std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
+    std::unique_ptr<TFxnTopicsMeta> FTopicsMeta;
+    std::unique_ptr<TFxnTopicsProperties> FTopicsProperties;
     std::unique_ptr<TFxnKeywords> FKeywords;
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
+    std::unique_ptr<TFxnTopicsKeywords> FTopicsKeywords;
+    std::unique_ptr<TFxnTopicsKeywordsEx> FTopicsKeywordsEx;
     std::unique_ptr<TFxnLibraryItems> FLibraryItems;
     std::unique_ptr<TFxnLibraryItemsEx> FLibraryItemsEx;
+    std::unique_ptr<TFxnLibraryItemsCache> FLibraryItemsCache;
     std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
     std::unique_ptr<TFxnStatus> FStatus;
     std::unique_ptr<TFxnStatusCache> FStatusCache;

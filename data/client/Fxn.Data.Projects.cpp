@@ -3,6 +3,7 @@
 
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsContent.h"
 
 #include <QFileInfo>
 
@@ -172,6 +173,7 @@ void TFxnProjects::CloseProject() {
         SetProjectNeverSaved(true);
         // Staged contents that were never sent go with the project.
         FConnection.LibraryItems()._CancelUpdates();
+        FConnection.TopicsContent()._CancelUpdates();
     } catch (...) {
         FSvcEvents->OnAfterProjectClose().Invoke();
         throw;

@@ -12,6 +12,7 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.TopicsContent.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
@@ -985,6 +986,24 @@ int TFxnTopics::GenerateUniqueHelpContext(int aBaseHelpContext,
 }
 
 // ---- content views ------------------------------------------------------------------------------
+
+std::unique_ptr<QBuffer> TFxnTopics::GetTopicContent(const QString& aTopicId) {
+    if (!FDataTable || !FDataTable->Active()) return nullptr;
+    bool found = false;
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicContent(\"%s\")"), {aTopicId},
+               [&] { found = Locate(aTopicId); });
+    if (!found) return nullptr;
+    std::unique_ptr<QBuffer> content = FConnection.TopicsContent().GetTopicContent(aTopicId);
+    if (content) content->seek(0);
+    return content;
+}
+
+void TFxnTopics::SetTopicContent(const QString& aTopicId, QIODevice* aContentStream) {
+    if (!FDataTable || !FDataTable->Active()) return;
+    RunGuarded(QStringLiteral("TFxnTopics.SetTopicContent(\"%s\", STREAM)"), {aTopicId}, [&] {
+        if (Locate(aTopicId)) FConnection.TopicsContent().SetTopicContent(aTopicId, aContentStream);
+    });
+}
 
 QString TFxnTopics::GetTopicContentAsHtml(const QString& aTopicId) {
     const auto& piece = FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart;

@@ -28,8 +28,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+#include <QBuffer>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -176,6 +178,12 @@ public:
     int GenerateUniqueHelpContext(int aBaseHelpContext, const QStringList& aFilteredTopics);
 
     // Content views of the running build.
+    // The topic's content in the native document stream form: the staged copy when there is one,
+    // else the server's; a new stream at position 0, or none when the topic does not exist or no
+    // project is open.
+    std::unique_ptr<QBuffer> GetTopicContent(const QString& aTopicId);
+    // Stages a copy of the stream's content for the next save, when the topic exists.
+    void SetTopicContent(const QString& aTopicId, QIODevice* aContentStream);
     QString GetTopicContentAsHtml(const QString& aTopicId);
     QString GetTopicContentAsMarkdown(const QString& aTopicId);
 

@@ -12,6 +12,8 @@
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsContent.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -450,9 +452,9 @@ TEST_F(Projects, TheEndOfTheConnectionReleasesAnOpenProject) {
 }
 }  // namespace
 
-// A save sends the staged library-item contents after the table changes; a close without a save
-// drops them.
-TEST_F(Projects, StagedLibraryContentsTravelWithTheSaveAndGoWithAClose) {
+// A save sends the staged library-item and topic contents after the table changes; a close
+// without a save drops them.
+TEST_F(Projects, StagedContentsTravelWithTheSaveAndGoWithAClose) {
     const QString file = path("library.fxn");
     ASSERT_FALSE(projects->NewProject(file).isEmpty());
     TFxnLibraryItems& library = connection->LibraryItems();
@@ -460,9 +462,23 @@ TEST_F(Projects, StagedLibraryContentsTravelWithTheSaveAndGoWithAClose) {
     const QString dropped = library.CreateItem();
     ASSERT_FALSE(saved.isEmpty());
     ASSERT_TRUE(library.SetItemContentFromBytes(saved, QByteArray("kept bytes")));
+    TFxnTopicsContent& contents = connection->TopicsContent();
+    const QString root = QString::fromLatin1(kFxnRootTopicId);
+    QBuffer topicBytes;
+    topicBytes.setData(QByteArray("topic bytes"));
+    topicBytes.open(QIODevice::ReadOnly);
+    connection->Topics().SetTopicContent(root, &topicBytes);
+    EXPECT_TRUE(contents.HasPendingContent(root));
+    EXPECT_FALSE(connection->Topics().GetTopicContent(QStringLiteral("NOSUCHTOPIC")));
     projects->SaveProject();
+    EXPECT_EQ(contents.PendingCount(), 0);
     ASSERT_TRUE(library.SetItemContentFromBytes(dropped, QByteArray("never sent")));
+    QBuffer laterBytes;
+    laterBytes.setData(QByteArray("later bytes"));
+    laterBytes.open(QIODevice::ReadOnly);
+    contents.SetTopicContent(root, &laterBytes);
     projects->CloseProject();
+    EXPECT_EQ(contents.PendingCount(), 0);
 
     ASSERT_FALSE(projects->OpenProject(file, false).isEmpty());
     const std::unique_ptr<QBuffer> kept = library.GetItemContent(saved);
@@ -471,4 +487,7 @@ TEST_F(Projects, StagedLibraryContentsTravelWithTheSaveAndGoWithAClose) {
     // The second item's row went with the first save; its content, staged after it, never did.
     const std::unique_ptr<QBuffer> gone = library.GetItemContent(dropped);
     EXPECT_TRUE(!gone || gone->readAll().isEmpty());
+    const std::unique_ptr<QBuffer> topic = connection->Topics().GetTopicContent(root);
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(topic->readAll(), QByteArray("topic bytes"));
 }

@@ -1,0 +1,236 @@
+// The library item cache: records of library items for the user interface, unique captions.
+#include "data/client/Fxn.Data.LibraryItemsCache.h"
+
+#include <algorithm>
+#include <set>
+#include <QSet>
+
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/u_Fxn_Utils.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.LibraryItemsEx.h"
+#include "data/client/Fxn.Data.Meta.h"
+#include "platform/container/Container.h"
+
+namespace fxn {
+
+namespace {
+
+const QString kId = QStringLiteral("idlibraryitems");
+const QString kCaption = QStringLiteral("caption");
+const QString kUrlLink = QStringLiteral("urllink");
+const QString kUrlFile = QStringLiteral("urlfile");
+const QString kKind = QStringLiteral("kind");
+const QString kSource = QStringLiteral("source");
+
+QString fmt(const char* aMethod, const char* anArgs) {
+    return QStringLiteral("TFxnLibraryItemsCache.") + QLatin1String(aMethod) + QLatin1Char('(') +
+           QLatin1String(anArgs) + QLatin1Char(')');
+}
+
+int intValue(const QVariant& v, int aDefault) {
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    return v.isNull() || !ok ? aDefault : i;
+}
+
+// ASCII letters lowered, every other character kept.
+QString asciiLower(const QString& s) {
+    QString out = s;
+    for (QChar& ch : out)
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+    return out;
+}
+
+}  // namespace
+
+TFxnLibraryItemsCache::TFxnLibraryItemsCache(dataset::TDAMemTable* aDataTable,
+                                             TmodDataConnection& aConnection)
+    : TFxnFuncBase(aDataTable), FConnection(aConnection) {
+    FSvcEvents = &container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    FOnDeletionNeeded = FSvcEvents->OnLibraryItemCacheDeletionNeeded().Add(
+        [this](const QStringList& ids) { RemoveItemsFromCache(ids); });
+    FOnInvalidationNeeded = FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Add(
+        [this](const QStringList& ids) { RefreshItemsInCache(ids); });
+    FOnBeforeProjectClose = FSvcEvents->OnBeforeProjectClose().Add([this] { ClearCache(); });
+}
+
+TFxnLibraryItemsCache::~TFxnLibraryItemsCache() {
+    FSvcEvents->OnLibraryItemCacheDeletionNeeded().Remove(FOnDeletionNeeded);
+    FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Remove(FOnInvalidationNeeded);
+    FSvcEvents->OnBeforeProjectClose().Remove(FOnBeforeProjectClose);
+}
+
+const TFxnLibraryItemsCacheInfo* TFxnLibraryItemsCache::GetItemFromCache(
+    const QString& anItemId) const {
+    const auto it = FCacheData.find(anItemId);
+    return it == FCacheData.end() ? nullptr : it->second.get();
+}
+
+void TFxnLibraryItemsCache::ClearCache() {
+    FCacheData.clear();
+}
+
+int TFxnLibraryItemsCache::CaptionFieldSize() const {
+    if (FDataTable) {
+        const dataset::TableDef& table = FDataTable->Table();
+        const int i = table.IndexOf(kCaption);
+        if (i >= 0 && table.fields[static_cast<std::size_t>(i)].size > 0)
+            return table.fields[static_cast<std::size_t>(i)].size;
+    }
+    return kFxnLibCaptionSize;
+}
+
+QString TFxnLibraryItemsCache::GenerateUniqueCaption(const QString& aBaseCaption,
+                                                     const QStringList& aFilteredItems) {
+    const int size = CaptionFieldSize();
+    QString base = aBaseCaption.trimmed().isEmpty() ? FxnTr("NewItem") : aBaseCaption;
+    base = TFxnLibraryItemsEx::FilterCaptionString(base).left(size);
+
+    std::set<QString> taken;
+    for (const auto& [id, info] : FCacheData)
+        if (!aFilteredItems.contains(id)) taken.insert(asciiLower(info->Caption));
+    RunGuarded(fmt("GenerateUniqueCaption", "\"%s\", LIST"), {aBaseCaption}, [&] {
+        FDataTable->SetFiltered(false);
+        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+            if (!aFilteredItems.contains(FDataTable->Value(kId).toString()))
+                taken.insert(asciiLower(FDataTable->Value(kCaption).toString()));
+    });
+
+    QString candidate = base;
+    qint64 counter = std::max(GetTrailingNumber(base), 0);
+    while (taken.count(asciiLower(candidate))) {
+        ++counter;
+        const QString digits = QString::number(counter);
+        candidate = base.left(size - static_cast<int>(digits.size())) + digits;
+    }
+    return candidate;
+}
+
+void TFxnLibraryItemsCache::RefreshItemsInCache(const QStringList& anItemIds) {
+    QSet<QString> wanted;
+    for (const QString& id : anItemIds) wanted.insert(id.toLower());
+    RunGuarded(fmt("RefreshItemsInCache", "LIST"), {}, [&] {
+        for (const TFxnLibraryItemsInfo& item : FConnection.LibraryItems().GetItemList({}))
+            if (wanted.isEmpty() || wanted.contains(item.Id.toLower())) RefreshItemInCache(item.Id);
+    });
+}
+
+void TFxnLibraryItemsCache::RefreshItemInCache(const QString& anItemId) {
+    QString id, caption;
+    bool captionChanged = false;
+    RunGuarded(fmt("RefreshItemInCache", "\"%s\""), {anItemId}, [&] {
+        if (anItemId.isEmpty()) return;
+        FDataTable->SetFiltered(false);
+        if (!FDataTable->Locate(kId, {anItemId}, {.CaseInsensitive = true})) return;
+        // Everything the record needs from the row is read before other objects move the cursor.
+        id = FDataTable->Value(kId).toString();
+        caption = FDataTable->Value(kCaption).toString();
+        const int kind = intValue(FDataTable->Value(kKind), -1);
+        const int source = intValue(FDataTable->Value(kSource), -1);
+        const QString urlFile = FDataTable->Value(kUrlFile).toString();
+        const QString urlLink = FDataTable->Value(kUrlLink).toString();
+
+        int width = 0, height = 0;
+        if (kind == kFxnLibKindMovie) {
+            TFxnLibraryItemsMeta& meta = FConnection.LibraryItemsMeta();
+            width = meta.GetItemMetaIntValue(id, QStringLiteral("width"), kDefaultMovieWidth);
+            height = meta.GetItemMetaIntValue(id, QStringLiteral("height"), kDefaultMovieHeight);
+        }
+
+        const char* kindName = nullptr;
+        QString description;
+        const QString sourceLine = QStringLiteral("%1: %2").arg(
+            FxnTr("Source"), source == kFxnLibSourceIncluded ? FxnTr("Included file")
+                             : source == kFxnLibSourceFile   ? urlFile
+                                                             : urlLink);
+        switch (kind) {
+            case kFxnLibKindPicture:
+                kindName = "Picture";
+                description = sourceLine;
+                break;
+            case kFxnLibKindImageMap:
+                kindName = "Image Map";
+                description = sourceLine;
+                break;
+            case kFxnLibKindMovie:
+                kindName = "Movie";
+                description = sourceLine;
+                break;
+            case kFxnLibKindDocument:
+                kindName = "Document";
+                description = sourceLine;
+                break;
+            case kFxnLibKindHtmlCode:
+                kindName = "HTML Code";
+                if (source == kFxnLibSourceIncluded) {
+                    description = FConnection.LibraryItems().GetItemContentAsText(id);
+                    if (description.size() > kHtmlHintLength)
+                        description = description.left(kHtmlHintLength) + QStringLiteral("...");
+                } else {
+                    description = sourceLine;
+                }
+                break;
+            case kFxnLibKindVariable:
+                kindName = "Variable";
+                description = FConnection.LibraryItems().GetItemContentAsText(id);
+                break;
+            case kFxnLibKindSystemVariable:
+                // The library items answer a system variable's current value as its text.
+                kindName = "System Variable";
+                description = FConnection.LibraryItems().GetItemContentAsText(id);
+                break;
+            case kFxnLibKindSnippet:
+                kindName = "Snippet";
+                description = sourceLine;
+                break;
+            case kFxnLibKindBarcode:
+                kindName = "Barcode";
+                description = sourceLine;
+                break;
+            case kFxnLibKindCounter:
+                kindName = "Counter";
+                break;
+            default:
+                break;
+        }
+
+        // The record is taken only now: the calls above may show a message to the user, and
+        // whatever runs meanwhile finds the cache as it was.
+        std::unique_ptr<TFxnLibraryItemsCacheInfo>& slot = FCacheData[id];
+        if (!slot) slot = std::make_unique<TFxnLibraryItemsCacheInfo>();
+        TFxnLibraryItemsCacheInfo& info = *slot;
+        const QString previousCaption = info.Caption;
+        info.Id = id;
+        info.Caption = caption;
+        info.Kind = kind;
+        info.Source = source;
+        if (kind == kFxnLibKindMovie) {
+            info.Width = width;
+            info.Height = height;
+        }
+        info.HintTitle = caption;
+        if (kindName) {
+            info.HintTitle = QStringLiteral("%1  (%2)").arg(caption, FxnTr(kindName));
+            info.HintDescription = description;
+        }
+        captionChanged = caption != previousCaption;
+    });
+    if (captionChanged) FSvcEvents->OnLibraryItemCaptionChanged().Invoke(id, caption);
+}
+
+void TFxnLibraryItemsCache::RemoveItemsFromCache(const QStringList& anItemIds) {
+    QStringList ids = anItemIds;
+    if (ids.isEmpty()) {
+        RunGuarded(fmt("RemoveItemsFromCache", "LIST"), {}, [&] {
+            FDataTable->SetFiltered(false);
+            for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+                ids << FDataTable->Value(kId).toString();
+        });
+    }
+    for (const QString& id : ids) FCacheData.erase(id);
+}
+
+}  // namespace fxn

@@ -1,0 +1,88 @@
+// Pending topic contents: read from the store or the server, written into the store, sent on save.
+#include "data/client/Fxn.Data.TopicsContent.h"
+
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "platform/container/Container.h"
+#include "platform/container/Exception.h"
+
+namespace fxn {
+
+namespace {
+
+QString messageOf(const std::exception& e) {
+    if (const auto* fe = dynamic_cast<const Exception*>(&e)) return fe->Message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+TFxnTopicsContent::TFxnTopicsContent(dataset::TDAMemTable* aDataTable,
+                                     TmodDataConnection& aConnection)
+    : TFxnFuncBase(aDataTable), FConnection(aConnection) {
+    FSvcUserNotification =
+        &container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>();
+}
+
+TFxnTopicsContent::~TFxnTopicsContent() = default;
+
+bool TFxnTopicsContent::IsServerMode() const {
+    return FConnection.IsServerMode();
+}
+
+std::unique_ptr<QBuffer> TFxnTopicsContent::GetTopicContent(const QString& aTopicId,
+                                                            bool* oFetchFailed) {
+    if (oFetchFailed) *oFetchFailed = false;
+    auto result = std::make_unique<QBuffer>();
+    result->open(QIODevice::ReadWrite);
+    auto pending = FLocalData.find(aTopicId);
+    if (pending != FLocalData.end()) {
+        result->write(pending->second);
+    } else {
+        // Fetched content is not kept: every read of a topic without pending content asks.
+        try {
+            const QByteArray content = FConnection.ServiceFxn5().GetTopicContent(aTopicId);
+            if (!content.isEmpty()) result->write(content);
+        } catch (const std::exception& e) {
+            if (oFetchFailed) *oFetchFailed = true;
+            result->buffer().clear();
+            QString text = FxnTr(
+                "An error occurred while fetching the topic content from the project file. Make "
+                "sure this is a valid Folionix project: %s");
+            FSvcUserNotification->NotifyUser(text.replace(QLatin1String("%s"), messageOf(e)),
+                                             TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+        }
+    }
+    result->seek(0);
+    return result;
+}
+
+void TFxnTopicsContent::SetTopicContent(const QString& aTopicId, QIODevice* aContentStream) {
+    if (!aContentStream) return;
+    if (!aContentStream->isOpen() || !aContentStream->isReadable())
+        throw Exception(
+            QStringLiteral("The content stream of the topic \"%1\" cannot be read.").arg(aTopicId));
+    if (!aContentStream->isSequential()) aContentStream->seek(0);
+    // Read everything first, so that a failing read leaves an earlier pending copy whole.
+    QByteArray content = aContentStream->readAll();
+    FLocalData[aTopicId] = std::move(content);
+    if (IsServerMode()) _ApplyUpdates();
+}
+
+void TFxnTopicsContent::DeleteItem(const QString& aTopicId) {
+    FLocalData.erase(aTopicId);
+    if (IsServerMode()) _ApplyUpdates();
+}
+
+void TFxnTopicsContent::_ApplyUpdates() {
+    for (const auto& [id, content] : FLocalData)
+        FConnection.ServiceFxn5().SetTopicContent(id, content);
+    FLocalData.clear();
+}
+
+void TFxnTopicsContent::_CancelUpdates() {
+    FLocalData.clear();
+}
+
+}  // namespace fxn
