@@ -5,6 +5,11 @@
 #include <QFileInfo>
 
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
+#include "data/client/Fxn.Data.Builds.h"
+#include "data/client/Fxn.Data.BuildsEx.h"
+#include "data/client/Fxn.Data.BuildsMeta.h"
+#include "data/client/Fxn.Data.BuildsStatus.h"
+#include "data/client/Fxn.Data.BuildsTags.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.KeywordsMeta.h"
@@ -16,6 +21,7 @@
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "data/client/Fxn.Data.Styles.h"
+#include "data/client/Fxn.Data.Tags.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsContent.h"
 #include "data/client/Fxn.Data.TopicsKeywords.h"
@@ -25,6 +31,7 @@
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
 #include "platform/container/Container.h"
+#include "templates/u_Cli_Templates.h"
 
 namespace fxn {
 
@@ -129,70 +136,116 @@ void TmodDataConnection::SetupDataTables() {
     }
 }
 
+namespace {
+// The builds reach the template catalogue through this face.
+class TFxnBuildTemplates : public IFxnBuildTemplateCatalogue {
+public:
+    explicit TFxnBuildTemplates(TFxnTemplates& aTemplates) : FTemplates(aTemplates) {}
+    TFxnTemplateInfo GetDefaultTemplateFor(const QString& aTemplateKind) override {
+        return FTemplates.GetDefaultTemplateFor(aTemplateKind);
+    }
+    TFxnTemplateInfo GetTemplateFromName(const QString& aTemplateName,
+                                         const QString& aTemplateKind) override {
+        return FTemplates.GetTemplateFromName(aTemplateName, aTemplateKind);
+    }
+
+private:
+    TFxnTemplates& FTemplates;
+};
+}  // namespace
+
+// In the specified order, except where an object takes another one that the order would make
+// later: the tag and status tests of the builds exist before the derived topic queries that use
+// them, and the topics class before the status test. Freed in the reverse order.
 void TmodDataConnection::CreateApiObjects() {
-    FMeta = std::make_unique<TFxnMeta>(&DoGetTable_API(QStringLiteral("fxnmeta")));
-    FProjects = std::make_unique<TFxnProjects>(&DoGetTable_API(QStringLiteral("projects")), *this);
-    FProjectsEx =
-        std::make_unique<TFxnProjectsEx>(&DoGetTable_API(QStringLiteral("projects")), *FProjects);
-    FProjectsMeta =
-        std::make_unique<TFxnProjectsMeta>(&DoGetTable_API(QStringLiteral("projectsmeta")));
-    FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(
-        &DoGetTable_API(QStringLiteral("projectsmeta")), *FProjects);
+    auto api = [this](const char* aName) { return &DoGetTable_API(QLatin1String(aName)); };
+    FMeta = std::make_unique<TFxnMeta>(api("fxnmeta"));
+    FProjects = std::make_unique<TFxnProjects>(api("projects"), *this);
+    FProjectsEx = std::make_unique<TFxnProjectsEx>(api("projects"), *FProjects);
+    FProjectsMeta = std::make_unique<TFxnProjectsMeta>(api("projectsmeta"));
+    FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(api("projectsmeta"), *FProjects);
     // The style templates need the open project's id and meta, so they follow them.
     FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
-    FTopics = std::make_unique<TFxnTopics>(&DoGetTable_API(QStringLiteral("topics")), *this);
-    FTopicsEx = std::make_unique<TFxnTopicsEx>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
-    FTopicsContent =
-        std::make_unique<TFxnTopicsContent>(&DoGetTable_API(QStringLiteral("topics")), *this);
-    FTopics_Fast =
-        std::make_unique<TFxnTopics_Fast>(&DoGetTable_API(QStringLiteral("topics")), *FTopics);
-    FTopicsMeta = std::make_unique<TFxnTopicsMeta>(&DoGetTable_API(QStringLiteral("topicsmeta")));
+    FTemplates = std::make_unique<TFxnTemplates>();
+    FTemplatesEx = std::make_unique<TFxnTemplatesEx>(*FTemplates);
+    TFxnTemplates::SetGlobal(FTemplates.get());
+    TFxnTemplatesEx::SetGlobal(FTemplatesEx.get());
+    FBuildTemplates = std::make_unique<TFxnBuildTemplates>(*FTemplates);
+    FBuilds = std::make_unique<TFxnBuilds>(api("builds"));
+    FBuildsMeta = std::make_unique<TFxnBuildsMeta>(api("buildsmeta"));
+    FBuildsMetaEx = std::make_unique<TFxnBuildsMetaEx>(api("buildsmeta"), *FBuildsMeta,
+                                                       *FProjectsMetaEx, *FProjectsEx);
+    FBuildsStatus =
+        std::make_unique<TFxnBuildsStatus>(api("builds_status"), api("builds"), api("status"));
+    FBuildsTags = std::make_unique<TFxnBuildsTags>(api("builds_tags"), api("builds"), api("tags"));
+    FTags = std::make_unique<TFxnTags>(api("tags"), api("topics_tags"), api("builds_tags"));
+    FTopicsTags = std::make_unique<TFxnTopicsTags>(api("topics_tags"), api("topics"), api("tags"));
+    FBuildsTagsEx =
+        std::make_unique<TFxnBuildsTagsEx>(*FTags, *FTopicsTags, *FBuildsTags, *FBuilds);
+    FBuildsEx =
+        std::make_unique<TFxnBuildsEx>(api("builds"), *FBuilds, *FBuildsMeta, *FBuildsStatus,
+                                       *FBuildsTags, *FProjects, FBuildTemplates.get());
+    FTopics = std::make_unique<TFxnTopics>(api("topics"), *this);
+    FBuildsStatusEx = std::make_unique<TFxnBuildsStatusEx>(*FBuildsStatus, *FTopics);
+    FTopicsEx = std::make_unique<TFxnTopicsEx>(api("topics"), *FTopics, FBuildsTagsEx.get(),
+                                               FBuildsStatusEx.get());
+    FTopicsContent = std::make_unique<TFxnTopicsContent>(api("topics"), *this);
+    FTopics_Fast = std::make_unique<TFxnTopics_Fast>(api("topics"), *FTopics);
+    FTopicsMeta = std::make_unique<TFxnTopicsMeta>(api("topicsmeta"));
     FTopicsProperties =
-        std::make_unique<TFxnTopicsProperties>(&DoGetTable_API(QStringLiteral("topicsproperties")),
-                                               &DoGetTable_API(QStringLiteral("topics")));
-    FKeywords = std::make_unique<TFxnKeywords>(&DoGetTable_API(QStringLiteral("keywords")));
-    FKeywordsMeta =
-        std::make_unique<TFxnKeywordsMeta>(&DoGetTable_API(QStringLiteral("keywordsmeta")));
-    FTopicsKeywords = std::make_unique<TFxnTopicsKeywords>(
-        &DoGetTable_API(QStringLiteral("topics_keywords")),
-        &DoGetTable_API(QStringLiteral("topics")), &DoGetTable_API(QStringLiteral("keywords")));
-    FTopicsKeywordsEx = std::make_unique<TFxnTopicsKeywordsEx>(
-        &DoGetTable_API(QStringLiteral("topics_keywords")), *FTopicsKeywords, *FTopicsEx);
-    FLibraryItems =
-        std::make_unique<TFxnLibraryItems>(&DoGetTable_API(QStringLiteral("libraryitems")), *this);
-    FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(
-        &DoGetTable_API(QStringLiteral("libraryitems")), *FLibraryItems);
-    FLibraryItemsCache = std::make_unique<TFxnLibraryItemsCache>(
-        &DoGetTable_API(QStringLiteral("libraryitems")), *this);
-    FLibraryItemsMeta =
-        std::make_unique<TFxnLibraryItemsMeta>(&DoGetTable_API(QStringLiteral("libraryitemsmeta")));
-    FStatus = std::make_unique<TFxnStatus>(&DoGetTable_API(QStringLiteral("status")));
+        std::make_unique<TFxnTopicsProperties>(api("topicsproperties"), api("topics"));
+    FKeywords = std::make_unique<TFxnKeywords>(api("keywords"));
+    FKeywordsMeta = std::make_unique<TFxnKeywordsMeta>(api("keywordsmeta"));
+    FTopicsKeywords = std::make_unique<TFxnTopicsKeywords>(api("topics_keywords"), api("topics"),
+                                                           api("keywords"));
+    FTopicsKeywordsEx = std::make_unique<TFxnTopicsKeywordsEx>(api("topics_keywords"),
+                                                               *FTopicsKeywords, *FTopicsEx);
+    FLibraryItems = std::make_unique<TFxnLibraryItems>(api("libraryitems"), *this);
+    FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(api("libraryitems"), *FLibraryItems);
+    FLibraryItemsCache = std::make_unique<TFxnLibraryItemsCache>(api("libraryitems"), *this);
+    FLibraryItemsMeta = std::make_unique<TFxnLibraryItemsMeta>(api("libraryitemsmeta"));
+    FStatus = std::make_unique<TFxnStatus>(api("status"));
     FStatusCache = std::make_unique<TFxnStatusCache>(*FStatus);
 }
 
 void TmodDataConnection::FreeApiObjects() {
-    FMeta.reset();
-    FProjects.reset();
-    FProjectsEx.reset();
-    FProjectsMetaEx.reset();
-    FProjectsMeta.reset();
-    FTopicsKeywordsEx.reset();
-    FTopicsKeywords.reset();
-    FTopicsProperties.reset();
-    FTopicsMeta.reset();
-    FTopics.reset();
-    FTopicsEx.reset();
-    FTopics_Fast.reset();
-    FTopicsContent.reset();
-    FKeywords.reset();
-    FKeywordsMeta.reset();
+    FStatusCache.reset();
+    FStatus.reset();
+    FLibraryItemsMeta.reset();
     FLibraryItemsCache.reset();
     FLibraryItemsEx.reset();
     FLibraryItems.reset();
-    FLibraryItemsMeta.reset();
+    FTopicsKeywordsEx.reset();
+    FTopicsKeywords.reset();
+    FKeywordsMeta.reset();
+    FKeywords.reset();
+    FTopicsProperties.reset();
+    FTopicsMeta.reset();
+    FTopics_Fast.reset();
+    FTopicsContent.reset();
+    FTopicsEx.reset();
+    FBuildsStatusEx.reset();
+    FTopics.reset();
+    FBuildsEx.reset();
+    FBuildsTagsEx.reset();
+    FTopicsTags.reset();
+    FTags.reset();
+    FBuildsTags.reset();
+    FBuildsStatus.reset();
+    FBuildsMetaEx.reset();
+    FBuildsMeta.reset();
+    FBuilds.reset();
+    FBuildTemplates.reset();
+    if (TFxnTemplatesEx::Global() == FTemplatesEx.get()) TFxnTemplatesEx::SetGlobal(nullptr);
+    if (TFxnTemplates::Global() == FTemplates.get()) TFxnTemplates::SetGlobal(nullptr);
+    FTemplatesEx.reset();
+    FTemplates.reset();
     FStyles.reset();
-    FStatusCache.reset();
-    FStatus.reset();
+    FProjectsMetaEx.reset();
+    FProjectsMeta.reset();
+    FProjectsEx.reset();
+    FProjects.reset();
+    FMeta.reset();
 }
 
 void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable) {

@@ -52,6 +52,19 @@ class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
 class TFxnStyles;
+class TFxnTemplates;
+class TFxnTemplatesEx;
+class IFxnBuildTemplateCatalogue;
+class TFxnBuilds;
+class TFxnBuildsEx;
+class TFxnBuildsMeta;
+class TFxnBuildsMetaEx;
+class TFxnBuildsStatus;
+class TFxnBuildsStatusEx;
+class TFxnBuildsTags;
+class TFxnBuildsTagsEx;
+class TFxnTags;
+class TFxnTopicsTags;
 class TFxnTopics;
 class TFxnTopicsEx;
 class TFxnTopicsContent;
@@ -129,18 +142,26 @@ public:
     void SetGeneralModuleExists(bool aValue) { FGeneralModuleExists = aValue; }
     bool GeneralModuleExists() const { return FGeneralModuleExists; }
 
-    // The process-wide API objects made by this module (created in this order after the tables:
-    // TFxnMeta, TFxnProjects, TFxnProjectsEx, TFxnProjectsMeta, TFxnProjectsMetaEx,
-    // TFxnStyles, TFxnTopics, TFxnTopicsEx, TFxnTopicsContent, TFxnTopics_Fast, TFxnTopicsMeta,
-    // TFxnTopicsProperties, TFxnKeywords, TFxnKeywordsMeta, TFxnTopicsKeywords,
-    // TFxnTopicsKeywordsEx, TFxnLibraryItems, TFxnLibraryItemsEx, TFxnLibraryItemsCache,
-    // TFxnLibraryItemsMeta, TFxnStatus, TFxnStatusCache).
+    // The process-wide API objects made by this module after the tables (the order is in
+    // CreateApiObjects; freed in the reverse order).
     TFxnMeta& Meta() { return *FMeta; }
     TFxnProjects& Projects() { return *FProjects; }
     TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
     TFxnStyles& Styles() { return *FStyles; }
+    TFxnTemplates& Templates() { return *FTemplates; }
+    TFxnTemplatesEx& TemplatesEx() { return *FTemplatesEx; }
+    TFxnBuilds& Builds() { return *FBuilds; }
+    TFxnBuildsEx& BuildsEx() { return *FBuildsEx; }
+    TFxnBuildsMeta& BuildsMeta() { return *FBuildsMeta; }
+    TFxnBuildsMetaEx& BuildsMetaEx() { return *FBuildsMetaEx; }
+    TFxnBuildsStatus& BuildsStatus() { return *FBuildsStatus; }
+    TFxnBuildsStatusEx& BuildsStatusEx() { return *FBuildsStatusEx; }
+    TFxnBuildsTags& BuildsTags() { return *FBuildsTags; }
+    TFxnBuildsTagsEx& BuildsTagsEx() { return *FBuildsTagsEx; }
+    TFxnTags& Tags() { return *FTags; }
+    TFxnTopicsTags& TopicsTags() { return *FTopicsTags; }
     TFxnTopics& Topics() { return *FTopics; }
     TFxnTopicsEx& TopicsEx() { return *FTopicsEx; }
     TFxnTopicsContent& TopicsContent() { return *FTopicsContent; }
@@ -209,6 +230,19 @@ private:
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
     std::unique_ptr<TFxnStyles> FStyles;
+    std::unique_ptr<TFxnTemplates> FTemplates;
+    std::unique_ptr<TFxnTemplatesEx> FTemplatesEx;
+    std::unique_ptr<IFxnBuildTemplateCatalogue> FBuildTemplates;
+    std::unique_ptr<TFxnBuilds> FBuilds;
+    std::unique_ptr<TFxnBuildsEx> FBuildsEx;
+    std::unique_ptr<TFxnBuildsMeta> FBuildsMeta;
+    std::unique_ptr<TFxnBuildsMetaEx> FBuildsMetaEx;
+    std::unique_ptr<TFxnBuildsStatus> FBuildsStatus;
+    std::unique_ptr<TFxnBuildsStatusEx> FBuildsStatusEx;
+    std::unique_ptr<TFxnBuildsTags> FBuildsTags;
+    std::unique_ptr<TFxnBuildsTagsEx> FBuildsTagsEx;
+    std::unique_ptr<TFxnTags> FTags;
+    std::unique_ptr<TFxnTopicsTags> FTopicsTags;
     std::unique_ptr<TFxnTopics> FTopics;
     std::unique_ptr<TFxnTopicsEx> FTopicsEx;
     std::unique_ptr<TFxnTopicsContent> FTopicsContent;
