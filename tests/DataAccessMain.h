@@ -1,0 +1,36 @@
+// The entry of the data-access test programs: a private home, the program's services in the
+// global container, the diagnostic log in a file of the run (tests of logged texts read it), and
+// the server library taken from the build's output folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "PrivateHome.h"
+#include "core/Fxn.Cli.Init.h"
+#include "core/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.InProcessChannel.h"
+
+inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName) {
+    QTemporaryDir home;
+    if (!UsePrivateHome(home)) return 2;
+    qputenv(fxn::TFxnInProcessChannel::kFolderVariable, qgetenv("FXN_BIN_DIR"));
+    QCoreApplication app(argc, argv);
+    const QString config = fxn::TFxnServiceDebugLogging::ConfigFilePath();
+    QDir().mkpath(QFileInfo(config).absolutePath());
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly)) return 2;
+    f.write("enabled = true\nlevel = debug\noutput = file\nfile = " + QByteArray(aLogFileName) +
+            "\n");
+    f.close();
+    // Also registers the typed table classes under their rules ids.
+    fxn::TFxnCliInit::BuildDiContainer();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
