@@ -232,7 +232,7 @@ void TFxnFuncBase::FailGuarded(const TFxnFuncTableState& aState, TDAMemTable* aT
 
 void TFxnFuncBase::LogCurrentException(const QString& aLogFmt,
                                        const QVariantList& aLogArgs) noexcept {
-    if (!FSvcDebugLogging) return;
+    if (!FSvcDebugLogging || aLogFmt.isEmpty()) return;
     try {
         FSvcDebugLogging->LogException(aLogFmt, aLogArgs);
     } catch (...) {

@@ -89,7 +89,7 @@ protected:
     // saved or there is no active table (also while the state is locked, when SaveState alone
     // would let the work run on a missing or closed table). When `aWork` raises, an edit or new
     // row left open on the table is cancelled, the state restored, the error logged under
-    // `aLogFmt` with `aLogArgs` and raised again.
+    // `aLogFmt` with `aLogArgs` (nothing is logged when it is empty) and raised again.
     template <class Work>
     bool RunGuarded(const QString& aLogFmt, const QVariantList& aLogArgs, Work&& aWork,
                     dataset::TDAMemTable* aTable = nullptr) {
@@ -118,6 +118,21 @@ protected:
     int FLockStateCount = 0;
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;  // not owned
 };
+
+// A field value as an integer; aDefault for null or text that is not a number.
+inline int FxnIntValue(const QVariant& v, int aDefault) {
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    return v.isNull() || !ok ? aDefault : i;
+}
+
+// ASCII letters lowered, every other character kept.
+inline QString FxnAsciiLower(const QString& s) {
+    QString out = s;
+    for (QChar& ch : out)
+        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
+    return out;
+}
 
 // Typed access to a table of global keys (columns `key` and `value`).
 class TFxnFuncBaseMeta : public TFxnFuncBase {

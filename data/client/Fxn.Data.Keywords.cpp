@@ -70,25 +70,7 @@ TFxnKeywords::TFxnKeywords(dataset::TDAMemTable* aDataTable) : TFxnFuncBase(aDat
 
 template <class Work>
 bool TFxnKeywords::RunUnlogged(Work&& aWork) {
-    if (!FDataTable || !FDataTable->Active()) return false;
-    TFxnFuncTableState state;
-    if (!SaveState(state)) return false;
-    try {
-        aWork();
-    } catch (...) {
-        // Cancel first: moving the cursor back would otherwise post the half-written row.
-        try {
-            if (FDataTable->State() != TDATableState::dsBrowse) FDataTable->Cancel();
-        } catch (...) {
-        }
-        try {
-            RestoreState(state);
-        } catch (...) {
-        }
-        throw;
-    }
-    RestoreState(state);
-    return true;
+    return RunGuarded(QString(), {}, std::forward<Work>(aWork));
 }
 
 void TFxnKeywords::Unfiltered() {

@@ -38,20 +38,6 @@ QString fmt(const char* aMethod, const char* anArgs) {
            QLatin1String(anArgs) + QLatin1Char(')');
 }
 
-int intValue(const QVariant& v, int aDefault) {
-    bool ok = false;
-    const int i = v.toInt(&ok);
-    return v.isNull() || !ok ? aDefault : i;
-}
-
-// ASCII letters lowered, every other character kept.
-QString asciiLower(const QString& s) {
-    QString out = s;
-    for (QChar& ch : out)
-        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
-    return out;
-}
-
 }  // namespace
 
 // ---- Content text form -------------------------------------------------------------------------
@@ -136,7 +122,8 @@ QString TFxnLibraryItems::ReadText(const QString& anItemId, const char* aField,
 int TFxnLibraryItems::ReadInt(const QString& anItemId, const char* aField, const char* aMethod) {
     int result = -1;
     RunGuarded(fmt(aMethod, "\"%s\""), {anItemId}, [&] {
-        if (LocateItem(anItemId)) result = intValue(FDataTable->Value(QLatin1String(aField)), -1);
+        if (LocateItem(anItemId))
+            result = FxnIntValue(FDataTable->Value(QLatin1String(aField)), -1);
     });
     return result;
 }
@@ -165,10 +152,10 @@ QString TFxnLibraryItems::GenerateUniqueCaption(const QString& aBaseCaption,
         std::set<QString> taken;
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
             if (aFilteredItems.contains(FDataTable->Value(kId).toString())) continue;
-            taken.insert(asciiLower(FDataTable->Value(kCaption).toString()));
+            taken.insert(FxnAsciiLower(FDataTable->Value(kCaption).toString()));
         }
         qint64 counter = std::max(GetTrailingNumber(base), 0);
-        while (taken.count(asciiLower(result))) {
+        while (taken.count(FxnAsciiLower(result))) {
             ++counter;
             const QString digits = QString::number(counter);
             result = base.left(kFxnLibCaptionSize - static_cast<int>(digits.size())) + digits;
@@ -221,7 +208,7 @@ bool TFxnLibraryItems::DeleteItemTree(const QString& anItemId, std::set<QString>
         // The deletion step never raises: a refused deletion is a false result.
         try {
             if (!LocateItem(anItemId)) return;
-            if (intValue(FDataTable->Value(kKind), -1) == kFxnLibKindSystemVariable) return;
+            if (FxnIntValue(FDataTable->Value(kKind), -1) == kFxnLibKindSystemVariable) return;
             const QString id = FDataTable->Value(kId).toString();
             FDataTable->Delete();
             auto it = FContentsToSave.find(id);
@@ -277,7 +264,7 @@ TFxnLibraryItemsInfoArray TFxnLibraryItems::GetItemList(const std::vector<int>& 
         FDataTable->SetFiltered(false);
         FDataTable->SetSort({{kCaption, false}});
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-            const int kind = intValue(FDataTable->Value(kKind), -1);
+            const int kind = FxnIntValue(FDataTable->Value(kKind), -1);
             if (!aIncludingKinds.empty() &&
                 std::find(aIncludingKinds.begin(), aIncludingKinds.end(), kind) ==
                     aIncludingKinds.end())
@@ -285,7 +272,7 @@ TFxnLibraryItemsInfoArray TFxnLibraryItems::GetItemList(const std::vector<int>& 
             result.push_back({FDataTable->Value(kId).toString(),
                               FDataTable->Value(kCaption).toString(),
                               FDataTable->Value(kExtension).toString(), kind,
-                              intValue(FDataTable->Value(kSource), -1)});
+                              FxnIntValue(FDataTable->Value(kSource), -1)});
         }
     });
     return result;
@@ -344,7 +331,7 @@ bool TFxnLibraryItems::MoveItem(const QString& anItemId, const QString& aReferen
                    QString current = aReferencedItemId;
                    std::set<QString> seen;
                    while (seen.insert(current.toUpper()).second && LocateItem(current)) {
-                       if (intValue(FDataTable->Value(kKind), -1) == kFxnLibKindFolder ||
+                       if (FxnIntValue(FDataTable->Value(kKind), -1) == kFxnLibKindFolder ||
                            IsRootId(current)) {
                            target = FDataTable->Value(kId).toString();
                            break;

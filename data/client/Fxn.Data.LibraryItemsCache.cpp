@@ -30,20 +30,6 @@ QString fmt(const char* aMethod, const char* anArgs) {
            QLatin1String(anArgs) + QLatin1Char(')');
 }
 
-int intValue(const QVariant& v, int aDefault) {
-    bool ok = false;
-    const int i = v.toInt(&ok);
-    return v.isNull() || !ok ? aDefault : i;
-}
-
-// ASCII letters lowered, every other character kept.
-QString asciiLower(const QString& s) {
-    QString out = s;
-    for (QChar& ch : out)
-        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
-    return out;
-}
-
 }  // namespace
 
 TFxnLibraryItemsCache::TFxnLibraryItemsCache(dataset::TDAMemTable* aDataTable,
@@ -91,17 +77,17 @@ QString TFxnLibraryItemsCache::GenerateUniqueCaption(const QString& aBaseCaption
 
     std::set<QString> taken;
     for (const auto& [id, info] : FCacheData)
-        if (!aFilteredItems.contains(id)) taken.insert(asciiLower(info->Caption));
+        if (!aFilteredItems.contains(id)) taken.insert(FxnAsciiLower(info->Caption));
     RunGuarded(fmt("GenerateUniqueCaption", "\"%s\", LIST"), {aBaseCaption}, [&] {
         FDataTable->SetFiltered(false);
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
             if (!aFilteredItems.contains(FDataTable->Value(kId).toString()))
-                taken.insert(asciiLower(FDataTable->Value(kCaption).toString()));
+                taken.insert(FxnAsciiLower(FDataTable->Value(kCaption).toString()));
     });
 
     QString candidate = base;
     qint64 counter = std::max(GetTrailingNumber(base), 0);
-    while (taken.count(asciiLower(candidate))) {
+    while (taken.count(FxnAsciiLower(candidate))) {
         ++counter;
         const QString digits = QString::number(counter);
         candidate = base.left(size - static_cast<int>(digits.size())) + digits;
@@ -128,8 +114,8 @@ void TFxnLibraryItemsCache::RefreshItemInCache(const QString& anItemId) {
         // Everything the record needs from the row is read before other objects move the cursor.
         id = FDataTable->Value(kId).toString();
         caption = FDataTable->Value(kCaption).toString();
-        const int kind = intValue(FDataTable->Value(kKind), -1);
-        const int source = intValue(FDataTable->Value(kSource), -1);
+        const int kind = FxnIntValue(FDataTable->Value(kKind), -1);
+        const int source = FxnIntValue(FDataTable->Value(kSource), -1);
         const QString urlFile = FDataTable->Value(kUrlFile).toString();
         const QString urlLink = FDataTable->Value(kUrlLink).toString();
 

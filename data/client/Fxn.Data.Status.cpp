@@ -48,21 +48,7 @@ TColor randomColor() {
 
 template <class Work>
 bool TFxnStatus::RunUnlogged(Work&& aWork) {
-    if (!FDataTable || !FDataTable->Active()) return false;
-    TFxnFuncTableState state;
-    if (!SaveState(state)) return false;
-    try {
-        aWork();
-    } catch (...) {
-        try {
-            if (FDataTable->State() != TDATableState::dsBrowse) FDataTable->Cancel();
-            RestoreState(state);
-        } catch (...) {
-        }
-        throw;
-    }
-    RestoreState(state);
-    return true;
+    return RunGuarded(QString(), {}, std::forward<Work>(aWork));
 }
 
 bool TFxnStatus::LocateStatus(const QString& aStatusId) {
