@@ -102,6 +102,39 @@ int execute(IDAConnection& c, const QString& sql, const QVariantMap& params) {
     return cmd->Execute();
 }
 
+// The two content tables: a row per item of a project, its bytes in `content`. The table and id
+// column are our own fixed names; the values are bound.
+struct ContentTable {
+    const char* table;
+    const char* idField;
+};
+constexpr ContentTable kLibraryContent{"libraryitemscontent", "idlibraryitems"};
+constexpr ContentTable kTopicContent{"topicscontent", "idtopics"};
+
+QByteArray readContent(IDAConnection& c, ContentTable t, const QString& id,
+                       const QString& projectId) {
+    auto ds = query(c,
+                    QStringLiteral("SELECT content FROM `%1` WHERE `%2` = :id AND `idproject` = "
+                                   ":idproject")
+                        .arg(QLatin1String(t.table), QLatin1String(t.idField)),
+                    {{QStringLiteral("id"), id}, {QStringLiteral("idproject"), projectId}});
+    ds->First();
+    if (ds->FieldCount() < 1 || ds->Eof()) return {};
+    QVariant v = ds->Value(0);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QByteArray& content,
+                  const QString& projectId) {
+    execute(c,
+            QStringLiteral("INSERT OR REPLACE INTO `%1` (`%2`, `content`, `idproject`) VALUES "
+                           "(:id, :content, :idproject)")
+                .arg(QLatin1String(t.table), QLatin1String(t.idField)),
+            {{QStringLiteral("id"), id},
+             {QStringLiteral("content"), QVariant(content)},
+             {QStringLiteral("idproject"), projectId}});
+}
+
 }  // namespace
 
 void SetWritabilityProbe(WritabilityProbe probe) {
@@ -676,15 +709,7 @@ Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
 QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anItemId) {
     try {
         IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemContent"));
-        auto ds = query(c,
-                        QStringLiteral("SELECT content FROM `libraryitemscontent` WHERE "
-                                       "`idlibraryitems` = :itemid AND `idproject` = :idproject"),
-                        {{QStringLiteral("itemid"), anItemId},
-                         {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
-        ds->First();
-        if (ds->FieldCount() < 1 || ds->Eof()) return {};
-        QVariant v = ds->Value(0);
-        return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+        return readContent(c, kLibraryContent, anItemId, sessionValue(kSessionProjectID));
     } catch (const std::exception& e) {
         LogException(title("GetLibraryItemContent", Q(anItemId)), e);
         throw WrappedError(
@@ -696,13 +721,7 @@ bool TFxnSvrRemotingFxn5Project::SetLibraryItemContent(const QString& anItemId,
                                                        const QByteArray& anItemContent) {
     try {
         IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
-        execute(
-            c,
-            QStringLiteral("INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, "
-                           "`content`, `idproject`) VALUES (:itemid, :itemcontent, :idproject)"),
-            {{QStringLiteral("itemid"), anItemId},
-             {QStringLiteral("itemcontent"), QVariant(anItemContent)},
-             {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        writeContent(c, kLibraryContent, anItemId, anItemContent, sessionValue(kSessionProjectID));
         return true;
     } catch (const std::exception& e) {
         LogException(title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")), e);
@@ -777,15 +796,7 @@ QStringList TFxnSvrRemotingFxn5Project::GetLibraryItemsWithSameContent(
 QByteArray TFxnSvrRemotingFxn5Project::GetTopicContent(const QString& aTopicId) {
     try {
         IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
-        auto ds = query(c,
-                        QStringLiteral("SELECT content FROM `topicscontent` WHERE `idtopics` = "
-                                       ":topicid AND `idproject` = :idproject"),
-                        {{QStringLiteral("topicid"), aTopicId},
-                         {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
-        ds->First();
-        if (ds->FieldCount() < 1 || ds->Eof()) return {};
-        QVariant v = ds->Value(0);
-        return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+        return readContent(c, kTopicContent, aTopicId, sessionValue(kSessionProjectID));
     } catch (const std::exception& e) {
         LogException(title("GetTopicContent", Q(aTopicId)), e);
         throw WrappedError(
@@ -797,12 +808,7 @@ bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
                                                  const QByteArray& aTopicContent) {
     try {
         IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
-        execute(c,
-                QStringLiteral("INSERT OR REPLACE INTO `topicscontent` (`idtopics`, `content`, "
-                               "`idproject`) VALUES (:topicid, :topiccontent, :idproject)"),
-                {{QStringLiteral("topicid"), aTopicId},
-                 {QStringLiteral("topiccontent"), QVariant(aTopicContent)},
-                 {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
+        writeContent(c, kTopicContent, aTopicId, aTopicContent, sessionValue(kSessionProjectID));
         return true;
     } catch (const std::exception& e) {
         LogException(title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")), e);
