@@ -313,6 +313,40 @@ QString decodeCodePage(const QByteArray& bytes, int codePage) {
         QByteArray("windows-" + QByteArray::number(codePage > 0 ? codePage : 1252)).constData());
     return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
 }
+
+// Maps read text or paragraph styles onto the target's. Merge: an equal style (the same index
+// first) or, failing that, the read style appended (onAdded with its index). Map: the most
+// similar style, first among those `preferred` accepts, then among all; style 0 when the target
+// has none.
+template <class Style, class Preferred, class Added>
+std::vector<int> mapStyles(std::vector<Style>& target, const std::vector<Style>& read, bool merge,
+                           Preferred preferred, Added onAdded) {
+    std::vector<int> map;
+    for (size_t i = 0; i < read.size(); ++i) {
+        int found = -1;
+        if (merge) {
+            if (i < target.size() && target[i].IsEqual(read[i])) found = int(i);
+            for (size_t k = 0; found < 0 && k < target.size(); ++k)
+                if (target[k].IsEqual(read[i])) found = int(k);
+            if (found < 0) {
+                target.push_back(read[i]);
+                found = int(target.size()) - 1;
+                onAdded(found);
+            }
+        } else {
+            int best = -1000000;
+            for (int pass = 0; pass < 2 && found < 0; ++pass)
+                for (size_t k = 0; k < target.size(); ++k) {
+                    if (pass == 0 && !preferred(target[k], read[i])) continue;
+                    int v = target[k].SimilarityValue(read[i]);
+                    if (v > best) best = v, found = int(k);
+                }
+            if (found < 0) found = 0;
+        }
+        map.push_back(found);
+    }
+    return map;
+}
 }  // namespace
 
 // State shared by a read and every nested read inside it.
@@ -707,32 +741,11 @@ bool TRVFReader::styleBlock(int subtype, const QByteArray& data) {
             style_->TextStyles = std::move(read);
             return true;
         }
-        std::vector<int> map;
-        for (size_t i = 0; i < read.size(); ++i) {
-            int found = -1;
-            auto& target = style_->TextStyles;
-            if (mode == rvf_sInsertMerge) {
-                if (i < target.size() && target[i].IsEqual(read[i])) found = int(i);
-                for (size_t k = 0; found < 0 && k < target.size(); ++k)
-                    if (target[k].IsEqual(read[i])) found = int(k);
-                if (found < 0) {
-                    target.push_back(read[i]);
-                    found = int(target.size()) - 1;
-                    t_.AfterAddStyle(1, found);
-                }
-            } else {
-                int best = -1000000;
-                for (int pass = 0; pass < 2 && found < 0; ++pass)
-                    for (size_t k = 0; k < target.size(); ++k) {
-                        if (pass == 0 && target[k].Jump != read[i].Jump) continue;
-                        int v = target[k].SimilarityValue(read[i]);
-                        if (v > best) best = v, found = int(k);
-                    }
-                if (found < 0) found = 0;
-            }
-            map.push_back(found);
-        }
-        sh_.textMap = std::move(map);
+        // Mapping prefers a style of the same kind, hyperlink or not.
+        sh_.textMap = mapStyles(
+            style_->TextStyles, read, mode == rvf_sInsertMerge,
+            [](const TFontInfo& a, const TFontInfo& b) { return a.Jump == b.Jump; },
+            [this](int added) { t_.AfterAddStyle(1, added); });
     } else if (subtype == 2) {
         std::vector<TParaInfo> read;
         if (!ReadParaStylesCollection(data, read, unknown)) return false;
@@ -744,30 +757,10 @@ bool TRVFReader::styleBlock(int subtype, const QByteArray& data) {
             style_->ParaStyles = std::move(read);
             return true;
         }
-        std::vector<int> map;
-        auto& target = style_->ParaStyles;
-        for (size_t i = 0; i < read.size(); ++i) {
-            int found = -1;
-            if (mode == rvf_sInsertMerge) {
-                if (i < target.size() && target[i].IsEqual(read[i])) found = int(i);
-                for (size_t k = 0; found < 0 && k < target.size(); ++k)
-                    if (target[k].IsEqual(read[i])) found = int(k);
-                if (found < 0) {
-                    target.push_back(read[i]);
-                    found = int(target.size()) - 1;
-                    t_.AfterAddStyle(2, found);
-                }
-            } else {
-                int best = -1000000;
-                for (size_t k = 0; k < target.size(); ++k) {
-                    int v = target[k].SimilarityValue(read[i]);
-                    if (v > best) best = v, found = int(k);
-                }
-                if (found < 0) found = 0;
-            }
-            map.push_back(found);
-        }
-        sh_.paraMap = std::move(map);
+        sh_.paraMap = mapStyles(
+            style_->ParaStyles, read, mode == rvf_sInsertMerge,
+            [](const TParaInfo&, const TParaInfo&) { return true; },
+            [this](int added) { t_.AfterAddStyle(2, added); });
     } else {
         std::vector<TRVListInfo> read;
         if (!ReadListStylesCollection(data, read, unknown)) return false;
