@@ -160,6 +160,35 @@ TEST(RVFReader, InsertMergesStylesAndMapsIndexes) {
     EXPECT_EQ(target.style->TextStyles[size_t(st)].StyleName, QStringLiteral("Struck"));
 }
 
+// Mapping instead of merging adds no style: a read style goes to the most similar one, a
+// hyperlink style to a hyperlink style even when another is more alike, paragraphs likewise.
+TEST(RVFReader, InsertMapsStylesToTheMostSimilarOnes) {
+    Doc source;
+    source.style->TextStyles.push_back(TFontInfo());
+    source.style->TextStyles.back().Jump = true;
+    source.style->TextStyles.push_back(TFontInfo());
+    source.style->TextStyles.back().Style.Include(fsBold);
+    source->AddText("link", 6, 0);
+    source->AddText("bold", 7, 0);
+    QByteArray s = save(*source);
+    Doc target;
+    target.style->TextStyles.assign(3, TFontInfo());
+    target.style->TextStyles[1].Style.Include(fsBold);
+    target.style->TextStyles[2].Jump = true;
+    target.style->TextStyles[2].FontName = QStringLiteral("Courier New");
+    target.style->TextStyles[2].Color = 255;
+    target->RootProperties.RVFTextStylesReadMode = rvf_sInsertMap;
+    target->RootProperties.RVFParaStylesReadMode = rvf_sInsertMap;
+    const size_t paras = target.style->ParaStyles.size();
+    target->AddText("t", 0, 0);
+    ASSERT_TRUE(insert(*target, s, 1));
+    ASSERT_EQ(target->ItemCount(), 3);
+    EXPECT_EQ(target.style->TextStyles.size(), 3u);
+    EXPECT_EQ(target.style->ParaStyles.size(), paras);
+    EXPECT_EQ(target->GetItem(1)->StyleNo, 2);
+    EXPECT_EQ(target->GetItem(2)->StyleNo, 1);
+}
+
 TEST(RVFReader, StyleNamesAndUnits) {
     Doc a;
     a->RootProperties.RVFOptions.Include(rvfoUseStyleNames);
