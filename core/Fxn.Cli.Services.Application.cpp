@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 #include "core/Fxn.Cli.Options.Build.h"
@@ -245,13 +246,10 @@ bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
     // run; each block re-enables them and writes its closing line, also when it fails.
     struct ControlsLocked {
         IFxnCliServiceLogging* log;
-        ControlsLocked(IFxnCliServiceLogging* aLog) : log(aLog) {
-            if (auto* connection = TmodDataConnection::Instance())
-                connection->BeginUpdateDataControls(data::dcgAll);
-        }
+        std::optional<TFxnDataControlsLock> lock;
+        explicit ControlsLocked(IFxnCliServiceLogging* aLog) : log(aLog) { lock.emplace(); }
         ~ControlsLocked() {
-            if (auto* connection = TmodDataConnection::Instance())
-                connection->EndUpdateDataControls(data::dcgAll);
+            lock.reset();  // the controls come back before the closing line
             log->LogInfo(FxnTr("Done") + QLatin1String("."), kGlobalTag);
         }
     };

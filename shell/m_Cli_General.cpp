@@ -14,7 +14,6 @@ namespace fxn {
 namespace {
 TmodGeneral* gInstance = nullptr;
 
-constexpr std::uint8_t kAllGroups = 255;
 constexpr int kHelpCtxLocked = 158;
 constexpr int kHelpCtxTooOld = 159;
 
@@ -28,11 +27,6 @@ QString LockedText() {
         "the project first.");
 }
 
-// Suspends the data-aware controls of every table group for a scope.
-struct DataControlsSuspended {
-    DataControlsSuspended() { TmodDataConnection::Instance()->BeginUpdateDataControls(kAllGroups); }
-    ~DataControlsSuspended() { TmodDataConnection::Instance()->EndUpdateDataControls(kAllGroups); }
-};
 }  // namespace
 
 TmodGeneral::TmodGeneral() {
@@ -67,7 +61,7 @@ bool TmodGeneral::CanCloseCurrentProject() {
 }
 
 bool TmodGeneral::SaveCurrentProject() {
-    DataControlsSuspended suspended;
+    TFxnDataControlsLock suspended;
     TFxnProjects& projects = TmodDataConnection::Instance()->Projects();
     // A project without a file name is saved through the save-as dialog, which a run without
     // windows does not have.

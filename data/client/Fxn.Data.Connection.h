@@ -261,4 +261,24 @@ private:
     std::unique_ptr<TFxnStatusCache> FStatusCache;
 };
 
+// Keeps the data-aware controls of the given groups locked for a scope (BeginUpdateDataControls
+// and EndUpdateDataControls of the running data connection; nothing when there is none).
+class TFxnDataControlsLock {
+public:
+    explicit TFxnDataControlsLock(data::TFxnDataCtrlGroups aGroups = data::dcgAll)
+        : FGroups(aGroups) {
+        if (auto* connection = TmodDataConnection::Instance())
+            connection->BeginUpdateDataControls(FGroups);
+    }
+    ~TFxnDataControlsLock() {
+        if (auto* connection = TmodDataConnection::Instance())
+            connection->EndUpdateDataControls(FGroups);
+    }
+    TFxnDataControlsLock(const TFxnDataControlsLock&) = delete;
+    TFxnDataControlsLock& operator=(const TFxnDataControlsLock&) = delete;
+
+private:
+    data::TFxnDataCtrlGroups FGroups;
+};
+
 }  // namespace fxn
