@@ -11,10 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "core/Fxn.Services.FileLocking.h"
-#include "core/Fxn.Services.Files.h"
-#include "core/Fxn.Services.ResourceLocking.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/Fxn.Services.FileLocking.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.ResourceLocking.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/FxnServer_Intf.h"
 #include "server/Fxn.Svr.Errors.h"

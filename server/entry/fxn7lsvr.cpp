@@ -11,7 +11,7 @@
 #include <mutex>
 #include <QtEndian>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/FxnServer_Intf.h"
 #include "platform/container/Container.h"
 #include "platform/remoting/Message.h"
