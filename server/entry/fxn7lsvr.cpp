@@ -49,7 +49,7 @@ void* makeBlock(const QByteArray& message) {
 }
 
 void* errorBlock(const QString& className, const QString& text) {
-    fxn::remoting::Message none;
+    fxn::remoting::RemoteMessage none;
     return makeBlock(
         fxn::remoting::EncodeMessage(fxn::remoting::ExceptionMessage(none, className, text)));
 }
