@@ -26,6 +26,8 @@
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
+// The dictionary manager's registration (its own layer; to be re-homed with this list).
+#include "analyzer/u_Cli_Func_Dictionaries.h"
 
 namespace fxn {
 
@@ -84,6 +86,8 @@ void TFxnCliInit::BuildDiContainer() {
 void TFxnCliInit::BuildDiContainer(container::Container& c) {
     for (const UnitRegistration& u : kUnits)
         if (u.registerTypes) u.registerTypes(c);
+    // The dictionary manager registers no class: it installs the data connection's factory.
+    analyzer_dictionaries::RegisterTypes(c);
     c.build();
     // The typed classes of the project tables, under their rules ids, before any table exists.
     data::RegisterDataTableRules();

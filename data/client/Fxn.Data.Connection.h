@@ -80,6 +80,7 @@ class TFxnLibraryItemsEx;
 class TFxnLibraryItemsCache;
 class TFxnStatus;
 class TFxnStatusCache;
+class IFxnDictionaries;
 
 // The groups of data-aware controls, as the table declarations give them.
 using data::TFxnDataCtrlGroup;
@@ -178,6 +179,9 @@ public:
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
+    // The dictionary manager, made through the factory its layer registers (CreateDictionaries);
+    // nullptr when none is registered.
+    IFxnDictionaries* Dictionaries() { return FDictionaries.get(); }
 
 private:
     class LazyChannel;
@@ -249,6 +253,7 @@ private:
     std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
     std::unique_ptr<TFxnTopicsMeta> FTopicsMeta;
     std::unique_ptr<TFxnTopicsProperties> FTopicsProperties;
+    std::unique_ptr<IFxnDictionaries> FDictionaries;
     std::unique_ptr<TFxnKeywords> FKeywords;
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnTopicsKeywords> FTopicsKeywords;
