@@ -2,27 +2,9 @@
 // declarations (so no entities to expand) and a bounded depth.
 #include "analyzer/u_Cli_Xml_OOoDictionaries.h"
 
-#include <algorithm>
 #include <QXmlStreamReader>
 
 namespace fxn {
-
-TXMLPropType& TXMLPropTypeList::Add() {
-    FItems.push_back(std::make_unique<TXMLPropType>());
-    return *FItems.back();
-}
-TXMLPropType& TXMLPropTypeList::Insert(int anIndex) {
-    auto at = FItems.begin() + std::clamp<qsizetype>(anIndex, 0, Count());
-    return **FItems.insert(at, std::make_unique<TXMLPropType>());
-}
-TXMLNodeType& TXMLNodeTypeList::Add() {
-    FItems.push_back(std::make_unique<TXMLNodeType>());
-    return *FItems.back();
-}
-TXMLNodeType& TXMLNodeTypeList::Insert(int anIndex) {
-    auto at = FItems.begin() + std::clamp<qsizetype>(anIndex, 0, Count());
-    return **FItems.insert(at, std::make_unique<TXMLNodeType>());
-}
 
 QString TXMLNodeType::PropValue(const QString& aName) const {
     for (int i = 0; i < prop.Count(); ++i)

@@ -3,6 +3,7 @@
 // value).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <QString>
@@ -20,33 +21,25 @@ public:
     QString value;
 };
 
-class TXMLPropTypeList {
+// A list of typed elements in document order.
+template <class T>
+class TXMLTypedList {
 public:
-    TXMLPropType& Add();
-    TXMLPropType& Insert(int anIndex);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TXMLPropType& operator[](int anIndex) const {
-        return *FItems.at(static_cast<std::size_t>(anIndex));
+    T& Add() { return Insert(Count()); }
+    T& Insert(int anIndex) {
+        const auto at = FItems.begin() + std::clamp(anIndex, 0, Count());
+        return **FItems.insert(at, std::make_unique<T>());
     }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    T& operator[](int anIndex) const { return *FItems.at(static_cast<std::size_t>(anIndex)); }
 
 private:
-    std::vector<std::unique_ptr<TXMLPropType>> FItems;
+    std::vector<std::unique_ptr<T>> FItems;
 };
 
+class TXMLPropTypeList : public TXMLTypedList<TXMLPropType> {};
 class TXMLNodeType;
-
-class TXMLNodeTypeList {
-public:
-    TXMLNodeType& Add();
-    TXMLNodeType& Insert(int anIndex);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TXMLNodeType& operator[](int anIndex) const {
-        return *FItems.at(static_cast<std::size_t>(anIndex));
-    }
-
-private:
-    std::vector<std::unique_ptr<TXMLNodeType>> FItems;
-};
+class TXMLNodeTypeList : public TXMLTypedList<TXMLNodeType> {};
 
 class TXMLNodeType {
 public:

@@ -70,7 +70,7 @@ TEST_F(DictionaryManager, TheUserFolderWinsOverTheSystemFolderAndTheLastFileOver
 }
 
 TEST_F(DictionaryManager, TheUserDictionaryIsNeverCountedNorChecksAlone) {
-    WriteFile(userFolder + "custom.dic", "Folionix\n");
+    writeFile(userFolder + "custom.dic", "Folionix\n");
     Start();
     EXPECT_EQ(Dictionaries().GetDictionariesCount(), 0);
     EXPECT_EQ(Dictionaries().GetActiveDictionariesCount(), 0);
@@ -201,7 +201,7 @@ TEST_F(DictionaryManager, UserWordsGoToCustomDicInTheUserFolder) {
     EXPECT_TRUE(Checker().IsMisspelled("Folionix"));
     ASSERT_TRUE(Checker().AddWordToUserDictionary("Folionix"));
     EXPECT_FALSE(Checker().IsMisspelled("Folionix"));
-    EXPECT_EQ(ReadFile(userFolder + "custom.dic"), "Folionix\n");
+    EXPECT_EQ(readFile(userFolder + "custom.dic"), "Folionix\n");
     Dictionaries().ReloadDictionaries();
     EXPECT_FALSE(Checker().IsMisspelled("Folionix"));
 }

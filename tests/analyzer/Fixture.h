@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 #include "analyzer/u_Cli_Func_Dictionaries.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
@@ -45,30 +47,18 @@ inline QString LastNotification() {
     return stack->Count() ? stack->Peek().Msg : QString();
 }
 
-inline void WriteFile(const QString& aPath, const QByteArray& aBytes) {
-    QDir().mkpath(QFileInfo(aPath).path());
-    QFile f(aPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << aPath.toStdString();
-    f.write(aBytes);
-}
-
-inline QByteArray ReadFile(const QString& aPath) {
-    QFile f(aPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // "<base>.aff" and "<base>.dic" holding the words (blank-separated).
 inline void MakeHunspellPair(const QString& aBase, const QByteArray& aWords) {
-    WriteFile(aBase + ".aff", "SET UTF-8\nTRY esiarntolcdugmphbyfvkwzx\n");
+    writeFile(aBase + ".aff", "SET UTF-8\nTRY esiarntolcdugmphbyfvkwzx\n");
     const QList<QByteArray> words = aWords.split(' ');
-    WriteFile(aBase + ".dic", QByteArray::number(words.size()) + '\n' + words.join('\n') + '\n');
+    writeFile(aBase + ".dic", QByteArray::number(words.size()) + '\n' + words.join('\n') + '\n');
 }
 
 // A dictionary of a folder read through ".info" files.
 inline void MakeInfoDictionary(const QString& aFolder, const QString& aName,
                                const QByteArray& aLocales, const QByteArray& aWords) {
     MakeHunspellPair(aFolder + aName, aWords);
-    WriteFile(aFolder + aName + ".info", "[dictionary]\nlocale=" + aLocales +
+    writeFile(aFolder + aName + ".info", "[dictionary]\nlocale=" + aLocales +
                                              "\nname=" + aName.toUtf8() + "\nupdated=2020-05-17\n");
 }
 

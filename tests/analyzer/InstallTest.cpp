@@ -3,8 +3,6 @@
 // behind.
 #include "Fixture.h"
 
-#include <QDirIterator>
-
 #include "../zip/ZipTestFixtures.h"
 #include "core/Fxn.Services.Files.h"
 
@@ -41,15 +39,6 @@ QByteArray SpellingXcu(const char* aLocales = "de-DE de-AT") {
            kXcuTail;
 }
 
-QStringList FilesBelow(const QString& aFolder) {
-    QStringList files;
-    QDirIterator it(aFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) files << QDir(aFolder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 class Install : public DictionariesFixture {
 protected:
     void SetUp() override {
@@ -62,7 +51,7 @@ protected:
     // Packs the files (name, content) with zip into aPackage.
     QString Pack(const char* aPackage, const std::vector<std::pair<QString, QByteArray>>& aFiles) {
         const QString source = work.filePath(QStringLiteral("src-%1").arg(++packs));
-        for (const auto& [name, bytes] : aFiles) WriteFile(source + "/" + name, bytes);
+        for (const auto& [name, bytes] : aFiles) writeFile(source + "/" + name, bytes);
         const QString target = work.filePath(QString::fromLatin1(aPackage));
         QFile::remove(target);
         QProcess zip;
@@ -89,9 +78,9 @@ protected:
 TEST_F(Install, APackageWithTwoLocalesGivesTwoDictionaries) {
     const QString package = GermanPackage();
     ASSERT_TRUE(Dictionaries().InstallOOoDictionay(package));
-    EXPECT_EQ(FilesBelow(userFolder), (QStringList{"dict-de.aff", "dict-de.dic", "dict-de.info"}));
-    EXPECT_EQ(ReadFile(userFolder + "dict-de.dic"), "2\nHaus\nMaus\n");
-    EXPECT_TRUE(ReadFile(userFolder + "dict-de.info").contains("locale=1031,3079"));
+    EXPECT_EQ(filesBelow(userFolder), (QStringList{"dict-de.aff", "dict-de.dic", "dict-de.info"}));
+    EXPECT_EQ(readFile(userFolder + "dict-de.dic"), "2\nHaus\nMaus\n");
+    EXPECT_TRUE(readFile(userFolder + "dict-de.info").contains("locale=1031,3079"));
     TFxnDictionaryInfoArray list = Dictionaries().GetDictionariesList();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, "German (Austria)");
@@ -103,10 +92,10 @@ TEST_F(Install, APackageWithTwoLocalesGivesTwoDictionaries) {
     EXPECT_TRUE(Checker().IsMisspelled("Hause"));
 
     // Twice: the same files, the same list, other keys of the ".info" kept.
-    WriteFile(userFolder + "dict-de.info",
-              ReadFile(userFolder + "dict-de.info") + "author=Someone\n");
+    writeFile(userFolder + "dict-de.info",
+              readFile(userFolder + "dict-de.info") + "author=Someone\n");
     ASSERT_TRUE(Dictionaries().InstallOOoDictionay(package));
-    EXPECT_EQ(FilesBelow(userFolder), (QStringList{"dict-de.aff", "dict-de.dic", "dict-de.info"}));
+    EXPECT_EQ(filesBelow(userFolder), (QStringList{"dict-de.aff", "dict-de.dic", "dict-de.info"}));
     EXPECT_EQ(Dictionaries().GetDictionariesList().size(), 2u);
     EXPECT_EQ(Dictionaries().GetDictionaryInfo(1031).author, "Someone");
     EXPECT_EQ(ActiveIds(), QStringList{"3079"}) << "an install keeps the active set";
@@ -127,8 +116,8 @@ TEST_F(Install, OnlyTheSpellingNodesFilesAreInstalled) {
                                             {"dict/de.dic", "1\nHaus\n"},
                                             {"README.txt", "read me"}});
     ASSERT_TRUE(Dictionaries().InstallOOoDictionay(package));
-    EXPECT_EQ(FilesBelow(userFolder), (QStringList{"de.aff", "de.dic", "de.info"}));
-    EXPECT_EQ(ReadFile(userFolder + "de.dic"), "1\nHaus\n");
+    EXPECT_EQ(filesBelow(userFolder), (QStringList{"de.aff", "de.dic", "de.info"}));
+    EXPECT_EQ(readFile(userFolder + "de.dic"), "1\nHaus\n");
 }
 
 TEST_F(Install, BrokenPackagesGiveTheirMessageAndChangeNothing) {
@@ -136,7 +125,7 @@ TEST_F(Install, BrokenPackagesGiveTheirMessageAndChangeNothing) {
         "The specified dictionary couldn't be loaded: error while loading the dictionaries.xcu "
         "file.");
     const QByteArray outside = path("outside.dic").toUtf8();
-    WriteFile(path("outside.dic"), "1\nSecret\n");
+    writeFile(path("outside.dic"), "1\nSecret\n");
     struct Case {
         const char* what;
         std::vector<std::pair<QString, QByteArray>> files;
@@ -182,8 +171,8 @@ TEST_F(Install, BrokenPackagesGiveTheirMessageAndChangeNothing) {
                 << LastNotification().toStdString();
         else
             EXPECT_EQ(LastNotification(), c.message);
-        EXPECT_TRUE(FilesBelow(userFolder).isEmpty())
-            << FilesBelow(userFolder).join(',').toStdString();
+        EXPECT_TRUE(filesBelow(userFolder).isEmpty())
+            << filesBelow(userFolder).join(',').toStdString();
         EXPECT_TRUE(LeftInVolatile().isEmpty());
     }
     EXPECT_FALSE(Dictionaries().InstallOOoDictionay(path("none.oxt")));
@@ -219,7 +208,7 @@ TEST_F(Install, HostilePackagesAreRefusedAndLeaveNothingBehind) {
         EXPECT_TRUE(LeftInVolatile().isEmpty());
         EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{"hostile.oxt"});
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(volatileFolder).dir().filePath("x")));
-        EXPECT_TRUE(FilesBelow(userFolder).isEmpty());
+        EXPECT_TRUE(filesBelow(userFolder).isEmpty());
     }
 }
 
@@ -236,8 +225,8 @@ TEST_F(Install, AnInflationBombIsStoppedAtTheByteCap) {
 
 TEST_F(Install, AFailedCopyKeepsTheInstalledDictionaryWhole) {
     ASSERT_TRUE(Dictionaries().InstallOOoDictionay(GermanPackage()));
-    const QByteArray aff = ReadFile(userFolder + "dict-de.aff");
-    const QByteArray info = ReadFile(userFolder + "dict-de.info");
+    const QByteArray aff = readFile(userFolder + "dict-de.aff");
+    const QByteArray info = readFile(userFolder + "dict-de.info");
     // A newer package whose second file cannot be staged: a folder holds its temporary name.
     const QString newer = Pack("dict-de.oxt", {{"dictionaries.xcu", SpellingXcu("de-CH")},
                                                {"de_DE.aff", "SET UTF-8\nTRY x\n"},
@@ -245,9 +234,9 @@ TEST_F(Install, AFailedCopyKeepsTheInstalledDictionaryWhole) {
     ASSERT_TRUE(QDir().mkpath(userFolder + "dict-de.dic.part/blocked"));
     EXPECT_FALSE(Dictionaries().InstallOOoDictionay(newer));
     EXPECT_TRUE(LastNotification().contains("couldn't be installed"));
-    EXPECT_EQ(ReadFile(userFolder + "dict-de.aff"), aff);
-    EXPECT_EQ(ReadFile(userFolder + "dict-de.dic"), "2\nHaus\nMaus\n");
-    EXPECT_EQ(ReadFile(userFolder + "dict-de.info"), info);
+    EXPECT_EQ(readFile(userFolder + "dict-de.aff"), aff);
+    EXPECT_EQ(readFile(userFolder + "dict-de.dic"), "2\nHaus\nMaus\n");
+    EXPECT_EQ(readFile(userFolder + "dict-de.info"), info);
     EXPECT_FALSE(QFileInfo::exists(userFolder + "dict-de.aff.part"));
     EXPECT_EQ(Dictionaries().GetDictionariesList().size(), 2u);
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "TestFiles.h"
 #include "platform/spelling/SpellChecker.h"
 
 using fxn::spelling::SpellChecker;
@@ -15,19 +16,13 @@ namespace {
 
 const QString kDebianEnUs = QStringLiteral("/usr/share/hunspell/en_US");
 
-void WriteBytes(const QString& aPath, const QByteArray& aBytes) {
-    QFile f(aPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(aBytes);
-}
-
 // A dictionary of a few words: "<dir>/<name>.aff" and ".dic".
 QString MakeDictionary(const QTemporaryDir& aDir, const QString& aName, const QByteArray& anAff,
                        const QByteArray& aWords) {
     const QString base = aDir.filePath(aName);
-    WriteBytes(base + ".aff", anAff);
+    fxn::test::writeFile(base + ".aff", anAff);
     const QList<QByteArray> words = aWords.split(' ');
-    WriteBytes(base + ".dic", QByteArray::number(words.size()) + '\n' + words.join('\n') + '\n');
+    fxn::test::writeFile(base + ".dic", QByteArray::number(words.size()) + '\n' + words.join('\n') + '\n');
     return base;
 }
 

@@ -2,25 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TestFiles.h"
 #include "ZipTestFixtures.h"
 #include "platform/zip/ZipArchive.h"
 
 namespace fz = fxn::zip;
 
 namespace {
-
-QStringList FilesBelow(const QString& aFolder) {
-    QStringList files;
-    QDirIterator it(aFolder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) files << QDir(aFolder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
@@ -40,7 +31,7 @@ TEST_F(ZipArchiveTest, ExtractsEveryEntryKeepingStoredPaths) {
                                       {"dict/de.aff", "SET UTF-8\n"},
                                       {"deep/er/de.dic", "1\nHaus\n"}}));
     fz::ExtractAll(package, target);
-    EXPECT_EQ(FilesBelow(target),
+    EXPECT_EQ(fxn::test::filesBelow(target),
               (QStringList{"deep/er/de.dic", "dict/de.aff", "dictionaries.xcu"}));
     QFile f(target + "/deep/er/de.dic");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -65,8 +56,8 @@ TEST_F(ZipArchiveTest, RefusesEntriesThatReachOutsideTheFolder) {
             MakeTestZip(package, {{"first.txt", "before"}, {c.name, data.toUtf8(), c.mode}}));
         EXPECT_THROW(fz::ExtractAll(package, target), fz::ZipError);
         // Refused before anything is written, and nothing beside the folder.
-        EXPECT_TRUE(FilesBelow(target).isEmpty());
-        EXPECT_EQ(FilesBelow(work.filePath("out")), QStringList{});
+        EXPECT_TRUE(fxn::test::filesBelow(target).isEmpty());
+        EXPECT_EQ(fxn::test::filesBelow(work.filePath("out")), QStringList{});
     }
 }
 
