@@ -31,6 +31,7 @@ namespace {
 QString gHunspellFolder = QStringLiteral("/usr/share/hunspell");
 
 constexpr qint64 kMaxXcuBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxInfoBytes = 1024 * 1024;
 const QString kXcuName = QStringLiteral("dictionaries.xcu");
 
 QString BoolText(bool b) {
@@ -161,7 +162,20 @@ void TFxnDictionaries::ScanDictionaryFolder(const QString& aFolder) {
     if (aFolder.isEmpty() || !dir.exists()) return;
     for (const QFileInfo& file :
          dir.entryInfoList({QStringLiteral("*.info")}, QDir::Files | QDir::Hidden, QDir::Name)) {
-        const TFxnIniDocument ini = TFxnIniDocument::Load(file.filePath());
+        // A description that cannot be read is left out; the others still load.
+        if (file.size() > kMaxInfoBytes) {
+            FSvcDebugLogging->LogError(QStringLiteral("TFxnDictionaries: \"%s\" is too large"),
+                                       {file.filePath()});
+            continue;
+        }
+        TFxnIniDocument ini;
+        try {
+            ini = TFxnIniDocument::Load(file.filePath());
+        } catch (const std::exception& e) {
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TFxnDictionaries.ScanDictionaryFolder(\"%s\")"), {aFolder});
+            continue;
+        }
         const QString section = QStringLiteral("dictionary");
         const QString stem = file.path() + QLatin1Char('/') + file.completeBaseName();
         for (const QString& id :
@@ -548,6 +562,8 @@ bool TFxnDictionaries::OOoInstallFiles(const QString& aPackage, const QString& a
     }
     const QString userFolder = FOptionsSettings->GetDictionariesUserPath();
     const QString base = QFileInfo(aPackage).completeBaseName();
+    QString error;
+    if (base.isEmpty()) error = QStringLiteral("the package's file name has no base name");
     const QString root = QFileInfo(aFolder).canonicalFilePath() + QLatin1Char('/');
     // Copied under temporary names first; renamed into place once every copy succeeded.
     struct Staged {
@@ -555,11 +571,11 @@ bool TFxnDictionaries::OOoInstallFiles(const QString& aPackage, const QString& a
         QString Final;
     };
     std::vector<Staged> staged;
-    QString error;
     auto discard = [&staged] {
         for (const Staged& s : staged) QFile::remove(s.Part);
     };
     for (QString location : aLocations.split(blanks, Qt::SkipEmptyParts)) {
+        if (!error.isEmpty()) break;
         location.replace(QStringLiteral("%origin%"), aFolder, Qt::CaseInsensitive);
         const QString extension = QFileInfo(location).suffix();
         if (extension.compare(QLatin1String("aff"), Qt::CaseInsensitive) != 0 &&
@@ -574,6 +590,10 @@ bool TFxnDictionaries::OOoInstallFiles(const QString& aPackage, const QString& a
         const Staged s{
             userFolder + base + QStringLiteral(".") + extension + QStringLiteral(".part"),
             userFolder + base + QStringLiteral(".") + extension};
+        // Of two locations with one extension the first is installed.
+        if (std::any_of(staged.begin(), staged.end(),
+                        [&s](const Staged& t) { return t.Final == s.Final; }))
+            continue;
         if (!RemoveIfThere(s.Part, error)) break;
         QFile in(real);
         if (!in.copy(s.Part)) {

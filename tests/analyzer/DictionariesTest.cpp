@@ -69,6 +69,14 @@ TEST_F(DictionaryManager, TheUserFolderWinsOverTheSystemFolderAndTheLastFileOver
     EXPECT_TRUE(Checker().IsMisspelled("colour"));
 }
 
+TEST_F(DictionaryManager, AnOversizedDescriptionIsLeftOutAndTheOthersLoad) {
+    MakeInfoDictionary(userFolder, "good", "1033", "hello");
+    writeFile(userFolder + "huge.info", "[dictionary]\nlocale=1031\n" + QByteArray(2 << 20, ';'));
+    Start();
+    ASSERT_EQ(Dictionaries().GetDictionariesList().size(), 1u);
+    EXPECT_EQ(Dictionaries().GetDictionariesList()[0].localeid, 1033u);
+}
+
 TEST_F(DictionaryManager, TheUserDictionaryIsNeverCountedNorChecksAlone) {
     writeFile(userFolder + "custom.dic", "Folionix\n");
     Start();
