@@ -200,6 +200,12 @@ TEST_F(DictionaryManager, ANewUserFolderIsReadAtOnce) {
     EXPECT_EQ(Dictionaries().GetDictionariesCount(), 1);
     EXPECT_EQ(Checker().DicFile(Checker().Count() - 1), other + "custom.dic");
     Settings().SetDictionariesUserPath(QString());
+    // The hook lives as long as the manager, which the data connection frees.
+    general.reset();
+    connection.reset();
+    EXPECT_FALSE(FxnReloadDictionaries);
+    Settings().SetDictionariesUserPath(other);
+    Settings().SetDictionariesUserPath(QString());
 }
 
 TEST_F(DictionaryManager, UserWordsGoToCustomDicInTheUserFolder) {
