@@ -321,6 +321,59 @@ bool SpellChecker::IsWordChar(char32_t aChar) const {
     return FWordChars.contains(QChar(static_cast<char16_t>(aChar)));
 }
 
+void SpellChecker::ForEachWord(
+    QStringView aText, const std::function<void(qsizetype aStart, qsizetype anEnd)>& aWord) const {
+    const qsizetype n = aText.size();
+    // The code point at a position and its width in UTF-16 units.
+    auto at = [&aText, n](qsizetype i, int& aWidth) -> char32_t {
+        const QChar c = aText[i];
+        if (c.isHighSurrogate() && i + 1 < n && aText[i + 1].isLowSurrogate()) {
+            aWidth = 2;
+            return QChar::surrogateToUcs4(c, aText[i + 1]);
+        }
+        aWidth = 1;
+        return c.unicode();
+    };
+    auto wordAt = [&](qsizetype i) {
+        if (i >= n) return false;
+        int w = 0;
+        const char32_t c = at(i, w);
+        if (IsApostrophe(c) && !FApostropheInWord) return false;
+        return IsWordChar(c);
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        // One blank-separated token at a time.
+        while (i < n && aText[i].isSpace()) ++i;
+        qsizetype tokenEnd = i;
+        while (tokenEnd < n && !aText[tokenEnd].isSpace()) ++tokenEnd;
+        const QStringView token = aText.mid(i, tokenEnd - i);
+        if (token.contains(u"://") || token.contains(u'@')) {
+            i = tokenEnd;
+            continue;
+        }
+        qsizetype start = -1;
+        while (i < tokenEnd) {
+            int w = 0;
+            const char32_t c = at(i, w);
+            if (wordAt(i)) {
+                if (start < 0) start = i;
+                i += w;
+                continue;
+            }
+            // An apostrophe between two word characters belongs to the word.
+            if (start >= 0 && FApostropheInWord && IsApostrophe(c) && wordAt(i + w)) {
+                i += w;
+                continue;
+            }
+            if (start >= 0) aWord(start, i);
+            start = -1;
+            i += w;
+        }
+        if (start >= 0) aWord(start, i);
+    }
+}
+
 void SpellChecker::ReadUserWords(const QString& aFile) {
     FUserWords.clear();
     FUserWordSet.clear();

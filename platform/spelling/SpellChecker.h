@@ -74,6 +74,13 @@ public:
         return aChar == 0x27 || aChar == 0x92 || aChar == 0x2019;
     }
 
+    // Hands over every word of a run of text (one paragraph's text, or one cell's) as UTF-16
+    // offsets [start, end): runs of word characters, joined by an apostrophe between two of them
+    // while ApostropheInWord holds; a blank-separated token holding "://" or "@" (an address)
+    // gives no word.
+    void ForEachWord(QStringView aText,
+                     const std::function<void(qsizetype aStart, qsizetype anEnd)>& aWord) const;
+
     // Told why a dictionary could not be loaded or the user list not read or written.
     std::function<void(const QString&)> OnError;
 

@@ -1,9 +1,11 @@
 // The spell checker over tiny hand-made dictionaries and Debian's en_US.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -11,6 +13,11 @@
 #include "platform/spelling/SpellChecker.h"
 
 using fxn::spelling::SpellChecker;
+
+// Readable lists in failure messages.
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
+}
 
 namespace {
 
@@ -22,7 +29,8 @@ QString MakeDictionary(const QTemporaryDir& aDir, const QString& aName, const QB
     const QString base = aDir.filePath(aName);
     fxn::test::writeFile(base + ".aff", anAff);
     const QList<QByteArray> words = aWords.split(' ');
-    fxn::test::writeFile(base + ".dic", QByteArray::number(words.size()) + '\n' + words.join('\n') + '\n');
+    fxn::test::writeFile(base + ".dic",
+                         QByteArray::number(words.size()) + '\n' + words.join('\n') + '\n');
     return base;
 }
 
@@ -196,6 +204,79 @@ TEST(SpellCheckerDebian, EnglishAsHunspellHasIt) {
         EXPECT_EQ(checker.IsMisspelled(QString::fromUtf8(c.word)), c.misspelled) << c.word;
     EXPECT_TRUE(checker.ActiveWordChars().contains('7'));
     EXPECT_TRUE(checker.SuggestWords("teh").contains("the"));
+}
+
+}  // namespace
+
+namespace {
+
+QStringList WordsOf(const SpellChecker& aChecker, const QString& aText) {
+    QStringList words;
+    aChecker.ForEachWord(aText, [&](qsizetype s, qsizetype e) { words << aText.mid(s, e - s); });
+    return words;
+}
+
+TEST_F(SpellCheckerTest, WordsFollowTheRulesOfTheActiveSet) {
+    const int d = Add(english);  // its extra word characters are the digits
+    struct Case {
+        const char* text;
+        bool digitsActive;
+        bool apostropheJoins;
+        QStringList words;
+    } cases[] = {
+        {"rock'n'roll and don\u2019t", true, true, {"rock'n'roll", "and", "don\u2019t"}},
+        {"l'homme", true, false, {"l", "homme"}},
+        {"l\u2019homme l\u0092ami", true, false, {"l", "homme", "l", "ami"}},
+        {"'quoted' foo''bar x'", true, true, {"quoted", "foo", "bar", "x"}},
+        {"well-known, (teh) wrld.", true, true, {"well", "known", "teh", "wrld"}},
+        {"see https://x.org/a now", true, true, {"see", "now"}},
+        {"mail ann@x.org, ok", true, true, {"mail", "ok"}},
+        {"abc123 42", true, true, {"abc123", "42"}},
+        {"abc123 42", false, true, {"abc"}},
+        {"caf\u0065\u0301 \u00e9t\u00e9", true, true, {"caf\u0065\u0301", "\u00e9t\u00e9"}},
+        {"a\U0001F600b \U0001D400x", true, true, {"a", "b", "\U0001D400x"}},
+        {"", true, true, {}},
+        {"  \t ", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        checker.SetEnabled(d, c.digitsActive);
+        checker.SetApostropheInWord(c.apostropheJoins);
+        EXPECT_EQ(WordsOf(checker, QString::fromUtf8(c.text)), c.words) << c.text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Our words and verdicts against the command-line checker over the same text.
+TEST(SpellCheckerDebian, MisspelledWordsAreThoseHunspellListsForPlainText) {
+    ASSERT_TRUE(QFileInfo::exists(kDebianEnUs + ".dic")) << "hunspell-en-us is not installed";
+    const QString text = QString::fromUtf8(
+        "Teh quick brwn fox don't jump. Rock'n'roll is well-known; see http://teh.org/wrld or\n"
+        "mail teh@wrld.org. abc123 and 42 and x2y, caf\u00e9 dogs\u2019 \u2019tis recieve\n"
+        "(wrld) \"teh\" re-enter e-mail, the teh THE wrld's 3rd 1st\n");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("text.txt");
+    fxn::test::writeFile(file, text.toUtf8());
+    QProcess hunspell;
+    hunspell.start("hunspell", {"-l", "-i", "utf-8", "-d", kDebianEnUs, file});
+    ASSERT_TRUE(hunspell.waitForFinished(60000)) << "the hunspell command is not installed";
+    QStringList expected = QString::fromUtf8(hunspell.readAllStandardOutput())
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    SpellChecker checker;
+    checker.SetEnabled(checker.AddDictionary(1033, kDebianEnUs + ".aff", kDebianEnUs + ".dic"),
+                       true);
+    QStringList ours;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        checker.ForEachWord(line, [&](qsizetype s, qsizetype e) {
+            const QString word = line.mid(s, e - s);
+            if (checker.IsMisspelled(word)) ours << word;
+        });
+    expected.sort();
+    ours.sort();
+    EXPECT_EQ(ours, expected);
 }
 
 }  // namespace
