@@ -137,12 +137,18 @@ TEST_F(DictionaryManager, AFrenchDictionarySeparatesWordsAtApostrophes) {
     MakeInfoDictionary(userFolder, "en", "1033", "hello");
     MakeInfoDictionary(userFolder, "fr", "3084", "homme");
     Start();
+    auto words = [this] {
+        int n = 0;
+        Checker().ForEachWord(u"l'homme", [&n](qsizetype, qsizetype) { ++n; });
+        return n;
+    };
     Dictionaries().EnableDictionary(1033, true);
-    EXPECT_TRUE(Checker().ApostropheInWord());
+    EXPECT_EQ(words(), 1);
     Dictionaries().EnableDictionaries({"1033", "3084"}, true);
-    EXPECT_FALSE(Checker().ApostropheInWord());
+    EXPECT_EQ(words(), 2);
+    EXPECT_FALSE(Checker().IsMisspelled("homme"));
     Dictionaries().EnableDictionary(1033, true);
-    EXPECT_TRUE(Checker().ApostropheInWord());
+    EXPECT_EQ(words(), 1);
 }
 
 TEST_F(DictionaryManager, TheActiveListLivesInTheProjectAndSurvivesAReload) {
