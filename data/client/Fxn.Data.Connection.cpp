@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/Fxn.Cli.Dictionaries.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.BuildsEx.h"
@@ -177,6 +178,8 @@ void TmodDataConnection::CreateApiObjects() {
     FTopicsMeta = std::make_unique<TFxnTopicsMeta>(api("topicsmeta"));
     FTopicsProperties =
         std::make_unique<TFxnTopicsProperties>(api("topicsproperties"), api("topics"));
+    FDictionaries = CreateDictionaries();
+    if (FDictionaries) FDictionaries->ReloadDictionaries();
     FKeywords = std::make_unique<TFxnKeywords>(api("keywords"));
     FKeywordsMeta = std::make_unique<TFxnKeywordsMeta>(api("keywordsmeta"));
     FTopicsKeywords = std::make_unique<TFxnTopicsKeywords>(api("topics_keywords"), api("topics"),
@@ -202,6 +205,7 @@ void TmodDataConnection::FreeApiObjects() {
     FTopicsKeywords.reset();
     FKeywordsMeta.reset();
     FKeywords.reset();
+    FDictionaries.reset();
     FTopicsProperties.reset();
     FTopicsMeta.reset();
     FTopics_Fast.reset();

@@ -79,6 +79,7 @@ class TFxnLibraryItemsEx;
 class TFxnLibraryItemsCache;
 class TFxnStatus;
 class TFxnStatusCache;
+class IFxnDictionaries;
 
 // Makes the template catalogue that the data connection holds with its data-access objects. The
 // catalogue lives above the data access: the layer that owns it sets the factory. Without one the
@@ -183,6 +184,9 @@ public:
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
+    // The dictionary manager, made through the factory its layer registers (CreateDictionaries);
+    // nullptr when none is registered.
+    IFxnDictionaries* Dictionaries() { return FDictionaries.get(); }
 
 private:
     class LazyChannel;
@@ -252,6 +256,7 @@ private:
     std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
     std::unique_ptr<TFxnTopicsMeta> FTopicsMeta;
     std::unique_ptr<TFxnTopicsProperties> FTopicsProperties;
+    std::unique_ptr<IFxnDictionaries> FDictionaries;
     std::unique_ptr<TFxnKeywords> FKeywords;
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnTopicsKeywords> FTopicsKeywords;
