@@ -38,10 +38,6 @@ namespace {
 
 TmodDataConnection* gInstance = nullptr;
 
-QString boolText(bool v) {
-    return v ? QStringLiteral("True") : QStringLiteral("False");
-}
-
 // The topic fields whose changes are announced, and how.
 enum class TopicEventKind { Text, Integer };
 
@@ -234,7 +230,6 @@ void TmodDataConnection::AttachTopicNotifications(dataset::TDAMemTable& aTable) 
         if (it == fields.end() || FDataControlsUpdateCount >= 1) return;
         // The changed row's own id (the first field of the row being edited).
         const QString id = table.Value(0).toString();
-        auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
         auto number = [](const QVariant& v) {
             bool ok = false;
             const int n = v.isNull() ? 0 : v.toInt(&ok);
@@ -242,9 +237,9 @@ void TmodDataConnection::AttachTopicNotifications(dataset::TDAMemTable& aTable) 
         };
         const QString& f = it->second;
         if (f == QLatin1String("description"))
-            FSvcEvents->OnTopicDescriptionChanged().Invoke(id, text(before), text(after));
+            FSvcEvents->OnTopicDescriptionChanged().Invoke(id, FxnText(before), FxnText(after));
         else if (f == QLatin1String("helpid"))
-            FSvcEvents->OnTopicHelpIdChanged().Invoke(id, text(before), text(after));
+            FSvcEvents->OnTopicHelpIdChanged().Invoke(id, FxnText(before), FxnText(after));
         else if (f == QLatin1String("footerkind"))
             FSvcEvents->OnTopicFooterKindChanged().Invoke(id, number(before), number(after));
         else if (f == QLatin1String("headerkind"))
@@ -348,7 +343,7 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         }
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ActivateTables(%s)"),
-                                       {boolText(doActivate)});
+                                       {FxnBoolText(doActivate)});
         throw;
     }
 }

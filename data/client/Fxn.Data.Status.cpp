@@ -34,11 +34,6 @@ TColor randomColor() {
 
 }  // namespace
 
-template <class Work>
-bool TFxnStatus::RunUnlogged(Work&& aWork) {
-    return RunGuarded(QString(), {}, std::forward<Work>(aWork));
-}
-
 bool TFxnStatus::LocateStatus(const QString& aStatusId) {
     if (aStatusId.isEmpty()) return false;
     return FDataTable->Locate(kId, {aStatusId}, TDALocateOptions{.CaseInsensitive = true});
