@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("layout");
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    const int units = argc > 3 ? atoi(argv[3]) : 1000;
+    const int units = argc > 3 ? atoi(argv[3]) : 1265;
     TRVStyle style;
     TRVDocument doc(&style);
     Build(style, doc, units);
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         pdf.SaveToStreamDirectBegin(&f);
         // One page's records at a time.
         for (int n = 1; n <= pages.PageCount(); ++n) {
-            if (n > 1) pdf.AddPage();
+            pdf.AddPage();
             RenderMetaFile(*pdf.Canvas(), pages.PageRecord(n));
             pdf.SaveToStreamDirectPageFlush();
         }

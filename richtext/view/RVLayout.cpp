@@ -595,7 +595,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     opt.setTabStopDistance(std::max(1.0, style_.DefTabWidth * L));
     P.layout->setTextOption(opt);
     P.layout->setFormats(formats);
-    P.layout->setCacheEnabled(true);
+    P.layout->setCacheEnabled(false);
 
     const double spaceBefore = ps.SpaceBefore * L, spaceAfter = ps.SpaceAfter * L;
     P.contentTop = spaceBefore;
