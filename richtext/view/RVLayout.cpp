@@ -358,13 +358,19 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
                 const double bottom = l + 1 == lines.size() ? b->height : lines[l + 1].top;
                 addUnit(top, bottom - top, int(l));
             }
-            // Footnotes referenced in each line.
+            // Footnotes, sidenotes and text boxes referenced in each line.
             for (const TRVSpan& s : b->para->spans) {
-                if (data_.GetItem(s.item)->StyleNo != rvsFootnote) continue;
+                const int kind = data_.GetItem(s.item)->StyleNo;
+                if (kind != rvsFootnote && kind != rvsSidenote && kind != rvsTextBox) continue;
                 for (size_t l = 0; l < lines.size(); ++l) {
                     const QTextLine ql = b->para->layout->lineAt(int(l));
-                    if (s.start >= ql.textStart() && s.start < ql.textStart() + ql.textLength())
-                        units_[size_t(b->firstUnit) + l].Footnotes.push_back(data_.GetItem(s.item));
+                    if (s.start < ql.textStart() || s.start >= ql.textStart() + ql.textLength())
+                        continue;
+                    TRVLayoutUnit& unit = units_[size_t(b->firstUnit) + l];
+                    if (kind == rvsFootnote)
+                        unit.Footnotes.push_back(data_.GetItem(s.item));
+                    else
+                        unit.Boxes.push_back(s.item);
                 }
             }
         } else if (b->kind == Block::Table) {

@@ -59,6 +59,7 @@ struct TRVLayoutUnit {
     bool HeadingRow = false;                    // a table's heading row (repeated after a break)
     bool RowSplits = false;                     // a table row that may be cut across pages
     std::vector<TCustomRVItemInfo*> Footnotes;  // footnotes referenced in the unit
+    std::vector<int> Boxes;  // sidenotes and text boxes anchored in the unit (item numbers)
 };
 
 class TRVDocLayout {

@@ -85,13 +85,13 @@ bool TRVReportHelper::Finished() const {
     return !layout_ || flow_ >= int(flows_.size());
 }
 
-TRVDocLayout* TRVReportHelper::FootnoteLayout(TCustomRVItemInfo* note) {
+TRVDocLayout* TRVReportHelper::FootnoteLayout(TCustomRVItemInfo* note, double width) {
     for (auto& f : footnotes_)
         if (f.first == note) return f.second.get();
     auto* n = static_cast<TCustomRVNoteItemInfo*>(note);
     if (!n->Document) return nullptr;
     auto l = std::make_unique<TRVDocLayout>(*n->Document, *doc_->GetRVStyle());
-    l->Format(width_, context_);
+    l->Format(width > 0 ? width : width_, context_);
     footnotes_.emplace_back(note, std::move(l));
     return footnotes_.back().second.get();
 }
@@ -225,8 +225,11 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
         placed.push_back(
             {flow_, unit_, u.Top + cut_, u.Top + u.Height, y, y, notes, cut_, page.notes.size()});
         y += uh;
-        if (cut_ == 0)
+        if (cut_ == 0) {
             for (TCustomRVItemInfo* n : u.Footnotes) page.notes.push_back({n, 0});
+            if (flow_ == 0)
+                for (int item : u.Boxes) page.boxes.push_back(PlaceBox(item, y, H));
+        }
         notes += noteHeight;
         cut_ = 0;
         ++unit_;
@@ -256,6 +259,94 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
         cut_ = 0;
     }
     return !Finished();
+}
+
+void TRVReportHelper::SetPageGeometry(const QRectF& textArea, const QSizeF& page) {
+    textArea_ = textArea;
+    page_ = page;
+}
+
+TRVReportHelper::Box TRVReportHelper::PlaceBox(int item, double lineTop, double pageHeight) {
+    auto* note = static_cast<TRVSidenoteItemInfo*>(doc_->GetItem(item));
+    const TRVBoxProperties& bp = note->BoxProperties;
+    const TRVBoxPosition& pos = note->BoxPosition;
+    const double L = RVToLayout(*doc_->GetRVStyle(), 1), k = Scale();
+    // The page and its margins around the text area, in layout units from its corner.
+    const bool known = page_.isValid() && textArea_.isValid();
+    const double left = known ? textArea_.left() * k : 0, top = known ? textArea_.top() * k : 0;
+    const double pageW = known ? page_.width() * k : width_;
+    const double pageH = known ? page_.height() * k : pageHeight;
+    const QRectF ref = layout_->ItemRect(doc_, item);
+    double ax0 = 0, ax1 = width_;
+    switch (pos.HorizontalAnchor) {
+        case 0:
+            ax0 = ax1 = ref.left();
+            break;  // the character
+        case 1:
+            ax0 = -left, ax1 = pageW - left;
+            break;  // the page
+        case 3:
+        case 5:
+            ax0 = -left, ax1 = 0;
+            break;  // the left (inner) margin
+        case 4:
+        case 6:
+            ax0 = width_, ax1 = pageW - left;
+            break;  // the right (outer) margin
+        default:
+            break;  // the main text area
+    }
+    double ay0 = lineTop, ay1 = lineTop;
+    switch (pos.VerticalAnchor) {
+        case 2:
+            ay0 = -top, ay1 = pageH - top;
+            break;
+        case 3:
+            ay0 = 0, ay1 = pageHeight;
+            break;
+        case 4:
+            ay0 = -top, ay1 = 0;
+            break;
+        case 5:
+            ay0 = pageHeight, ay1 = pageH - top;
+            break;
+        default:
+            break;  // the line or the paragraph
+    }
+    const auto relative = [](int type, int value, double absUnit, double span) {
+        return type == 0 ? value * absUnit : span * value / 100000.0;
+    };
+    const double w = std::max(L, relative(bp.WidthType, bp.Width, L,
+                                          bp.WidthType == 1   ? pageW
+                                          : bp.WidthType == 2 ? width_
+                                                              : ax1 - ax0));
+    Box box;
+    box.item = item;
+    box.padL = bp.PaddingLeft * L + bp.BorderWidth * L;
+    box.padT = bp.PaddingTop * L + bp.BorderWidth * L;
+    const double padR = bp.PaddingRight * L + bp.BorderWidth * L;
+    const double padB = bp.PaddingBottom * L + bp.BorderWidth * L;
+    TRVDocLayout* content = FootnoteLayout(note, std::max(L, w - box.padL - padR));
+    const double contentH = content ? content->Height() : 0;
+    const double h = bp.HeightType == 5
+                         ? contentH + box.padT + padB
+                         : std::max(L, relative(bp.HeightType, bp.Height, L,
+                                                bp.HeightType == 1 ? pageH : pageHeight));
+    const auto place = [](int kind, int align, int offset, double a0, double a1, double size,
+                          double unit) {
+        if (kind == 1) return a0 + offset * unit;
+        if (kind == 2) return a0 + (a1 - a0) * offset / 100000.0;
+        return align == 1 ? (a0 + a1 - size) / 2 : align == 2 ? a1 - size : a0;
+    };
+    const double x = place(pos.HorizontalPositionKind, pos.HorizontalAlignment,
+                           pos.HorizontalOffset, ax0, ax1, w, L);
+    const double y =
+        place(pos.VerticalPositionKind, pos.VerticalAlignment, pos.VerticalOffset, ay0, ay1, h, L);
+    box.rect = QRectF(x, y, w, h);
+    box.contentY = bp.ContentVAlign == 1   ? (h - box.padT - padB - contentH) / 2
+                   : bp.ContentVAlign == 2 ? h - box.padT - padB - contentH
+                                           : 0;
+    return box;
 }
 
 void TRVReportHelper::FormatPages(double height) {
@@ -304,6 +395,29 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
         for (const Note& n : page.notes)
             if (TRVDocLayout* l = const_cast<TRVReportHelper*>(this)->FootnoteLayout(n.item))
                 l->Draw(p, QPointF(0, n.pageY), 0, 0, o);
+    }
+    // Sidenotes and text boxes over the text, which they do not move.
+    for (const Box& b : page.boxes) {
+        auto* note = static_cast<TRVSidenoteItemInfo*>(doc_->GetItem(b.item));
+        const TRVBoxProperties& bp = note->BoxProperties;
+        const double L = RVToLayout(*doc_->GetRVStyle(), 1);
+        QColor fill = bp.Color == clWindow ? QColor(Qt::white)
+                      : bp.Color == clNone ? QColor()
+                                           : QColor(bp.Color & 0xFF, (bp.Color >> 8) & 0xFF,
+                                                    (bp.Color >> 16) & 0xFF);
+        if (fill.isValid() && bp.Opacity > 0) p.fillRect(b.rect, fill);
+        if (bp.BorderStyle != 0 && bp.BorderWidth > 0) {
+            const QColor c = bp.BorderColor < 0
+                                 ? QColor(Qt::black)
+                                 : QColor(bp.BorderColor & 0xFF, (bp.BorderColor >> 8) & 0xFF,
+                                          (bp.BorderColor >> 16) & 0xFF);
+            const double w = bp.BorderWidth * L;
+            p.setPen(QPen(c, w));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(b.rect.adjusted(w / 2, w / 2, -w / 2, -w / 2));
+        }
+        if (TRVDocLayout* l = const_cast<TRVReportHelper*>(this)->FootnoteLayout(note))
+            l->Draw(p, b.rect.topLeft() + QPointF(b.padL, b.padT + b.contentY), 0, 0, o);
     }
     p.restore();
 }
@@ -429,6 +543,7 @@ void TRVPrintDocument::Paginate() {
     int count = 0;
     for (int pass = 0; pass < 4; ++pass) {
         helper_->Init(resolution_, area.width(), count);
+        helper_->SetPageGeometry(area, page);
         helper_->FormatPages(area.height());
         if (!counts || helper_->PagesCount() == count) break;
         count = helper_->PagesCount();

@@ -67,6 +67,10 @@ public:
     // The caret at the end of the document (after the last item).
     TRVPosition EndPosition() const;
 
+    // Where the text area lies on the page (target pixels), for sidenotes and text boxes placed
+    // relative to the page or its margins; by default the page is the text area.
+    void SetPageGeometry(const QRectF& textArea, const QSizeF& page);
+
     // The document height in target pixels.
     double DocumentHeight() const;
     const TRVDocLayout* Layout() const { return layout_.get(); }
@@ -85,14 +89,23 @@ private:
         TCustomRVItemInfo* item = nullptr;
         double pageY = 0;
     };
+    struct Box {
+        int item = 0;
+        QRectF rect;  // the box on the page, layout units from the text area's corner
+        double padL = 0, padT = 0, contentY = 0;
+    };
     struct Page {
         std::vector<Piece> pieces;
         std::vector<Heading> headings;
         std::vector<Note> notes;
+        std::vector<Box> boxes;
         double notesTop = 0;
         std::vector<std::pair<int, int>> units;  // (flow, unit) placed
     };
-    TRVDocLayout* FootnoteLayout(TCustomRVItemInfo* note);
+    TRVDocLayout* FootnoteLayout(TCustomRVItemInfo* note, double width = -1);
+    Box PlaceBox(int item, double lineTop, double pageHeight);
+    QRectF textArea_;
+    QSizeF page_;
     double Scale() const { return kRVLayoutDpi / resolution_; }
 
     std::unique_ptr<TRVDocument> own_;

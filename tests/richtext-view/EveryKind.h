@@ -68,11 +68,21 @@ inline void BuildEveryKind(Doc& d) {
     doc.AddItem(std::make_unique<TRVBreakItemInfo>(&doc), 0);
     auto side = std::make_unique<TRVSidenoteItemInfo>(&doc);
     side->TextStyleNo = 4;
-    side->Document->AddText(QStringLiteral("A sidenote"), 7, 0);
+    side->Document->AddText(QStringLiteral("A sidenote in the right margin"), 7, 0);
+    side->BoxProperties.Width = 80;
+    side->BoxPosition.HorizontalAnchor = 4;  // the right margin
+    side->BoxPosition.HorizontalPositionKind = 0;
+    side->BoxPosition.HorizontalAlignment = 1;  // centred in it
     doc.AddText(QStringLiteral("A sidenote and a text box follow"), 0, 0);
     doc.AddItem(std::move(side), -1);
     auto box = std::make_unique<TRVTextBoxItemInfo>(&doc);
-    box->Document->AddText(QStringLiteral("A text box"), 7, 0);
+    box->Document->AddText(QStringLiteral("A text box over the text"), 7, 0);
+    box->BoxProperties.Width = 150;
+    box->BoxProperties.Color = 0xCCFFFF;
+    box->BoxPosition.HorizontalAnchor = 2;  // the text area
+    box->BoxPosition.HorizontalPositionKind = 0;
+    box->BoxPosition.HorizontalAlignment = 2;  // at its right
+    box->BoxPosition.VerticalOffset = 30;
     doc.AddItem(std::move(box), -1);
     for (int k = 0; k < 6; ++k) doc.AddText(Words(60, k), 0, 1);
     // A table with two heading rows, spans, borders and banded colours, across a page break.
