@@ -455,11 +455,15 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
         for (size_t k = 0; k < r.glyphs.size(); ++k) {
             const uint16_t g = uint16_t(r.glyphs[k]);
             const QString& text = k < r.clusters.size() ? r.clusters[k] : QString();
-            const QList<uint> ucs = text.trimmed().toUcs4();
             const char32_t mapped = main->CharOfGlyph(g);
             // A glyph of its own character is extracted as that character; ligatures and
             // shaped forms as the characters they stand for.
-            if (mapped && (ucs.isEmpty() || (ucs.size() == 1 && ucs[0] == mapped)))
+            const char32_t single =
+                text.size() == 1 ? text[0].unicode()
+                : text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
+                    ? QChar::surrogateToUcs4(text[0], text[1])
+                    : 0;
+            if (mapped && (text.isEmpty() || single == mapped))
                 main->FindOrAddUsedWideChar(mapped);
             else
                 main->AddUsedGlyph(g, text);

@@ -18,9 +18,9 @@ namespace {
 using namespace fxn;
 
 QString Words(int count, int seed) {
-    static const char* const kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet",
-                                         "consectetur", "adipiscing", "elit", "sed", "do",
-                                         "eiusmod", "tempor", "incididunt", "labore", "magna"};
+    static const char* const kWords[] = {
+        "lorem", "ipsum", "dolor",   "sit",    "amet",       "consectetur", "adipiscing", "elit",
+        "sed",   "do",    "eiusmod", "tempor", "incididunt", "labore",      "magna"};
     QStringList out;
     for (int k = 0; k < count; ++k) out << QString::fromLatin1(kWords[(k * 7 + seed * 3) % 15]);
     return out.join(QLatin1Char(' '));
@@ -91,12 +91,21 @@ int main(int argc, char** argv) {
         if (!f.open(QIODevice::WriteOnly)) return 1;
         pdf.SaveToStreamDirectBegin(&f);
         // One page's records at a time.
+        QElapsedTimer part;
+        qint64 drawing = 0, playing = 0;
         for (int n = 1; n <= pages.PageCount(); ++n) {
             pdf.AddPage();
-            RenderMetaFile(*pdf.Canvas(), pages.PageRecord(n));
+            part.start();
+            const pagerecord::TPageRecord record = pages.PageRecord(n);
+            drawing += part.nsecsElapsed();
+            part.start();
+            RenderMetaFile(*pdf.Canvas(), record);
             pdf.SaveToStreamDirectPageFlush();
+            playing += part.nsecsElapsed();
         }
         pdf.SaveToStreamDirectEnd();
+        std::printf("drawing the records %.2f s, playing and writing them %.2f s\n", drawing / 1e9,
+                    playing / 1e9);
         pdfTime = timer.elapsed() / 1000.0 - layout;
     }
     std::printf("pages %d  layout+pagination %.2f s  pdf %.2f s\n", pages.PageCount(), layout,

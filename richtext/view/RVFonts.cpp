@@ -16,6 +16,7 @@ struct TRVFonts::Impl {
     std::map<std::tuple<QString, bool, bool>, TRVFace> faces;
     QHash<QString, QString> appFamilies;  // font file -> the family Qt knows it by
     QHash<QString, QByteArray> heads;     // font file + index -> its "head" table
+    QHash<QString, bool> checked;         // raw font and face -> same face
     QMutex mutex;
 };
 
@@ -73,9 +74,17 @@ QFont TRVFonts::Font(const QString& family, bool bold, bool italic, int pixelSiz
 bool TRVFonts::IsFace(const QRawFont& raw, const TRVFace& face) {
     if (!face.valid || !raw.isValid()) return false;
     QMutexLocker lock(&impl_->mutex);
-    const QByteArray head = impl_->heads.value(face.file + '#' + QString::number(face.faceIndex));
+    const QString faceKey = face.file + '#' + QString::number(face.faceIndex);
+    const QString key = raw.familyName() + '|' + raw.styleName() + '|' +
+                        QString::number(raw.weight()) + '|' + QString::number(int(raw.style())) +
+                        '|' + faceKey;
+    auto it = impl_->checked.find(key);
+    if (it != impl_->checked.end()) return *it;
+    const QByteArray head = impl_->heads.value(faceKey);
     // The head table holds the font's checksum adjustment and dates: equal tables, same file.
-    return !head.isEmpty() && raw.fontTable("head") == head;
+    const bool same = !head.isEmpty() && raw.fontTable("head") == head;
+    impl_->checked.insert(key, same);
+    return same;
 }
 
 }  // namespace fxn

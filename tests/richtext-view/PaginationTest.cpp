@@ -248,3 +248,67 @@ TEST(PaginationTest, APageWithoutRoomIsAnErrorNamingItsSize) {
 
 }  // namespace
 }  // namespace fxn::viewtest
+
+namespace fxn::viewtest {
+namespace {
+
+// Where the first glyph of the run holding a text is drawn on a page, in page pixels.
+QPointF GlyphAt(const pagerecord::TPageRecord& record, const QString& text) {
+    QTransform t;
+    for (const auto& r : record.records) {
+        if (const auto* st = std::get_if<pagerecord::SetTransform>(&r)) t = st->transform;
+        if (const auto* g = std::get_if<pagerecord::GlyphRun>(&r)) {
+            QString all;
+            for (const QString& c : g->clusters) all += c;
+            if (all.contains(text)) return t.map(g->positions.front());
+        }
+    }
+    return QPointF(-1, -1);
+}
+
+TEST(PaginationTest, BoxesArePlacedByTheirPositionWithoutMovingTheText) {
+    struct Case {
+        const char* name;
+        bool textBox;
+        int anchor, kind, align, offset, width;
+        double x;  // where the box's text starts: box left + padding 10 + border 1
+    };
+    const Case cases[] = {
+        {"a sidenote centred in the right margin", false, 4, 0, 1, 0, 80, 480 + 8 + 11},
+        {"a text box at the right of the text area", true, 2, 0, 2, 0, 150, 480 - 150 + 11},
+        {"a sidenote 20 pixels from the page's left edge", false, 1, 1, 0, 20, 60, 20 + 11},
+        {"a text box at the character", true, 0, 1, 0, 0, 100, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        d.Page(6, 8);
+        TRVDocument& doc = *d.doc;
+        doc.AddText("Anchor here", 0, 0);
+        std::unique_ptr<TRVSidenoteItemInfo> box;
+        if (c.textBox)
+            box = std::make_unique<TRVTextBoxItemInfo>(&doc);
+        else
+            box = std::make_unique<TRVSidenoteItemInfo>(&doc);
+        box->Document->AddText("boxed", 0, 0);
+        box->BoxProperties.Width = c.width;
+        box->BoxPosition.HorizontalAnchor = c.anchor;
+        box->BoxPosition.HorizontalPositionKind = c.kind;
+        box->BoxPosition.HorizontalAlignment = c.align;
+        box->BoxPosition.HorizontalOffset = c.offset;
+        doc.AddItem(std::move(box), -1);
+        doc.AddText("The following text", 0, 0);
+        TRVPrintDocument pages(doc);
+        pages.Paginate();
+        const pagerecord::TPageRecord record = pages.PageRecord(1);
+        const QPointF at = GlyphAt(record, "boxed");
+        const double expected =
+            c.x >= 0 ? c.x : pages.Helper().ItemRect(&doc, 1).left() + 96 + 11;
+        EXPECT_NEAR(at.x(), expected, 1.0);
+        // The box lies over the text: the following line stays where it would be without it.
+        EXPECT_NEAR(GlyphAt(record, "The following").x(), 96, 1.0);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest
