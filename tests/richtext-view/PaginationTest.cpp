@@ -302,8 +302,7 @@ TEST(PaginationTest, BoxesArePlacedByTheirPositionWithoutMovingTheText) {
         pages.Paginate();
         const pagerecord::TPageRecord record = pages.PageRecord(1);
         const QPointF at = GlyphAt(record, "boxed");
-        const double expected =
-            c.x >= 0 ? c.x : pages.Helper().ItemRect(&doc, 1).left() + 96 + 11;
+        const double expected = c.x >= 0 ? c.x : pages.Helper().ItemRect(&doc, 1).left() + 96 + 11;
         EXPECT_NEAR(at.x(), expected, 1.0);
         // The box lies over the text: the following line stays where it would be without it.
         EXPECT_NEAR(GlyphAt(record, "The following").x(), 96, 1.0);
