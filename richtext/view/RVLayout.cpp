@@ -99,6 +99,13 @@ struct TRVPara {
     TRVFace markerFace;
     QColor markerColor;
     double markerX = 0;
+    // Pictures floating at the left or right, in the block's coordinates.
+    struct Float {
+        int item = -1;
+        QRectF rect;
+        QImage image;
+    };
+    std::vector<Float> floats;
 };
 
 struct TRVTableCell {
@@ -307,6 +314,7 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
     width_ = std::max(1.0, width);
     blocks_.clear();
     units_.clear();
+    floats_.clear();
     double y = 0;
     const int n = data_.ItemCount();
     int k = 0;
@@ -402,6 +410,16 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
         blocks_.push_back(std::move(b));
     }
     height_ = y;
+    for (const FloatBox& f : floats_) height_ = std::max(height_, f.bottom);
+}
+
+std::pair<double, double> TRVDocLayout::FloatInsets(double top, double bottom) const {
+    double left = 0, right = 0;
+    for (const FloatBox& f : floats_) {
+        if (f.bottom <= top + 1e-6 || f.top >= bottom - 1e-6) continue;
+        (f.right ? right : left) = std::max(f.right ? right : left, f.width);
+    }
+    return {left, right};
 }
 
 void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
@@ -499,6 +517,16 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 s.height = ph + extra;
             } else {
                 s.width = s.height = 16 * L;
+            }
+            const auto* rect = dynamic_cast<const TRVRectItemInfo*>(item);
+            if (rect && (rect->VAlign == rvvaLeft || rect->VAlign == rvvaRight)) {
+                // A floating picture takes no room in the line; the lines beside it narrow.
+                TRVPara::Float f;
+                f.item = k;
+                f.image = s.image;
+                f.rect = QRectF(rect->VAlign == rvvaRight ? 1 : 0, 0, s.width, s.height);
+                P.floats.push_back(std::move(f));
+                continue;
             }
             text = QString(QChar(kObjectChar));
             textStyle = 0;
@@ -608,13 +636,37 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     P.contentLeft = leftIndent;
     P.contentRight = width - rightIndent;
     double y = spaceBefore + padT;
+    // A paragraph that clears floats starts below them.
+    if (head->ItemOptions.Has(rvioClearLeft) || head->ItemOptions.Has(rvioClearRight)) {
+        double below = 0;
+        for (const FloatBox& f : floats_)
+            if ((f.right ? head->ItemOptions.Has(rvioClearRight)
+                         : head->ItemOptions.Has(rvioClearLeft)))
+                below = std::max(below, f.bottom - b.top);
+        y = std::max(y, below + padT);
+        P.contentTop = y - padT;
+    }
+    // This paragraph's floats start at its top, beside the floats already there.
+    const double gap = 8 * L;
+    for (TRVPara::Float& f : P.floats) {
+        const bool right = f.rect.left() > 0;
+        const auto [inL, inR] = FloatInsets(b.top + y, b.top + y + f.rect.height());
+        const double x = right ? width - inR - f.rect.width() : inL;
+        f.rect.moveTo(x, y);
+        floats_.push_back({right, b.top + y, b.top + y + f.rect.height(),
+                           (right ? inR : inL) + f.rect.width() + gap});
+    }
+    const double probe = QFontMetricsF(baseFont).height();
     P.layout->beginLayout();
     bool firstLine = true;
     for (;;) {
         QTextLine line = P.layout->createLine();
         if (!line.isValid()) break;
-        const double indent = leftIndent + padL + (firstLine ? firstIndent : 0);
-        const double lineWidth = std::max(1.0, width - indent - rightIndent - padR);
+        // Beside floats (judged by a line of the paragraph's first font) the line narrows.
+        const auto [floatL, floatR] = FloatInsets(b.top + y, b.top + y + probe);
+        const double indent = std::max(leftIndent + padL + (firstLine ? firstIndent : 0), floatL);
+        const double lineWidth =
+            std::max(1.0, width - indent - std::max(rightIndent + padR, floatR));
         line.setLineWidth(lineWidth);
         // Heights: Qt's from the fonts, widened by objects and shifted text.
         double ascent = line.ascent(), descent = line.descent();
@@ -907,6 +959,14 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             if (v.Right) p.drawLine(r.topRight(), r.bottomRight());
             if (v.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
         }
+    }
+    for (const TRVPara::Float& f : P.floats) {
+        if (!inRange(f.rect.top(), f.rect.bottom())) continue;
+        const QRectF r = f.rect.translated(at);
+        if (!f.image.isNull())
+            p.drawImage(r, f.image);
+        else
+            p.fillRect(r, Qt::lightGray);
     }
     const QTextLayout& tl = *P.layout;
     for (int l = 0; l < tl.lineCount() && l < int(P.lines.size()); ++l) {

@@ -111,9 +111,17 @@ private:
     void DrawBlock(QPainter& p, const QPointF& origin, const Block& b, double fromY, double toY,
                    const TRVDrawOptions& o) const;
 
+    // A picture floating beside the text: the lines beside it are narrower.
+    struct FloatBox {
+        bool right = false;
+        double top = 0, bottom = 0, width = 0;  // document coordinates
+    };
+    std::pair<double, double> FloatInsets(double top, double bottom) const;
+
     TCustomRVData& data_;
     TRVStyle& style_;
     double width_ = 0, height_ = 0;
+    std::vector<FloatBox> floats_;
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<TRVLayoutUnit> units_;
 };

@@ -125,3 +125,60 @@ TEST(LayoutTest, PageCountIsThatOfTheStackedLines) {
 
 }  // namespace
 }  // namespace fxn::viewtest
+
+namespace fxn::viewtest {
+namespace {
+
+TEST(LayoutTest, FloatingPicturesNarrowTheLinesBesideThemAndClearedParagraphsStartBelow) {
+    struct Case {
+        const char* name;
+        TRVVAlign side;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"left float", rvvaLeft, false},
+        {"right float", rvvaRight, false},
+        {"left float cleared", rvvaLeft, true},
+        {"right float cleared", rvvaRight, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        TRVDocument& doc = *d.doc;
+        doc.AddText("Float: ", 0, 0);
+        AddPicture(doc, Png(10, 10, Qt::blue), -1, 120, 200).VAlign = c.side;
+        doc.AddText(Words(60), 0, 0);
+        auto& after = doc.AddText(Words(5, 3), 0, 0);
+        if (c.clear) {
+            after.SetClearLeft(c.side == rvvaLeft);
+            after.SetClearRight(c.side == rvvaRight);
+        }
+        TRVReportHelper helper(doc);
+        helper.Init(96, 500);
+        // The first line beside the float: pushed right by a left float, shortened by a right one.
+        const QRectF beside = helper.CaretRect({&doc, 2, 0});
+        if (c.side == rvvaLeft)
+            EXPECT_GE(beside.left(), 120);
+        else
+            EXPECT_LT(beside.left(), 1);
+        // Lines beside a right float end before it.
+        const std::vector<int> starts = helper.Layout()->LineStarts(1);
+        ASSERT_GE(starts.size(), 3u);
+        const QRectF lineEnd = helper.CaretRect({&doc, 2, starts[1] - 1});
+        if (c.side == rvvaRight) EXPECT_LE(lineEnd.left(), 500 - 120);
+        // Below the float the lines are whole again.
+        const QRectF low = helper.CaretRect({&doc, 2, starts.back()});
+        if (low.top() > 210) EXPECT_LT(low.left(), 1);
+        // The next paragraph starts below the float only when it clears it.
+        const QRectF next = helper.CaretRect({&doc, 3, 0});
+        if (c.clear)
+            EXPECT_GE(next.top(), 200 - 1e-6);
+        else
+            EXPECT_LT(next.top(), 200);
+        // The float itself takes no room in its own line.
+        EXPECT_LT(helper.CaretRect({&doc, 0, 0}).top(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest
