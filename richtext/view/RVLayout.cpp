@@ -114,6 +114,7 @@ struct TRVTableCell {
     double padH = 0, padV = 0, offsetY = 0;
     TRVTableCellData* data = nullptr;
     std::unique_ptr<TRVDocLayout> doc;
+    QImage image;  // background picture
 };
 
 struct TRVTableLayout {
@@ -121,6 +122,7 @@ struct TRVTableLayout {
     std::vector<double> colX, colW, rowTop, rowH, unitTop;
     std::vector<TRVTableCell> cells;
     double border = 0, cellBorder = 0, width = 0, left = 0;
+    QImage image;  // background picture
 };
 
 struct TRVDocLayout::Block {
@@ -729,6 +731,8 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
     auto* table = static_cast<TRVTableItemInfo*>(data_.GetItem(item));
     auto t = std::make_unique<TRVTableLayout>();
     t->table = table;
+    if (table->BackgroundImage && !table->BackgroundImage->Empty())
+        t->image = graphics::Decode(table->BackgroundImage->Data());
     const double L = RVToLayout(style_, 1);
     const int rows = table->RowCount(), cols = table->ColCount();
     // Column widths from the model, so every writer agrees.
@@ -760,6 +764,8 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             tc.padH = table->CellHPadding * L + t->cellBorder;
             tc.padV = table->CellVPadding * L + t->cellBorder;
             tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
+            if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
+                tc.image = graphics::Decode(cell->BackgroundImage->Data());
             tc.doc->Format(std::max(1.0, cw - 2 * tc.padH), ctx);
             tc.rect = QRectF(t->colX[size_t(c)], 0, cw, 0);
             const double need = std::max(tc.doc->Height() + 2 * tc.padV, cell->BestHeight * L);
@@ -881,7 +887,11 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         const double bottom = r1 + 1 < int(t.unitTop.size()) ? t.unitTop[size_t(r1 + 1)] : b.height;
         const QRectF frame(tat.x(), tat.y() + top, t.width, bottom - top);
         const QColor tableColor = ToColor(t.table->Color);
+        p.save();
+        p.setOpacity(std::clamp(t.table->Opacity, 0, 100000) / 100000.0);
         if (tableColor.isValid()) p.fillRect(frame, tableColor);
+        if (!t.image.isNull()) p.drawImage(frame, t.image);
+        p.restore();
         for (const TRVTableCell& c : t.cells) {
             const int rs = std::clamp(c.data->RowSpan, 1, int(t.rowTop.size()) - c.row);
             if (c.row > r1 || c.row + rs - 1 < r0) continue;
@@ -896,7 +906,12 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                     bg = ToColor((r / band) % 2 == 0 ? t.table->OddRowsColor
                                                      : t.table->EvenRowsColor);
             }
+            // Colour and picture under the cell, at the cell's opacity.
+            p.save();
+            p.setOpacity(std::clamp(c.data->Opacity, 0, 100000) / 100000.0);
             if (bg.isValid()) p.fillRect(box, bg);
+            if (!c.image.isNull()) p.drawImage(box, c.image);
+            p.restore();
             if (t.cellBorder > 0) {
                 QColor bc = ToColor(c.data->BorderColor);
                 if (!bc.isValid()) bc = ToColor(t.table->CellBorderColor);

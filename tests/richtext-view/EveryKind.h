@@ -104,6 +104,10 @@ inline void BuildEveryKind(Doc& d) {
     table->MergeCells(4, 1, 2, 2);
     table->Cell(4, 1)->GetItem(0)->ItemText =
         QStringLiteral("A cell spanning two rows and columns");
+    table->Cell(3, 2)->BackgroundImage =
+        TRVGraphicObject::FromData(Png(30, 10, QColor(255, 200, 0)));
+    table->Cell(2, 2)->Color = 0x8080FF;
+    table->Cell(2, 2)->Opacity = 50000;
     doc.AddItem(std::move(table), 0);
     doc.AddText(QStringLiteral("After the page break"), 5, 4).SetPageBreakBefore(true);
     doc.AddText(Words(30, 5), 0, 3);
