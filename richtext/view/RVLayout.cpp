@@ -133,6 +133,7 @@ struct TRVDocLayout::Block {
     std::unique_ptr<TRVPara> para;
     std::unique_ptr<TRVTableLayout> table;
     int firstUnit = 0;
+    bool pageFields = false;  // shows page numbers or counts
 };
 
 namespace {
@@ -314,6 +315,7 @@ TRVDocLayout::~TRVDocLayout() = default;
 
 void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
     width_ = std::max(1.0, width);
+    context_ = ctx;
     blocks_.clear();
     units_.clear();
     floats_.clear();
@@ -491,6 +493,8 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
             s.leader = static_cast<TRVTabItemInfo*>(item)->Leader;
         } else if (IsLabel(item->StyleNo)) {
             auto* label = static_cast<TRVLabelItemInfo*>(item);
+            if (item->StyleNo == rvsPageNumber || item->StyleNo == rvsPageCount)
+                b.pageFields = true;
             textStyle = label->TextStyleNo;
             text = label->GetTextForPrinting(ctx, data_);
         } else {
@@ -946,6 +950,20 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             p.setBrush(Qt::NoBrush);
             for (const TRVTableCell& c : t.cells) p.drawRect(c.rect.translated(tat));
         }
+        return;
+    }
+    if (b.pageFields &&
+        (o.Context.PageNo != context_.PageNo || o.Context.PageCount != context_.PageCount)) {
+        // Page numbers show the page drawn: the paragraph is laid out again for it, in place.
+        auto* self = const_cast<TRVDocLayout*>(this);
+        const std::vector<FloatBox> floats = floats_;
+        Block again;
+        again.top = b.top;
+        again.first = b.first;
+        self->FormatPara(again, b.first, b.last, width_, o.Context);
+        self->floats_ = floats;
+        again.pageFields = false;
+        DrawBlock(p, origin, again, fromY, toY, o);
         return;
     }
     const TRVPara& P = *b.para;

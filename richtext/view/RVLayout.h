@@ -122,6 +122,7 @@ private:
     TRVStyle& style_;
     double width_ = 0, height_ = 0;
     std::vector<FloatBox> floats_;
+    TRVDisplayContext context_;  // the context the document was laid out for
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<TRVLayoutUnit> units_;
 };

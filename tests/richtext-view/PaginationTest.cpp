@@ -117,6 +117,24 @@ TEST(PaginationTest, KeepsWidowsOrphansAndBreaks) {
              EXPECT_EQ(b.pages->PageCount(), 2);
              EXPECT_EQ(b.PageOf(1), 2);
          }},
+        {"page numbers in the text show the page drawn",
+         [](TRVDocument& d) {
+             for (int page = 0; page < 3; ++page) {
+                 auto& t = d.AddText("On page ", 0, 0);
+                 if (page > 0) t.SetPageBreakBefore(true);
+                 auto num = std::make_unique<TRVPageNumberItemInfo>(&d);
+                 d.AddItem(std::move(num), -1);
+                 d.AddText(" of ", 0, -1);
+                 d.AddItem(std::make_unique<TRVPageCountItemInfo>(&d), -1);
+             }
+         },
+         [](Built& b) {
+             ASSERT_EQ(b.pages->PageCount(), 3);
+             for (int n = 1; n <= 3; ++n)
+                 EXPECT_TRUE(
+                     PageText(*b.pages, n).contains(QStringLiteral("On page %1 of 3").arg(n)))
+                     << PageText(*b.pages, n).toStdString();
+         }},
         {"a picture taller than the page is cut and pagination moves on",
          [](TRVDocument& d) {
              d.AddText("before", 0, 0);
