@@ -1143,6 +1143,13 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             }
         }
     }
+    // The shaped glyphs drawing needed are dropped again (QTextLayout frees them at the end of a
+    // draw call that draws no line), so a document holds only its lines between drawings.
+    {
+        static QImage scratch(1, 1, QImage::Format_ARGB32);
+        QPainter none(&scratch);
+        P.layout->draw(&none, QPointF(), {}, QRectF(-1e9, -1e9, 1, 1));
+    }
     if (o.ShowPageBreaks && data_.GetItem(b.first)->PageBreakBefore()) {
         p.setPen(QPen(ToColor(style_.PageBreakColor), 0, Qt::DashLine));
         p.drawLine(at, at + QPointF(width_, 0));
