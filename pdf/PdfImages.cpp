@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "pdf/PdfCanvas.h"
+#include "pdf/PdfPageRecordPlayer.h"
 #include "platform/graphics/Picture.h"
 
 namespace fxn {
@@ -194,6 +195,51 @@ std::unique_ptr<TPdfImage> TPdfImage::CreateJpegDirectFromFile(TPdfDocument* aDo
                                                                const QString& aJpegFileName) {
     QFile f(aJpegFileName);
     return CreateJpegDirect(aDoc, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+}
+
+// ---- forms
+
+TPdfForm::TPdfForm(TPdfDocument* aDoc, const pagerecord::TPageRecord& aMetaFile)
+    : TPdfXObject(aDoc, aDoc->Xref()) {
+    const double width = aMetaFile.size.width(), height = aMetaFile.size.height();
+    // A page outside the document with the record's height takes the drawing.
+    TPdfPage page(aDoc);
+    page.SetPageWidth(int(std::ceil(width)));
+    page.SetPageHeight(int(std::ceil(height)));
+    auto contents = std::make_unique<TPdfStream>(aDoc);
+    TPdfStream* stream = contents.get();
+    page.AddItem("Contents", std::move(contents));
+    auto resources = std::make_unique<TPdfDictionary>(aDoc->Xref());
+    auto fonts = std::make_unique<TPdfDictionary>(aDoc->Xref());
+    TPdfDictionary* pageFonts = fonts.get();
+    resources->AddItem("Font", std::move(fonts));
+    page.AddItem("Resources", std::move(resources));
+    TPdfCanvas* canvas = aDoc->Canvas();
+    canvas->SetPage(&page);
+    try {
+        RenderMetaFile(*canvas, aMetaFile, aMetaFile.dpi / 72.0, 0, 0, 0, tpSetTextJustification,
+                       99, 101, tcAlwaysClip);
+    } catch (...) {
+        canvas->SetPage(aDoc->CurrentPage());
+        throw;
+    }
+    canvas->SetPage(aDoc->CurrentPage());
+    Writer().Add(stream->Writer().ToPDFString());
+    auto formResources = std::make_unique<TPdfDictionary>(aDoc->Xref());
+    auto formFonts = std::make_unique<TPdfDictionary>(aDoc->Xref());
+    FFontList = formFonts.get();
+    for (int k = 0; k < pageFonts->ItemCount(); ++k) {
+        const QByteArray key = pageFonts->Items(k).FKey.Value;
+        if (TPdfObject* font = pageFonts->ValueByName(key)) FFontList->AddItem(key, font);
+    }
+    formResources->AddItem("Font", std::move(formFonts));
+    formResources->AddItem("ProcSet",
+                           TPdfArray::CreateNames(aDoc->Xref(), {"PDF", "Text", "ImageC"}));
+    FAttributes.AddItem("Type", "XObject");
+    FAttributes.AddItem("Subtype", "Form");
+    FAttributes.AddItem("BBox", TPdfArray::CreateReals(aDoc->Xref(), {0, 0, width, height}));
+    FAttributes.AddItem("Matrix", std::make_unique<TPdfRawText>("[1 0 0 1 0 0]"));
+    FAttributes.AddItem("Resources", std::move(formResources));
 }
 
 // ---- the store

@@ -11,6 +11,10 @@
 
 #include "pdf/PdfDocument.h"
 
+namespace fxn::pagerecord {
+class TPageRecord;
+}
+
 namespace fxn {
 
 // CRC-32C (Castagnoli polynomial, reflected, as used by iSCSI) continued from crc.
@@ -37,6 +41,16 @@ private:
     explicit TPdfImage(TPdfDocument* aDoc);
     void SetJpeg(const QByteArray& data);
     int fPixelWidth = 0, fPixelHeight = 0;
+};
+
+// A form XObject holding a whole page record as reusable content, one record unit to one point.
+// The record is played onto a page of its own, so pictures in it cannot be placed: they raise
+// EPdfInvalidValue "DrawXObject: no XObject". The caller registers the form (AddXObject).
+class TPdfForm : public TPdfXObject {
+public:
+    TPdfForm(TPdfDocument* aDoc, const pagerecord::TPageRecord& aMetaFile);
+    // The form's own font resources (owned by its resource dictionary).
+    TPdfDictionary* FFontList = nullptr;
 };
 
 // The images a document stored through CreateOrGetImage, with the reuse settings. One per

@@ -334,3 +334,63 @@ TEST(PdfDocumentGDITest, PagesDrawnWithQPainterArePlayedWhenSaved) {
 
 }  // namespace
 }  // namespace fxn
+
+namespace fxn {
+namespace {
+
+using namespace pagerecord;
+
+TEST(PdfFormTest, AFormHoldsAPageRecordAndIsDrawnByName) {
+    TPdfDocument doc;
+    doc.AddPage();
+    auto sys = TPdfSystemFont::Open(doc.FontLibrary(), "DejaVu Sans", false, false);
+    ASSERT_TRUE(sys);
+    TPageRecord rec;
+    rec.size = QSizeF(200, 100);
+    rec.dpi = 72;  // one unit, one point
+    SetPen pen;
+    pen.color = 0xFF0000FF;
+    rec.Add(pen);
+    rec.Add(Line{QLineF(0, 0, 200, 100)});
+    GlyphRun run;
+    run.fontFile = sys->FilePath;
+    run.faceIndex = sys->FaceIndex;
+    run.family = QString::fromUtf8(sys->Face->family_name);
+    run.pixelSize = 12;
+    double x = 10;
+    for (QChar ch : QStringLiteral("Form")) {
+        const uint32_t g = sys->GlyphOf(ch.unicode());
+        run.glyphs.push_back(g);
+        run.positions.emplace_back(x, 50);
+        run.clusters.push_back(QString(ch));
+        x += sys->Advance(g) * 12.0 / sys->UnitsPerEm;
+    }
+    rec.Add(run);
+    auto form = std::make_unique<TPdfForm>(&doc, rec);
+    EXPECT_GE(form->FFontList->ItemCount(), 1);  // the font (and its Type0 form)
+    doc.AddXObject("Form0", std::move(form));
+    doc.Canvas()->DrawXObject(100, 500, 1, 1, "Form0");  // forms keep their own size
+    const QByteArray file = pdftest::Save(doc);
+    EXPECT_TRUE(file.contains("/Form0 Do"));
+    EXPECT_TRUE(file.contains("/Subtype /Form") || file.contains("/Subtype/Form"));
+    if (pdftest::HaveTool("qpdf")) {
+        QTemporaryDir tmp;
+        QFile f(qEnvironmentVariable("FXN_FORM_OUT", tmp.filePath("form.pdf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        EXPECT_EQ(pdftest::RunTool("qpdf", {"--check", f.fileName()}).exitCode, 0);
+        if (pdftest::HaveTool("pdftotext"))
+            EXPECT_TRUE(pdftest::RunTool("pdftotext", {f.fileName(), "-"}).out.contains("Form"));
+    }
+    // Pictures cannot be placed in a form: its page has no XObject resources.
+    TPageRecord withPicture;
+    withPicture.size = QSizeF(10, 10);
+    QImage img(2, 2, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    withPicture.Add(pagerecord::Picture{img, QRectF(0, 0, 2, 2), QRectF(0, 0, 5, 5)});
+    EXPECT_THROW(TPdfForm(&doc, withPicture), EPdfInvalidValue);
+}
+
+}  // namespace
+}  // namespace fxn
