@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/Fxn.Cli.Dictionaries.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.BuildsEx.h"
@@ -31,7 +32,6 @@
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
 #include "platform/container/Container.h"
-#include "templates/u_Cli_Templates.h"
 
 namespace fxn {
 
@@ -136,23 +136,10 @@ void TmodDataConnection::SetupDataTables() {
     }
 }
 
-namespace {
-// The builds reach the template catalogue through this face.
-class TFxnBuildTemplates : public IFxnBuildTemplateCatalogue {
-public:
-    explicit TFxnBuildTemplates(TFxnTemplates& aTemplates) : FTemplates(aTemplates) {}
-    TFxnTemplateInfo GetDefaultTemplateFor(const QString& aTemplateKind) override {
-        return FTemplates.GetDefaultTemplateFor(aTemplateKind);
-    }
-    TFxnTemplateInfo GetTemplateFromName(const QString& aTemplateName,
-                                         const QString& aTemplateKind) override {
-        return FTemplates.GetTemplateFromName(aTemplateName, aTemplateKind);
-    }
-
-private:
-    TFxnTemplates& FTemplates;
-};
-}  // namespace
+TFxnTemplateCatalogueFactory& FxnTemplateCatalogueFactory() {
+    static TFxnTemplateCatalogueFactory factory;
+    return factory;
+}
 
 // In the specified order, except where an object takes another one that the order would make
 // later: the tag and status tests of the builds exist before the derived topic queries that use
@@ -166,11 +153,8 @@ void TmodDataConnection::CreateApiObjects() {
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(api("projectsmeta"), *FProjects);
     // The style templates need the open project's id and meta, so they follow them.
     FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
-    FTemplates = std::make_unique<TFxnTemplates>();
-    FTemplatesEx = std::make_unique<TFxnTemplatesEx>(*FTemplates);
-    TFxnTemplates::SetGlobal(FTemplates.get());
-    TFxnTemplatesEx::SetGlobal(FTemplatesEx.get());
-    FBuildTemplates = std::make_unique<TFxnBuildTemplates>(*FTemplates);
+    if (const TFxnTemplateCatalogueFactory& makeCatalogue = FxnTemplateCatalogueFactory())
+        FBuildTemplates = makeCatalogue();
     FBuilds = std::make_unique<TFxnBuilds>(api("builds"));
     FBuildsMeta = std::make_unique<TFxnBuildsMeta>(api("buildsmeta"));
     FBuildsMetaEx = std::make_unique<TFxnBuildsMetaEx>(api("buildsmeta"), *FBuildsMeta,
@@ -194,6 +178,8 @@ void TmodDataConnection::CreateApiObjects() {
     FTopicsMeta = std::make_unique<TFxnTopicsMeta>(api("topicsmeta"));
     FTopicsProperties =
         std::make_unique<TFxnTopicsProperties>(api("topicsproperties"), api("topics"));
+    FDictionaries = CreateDictionaries();
+    if (FDictionaries) FDictionaries->ReloadDictionaries();
     FKeywords = std::make_unique<TFxnKeywords>(api("keywords"));
     FKeywordsMeta = std::make_unique<TFxnKeywordsMeta>(api("keywordsmeta"));
     FTopicsKeywords = std::make_unique<TFxnTopicsKeywords>(api("topics_keywords"), api("topics"),
@@ -219,6 +205,7 @@ void TmodDataConnection::FreeApiObjects() {
     FTopicsKeywords.reset();
     FKeywordsMeta.reset();
     FKeywords.reset();
+    FDictionaries.reset();
     FTopicsProperties.reset();
     FTopicsMeta.reset();
     FTopics_Fast.reset();
@@ -236,10 +223,6 @@ void TmodDataConnection::FreeApiObjects() {
     FBuildsMeta.reset();
     FBuilds.reset();
     FBuildTemplates.reset();
-    if (TFxnTemplatesEx::Global() == FTemplatesEx.get()) TFxnTemplatesEx::SetGlobal(nullptr);
-    if (TFxnTemplates::Global() == FTemplates.get()) TFxnTemplates::SetGlobal(nullptr);
-    FTemplatesEx.reset();
-    FTemplates.reset();
     FStyles.reset();
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,7 +38,7 @@
 
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/FxnServer_Intf.Proxies.h"
 #include "platform/dataset/MemTable.h"
@@ -52,8 +53,6 @@ class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
 class TFxnStyles;
-class TFxnTemplates;
-class TFxnTemplatesEx;
 class IFxnBuildTemplateCatalogue;
 class TFxnBuilds;
 class TFxnBuildsEx;
@@ -80,6 +79,13 @@ class TFxnLibraryItemsEx;
 class TFxnLibraryItemsCache;
 class TFxnStatus;
 class TFxnStatusCache;
+class IFxnDictionaries;
+
+// Makes the template catalogue that the data connection holds with its data-access objects. The
+// catalogue lives above the data access: the layer that owns it sets the factory. Without one the
+// connection holds no catalogue and a build uses only the template it names.
+using TFxnTemplateCatalogueFactory = std::function<std::unique_ptr<IFxnBuildTemplateCatalogue>()>;
+TFxnTemplateCatalogueFactory& FxnTemplateCatalogueFactory();
 
 // The groups of data-aware controls, as the table declarations give them.
 using data::TFxnDataCtrlGroup;
@@ -150,8 +156,8 @@ public:
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
     TFxnStyles& Styles() { return *FStyles; }
-    TFxnTemplates& Templates() { return *FTemplates; }
-    TFxnTemplatesEx& TemplatesEx() { return *FTemplatesEx; }
+    // The template catalogue made by FxnTemplateCatalogueFactory(), or nullptr.
+    IFxnBuildTemplateCatalogue* TemplateCatalogue() { return FBuildTemplates.get(); }
     TFxnBuilds& Builds() { return *FBuilds; }
     TFxnBuildsEx& BuildsEx() { return *FBuildsEx; }
     TFxnBuildsMeta& BuildsMeta() { return *FBuildsMeta; }
@@ -178,6 +184,9 @@ public:
     TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
     TFxnStatus& Status() { return *FStatus; }
     TFxnStatusCache& StatusCache() { return *FStatusCache; }
+    // The dictionary manager, made through the factory its layer registers (CreateDictionaries);
+    // nullptr when none is registered.
+    IFxnDictionaries* Dictionaries() { return FDictionaries.get(); }
 
 private:
     class LazyChannel;
@@ -230,8 +239,6 @@ private:
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
     std::unique_ptr<TFxnStyles> FStyles;
-    std::unique_ptr<TFxnTemplates> FTemplates;
-    std::unique_ptr<TFxnTemplatesEx> FTemplatesEx;
     std::unique_ptr<IFxnBuildTemplateCatalogue> FBuildTemplates;
     std::unique_ptr<TFxnBuilds> FBuilds;
     std::unique_ptr<TFxnBuildsEx> FBuildsEx;
@@ -249,6 +256,7 @@ private:
     std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
     std::unique_ptr<TFxnTopicsMeta> FTopicsMeta;
     std::unique_ptr<TFxnTopicsProperties> FTopicsProperties;
+    std::unique_ptr<IFxnDictionaries> FDictionaries;
     std::unique_ptr<TFxnKeywords> FKeywords;
     std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
     std::unique_ptr<TFxnTopicsKeywords> FTopicsKeywords;

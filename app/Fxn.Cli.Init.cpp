@@ -1,0 +1,106 @@
+// Start-up of the program: the ordered registration of every unit's services.
+#include "app/Fxn.Cli.Init.h"
+
+#include "core/Fxn.Cli.Options.Build.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Options.Script.h"
+#include "app/Fxn.Cli.Services.Application.h"
+#include "core/Fxn.Cli.Services.CommandLine.h"
+#include "core/Fxn.Cli.Services.Console.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Services.YouTube.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.FileLocking.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.ResourceLocking.h"
+#include "core/base/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.Xml.h"
+#include "data/Fxn.Schemas.Fxn5.Base.h"
+#include "data/client/Fxn.Data.ClientTables.h"
+#include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
+#include "templates/Fxn.Cli.Services.Scripter.DWS.h"
+#include "templates/u_Cli_Templates.h"
+#include "analyzer/u_Cli_Func_Dictionaries.h"
+
+namespace fxn {
+
+namespace {
+
+struct UnitRegistration {
+    const char* unit;
+    void (*registerTypes)(container::Container&);
+};
+
+// The script host and its API registration: a new object on every resolve.
+void RegisterTypes_ScripterDws(container::Container& c) {
+    c.registerNewInstance<IFxnCliServiceScripter, TFxnCliServiceScripter_DWS>(
+        "TFxnCliServiceScripter_DWS");
+}
+void RegisterTypes_ScripterDwsRegistration(container::Container& c) {
+    c.registerNewInstance<IFxnCliServiceScripter_Registration,
+                          TFxnCliServiceScripter_DWS_Registration>(
+        "TFxnCliServiceScripter_DWS_Registration");
+}
+
+// One row per unit, in the program's registration order: option models, base services, client
+// services, then the forms and frames resolved as services. A unit joins when it is built.
+const UnitRegistration kUnits[] = {
+    {"Fxn.Cli.Options.Build", options_build::RegisterTypes},
+    {"Fxn.Cli.Options.Global", options_global::RegisterTypes},
+    {"Fxn.Cli.Options.Settings", options_settings::RegisterTypes},
+    {"Fxn.Cli.Options.Script", options_script::RegisterTypes},
+    {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
+    {"Fxn.Services.FileLocking", services_filelocking::RegisterTypes},
+    {"Fxn.Services.Files", services_files::RegisterTypes},
+    {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
+    {"Fxn.Services.Settings", services_settings::RegisterTypes},
+    {"Fxn.Services.Xml", services_xml::RegisterTypes},
+    {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
+    {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
+    {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
+    {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
+    {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
+    {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.Scripter.DWS", RegisterTypes_ScripterDws},
+    {"Fxn.Cli.Services.Scripter.DWS.Registration", RegisterTypes_ScripterDwsRegistration},
+    {"Fxn.Cli.Services.Strings", services_strings::RegisterTypes},
+    {"Fxn.Cli.Services.Templates.HTML.Tags", services_templates_html_tags::RegisterTypes},
+    {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
+    {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
+    {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
+};
+
+}  // namespace
+
+void TFxnCliInit::BuildDiContainer() {
+    BuildDiContainer(container::ServiceLocator::global());
+}
+
+void TFxnCliInit::BuildDiContainer(container::Container& c) {
+    for (const UnitRegistration& u : kUnits)
+        if (u.registerTypes) u.registerTypes(c);
+    // The dictionary manager registers no class: it installs the data connection's factory.
+    analyzer_dictionaries::RegisterTypes(c);
+    c.build();
+    // The typed classes of the project tables, under their rules ids, before any table exists.
+    data::RegisterDataTableRules();
+    data::RegisterClientTableRules();
+    // The data connection holds the template catalogue of this layer.
+    FxnRegisterTemplateCatalogue();
+}
+
+std::vector<std::string> TFxnCliInit::RegisteredUnits() {
+    std::vector<std::string> units;
+    for (const UnitRegistration& u : kUnits)
+        if (u.unit) units.push_back(u.unit);
+    return units;
+}
+
+}  // namespace fxn

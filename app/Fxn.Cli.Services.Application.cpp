@@ -1,0 +1,432 @@
+// The whole run of the program.
+#include "app/Fxn.Cli.Services.Application.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QMainWindow>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <vector>
+
+#include "core/Fxn.Cli.Options.Build.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Script.h"
+#include "core/Fxn.Cli.Services.CommandLine.h"
+#include "core/Fxn.Cli.Services.Console.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Settings.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "shell/m_Cli_General.h"
+#include "templates/Fxn.Cli.Services.Scripter.h"
+#include "templates/u_Cli_GeneratorInfo.h"
+
+namespace fxn {
+
+namespace {
+
+// The tag of every line the headless commands write.
+const QString kGlobalTag = QStringLiteral("Global");
+
+std::atomic<bool> gTerminateRequested{false};
+
+// The arguments main received, kept alive for the Qt application object.
+struct ProcessArgs {
+    int argc = 0;
+    std::vector<char*> argv;
+    std::vector<QByteArray> storage;
+};
+
+ProcessArgs& Args() {
+    static ProcessArgs args;
+    return args;
+}
+
+void OnTerminateSignal(int) {
+    gTerminateRequested = true;
+}
+
+bool IsOptionNamed(const QString& arg, std::initializer_list<const char*> names) {
+    int prefix = 0;
+    if (arg.startsWith(QLatin1String("--")))
+        prefix = 2;
+    else if (arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1Char('@')))
+        prefix = 1;
+    if (prefix == 0) return false;
+    const QString name = arg.mid(prefix).section(QLatin1Char('='), 0, 0).toLower();
+    for (const char* n : names)
+        if (name == QLatin1String(n)) return true;
+    return false;
+}
+
+}  // namespace
+
+void TFxnCliServiceApplication::RequestTerminate() {
+    gTerminateRequested = true;
+}
+
+bool TFxnCliServiceApplication::IsHeadlessCommandLine(const QStringList& aArguments) {
+    for (const QString& arg : aArguments) {
+        if (arg.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0 ||
+            arg.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (IsOptionNamed(arg, {"help", "h"})) return true;
+    }
+    return false;
+}
+
+void TFxnCliServiceApplication::PrepareProcess(int argc, char** argv) {
+    ProcessArgs& args = Args();
+    args.storage.clear();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        args.storage.emplace_back(argv[i]);
+        if (i > 0) arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    args.argv.clear();
+    for (QByteArray& a : args.storage) args.argv.push_back(a.data());
+    args.argv.push_back(nullptr);
+    args.argc = argc;
+    FxnSetProcessArguments(arguments);
+    const bool noDisplay =
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        (noDisplay || IsHeadlessCommandLine(arguments)))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString TFxnCliServiceApplication::InstanceMarkerPath() {
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir(base).exists())
+        base = QStringLiteral("/tmp/folionix-%1").arg(getuid());
+    else
+        base += QStringLiteral("/folionix");
+    return base + QStringLiteral("/FolionixInstance");
+}
+
+TFxnCliServiceApplication::TFxnCliServiceApplication() {
+    const QString path = InstanceMarkerPath();
+    const QByteArray folder = QFileInfo(path).absolutePath().toLocal8Bit();
+    ::mkdir(folder.constData(), 0700);
+    FMutexHandle = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FMutexHandle >= 0) ::flock(FMutexHandle, LOCK_SH | LOCK_NB);
+}
+
+TFxnCliServiceApplication::~TFxnCliServiceApplication() {
+    FMainWindow.reset();
+    FApplication.reset();
+    if (FMutexHandle >= 0) ::close(FMutexHandle);
+}
+
+void TFxnCliServiceApplication::inject(container::Container& c) {
+    FOptionsBuild = &c.resolve<IFxnCliOptionsBuild>();
+    FOptionsGlobal = &c.resolve<IFxnCliOptionsGlobal>();
+    FOptionsScript = &c.resolve<IFxnCliOptionsScript>();
+    FSvcCommandLine = &c.resolve<IFxnCliServiceCommandLine>();
+    FSvcConsole = &c.resolve<IFxnCliServiceConsole>();
+    FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+    FSvcLocalization = &c.resolve<IFxnCliServiceLocalization>();
+    FSvcLogging = &c.resolve<IFxnCliServiceLogging>();
+    FSvcSettings = &c.resolve<IFxnServiceSettings>();
+    FSvcStrings = &c.resolve<IFxnCliServiceStrings>();
+    FContainer = &c;
+}
+
+// The Qt application object exists before the start-up steps, which read the screen.
+void TFxnCliServiceApplication::EnsureApplicationObject() {
+    if (QCoreApplication::instance()) return;
+    ProcessArgs& args = Args();
+    if (args.argv.empty()) {
+        args.storage = {QByteArray("fxn7")};
+        args.argv = {args.storage[0].data(), nullptr};
+        args.argc = 1;
+    }
+    FApplication = std::make_unique<QApplication>(args.argc, args.argv.data());
+}
+
+bool TFxnCliServiceApplication::TerminateRequested() {
+    QCoreApplication::processEvents();
+    return gTerminateRequested;
+}
+
+void TFxnCliServiceApplication::DoInitialize() {
+    FSvcLocalization->InitLocalizationSystem();
+    FSvcStrings->InitStringSystem();
+    FSvcSettings->LoadSettingsFromRegistry(QLatin1String(kFxnSettingsStoreKey));
+}
+
+void TFxnCliServiceApplication::DoReportError(const QString& aMessage) {
+    const QString command = FSvcCommandLine->GetCommand();
+    FSvcConsole->AllocConsole();
+    FSvcCommandLine->DisplayHeader();
+    FSvcLogging->LogError(FxnTr("Invalid command line"), ServiceName());
+    for (const QString& line : aMessage.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        FSvcLogging->LogError(line, ServiceName());
+    FSvcLogging->LogRaw(QString());
+    FSvcCommandLine->DisplayUsage(command, false);
+}
+
+int TFxnCliServiceApplication::DoHandleBuild() {
+    FSvcLogging->LogError(FxnTr("The build command is not available in this version of Folionix."),
+                          ServiceName());
+    return 1;
+}
+
+// The whole text of a script file: a byte-order mark selects the encoding, else UTF-8.
+QString TFxnCliServiceApplication::DoReadScriptFile(const QString& aFileName) {
+    QFile file(aFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing script file specified"), aFileName));
+    const QByteArray data = file.readAll();
+    const auto encoding = QStringConverter::encodingForData(data);
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    return decoder.decode(data);
+}
+
+void TFxnCliServiceApplication::DoLogScriptMessages(const TFxnScriptMessageList& aMessages) {
+    for (const TFxnScriptMessage& m : aMessages) {
+        QString format;
+        switch (m.kind) {
+            case TFxnCliServiceLoggingLevel::llWarning:
+                format = FxnTr("[Warning] %s(%d, %d): %s");
+                break;
+            case TFxnCliServiceLoggingLevel::llError:
+                format = FxnTr("[Error] %s(%d, %d): %s");
+                break;
+            default:
+                format = FxnTr("%s(%d, %d): %s");
+                break;
+        }
+        FSvcLogging->Log(format, {m.module, m.line, m.col, m.msg}, m.kind, kGlobalTag);
+    }
+}
+
+TFxnPrintedLines::TFxnPrintedLines(IFxnCliServiceLogging* aLog) : FLog(aLog) {}
+
+void TFxnPrintedLines::Add(const QString& aText) {
+    FPending += aText;
+    qsizetype start = 0;
+    // A CR at the very end waits for the next piece: it may be the first half of CR LF.
+    const qsizetype end =
+        FPending.endsWith(QLatin1Char('\r')) ? FPending.size() - 1 : FPending.size();
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = FPending.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
+        FLog->LogRaw(FPending.mid(start, i - start));
+        if (c == QLatin1Char('\r') && FPending.at(i + 1) == QLatin1Char('\n')) ++i;  // CR LF
+        start = i + 1;
+    }
+    FPending.remove(0, start);
+}
+
+void TFxnPrintedLines::Flush() {
+    if (FPending.endsWith(QLatin1Char('\r'))) FPending.chop(1);
+    if (!FPending.isEmpty()) FLog->LogRaw(FPending);
+    FPending.clear();
+}
+
+bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
+                                            const QString& aScriptText,
+                                            TFxnPrintedLines& aPrinted) {
+    // The data-aware controls of every table group stay disabled while the script is built and
+    // run; each block re-enables them and writes its closing line, also when it fails.
+    struct ControlsLocked {
+        IFxnCliServiceLogging* log;
+        std::optional<TFxnDataControlsLock> lock;
+        explicit ControlsLocked(IFxnCliServiceLogging* aLog) : log(aLog) { lock.emplace(); }
+        ~ControlsLocked() {
+            lock.reset();  // the controls come back before the closing line
+            log->LogInfo(FxnTr("Done") + QLatin1String("."), kGlobalTag);
+        }
+    };
+    ControlsLocked outerDone{FSvcLogging};
+
+    FSvcLogging->LogInfo(FxnTr("Building") + QLatin1String("..."), kGlobalTag);
+    bool built = false;
+    {
+        ControlsLocked buildDone{FSvcLogging};
+        aScripter.LoadFromString(aScriptText, QString());
+        built = aScripter.CompileScript(true);
+        const TFxnScriptMessageList messages = aScripter.GetMessagesCompile();
+        const int count = static_cast<int>(messages.size());
+        if (built)
+            FSvcLogging->Log(FxnTr("Build successful with %d messages"), {count},
+                             TFxnCliServiceLoggingLevel::llInfo, kGlobalTag);
+        else
+            FSvcLogging->Log(FxnTr("%d errors occurred while building script"), {count},
+                             TFxnCliServiceLoggingLevel::llError, kGlobalTag);
+        DoLogScriptMessages(messages);
+    }
+    if (!built) return false;
+
+    FSvcLogging->LogInfo(FxnTr("Running") + QLatin1String("..."), kGlobalTag);
+    const bool ran = aScripter.RunScript(true);
+    aPrinted.Flush();
+    if (!ran) DoLogScriptMessages(aScripter.GetMessagesRuntime());
+    return ran;
+}
+
+int TFxnCliServiceApplication::DoHandleScript() {
+    int result = 1;
+    if (FOptionsScript->GetShowHelp()) {
+        FSvcCommandLine->DisplayUsage(QStringLiteral("script"), true);
+        return 0;
+    }
+    FSvcCommandLine->DisplayHeader();
+
+    const QString inlineScript = FOptionsScript->GetScriptContent();
+    const QString fileName = FOptionsScript->GetScriptFileName();
+    if (inlineScript.isEmpty() && fileName.isEmpty())
+        throw EFxnCliApplication(
+            FxnTr("Both the \"execute\" and \"file\" command line options are empty. Make sure "
+                  "you specify one of them."));
+    if (!fileName.isEmpty() && !QFileInfo(fileName).isFile())
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing script file specified"), fileName));
+
+    const QString projectPath = FOptionsGlobal->GetProjectPath();
+    if (!projectPath.isEmpty() && !DoOpenProject(projectPath))
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing project file specified"), projectPath));
+
+    FSvcLogging->LogInfo(FxnTr("Loading script content") + QLatin1String("..."), kGlobalTag);
+    const QString scriptText = !inlineScript.isEmpty() ? inlineScript : DoReadScriptFile(fileName);
+
+    if (scriptText.isEmpty()) {
+        FSvcLogging->LogWarning(FxnTr("Empty script content or file. Aborting."), kGlobalTag);
+    } else {
+        std::shared_ptr<IFxnCliServiceScripter> scripter =
+            FContainer->create<IFxnCliServiceScripter>();
+        scripter->RegisterAll();
+        scripter->SetUseHtmlFilter(false);
+
+        auto generatorInfo = std::make_unique<TFxnGeneratorInfo>();
+        TFxnGeneratorInfo* generatorInfoVar = generatorInfo.get();
+        scripter->SetVariableAddress_GeneratorInfo(&generatorInfoVar);
+
+        // A script prints pieces of text (PrintLn prints its text, then a line break); the log
+        // gets one raw line per printed line.
+        TFxnPrintedLines printed(FSvcLogging);
+        scripter->OnPrint().Add([&printed](const QString& aText) { printed.Add(aText); });
+
+        if (DoRunScript(*scripter, scriptText, printed)) result = 0;
+        scripter->SetVariableAddress_GeneratorInfo(nullptr);
+    }
+
+    FSvcLogging->WaitForUserInput();
+    return result;
+}
+
+// Opens through the application data module, which tells the user why a file was refused.
+bool TFxnCliServiceApplication::DoOpenProject(const QString& aProjectPath) {
+    TmodGeneral* general = TmodGeneral::Instance();
+    return general && general->OpenProject(aProjectPath, false, false);
+}
+
+int TFxnCliServiceApplication::Run() {
+    std::signal(SIGINT, OnTerminateSignal);
+    std::signal(SIGTERM, OnTerminateSignal);
+    EnsureApplicationObject();
+
+    try {
+        DoInitialize();
+    } catch (const std::exception& e) {
+        DoReportError(
+            QStringLiteral("%1: \"%2\"").arg(FxnTr("Internal Error"), QString::fromUtf8(e.what())));
+        return 1;
+    }
+
+    // Settings are written back on every way out from here on.
+    struct SaveAtExit {
+        IFxnServiceSettings* settings;
+        ~SaveAtExit() { settings->SaveSettingsToRegistry(QLatin1String(kFxnSettingsStoreKey)); }
+    } saveAtExit{FSvcSettings};
+
+    QCoreApplication::setApplicationName(QStringLiteral("Folionix"));
+    if (TerminateRequested()) return 2;
+
+    if (!FSvcCommandLine->Parse()) {
+        DoReportError(FSvcCommandLine->GetErrorText());
+        return 1;
+    }
+    const QString command = FSvcCommandLine->GetCommand();
+
+    try {
+        FSvcLogging->InitLogging();
+    } catch (const std::exception& e) {
+        DoReportError(QStringLiteral("%1: \"%2\"")
+                          .arg(FxnTr("Log initialization error"), QString::fromUtf8(e.what())));
+        return 1;
+    }
+
+    if (FOptionsGlobal->GetShowHelp()) {
+        FSvcConsole->AllocConsole();
+        FSvcCommandLine->DisplayUsage(QString(), true);
+        return 0;
+    }
+
+    const bool isBuild = command.compare(QLatin1String("build"), Qt::CaseInsensitive) == 0;
+    const bool isScript = command.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0;
+    if (isBuild || isScript) {
+        if (TerminateRequested()) return 2;
+        FSvcConsole->AllocConsole();
+        int result = 1;
+        try {
+            // The two data modules, freed in the reverse order after the command; the data
+            // connection loads the project server only when the command first needs it.
+            auto general = std::make_unique<TmodGeneral>();
+            auto connection = std::make_unique<TmodDataConnection>();
+            connection->SetGeneralModuleExists(true);
+            FSvcLocalization->LocalizeFormsAndModules();
+            result = isBuild ? DoHandleBuild() : DoHandleScript();
+        } catch (const std::exception& e) {
+            DoReportError(QString::fromUtf8(e.what()));
+        }
+        return result;
+    }
+
+    if (TerminateRequested()) return 2;
+    FMainWindow = std::make_unique<QMainWindow>();
+    FMainWindow->setWindowTitle(QStringLiteral("Folionix"));
+    FMainWindow->resize(1024, 700);
+    // The two data modules follow the main window and go before it, in the reverse order.
+    auto general = std::make_unique<TmodGeneral>();
+    auto connection = std::make_unique<TmodDataConnection>();
+    connection->SetGeneralModuleExists(true);
+    FMainWindow->show();
+    FSvcLocalization->LocalizeFormsAndModules();
+    // A termination signal closes the program as closing the main window does, so the
+    // settings are still written back.
+    QTimer terminateWatch;
+    QObject::connect(&terminateWatch, &QTimer::timeout, [] {
+        if (gTerminateRequested) QCoreApplication::quit();
+    });
+    terminateWatch.start(200);
+    QApplication::exec();
+    return 0;
+}
+
+namespace services_application {
+void RegisterTypes(container::Container& c) {
+    c.registerSingleton<IFxnCliServiceApplication, TFxnCliServiceApplication>(
+        "TFxnCliServiceApplication");
+}
+}  // namespace services_application
+
+}  // namespace fxn

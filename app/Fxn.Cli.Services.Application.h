@@ -1,0 +1,114 @@
+// The application service: the whole run of the program. It initialises localisation, strings
+// and settings, parses the command line, starts the command-line log, then prints the usage,
+// runs a headless command, or runs the graphical program; the settings are written back on
+// every way out once initialisation succeeded. Run answers 0 (success), 1 (error) or 2 (ended
+// early).
+#pragma once
+
+#include <memory>
+#include <QString>
+#include <QStringList>
+
+#include "core/Fxn.Cli.Services.h"
+#include "core/base/Fxn.Services.h"
+#include "platform/container/Container.h"
+#include "platform/container/Exception.h"
+
+class QApplication;
+class QMainWindow;
+
+namespace fxn {
+
+class IFxnCliOptionsBuild;
+class IFxnCliOptionsGlobal;
+class IFxnCliOptionsScript;
+class IFxnCliServiceCommandLine;
+class IFxnCliServiceConsole;
+class IFxnServiceDebugLogging;
+class IFxnCliServiceLocalization;
+class IFxnCliServiceLogging;
+class IFxnServiceSettings;
+class IFxnCliServiceStrings;
+class IFxnCliServiceScripter;
+
+FXN_DECLARE_EXCEPTION(EFxnCliApplication, Exception);
+
+// The key of the settings store, loaded at start and saved at exit.
+inline constexpr const char* kFxnSettingsStoreKey =
+    "Software\\Korvex Software\\Folionix\\V7\\Settings";
+
+class IFxnCliServiceApplication : public virtual IFxnCliService {
+public:
+    virtual int Run() = 0;
+};
+
+// Linux: the instance marker is a file ("FolionixInstance" in the user's runtime folder) held
+// with a shared flock for the whole run; outside programs see a running instance when an
+// exclusive lock on it fails. A second instance is never refused.
+// Turns the pieces of text a script prints into whole lines of the command-line log; Flush writes
+// what is left after the last line break.
+class TFxnPrintedLines {
+public:
+    explicit TFxnPrintedLines(IFxnCliServiceLogging* aLog);
+    void Add(const QString& aText);
+    void Flush();
+
+private:
+    IFxnCliServiceLogging* FLog;
+    QString FPending;
+};
+
+class TFxnCliServiceApplication : public TFxnCliService, public IFxnCliServiceApplication {
+public:
+    FXN_CLASS_NAME(TFxnCliServiceApplication)
+    TFxnCliServiceApplication();
+    ~TFxnCliServiceApplication() override;
+    void inject(container::Container& c);
+
+    int Run() override;
+
+    // Keeps the process arguments for the parse and the Qt application object, and chooses the
+    // Qt platform before that object exists: "offscreen" for the help option, the build and
+    // script commands, and when there is no display (unless QT_QPA_PLATFORM is set).
+    static void PrepareProcess(int argc, char** argv);
+    // Whether the arguments ask for a run without windows.
+    static bool IsHeadlessCommandLine(const QStringList& aArguments);
+    // The instance marker's path.
+    static QString InstanceMarkerPath();
+    // Asks a starting run to end early (exit code 2), as a termination signal does.
+    static void RequestTerminate();
+
+private:
+    void DoInitialize();
+    void DoReportError(const QString& aMessage);
+    int DoHandleBuild();
+    int DoHandleScript();
+    bool DoOpenProject(const QString& aProjectPath);
+    QString DoReadScriptFile(const QString& aFileName);
+    bool DoRunScript(IFxnCliServiceScripter& aScripter, const QString& aScriptText,
+                     TFxnPrintedLines& aPrinted);
+    void DoLogScriptMessages(const TFxnScriptMessageList& aMessages);
+    bool TerminateRequested();
+    void EnsureApplicationObject();
+
+    IFxnCliOptionsBuild* FOptionsBuild = nullptr;
+    IFxnCliOptionsGlobal* FOptionsGlobal = nullptr;
+    IFxnCliOptionsScript* FOptionsScript = nullptr;
+    IFxnCliServiceCommandLine* FSvcCommandLine = nullptr;
+    IFxnCliServiceConsole* FSvcConsole = nullptr;
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
+    IFxnCliServiceLocalization* FSvcLocalization = nullptr;
+    IFxnCliServiceLogging* FSvcLogging = nullptr;
+    IFxnServiceSettings* FSvcSettings = nullptr;
+    IFxnCliServiceStrings* FSvcStrings = nullptr;
+    container::Container* FContainer = nullptr;
+    int FMutexHandle = -1;
+    std::unique_ptr<QApplication> FApplication;
+    std::unique_ptr<QMainWindow> FMainWindow;
+};
+
+namespace services_application {
+void RegisterTypes(container::Container& c);
+}
+
+}  // namespace fxn
