@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "richtext/RVHTMLItems.h"
+#include "richtext/RVHTMLText.h"
 #include "richtext/RVNumbering.h"
+#include "richtext/RVSymbolFonts.h"
 #include "richtext/RVTable.h"
 
 namespace fxn {
@@ -497,6 +499,10 @@ QString Walker::itemText(int itemNo, bool& encode) {
         if (ev && ev->SaveItemToFile(sd_.Path, d_, itemNo, rvsfMarkdown, supplied)) {
             encode = false;
             return supplied;
+        }
+        if (s >= 0 && s < int(st_.TextStyles.size())) {
+            const int font = RVSymbolFontNo(st_.TextStyles[size_t(s)].FontName);
+            if (font >= 0) return RVSymbolToUnicode(item->ItemText, font);
         }
         return item->ItemText;
     }

@@ -297,6 +297,18 @@ std::vector<Case> cases() {
          },
          defaults(), "| A | x\\|y z |\r\n| --- | --- |\r\n\r\n",
          "<table>\n<thead>\n<tr>\n<th>A</th>\n<th>x|y z</th>\n</tr>\n</thead>\n</table>\n"});
+    c.push_back(
+        {"symbol fonts as their glyphs",
+         [](MDoc& d) {
+             const int wing =
+                 d.text([](TFontInfo& f) { f.FontName = QStringLiteral("Wingdings"); });
+             d->AddText(QStringLiteral("smile "), 0, 0);
+             run(*d, QString(QChar(0xF04A)) + QChar(0xF0A5), wing);
+         },
+         defaults(),
+         QStringLiteral("smile ") + QChar(0x263A) + QString::fromUcs4(U"\U0001F78B") + "\r\n",
+         QStringLiteral("<p>smile ") + QChar(0x263A) + QString::fromUcs4(U"\U0001F78B") +
+             "</p>\n"});
     c.push_back({"line, tab and hidden text",
                  [](MDoc& d) {
                      const int hidden =
