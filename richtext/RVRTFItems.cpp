@@ -336,8 +336,7 @@ void TableWriter::rowProps(int r) {
         if (cc != clNone) b += "\\clcbpat" + num(sd_.RTFTables->GetColorIndex(cc));
         TRVCellVAlign va = cell->VAlign;
         if (va == rvcVDefault) {
-            const int rv = t_.Rows[size_t(top)].VAlignValue;
-            va = rv >= 0 && rv <= 2 ? TRVCellVAlign(rv) : rvcTop;
+            va = t_.Rows[size_t(top)].CellVAlign();
         }
         if (va == rvcMiddle) b += "\\clvertalc";
         if (va == rvcBottom) b += "\\clvertalb";

@@ -91,6 +91,34 @@ TEST(RTFTable, NestedTableAndRowPageBreak) {
     EXPECT_TRUE(r.contains("\\intbl\\pagebb \\plain \\f0\\fs20 C"));
 }
 
+TEST(RTFTable, CellAlignmentFollowsTheRow) {
+    RDoc d;
+    auto& t = addTable(*d, 2, 1);
+    t.Rows[0].VAlignValue = 2;  // bottom
+    t.Cell(1, 0)->VAlign = rvcMiddle;
+    const QByteArray r = rtf(*d);
+    const qsizetype second = r.indexOf("{\\pard\\intbl", r.indexOf("\\row}"));
+    EXPECT_TRUE(r.left(second).contains("\\clvertalb")) << r.toStdString();
+    EXPECT_TRUE(r.mid(second).contains("\\clvertalc"));
+}
+
+TEST(RTFLists, OverrideCountsWithoutTables) {
+    // The DOCX writer counts list usage with no RTF tables: restart markers in cells included.
+    RDoc d;
+    TRVListInfo numbers;
+    numbers.Levels.resize(1);
+    numbers.Levels[0].ListType = rvlstDecimal;
+    d.style->ListStyles = {numbers, numbers};
+    auto& t = addTable(*d, 1, 1);
+    auto m = std::make_unique<TRVMarkerItemInfo>(t.Cell(0, 0));
+    m->ListNo = 1;
+    m->Reset = true;
+    t.Cell(0, 0)->AddItem(std::move(m), 0);
+    std::vector<int> counts;
+    MakeRTFTables(*d, nullptr, counts, true, {d.doc.get()});
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+}
+
 TEST(RTFNotes, FootnoteEndnoteInMainCellAndHeader) {
     auto note = [](TCustomRVData& d, int kind) {
         std::unique_ptr<TCustomRVNoteItemInfo> n;
