@@ -360,7 +360,7 @@ void header(QIODevice& s, TCustomRVData& d, TRVRTFSavingData& sd, TColor color,
             b += "\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440" + CRLF;
     }
     RVRTFPut(s, b);
-    RVWriteRTFFontTable(s, *sd.RTFTables);
+    RVWriteRTFFontTable(s, *sd.RTFTables, sd.Options.Has(rvrtfDuplicateUnicode));
     RVWriteRTFColorTable(s, *sd.RTFTables);
     if (RVRTFUsesStyleTemplates(d) || sd.Options.Has(rvrtfSaveStyleSheet))
         RVWriteRTFStyleSheet(s, d, sd, templateToFont);

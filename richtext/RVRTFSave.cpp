@@ -507,13 +507,13 @@ void MakeRTFTables(TCustomRVData& data, TRVRTFTables* tables, std::vector<int>& 
         if (d) FillRTFTables(*d, tables, counts);
 }
 
-void RVWriteRTFFontTable(QIODevice& s, const TRVRTFTables& tables) {
+void RVWriteRTFFontTable(QIODevice& s, const TRVRTFTables& tables, bool duplicateUnicode) {
     QByteArray b = "{\\fonttbl";
     for (size_t i = 0; i < tables.FFontTable.size(); ++i) {
         const auto& f = tables.FFontTable[i];
         b += "{\\f" + num(int(i)) + "\\fnil";
         if (f.Charset != 1) b += "\\fcharset" + num(f.Charset);
-        b += ' ' + EncodeRTFText(f.FontName, 0, false) + ";}";
+        b += ' ' + EncodeRTFText(f.FontName, 0, duplicateUnicode) + ";}";
     }
     b += '}';
     RVRTFPut(s, b);

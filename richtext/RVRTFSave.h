@@ -162,7 +162,7 @@ void MakeRTFTables(TCustomRVData& data, TRVRTFTables* tables, std::vector<int>& 
 void FillRTFTables(TCustomRVData& data, TRVRTFTables* tables, std::vector<int>& overrideCounts);
 
 // Header groups.
-void RVWriteRTFFontTable(QIODevice& s, const TRVRTFTables& tables);
+void RVWriteRTFFontTable(QIODevice& s, const TRVRTFTables& tables, bool duplicateUnicode);
 void RVWriteRTFColorTable(QIODevice& s, const TRVRTFTables& tables);
 void RVWriteRTFStyleSheet(QIODevice& s, TCustomRVData& data, TRVRTFSavingData& sd,
                           const std::vector<int>& templateToFont);

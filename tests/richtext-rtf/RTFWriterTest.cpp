@@ -100,6 +100,15 @@ TEST(RTFTables, FontsSharedCaseInsensitivelyPerCharset) {
         << r.toStdString();
 }
 
+TEST(RTFTables, NonAsciiFontNameFollowsTheDeclaredUc) {
+    RDoc d;
+    d.style->TextStyles[0].FontName = QString::fromUtf8("Caf\xC3\xA9");
+    d->AddText(QStringLiteral("x"), 0, 0);
+    EXPECT_TRUE(rtf(*d).contains("{\\f0\\fnil Caf\\uc1\\u233 \\'e9\\uc0;}"));
+    d->RootProperties.RTFOptions.Include(rvrtfDuplicateUnicode);
+    EXPECT_TRUE(rtf(*d).contains("{\\f0\\fnil Caf\\u233 \\'e9;}"));
+}
+
 TEST(RTFTables, ColourTableAndMissingColourWritesAutomatic) {
     RDoc d;
     TFontInfo red;
