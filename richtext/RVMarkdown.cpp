@@ -396,7 +396,9 @@ void Walker::writeSection(Para& p, const QString& input, bool nonSpaceFollows, b
     const bool hasPrefix = !p.prefix.isEmpty();
     const bool compact = sd_.Has(rvmdsoCompact);
     const bool libq = sd_.Has(rvmdsoListInBlockQuote);
-    QString text = TRVMarkdownSavingData::EncodeLineBeforeSplitting(input, nonSpaceFollows);
+    const QString text = TRVMarkdownSavingData::EncodeLineBeforeSplitting(input, nonSpaceFollows);
+    QString head;
+    qsizetype from = 0;
     bool first = true;
     do {
         const bool markerHere = first && hasPrefix && p.firstLine && p.sectionStart;
@@ -407,8 +409,8 @@ void Walker::writeSection(Para& p, const QString& input, bool nonSpaceFollows, b
         const int indent = (markerHere || indentHere ? int(p.prefix.size()) : 0) +
                            (quoteHere ? 2 : 0) + (first ? p.column : 0);
         QString line;
-        sd_.ExtractFirstLine(text, line, indent, p.outline, p.hasMarker);
-        const bool more = !text.isEmpty();
+        sd_.ExtractFirstLine(text, from, head, line, indent, p.outline, p.hasMarker);
+        const bool more = !head.isEmpty() || from < text.size();
         const bool eol = more || sectionEnd;
         if (!line.isEmpty() || (first ? p.column : 0) == 0) {
             line = sd_.EncodeLineBeforeSaving(line, p.outline, p.hasMarker,
@@ -435,7 +437,7 @@ void Walker::writeSection(Para& p, const QString& input, bool nonSpaceFollows, b
             p.column = 0;
         }
         first = false;
-    } while (!text.isEmpty());
+    } while (!head.isEmpty() || from < text.size());
     if (sectionEnd) p.column = 0;
     p.sectionStart = false;
 }
@@ -723,21 +725,27 @@ QString TRVMarkdownSavingData::ChangeSpaces(const QString& text) {
 
 QString TRVMarkdownSavingData::EncodeLineBeforeSplitting(const QString& text,
                                                          bool nonSpaceFollows) {
-    QString r;
+    // From the end: a space seen while the flag is set becomes the entity; every space flips
+    // the flag, any other character clears it.
+    std::vector<bool> entity(size_t(text.size()), false);
     bool flag = !nonSpaceFollows;
-    QStringList parts;
     for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const QChar c = text[i];
-        if (c == u' ') {
-            parts << (flag ? NBSP : QStringLiteral(" "));
+        if (text[i] == u' ') {
+            entity[size_t(i)] = flag;
             flag = !flag;
         } else {
-            parts << QString(c);
             flag = false;
         }
     }
-    std::reverse(parts.begin(), parts.end());
-    return parts.join(QString());
+    QString r;
+    r.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (entity[size_t(i)])
+            r += NBSP;
+        else
+            r += text[i];
+    }
+    return r;
 }
 
 QString TRVMarkdownSavingData::EncodeLineBeforeSaving(const QString& line, int outline,
@@ -808,36 +816,48 @@ void TRVMarkdownSavingData::FinalizeFormatting(QString& pending, int& open) {
     open = 0;
 }
 
-void TRVMarkdownSavingData::ExtractFirstLine(QString& text, QString& line, int indent, int outline,
+void TRVMarkdownSavingData::ExtractFirstLine(const QString& text, qsizetype& from, QString& head,
+                                             QString& line, int indent, int outline,
                                              bool hasMarker) const {
+    const qsizetype len = head.size() + text.size() - from;
+    auto at = [&](qsizetype i) { return i < head.size() ? head[i] : text[from + i - head.size()]; };
+    auto take = [&](qsizetype n) {
+        QString r;
+        if (n <= head.size()) {
+            r = head.left(n);
+            head.remove(0, n);
+        } else {
+            r = head + text.mid(from, n - head.size());
+            from += n - head.size();
+            head.clear();
+        }
+        return r;
+    };
     if (SingleLine || LineWidth < 1 || UseATXHeadingFor(outline, hasMarker) ||
-        text.size() <= LineWidth - indent) {
-        line = text;
-        text.clear();
+        len <= LineWidth - indent) {
+        line = take(len);
         return;
     }
     const int W = LineWidth - indent;
     qsizetype brk = -1;
-    for (qsizetype i = std::min<qsizetype>(W, text.size() - 1); i >= 1; --i)
-        if (text[i] == u' ') {
+    for (qsizetype i = std::min<qsizetype>(W, len - 1); i >= 1; --i)
+        if (at(i) == u' ') {
             brk = i;
             break;
         }
     if (brk < 0)
-        for (qsizetype i = std::max(W + 1, 0); i < text.size(); ++i)
-            if (text[i] == u' ') {
+        for (qsizetype i = std::max(W + 1, 0); i < len; ++i)
+            if (at(i) == u' ') {
                 brk = i;
                 break;
             }
     if (brk < 0) {
-        line = text;
-        text.clear();
+        line = take(len);
         return;
     }
-    line = text.left(brk);
-    QString rest = text.mid(brk);
-    if (rest.startsWith(u' ')) rest.remove(0, 1);
-    text = EncodeLineStart(rest);
+    line = take(brk);
+    take(1);  // the space at the break
+    if (head.size() + text.size() - from > 0) head = EncodeLineStart(take(1)) + head;
 }
 
 bool TRVMarkdownSavingData::UseATXHeadingFor(int outline, bool hasMarker) const {

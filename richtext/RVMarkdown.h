@@ -117,9 +117,10 @@ public:
     void AppendString(QString& pending, const QString& piece, int& openMarkers, int style,
                       bool encode, bool lineStart) const;
     static void FinalizeFormatting(QString& pending, int& openMarkers);
-    // Takes the first output line of the text; text keeps the rest.
-    void ExtractFirstLine(QString& text, QString& line, int indent, int outlineLevel,
-                          bool hasMarker) const;
+    // Takes the first output line of the rest of a text, the rest being head followed by text
+    // from position from; both are advanced past the line (linear in the line's length).
+    void ExtractFirstLine(const QString& text, qsizetype& from, QString& head, QString& line,
+                          int indent, int outlineLevel, bool hasMarker) const;
     bool UseATXHeadingFor(int outlineLevel, bool hasMarker) const;
     bool UseSetextHeadingFor(int outlineLevel, bool hasMarker) const;
     QString GetSetextHeadingString(int outlineLevel, int textLength, bool hasMarker) const;

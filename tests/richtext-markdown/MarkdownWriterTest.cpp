@@ -364,6 +364,19 @@ TEST(MarkdownWriter, EmptyDocumentIsZeroBytesAndWrapping) {
     EXPECT_EQ(md(*d.doc, narrow).toStdString(), "one two\r\nthree\r\n&#52;four\r\nfive\r\n");
 }
 
+TEST(MarkdownWriter, LongParagraphWrapsInLinearTime) {
+    MDoc d;
+    QString text;
+    for (int i = 0; i < 200000; ++i) text += QStringLiteral("word ");
+    d->AddText(text, 0, 0);
+    TRVMarkdownProperties p = defaults();
+    p.LineWidth = 20;
+    const QString out = md(*d.doc, p);
+    // Lines of four words, each within the width (a quadratic split would not finish).
+    EXPECT_EQ(out.count(QStringLiteral("\r\n")), 200000 / 4 + 1);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("word word word word\r\nword word word word\r\n")));
+}
+
 TEST(MarkdownWriter, FootnotesRenderAsFootnotes) {
     if (QStandardPaths::findExecutable(QStringLiteral("cmark-gfm")).isEmpty())
         GTEST_SKIP() << "cmark-gfm is not installed";
