@@ -4,43 +4,33 @@
 
 #include <deque>
 #include "platform/script/ScriptLexer.h"
-#include "platform/script/ScriptNodes.h"
+#include <climits>
+#include "platform/script/ScriptBuiltins.h"
 
 namespace fxn::script {
 
-// Builtin operation codes of BuiltinExpr.
-enum BuiltinOp {
-    B_LenStr,
-    B_LenArr,
-    B_HighArr,
-    B_HighStr,
-    B_SetLenArr,
-    B_SetLenStr,
-    B_Ord,
-    B_Succ,
-    B_Pred,
-    B_Assigned,
-    B_EnumCast,
-    B_BoolOfInt,
-    B_IntOfBool,
-    B_ArrAdd,
-    B_ArrInsert,
-    B_ArrDelete,
-    B_ArrIndexOf,
-    B_ArrRemove,
-    B_ArrPop,
-    B_ArrPeek,
-    B_ArrReverse,
-    B_ArrSwap,
-    B_ArrSort,
-    B_ArrClear,
-    B_ArrCopy,
-    B_InArray,
-    B_InStr,
-    B_ClassName,
-    B_Abs,
-    B_Sqr
+enum IntrinsicId {
+    I_Print,
+    I_PrintLn,
+    I_Inc,
+    I_Dec,
+    I_SetLength,
+    I_Length,
+    I_High,
+    I_Low,
+    I_Ord,
+    I_Succ,
+    I_Pred,
+    I_Assigned,
+    I_Exit,
+    I_Break,
+    I_Continue,
+    I_Abs,
+    I_Sqr
 };
+
+QString describeToken(const Token& t);
+bool isStableStorage(Expr* e);  // plain variables and their record fields
 
 class Compiler {
 public:
@@ -206,6 +196,8 @@ private:
     Expr* parseIdentifier();
     Expr* parseMember(Expr* base, const Token& nameTok);
     Expr* parseClassMember(Type* cls, const Token& nameTok);
+    Expr* arrayMember(Expr* base, const Token& nameTok);
+    Expr* parseFuncRef(Type* paramType);  // a function value taking one paramType argument
     Expr* parseIntrinsic(const Token& at, Sym* s);
     Expr* binary(const Token& at, const QString& op, Expr* a, Expr* b);
     Expr* compare(const Token& at, Op op, Expr* a, Expr* b);

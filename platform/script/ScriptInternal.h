@@ -2,6 +2,7 @@
 // execution state. Only the engine's own sources include this.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 #include <unordered_map>
@@ -49,11 +50,17 @@ struct Signature {
 struct Type {
     TK kind;
     QString name;
-    Type* elem = nullptr;           // Array
-    QStringList enumNames;          // Enum
-    std::vector<FieldInfo> fields;  // Record
-    ClassInfo* cls = nullptr;       // Class
-    Signature sig;                  // Func
+    Type* elem = nullptr;             // Array
+    QStringList enumNames;            // Enum
+    std::vector<int64_t> enumValues;  // Enum with explicit values (empty: 0, 1, ...)
+    std::vector<FieldInfo> fields;    // Record
+    ClassInfo* cls = nullptr;         // Class
+    Signature sig;                    // Func
+    int64_t enumValue(int k) const { return enumValues.empty() ? k : enumValues[size_t(k)]; }
+    bool hasOrdinal(int64_t v) const {
+        if (enumValues.empty()) return v >= 0 && v < enumNames.size();
+        return std::find(enumValues.begin(), enumValues.end(), v) != enumValues.end();
+    }
     int fieldIndex(const QString& n) const {
         for (size_t k = 0; k < fields.size(); ++k)
             if (fields[k].name.compare(n, Qt::CaseInsensitive) == 0) return int(k);
@@ -312,5 +319,32 @@ void checkObject(Exec& x, const Node* at, const Value& v);
 void destroyObject(Exec& x, const Node* at, Obj* o);
 void registerSystemUnit(Engine& e);
 QString variantTypeName(const Value& v);
+// Calls a function reference (a routine or a method bound to its object) with value arguments.
+Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const Node* at);
+
+// Longest string or array a routine may create.
+constexpr int64_t kMaxArrayLength = int64_t(1) << 28;
+
+// Turns host and conversion errors into script exceptions at the given node.
+template <class F>
+void guarded(Exec& x, const Node* at, F&& f) {
+    try {
+        f();
+    } catch (ScriptThrow&) {
+        throw;
+    } catch (CancelRun&) {
+        throw;
+    } catch (ScriptError& e) {
+        raise(x, at, e.Message());
+    } catch (fxn::Exception& e) {
+        auto o = newException(x, x.program->d->hostExceptionClass, e.Message());
+        o->fields[1] = Value::fromStr(e.ClassName());
+        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
+    } catch (std::exception& e) {
+        auto o = newException(x, x.program->d->hostExceptionClass, QString::fromUtf8(e.what()));
+        o->fields[1] = Value::fromStr(QStringLiteral("Exception"));
+        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
+    }
+}
 
 }  // namespace fxn::script

@@ -468,12 +468,14 @@ struct PropExpr : Expr {
     void assign(Exec& x, Value& v) override;
 };
 
-// Builtin operations selected at compile time.
+// A built-in operation selected at compile time: its evaluator, arguments and a type it needs.
+struct BuiltinExpr;
+using BuiltinEval = void (*)(BuiltinExpr& b, Exec& x, Value& out);
 struct BuiltinExpr : Expr {
-    int op;
+    BuiltinEval fn = nullptr;
     std::vector<Expr*> args;
     Type* aux = nullptr;
-    void eval(Exec& x, Value& out) override;
+    void eval(Exec& x, Value& out) override { fn(*this, x, out); }
 };
 
 struct IsExpr : BoolExpr {

@@ -36,8 +36,6 @@ QString variantTypeName(const Value& v) {
     return typeName(v.t);
 }
 
-using ConvertError = ScriptError;
-
 static int64_t parseInt(const QString& s, bool& ok) {
     QString t = s.trimmed();
     ok = false;
@@ -80,8 +78,8 @@ double strToFloat(const QString& s, bool& ok) {
 }
 
 [[noreturn]] static void convertFail(const Value& v, const char* to) {
-    throw ConvertError(QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
-                           .arg(typeName(v.t), QLatin1String(to)));
+    throw ScriptError(QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
+                          .arg(typeName(v.t), QLatin1String(to)));
 }
 
 int64_t Value::asInt() const {
@@ -298,15 +296,24 @@ static void initLocals(const Routine* r, Value* base) {
         Value& slot = base[init.first];
         switch (init.second->kind) {
             case TK::Int:
-            case TK::Enum: slot.t = VT::Int; break;
-            case TK::Float: slot.t = VT::Float; break;
-            case TK::Bool: slot.t = VT::Bool; break;
-            case TK::Str: slot.t = VT::Str; break;
-            default: slot = defaultValue(init.second); break;
+            case TK::Enum:
+                slot.t = VT::Int;
+                break;
+            case TK::Float:
+                slot.t = VT::Float;
+                break;
+            case TK::Bool:
+                slot.t = VT::Bool;
+                break;
+            case TK::Str:
+                slot.t = VT::Str;
+                break;
+            default:
+                slot = defaultValue(init.second);
+                break;
         }
     }
 }
-
 
 Value cloneValue(const Value& v) {
     if (v.t != VT::Record || !v.h) return v;
@@ -418,28 +425,6 @@ void raiseAt(Exec& x, int line, int col, const QString& message) {
 }
 void raise(Exec& x, const Node* at, const QString& message) {
     raiseAt(x, at ? at->line : 0, at ? at->col : 0, message);
-}
-
-// Turns host and conversion errors into script exceptions at the given node.
-template <class F>
-static void guarded(Exec& x, const Node* at, F&& f) {
-    try {
-        f();
-    } catch (ScriptThrow&) {
-        throw;
-    } catch (CancelRun&) {
-        throw;
-    } catch (ConvertError& e) {
-        raise(x, at, e.Message());
-    } catch (fxn::Exception& e) {
-        auto o = newException(x, x.program->d->hostExceptionClass, e.Message());
-        o->fields[1] = Value::fromStr(e.ClassName());
-        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
-    } catch (std::exception& e) {
-        auto o = newException(x, x.program->d->hostExceptionClass, QString::fromUtf8(e.what()));
-        o->fields[1] = Value::fromStr(QStringLiteral("Exception"));
-        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
-    }
 }
 
 // ---- Objects --------------------------------------------------------------------------------
@@ -655,20 +640,24 @@ Value CallContext::newArray(const QString& typeName) {
 bool CallContext::declares(const QString& name) const {
     return exec_.program->d->declared.contains(name.toLower());
 }
-Value CallContext::call(const Value& function, std::vector<Value> args) {
-    auto* r = static_cast<Routine*>(function.p);
-    if (!r) raise(exec_, nullptr, QStringLiteral("Function pointer is nil"));
+Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const Node* at) {
+    auto* r = static_cast<Routine*>(fn.p);
+    if (!r) raise(x, at, QStringLiteral("Function pointer is nil"));
     std::vector<Arg> list;
     std::vector<std::unique_ptr<ConstExpr>> holders;
     for (size_t k = 0; k < args.size() && k < r->sig.params.size(); ++k) {
         auto c = std::make_unique<ConstExpr>();
-        c->v = args[k];
+        c->v = std::move(args[k]);
         list.push_back(Arg{c.get(), ParamMode::Value, false});
         holders.push_back(std::move(c));
     }
     Value out;
-    invoke(exec_, r, list, nullptr, out, nullptr);
+    invoke(x, r, list, static_cast<Obj*>(fn.h.get()), out, at);
     return out;
+}
+
+Value CallContext::call(const Value& function, std::vector<Value> args) {
+    return callFunctionRef(exec_, function, std::move(args), nullptr);
 }
 
 void CallExpr::eval(Exec& x, Value& out) {
@@ -731,7 +720,10 @@ void FuncRefCall::eval(Exec& x, Value& out) {
     fn->eval(x, f);
     auto* r = static_cast<Routine*>(f.p);
     if (!r) raise(x, this, QStringLiteral("Function pointer is nil"));
-    invoke(x, r, args, nullptr, out, this);
+    // A method reference carries its object.
+    auto* self = static_cast<Obj*>(f.h.get());
+    if (self) checkObject(x, this, f);
+    invoke(x, r, args, self, out, this);
 }
 
 void PropExpr::eval(Exec& x, Value& out) {
