@@ -64,6 +64,11 @@ public:
         r.s = std::move(v);
         return r;
     }
+    static Value nil() {  // an object value that is nil
+        Value r;
+        r.t = VT::Object;
+        return r;
+    }
     static Value null() {
         Value r;
         r.t = VT::Null;

@@ -76,21 +76,42 @@ Expr* Compiler::parseExpr() {
     return a;
 }
 
+namespace {
+// Binary operators of the adding (3) and multiplying (2) levels; comparisons are level 4.
+struct OpSpelling {
+    const char* text;
+    bool keyword;
+    int level;
+    Op op;
+};
+constexpr OpSpelling kBinaryOps[] = {
+    {"*", false, 2, Op::Mul},          {"/", false, 2, Op::Div},  {"div", true, 2, Op::IDiv},
+    {"mod", true, 2, Op::Mod},         {"and", true, 2, Op::And}, {"shl", true, 2, Op::Shl},
+    {"shr", true, 2, Op::Shr},         {"sar", true, 2, Op::Sar}, {"+", false, 3, Op::Add},
+    {"-", false, 3, Op::Sub},          {"or", true, 3, Op::Or},   {"xor", true, 3, Op::Xor},
+    {"implies", true, 3, Op::Implies},
+};
+bool binaryOpAt(const Token& t, int level, Op& op) {
+    for (const auto& o : kBinaryOps) {
+        if (o.level != level) continue;
+        bool hit = o.keyword ? t.kind == Tok::Ident && t.lower == QLatin1String(o.text)
+                             : t.kind == Tok::Sym && t.text == QLatin1String(o.text);
+        if (hit) {
+            op = o.op;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 Expr* Compiler::parseSimple() {
     Expr* a = parseTerm();
-    while (true) {
+    Op op;
+    while (binaryOpAt(tok(), 3, op)) {
         Token at = tok();
-        if (isSym("+") || isSym("-")) {
-            next();
-            a = binary(at, at.text, a, parseTerm());
-        } else if (isKw("or") || isKw("xor")) {
-            next();
-            a = binary(at, at.lower, a, parseTerm());
-        } else if (isKw("implies")) {
-            error(at, QStringLiteral("\"implies\" is not supported"));
-        } else {
-            break;
-        }
+        next();
+        a = binary(at, op, a, parseTerm());
     }
     return a;
 }
@@ -99,12 +120,10 @@ Expr* Compiler::parseTerm() {
     Expr* a = parseFactor();
     while (true) {
         Token at = tok();
-        if (isSym("*") || isSym("/")) {
+        Op op;
+        if (binaryOpAt(at, 2, op)) {
             next();
-            a = binary(at, at.text, a, parseFactor());
-        } else if (isKw("div") || isKw("mod") || isKw("and") || isKw("shl") || isKw("shr")) {
-            next();
-            a = binary(at, at.lower, a, parseFactor());
+            a = binary(at, op, a, parseFactor());
         } else if (isKw("as")) {
             next();
             Token ct = tok();
@@ -120,8 +139,6 @@ Expr* Compiler::parseTerm() {
             e->type = ts->type;
             e->lv = LV::Temp;
             a = parsePostfix(e);
-        } else if (isKw("sar")) {
-            error(at, QStringLiteral("\"sar\" is not supported"));
         } else {
             break;
         }

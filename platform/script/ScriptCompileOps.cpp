@@ -140,10 +140,10 @@ Expr* Compiler::parseIntrinsic(const Token& at, Sym* s) {
     errorAt(a, QStringLiteral("Invalid argument for \"%1\"").arg(at.text));
 }
 
-Expr* Compiler::binary(const Token& at, const QString& op, Expr* a, Expr* b) {
+Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
     if (dynamic_cast<ArrayLit*>(a) || dynamic_cast<ArrayLit*>(b) || dynamic_cast<TypeRefExpr*>(a) ||
         dynamic_cast<TypeRefExpr*>(b) || !a->type || !b->type)
-        error(at, QStringLiteral("Invalid operands for \"%1\"").arg(op));
+        error(at, QStringLiteral("Invalid operands for \"%1\"").arg(at.text));
     TK ka = a->type->kind, kb = b->type->kind;
     bool pure = a->pure && b->pure;
     auto incompatible = [&]() {
@@ -167,23 +167,23 @@ Expr* Compiler::binary(const Token& at, const QString& op, Expr* a, Expr* b) {
     };
     bool numA = ka == TK::Int || ka == TK::Float, numB = kb == TK::Int || kb == TK::Float;
     if (ka == TK::Variant || kb == TK::Variant) {
-        if (op == "+" || op == "-" || op == "*" || op == "/") {
+        if (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div) {
             if (!(numA || ka == TK::Str || ka == TK::Bool || ka == TK::Variant) ||
                 !(numB || kb == TK::Str || kb == TK::Bool || kb == TK::Variant))
                 incompatible();
             auto* n = mk<VarBin>(at);
             n->a = convert(a, d_.tVariant);
             n->b = convert(b, d_.tVariant);
-            n->op = op == "+" ? Op::Add : op == "-" ? Op::Sub : op == "*" ? Op::Mul : Op::Div;
+            n->op = op;
             return finish(n, d_.tVariant);
         }
-        if (op == "and" || op == "or" || op == "xor") {
+        if (op == Op::And || op == Op::Or || op == Op::Xor || op == Op::Implies) {
             Type* target = (ka == TK::Bool || kb == TK::Bool) ? d_.tBool : d_.tInt;
             return binary(at, op, convert(a, target), convert(b, target));
         }
         return binary(at, op, convert(a, d_.tInt), convert(b, d_.tInt));
     }
-    if (op == "+") {
+    if (op == Op::Add) {
         if (ka == TK::Str && kb == TK::Str) {
             auto* n = mk<StrConcat>(at);
             for (Expr* e : {a, b}) {
@@ -199,27 +199,34 @@ Expr* Compiler::binary(const Token& at, const QString& op, Expr* a, Expr* b) {
         if (numA && numB) return floatBin(mk<FloatBin<Op::Add>>(at));
         incompatible();
     }
-    if (op == "-" || op == "*") {
-        bool sub = op == "-";
+    if (op == Op::Sub || op == Op::Mul) {
+        bool sub = op == Op::Sub;
         if (ka == TK::Int && kb == TK::Int)
             return sub ? intBin(mk<IntBin<Op::Sub>>(at)) : intBin(mk<IntBin<Op::Mul>>(at));
         if (numA && numB)
             return sub ? floatBin(mk<FloatBin<Op::Sub>>(at)) : floatBin(mk<FloatBin<Op::Mul>>(at));
         incompatible();
     }
-    if (op == "/") {
+    if (op == Op::Div) {
         if (numA && numB) return floatBin(mk<FloatBin<Op::Div>>(at));
         incompatible();
     }
-    if (op == "and" || op == "or" || op == "xor") {
+    if (op == Op::Implies) {
+        if (ka != TK::Bool || kb != TK::Bool) incompatible();
+        auto* x = mk<ImpliesB>(at);
+        x->a = a;
+        x->b = b;
+        return finish(x, d_.tBool);
+    }
+    if (op == Op::And || op == Op::Or || op == Op::Xor) {
         if (ka == TK::Bool && kb == TK::Bool) {
             Expr* n;
-            if (op == "and") {
+            if (op == Op::And) {
                 auto* x = mk<AndB>(at);
                 x->a = a;
                 x->b = b;
                 n = x;
-            } else if (op == "or") {
+            } else if (op == Op::Or) {
                 auto* x = mk<OrB>(at);
                 x->a = a;
                 x->b = b;
@@ -233,16 +240,17 @@ Expr* Compiler::binary(const Token& at, const QString& op, Expr* a, Expr* b) {
             return finish(n, d_.tBool);
         }
         if (ka == TK::Int && kb == TK::Int) {
-            if (op == "and") return intBin(mk<IntBin<Op::And>>(at));
-            if (op == "or") return intBin(mk<IntBin<Op::Or>>(at));
+            if (op == Op::And) return intBin(mk<IntBin<Op::And>>(at));
+            if (op == Op::Or) return intBin(mk<IntBin<Op::Or>>(at));
             return intBin(mk<IntBin<Op::Xor>>(at));
         }
         incompatible();
     }
     if (ka != TK::Int || kb != TK::Int) incompatible();
-    if (op == "div") return intBin(mk<IntBin<Op::IDiv>>(at));
-    if (op == "mod") return intBin(mk<IntBin<Op::Mod>>(at));
-    if (op == "shl") return intBin(mk<IntBin<Op::Shl>>(at));
+    if (op == Op::IDiv) return intBin(mk<IntBin<Op::IDiv>>(at));
+    if (op == Op::Mod) return intBin(mk<IntBin<Op::Mod>>(at));
+    if (op == Op::Shl) return intBin(mk<IntBin<Op::Shl>>(at));
+    if (op == Op::Sar) return intBin(mk<IntBin<Op::Sar>>(at));
     return intBin(mk<IntBin<Op::Shr>>(at));
 }
 

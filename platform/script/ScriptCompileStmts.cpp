@@ -557,19 +557,22 @@ Stmt* Compiler::parseAssignOrCall() {
         }
         checkAssignable(e, e);
         Expr* v = parseExprExpect(e->type);
-        QString bop = QString(QChar(cop[0]));
-        if (e->lv == LV::Storage && e->type->kind == TK::Str && bop == "+") {
+        Op bop = cop[0] == '+'   ? Op::Add
+                 : cop[0] == '-' ? Op::Sub
+                 : cop[0] == '*' ? Op::Mul
+                                 : Op::Div;
+        if (e->lv == LV::Storage && e->type->kind == TK::Str && bop == Op::Add) {
             auto* s = mk<AppendStr>(op);
             s->target = e;
             s->parts = {convert(v, d_.tStr)};
             return s;
         }
-        if (e->lv == LV::Storage && e->type->kind == TK::Int && (bop == "+" || bop == "-") &&
-            v->type && v->type->kind == TK::Int) {
+        if (e->lv == LV::Storage && e->type->kind == TK::Int &&
+            (bop == Op::Add || bop == Op::Sub) && v->type && v->type->kind == TK::Int) {
             auto* s = mk<IncInt>(op);
             s->target = e;
             s->delta = v;
-            s->negate = bop == "-";
+            s->negate = bop == Op::Sub;
             return s;
         }
         return makeAssign(op, e, binary(op, bop, e, v));

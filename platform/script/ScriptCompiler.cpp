@@ -11,15 +11,13 @@ Compiler::Compiler(Engine& engine, Program& program, QList<Message>& messages, b
 
 // ---- Messages -----------------------------------------------------------------------------
 
+void Compiler::report(MessageKind kind, int line, int col, const QString& text) {
+    messages_.append(makeMessage(prog_.name_, kind, line, col, text));
+    if (kind == MessageKind::Error) ++prog_.errors_;
+}
+
 void Compiler::error(const Token& at, const QString& text) {
-    Message m;
-    m.kind = MessageKind::Error;
-    m.line = at.line;
-    m.column = at.col;
-    m.text = text;
-    m.scriptName = prog_.name_;
-    messages_.append(m);
-    ++prog_.errors_;
+    report(MessageKind::Error, at.line, at.col, text);
     throw Fail{};
 }
 
@@ -31,13 +29,7 @@ void Compiler::errorAt(const Node* at, const QString& text) {
 }
 
 void Compiler::warning(const Token& at, const QString& text, MessageKind kind) {
-    Message m;
-    m.kind = kind;
-    m.line = at.line;
-    m.column = at.col;
-    m.text = text;
-    m.scriptName = prog_.name_;
-    messages_.append(m);
+    report(kind, at.line, at.col, text);
 }
 
 // ---- Tokens -------------------------------------------------------------------------------
@@ -325,17 +317,8 @@ void Compiler::run(const QString& source) {
     try {
         bool lexFailed = false;
         toks_ = tokenize(source, html_, [&](bool isError, int line, int col, const QString& text) {
-            Message m;
-            m.kind = isError ? MessageKind::Error : MessageKind::Warning;
-            m.line = line;
-            m.column = col;
-            m.text = text;
-            m.scriptName = prog_.name_;
-            messages_.append(m);
-            if (isError) {
-                ++prog_.errors_;
-                lexFailed = true;
-            }
+            report(isError ? MessageKind::Error : MessageKind::Warning, line, col, text);
+            lexFailed |= isError;
         });
         if (lexFailed) return;
         setupSystem();

@@ -110,6 +110,7 @@ private:
     bool atStatementEnd() const;
 
     // Messages
+    void report(MessageKind kind, int line, int col, const QString& text);
     [[noreturn]] void error(const Token& at, const QString& text);
     [[noreturn]] void errorAt(const Node* at, const QString& text);
     void warning(const Token& at, const QString& text, MessageKind kind = MessageKind::Warning);
@@ -199,7 +200,7 @@ private:
     Expr* arrayMember(Expr* base, const Token& nameTok);
     Expr* parseFuncRef(Type* paramType);  // a function value taking one paramType argument
     Expr* parseIntrinsic(const Token& at, Sym* s);
-    Expr* binary(const Token& at, const QString& op, Expr* a, Expr* b);
+    Expr* binary(const Token& at, Op op, Expr* a, Expr* b);
     Expr* compare(const Token& at, Op op, Expr* a, Expr* b);
     Expr* inOp(const Token& at, Expr* a, Expr* b);
     std::vector<Expr*> parseArgList(const std::vector<Routine*>& cands, const char* close);

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <map>
 #include <unordered_map>
+#include <QDateTime>
 #include "platform/container/Exception.h"
 #include "platform/script/Script.h"
 
@@ -313,12 +314,28 @@ QString floatToStr(double f);
 QString formatString(Exec* x, const QString& fmt, const std::vector<Value>& args, bool& ok,
                      QString& badItem);
 QString formatDateTime(const QString& fmt, double dt);
+// Date-times: days since kEpoch, the fraction the time of day.
+extern const QDate kEpoch;
+QDateTime toQt(double dt);
+double fromQt(const QDateTime& t);
 void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, const Node* at);
 Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned);
 void checkObject(Exec& x, const Node* at, const Value& v);
 void destroyObject(Exec& x, const Node* at, Obj* o);
 void registerSystemUnit(Engine& e);
 QString variantTypeName(const Value& v);
+// The one way a message record is made: compile errors, warnings, the lexer's and run-time errors.
+inline Message makeMessage(const QString& scriptName, MessageKind kind, int line, int col,
+                           const QString& text) {
+    Message m;
+    m.kind = kind;
+    m.line = line;
+    m.column = col;
+    m.text = text;
+    m.scriptName = scriptName;
+    return m;
+}
+
 // Calls a function reference (a routine or a method bound to its object) with value arguments.
 Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const Node* at);
 

@@ -52,7 +52,27 @@ struct GlobalVar : Expr {
 
 // ---- Arithmetic --------------------------------------------------------------------------
 
-enum class Op { Add, Sub, Mul, Div, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
+enum class Op {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Sar,
+    Implies,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge
+};
 
 inline bool cmpResult(Op op, int c) {
     switch (op) {
@@ -90,6 +110,7 @@ struct IntBin : Expr {
         if constexpr (O == Op::Xor) return l ^ r;
         if constexpr (O == Op::Shl) return (r < 0 || r > 63) ? 0 : int64_t(uint64_t(l) << r);
         if constexpr (O == Op::Shr) return (r < 0 || r > 63) ? 0 : int64_t(uint64_t(l) >> r);
+        if constexpr (O == Op::Sar) return (r < 0 || r > 63) ? (l < 0 ? -1 : 0) : l >> r;
         return 0;
     }
     void eval(Exec& x, Value& out) override {
@@ -213,6 +234,10 @@ struct OrB : BoolExpr {
 struct XorB : BoolExpr {
     Expr *a, *b;
     bool evalBool(Exec& x) override { return a->evalBool(x) != b->evalBool(x); }
+};
+struct ImpliesB : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override { return !a->evalBool(x) || b->evalBool(x); }
 };
 struct NotB : BoolExpr {
     Expr* a;

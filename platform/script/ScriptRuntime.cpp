@@ -928,30 +928,20 @@ static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
 }
 
 static Message runtimeMessage(const Program& p, const ScriptThrow& t) {
-    Message m;
-    m.kind = MessageKind::Error;
-    m.line = t.line;
-    m.column = t.col;
-    m.scriptName = p.name();
     QString msg = t.exc->fields.empty() ? QString() : t.exc->fields[0].s;
-    m.text =
-        t.exc->cls == p.d->exceptionClass ? msg : t.exc->cls->name + QStringLiteral(": ") + msg;
-    return m;
+    return makeMessage(
+        p.name(), MessageKind::Error, t.line, t.col,
+        t.exc->cls == p.d->exceptionClass ? msg : t.exc->cls->name + QStringLiteral(": ") + msg);
 }
 
 static Message cancelMessage(const Program& p) {
-    Message m;
-    m.text = QStringLiteral("Script execution cancelled");
-    m.scriptName = p.name();
-    return m;
+    return makeMessage(p.name(), MessageKind::Error, 0, 0, QStringLiteral("Script cancelled"));
 }
 
 bool Engine::execute(Program& program, QList<Message>& messages) {
     if (program.hasErrors() || !program.d->main) {
-        Message m;
-        m.text = QStringLiteral("Script is not compiled");
-        m.scriptName = program.name();
-        messages.append(m);
+        messages.append(makeMessage(program.name(), MessageKind::Error, 0, 0,
+                                    QStringLiteral("Script is not compiled")));
         return false;
     }
     auto x = newExec(*this, program);
@@ -996,12 +986,9 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
         for (auto& prm : r->sig.params)
             if (!prm.hasDefault) ++required;
         if (args.size() < required || args.size() > qsizetype(r->sig.params.size())) {
-            Message m;
-            m.text = QStringLiteral("Wrong number of arguments for \"%1\"").arg(r->name);
-            m.scriptName = p.name();
-            m.line = r->line;
-            m.column = r->col;
-            messages.append(m);
+            messages.append(
+                makeMessage(p.name(), MessageKind::Error, r->line, r->col,
+                            QStringLiteral("Wrong number of arguments for \"%1\"").arg(r->name)));
             return QVariant();
         }
     }
@@ -1041,10 +1028,7 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
             holders.push_back(std::move(c));
         }
     } catch (fxn::Exception& e) {
-        Message m;
-        m.text = e.Message();
-        m.scriptName = p.name();
-        messages.append(m);
+        messages.append(makeMessage(p.name(), MessageKind::Error, 0, 0, e.Message()));
         return QVariant();
     }
     // Var parameters bind to temporaries.
