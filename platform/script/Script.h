@@ -102,7 +102,7 @@ public:
 bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result,
                 QString& error);
 
-enum class ParamMode { Value, Const, Var };
+enum class ParamMode { Value, Const, Var, Out };  // Out: a var parameter starting at the default
 enum class Visibility { Private, Protected, Public, Published };
 
 struct ParamDecl {

@@ -12,7 +12,7 @@ bool Compiler::argsMatch(Routine* r, std::vector<Expr*>& args, bool exact) {
     for (size_t k = 0; k < args.size(); ++k) {
         Expr* a = args[k];
         const Param& p = ps[k];
-        if (p.mode == ParamMode::Var) {
+        if (p.mode == ParamMode::Var || p.mode == ParamMode::Out) {
             if (a->lv != LV::Storage || !sameType(a->type, p.type)) return false;
             continue;
         }
@@ -39,15 +39,16 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
     c->r = r;
     c->self = self;
     c->newClass = newClass;
-    c->dispatch = r->vindex >= 0 && self;
+    c->dispatch = self && (r->vindex >= 0 || (r->owner && r->owner->isInterface));
     const auto& ps = r->sig.params;
     if (args.size() > ps.size()) error(at, QStringLiteral("Too many arguments"));
     for (size_t k = 0; k < ps.size(); ++k) {
         Arg a;
-        a.mode = ps[k].mode;
+        a.mode = ps[k].mode == ParamMode::Out ? ParamMode::Var : ps[k].mode;
+        if (ps[k].mode == ParamMode::Out) a.reset = ps[k].type;
         if (k < args.size()) {
             Expr* e = args[k];
-            if (ps[k].mode == ParamMode::Var) {
+            if (a.mode == ParamMode::Var) {
                 if (e->lv != LV::Storage) {
                     if (e->lv == LV::ForVar)
                         errorAt(e, QStringLiteral("For loop variable cannot be assigned"));
@@ -78,7 +79,12 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
     }
     c->type = newClass ? newClass->type : r->sig.result;
     c->lv = LV::Temp;
-    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass;
+    if (r->parent) {
+        c->nested = true;
+        for (Routine* q = fn_->r; q && q != r->parent; q = q->parent)
+            c->outerPath.push_back(q->outerSlot);
+    }
+    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass && !c->nested;
     for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var;
     return c;
 }
@@ -110,7 +116,7 @@ Expr* Compiler::propAccess(const Token& at, Expr* obj, PropInfo* p, std::vector<
         if (g->sig.params.size() == index.size()) e->getter = g;
     for (Routine* s : p->setters)
         if (s->sig.params.size() == index.size() + 1) e->setter = s;
-    if (!e->getter && p->fieldIndex < 0)
+    if (!e->getter && p->readField < 0)
         error(at, QStringLiteral("Cannot read a write-only property"));
     e->lv = LV::Property;
     return e;
@@ -210,8 +216,24 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
     if (t->kind == TK::Class || t->kind == TK::Nil) {
         if (t->kind == TK::Nil) error(nt, QStringLiteral("Object expected"));
         ClassInfo* c = t->cls;
+        if (ClassField* f = fieldOf(c, name)) {
+            ClassInfo* owner = c;
+            while (std::none_of(owner->fields.begin(), owner->fields.end(),
+                                [&](const ClassField& g) { return &g == f; }))
+                owner = owner->parent;
+            if (!visible(owner, f->visibility))
+                error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
+            auto* e = mk<ObjField>(nt);
+            e->obj = base;
+            e->index = f->index;
+            e->type = f->type;
+            e->direct = isStableStorage(base) || dynamic_cast<LocalVar*>(base);
+            e->lv = LV::Storage;
+            return e;
+        }
+        if (ClassInfo* owner = classVarOwner(c, name)) return classVar(nt, owner);
         if (PropInfo* p = propOf(c, name)) {
-            if (p->visibility == Visibility::Private || p->visibility == Visibility::Protected)
+            if (!visible(p->owner, p->visibility))
                 error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
             std::vector<Expr*> idx;
             if (!p->index.empty()) {
@@ -224,9 +246,20 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
         }
         auto ms = methodsOf(c, name);
         if (ms.empty()) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
-        if (ms[0]->visibility == Visibility::Private || ms[0]->visibility == Visibility::Protected)
+        if (!visible(ms[0]->owner, ms[0]->visibility))
             error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
         if (ms[0]->isConstructor) error(nt, QStringLiteral("Constructors are called on a class"));
+        if (wantFunc_ && !isSym("(")) {
+            // obj.M where a function type is expected: the method bound to its object.
+            for (Routine* r : ms)
+                if (sameSig(r->sig, wantFunc_->sig)) {
+                    auto* m = mk<MethodRef>(nt);
+                    m->obj = base;
+                    m->r = r;
+                    m->type = wantFunc_;
+                    return m;
+                }
+        }
         std::vector<Expr*> args;
         if (acceptSym("(")) args = parseArgList(ms, ")");
         return buildCall(nt, ms, args, base, nullptr, nt.text);
@@ -339,20 +372,43 @@ Expr* Compiler::arrayMember(Expr* base, const Token& nt) {
     return b;
 }
 
+Expr* Compiler::classVar(const Token& nt, ClassInfo* owner) {
+    auto* g = mk<GlobalVar>(nt);
+    g->slot = owner->classVars[nt.lower];
+    g->type = owner->classVarTypes[nt.lower];
+    g->lv = LV::Storage;
+    return g;
+}
+
 Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
+    if (t->kind == TK::Enum) {
+        // TMode.mdRead
+        int k = -1;
+        for (int n = 0; n < t->enumNames.size() && k < 0; ++n)
+            if (t->enumNames[n].compare(nt.text, Qt::CaseInsensitive) == 0) k = n;
+        if (k < 0) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+        return constant(nt, t, Value::fromInt(t->enumValue(k)));
+    }
     if (t->kind != TK::Class) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
     ClassInfo* c = t->cls;
     if (nt.lower == "classname") {
         if (acceptSym("(")) expectSym(")");
         return constant(nt, d_.tStr, Value::fromStr(c->name));
     }
+    if (ClassInfo* owner = classVarOwner(c, nt.lower)) return classVar(nt, owner);
+    for (ClassInfo* k = c; k; k = k->parent)
+        if (auto it = k->constants.find(nt.lower); it != k->constants.end())
+            return constant(nt, it->second->type, it->second->v);
     auto ms = methodsOf(c, nt.lower);
     if (ms.empty()) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
-    if (ms[0]->visibility == Visibility::Private || ms[0]->visibility == Visibility::Protected)
+    if (!visible(ms[0]->owner, ms[0]->visibility))
         error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
     std::vector<Expr*> args;
     if (acceptSym("(")) args = parseArgList(ms, ")");
     if (ms[0]->isConstructor) {
+        if (c->isAbstract || c->isInterface)
+            warning(nt,
+                    QStringLiteral("Creating an instance of abstract class \"%1\"").arg(c->name));
         std::vector<Routine*> ctors;
         for (Routine* r : ms)
             if (r->isConstructor) ctors.push_back(r);

@@ -74,22 +74,41 @@ void Compiler::parseTypeSection() {
             next();
             Type* t = newType(TK::Enum, name);
             std::vector<Token> vals;
+            std::vector<int64_t> ords;
+            bool explicitValues = false;
             do {
                 vals.push_back(tok());
                 t->enumNames.append(expectIdent());
+                int64_t v = ords.empty() ? 0 : ords.back() + 1;
+                if (acceptSym("=")) {
+                    Expr* e = fold(convert(parseExpr(), d_.tInt));
+                    if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
+                    v = static_cast<ConstExpr*>(e)->v.i;
+                    explicitValues = true;
+                }
+                ords.push_back(v);
             } while (acceptSym(","));
             expectSym(")");
+            if (explicitValues) t->enumValues = ords;
             s->type = t;
             declare(at, name, s);
             for (int k = 0; k < int(vals.size()); ++k) {
                 Sym* e = newSym(Sym::Const);
                 e->type = t;
-                e->value = Value::fromInt(k);
+                e->value = Value::fromInt(ords[size_t(k)]);
                 declare(vals[size_t(k)], vals[size_t(k)].text, e);
             }
         } else if (acceptKw("record")) {
             s->type = parseRecord(name);
             declare(at, name, s);
+        } else if (acceptKw("class")) {
+            Type* t = parseClassType(at, name, s);
+            if (t->kind == TK::ClassRef) {
+                s->type = t;
+                declare(at, name, s);
+            }
+        } else if (acceptKw("interface")) {
+            parseInterfaceType(at, name, s);
         } else {
             Type* t = parseType();
             if (t->kind == TK::Array && t->name.isEmpty()) t->name = name;
@@ -213,7 +232,9 @@ void Compiler::parseParams(Signature& sig) {
             mode = ParamMode::Const;
         else if (acceptKw("var"))
             mode = ParamMode::Var;
-        else if (isKw("out") || isKw("lazy"))
+        else if (acceptKw("out"))
+            mode = ParamMode::Out;
+        else if (isKw("lazy"))
             error(at, QStringLiteral("\"%1\" parameters are not supported").arg(tok().text));
         std::vector<Token> names;
         do {
@@ -239,10 +260,31 @@ void Compiler::parseParams(Signature& sig) {
     }
 }
 
+bool Compiler::atRoutineStart() const {
+    const Token& t = isKw("class") ? peek() : tok();
+    return isKwAt(t, "procedure") || isKwAt(t, "function") || isKwAt(t, "constructor") ||
+           isKwAt(t, "destructor");
+}
+
+void Compiler::parseRoutineDecl() {
+    acceptKw("class");
+    bool f = isKw("function");
+    next();
+    parseRoutine(f);
+}
+
 void Compiler::parseRoutine(bool isFunction) {
     Token at = tok();
     QString name = expectIdent();
-    if (isSym(".")) error(tok(), QStringLiteral("Script classes are not supported"));
+    ClassInfo* cls = nullptr;
+    if (acceptSym(".")) {
+        Sym* cs = lookupType(name.toLower());
+        if (!cs || cs->type->kind != TK::Class || !cs->type->cls->isScript)
+            error(at, QStringLiteral("Unknown class \"%1\"").arg(name));
+        cls = cs->type->cls;
+        at = tok();
+        name = expectIdent();
+    }
     Signature sig;
     parseParams(sig);
     sig.result = d_.tVoid;
@@ -251,59 +293,105 @@ void Compiler::parseRoutine(bool isFunction) {
         sig.result = parseType();
     }
     expectSym(";");
-    bool forward = false;
+    bool forward = false, overload = false;
     while (true) {
         if (acceptKw("forward"))
             forward = true;
-        else if (isKw("overload"))
-            error(tok(), QStringLiteral("Script overloads are not supported"));
+        else if (acceptKw("overload"))
+            overload = true;
         else
             break;
         expectSym(";");
     }
-    if (fn_->r) error(at, QStringLiteral("Nested routines are not supported"));
+    if (cls) {
+        compileBody(methodBody(at, cls, name, sig), at);
+        return;
+    }
+    if (fn_->r && fn_->nesting >= kMaxNesting)
+        error(at, QStringLiteral("Routines nested too deeply"));
     Routine* r = nullptr;
-    auto it = global_->names.find(name.toLower());
-    if (it != global_->names.end() && it->second->kind == Sym::Routines &&
-        it->second->routines.size() == 1 && it->second->routines[0]->forward &&
-        !it->second->routines[0]->defined && !forward) {
-        r = it->second->routines[0];
-        if (!sameSig(r->sig, sig))
-            error(at, QStringLiteral("Declaration of \"%1\" differs from its forward declaration")
-                          .arg(name));
-    } else {
+    Sym* same = nullptr;
+    if (auto it = scope_->names.find(name.toLower());
+        it != scope_->names.end() && it->second->kind == Sym::Routines)
+        same = it->second;
+    if (same)
+        for (Routine* k : same->routines)
+            if (k->forward && !k->defined && !forward && sameSig(k->sig, sig)) r = k;
+    if (same && !r && same->routines.size() == 1 && same->routines[0]->forward &&
+        !same->routines[0]->defined && !forward && !overload && !same->routines[0]->isOverload)
+        error(
+            at,
+            QStringLiteral("Declaration of \"%1\" differs from its forward declaration").arg(name));
+    if (!r) {
         r = newRoutine(name);
         r->sig = sig;
         r->line = at.line;
         r->col = at.col;
         r->forward = forward;
-        Sym* s = newSym(Sym::Routines);
-        s->routines.push_back(r);
-        declare(at, name, s);
-        d_.routinesByName[name.toLower()] = r;
+        r->isOverload = overload;
+        r->parent = fn_->r;
+        if (same) {
+            // Overloads share one symbol; among equal matches the first declared wins.
+            bool allOverload = overload;
+            for (Routine* k : same->routines) allOverload &= k->isOverload;
+            if (!allOverload) error(at, QStringLiteral("Name \"%1\" already exists").arg(name));
+            for (Routine* k : same->routines)
+                if (sameSig(k->sig, sig))
+                    error(at,
+                          QStringLiteral("Overload of \"%1\" with the same parameters").arg(name));
+            same->routines.push_back(r);
+        } else {
+            Sym* s = newSym(Sym::Routines);
+            s->routines.push_back(r);
+            declare(at, name, s);
+        }
+        if (!fn_->r && !d_.routinesByName.count(name.toLower()))
+            d_.routinesByName[name.toLower()] = r;
     }
     if (forward) return;
+    compileBody(r, at);
+}
+
+// Parses a routine's local sections and body into r, with its parameters (and Self, Result)
+// in a new scope; methods see their class's members between their locals and the globals.
+void Compiler::compileBody(Routine* r, const Token& at) {
     r->defined = true;
     FnCtx ctx;
     ctx.r = r;
+    ctx.nesting = fn_->r ? fn_->nesting + 1 : 0;
     FnCtx* saved = fn_;
     fn_ = &ctx;
     Scope* savedScope = scope_;
+    if (r->owner) {
+        scope_ = global_;
+        pushClassScope(r->owner);
+    }
     pushScope();
+    const Signature& sig = r->sig;
     r->nslots = int(sig.params.size());
     for (size_t k = 0; k < sig.params.size(); ++k) {
         Sym* p = newSym(Sym::Var);
         p->type = sig.params[k].type;
         p->slot = int(k);
-        p->byRef = sig.params[k].mode == ParamMode::Var;
+        p->owner = r;
+        p->byRef = sig.params[k].mode == ParamMode::Var || sig.params[k].mode == ParamMode::Out;
         p->readOnly = sig.params[k].mode == ParamMode::Const;
-        Token pt = at;
-        declare(pt, sig.params[k].name, p);
+        declare(at, sig.params[k].name, p);
     }
-    if (isFunction) {
+    if (r->owner && !r->isClassMethod) {
+        Sym* self = newSym(Sym::Var);
+        self->type = r->owner->type;
+        self->slot = r->selfSlot = r->nslots++;
+        self->owner = r;
+        self->readOnly = true;
+        scope_->names[QStringLiteral("self")] = self;
+    }
+    if (r->parent) r->outerSlot = r->nslots++;
+    if (sig.result->kind != TK::Void) {
         Sym* res = newSym(Sym::Var);
         res->type = sig.result;
         res->slot = r->nslots++;
+        res->owner = r;
         r->resultSlot = res->slot;
         if (sig.result->kind != TK::Variant) r->initSlots.push_back({res->slot, sig.result});
         scope_->names[QStringLiteral("result")] = res;
@@ -318,20 +406,26 @@ void Compiler::parseRoutine(bool isFunction) {
             expectSym(";");
         } else if (acceptKw("type")) {
             parseTypeSection();
-        } else if (isKw("procedure") || isKw("function")) {
-            error(tok(), QStringLiteral("Nested routines are not supported"));
+        } else if (atRoutineStart()) {
+            parseRoutineDecl();
         } else {
             break;
         }
     }
-    Token b = tok();
     expectKw("begin");
     parseStatementList(body, {"end"});
     expectKw("end");
     if (!isSym(".")) expectSym(";");
+    checkFrame(at, r->nslots);
     r->body = body;
     scope_ = savedScope;
     fn_ = saved;
+}
+
+void Compiler::checkFrame(const Token& at, int count) {
+    if (count > kMaxFrameSlots)
+        error(at, QStringLiteral("Too many local variables and parameters (at most %1)")
+                      .arg(kMaxFrameSlots));
 }
 
 }  // namespace fxn::script

@@ -267,8 +267,10 @@ Expr* Compiler::parseDesignator() {
                 v.t = VT::Object;
                 return constant(at, d_.tNil, v);
             }
-            if (at.lower == "inherited")
-                error(at, QStringLiteral("\"inherited\" needs a script class"));
+            if (at.lower == "inherited") {
+                e = parseInherited(at);
+                break;
+            }
             if (at.reserved)
                 error(
                     at,
@@ -284,7 +286,15 @@ Expr* Compiler::parseDesignator() {
 
 Expr* Compiler::varNode(const Token& at, Sym* s) {
     Expr* e;
-    if (s->global) {
+    if (!s->global && s->owner && s->owner != fn_->r) {
+        // A local of an enclosing routine: reached through the chain of parent frames.
+        auto* o = mk<OuterVar>(at);
+        for (Routine* r = fn_->r; r && r != s->owner; r = r->parent)
+            o->path.push_back(r->outerSlot);
+        o->slot = s->slot;
+        o->byRef = s->byRef;
+        e = o;
+    } else if (s->global) {
         auto* g = mk<GlobalVar>(at);
         g->slot = s->slot;
         e = g;
@@ -334,13 +344,27 @@ Expr* Compiler::parseIdentifier() {
         }
         case Sym::Intrinsic:
             return parseIntrinsic(at, s);
+        case Sym::Member: {
+            next();
+            Routine* m = fn_->r;
+            while (m && !m->owner) m = m->parent;
+            if (!m || m->isClassMethod) return parseClassMember(s->memberOf->type, at);
+            return parseMember(selfNode(at), at);
+        }
         case Sym::Routines: {
             next();
             if (wantFunc_ && !isSym("(")) {
                 Routine* r = s->routines[0];
+                for (Routine* k : s->routines)
+                    if (sameSig(k->sig, wantFunc_->sig)) {
+                        r = k;
+                        break;
+                    }
                 if (!sameSig(r->sig, wantFunc_->sig))
                     error(at, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
                                   .arg(typeText(wantFunc_), r->name));
+                if (r->parent)
+                    error(at, QStringLiteral("A nested routine cannot be used as a value"));
                 Value v;
                 v.t = VT::Func;
                 v.p = r;

@@ -446,7 +446,7 @@ void Compiler::checkAssignable(const Node* at, Expr* target) {
             return;
         case LV::Property:
             if (auto* p = dynamic_cast<PropExpr*>(target);
-                p && !p->setter && p->prop->fieldIndex < 0)
+                p && !p->setter && p->prop->writeField < 0)
                 errorAt(at, QStringLiteral("Cannot assign to a read-only property"));
             return;
         case LV::Temp:

@@ -75,6 +75,8 @@ ClassInfo* Compiler::newClass(const QString& name, ClassInfo* parent) {
     if (parent) {
         c->vtable = parent->vtable;
         c->nfields = parent->nfields;
+        c->fieldInits = parent->fieldInits;
+        c->depth = parent->depth + 1;
         c->isException = parent->isException;
     }
     ClassInfo* raw = c.get();
@@ -132,7 +134,7 @@ void Compiler::addBuiltinClasses() {
         auto p = std::make_unique<PropInfo>();
         p->name = name;
         p->type = d_.tStr;
-        p->fieldIndex = index;
+        p->readField = p->writeField = index;
         c->props[name.toLower()] = p.get();
         d_.props.push_back(std::move(p));
     };

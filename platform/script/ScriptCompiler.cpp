@@ -103,8 +103,10 @@ bool Compiler::sameSig(const Signature& a, const Signature& b) const {
     if (a.params.size() != b.params.size() || !sameType(a.result, b.result)) return false;
     for (size_t k = 0; k < a.params.size(); ++k) {
         if (!sameType(a.params[k].type, b.params[k].type)) return false;
-        if ((a.params[k].mode == ParamMode::Var) != (b.params[k].mode == ParamMode::Var))
-            return false;
+        auto byRef = [](ParamMode m) {
+            return m == ParamMode::Var ? 1 : m == ParamMode::Out ? 2 : 0;
+        };
+        if (byRef(a.params[k].mode) != byRef(b.params[k].mode)) return false;
     }
     return true;
 }
@@ -300,6 +302,7 @@ Compiler::Sym* Compiler::declareVar(const Token& at, const QString& name, Type* 
     Sym* s = newSym(Sym::Var);
     s->type = t;
     if (fn_->r) {
+        s->owner = fn_->r;
         s->slot = fn_->r->nslots++;
         if (t->kind != TK::Variant) fn_->r->initSlots.push_back({s->slot, t});
     } else {
@@ -376,10 +379,8 @@ void Compiler::parseTop() {
             parseTypeSection();
             continue;
         }
-        if (isKw("procedure") || isKw("function")) {
-            bool f = isKw("function");
-            next();
-            parseRoutine(f);
+        if (atRoutineStart()) {
+            parseRoutineDecl();
             continue;
         }
         bool isBegin = isKw("begin");

@@ -30,7 +30,12 @@ enum IntrinsicId {
 };
 
 QString describeToken(const Token& t);
-bool isStableStorage(Expr* e);  // plain variables and their record fields
+
+// Limits of what one compile accepts, so hostile sources end in a compile error.
+constexpr int kMaxFrameSlots = 16000;  // locals, parameters and fields (below the stack chunk)
+constexpr int kMaxNesting = 32;        // routines inside routines
+constexpr int kMaxClassDepth = 256;    // ancestors of a class
+bool isStableStorage(Expr* e);         // plain variables and their record fields
 
 class Compiler {
 public:
@@ -40,7 +45,7 @@ public:
 private:
     struct Fail {};
     struct Sym {
-        enum Kind { Var, Const, TypeName, Routines, Intrinsic, Instance } kind = Var;
+        enum Kind { Var, Const, TypeName, Routines, Intrinsic, Instance, Member } kind = Var;
         Type* type = nullptr;
         int slot = -1;
         bool global = false, byRef = false, readOnly = false;
@@ -48,6 +53,8 @@ private:
         Value value;
         std::vector<Routine*> routines;
         int intrinsic = 0;
+        Routine* owner = nullptr;       // locals: the routine whose frame holds them
+        ClassInfo* memberOf = nullptr;  // Member: the class whose member the name is
     };
     struct Scope {
         std::unordered_map<QString, Sym*> names;
@@ -57,6 +64,7 @@ private:
         Routine* r = nullptr;
         int loops = 0;
         int excepts = 0;
+        int nesting = 0;  // routines around this one
     };
     struct TypeRefExpr : Expr {
         Type* ref;
@@ -172,7 +180,25 @@ private:
     void parseTypeSection();
     Type* parseType();
     Type* parseRecord(const QString& name);
+    bool atRoutineStart() const;
+    void parseRoutineDecl();
     void parseRoutine(bool isFunction);
+    void compileBody(Routine* r, const Token& at);
+    void checkFrame(const Token& at, int count);
+
+    // Classes
+    Type* parseClassType(const Token& at, const QString& name, Sym* s);
+    Type* parseInterfaceType(const Token& at, const QString& name, Sym* s);
+    void finishClass(const Token& at, ClassInfo* c);
+    void parseMethodDecl(ClassInfo* c, Visibility vis, bool classMethod);
+    void parsePropertyDecl(ClassInfo* c, Visibility vis);
+    Routine* methodBody(const Token& at, ClassInfo* c, const QString& name, const Signature& sig);
+    ClassField* fieldOf(ClassInfo* c, const QString& lower);
+    ClassInfo* classVarOwner(ClassInfo* c, const QString& lower);
+    bool visible(ClassInfo* owner, Visibility v) const;
+    void pushClassScope(ClassInfo* c);
+    Expr* selfNode(const Token& at);
+    Expr* parseInherited(const Token& at);
     void parseParams(Signature& sig);
 
     // Statements
@@ -198,6 +224,7 @@ private:
     Expr* parseMember(Expr* base, const Token& nameTok);
     Expr* parseClassMember(Type* cls, const Token& nameTok);
     Expr* arrayMember(Expr* base, const Token& nameTok);
+    Expr* classVar(const Token& nameTok, ClassInfo* owner);
     Expr* parseFuncRef(Type* paramType);  // a function value taking one paramType argument
     Expr* parseIntrinsic(const Token& at, Sym* s);
     Expr* binary(const Token& at, Op op, Expr* a, Expr* b);

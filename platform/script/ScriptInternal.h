@@ -24,6 +24,7 @@ enum class TK : uint8_t {
     Array,
     Class,
     Func,
+    ClassRef,
     Nil,
     ArrayOfConst
 };
@@ -100,7 +101,11 @@ struct Routine {
     ClassInfo* owner = nullptr;
     Visibility visibility = Visibility::Public;
     bool isVirtual = false, isAbstract = false, isClassMethod = false, isConstructor = false;
+    bool isDestructor = false, isOverload = false;
     int vindex = -1;
+    int selfSlot = -1;          // script methods: the slot holding Self
+    Routine* parent = nullptr;  // nested routines: the routine they are declared in
+    int outerSlot = -1;         // nested routines: the slot holding the parent's frame
     // Built-in behaviour of engine classes
     enum Builtin {
         None,
@@ -118,10 +123,19 @@ struct PropInfo {
     QString name;
     Type* type;
     std::vector<Routine*> getters, setters;  // overloads of the accessors
-    int fieldIndex = -1;                     // engine classes: a field accessor
+    int readField = -1, writeField = -1;     // field accessors (object field indexes)
     std::vector<Param> index;
     bool isDefault = false;
     Visibility visibility = Visibility::Public;
+    ClassInfo* owner = nullptr;
+};
+
+// A field declared by a script class.
+struct ClassField {
+    QString name;
+    Type* type;
+    int index;  // into Obj::fields
+    Visibility visibility;
 };
 
 struct ClassInfo {
@@ -135,23 +149,60 @@ struct ClassInfo {
     std::map<QString, Routine*> operators;  // "+=", "-=", "in"
     NativeFn destructor;
     int nfields = 0;
+    int depth = 0;  // ancestors above this class
     bool isException = false;
+    bool isScript = false, isInterface = false, isAbstract = false, forward = false;
+    std::vector<ClassField> fields;                 // script fields of this class
+    std::vector<std::pair<int, Type*>> fieldInits;  // fields (of the whole chain) needing a default
+    std::map<QString, int> classVars;               // lower-case name -> global slot
+    std::map<QString, Type*> classVarTypes;
+    std::map<QString, struct ConstExpr*> constants;      // class constants
+    std::vector<ClassInfo*> interfaces;                  // implemented interfaces
+    std::map<const Routine*, Routine*> implementations;  // interface method -> this class's method
     bool inherits(const ClassInfo* c) const {
-        for (auto* k = this; k; k = k->parent)
+        for (auto* k = this; k; k = k->parent) {
             if (k == c) return true;
+            for (ClassInfo* i : k->interfaces)
+                if (i->inherits(c)) return true;
+        }
         return false;
     }
 };
 
-struct Obj : Heap {
+struct ObjList;
+
+struct Obj : Heap, std::enable_shared_from_this<Obj> {
     ClassInfo* cls;
     void* native = nullptr;
     bool owned = false;
     bool destroyed = false;
     std::vector<Value> fields;
     const Engine* engine = nullptr;
+    // Objects with fields are listed while they live, so the end of a run can break cycles.
+    ObjList* list = nullptr;
+    Obj *prevLive = nullptr, *nextLive = nullptr;
     Obj(ClassInfo* c, const Engine* e) : cls(c), fields(size_t(c->nfields)), engine(e) {}
     ~Obj() override;
+};
+
+struct ObjList {
+    Obj* head = nullptr;
+    void add(Obj* o) {
+        o->list = this;
+        o->nextLive = head;
+        if (head) head->prevLive = o;
+        head = o;
+    }
+    void remove(Obj* o) {
+        if (o->prevLive)
+            o->prevLive->nextLive = o->nextLive;
+        else
+            head = o->nextLive;
+        if (o->nextLive) o->nextLive->prevLive = o->prevLive;
+        o->list = nullptr;
+        o->prevLive = o->nextLive = nullptr;
+    }
+    void breakCycles();  // clears the fields of every listed object, then forgets the rest
 };
 
 // An engine error raised by library code: becomes an Exception at the calling node.
@@ -262,8 +313,8 @@ struct Exec {
     int depth = 0;
     int maxDepth = 1024;
     const char* stackBase = nullptr;
-    std::vector<ScriptThrow> handling;        // exceptions being handled (for "raise;")
-    std::vector<std::weak_ptr<Obj>> objects;  // every object created, to break cycles at the end
+    std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
+    ObjList objects;                    // objects with fields, to break cycles at the end
     bool running = false;
     void checkCancel() {
         if (engine->cancel.load(std::memory_order_relaxed)) throw CancelRun{};
@@ -320,6 +371,12 @@ QDateTime toQt(double dt);
 double fromQt(const QDateTime& t);
 void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, const Node* at);
 Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned);
+Value objectValue(Obj* o);
+// Free and Destroy: runs the (script) destructor once, then the host's; a raising destructor
+// still leaves the object destroyed.
+void freeObject(Exec& x, const Node* at, Obj* o);
+void invokeRoutine(Exec& x, Routine* r, const std::vector<struct Arg>& args, Obj* self, Value& out,
+                   const Node* at, const std::vector<int>* outerPath = nullptr);
 void checkObject(Exec& x, const Node* at, const Value& v);
 void destroyObject(Exec& x, const Node* at, Obj* o);
 void registerSystemUnit(Engine& e);

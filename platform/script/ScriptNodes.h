@@ -50,6 +50,24 @@ struct GlobalVar : Expr {
     Value* ref(Exec& x) override { return &x.globals[size_t(slot)]; }
 };
 
+// A local or parameter of an enclosing routine, for nested routines.
+struct OuterVar : Expr {
+    std::vector<int> path;  // outer-frame slots to follow, innermost routine first
+    int slot;
+    bool byRef = false;
+    Value* ref(Exec& x) override {
+        Value* f = x.frame;
+        for (int s : path) f = static_cast<Value*>(f[s].p);
+        Value* v = &f[slot];
+        return byRef ? static_cast<Value*>(v->p) : v;
+    }
+    void eval(Exec& x, Value& out) override { out = *ref(x); }
+    int64_t evalInt(Exec& x) override { return ref(x)->i; }
+    double evalFloat(Exec& x) override { return ref(x)->f; }
+    bool evalBool(Exec& x) override { return ref(x)->b; }
+    QString evalStr(Exec& x) override { return ref(x)->s; }
+};
+
 // ---- Arithmetic --------------------------------------------------------------------------
 
 enum class Op {
@@ -458,6 +476,7 @@ struct Arg {
     ParamMode mode = ParamMode::Value;
     bool writeBack = false;  // var argument that is not plain storage
     TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
+    Type* reset = nullptr;   // out arguments: start at this type's default
 };
 
 // A call of a known routine (script or native), optionally on an object.
@@ -467,9 +486,12 @@ struct CallExpr : Expr {
     Expr* self = nullptr;           // method calls
     bool dispatch = false;          // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
+    bool nested = false;            // a nested routine: its parent's frame is found by outerPath
+    std::vector<int> outerPath;
     bool fast =
         false;  // a script routine with value arguments only: Integer results skip temporaries
     void eval(Exec& x, Value& out) override;
+    Routine* dispatchTarget(Exec& x, Obj* o);
     int64_t evalInt(Exec& x) override;
 };
 
@@ -481,6 +503,31 @@ struct FuncRefCall : Expr {
 };
 
 struct FuncConst : ConstExpr {};
+
+// A field of a script object.
+struct ObjField : Expr {
+    Expr* obj;
+    int index;
+    bool direct = false;  // obj is a variable
+    Value last;
+    Obj* object(Exec& x, Value& hold);
+    void eval(Exec& x, Value& out) override;
+    int64_t evalInt(Exec& x) override;
+    double evalFloat(Exec& x) override;
+    bool evalBool(Exec& x) override;
+    QString evalStr(Exec& x) override;
+    Value* ref(Exec& x) override;
+};
+
+// obj.M as a value: the method bound to its object.
+struct MethodRef : Expr {
+    Expr* obj;
+    Routine* r;
+    void eval(Exec& x, Value& out) override;
+};
+
+// The object a script method runs on.
+struct SelfExpr : LocalVar {};
 
 // Property read (and write through assign).
 struct PropExpr : Expr {

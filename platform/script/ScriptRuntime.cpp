@@ -409,11 +409,6 @@ bool valuesEqual(const Value& a, const Value& b) {
 
 // ---- Errors ---------------------------------------------------------------------------------
 
-Obj::~Obj() {
-    if (owned && !destroyed && native && engine && engine->releaseHook)
-        engine->releaseHook(cls->name, native);
-}
-
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message) {
     auto o = std::make_shared<Obj>(cls, x.engine);
     if (!o->fields.empty()) o->fields[0] = Value::fromStr(message);
@@ -425,40 +420,6 @@ void raiseAt(Exec& x, int line, int col, const QString& message) {
 }
 void raise(Exec& x, const Node* at, const QString& message) {
     raiseAt(x, at ? at->line : 0, at ? at->col : 0, message);
-}
-
-// ---- Objects --------------------------------------------------------------------------------
-
-Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned) {
-    auto o = std::make_shared<Obj>(cls, x.engine);
-    o->native = native;
-    o->owned = owned;
-    Value v;
-    v.t = VT::Object;
-    v.h = std::move(o);
-    return v;
-}
-
-void checkObject(Exec& x, const Node* at, const Value& v) {
-    auto* o = static_cast<Obj*>(v.h.get());
-    if (!o) raise(x, at, QStringLiteral("Object not instantiated"));
-    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
-}
-
-void destroyObject(Exec& x, const Node* at, Obj* o) {
-    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
-    o->destroyed = true;
-    for (ClassInfo* c = o->cls; c; c = c->parent) {
-        if (c->destructor) {
-            Value res;
-            Routine dummy;
-            Value none;
-            CallContext ctx(x, dummy, &none, o, res);
-            guarded(x, at, [&] { c->destructor(ctx); });
-            break;
-        }
-    }
-    o->native = nullptr;
 }
 
 // ---- Calls ----------------------------------------------------------------------------------
@@ -481,6 +442,8 @@ static void runBuiltinMethod(Exec& x, Routine* r, Value* args, Obj* self, Value&
                              const Node* at) {
     switch (r->builtin) {
         case Routine::ObjFree:
+            if (self) freeObject(x, at, self);
+            break;
         case Routine::ObjDestroy:
             if (self) destroyObject(x, at, self);
             break;
@@ -542,6 +505,7 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vec
                 dst[k].t = VT::Ref;
                 dst[k].p = a.e->ref(x);
             }
+            if (a.reset) *static_cast<Value*>(dst[k].p) = defaultValue(a.reset);
         } else if (a.kind == TK::Int) {
             dst[k].t = VT::Int;
             dst[k].i = a.e->evalInt(x);
@@ -560,8 +524,8 @@ static void writeBack(Exec& x, const std::vector<Arg>& args, std::vector<Value>&
         if (args[k].mode == ParamMode::Var && args[k].writeBack) args[k].e->assign(x, temps[k]);
 }
 
-static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,
-                   const Node* at) {
+void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,
+                   const Node* at, const std::vector<int>* outerPath) {
     bool hasWriteBack = false;
     for (auto& a : args) hasWriteBack |= a.writeBack;
     std::vector<Value> temps(hasWriteBack ? args.size() : 0);
@@ -590,6 +554,13 @@ static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
     bindArgs(x, args, base, temps);
     initLocals(r, base);
+    if (r->selfSlot >= 0 && self) base[r->selfSlot] = objectValue(self);
+    if (r->outerSlot >= 0) {
+        Value* f = x.frame;
+        if (outerPath)
+            for (int s : *outerPath) f = static_cast<Value*>(f[s].p);
+        base[r->outerSlot].p = f;
+    }
     x.frame = base;
     callRoutine(x, r, base, self, out, at);
     x.frame = g.saved;
@@ -652,7 +623,7 @@ Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const N
         holders.push_back(std::move(c));
     }
     Value out;
-    invoke(x, r, list, static_cast<Obj*>(fn.h.get()), out, at);
+    invokeRoutine(x, r, list, static_cast<Obj*>(fn.h.get()), out, at);
     return out;
 }
 
@@ -667,16 +638,42 @@ void CallExpr::eval(Exec& x, Value& out) {
     if (newClass) {
         selfVal = makeObject(x, newClass, nullptr, false);
         o = static_cast<Obj*>(selfVal.h.get());
-    } else if (self) {
+        try {
+            invokeRoutine(x, r, args, o, out, this);
+        } catch (ScriptThrow&) {
+            // A failed constructor destroys what it built; the destructor's own errors give way
+            // to the constructor's.
+            if (!o->destroyed) {
+                try {
+                    freeObject(x, this, o);
+                } catch (ScriptThrow&) {
+                }
+            }
+            throw;
+        }
+        out = std::move(selfVal);
+        return;
+    }
+    if (self) {
         self->eval(x, selfVal);
         if (!(r->builtin == Routine::ObjFree && !selfVal.h)) checkObject(x, this, selfVal);
         o = static_cast<Obj*>(selfVal.h.get());
-        if (dispatch && o && r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
-            target = o->cls->vtable[size_t(r->vindex)];
+        if (o && dispatch) target = dispatchTarget(x, o);
     }
     if (r->builtin == Routine::ObjFree && !o) return;
-    invoke(x, target, args, o, out, this);
-    if (newClass) out = std::move(selfVal);
+    invokeRoutine(x, target, args, o, out, this, nested ? &outerPath : nullptr);
+    if (target->isDestructor && o && !o->destroyed) destroyObject(x, this, o);
+}
+
+Routine* CallExpr::dispatchTarget(Exec& x, Obj* o) {
+    if (r->owner && r->owner->isInterface) {
+        auto it = o->cls->implementations.find(r);
+        if (it == o->cls->implementations.end()) raise(x, this, QStringLiteral("Abstract method"));
+        return it->second;
+    }
+    if (r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
+        return o->cls->vtable[size_t(r->vindex)];
+    return r;
 }
 
 int64_t CallExpr::evalInt(Exec& x) {
@@ -723,7 +720,14 @@ void FuncRefCall::eval(Exec& x, Value& out) {
     // A method reference carries its object.
     auto* self = static_cast<Obj*>(f.h.get());
     if (self) checkObject(x, this, f);
-    invoke(x, r, args, self, out, this);
+    invokeRoutine(x, r, args, self, out, this);
+}
+
+// Accessors of properties dispatch like other virtual calls.
+static Routine* virtualTarget(Routine* r, Obj* o) {
+    if (o && r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
+        return o->cls->vtable[size_t(r->vindex)];
+    return r;
 }
 
 void PropExpr::eval(Exec& x, Value& out) {
@@ -734,13 +738,13 @@ void PropExpr::eval(Exec& x, Value& out) {
         checkObject(x, this, o);
         obj = static_cast<Obj*>(o.h.get());
     }
-    if (prop->fieldIndex >= 0) {
-        out = obj->fields[size_t(prop->fieldIndex)];
+    if (prop->readField >= 0) {
+        out = obj->fields[size_t(prop->readField)];
         return;
     }
     std::vector<Arg> args;
     for (Expr* e : index) args.push_back(Arg{e, ParamMode::Value, false});
-    invoke(x, getter, args, obj, out, this);
+    invokeRoutine(x, virtualTarget(getter, obj), args, obj, out, this);
 }
 
 void PropExpr::assign(Exec& x, Value& v) {
@@ -751,8 +755,8 @@ void PropExpr::assign(Exec& x, Value& v) {
         checkObject(x, this, o);
         obj = static_cast<Obj*>(o.h.get());
     }
-    if (prop->fieldIndex >= 0) {
-        obj->fields[size_t(prop->fieldIndex)] = v;
+    if (prop->writeField >= 0) {
+        storeInto(obj->fields[size_t(prop->writeField)], v, prop->type);
         return;
     }
     std::vector<Arg> args;
@@ -761,7 +765,7 @@ void PropExpr::assign(Exec& x, Value& v) {
     c.v = v;
     args.push_back(Arg{&c, ParamMode::Value, false});
     Value ignored;
-    invoke(x, setter, args, obj, ignored, this);
+    invokeRoutine(x, virtualTarget(setter, obj), args, obj, ignored, this);
 }
 
 // ---- Variants -------------------------------------------------------------------------------
@@ -911,6 +915,7 @@ Flow PrintStmt::exec(Exec& x) {
 Exec::~Exec() {
     globals.clear();
     handling.clear();
+    objects.breakCycles();
 }
 
 Program::Program() : d(std::make_unique<Impl>()) {}
@@ -1033,7 +1038,8 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
     }
     // Var parameters bind to temporaries.
     for (size_t k = 0; k < list.size(); ++k)
-        if (r->sig.params[k].mode == ParamMode::Var) list[k].mode = ParamMode::Value;
+        if (r->sig.params[k].mode == ParamMode::Var || r->sig.params[k].mode == ParamMode::Out)
+            list[k].mode = ParamMode::Value;
     Value out;
     try {
         Value* frame = x.stack.push(1);
@@ -1043,7 +1049,7 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
             ~Pop() { x.stack.pop(f, 1); }
         } pop{x, frame};
         x.frame = frame;
-        invoke(x, r, list, nullptr, out, nullptr);
+        invokeRoutine(x, r, list, nullptr, out, nullptr);
     } catch (ScriptThrow& t) {
         messages.append(runtimeMessage(p, t));
         return QVariant();
