@@ -196,6 +196,25 @@ Expr* Compiler::parseFactor() {
         n->pure = a->pure;
         return fold(n);
     }
+    if (isKw("if")) {
+        // if c then a else b: both branches of one type (Integer widens to Float)
+        next();
+        auto* c = mk<CondExpr>(at);
+        c->cond = convert(parseExpr(), d_.tBool);
+        expectKw("then");
+        Expr* a = parseExpr();
+        expectKw("else");
+        Expr* b = parseExpr();
+        if (!a->type || !b->type) errorAt(a, QStringLiteral("Value expected"));
+        Type* t = a->type;
+        if (a->type->kind == TK::Int && b->type->kind == TK::Float) t = d_.tFloat;
+        if (a->type->kind == TK::Nil) t = b->type;
+        c->a = convert(a, t);
+        c->b = convert(b, t);
+        c->type = t;
+        c->lv = LV::Temp;
+        return c;
+    }
     if (isSym("@")) {
         next();
         Token nt = tok();

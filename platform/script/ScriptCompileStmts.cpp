@@ -309,7 +309,7 @@ Stmt* Compiler::parseFor(const Token& at) {
     else
         expectKw("to");
     Expr* to = parseExpr();
-    if (isKw("step")) error(tok(), QStringLiteral("\"step\" is not supported"));
+    Expr* step = acceptKw("step") ? convert(parseExpr(), d_.tInt) : nullptr;
     expectKw("do");
     pushScope();
     if (declares) {
@@ -324,6 +324,7 @@ Stmt* Compiler::parseFor(const Token& at) {
     s->from = vs->type->kind == TK::Enum ? convert(from, vs->type) : convert(from, d_.tInt);
     s->to = vs->type->kind == TK::Enum ? convert(to, vs->type) : convert(to, d_.tInt);
     s->down = down;
+    s->step = step;
     ++vs->forLock;
     ++fn_->loops;
     if (!atStatementEnd()) s->body = parseStatement();
@@ -425,16 +426,26 @@ Stmt* Compiler::parseTry(const Token& at) {
         if (acceptKw("else")) {
             s->hasCatchAll = true;
             pushScope();
-            s->catchAll = parseStatementList(mk<Block>(at), {"end"});
+            s->catchAll = parseStatementList(mk<Block>(at), {"end", "finally"});
             popScope();
         }
     } else {
         s->hasCatchAll = true;
         pushScope();
-        s->catchAll = parseStatementList(mk<Block>(at), {"end"});
+        s->catchAll = parseStatementList(mk<Block>(at), {"end", "finally"});
         popScope();
     }
     --fn_->excepts;
+    if (acceptKw("finally")) {
+        // try .. except .. finally .. end: the handled part inside the finally part
+        auto* f = mk<TryFinally>(at);
+        f->body = s;
+        pushScope();
+        f->fin = parseStatementList(mk<Block>(at), {"end"});
+        popScope();
+        expectKw("end");
+        return f;
+    }
     expectKw("end");
     return s;
 }

@@ -146,6 +146,11 @@ void Compiler::addBuiltinClasses() {
     addType(host);
     fieldProp(host, QStringLiteral("ExceptionClass"), 1);
     d_.hostExceptionClass = host;
+    for (const char* name : {"EConvertError", "EAssertionFailed"}) {
+        ClassInfo* c = newClass(QString::fromLatin1(name), exc);
+        c->isException = true;
+        addType(c);
+    }
 }
 
 void Compiler::setupSystem() {

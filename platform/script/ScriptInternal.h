@@ -208,6 +208,9 @@ struct ObjList {
 // An engine error raised by library code: becomes an Exception at the calling node.
 struct ScriptError : fxn::Exception {
     using fxn::Exception::Exception;
+    ScriptError(const QString& message, const char* scriptClass)
+        : fxn::Exception(message), scriptClass(scriptClass) {}
+    const char* scriptClass = nullptr;  // an engine exception class; none: Exception
 };
 
 // A script exception in flight: the exception object and where it was raised.
@@ -409,7 +412,9 @@ void guarded(Exec& x, const Node* at, F&& f) {
     } catch (CancelRun&) {
         throw;
     } catch (ScriptError& e) {
-        raise(x, at, e.Message());
+        ClassInfo* cls = x.program->d->exceptionClass;
+        if (e.scriptClass) cls = x.program->d->classesByName[QString::fromLatin1(e.scriptClass)];
+        throw ScriptThrow{newException(x, cls, e.Message()), at ? at->line : 0, at ? at->col : 0};
     } catch (fxn::Exception& e) {
         auto o = newException(x, x.program->d->hostExceptionClass, e.Message());
         o->fields[1] = Value::fromStr(e.ClassName());

@@ -306,6 +306,16 @@ struct VarBin : Expr {
     void eval(Exec& x, Value& out) override;
 };
 
+struct CondExpr : Expr {
+    Expr *cond, *a, *b;
+    Expr* pick(Exec& x) { return cond->evalBool(x) ? a : b; }
+    void eval(Exec& x, Value& out) override { pick(x)->eval(x, out); }
+    int64_t evalInt(Exec& x) override { return pick(x)->evalInt(x); }
+    double evalFloat(Exec& x) override { return pick(x)->evalFloat(x); }
+    bool evalBool(Exec& x) override { return pick(x)->evalBool(x); }
+    QString evalStr(Exec& x) override { return pick(x)->evalStr(x); }
+};
+
 // ---- Conversions ------------------------------------------------------------------------
 
 struct IntToFloat : Expr {
@@ -752,10 +762,12 @@ struct ForStmt : Stmt {
     Expr* from;
     Expr* to;
     bool down = false;
+    Expr* step = nullptr;  // "step n": n > 0, evaluated once
     Stmt* body = nullptr;
     Flow exec(Exec& x) override {
         int64_t a = from->evalInt(x), b = to->evalInt(x);
         Value* v = var->ref(x);
+        if (step) return stepped(x, a, b, v);
         if (down ? a < b : a > b) return Flow::Normal;
         for (int64_t i = a;; down ? --i : ++i) {
             v->t = VT::Int;
@@ -767,6 +779,27 @@ struct ForStmt : Stmt {
                 if (f == Flow::Exit) return f;
             }
             if (i == b) break;
+        }
+        return Flow::Normal;
+    }
+    Flow stepped(Exec& x, int64_t a, int64_t b, Value* v) {
+        int64_t n = step->evalInt(x);
+        if (n <= 0) raise(x, step, QStringLiteral("Step must be positive"));
+        if (down ? a < b : a > b) return Flow::Normal;
+        // The distance left is counted without overflow near the ends of the range.
+        uint64_t left = down ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a);
+        for (int64_t i = a;;) {
+            v->t = VT::Int;
+            v->i = i;
+            x.checkCancel();
+            if (body) {
+                Flow f = body->exec(x);
+                if (f == Flow::Break) break;
+                if (f == Flow::Exit) return f;
+            }
+            if (left < uint64_t(n)) break;
+            left -= uint64_t(n);
+            i = int64_t(down ? uint64_t(i) - uint64_t(n) : uint64_t(i) + uint64_t(n));
         }
         return Flow::Normal;
     }

@@ -54,7 +54,10 @@ static int64_t parseInt(const QString& s, bool& ok) {
     else {
         for (QChar c : body)
             if (!c.isDigit() || c.unicode() > 127) return 0;
-        v = body.toLongLong(&ok);
+        // Decimal texts cover the whole range, the lowest value ("-9223372036854775808") too.
+        uint64_t u = body.toULongLong(&ok);
+        if (ok && u > (neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) ok = false;
+        v = int64_t(u);
     }
     return neg ? int64_t(0 - uint64_t(v)) : v;
 }

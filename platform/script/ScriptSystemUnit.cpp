@@ -155,14 +155,14 @@ void registerStrings(const Fn& fn) {
             int64_t n = c.argInt(1);
             QString s = c.argStr(0);
             if (n <= 0 || s.isEmpty()) return c.setResult(Value::fromStr(QString()));
-            if (n * s.size() > (1 << 28)) fail(QStringLiteral("String too long"));
+            if (n > kMaxArrayLength / s.size()) fail(QStringLiteral("String too long"));
             c.setResult(Value::fromStr(s.repeated(qsizetype(n))));
         });
     fn("StringOfChar", {P("c", "String"), P("n", "Integer")}, "String", [](C& c) {
         int64_t n = c.argInt(1);
         QString s = c.argStr(0);
         if (n <= 0 || s.isEmpty()) return c.setResult(Value::fromStr(QString()));
-        if (n > (1 << 28)) fail(QStringLiteral("String too long"));
+        if (n > kMaxArrayLength) fail(QStringLiteral("String too long"));
         c.setResult(Value::fromStr(QString(qsizetype(n), s[0])));
     });
     fn("ReverseString", {P("s", "String")}, "String", [](C& c) {
@@ -221,8 +221,40 @@ void registerConversions(const Fn& fn) {
     fn("StrToInt", {P("s", "String")}, "Integer", [](C& c) {
         bool ok;
         int64_t v = strToInt(c.argStr(0), ok);
-        if (!ok) fail(QStringLiteral("\"%1\" is not a valid integer value").arg(c.argStr(0)));
+        if (!ok)
+            throw ScriptError(
+                QStringLiteral("\"%1\" is not a valid integer value").arg(c.argStr(0)),
+                "econverterror");
         c.setResult(Value::fromInt(v));
+    });
+    fn("Assert", {P("cond", "Boolean"), PD("msg", "String", QStringLiteral("Assertion failed"))},
+       "", [](C& c) {
+           if (!c.argBool(0)) throw ScriptError(c.argStr(1), "eassertionfailed");
+       });
+    fn("HexToInt", {P("s", "String")}, "Integer", [](C& c) {
+        bool ok;
+        int64_t v = strToInt('$' + c.argStr(0).trimmed(), ok);
+        if (!ok)
+            throw ScriptError(
+                QStringLiteral("\"%1\" is not a valid integer value").arg(c.argStr(0)),
+                "econverterror");
+        c.setResult(Value::fromInt(v));
+    });
+    fn("IntToBin", {P("i", "Integer"), PD("digits", "Integer", 1)}, "String", [](C& c) {
+        QString s = QString::number(uint64_t(c.argInt(0)), 2);
+        c.setResult(Value::fromStr(
+            s.rightJustified(qsizetype(std::clamp<int64_t>(c.argInt(1), 0, 64)), '0')));
+    });
+    fn("StrToBool", {P("s", "String")}, "Boolean", [](C& c) {
+        bool v = false;
+        try {
+            v = Value::fromStr(c.argStr(0)).asBool();
+        } catch (ScriptError&) {
+            throw ScriptError(
+                QStringLiteral("\"%1\" is not a valid boolean value").arg(c.argStr(0)),
+                "econverterror");
+        }
+        c.setResult(Value::fromBool(v));
     });
     fn("StrToIntDef", {P("s", "String"), P("def", "Integer")}, "Integer", [](C& c) {
         bool ok;
@@ -241,7 +273,9 @@ void registerConversions(const Fn& fn) {
         bool ok;
         double v = strToFloat(c.argStr(0), ok);
         if (!ok)
-            fail(QStringLiteral("\"%1\" is not a valid floating point value").arg(c.argStr(0)));
+            throw ScriptError(
+                QStringLiteral("\"%1\" is not a valid floating point value").arg(c.argStr(0)),
+                "econverterror");
         c.setResult(Value::fromFloat(v));
     });
     fn("StrToFloatDef", {P("s", "String"), P("def", "Float")}, "Float", [](C& c) {
@@ -262,6 +296,58 @@ void registerConversions(const Fn& fn) {
 }
 
 void registerMathematics(const Fn& fn) {
+    using F = double (*)(double);
+    const std::pair<const char*, F> unary[] = {
+        {"Sin", [](double v) { return std::sin(v); }},
+        {"Cos", [](double v) { return std::cos(v); }},
+        {"Tan", [](double v) { return std::tan(v); }},
+        {"ArcTan", [](double v) { return std::atan(v); }},
+        {"Log2", [](double v) { return std::log2(v); }},
+    };
+    for (auto& u : unary)
+        fn(u.first, {P("f", "Float")}, "Float",
+           [f = u.second](C& c) { c.setResult(Value::fromFloat(f(c.argFloat(0)))); });
+    fn("ArcTan2", {P("y", "Float"), P("x", "Float")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::atan2(c.argFloat(0), c.argFloat(1)))); });
+    fn("Hypot", {P("x", "Float"), P("y", "Float")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::hypot(c.argFloat(0), c.argFloat(1)))); });
+    fn("LogN", {P("base", "Float"), P("x", "Float")}, "Float", [](C& c) {
+        c.setResult(Value::fromFloat(std::log(c.argFloat(1)) / std::log(c.argFloat(0))));
+    });
+    fn("IntPower", {P("base", "Float"), P("exponent", "Integer")}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(std::pow(c.argFloat(0), double(c.argInt(1))))); });
+    fn("Sign", {P("f", "Float")}, "Integer", [](C& c) {
+        double v = c.argFloat(0);
+        c.setResult(Value::fromInt(v > 0 ? 1 : v < 0 ? -1 : 0));
+    });
+    fn("IsNaN", {P("f", "Float")}, "Boolean",
+       [](C& c) { c.setResult(Value::fromBool(std::isnan(c.argFloat(0)))); });
+    fn("Clamp", {P("v", "Float"), P("lo", "Float"), P("hi", "Float")}, "Float", [](C& c) {
+        c.setResult(
+            Value::fromFloat(std::max(c.argFloat(1), std::min(c.argFloat(0), c.argFloat(2)))));
+    });
+    fn("ClampInt", {P("v", "Integer"), P("lo", "Integer"), P("hi", "Integer")}, "Integer",
+       [](C& c) {
+           c.setResult(Value::fromInt(std::max(c.argInt(1), std::min(c.argInt(0), c.argInt(2)))));
+       });
+    auto gcd = [](int64_t a, int64_t b) {
+        uint64_t x = a < 0 ? 0 - uint64_t(a) : uint64_t(a),
+                 y = b < 0 ? 0 - uint64_t(b) : uint64_t(b);
+        while (y) {
+            uint64_t t = x % y;
+            x = y;
+            y = t;
+        }
+        return x;
+    };
+    fn("Gcd", {P("a", "Integer"), P("b", "Integer")}, "Integer",
+       [gcd](C& c) { c.setResult(Value::fromInt(int64_t(gcd(c.argInt(0), c.argInt(1))))); });
+    fn("Lcm", {P("a", "Integer"), P("b", "Integer")}, "Integer", [gcd](C& c) {
+        uint64_t g = gcd(c.argInt(0), c.argInt(1));
+        int64_t a = c.argInt(0), b = c.argInt(1);
+        c.setResult(Value::fromInt(
+            g ? int64_t(uint64_t(a < 0 ? -a : a) / g * uint64_t(b < 0 ? -b : b)) : 0));
+    });
     fn("Min", {P("a", "Integer"), P("b", "Integer")}, "Integer",
        [](C& c) { c.setResult(Value::fromInt(std::min(c.argInt(0), c.argInt(1)))); });
     fn("Min", {P("a", "Float"), P("b", "Float")}, "Float",
