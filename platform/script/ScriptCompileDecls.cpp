@@ -30,7 +30,40 @@ Type* Compiler::parseType() {
         }
         return t;
     }
-    if (isKw("set") || isKw("class") || isKw("interface"))
+    if (acceptKw("set")) {
+        // set of an enumeration or of a constant integer range: one bit per member
+        expectKw("of");
+        Type* t = newType(TK::Set, QString());
+        Token et = tok();
+        Type* elem = nullptr;
+        if (tok().kind == Tok::Ident && !tok().reserved &&
+            !(peek().kind == Tok::Sym && peek().text == "..")) {
+            elem = parseType();
+            if (elem->kind != TK::Enum)
+                error(et, QStringLiteral("Enumeration or integer range expected"));
+            t->setLo = 0;
+            t->setHi = elem->enumNames.size() - 1;
+            for (int64_t v : elem->enumValues) {
+                t->setLo = std::min(t->setLo, v);
+                t->setHi = std::max(t->setHi, v);
+            }
+        } else {
+            auto bound = [&] {
+                Expr* e = fold(convert(parseSimple(), d_.tInt));
+                if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
+                return static_cast<ConstExpr*>(e)->v.i;
+            };
+            t->setLo = bound();
+            expectSym("..");
+            t->setHi = bound();
+            elem = d_.tInt;
+        }
+        if (t->setHi < t->setLo || uint64_t(t->setHi) - uint64_t(t->setLo) >= 64)
+            error(et, QStringLiteral("Set of a too-large range (at most 64 members)"));
+        t->elem = elem;
+        return t;
+    }
+    if (isKw("class") || isKw("interface"))
         error(at, QStringLiteral("\"%1\" types are not supported").arg(tok().text));
     QString name = expectIdent();
     Sym* s = lookupType(name.toLower());
@@ -112,7 +145,7 @@ void Compiler::parseTypeSection() {
         } else {
             Type* t = parseType();
             if (t->kind == TK::Array && t->name.isEmpty()) t->name = name;
-            if (t->kind == TK::Func && t->name.isEmpty()) t->name = name;
+            if ((t->kind == TK::Func || t->kind == TK::Set) && t->name.isEmpty()) t->name = name;
             s->type = t;
             declare(at, name, s);
         }

@@ -140,7 +140,37 @@ Expr* Compiler::parseIntrinsic(const Token& at, Sym* s) {
     errorAt(a, QStringLiteral("Invalid argument for \"%1\"").arg(at.text));
 }
 
+// Sets: + union, - difference, * intersection, = <> equality, <= >= inclusion.
+Expr* Compiler::setBinary(const Token& at, Op op, Expr* a, Expr* b) {
+    Type* t = a->type && a->type->kind == TK::Set ? a->type : b->type;
+    a = convert(a, t);
+    b = convert(b, t);
+    auto* n = mk<SetOp>(at);
+    n->a = a;
+    n->b = b;
+    n->op = op;
+    n->pure = a->pure && b->pure;
+    switch (op) {
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+            n->type = t;
+            break;
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Le:
+        case Op::Ge:
+            n->type = d_.tBool;
+            break;
+        default:
+            error(at, QStringLiteral("Invalid operands for \"%1\"").arg(at.text));
+    }
+    return fold(n);
+}
+
 Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
+    if ((a->type && a->type->kind == TK::Set) || (b->type && b->type->kind == TK::Set))
+        return setBinary(at, op, a, b);
     if (dynamic_cast<ArrayLit*>(a) || dynamic_cast<ArrayLit*>(b) || dynamic_cast<TypeRefExpr*>(a) ||
         dynamic_cast<TypeRefExpr*>(b) || !a->type || !b->type)
         error(at, QStringLiteral("Invalid operands for \"%1\"").arg(at.text));
@@ -255,6 +285,8 @@ Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
 }
 
 Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
+    if ((a->type && a->type->kind == TK::Set) || (b->type && b->type->kind == TK::Set))
+        return setBinary(at, op, a, b);
     if (dynamic_cast<ArrayLit*>(a) || dynamic_cast<ArrayLit*>(b) || dynamic_cast<TypeRefExpr*>(a) ||
         dynamic_cast<TypeRefExpr*>(b) || !a->type || !b->type)
         error(at, QStringLiteral("Invalid operands for comparison"));
@@ -362,6 +394,14 @@ Expr* Compiler::inOp(const Token& at, Expr* a, Expr* b) {
         return n;
     }
     if (!a->type || !b->type) errorAt(b, QStringLiteral("Invalid operands for \"in\""));
+    if (b->type->kind == TK::Set) {
+        auto* n = mk<SetIn>(at);
+        n->a = convert(a, b->type->elem);
+        n->b = b;
+        n->lo = b->type->setLo;
+        n->type = d_.tBool;
+        return n;
+    }
     if (b->type->kind == TK::Array) {
         auto* n = mk<BuiltinExpr>(at);
         n->fn = builtin::inArray;

@@ -239,6 +239,25 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
             f->f = Flow::Exit;
             return f;
         }
+        case I_Include:
+        case I_Exclude: {
+            next();
+            expectSym("(");
+            Expr* target = parseExpr();
+            if (!target->type || target->type->kind != TK::Set)
+                errorAt(target, QStringLiteral("Set variable expected"));
+            checkAssignable(target, target);
+            expectSym(",");
+            auto* st = mk<SetInclude>(at);
+            st->target = target;
+            st->elem = convert(parseExpr(), target->type->elem);
+            st->lo = target->type->setLo;
+            st->hi = target->type->setHi;
+            st->include = s->intrinsic == I_Include;
+            expectSym(")");
+            if (target->lv != LV::Storage) errorAt(target, QStringLiteral("Variable expected"));
+            return st;
+        }
         case I_Break:
         case I_Continue: {
             next();
@@ -273,8 +292,20 @@ Stmt* Compiler::parseFor(const Token& at) {
             coll = convert(lit, arrayOf(lit->elems[0].first->type));
             ct = coll->type;
         }
+        if (auto* tr = dynamic_cast<TypeRefExpr*>(coll); tr && tr->ref->kind == TK::Enum) {
+            // for m in TMode: every value in declaration order
+            auto* a = mkAt<ArrayCtor>(coll);
+            a->arrayType = arrayOf(tr->ref);
+            a->type = a->arrayType;
+            for (int k = 0; k < tr->ref->enumNames.size(); ++k)
+                a->elems.push_back(constant(at, tr->ref, Value::fromInt(tr->ref->enumValue(k))));
+            coll = a;
+            ct = a->type;
+        }
         Type* et = nullptr;
-        if (ct && ct->kind == TK::Str)
+        if (ct && ct->kind == TK::Set)
+            et = ct->elem;
+        else if (ct && ct->kind == TK::Str)
             et = d_.tStr;
         else if (ct && (ct->kind == TK::Array))
             et = ct->elem;
@@ -293,6 +324,8 @@ Stmt* Compiler::parseFor(const Token& at) {
         s->var = varNode(vt, vs);
         s->coll = coll;
         s->isString = ct->kind == TK::Str;
+        s->isSet = ct->kind == TK::Set;
+        s->setLo = ct->setLo;
         ++vs->forLock;
         ++fn_->loops;
         if (!atStatementEnd()) s->body = parseStatement();
@@ -484,7 +517,8 @@ Stmt* Compiler::makeAssign(const Token& at, Expr* target, Expr* value) {
     if (target->lv == LV::Storage && isStableStorage(target)) {
         switch (target->type->kind) {
             case TK::Int:
-            case TK::Enum: {
+            case TK::Enum:
+            case TK::Set: {
                 auto* s = mk<AssignInt>(at);
                 s->target = target;
                 s->value = value;

@@ -125,6 +125,8 @@ bool Compiler::sameType(const Type* a, const Type* b) const {
             return true;
         case TK::Array:
             return sameType(a->elem, b->elem);
+        case TK::Set:
+            return sameType(a->elem, b->elem) && a->setLo == b->setLo && a->setHi == b->setHi;
         case TK::Func:
             return sameSig(a->sig, b->sig);
         default:
@@ -177,10 +179,25 @@ Expr* Compiler::finishArrayLit(ArrayLit* lit, Type* arrayType) {
     return a;
 }
 
+Expr* Compiler::setLiteral(ArrayLit* lit, Type* setType) {
+    auto* s = mkAt<SetCtor>(lit);
+    s->type = setType;
+    s->pure = true;
+    for (auto& el : lit->elems) {
+        Expr* lo = tryConvert(el.first, setType->elem);
+        Expr* hi = el.second ? tryConvert(el.second, setType->elem) : lo;
+        if (!lo || !hi) return nullptr;
+        s->items.push_back({lo, hi});
+        s->pure &= lo->pure && hi->pure;
+    }
+    return fold(s);
+}
+
 Expr* Compiler::tryConvert(Expr* e, Type* to) {
     Type* from = e->type;
     if (auto* lit = dynamic_cast<ArrayLit*>(e)) {
         if (to->kind == TK::Array || to->kind == TK::ArrayOfConst) return finishArrayLit(lit, to);
+        if (to->kind == TK::Set) return setLiteral(lit, to);
         return nullptr;
     }
     if (!from) return nullptr;

@@ -26,7 +26,9 @@ enum IntrinsicId {
     I_Break,
     I_Continue,
     I_Abs,
-    I_Sqr
+    I_Sqr,
+    I_Include,
+    I_Exclude
 };
 
 QString describeToken(const Token& t);
@@ -242,6 +244,8 @@ private:
     Expr* varNode(const Token& at, Sym* s);
     Expr* cast(const Token& at, Type* t, Expr* e);
     Expr* finishArrayLit(ArrayLit* lit, Type* arrayType);
+    Expr* setLiteral(ArrayLit* lit, Type* setType);
+    Expr* setBinary(const Token& at, Op op, Expr* a, Expr* b);
     void wantExprType(Expr* e) const;
 };
 

@@ -25,6 +25,7 @@ enum class TK : uint8_t {
     Class,
     Func,
     ClassRef,
+    Set,
     Nil,
     ArrayOfConst
 };
@@ -52,7 +53,8 @@ struct Signature {
 struct Type {
     TK kind;
     QString name;
-    Type* elem = nullptr;             // Array
+    Type* elem = nullptr;             // Array; Set: the member type
+    int64_t setLo = 0, setHi = -1;    // Set: the ordinals its bits stand for (at most 64)
     QStringList enumNames;            // Enum
     std::vector<int64_t> enumValues;  // Enum with explicit values (empty: 0, 1, ...)
     std::vector<FieldInfo> fields;    // Record

@@ -316,6 +316,95 @@ struct CondExpr : Expr {
     QString evalStr(Exec& x) override { return pick(x)->evalStr(x); }
 };
 
+// ---- Sets: one bit per member, bit k for ordinal lo + k ------------------------------------
+
+struct SetCtor : Expr {
+    std::vector<std::pair<Expr*, Expr*>> items;  // ranges; single members have lo == hi
+    int64_t evalInt(Exec& x) override {
+        uint64_t bits = 0;
+        int64_t lo = type->setLo, hi = type->setHi;
+        for (auto& it : items) {
+            int64_t a = it.first->evalInt(x), b = it.second->evalInt(x);
+            if (a < lo || b > hi) raise(x, this, QStringLiteral("Value out of range"));
+            for (int64_t k = a; k <= b; ++k) bits |= uint64_t(1) << (k - lo);
+        }
+        return int64_t(bits);
+    }
+    void eval(Exec& x, Value& out) override {
+        int64_t v = evalInt(x);
+        out.t = VT::Int;
+        out.i = v;
+    }
+};
+
+struct SetOp : Expr {
+    Expr *a, *b;
+    Op op;
+    int64_t evalInt(Exec& x) override {
+        uint64_t l = uint64_t(a->evalInt(x)), r = uint64_t(b->evalInt(x));
+        switch (op) {
+            case Op::Add:
+                return int64_t(l | r);
+            case Op::Sub:
+                return int64_t(l & ~r);
+            case Op::Mul:
+                return int64_t(l & r);
+            default:
+                return 0;
+        }
+    }
+    bool evalBool(Exec& x) override {
+        uint64_t l = uint64_t(a->evalInt(x)), r = uint64_t(b->evalInt(x));
+        switch (op) {
+            case Op::Eq:
+                return l == r;
+            case Op::Ne:
+                return l != r;
+            case Op::Le:
+                return (l & ~r) == 0;
+            default:
+                return (r & ~l) == 0;
+        }
+    }
+    void eval(Exec& x, Value& out) override {
+        if (type->kind == TK::Bool) {
+            bool v = evalBool(x);
+            out.t = VT::Bool;
+            out.i = 0;
+            out.b = v;
+            return;
+        }
+        int64_t v = evalInt(x);
+        out.t = VT::Int;
+        out.i = v;
+    }
+};
+
+struct SetIn : BoolExpr {
+    Expr *a, *b;
+    int64_t lo;
+    bool evalBool(Exec& x) override {
+        uint64_t k = uint64_t(a->evalInt(x)) - uint64_t(lo);
+        return k < 64 && (uint64_t(b->evalInt(x)) >> k & 1);
+    }
+};
+
+// Include(s, x), Exclude(s, x) on set storage.
+struct SetInclude : Stmt {
+    Expr* target;
+    Expr* elem;
+    int64_t lo, hi;
+    bool include;
+    Flow exec(Exec& x) override {
+        int64_t v = elem->evalInt(x);
+        if (v < lo || v > hi) raise(x, elem, QStringLiteral("Value out of range"));
+        Value* r = target->ref(x);
+        uint64_t bit = uint64_t(1) << (v - lo);
+        r->i = int64_t(include ? uint64_t(r->i) | bit : uint64_t(r->i) & ~bit);
+        return Flow::Normal;
+    }
+};
+
 // ---- Conversions ------------------------------------------------------------------------
 
 struct IntToFloat : Expr {
@@ -808,11 +897,27 @@ struct ForStmt : Stmt {
 struct ForInStmt : Stmt {
     Expr* var;
     Expr* coll;
-    bool isString = false;
+    bool isString = false, isSet = false;
+    int64_t setLo = 0;
     Stmt* body = nullptr;
     Flow exec(Exec& x) override {
         Value c;
         coll->eval(x, c);
+        if (isSet) {
+            for (int k = 0; k < 64; ++k) {
+                if (!(uint64_t(c.i) >> k & 1)) continue;
+                Value* v = var->ref(x);
+                v->t = VT::Int;
+                v->i = setLo + k;
+                x.checkCancel();
+                if (body) {
+                    Flow f = body->exec(x);
+                    if (f == Flow::Break) break;
+                    if (f == Flow::Exit) return f;
+                }
+            }
+            return Flow::Normal;
+        }
         if (isString) {
             for (qsizetype k = 0; k < c.s.size(); ++k) {
                 Value* v = var->ref(x);

@@ -254,6 +254,7 @@ Value defaultValue(Type* t) {
     switch (t->kind) {
         case TK::Int:
         case TK::Enum:
+        case TK::Set:
             v.t = VT::Int;
             break;
         case TK::Float:
@@ -300,6 +301,7 @@ static void initLocals(const Routine* r, Value* base) {
         switch (init.second->kind) {
             case TK::Int:
             case TK::Enum:
+            case TK::Set:
                 slot.t = VT::Int;
                 break;
             case TK::Float:

@@ -75,6 +75,28 @@ const Case kLibrary[] = {
      "var fs: array of TF; fs.Add(Inc1); fs.Add(Inc1); Print(fs[1](fs[0](1)));",
      "3"},
 };
+const Case kSets[] = {
+    {"set_ops",
+     "type TOpt = (oA, oB, oC, oD); TOpts = set of TOpt;\n"
+     "var s: TOpts := [oA, oC]; var t: TOpts := [oB..oD];\n"
+     "Print(oC in s); Print(oB in s); Print((s + t) = [oA..oD]); Print((s * t) = [oC]);\n"
+     "Print((t - s) = [oB, oD]); Print([oA] <= s); Print(s >= t);",
+     "TrueFalseTrueTrueTrueTrueFalse"},
+    {"set_include_for_in",
+     "type TOpt = (oA, oB, oC); var s: set of TOpt; Include(s, oC); Include(s, oA); "
+     "Exclude(s, oA); Include(s, oB); for var o in s do Print(Ord(o));",
+     "12"},
+    {"set_of_range",
+     "var s: set of 1..50 := [1, 3, 40..42]; var n := 0; for var k in s do n += k; Print(n);",
+     "127"},
+    {"set_range_too_large", "var s: set of 0..64;", "!Set of a too-large range"},
+    {"set_value_out_of_range", "var s: set of 1..8; var k := 9; Include(s, k);",
+     "!Value out of range"},
+    {"for_in_enum", "type TM = (a, b = 5, c); for var m in TM do Print(Ord(m));", "056"},
+};
+INSTANTIATE_TEST_SUITE_P(Sets, Language, ::testing::ValuesIn(kSets),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Library, Language, ::testing::ValuesIn(kLibrary),
                          [](const auto& i) { return std::string(i.param.name); });
 
