@@ -262,6 +262,13 @@ struct Expr : Node {
     virtual void assign(Exec& x, Value& v) {
         *ref(x) = std::move(v);
     }  // LV::Storage/Property/StrChar
+    // The value in place when the expression is storage, else evaluated into hold.
+    const Value* peek(Exec& x, Value& hold) {
+        if (lv == LV::Storage)
+            if (Value* r = ref(x)) return r;
+        eval(x, hold);
+        return &hold;
+    }
     virtual bool isConst() const { return false; }
     virtual bool isArrayCtor() const { return false; }
 };

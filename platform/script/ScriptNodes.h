@@ -222,10 +222,10 @@ struct RefCmp : BoolExpr {
     Expr *a, *b;
     bool ne;
     bool evalBool(Exec& x) override {
-        Value l, r;
-        a->eval(x, l);
-        b->eval(x, r);
-        bool same = l.t == VT::Func || r.t == VT::Func ? l.p == r.p : l.h == r.h;
+        Value hl, hr;
+        const Value& l = *a->peek(x, hl);
+        const Value& r = *b->peek(x, hr);
+        bool same = l.t == VT::Func || r.t == VT::Func ? l.p == r.p && l.h == r.h : l.h == r.h;
         return ne ? !same : same;
     }
 };

@@ -660,10 +660,13 @@ void CallExpr::eval(Exec& x, Value& out) {
         return;
     }
     if (self) {
-        self->eval(x, selfVal);
-        if (!(r->builtin == Routine::ObjFree && !selfVal.h)) checkObject(x, this, selfVal);
-        o = static_cast<Obj*>(selfVal.h.get());
+        // The object is read in place; a script method's frame holds it in its Self slot, any
+        // other call holds it here.
+        const Value* sv = self->peek(x, selfVal);
+        if (!(r->builtin == Routine::ObjFree && !sv->h)) checkObject(x, this, *sv);
+        o = static_cast<Obj*>(sv->h.get());
         if (o && dispatch) target = dispatchTarget(x, o);
+        if (sv != &selfVal && (target->selfSlot < 0 || target->isDestructor)) selfVal = *sv;
     }
     if (r->builtin == Routine::ObjFree && !o) return;
     invokeRoutine(x, target, args, o, out, this, nested ? &outerPath : nullptr);
