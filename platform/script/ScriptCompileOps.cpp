@@ -183,6 +183,8 @@ Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
     auto finish = [&](Expr* e, Type* t) {
         e->type = t;
         e->pure = pure;
+        e->height = std::max(a->height, b->height) + 1;
+        if (e->height > kMaxExprHeight) error(at, QStringLiteral("Expression too complex"));
         return fold(e);
     };
     auto intBin = [&](auto* n) {
@@ -215,6 +217,16 @@ Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
     }
     if (op == Op::Add) {
         if (ka == TK::Str && kb == TK::Str) {
+            // A chain of concatenations is one node: the left part just built grows in place.
+            if (auto* left = dynamic_cast<StrConcat*>(a); left && !left->pure) {
+                auto* inner = dynamic_cast<StrConcat*>(b);
+                if (inner && !inner->pure)
+                    left->parts.insert(left->parts.end(), inner->parts.begin(), inner->parts.end());
+                else
+                    left->parts.push_back(b);
+                left->height = std::max(left->height, b->height + 1);
+                return left;
+            }
             auto* n = mk<StrConcat>(at);
             for (Expr* e : {a, b}) {
                 auto* inner = dynamic_cast<StrConcat*>(e);
@@ -299,6 +311,8 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
     auto done = [&](Expr* e) {
         e->type = d_.tBool;
         e->pure = pure;
+        e->height = std::max(a->height, b->height) + 1;
+        if (e->height > kMaxExprHeight) error(at, QStringLiteral("Expression too complex"));
         return fold(e);
     };
     auto scalar = [](TK k) {

@@ -37,6 +37,7 @@ QString describeToken(const Token& t);
 constexpr int kMaxFrameSlots = 16000;  // locals, parameters and fields (below the stack chunk)
 constexpr int kMaxNesting = 32;        // routines inside routines
 constexpr int kMaxClassDepth = 256;    // ancestors of a class
+constexpr int kMaxExprHeight = 4000;   // operator chains left unflattened (evaluated recursively)
 bool isStableStorage(Expr* e);         // plain variables and their record fields
 
 class Compiler {

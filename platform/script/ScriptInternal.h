@@ -237,6 +237,7 @@ struct Expr : Node {
     Type* type = nullptr;
     LV lv = LV::None;
     bool pure = false;  // depends on constants only: folded at compile time
+    int height = 1;     // nodes on the longest path below: evaluation recursion is bounded
     virtual void eval(Exec& x, Value& out) = 0;
     virtual int64_t evalInt(Exec& x) {
         Value v;

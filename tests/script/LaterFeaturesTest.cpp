@@ -101,3 +101,58 @@ INSTANTIATE_TEST_SUITE_P(Library, Language, ::testing::ValuesIn(kLibrary),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Generated sources of the engine's limits: long operator chains and huge frames end in a message.
+std::vector<Case> limitCases() {
+    static std::vector<std::string> keep;
+    keep.clear();
+    keep.reserve(3);
+    std::string concat = "var s := 'a'; var t := s";
+    for (int k = 0; k < 20000; ++k) concat += " + s";
+    concat += "; Print(Length(t));";
+    keep.push_back(concat);
+    std::string sum = "var y := 1; var z := y";
+    for (int k = 0; k < 300000; ++k) sum += " + y";
+    sum += "; Print(z);";
+    keep.push_back(sum);
+    std::string cmp = "var b := True; var c := b";
+    for (int k = 0; k < 20000; ++k) cmp += " and b";
+    cmp += "; Print(c);";
+    keep.push_back(cmp);
+    return {{"long_concatenation_chain", keep[0].c_str(), "20001"},
+            {"long_integer_chain", keep[1].c_str(), "!Expression too complex"},
+            {"long_boolean_chain", keep[2].c_str(), "!Expression too complex"}};
+}
+INSTANTIATE_TEST_SUITE_P(Limits, Language, ::testing::ValuesIn(limitCases()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The host's cancel flag stops loops and recursion alike.
+TEST(Cancel, StopsEveryLoopAndCall) {
+    const char* sources[] = {
+        "while True do Print('.');",
+        "repeat Print('.') until False;",
+        "for var i := 0 to High(Integer) do Print('.');",
+        "procedure R; begin Print('.'); R; end; R;",
+    };
+    for (const char* src : sources) {
+        SCOPED_TRACE(src);
+        fxn::script::Engine e;
+        e.recursionLimit = 1 << 30;
+        int pieces = 0;
+        QString text;
+        e.output = [&](const QString&) {
+            if (++pieces == 100) e.cancel = true;
+        };
+        QList<fxn::script::Message> msgs;
+        auto p = e.compile(QString::fromUtf8(src), QStringLiteral("t"), false, msgs);
+        ASSERT_FALSE(p->hasErrors());
+        EXPECT_FALSE(e.execute(*p, msgs));
+        ASSERT_FALSE(msgs.isEmpty());
+        EXPECT_EQ(msgs.back().text.toStdString(), "Script cancelled");
+        EXPECT_LT(pieces, 200);
+    }
+}
+
+}  // namespace
