@@ -9,9 +9,12 @@
 #include "core/Fxn.Cli.Services.CommandLine.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Graphics.h"
+#include "core/Fxn.Cli.Services.HttpServer.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.SyntaxHighlighter.h"
 #include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
@@ -19,6 +22,8 @@
 #include "core/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Services.FileLocking.h"
 #include "core/Fxn.Services.Files.h"
+#include "core/Fxn.Services.IPC.Pipes.Client.h"
+#include "core/Fxn.Services.IPC.Pipes.Server.h"
 #include "core/Fxn.Services.ResourceLocking.h"
 #include "core/Fxn.Services.Settings.h"
 #include "core/Fxn.Services.Xml.h"
@@ -57,6 +62,8 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
     {"Fxn.Services.FileLocking", services_filelocking::RegisterTypes},
     {"Fxn.Services.Files", services_files::RegisterTypes},
+    {"Fxn.Services.IPC.Pipes.Client", services_ipc_pipes_client::RegisterTypes},
+    {"Fxn.Services.IPC.Pipes.Server", services_ipc_pipes_server::RegisterTypes},
     {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
     {"Fxn.Services.Xml", services_xml::RegisterTypes},
@@ -64,11 +71,14 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
+    {"Fxn.Cli.Services.Graphics", services_graphics::RegisterTypes},
+    {"Fxn.Cli.Services.HttpServer", services_httpserver::RegisterTypes},
     {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
     {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
     {"Fxn.Cli.Services.Scripter.DWS", RegisterTypes_ScripterDws},
     {"Fxn.Cli.Services.Scripter.DWS.Registration", RegisterTypes_ScripterDwsRegistration},
     {"Fxn.Cli.Services.Strings", services_strings::RegisterTypes},
+    {"Fxn.Cli.Services.SyntaxHighlighter", services_syntaxhighlighter::RegisterTypes},
     {"Fxn.Cli.Services.Templates.HTML.Tags", services_templates_html_tags::RegisterTypes},
     {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
