@@ -7,6 +7,7 @@
 #include "core/Fxn.Cli.Options.Script.h"
 #include "core/Fxn.Cli.Services.Application.h"
 #include "core/Fxn.Cli.Services.CommandLine.h"
+#include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
@@ -69,6 +70,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Services.Xml", services_xml::RegisterTypes},
     {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
     {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
+    {"Fxn.Cli.Services.Components.SynEdit", services_components_synedit::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
     {"Fxn.Cli.Services.Graphics", services_graphics::RegisterTypes},
