@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 #include <QFile>
 
@@ -67,7 +68,9 @@ void CheckSocketFolder(const QString& path) {
 QString SocketFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     QString folder;
-    if (!runtime.isEmpty() && runtime.startsWith('/')) {
+    struct stat rt {};
+    // The runtime folder when the session has one, else a per-user folder of /tmp.
+    if (runtime.startsWith('/') && ::stat(runtime.constData(), &rt) == 0 && S_ISDIR(rt.st_mode)) {
         folder = QString::fromLocal8Bit(runtime);
         if (!folder.endsWith(u'/')) folder += u'/';
         folder += QStringLiteral("folionix");
@@ -85,7 +88,7 @@ bool IsValidPipeName(const QString& name) {
     if (name.contains(u'/') || name.contains(QChar(0))) return false;
     // "folionix-<uid>/" or the runtime folder comes before it; keep a margin for both.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const std::size_t prefix = std::size_t(runtime.isEmpty() ? 24 : runtime.size() + 10);
+    const std::size_t prefix = std::max<std::size_t>(24, std::size_t(runtime.size()) + 10);
     return prefix + std::size_t(name.toLocal8Bit().size()) <= socketPathLimit();
 }
 

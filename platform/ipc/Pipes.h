@@ -23,9 +23,9 @@ private:
     int code_;
 };
 
-// The folder that holds the socket files: "folionix" under $XDG_RUNTIME_DIR, else
-// "folionix-<uid>" under /tmp. Made with mode 0700 when missing; raises when the path is not a
-// directory (a link counts as not), belongs to another user or is open to others.
+// The folder that holds the socket files: "folionix" under $XDG_RUNTIME_DIR (when that is an
+// existing folder), else "folionix-<uid>" under /tmp. Made with mode 0700 when missing; raises when
+// the path is not a directory (a link counts as not), belongs to another user or is open to others.
 QString SocketFolder();
 // Raises unless the path is a real directory owned by the effective user with mode 0700.
 void CheckSocketFolder(const QString& path);

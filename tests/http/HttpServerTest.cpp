@@ -150,6 +150,9 @@ TEST_F(HttpServerTest, FilesInsideTheFolderAreServedAndNothingOutsideIt) {
 TEST_F(HttpServerTest, TheListingShowsTopLevelHtmlFilesEscaped) {
     const Answer a = get(port, "/");
     EXPECT_EQ(a.status, 404);
+    QFile page(QDir::currentPath() + "/listing-404.html");  // kept for a look in a browser
+    if (page.open(QIODevice::WriteOnly)) page.write(a.body);
+    page.close();
     const QString body = QString::fromUtf8(a.body);
     EXPECT_TRUE(
         body.startsWith("<!DOCTYPE html><html><head><title>Folionix HTTP Server Error</title>"));

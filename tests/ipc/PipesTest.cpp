@@ -175,9 +175,13 @@ TEST(PipeFolder, AFolderOpenToOthersOrOfAnotherUserOrALinkIsRefused) {
     TFxnServiceIpcPipesServer s;
     s.StartListening();
     EXPECT_FALSE(s.GetIsListening());
+    // Without a runtime folder, or with one that does not exist, the sockets go to a per-user
+    // folder of /tmp.
+    const QString tmp = QStringLiteral("/tmp/folionix-%1").arg(::geteuid());
+    qputenv("XDG_RUNTIME_DIR", (dir.path() + "/missing").toLocal8Bit());
+    EXPECT_EQ(ipc::SocketFolder(), tmp);
     qunsetenv("XDG_RUNTIME_DIR");
-    // Without a runtime folder the sockets go to a per-user folder of /tmp.
-    EXPECT_EQ(ipc::SocketFolder(), QStringLiteral("/tmp/folionix-%1").arg(::geteuid()));
+    EXPECT_EQ(ipc::SocketFolder(), tmp);
 }
 
 TEST(PipeServer, ListensOnceStopsCleanlyAndDeliversNothingWhileNotListening) {
