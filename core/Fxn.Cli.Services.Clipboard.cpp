@@ -6,9 +6,6 @@
 
 namespace fxn {
 
-const char* const kFxnClipboardFormatTopic = "CF_Fxn3Topic";
-const char* const kFxnClipboardFormatPipe = "CF_Fxn7PipeCS";
-
 namespace {
 
 const QString kCmd = QStringLiteral("!FXN-CMD!");

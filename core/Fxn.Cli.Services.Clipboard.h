@@ -9,10 +9,6 @@
 
 namespace fxn {
 
-// The clipboard format names of copied topics and of a library item offered by pipe.
-extern const char* const kFxnClipboardFormatTopic;  // "CF_Fxn3Topic"
-extern const char* const kFxnClipboardFormatPipe;   // "CF_Fxn7PipeCS"
-
 // One library item as it travels.
 struct TFxnClipbdLibItem {
     QString Id;

@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static int argc = 1;
     static char name[] = "fuzz_metafile";
     static char* argv[] = {name, nullptr};
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(argc, argv);
+    (void)offscreen;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     fxn::graphics::DetectFormat(bytes);
     fxn::graphics::PixelSize(bytes);
