@@ -231,6 +231,12 @@ TEST(GraphicsConversion, OptimizeTurnsLowerCaseBitmapsAndMetafilesIntoPng) {
     QImage img(4, 4, QImage::Format_RGB32);
     img.fill(Qt::blue);
     const QByteArray bmp = graphics::Encode(img, graphics::PictureFormat::Bmp);
+    QByteArray tif;  // through Qt's TIFF plug-in
+    {
+        QBuffer b(&tif);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(img.save(&b, "TIFF"));
+    }
     const struct {
         QString ext;
         QByteArray data;
@@ -244,6 +250,7 @@ TEST(GraphicsConversion, OptimizeTurnsLowerCaseBitmapsAndMetafilesIntoPng) {
         {"wmf", wmfFixture(), "png", graphics::PictureFormat::Png},
         {"emf", emfFixture().left(200), "emf", graphics::PictureFormat::Emf},  // cannot play
         {"gif", bmp, "gif", graphics::PictureFormat::Bmp},
+        {"tif", tif, "png", graphics::PictureFormat::Png},
     };
     for (const auto& c : cases) {
         QBuffer s;
