@@ -51,6 +51,18 @@ protected:
         if (!r.path.startsWith(u'/')) r.path.prepend(u'/');
         Reply reply = handler_(r);
         const auto status = QHttpServerResponder::StatusCode(reply.status);
+        if (r.method == "HEAD") {
+            // The headers of the answer alone, with the length the body would have.
+            const qint64 length = reply.device ? reply.device->size() : reply.body.size();
+            responder.writeStatusLine(status);
+            responder.writeHeader("Content-Type", reply.contentType);
+            if (!reply.server.isEmpty()) responder.writeHeader("Server", reply.server);
+            if (!reply.cacheControl.isEmpty())
+                responder.writeHeader("Cache-Control", reply.cacheControl);
+            responder.writeHeader("Content-Length", QByteArray::number(length));
+            responder.writeBody("\r\n", 2);
+            return true;
+        }
         // The responder takes its headers as a fixed list: empty ones are left out here.
         std::vector<std::pair<QByteArray, QByteArray>> extra;
         if (!reply.server.isEmpty()) extra.emplace_back("Server", reply.server);

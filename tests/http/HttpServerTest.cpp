@@ -200,6 +200,17 @@ TEST_F(HttpServerTest, ListensOnLoopbackOnlyOnceAndRefusesPortsOutOfRange) {
     EXPECT_THROW(server.Start(), EFxnHttpServer);
 }
 
+TEST_F(HttpServerTest, HeadAnswersTheHeadersAlone) {
+    QProcess curl;
+    curl.start("curl", {"-s", "-I", "--max-time", "20",
+                        QStringLiteral("http://127.0.0.1:%1/index.html").arg(port)});
+    ASSERT_TRUE(curl.waitForFinished(30000));
+    const QByteArray out = curl.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("HTTP/1.1 200")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Content-Length: 11")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("\r\n\r\n")) << out.toStdString();
+}
+
 TEST_F(HttpServerTest, ALargeFileArrivesWhole) {
     QByteArray big(24 * 1024 * 1024, 'a');
     for (int i = 0; i < big.size(); i += 4093) big[i] = char('0' + i % 10);
