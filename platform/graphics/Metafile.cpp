@@ -169,6 +169,20 @@ public:
     }
 
     QPainter& painter() { return painter_; }
+
+    // Shapes far larger than the target cost time without showing more: a shape whose extent on
+    // the device passes this is left out (a rectangle is cut to the visible part instead).
+    static constexpr double kMaxExtent = 65536;
+    bool drawable(const QRectF& logical) const {
+        const QRectF d = painter_.transform().mapRect(logical.normalized());
+        return d.width() < kMaxExtent && d.height() < kMaxExtent;
+    }
+    QRectF visiblePart(const QRectF& logical) const {
+        bool invertible = false;
+        const QTransform back = painter_.transform().inverted(&invertible);
+        if (!invertible) return {};
+        return logical.normalized().intersected(back.mapRect(target_.adjusted(-2, -2, 2, 2)));
+    }
     QPainterPath* path() { return inPath_ ? &path_ : nullptr; }
 
     void moveTo(QPointF p) {
@@ -178,7 +192,7 @@ public:
     void lineTo(QPointF p) {
         if (inPath_)
             path_.lineTo(p);
-        else
+        else if (drawable(QRectF(current_, p)))
             painter_.drawLine(current_, p);
         current_ = p;
     }
@@ -191,7 +205,7 @@ public:
         if (inPath_) {
             path_.moveTo(pts.first());
             for (const QPointF& p : pts) path_.lineTo(p);
-        } else {
+        } else if (drawable(pts.boundingRect())) {
             painter_.drawPolyline(pts);
         }
         current_ = pts.last();
@@ -199,7 +213,7 @@ public:
     void polygon(const QPolygonF& pts) {
         if (inPath_)
             path_.addPolygon(pts), path_.closeSubpath();
-        else
+        else if (drawable(pts.boundingRect()))
             painter_.drawPolygon(pts, fillRule_);
     }
     void bezier(const QPolygonF& pts, bool fromCurrent) {
@@ -217,24 +231,27 @@ public:
             p.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
             current_ = pts[i + 2];
         }
-        if (!inPath_) painter_.drawPath(p);
+        if (!inPath_ && drawable(p.boundingRect())) painter_.drawPath(p);
     }
     void rectangle(const QRectF& r) {
         if (inPath_)
             path_.addRect(r);
-        else
+        else if (drawable(r))
             painter_.drawRect(r);
+        else
+            painter_.drawRect(visiblePart(r));
     }
     void ellipse(const QRectF& r) {
         if (inPath_)
             path_.addEllipse(r);
-        else
+        else if (drawable(r))
             painter_.drawEllipse(r);
     }
     void roundRect(const QRectF& r, double w, double h) {
-        painter_.drawRoundedRect(r, w / 2, h / 2);
+        if (drawable(r)) painter_.drawRoundedRect(r, w / 2, h / 2);
     }
     void text(QPointF at, const QString& s) {
+        if (!drawable(QRectF(at, QSizeF(font_.pixelSize(), font_.pixelSize())))) return;
         painter_.save();
         painter_.setFont(font_);
         painter_.setPen(textColor_);
@@ -256,7 +273,7 @@ public:
         painter_.restore();
     }
     void image(const QRectF& dest, const QImage& img) {
-        if (!img.isNull()) painter_.drawImage(dest, img);
+        if (!img.isNull() && drawable(dest)) painter_.drawImage(dest, img);
     }
 
     void beginPath() {
@@ -269,8 +286,10 @@ public:
     }
     void fillPath(bool stroke, bool fill) {
         path_.setFillRule(fillRule_);
-        if (fill) painter_.fillPath(path_, painter_.brush());
-        if (stroke) painter_.strokePath(path_, painter_.pen());
+        if (drawable(path_.boundingRect())) {
+            if (fill) painter_.fillPath(path_, painter_.brush());
+            if (stroke) painter_.strokePath(path_, painter_.pen());
+        }
         path_ = QPainterPath();
     }
 
@@ -369,7 +388,8 @@ bool playEmf(Reader& r, QPainter& painter, const QRectF& target) {
             QPolygonF pts;
             const quint32 n = r.u32(countAt);
             const qint64 each = small ? 4 : 8;
-            if (!r.ok || n > quint32((end - ptsAt) / each)) return pts;
+            // The count must fit in the record, whose fixed part must fit as well.
+            if (!r.ok || ptsAt > end || n > quint64(end - ptsAt) / quint64(each)) return pts;
             pts.reserve(n);
             for (quint32 i = 0; i < n; ++i) {
                 const qint64 p = ptsAt + i * each;

@@ -312,6 +312,17 @@ TEST(GraphicsMetafiles, FixturesRenderWhereTheRecordsSayAndDamageGivesFalse) {
     lying[88 + 4] = char(0x7f);  // the first record's size
     EXPECT_TRUE(graphics::RenderMetafile(lying).isNull());
 
+    // A point record shorter than its own fixed part must not take its count from the next
+    // record (here four thousand million points).
+    QByteArray shortRecord = emfFixture().left(88);
+    shortRecord += emfRecord(4, {0, 0});                // polyline cut after its bounds
+    shortRecord += emfRecord(0x1234, {0xFFFFFFFF, 0});  // what would be read as its count
+    shortRecord += emfRecord(14, {0, 0, 0});
+    QImage small(8, 8, QImage::Format_ARGB32);
+    QPainter sp(&small);
+    EXPECT_TRUE(graphics::PlayMetafile(shortRecord, sp, QRectF(0, 0, 8, 8)));
+    sp.end();
+
     // Any painter: drawn scaled into a larger target.
     QImage big(200, 200, QImage::Format_ARGB32);
     big.fill(Qt::white);
