@@ -1,7 +1,7 @@
 // The library-item transfer between running instances.
 #include "core/Fxn.Cli.Services.Clipboard.h"
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/ipc/Pipes.h"
 
 namespace fxn {

@@ -1,8 +1,8 @@
 // The code editor settings applied to the code editor control.
 #include "core/Fxn.Cli.Services.Components.SynEdit.h"
 
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Settings.h"
 #include "platform/codeedit/CodeEditor.h"
 #include "platform/container/Exception.h"
 

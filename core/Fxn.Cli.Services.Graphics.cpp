@@ -4,7 +4,7 @@
 #include <QBuffer>
 #include <QPainter>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/graphics/ImageList.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"

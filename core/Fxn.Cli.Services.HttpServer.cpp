@@ -7,8 +7,8 @@
 #include <QUrl>
 
 #include "core/Fxn.Cli.Services.Strings.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Files.h"
 #include "platform/http/LocalHttpServer.h"
 
 namespace fxn {

@@ -9,7 +9,7 @@
 #include "core/Fxn.Cli.Regex.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Utils.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Exception.h"
 
 #ifndef FXN_PROGRAM_VERSION

@@ -7,7 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

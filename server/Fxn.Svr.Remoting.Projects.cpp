@@ -9,7 +9,7 @@
 
 namespace fxn::svr {
 
-using remoting::CallContext;
+using remoting::RemoteCall;
 using remoting::Value;
 
 namespace {
@@ -19,12 +19,12 @@ const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 
 TFxnSvrRemotingProjects::TFxnSvrRemotingProjects(container::Container& c)
     : FSvcDatabase(c.resolve<IFxnServiceDatabase>()) {
-    Handle(QStringLiteral("GetTableOfContentsAsIndentedString"), [this](CallContext& call) {
+    Handle(QStringLiteral("GetTableOfContentsAsIndentedString"), [this](RemoteCall& call) {
         call.SetResult(Value::WideString(
             GetTableOfContentsAsIndentedString(call.String(QStringLiteral("aProjectPath")))));
     });
     Handle(QStringLiteral("ListProjects"),
-           [this](CallContext& call) { call.SetResult(ListProjects()); });
+           [this](RemoteCall& call) { call.SetResult(ListProjects()); });
 }
 
 QString TFxnSvrRemotingProjects::GetTableOfContentsAsIndentedString(const QString& aProjectPath) {

@@ -3,7 +3,7 @@
 
 #include <QDir>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 using namespace fxn;
 

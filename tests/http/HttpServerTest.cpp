@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "core/Fxn.Cli.Services.HttpServer.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Files.h"
 #include "platform/container/Container.h"
 
 using namespace fxn;

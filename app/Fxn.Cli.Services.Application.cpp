@@ -1,5 +1,5 @@
 // The whole run of the program.
-#include "core/Fxn.Cli.Services.Application.h"
+#include "app/Fxn.Cli.Services.Application.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,8 +26,8 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.Strings.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Settings.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "shell/m_Cli_General.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
