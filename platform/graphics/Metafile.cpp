@@ -294,10 +294,10 @@ public:
     }
 
     void save() {
+        if (saved_.size() >= 1024) return;  // deeper nesting is ignored
         painter_.save();
         saved_.push_back({windowOrg_, windowExt_, viewportOrg_, viewportExt_, font_, textColor_,
                           bkColor_, bkOpaque_, textAlign_});
-        if (saved_.size() > 1024) saved_.erase(saved_.begin());
     }
     void restore() {
         if (saved_.empty()) return;
@@ -308,6 +308,11 @@ public:
         viewportExt_ = s.viewportExt, font_ = s.font, textColor_ = s.textColor,
         bkColor_ = s.bkColor, bkOpaque_ = s.bkOpaque, textAlign_ = s.textAlign;
         updateTransform();
+    }
+
+    // Every state a metafile saved and did not restore is dropped at the end.
+    ~Player() {
+        while (!saved_.empty()) restore();
     }
 
     QColor textColor_ = Qt::black;

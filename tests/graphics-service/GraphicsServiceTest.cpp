@@ -323,6 +323,16 @@ TEST(GraphicsMetafiles, FixturesRenderWhereTheRecordsSayAndDamageGivesFalse) {
     EXPECT_TRUE(graphics::PlayMetafile(shortRecord, sp, QRectF(0, 0, 8, 8)));
     sp.end();
 
+    // Bounds that span more than an int: no size, nothing rendered.
+    QByteArray wide = emfFixture();
+    const auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) wide[at + i] = char(v >> (8 * i));
+    };
+    put32(8, 0x80000000u);   // left
+    put32(16, 0x7FFFFFFFu);  // right
+    EXPECT_FALSE(graphics::PixelSize(wide).isValid());
+    EXPECT_TRUE(graphics::RenderMetafile(wide).isNull());
+
     // Any painter: drawn scaled into a larger target.
     QImage big(200, 200, QImage::Format_ARGB32);
     big.fill(Qt::white);
