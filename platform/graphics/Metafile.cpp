@@ -160,7 +160,8 @@ public:
     static QFont makeFont(int height, int weight, bool italic, bool underline, bool strike,
                           const QString& face) {
         QFont f(face.isEmpty() || face == u"Tahoma" ? QStringLiteral("DejaVu Sans") : face);
-        f.setPixelSize(qBound(1, std::abs(height ? height : 12), 2000));
+        f.setPixelSize(
+            int(qBound(qint64(1), std::abs(qint64(height ? height : 12)), qint64(2000))));
         f.setWeight(weight >= 600 ? QFont::Bold : QFont::Normal);
         f.setItalic(italic);
         f.setUnderline(underline);
@@ -381,7 +382,8 @@ QString utf16At(Reader& r, qint64 at, qint64 chars) {
 }
 
 bool playEmf(Reader& r, QPainter& painter, const QRectF& target) {
-    const QRectF frame(QPointF(r.i32(8), r.i32(12)), QPointF(r.i32(16) + 1, r.i32(20) + 1));
+    const QRectF frame(QPointF(r.i32(8), r.i32(12)),
+                       QPointF(double(r.i32(16)) + 1, double(r.i32(20)) + 1));
     if (!r.ok || frame.width() <= 0 || frame.height() <= 0) return false;
     Player pl(painter, target, frame);
     qint64 at = 0;
