@@ -7,11 +7,15 @@
 #include "core/Fxn.Cli.Options.Script.h"
 #include "app/Fxn.Cli.Services.Application.h"
 #include "core/Fxn.Cli.Services.CommandLine.h"
+#include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Graphics.h"
+#include "core/Fxn.Cli.Services.HttpServer.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Cli.Services.SyntaxHighlighter.h"
 #include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
@@ -19,6 +23,8 @@
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/Fxn.Services.FileLocking.h"
 #include "core/base/Fxn.Services.Files.h"
+#include "core/Fxn.Services.IPC.Pipes.Client.h"
+#include "core/Fxn.Services.IPC.Pipes.Server.h"
 #include "core/base/Fxn.Services.ResourceLocking.h"
 #include "core/base/Fxn.Services.Settings.h"
 #include "core/base/Fxn.Services.Xml.h"
@@ -59,18 +65,24 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Services.DebugLogging", services_debuglogging::RegisterTypes},
     {"Fxn.Services.FileLocking", services_filelocking::RegisterTypes},
     {"Fxn.Services.Files", services_files::RegisterTypes},
+    {"Fxn.Services.IPC.Pipes.Client", services_ipc_pipes_client::RegisterTypes},
+    {"Fxn.Services.IPC.Pipes.Server", services_ipc_pipes_server::RegisterTypes},
     {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
     {"Fxn.Services.Xml", services_xml::RegisterTypes},
     {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
     {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
+    {"Fxn.Cli.Services.Components.SynEdit", services_components_synedit::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
+    {"Fxn.Cli.Services.Graphics", services_graphics::RegisterTypes},
+    {"Fxn.Cli.Services.HttpServer", services_httpserver::RegisterTypes},
     {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
     {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
     {"Fxn.Cli.Services.Scripter.DWS", RegisterTypes_ScripterDws},
     {"Fxn.Cli.Services.Scripter.DWS.Registration", RegisterTypes_ScripterDwsRegistration},
     {"Fxn.Cli.Services.Strings", services_strings::RegisterTypes},
+    {"Fxn.Cli.Services.SyntaxHighlighter", services_syntaxhighlighter::RegisterTypes},
     {"Fxn.Cli.Services.Templates.HTML.Tags", services_templates_html_tags::RegisterTypes},
     {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},

@@ -1,12 +1,15 @@
 // Small text rules shared by windows and generators.
 #include "core/Fxn.Cli.Services.Strings.h"
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "core/Fxn.Cli.Regex.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Exception.h"
 #include "core/base/u_Fxn_Utils.h"
 
@@ -258,8 +261,10 @@ void TFxnCliServiceStrings::InitStringSystem() {
     FStringObjects = std::make_unique<std::vector<std::unique_ptr<TFxnStrObj>>>();
     ProgramVersionText = QStringLiteral(FXN_PROGRAM_VERSION);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (QScreen* screen = QGuiApplication::primaryScreen())
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
             ScreenPointScale = screen->logicalDotsPerInch() / 72.0;
+            SetScreenPixelsPerInch(int(std::lround(screen->logicalDotsPerInch())));
+        }
     UpdateCheckAddress =
         QString(UpdateCheckAddressFormat)
             .replace(QLatin1String("version=%s"), QStringLiteral("version=") + ProgramVersionText)

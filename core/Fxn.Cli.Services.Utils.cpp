@@ -289,15 +289,17 @@ TColor TFxnCliServiceUtils::HexToTColor(const QString& sColor) {
     return parts[0] + parts[1] * 256 + parts[2] * 65536;
 }
 
-QString TFxnCliServiceUtils::TColorToHex(TColor Color) {
-    std::uint32_t rgb;  // 0xBBGGRR
+std::uint32_t ColorToRGB(TColor Color) {
     if (Color < 0) {
         const std::uint32_t index = static_cast<std::uint32_t>(Color) & 0xFF;
         const std::uint32_t rrggbb = index < std::size(kSystemColours) ? kSystemColours[index] : 0;
-        rgb = ((rrggbb >> 16) & 0xFF) | (rrggbb & 0xFF00) | ((rrggbb & 0xFF) << 16);
-    } else {
-        rgb = static_cast<std::uint32_t>(Color) & 0xFFFFFF;
+        return ((rrggbb >> 16) & 0xFF) | (rrggbb & 0xFF00) | ((rrggbb & 0xFF) << 16);
     }
+    return static_cast<std::uint32_t>(Color) & 0xFFFFFF;
+}
+
+QString TFxnCliServiceUtils::TColorToHex(TColor Color) {
+    const std::uint32_t rgb = ColorToRGB(Color);  // 0xBBGGRR
     QString out;
     for (int shift : {0, 8, 16}) {
         const unsigned b = (rgb >> shift) & 0xFF;

@@ -20,6 +20,8 @@ namespace fxn {
 
 // A colour: red in the lowest byte, then green, then blue; negative values are system colours.
 using TColor = std::int32_t;
+// The colour as 0x00BBGGRR, a system colour (negative) resolved from the program's fixed table.
+std::uint32_t ColorToRGB(TColor Color);
 
 // Answers true while a running build asks for the Central European pre-mapping of HTMLEncode
 // (its generation context forces the output encoding and the project charset is 238). The

@@ -1,6 +1,9 @@
 // Shared routines of both deliverables.
 #include "core/base/u_Fxn_Utils.h"
 
+#include <atomic>
+#include <cmath>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -292,6 +295,39 @@ QString GetDocumentsDirectory() {
 
 QString GetSystemDirectoryPath() {
     return QStringLiteral("/usr/bin/");
+}
+
+QString GetSpecialFolderPath(int aFolderId) {
+    // The shell folder ids with a counterpart here; every other id has none.
+    static const std::pair<int, QStandardPaths::StandardLocation> kFolders[] = {
+        {0, QStandardPaths::DesktopLocation},      {13, QStandardPaths::MusicLocation},
+        {14, QStandardPaths::MoviesLocation},      {16, QStandardPaths::DesktopLocation},
+        {20, QStandardPaths::FontsLocation},       {26, QStandardPaths::GenericConfigLocation},
+        {28, QStandardPaths::GenericDataLocation}, {32, QStandardPaths::GenericCacheLocation},
+        {39, QStandardPaths::PicturesLocation},    {40, QStandardPaths::HomeLocation},
+    };
+    if (aFolderId == 5) return GetDocumentsDirectory();
+    for (const auto& [id, location] : kFolders) {
+        if (id != aFolderId) continue;
+        QString dir = QStandardPaths::writableLocation(location);
+        if (dir.isEmpty()) return {};
+        if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+        return dir;
+    }
+    return {};
+}
+
+namespace {
+std::atomic<int> gScreenPixelsPerInch{96};
+}
+
+void SetScreenPixelsPerInch(int aPixelsPerInch) {
+    gScreenPixelsPerInch = aPixelsPerInch > 0 ? aPixelsPerInch : 96;
+}
+
+int ScaleForDpi(int aValue, int aPixelsPerInch) {
+    const int ppi = aPixelsPerInch < 1 ? gScreenPixelsPerInch.load() : aPixelsPerInch;
+    return static_cast<int>(std::lround(static_cast<double>(aValue) * ppi / 96.0));
 }
 
 QString GetFileVersionString(const QString& aFileName, const QString& aFormat) {

@@ -95,6 +95,17 @@ bool IsFileInUse(const QString& aFileName);
 QString GetDocumentsDirectory();
 // The folder of outside programs ("/usr/bin/").
 QString GetSystemDirectoryPath();
+// The folder a shell folder id names (the Windows ids callers pass: 0 desktop, 5 documents,
+// 13 music, 14 videos, 16 desktop folder, 20 fonts, 26 and 28 application data, 32 cache,
+// 39 pictures, 40 home), its Linux counterpart with a trailing "/"; empty for an id without one.
+QString GetSpecialFolderPath(int aFolderId);
+
+// The value times the pixels per inch divided by 96, rounded to nearest; pixels per inch below 1
+// mean the screen's (SetScreenPixelsPerInch; 96 until the program sets it).
+int ScaleForDpi(int aValue, int aPixelsPerInch);
+// The primary screen's pixels per inch, set once by the program at start (the server library has
+// no screen and keeps 96).
+void SetScreenPixelsPerInch(int aPixelsPerInch);
 // The version of a file as major, minor, release and build put through aFormat ("%d.%d.%d.%d"):
 // the program's own version for an empty or blank name; other files carry no version here, so "".
 QString GetFileVersionString(const QString& aFileName, const QString& aFormat);

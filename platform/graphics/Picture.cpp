@@ -1,6 +1,8 @@
 // Picture formats: recognition, header sizes, decoding and encoding.
 #include "platform/graphics/Picture.h"
 
+#include <climits>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -304,8 +306,13 @@ QSize PixelSize(const QByteArray& d) {
             }
             return {};
         case PictureFormat::Emf:
-            if (n >= 24)
-                return QSize(sle32(p + 16) - sle32(p + 8) + 1, sle32(p + 20) - sle32(p + 12) + 1);
+            if (n >= 24) {
+                // Bounds from untrusted bytes: computed wide, refused when out of range.
+                const qint64 w = qint64(sle32(p + 16)) - sle32(p + 8) + 1;
+                const qint64 h = qint64(sle32(p + 20)) - sle32(p + 12) + 1;
+                if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX) return {};
+                return QSize(int(w), int(h));
+            }
             return {};
         default: {
             QBuffer buffer;

@@ -1,0 +1,180 @@
+// The library-item transfer between running instances.
+#include "core/Fxn.Cli.Services.Clipboard.h"
+
+#include "core/base/u_Fxn_Utils.h"
+#include "platform/ipc/Pipes.h"
+
+namespace fxn {
+
+namespace {
+
+const QString kCmd = QStringLiteral("!FXN-CMD!");
+const QString kNew = QStringLiteral("!FXN-CMD!NEWLIBITEM");
+const QString kCaption = QStringLiteral("!FXN-CMD!SETLIBITEM_CAPTION");
+const QString kExtension = QStringLiteral("!FXN-CMD!SETLIBITEM_EXTENSION");
+const QString kUrlLink = QStringLiteral("!FXN-CMD!SETLIBITEM_URLLINK");
+const QString kUrlFile = QStringLiteral("!FXN-CMD!SETLIBITEM_URLFILE");
+const QString kKind = QStringLiteral("!FXN-CMD!SETLIBITEM_KIND");
+const QString kSource = QStringLiteral("!FXN-CMD!SETLIBITEM_SOURCE");
+const QString kContentStart = QStringLiteral("!FXN-CMD!SETLIBITEM_CONTENT_START");
+const QString kContentEnd = QStringLiteral("!FXN-CMD!SETLIBITEM_CONTENT_END");
+const QString kDone = QStringLiteral("!FXN-CMD!DONE");
+
+// A field of a command line stays on its line.
+QString oneLine(QString s) {
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(u'\r', u' ');
+    s.replace(u'\n', u' ');
+    return s;
+}
+
+QByteArray line(const QString& command, const QStringList& fields) {
+    QStringList parts{command};
+    for (const QString& f : fields) parts << oneLine(f);
+    // The command itself holds no "|" or quote, so only fields get quoted.
+    return DelimitedTextJoin(parts, u'|').toUtf8() + "\r\n";
+}
+
+int numberOr1(const QString& s) {
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : 1;
+}
+
+}  // namespace
+
+QByteArray FxnPipeAnnouncement(const QString& aPipeName) {
+    return QByteArrayLiteral("pipe://") + aPipeName.toLatin1();
+}
+
+QString FxnPipeNameFromAnnouncement(const QByteArray& anAnnouncement) {
+    if (!anAnnouncement.startsWith("pipe://")) return {};
+    const QByteArray name = anAnnouncement.mid(7);
+    for (char c : name)
+        if (uchar(c) < 0x20 || uchar(c) > 0x7E) return {};
+    const QString text = QString::fromLatin1(name);
+    return ipc::IsValidPipeName(text) ? text : QString();
+}
+
+QByteArray FxnLibItemTransferBytes(const TFxnClipbdLibItem& anItem) {
+    const QString& id = anItem.Id;
+    QByteArray out;
+    out += line(kNew, {id});
+    out += line(kCaption, {id, anItem.Caption});
+    out += line(kExtension, {id, anItem.Extension});
+    out += line(kUrlLink, {id, anItem.UrlLink});
+    out += line(kUrlFile, {id, anItem.UrlFile});
+    out += line(kKind, {id, QString::number(anItem.Kind)});
+    out += line(kSource, {id, QString::number(anItem.Source)});
+    if (anItem.HasContent) {
+        // The byte count lets the receiver take the content whole, line ends and all.
+        out += (kContentStart + u'|' + oneLine(id) + u'|' + QString::number(anItem.Content.size()))
+                   .toUtf8() +
+               "\r\n";
+        out += anItem.Content;
+        out += "\r\n";
+        out += kContentEnd.toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+void TFxnClipbdLibItemReceiver::DataIn(const QByteArray& aBytes, bool aLineEnd) {
+    if (FInContent) {
+        if (FExpected >= 0) {
+            // Exactly the announced count; what follows in the piece is the empty line.
+            QByteArray piece = aBytes;
+            if (aLineEnd) piece += "\r\n";
+            const qint64 take = qMin<qint64>(FExpected - FReceived, piece.size());
+            // Content over the limit is counted through, never kept.
+            if (!FTooLarge) FWaitingForContent += piece.left(take);
+            FReceived += take;
+            if (FReceived >= FExpected) FInContent = false;
+            return;
+        }
+        // Without a count the raw bytes end at an empty line or a command.
+        if (aBytes.isEmpty() && aLineEnd) {
+            FInContent = false;
+            return;
+        }
+        if (!aBytes.startsWith(kCmd.toUtf8())) {
+            if (FWaitingForContent.size() + aBytes.size() + 2 > kMaxContent) FTooLarge = true;
+            if (!FTooLarge) {
+                FWaitingForContent += aBytes;
+                if (aLineEnd) FWaitingForContent += "\r\n";
+            }
+            return;
+        }
+        FInContent = false;
+    }
+    if (aBytes.isEmpty()) return;
+    command(QString::fromUtf8(aBytes));
+}
+
+void TFxnClipbdLibItemReceiver::command(const QString& aLine) {
+    if (aLine == kDone) {
+        FDone = true;
+        return;
+    }
+    const auto fields = [&] { return DelimitedTextSplit(aLine, u'|'); };
+    const auto mapped = [&](const QStringList& f) {
+        return f.size() >= 3 ? FCopyToPasteId.value(f[1].toLower()) : QString();
+    };
+    if (aLine.startsWith(kNew)) {
+        const QStringList f = fields();
+        if (f.size() < 2) return;
+        // A copied id announced again gets a new item: each transfer makes new items.
+        const QString id = FTarget.CreateItem();
+        if (!id.isEmpty()) FCopyToPasteId.insert(f[1].toLower(), id);
+        return;
+    }
+    const struct {
+        const QString& command;
+        void (IFxnClipbdLibItemTarget::*set)(const QString&, const QString&);
+    } texts[] = {{kCaption, &IFxnClipbdLibItemTarget::SetItemCaption},
+                 {kExtension, &IFxnClipbdLibItemTarget::SetItemExtension},
+                 {kUrlFile, &IFxnClipbdLibItemTarget::SetItemUrlFile},
+                 {kUrlLink, &IFxnClipbdLibItemTarget::SetItemUrlLink}};
+    for (const auto& t : texts) {
+        if (!aLine.startsWith(t.command)) continue;
+        const QStringList f = fields();
+        const QString id = mapped(f);
+        if (!id.isEmpty()) (FTarget.*t.set)(id, f[2]);
+        return;
+    }
+    if (aLine.startsWith(kKind) || aLine.startsWith(kSource)) {
+        const QStringList f = fields();
+        const QString id = mapped(f);
+        if (id.isEmpty()) return;
+        if (aLine.startsWith(kKind))
+            FTarget.SetItemKind(id, numberOr1(f[2]));
+        else
+            FTarget.SetItemSource(id, numberOr1(f[2]));
+        return;
+    }
+    if (aLine.startsWith(kContentStart)) {
+        // The id is the text between the first and the second "|"; the count follows.
+        const QStringList parts = aLine.split(u'|');
+        FWaitingForId = parts.value(1);
+        FWaitingForContent.clear();
+        FTooLarge = false;
+        bool ok = false;
+        const qint64 count = parts.value(2).trimmed().toLongLong(&ok);
+        FExpected = ok && count >= 0 ? count : -1;
+        FTooLarge = count > kMaxContent;
+        FReceived = 0;
+        FInContent = FExpected != 0;
+        return;
+    }
+    if (aLine.startsWith(kContentEnd)) {
+        const QString id = FCopyToPasteId.value(FWaitingForId.toLower());
+        if (!FWaitingForId.isEmpty() && !id.isEmpty() && !FTooLarge &&
+            (FExpected < 0 || FReceived == FExpected))
+            FTarget.SetItemContent(id, FWaitingForContent);
+        FWaitingForId.clear();
+        FWaitingForContent.clear();
+        FExpected = -1;
+        FTooLarge = false;
+    }
+}
+
+}  // namespace fxn
