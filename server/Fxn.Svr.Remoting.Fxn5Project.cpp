@@ -17,7 +17,9 @@
 #include "core/u_Fxn_Utils.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/FxnServer_Intf.h"
+#include "server/Fxn.Svr.ClientPaths.h"
 #include "server/Fxn.Svr.Errors.h"
+#include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Remoting.Server.h"
 #include "server/Fxn.Svr.Rules.Server.h"
 #include "server/Fxn.Svr.Services.Migrations.h"
@@ -155,6 +157,7 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
     : FSvcFileLocking(c.resolve<IFxnServiceFileLocking>()),
       FSvcFiles(c.resolve<IFxnServiceFiles>()),
       FSvcMigrations(c.resolve<IFxnSvrServiceMigrations>()),
+      FOptions(c.resolve<IFxnSvrOptionsGlobal>()),
       FSvcLockLibraryContent(c.resolve<IFxnServiceResourceLocking>()),
       FSvcLockTopicContent(c.resolve<IFxnServiceResourceLocking>()),
       FServer(c.resolve<TFxnSvrRemotingServer>()),
@@ -361,7 +364,21 @@ bool TFxnSvrRemotingFxn5Project::openInOtherSession(const QString& path) {
     return false;
 }
 
+bool TFxnSvrRemotingFxn5Project::overTcp() const {
+    return call_ && call_->channel().isTcp();
+}
+
+QString TFxnSvrRemotingFxn5Project::clientPath(const QString& path) {
+    if (!call_) return path.trimmed();
+    return ConfineClientPath(call_->channel(), FOptions.GetProjectsPath(), path);
+}
+
 void TFxnSvrRemotingFxn5Project::closeFor(const QString& projectName) {
+    // Another session still works on the file: its connection and lock stay.
+    if (!projectName.isEmpty() && openInOtherSession(projectName)) {
+        if (connectionName_ == projectName) releaseConnection();
+        return;
+    }
     if (connection_ && connectionName_ == projectName) {
         connection_->Close();
         releaseConnection();
@@ -383,7 +400,7 @@ void TFxnSvrRemotingFxn5Project::sessionDeleted(remoting::Session& s) {
     std::lock_guard lock(mutex_);
     try {
         QString project = SessionText(s, kSessionProjectName);
-        if (!project.isEmpty() && !openInOtherSession(project)) closeFor(project);
+        if (!project.isEmpty()) closeFor(project);
         for (auto it = lockSessions_.begin(); it != lockSessions_.end();) {
             if (it->second == s.id()) {
                 FSvcLockTopicContent.UnLockResource(it->first);
@@ -414,10 +431,11 @@ bool TFxnSvrRemotingFxn5Project::CloseProject() {
 
 QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
                                                 bool doApplyMigrations) {
-    const QString path = aProjectName.trimmed();
+    QString path = aProjectName.trimmed();
     bool lockTaken = false;
     bool projectSet = false;
     try {
+        path = clientPath(path);
         if (!QFileInfo::exists(path)) {
             LogError(QStringLiteral("Project file doesn't exist"));
             throw EFxnProjectFileDoesntExistException(
@@ -434,15 +452,14 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
         const QString lockedText = QStringLiteral(
             "This project is already opened by another software or instance of Folionix. Please "
             "close the project first.");
-        if (openInOtherSession(path)) {
-            LogError(QStringLiteral("Couldn't lock project file"));
-            throw EFxnProjectIsLockedException(lockedText);
+        // A file another session has open is already locked by this server: it is shared.
+        if (!openInOtherSession(path)) {
+            if (!FSvcFileLocking.Lock(path)) {
+                LogError(QStringLiteral("Couldn't lock project file"));
+                throw EFxnProjectIsLockedException(lockedText);
+            }
+            lockTaken = true;
         }
-        if (!FSvcFileLocking.Lock(path)) {
-            LogError(QStringLiteral("Couldn't lock project file"));
-            throw EFxnProjectIsLockedException(lockedText);
-        }
-        lockTaken = true;
         const qint32 kind = DetectProjectFileKind(path);
         if (kind == -1) {
             LogError(QStringLiteral("Project format is unknown. Version: \"%1\"").arg(kind));
@@ -505,7 +522,7 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
             if (projectSet) CloseProject();
             setSessionValue(kSessionProjectName, QString());
             setSessionValue(kSessionProjectID, QString());
-            if (lockTaken) FSvcFileLocking.Unlock(path);
+            if (lockTaken && !openInOtherSession(path)) FSvcFileLocking.Unlock(path);
         } catch (const std::exception& inner) {
             LogException(title("OpenProject", Q(aProjectName)), inner);
         }
@@ -519,7 +536,11 @@ QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
     bool lockTaken = false;
     try {
         if (path.isEmpty())
-            path = FSvcFiles.TempPath_GetSession(QString()) + NewItemId() + QStringLiteral(".fxn");
+            path = overTcp() ? CanonicalProjectsFolder(FOptions.GetProjectsPath()) +
+                                   QLatin1Char('/') + NewItemId() + QStringLiteral(".fxn")
+                             : FSvcFiles.TempPath_GetSession(QString()) + NewItemId() +
+                                   QStringLiteral(".fxn");
+        path = clientPath(path);
         if (QFileInfo::exists(path))
             throw fxn::Exception(QStringLiteral("The specified file already exists"));
         CloseProject();
@@ -555,9 +576,10 @@ QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
 }
 
 bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
-    const QString target = aNewProjectName.trimmed();
+    QString target = aNewProjectName.trimmed();
     bool targetLocked = false;
     try {
+        target = clientPath(target);
         const QString source = sessionValue(kSessionProjectName);
         if (source.isEmpty())
             throw fxn::Exception(QStringLiteral("There is no open project to copy"));
@@ -605,6 +627,10 @@ bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, boo
 bool TFxnSvrRemotingFxn5Project::MoveProject(const QString& aNewProjectName) {
     try {
         const QString source = sessionValue(kSessionProjectName);
+        clientPath(aNewProjectName);
+        if (!source.isEmpty() && openInOtherSession(source))
+            throw EFxnProjectIsLockedException(
+                QStringLiteral("The project is open in another session and can't be moved"));
         if (!CopyProject(aNewProjectName, true)) return false;
         // The moved project stays open; only the old file goes.
         if (!QFile::remove(source))
@@ -619,7 +645,14 @@ bool TFxnSvrRemotingFxn5Project::MoveProject(const QString& aNewProjectName) {
 
 bool TFxnSvrRemotingFxn5Project::DeleteProject(const QString& aProjectName) {
     try {
-        QString file = aProjectName.isEmpty() ? sessionValue(kSessionProjectName) : aProjectName;
+        QString file =
+            aProjectName.isEmpty() ? sessionValue(kSessionProjectName) : clientPath(aProjectName);
+        if (!file.isEmpty() && overTcp() && !file.endsWith(QLatin1String(".fxn")))
+            throw fxn::Exception(
+                QStringLiteral("Only project files (\".fxn\") can be deleted on this server"));
+        if (!file.isEmpty() && openInOtherSession(file))
+            throw EFxnProjectIsLockedException(
+                QStringLiteral("The project is open in another session and can't be deleted"));
         CloseProject();
         if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
             throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be deleted").arg(file));
@@ -633,10 +666,11 @@ bool TFxnSvrRemotingFxn5Project::DeleteProject(const QString& aProjectName) {
 
 bool TFxnSvrRemotingFxn5Project::BackupProject(const QString& aBackupLocation) {
     try {
+        const QString location = clientPath(aBackupLocation);
         IDAConnection* c = connection();
         if (!c) return false;
         execute(*c, QStringLiteral("VACUUM INTO :backuplocation"),
-                {{QStringLiteral("backuplocation"), aBackupLocation}});
+                {{QStringLiteral("backuplocation"), location}});
         return true;
     } catch (const std::exception& e) {
         LogException(title("BackupProject", Q(aBackupLocation)), e);
@@ -681,8 +715,9 @@ QString TFxnSvrRemotingFxn5Project::GetDbVersion() {
 Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
     try {
         QStringList lines;
-        QDir dir(aDirectory);
-        if (!aDirectory.isEmpty() && dir.exists()) {
+        const QString folder = clientPath(aDirectory);
+        QDir dir(folder);
+        if (!folder.isEmpty() && dir.exists()) {
             for (const QFileInfo& entry : dir.entryInfoList(
                      {QStringLiteral("*.fxn")},
                      QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
