@@ -33,6 +33,7 @@
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
+#include "core/Fxn.Services.Settings.h"
 #include "platform/container/Container.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -531,6 +532,7 @@ AFxnProjectInfo TmodDataConnection::ConnectToServer(const QString& aHost, const 
     FSocketErrorReported = false;
     try {
         FChannelTCP->Deactivate();
+        ApplyChannelSettings();
         FChannelTCP->Host = aHost;
         bool ok = false;
         const int port = aPort.trimmed().toInt(&ok);
@@ -552,6 +554,22 @@ AFxnProjectInfo TmodDataConnection::ConnectToServer(const QString& aHost, const 
         BindServicesToDLL();
         throw;
     }
+}
+
+void TmodDataConnection::ApplyChannelSettings() {
+    container::Container& c0 = container::ServiceLocator::global();
+    if (!c0.isRegistered<IFxnServiceSettings>()) return;
+    IFxnServiceSettings* settings = &c0.resolve<IFxnServiceSettings>();
+    const QString section = QStringLiteral("RemoteServer");
+    auto value = [&](const char* key, int fallback, int low, int high) {
+        const int v = settings->GetSettingValueAsInteger(section, QLatin1String(key), fallback);
+        return v < low || v > high ? fallback : v;
+    };
+    remoting::TFxnTcpClientChannel& c = *FChannelTCP;
+    c.ConnectTimeoutMs = value("ConnectTimeout", c.ConnectTimeoutMs, 100, 600000);
+    c.RequestTimeoutMs = value("RequestTimeout", c.RequestTimeoutMs, 100, 3600000);
+    c.MaxMessageBytes = static_cast<std::uint32_t>(
+        value("MaxMessageSize", static_cast<int>(c.MaxMessageBytes), 65536, 1 << 30));
 }
 
 void TmodDataConnection::DisconnectFromServer() {

@@ -142,7 +142,8 @@ public:
     void BindServicesToTCP();
     void BindServicesToDLL();
     bool ServicesOnTCP() const { return FServicesOnTCP; }
-    // The server-connection dialog's steps: deactivate the channel, set host and port (8095 when
+    // The server-connection dialog's steps: deactivate the channel, take its timeouts from the
+    // settings, set host and port (8095 when
     // aPort is not a number), bind the services to it, activate it, store the credentials, log
     // in and answer the server's project list. On any error the channel is deactivated, the
     // services go back to the in-process library, "An error occurred while connecting to the
@@ -243,6 +244,9 @@ private:
     void ChannelTCPLoginNeeded(const std::exception& anError, bool& aRetry);
     void ChannelTCPException(const std::exception& anError, bool& aRetry);
     void RefreshTable(TableEntry& aTable);
+    // The channel's timeouts and message limit from the settings (section "RemoteServer":
+    // ConnectTimeout and RequestTimeout in ms, MaxMessageSize in bytes).
+    void ApplyChannelSettings();
     TableEntry* Find(const QString& aTableName);
 
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
