@@ -28,6 +28,8 @@ function(fxn_add_library name)
   foreach(deliverable ${A_FOR})
     set_property(GLOBAL APPEND PROPERTY FXN_LIBS_${deliverable} ${name})
   endforeach()
+  # The layer check reads the links of every project library.
+  set_property(GLOBAL APPEND PROPERTY FXN_PROJECT_LIBS ${name})
 endfunction()
 
 # fxn_add_test(<name> [LIBS <libs>...] [LABELS <labels>...])

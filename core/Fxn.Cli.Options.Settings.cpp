@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "core/Fxn.Cli.Options.Global.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 namespace fxn {
 

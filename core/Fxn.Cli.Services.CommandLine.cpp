@@ -8,8 +8,8 @@
 #include "core/Fxn.Cli.Options.Script.h"
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.Strings.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Settings.h"
 
 namespace fxn {
 

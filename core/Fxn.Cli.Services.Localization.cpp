@@ -9,7 +9,7 @@
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Events.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/settings/RegistryStore.h"
 
 namespace fxn {

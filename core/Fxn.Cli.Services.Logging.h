@@ -9,7 +9,7 @@
 #include <QVariantList>
 
 #include "core/Fxn.Cli.Services.h"
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

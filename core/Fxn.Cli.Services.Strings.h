@@ -11,7 +11,7 @@
 
 #include "core/Fxn.Cli.TextMap.h"
 #include "core/Fxn.Cli.Services.h"
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "core/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.Files.h"
 #include "platform/container/Exception.h"
 
 namespace fxn {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/Fxn.Cli.Services.h"
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "core/Fxn.Cli.Services.h"
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 namespace fxn {
 

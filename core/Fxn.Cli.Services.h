@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 
 namespace fxn {
 

@@ -98,7 +98,10 @@ public:
     virtual int GetRecordCount() = 0;
 };
 
-// Accessors of one column, by its type.
+// Accessors of one column, by its type. Generated names: for each field f of FXN_FIELDS_<table>
+// (Fxn.Schemas.Fxn5.Fields.h) the interface I<table> declares Get<f>Value, Set<f>Value (not for
+// blobs), Get<f>IsNull and Set<f>IsNull, f spelled as in the list: GetidtopicsValue is field
+// idtopics. Grep the field name to find them.
 #define FXN_NULL_ACCESSORS(f)          \
     virtual bool Get##f##IsNull() = 0; \
     virtual void Set##f##IsNull(bool aValue) = 0;

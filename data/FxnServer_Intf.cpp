@@ -7,7 +7,7 @@ using remoting::Direction;
 using remoting::ExceptionDecl;
 using remoting::LibraryDecl;
 using remoting::OperationDecl;
-using remoting::ParamDecl;
+using remoting::OperationParamDecl;
 using remoting::ServiceDecl;
 using remoting::TypeRef;
 
@@ -50,13 +50,13 @@ TypeRef E(const char* n) {
     return TypeRef::Enum(QString::fromLatin1(n));
 }
 
-ParamDecl in(const char* name, TypeRef t) {
+OperationParamDecl in(const char* name, TypeRef t) {
     return {QString::fromLatin1(name), t, Direction::In};
 }
-ParamDecl out(const char* name, TypeRef t) {
+OperationParamDecl out(const char* name, TypeRef t) {
     return {QString::fromLatin1(name), t, Direction::Out};
 }
-OperationDecl op(const char* name, std::vector<ParamDecl> params,
+OperationDecl op(const char* name, std::vector<OperationParamDecl> params,
                  std::optional<TypeRef> result = std::nullopt) {
     return {QString::fromLatin1(name), std::move(params), result};
 }

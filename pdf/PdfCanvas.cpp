@@ -17,17 +17,17 @@ bool IsWinAnsi(char32_t c, uint8_t& b) {
 
 }  // namespace
 
-TPdfCanvas::TPdfCanvas(TPdfDocument* APdfDoc) : FDoc(APdfDoc) {
-    FFactor = FFactorX = FFactorY = 72.0 / APdfDoc->ScreenLogPixels();
+TPdfCanvas::TPdfCanvas(TPdfDocument* pdfDoc) : FDoc(pdfDoc) {
+    FFactor = FFactorX = FFactorY = 72.0 / pdfDoc->ScreenLogPixels();
 }
 
-void TPdfCanvas::SetPage(TPdfPage* APage) {
-    FPage = APage;
+void TPdfCanvas::SetPage(TPdfPage* page) {
+    FPage = page;
     FContents = nullptr;
     FPageFontList = nullptr;
-    if (APage) {
-        FContents = dynamic_cast<TPdfStream*>(APage->ValueByName("Contents"));
-        if (TPdfDictionary* res = APage->PdfDictionaryByName("Resources"))
+    if (page) {
+        FContents = dynamic_cast<TPdfStream*>(page->ValueByName("Contents"));
+        if (TPdfDictionary* res = page->PdfDictionaryByName("Resources"))
             FPageFontList = res->PdfDictionaryByName("Font");
     }
     FFactor = 72.0 / FDoc->ScreenLogPixels();
@@ -59,9 +59,9 @@ void TPdfCanvas::GRestore() {
 }
 
 void TPdfCanvas::ConcatToCTM(double a, double b, double c, double d, double e, double f,
-                             int Decimals) {
+                             int decimals) {
     FXN_W;
-    for (double v : {a, b, c, d, e, f}) w->AddWithSpace(v, Decimals);
+    for (double v : {a, b, c, d, e, f}) w->AddWithSpace(v, decimals);
     w->Add("cm\n");
 }
 
@@ -179,28 +179,28 @@ void TPdfCanvas::EoClip() {
 
 void TPdfCanvas::SetCharSpace(double charSpace) {
     FXN_W;
-    if (FPage->FCharSpace == charSpace) return;
+    if (FPage->CharSpace() == charSpace) return;
     FPage->SetCharSpace(charSpace);
     w->AddWithSpace(charSpace).Add("Tc\n");
 }
 
 void TPdfCanvas::SetWordSpace(double wordSpace) {
     FXN_W;
-    if (FPage->FWordSpace == wordSpace) return;
+    if (FPage->WordSpace() == wordSpace) return;
     FPage->SetWordSpace(wordSpace);
     w->AddWithSpace(wordSpace).Add("Tw\n");
 }
 
 void TPdfCanvas::SetHorizontalScaling(double hScaling) {
     FXN_W;
-    if (FPage->FHorizontalScaling == hScaling) return;
+    if (FPage->HorizontalScaling() == hScaling) return;
     FPage->SetHorizontalScaling(hScaling);
     w->Add(hScaling).Add(" Tz\n");
 }
 
 void TPdfCanvas::SetLeading(double leading) {
     FXN_W;
-    if (FPage->FLeading == leading) return;
+    if (FPage->Leading() == leading) return;
     FPage->SetLeading(leading);
     w->AddWithSpace(leading).Add("TL\n");
 }
@@ -245,44 +245,44 @@ void TPdfCanvas::ExecuteXObject(const QByteArray& xObject) {
     FXN_W;
     w->Add('/').Add(xObject).Add(" Do\n");
 }
-void TPdfCanvas::SetRGBFillColor(int32_t Value) {
+void TPdfCanvas::SetRGBFillColor(int32_t value) {
     FXN_W;
-    w->AddColorStr(Value).Add("rg\n");
+    w->AddColorStr(value).Add("rg\n");
 }
-void TPdfCanvas::SetRGBStrokeColor(int32_t Value) {
+void TPdfCanvas::SetRGBStrokeColor(int32_t value) {
     FXN_W;
-    w->AddColorStr(Value).Add("RG\n");
+    w->AddColorStr(value).Add("RG\n");
 }
 
-void TPdfCanvas::SetCMYKFillColor(int C, int M, int Y, int K) {
+void TPdfCanvas::SetCMYKFillColor(int c, int m, int y, int k) {
     FXN_W;
-    for (int v : {C, M, Y, K}) w->AddWithSpace(v / 100.0);
+    for (int v : {c, m, y, k}) w->AddWithSpace(v / 100.0);
     w->Add("k\n");
 }
 
-void TPdfCanvas::SetCMYKStrokeColor(int C, int M, int Y, int K) {
+void TPdfCanvas::SetCMYKStrokeColor(int c, int m, int y, int k) {
     FXN_W;
-    for (int v : {C, M, Y, K}) w->AddWithSpace(v / 100.0);
+    for (int v : {c, m, y, k}) w->AddWithSpace(v / 100.0);
     w->Add("K\n");
 }
 
 // ---- fonts
 
-void TPdfCanvas::SetPDFFont(TPdfFont* AFont, double ASize) {
-    if (!AFont || !FPage) return;
-    if (FPage->FFont == AFont && FPage->FFontSize == ASize) return;
-    if (FPageFontList && !FPageFontList->ValueByName(AFont->ShortCut()))
-        FPageFontList->AddItem(AFont->ShortCut(), AFont->Data());
-    if (FContents) SetFontAndSize(AFont->ShortCut(), ASize);
-    FPage->FFont = AFont;
-    FPage->SetFontSize(ASize);
+void TPdfCanvas::SetPDFFont(TPdfFont* font, double size) {
+    if (!font || !FPage) return;
+    if (FPage->Font() == font && FPage->FontSize() == size) return;
+    if (FPageFontList && !FPageFontList->ValueByName(font->ShortCut()))
+        FPageFontList->AddItem(font->ShortCut(), font->Data());
+    if (FContents) SetFontAndSize(font->ShortCut(), size);
+    FPage->SetFont(font);
+    FPage->SetFontSize(size);
 }
 
-TPdfFont* TPdfCanvas::SetFont(const QString& AName, double ASize, TPdfFontStyles AStyle,
-                              int ACharSet, int AForceTTF, bool AIsFixedWidth) {
+TPdfFont* TPdfCanvas::SetFont(const QString& name, double size, TPdfFontStyles style, int charSet,
+                              int forceTTF, bool isFixedWidth) {
     if (!FDoc) return nullptr;
-    const bool select = AForceTTF < 0;
-    int index = AForceTTF;
+    const bool select = forceTTF < 0;
+    int index = forceTTF;
     if (select) {
         if (FDoc->CharSet() == 0 && FDoc->StandardFontsReplace()) {
             static const char* const kFamilies[3][2] = {
@@ -292,38 +292,39 @@ TPdfFont* TPdfCanvas::SetFont(const QString& AName, double ASize, TPdfFontStyles
                 {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"},
                 {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}};
             for (int f = 0; f < 3; ++f) {
-                if (AName.compare(QLatin1String(kFamilies[f][0]), Qt::CaseInsensitive) != 0 &&
-                    AName.compare(QLatin1String(kFamilies[f][1]), Qt::CaseInsensitive) != 0)
+                if (name.compare(QLatin1String(kFamilies[f][0]), Qt::CaseInsensitive) != 0 &&
+                    name.compare(QLatin1String(kFamilies[f][1]), Qt::CaseInsensitive) != 0)
                     continue;
                 const int s =
-                    (AStyle & PdfStyle(pfsBold) ? 1 : 0) + (AStyle & PdfStyle(pfsItalic) ? 2 : 0);
-                const QByteArray name = kStandard[f][s];
+                    (style & PdfStyle(pfsBold) ? 1 : 0) + (style & PdfStyle(pfsItalic) ? 2 : 0);
+                const QByteArray standard = kStandard[f][s];
                 TPdfFont* found = nullptr;
                 for (auto& font : FDoc->Fonts())
-                    if (font->fTrueTypeFontsIndex == 0 && font->Name() == name) found = font.get();
+                    if (font->fTrueTypeFontsIndex == 0 && font->Name() == standard)
+                        found = font.get();
                 if (!found)
                     found = FDoc->AddFont(std::make_unique<TPdfFontType1>(
-                        FDoc->Xref(), name, TPdfFontType1::Metrics(name)));
-                SetPDFFont(found, ASize);
+                        FDoc->Xref(), standard, TPdfFontType1::Metrics(standard)));
+                SetPDFFont(found, size);
                 return found;
             }
         }
-        if (!FPreviousRasterFontName.isEmpty() && AName == FPreviousRasterFontName) {
+        if (!FPreviousRasterFontName.isEmpty() && name == FPreviousRasterFontName) {
             index = FPreviousRasterFontIndex;
         } else {
             // An installed font, or the font fontconfig offers as its metric-compatible twin.
-            const auto installed = [this](const QString& name) {
-                int k = FDoc->FindTrueTypeFontIndex(name);
+            const auto installed = [this](const QString& family) {
+                int k = FDoc->FindTrueTypeFontIndex(family);
                 if (k < 0) {
-                    const QString alias = TPdfFontCatalog::Instance().MetricAlias(name);
+                    const QString alias = TPdfFontCatalog::Instance().MetricAlias(family);
                     if (!alias.isEmpty()) k = FDoc->FindTrueTypeFontIndex(alias);
                 }
                 return k;
             };
-            index = installed(AName);
-            if (index < 0 && AIsFixedWidth) index = installed(QStringLiteral("Courier New"));
+            index = installed(name);
+            if (index < 0 && isFixedWidth) index = installed(QStringLiteral("Courier New"));
             if (index < 0) {
-                const QString upper = AName.toUpper();
+                const QString upper = name.toUpper();
                 if (upper.startsWith(QLatin1String("TIMES")))
                     index = installed(QStringLiteral("Times New Roman"));
                 else if (upper.startsWith(QLatin1String("HELVETICA")))
@@ -334,13 +335,13 @@ TPdfFont* TPdfCanvas::SetFont(const QString& AName, double ASize, TPdfFontStyles
             if (index < 0) index = FDoc->FontFallBackIndex();
             if (index < 0) index = installed(QStringLiteral("Arial"));
             if (index < 0) return nullptr;
-            FPreviousRasterFontName = AName;
+            FPreviousRasterFontName = name;
             FPreviousRasterFontIndex = index;
         }
     }
     if (index < 0 || index >= FDoc->TrueTypeFonts().size()) return nullptr;
-    const int charSet = ACharSet < 0 ? FDoc->CharSet() : ACharSet;
-    const TPdfFontStyles style = AStyle & 15;
+    if (charSet < 0) charSet = FDoc->CharSet();
+    style &= 15;
     TPdfFontTrueType* font = nullptr;
     for (auto& f : FDoc->Fonts()) {
         auto* tt = dynamic_cast<TPdfFontTrueType*>(f.get());
@@ -366,74 +367,73 @@ TPdfFont* TPdfCanvas::SetFont(const QString& AName, double ASize, TPdfFontStyles
             return nullptr;
         }
     }
-    if (select) SetPDFFont(font, ASize);
+    if (select) SetPDFFont(font, size);
     return font;
 }
 
-TPdfFont* TPdfCanvas::SetFont(const TPdfLogFont& ALogFont, double ASize) {
+TPdfFont* TPdfCanvas::SetFont(const TPdfLogFont& logFont, double size) {
     for (auto& f : FDoc->Fonts()) {
         auto* tt = dynamic_cast<TPdfFontTrueType*>(f.get());
         if (!tt || tt->Unicode()) continue;
         const TPdfLogFont& l = tt->LogFont();
-        if (l.Weight == ALogFont.Weight && l.Italic == ALogFont.Italic &&
-            l.Underline == ALogFont.Underline && l.StrikeOut == ALogFont.StrikeOut &&
-            l.CharSet == ALogFont.CharSet && l.FaceName == ALogFont.FaceName) {
-            SetPDFFont(tt, ASize);
+        if (l.Weight == logFont.Weight && l.Italic == logFont.Italic &&
+            l.Underline == logFont.Underline && l.StrikeOut == logFont.StrikeOut &&
+            l.CharSet == logFont.CharSet && l.FaceName == logFont.FaceName) {
+            SetPDFFont(tt, size);
             return tt;
         }
     }
     TPdfFontStyles style = 0;
-    if (ALogFont.Weight > 599) style |= PdfStyle(pfsBold);
-    if (ALogFont.Italic) style |= PdfStyle(pfsItalic);
-    if (ALogFont.Underline) style |= PdfStyle(pfsUnderline);
-    if (ALogFont.StrikeOut) style |= PdfStyle(pfsStrikeOut);
-    return SetFont(ALogFont.FaceName, ASize, style, ALogFont.CharSet, -1,
-                   (ALogFont.PitchAndFamily & 3) == 1);
+    if (logFont.Weight > 599) style |= PdfStyle(pfsBold);
+    if (logFont.Italic) style |= PdfStyle(pfsItalic);
+    if (logFont.Underline) style |= PdfStyle(pfsUnderline);
+    if (logFont.StrikeOut) style |= PdfStyle(pfsStrikeOut);
+    return SetFont(logFont.FaceName, size, style, logFont.CharSet, -1,
+                   (logFont.PitchAndFamily & 3) == 1);
 }
 
 // ---- text
 
-void TPdfCanvas::TextOut(double X, double Y, const QByteArray& Text) {
+void TPdfCanvas::TextOut(double x, double y, const QByteArray& text) {
     BeginText();
-    MoveTextPoint(X, Y);
-    ShowText(Text, false);
+    MoveTextPoint(x, y);
+    ShowText(text, false);
     EndText();
 }
 
-void TPdfCanvas::TextOutW(double X, double Y, const QString& Text) {
+void TPdfCanvas::TextOutW(double x, double y, const QString& text) {
     BeginText();
-    MoveTextPoint(X, Y);
-    ShowText(Text, false);
+    MoveTextPoint(x, y);
+    ShowText(text, false);
     EndText();
 }
 
-void TPdfCanvas::ShowText(const QByteArray& text, bool NextLine) {
+void TPdfCanvas::ShowText(const QByteArray& text, bool nextLine) {
     TPdfWrite* w = W();
     if (!w || text.isEmpty()) return;
     bool winAnsi = FDoc->CharSet() == 0;
     if (!winAnsi)
         winAnsi = std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) <= 126; });
-    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->FFont);
+    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->Font());
     if (winAnsi) {
-        if (tt && tt->Unicode()) SetPDFFont(tt->WinAnsiFont(), FPage->FFontSize);
-        w->Add('(').AddEscapeText(text, FPage->FFont).Add(')');
+        if (tt && tt->Unicode()) SetPDFFont(tt->WinAnsiFont(), FPage->FontSize());
+        w->Add('(').AddEscapeText(text, FPage->Font()).Add(')');
     } else if (tt) {
-        ShowText(PdfFromCodePage(text, FDoc->CodePage()), NextLine);
+        ShowText(PdfFromCodePage(text, FDoc->CodePage()), nextLine);
         return;
     } else {
         w->Add('<').AddHex(text).Add('>');
     }
-    w->Add(NextLine ? " '\n" : " Tj\n");
+    w->Add(nextLine ? " '\n" : " Tj\n");
 }
 
-void TPdfCanvas::ShowText(const QString& text, bool NextLine) {
+void TPdfCanvas::ShowText(const QString& text, bool nextLine) {
     if (!W() || text.isEmpty()) return;
-    bool nextLine = NextLine;
     ShowUnicode(text, nextLine);
 }
 
 void TPdfCanvas::ShowUnicode(const QString& text, bool& nextLine) {
-    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->FFont);
+    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->Font());
     if (FDoc->UseUniscribe() && tt && ShowUnicodeComplex(text, nextLine)) return;
     const QList<uint> ucs = text.toUcs4();
     std::u32string chars;
@@ -454,13 +454,13 @@ void TPdfCanvas::CloseGlyphRun(bool& nextLine) {
 
 void TPdfCanvas::ShowUnicodeCharacters(const std::u32string& text, bool& nextLine) {
     TPdfWrite* w = W();
-    const double size = FPage->FFontSize;
-    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->FFont);
+    const double size = FPage->FontSize();
+    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->Font());
     uint8_t b;
     if (!tt) {
         QByteArray bytes;
         for (char32_t c : text) bytes.append(IsWinAnsi(c, b) ? char(b) : '?');
-        w->Add('(').AddEscapeText(bytes, FPage->FFont).Add(')').Add(nextLine ? " '\n" : " Tj\n");
+        w->Add('(').AddEscapeText(bytes, FPage->Font()).Add(')').Add(nextLine ? " '\n" : " Tj\n");
         nextLine = false;
         return;
     }
@@ -491,7 +491,7 @@ void TPdfCanvas::ShowUnicodeCharacters(const std::u32string& text, bool& nextLin
         }
         const bool fallbackRun = t != main;
         TPdfFontTrueType* unicode = t->EnsureUnicodeFont();
-        if (FPage->FFont != unicode || FPage->FFontSize != size) {
+        if (FPage->Font() != unicode || FPage->FontSize() != size) {
             CloseGlyphRun(nextLine);
             SetPDFFont(unicode, size);
         }
@@ -518,7 +518,7 @@ void TPdfCanvas::ShowUnicodeCharacters(const std::u32string& text, bool& nextLin
 }
 
 bool TPdfCanvas::ShowUnicodeComplex(const QString& text, bool& nextLine) {
-    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->FFont);
+    auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->Font());
     TPdfSystemFont* sys = tt ? tt->System() : nullptr;
     if (!sys) return false;
     std::vector<PdfShapedRun> runs;
@@ -529,7 +529,7 @@ bool TPdfCanvas::ShowUnicodeComplex(const QString& text, bool& nextLine) {
         nextLine = false;
     }
     TPdfFontTrueType* main = tt->WinAnsiFont();
-    const double size = FPage->FFontSize;
+    const double size = FPage->FontSize();
     for (const PdfShapedRun& run : runs) {
         if (!run.shaped) {
             SetPDFFont(main, size);
@@ -547,10 +547,10 @@ bool TPdfCanvas::ShowUnicodeComplex(const QString& text, bool& nextLine) {
 void TPdfCanvas::AddGlyphs(const uint16_t* glyphs, int count, const bool* zeroWidth,
                            const QStringList* texts) {
     TPdfWrite* w = W();
-    auto* tt = w ? dynamic_cast<TPdfFontTrueType*>(FPage->FFont) : nullptr;
+    auto* tt = w ? dynamic_cast<TPdfFontTrueType*>(FPage->Font()) : nullptr;
     if (!tt) return;
     TPdfFontTrueType* main = tt->WinAnsiFont();
-    SetPDFFont(main->EnsureUnicodeFont(), FPage->FFontSize);
+    SetPDFFont(main->EnsureUnicodeFont(), FPage->FontSize());
     bool open = false;
     for (int k = 0; k < count; ++k) {
         if (zeroWidth && zeroWidth[k]) continue;
@@ -575,126 +575,127 @@ void TPdfCanvas::AddGlyphs(const uint16_t* glyphs, int count, const bool* zeroWi
     if (open) w->Add("> Tj\n");
 }
 
-void TPdfCanvas::ShowGlyph(const uint16_t* PGlyph, int Count) {
-    AddGlyphs(PGlyph, Count);
+void TPdfCanvas::ShowGlyph(const uint16_t* glyphs, int count) {
+    AddGlyphs(glyphs, count);
 }
 
 double TPdfCanvas::CharWidth(uint8_t c, bool last) const {
     const QByteArray one(1, char(c));
-    double width = FPage->FFont->GetAnsiCharWidth(one, 1) * FPage->FFontSize / 1000.0;
-    const double h = FPage->FHorizontalScaling;
+    double width = FPage->Font()->GetAnsiCharWidth(one, 1) * FPage->FontSize() / 1000.0;
+    const double h = FPage->HorizontalScaling();
     if (h != 0 && h != 100) width = width * h / 100.0;
-    width = width > 0 ? width + FPage->FCharSpace : 0;
-    if (c == ' ' && !last && FPage->FWordSpace > 0) width += FPage->FWordSpace;
+    width = width > 0 ? width + FPage->CharSpace() : 0;
+    if (c == ' ' && !last && FPage->WordSpace() > 0) width += FPage->WordSpace();
     return width;
 }
 
-double TPdfCanvas::TextWidth(const QByteArray& Text) {
-    if (!FPage || !FPage->FFont || Text.isEmpty()) return 0;
+double TPdfCanvas::TextWidth(const QByteArray& text) {
+    if (!FPage || !FPage->Font() || text.isEmpty()) return 0;
     double sum = 0;
-    for (qsizetype k = 0; k < Text.size(); ++k)
-        sum += CharWidth(uint8_t(Text[k]), k == Text.size() - 1);
-    return sum - FPage->FCharSpace;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        sum += CharWidth(uint8_t(text[k]), k == text.size() - 1);
+    return sum - FPage->CharSpace();
 }
 
-int TPdfCanvas::MeasureText(const QByteArray& Text, double Width) {
-    if (!FPage || !FPage->FFont) return 0;
+int TPdfCanvas::MeasureText(const QByteArray& text, double width) {
+    if (!FPage || !FPage->Font()) return 0;
     double sum = 0;
     int count = 0;
-    for (qsizetype k = 0; k < Text.size(); ++k) {
-        sum += CharWidth(uint8_t(Text[k]), k == Text.size() - 1);
-        if (sum > Width) break;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        sum += CharWidth(uint8_t(text[k]), k == text.size() - 1);
+        if (sum > width) break;
         ++count;
     }
     return count;
 }
 
-double TPdfCanvas::UnicodeTextWidth(const QString& Text) {
-    if (!FPage || !FPage->FFont) return 0;
+double TPdfCanvas::UnicodeTextWidth(const QString& text) {
+    if (!FPage || !FPage->Font()) return 0;
     double sum = 0;
-    if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->FFont)) {
+    if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->Font())) {
         TPdfFontTrueType* fallback = nullptr;
-        for (char32_t c : Text.toUcs4()) {
+        for (char32_t c : text.toUcs4()) {
             int width = tt->GetWideCharWidth(c);
             if (width == 0 && FDoc->UseFontFallBack() && FDoc->FontFallBackIndex() >= 0) {
                 if (!fallback)
                     fallback = dynamic_cast<TPdfFontTrueType*>(SetFont(
-                        QString(), FPage->FFontSize, tt->Style(), -1, FDoc->FontFallBackIndex()));
+                        QString(), FPage->FontSize(), tt->Style(), -1, FDoc->FontFallBackIndex()));
                 if (fallback) width = fallback->GetWideCharWidth(c);
             }
             sum += width ? width : 600;
         }
     } else {
-        const QByteArray bytes = PdfToCodePage(Text, FDoc->CodePage());
+        const QByteArray bytes = PdfToCodePage(text, FDoc->CodePage());
         for (qsizetype k = 0; k < bytes.size(); ++k)
-            sum += FPage->FFont->GetAnsiCharWidth(bytes, int(k) + 1);
+            sum += FPage->Font()->GetAnsiCharWidth(bytes, int(k) + 1);
     }
-    return sum * FPage->FFontSize / 1000.0;
+    return sum * FPage->FontSize() / 1000.0;
 }
 
-QByteArray TPdfCanvas::GetNextWord(const QByteArray& S, int& Index) {
-    const int start = Index;
-    const int n = int(S.size());
-    while (Index < n) {
-        const char c = S[Index++];
+QByteArray TPdfCanvas::GetNextWord(const QByteArray& s, int& index) {
+    const int start = index;
+    const int n = int(s.size());
+    while (index < n) {
+        const char c = s[index++];
         if (c == ' ') break;
-        if (c == '\n' && Index >= 2 && S[Index - 2] == '\r') break;
+        if (c == '\n' && index >= 2 && s[index - 2] == '\r') break;
     }
-    return S.mid(start, Index - start);
+    return s.mid(start, index - start);
 }
 
-void TPdfCanvas::TextRect(const TPdfRect& ARect, const QByteArray& Text, TPdfAlignment Alignment,
-                          bool Clipping) {
-    const double w = TextWidth(Text);
+void TPdfCanvas::TextRect(const TPdfRect& rect, const QByteArray& text, TPdfAlignment alignment,
+                          bool clipping) {
+    const double w = TextWidth(text);
     double offset = 0;
-    if (Alignment == paRightJustify)
-        offset = std::round(ARect.Right - ARect.Left - w);
-    else if (Alignment == paCenter)
-        offset = std::round((ARect.Right - ARect.Left - w) / 2);
-    if (Clipping) {
+    if (alignment == paRightJustify)
+        offset = std::round(rect.Right - rect.Left - w);
+    else if (alignment == paCenter)
+        offset = std::round((rect.Right - rect.Left - w) / 2);
+    if (clipping) {
         GSave();
-        MoveTo(ARect.Left, ARect.Top);
-        LineTo(ARect.Left, ARect.Bottom);
-        LineTo(ARect.Right, ARect.Bottom);
-        LineTo(ARect.Right, ARect.Top);
+        MoveTo(rect.Left, rect.Top);
+        LineTo(rect.Left, rect.Bottom);
+        LineTo(rect.Right, rect.Bottom);
+        LineTo(rect.Right, rect.Top);
         Closepath();
         Clip();
         NewPath();
     }
     BeginText();
-    MoveTextPoint(ARect.Left + offset, ARect.Top - 0.85 * FPage->FFontSize);
-    ShowText(Text, false);
+    MoveTextPoint(rect.Left + offset, rect.Top - 0.85 * FPage->FontSize());
+    ShowText(text, false);
     EndText();
-    if (Clipping) GRestore();
+    if (clipping) GRestore();
 }
 
-void TPdfCanvas::MultilineTextRect(TPdfRect ARect, const QByteArray& Text, bool WordWrap) {
-    if (!W() || !FPage->FFont) return;
-    const double size = FPage->FFontSize;
+void TPdfCanvas::MultilineTextRect(TPdfRect rect, const QByteArray& text, bool wordWrap) {
+    if (!W() || !FPage->Font()) return;
+    const double size = FPage->FontSize();
     BeginText();
-    MoveTextPoint(ARect.Left, ARect.Top - 0.85 * size);
+    MoveTextPoint(rect.Left, rect.Top - 0.85 * size);
     QByteArray line;
-    double x = ARect.Left;
+    double x = rect.Left;
     bool first = true, previousEndedLine = false;
     int index = 0;
     const auto showLine = [&] {
-        ShowText(line.left(MeasureText(line, ARect.Right - ARect.Left)), false);
+        ShowText(line.left(MeasureText(line, rect.Right - rect.Left)), false);
     };
-    while (index < Text.size()) {
-        QByteArray word = GetNextWord(Text, index);
+    while (index < text.size()) {
+        QByteArray word = GetNextWord(text, index);
         const bool endsLine = word.endsWith("\r\n");
         if (endsLine) word.chop(2);
         const double width =
-            TextWidth(word) + (word.endsWith(' ') && FPage->FWordSpace > 0 ? FPage->FWordSpace : 0);
-        if (!first && (previousEndedLine || (WordWrap && x + width > ARect.Right))) {
+            TextWidth(word) +
+            (word.endsWith(' ') && FPage->WordSpace() > 0 ? FPage->WordSpace() : 0);
+        if (!first && (previousEndedLine || (wordWrap && x + width > rect.Right))) {
             showLine();
             MoveToNextLine();
-            ARect.Top -= float(FPage->FLeading);
-            if (ARect.Top < ARect.Bottom + size) {
+            rect.Top -= float(FPage->Leading());
+            if (rect.Top < rect.Bottom + size) {
                 EndText();
                 return;
             }
-            x = ARect.Left;
+            x = rect.Left;
             line.clear();
         }
         first = false;
@@ -731,23 +732,23 @@ void TPdfCanvas::RoundRect(double x1, double y1, double x2, double y2, double cx
     Closepath();
 }
 
-void TPdfCanvas::DrawXObject(double X, double Y, double AWidth, double AHeight,
-                             const QByteArray& AXObjectName) {
-    DrawXObjectEx(X, Y, AWidth, AHeight, 0, 0, 0, 0, AXObjectName);
+void TPdfCanvas::DrawXObject(double x, double y, double width, double height,
+                             const QByteArray& xObjectName) {
+    DrawXObjectEx(x, y, width, height, 0, 0, 0, 0, xObjectName);
 }
 
-void TPdfCanvas::DrawXObjectEx(double X, double Y, double AWidth, double AHeight, double ClipX,
-                               double ClipY, double ClipWidth, double ClipHeight,
-                               const QByteArray& AXObjectName) {
-    TPdfXObject* x = FDoc->GetXObject(AXObjectName);
-    if (!x)
+void TPdfCanvas::DrawXObjectEx(double x, double y, double width, double height, double clipX,
+                               double clipY, double clipWidth, double clipHeight,
+                               const QByteArray& xObjectName) {
+    TPdfXObject* xobject = FDoc->GetXObject(xObjectName);
+    if (!xobject)
         throw EPdfInvalidValue(
-            QStringLiteral("DrawXObject: unknown %1").arg(QString::fromUtf8(AXObjectName)));
+            QStringLiteral("DrawXObject: unknown %1").arg(QString::fromUtf8(xObjectName)));
     TPdfDictionary* res = Page()->PdfDictionaryByName("Resources");
     TPdfDictionary* xobjects = res ? res->PdfDictionaryByName("XObject") : nullptr;
     if (!xobjects) throw EPdfInvalidValue(QStringLiteral("DrawXObject: no XObject"));
-    if (!xobjects->ValueByName(AXObjectName)) xobjects->AddItem(AXObjectName, x);
-    if (TPdfDictionary* formRes = x->Attributes().PdfDictionaryByName("Resources"))
+    if (!xobjects->ValueByName(xObjectName)) xobjects->AddItem(xObjectName, xobject);
+    if (TPdfDictionary* formRes = xobject->Attributes().PdfDictionaryByName("Resources"))
         if (TPdfDictionary* formFonts = formRes->PdfDictionaryByName("Font");
             formFonts && FPageFontList)
             for (int k = 0; k < formFonts->ItemCount(); ++k) {
@@ -758,21 +759,21 @@ void TPdfCanvas::DrawXObjectEx(double X, double Y, double AWidth, double AHeight
                     FPageFontList->AddItem(key, font);
             }
     GSave();
-    if (ClipWidth > 0 && ClipHeight > 0) {
-        Rectangle(ClipX, ClipY, ClipWidth, ClipHeight);
+    if (clipWidth > 0 && clipHeight > 0) {
+        Rectangle(clipX, clipY, clipWidth, clipHeight);
         Clip();
         NewPath();
         FNewPath = false;
     }
-    ConcatToCTM(AWidth, 0, 0, AHeight, X, Y, 6);
-    ExecuteXObject(AXObjectName);
+    ConcatToCTM(width, 0, 0, height, x, y, 6);
+    ExecuteXObject(xObjectName);
     GRestore();
 }
 
-void TPdfCanvas::BeginMarkedContent(TPdfOptionalContentGroup* Group) {
+void TPdfCanvas::BeginMarkedContent(TPdfOptionalContentGroup* group) {
     FXN_W;
     if (!FDoc->UseOptionalContent()) return;
-    if (!Group) {
+    if (!group) {
         w->Add("/OC BMC\n");
         return;
     }
@@ -782,8 +783,8 @@ void TPdfCanvas::BeginMarkedContent(TPdfOptionalContentGroup* Group) {
         res->AddItem("Properties", std::make_unique<TPdfDictionary>(FDoc->Xref()));
         props = res->PdfDictionaryByName("Properties");
     }
-    const QByteArray name = "oc" + QByteArray::number(Group->ObjectNumber());
-    if (!props->ValueByName(name)) props->AddItem(name, Group);
+    const QByteArray name = "oc" + QByteArray::number(group->ObjectNumber());
+    if (!props->ValueByName(name)) props->AddItem(name, group);
     w->Add("/OC /").Add(name).Add(" BDC\n");
 }
 
@@ -802,7 +803,7 @@ double TPdfCanvas::ViewY(int y) const {
 }
 
 TPdfRect TPdfCanvas::DeviceRectToPdfRect(int left, int top, int right, int bottom,
-                                         bool Normalize) const {
+                                         bool normalize) const {
     const double height = FPage ? FPage->PageHeight() : FDoc->DefaultPageHeight();
     const auto px = [&](int x) {
         return (FWorldFactorX * ViewX(x) + FWorldOffsetX) * FDevScaleX + FOffsetXDef;
@@ -815,7 +816,7 @@ TPdfRect TPdfCanvas::DeviceRectToPdfRect(int left, int top, int right, int botto
     r.Right = float(px(right) - 1);
     r.Top = float(py(top));
     r.Bottom = float(py(bottom) - 1);
-    if (Normalize) {
+    if (normalize) {
         if (r.Left > r.Right) std::swap(r.Left, r.Right);
         if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
     }

@@ -39,15 +39,15 @@ struct TPdfIntPair {
 // The document's one canvas (owned by it). Numbers are PDF units: points, y upwards.
 class TPdfCanvas {
 public:
-    explicit TPdfCanvas(TPdfDocument* APdfDoc);
+    explicit TPdfCanvas(TPdfDocument* pdfDoc);
     virtual ~TPdfCanvas() = default;
     // Points the canvas at a page, its font resources and its content stream.
-    virtual void SetPage(TPdfPage* APage);
+    virtual void SetPage(TPdfPage* page);
 
     // ---- operators (nothing is written without a content stream)
     void GSave();
     void GRestore();
-    void ConcatToCTM(double a, double b, double c, double d, double e, double f, int Decimals = 6);
+    void ConcatToCTM(double a, double b, double c, double d, double e, double f, int decimals = 6);
     void SetFlat(uint8_t flatness);
     void SetLineCap(TLineCapStyle linecap);
     void SetLineJoin(TLineJoinStyle linejoin);
@@ -87,65 +87,64 @@ public:
     void MoveToNextLine();
     void ExecuteXObject(const QByteArray& xObject);
     // Colours 0x00BBGGRR (negative: a system colour).
-    void SetRGBFillColor(int32_t Value);
-    void SetRGBStrokeColor(int32_t Value);
-    void SetCMYKFillColor(int C, int M, int Y, int K);
-    void SetCMYKStrokeColor(int C, int M, int Y, int K);
+    void SetRGBFillColor(int32_t value);
+    void SetRGBStrokeColor(int32_t value);
+    void SetCMYKFillColor(int c, int m, int y, int k);
+    void SetCMYKStrokeColor(int c, int m, int y, int k);
 
     // ---- fonts and text
     // Makes a font the page's current font at a size (nothing for none or no change).
-    void SetPDFFont(TPdfFont* AFont, double ASize);
+    void SetPDFFont(TPdfFont* font, double size);
     // Chooses a font by name and style (with substitutes and the fallback font) and, when
-    // AForceTTF is negative, selects it; AForceTTF >= 0 names an installed font by index and only
+    // forceTTF is negative, selects it; forceTTF >= 0 names an installed font by index and only
     // returns the font. None when no font can be found.
-    TPdfFont* SetFont(const QString& AName, double ASize, TPdfFontStyles AStyle, int ACharSet = -1,
-                      int AForceTTF = -1, bool AIsFixedWidth = false);
+    TPdfFont* SetFont(const QString& name, double size, TPdfFontStyles style, int charSet = -1,
+                      int forceTTF = -1, bool isFixedWidth = false);
     // Chooses a font from a logical font.
-    TPdfFont* SetFont(const TPdfLogFont& ALogFont, double ASize);
+    TPdfFont* SetFont(const TPdfLogFont& logFont, double size);
     // One line of text at a point, in its own text object.
-    void TextOut(double X, double Y, const QByteArray& Text);
-    void TextOutW(double X, double Y, const QString& Text);
+    void TextOut(double x, double y, const QByteArray& text);
+    void TextOutW(double x, double y, const QString& text);
     // Shows text in the current text object with the page's font: 8-bit text of the document's
     // code page, or UTF-16 text (WinAnsi runs with the simple font, other characters as glyph
     // codes of its Type0 form or of the fallback font; complex scripts shaped when the document
-    // asks for it). NextLine moves to the next line first. Under PDF/A-1, a character that no
+    // asks for it). nextLine moves to the next line first. Under PDF/A-1, a character that no
     // font has raises fxn::Exception.
-    void ShowText(const QByteArray& text, bool NextLine = false);
-    void ShowText(const QString& text, bool NextLine = false);
+    void ShowText(const QByteArray& text, bool nextLine = false);
+    void ShowText(const QString& text, bool nextLine = false);
     // Shows glyph ids of the page font.
-    void ShowGlyph(const uint16_t* PGlyph, int Count);
+    void ShowGlyph(const uint16_t* glyphs, int count);
     // One line in a rectangle (top-left corner; baseline 0.85 em below the top), aligned and
     // optionally clipped.
-    void TextRect(const TPdfRect& ARect, const QByteArray& Text, TPdfAlignment Alignment,
-                  bool Clipping = false);
-    // Lines of text from the rectangle's top, broken at CR LF and (WordWrap) where a word would
+    void TextRect(const TPdfRect& rect, const QByteArray& text, TPdfAlignment alignment,
+                  bool clipping = false);
+    // Lines of text from the rectangle's top, broken at CR LF and (wordWrap) where a word would
     // pass the right edge, each line one leading below the last; stops at the bottom.
-    void MultilineTextRect(TPdfRect ARect, const QByteArray& Text, bool WordWrap);
+    void MultilineTextRect(TPdfRect rect, const QByteArray& text, bool wordWrap);
     // Widths in points at the page's font and size.
-    double TextWidth(const QByteArray& Text);
-    double UnicodeTextWidth(const QString& Text);
-    // The number of characters whose widths add up to at most Width.
-    int MeasureText(const QByteArray& Text, double Width);
+    double TextWidth(const QByteArray& text);
+    double UnicodeTextWidth(const QString& text);
+    // The number of characters whose widths add up to at most width.
+    int MeasureText(const QByteArray& text, double width);
     // The word from index (through a space, or CR LF, or to the end); index moves past it.
-    QByteArray GetNextWord(const QByteArray& S, int& Index);
+    QByteArray GetNextWord(const QByteArray& s, int& index);
     // Path of an ellipse in a box (not closed) and of a rounded rectangle (closed); cx and cy
     // are the corner ellipse's width and height.
     void Ellipse(double x, double y, double width, double height);
     void RoundRect(double x1, double y1, double x2, double y2, double cx, double cy);
     // Draws a registered image or form scaled into a box, optionally clipped; an unknown name
     // raises EPdfInvalidValue "DrawXObject: unknown <name>".
-    void DrawXObject(double X, double Y, double AWidth, double AHeight,
-                     const QByteArray& AXObjectName);
-    void DrawXObjectEx(double X, double Y, double AWidth, double AHeight, double ClipX,
-                       double ClipY, double ClipWidth, double ClipHeight,
-                       const QByteArray& AXObjectName);
+    void DrawXObject(double x, double y, double width, double height,
+                     const QByteArray& xObjectName);
+    void DrawXObjectEx(double x, double y, double width, double height, double clipX, double clipY,
+                       double clipWidth, double clipHeight, const QByteArray& xObjectName);
     // Marks content of an optional content group (nothing unless optional content is on).
-    void BeginMarkedContent(TPdfOptionalContentGroup* Group = nullptr);
+    void BeginMarkedContent(TPdfOptionalContentGroup* group = nullptr);
     void EndMarkedContent();
     // A device rectangle (right and bottom exclusive) in PDF units, through the mapping fields;
-    // Normalize orders the edges.
+    // normalize orders the edges.
     TPdfRect DeviceRectToPdfRect(int left, int top, int right, int bottom,
-                                 bool Normalize = true) const;
+                                 bool normalize = true) const;
 
     // Writes glyph ids of the page font's Type0 variant (skipping zero-width non-diacritics when
     // attributes are given). texts, when given, holds the characters each glyph stands for.

@@ -165,11 +165,11 @@ std::unique_ptr<TPdfArray> TPdfDestination::GetValue() const {
 }
 
 int TPdfDestination::PageWidth() const {
-    return FPage && FPage->FMediaBox ? FPage->PageWidth() : FDoc->DefaultPageWidth();
+    return FPage && FPage->MediaBox() ? FPage->PageWidth() : FDoc->DefaultPageWidth();
 }
 
 int TPdfDestination::PageHeight() const {
-    return FPage && FPage->FMediaBox ? FPage->PageHeight() : FDoc->DefaultPageHeight();
+    return FPage && FPage->MediaBox() ? FPage->PageHeight() : FDoc->DefaultPageHeight();
 }
 
 void TPdfDestination::SetZoom(double value) {
@@ -180,20 +180,20 @@ void TPdfDestination::SetZoom(double value) {
 
 // ---- outlines
 
-TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* aParent, TPdfDocument* doc, bool isRoot)
-    : FParent(aParent), FDoc(doc) {
-    if (!aParent && !isRoot) throw EPdfInvalidValue(QStringLiteral("CreateEntry"));
+TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* parent, TPdfDocument* doc, bool isRoot)
+    : FParent(parent), FDoc(doc) {
+    if (!parent && !isRoot) throw EPdfInvalidValue(QStringLiteral("CreateEntry"));
     SetData(doc->Xref()->Register(std::make_unique<TPdfDictionary>(doc->Xref())));
 }
 
-TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int TopPosition) {
+TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int topPosition) {
     std::unique_ptr<TPdfDestination> dest;
-    if (TopPosition >= 0) {
+    if (topPosition >= 0) {
         if (!FDoc->CurrentPage())
             throw EPdfInvalidOperation(QStringLiteral("TPdfDocument.Document is null"));
         dest = std::make_unique<TPdfDestination>(FDoc);
         dest->SetZoom(0);
-        dest->SetTop(TopPosition);
+        dest->SetTop(topPosition);
     }
     for (TPdfOutlineEntry* e = this; e; e = e->FParent) ++e->FCount;
     auto* child = FDoc->Own(std::make_unique<TPdfOutlineEntry>(this, FDoc));
@@ -395,10 +395,10 @@ void TPdfCatalog::SetPages(TPdfDictionary* v) {
 
 // ---- document
 
-TPdfDocument::TPdfDocument(bool AUseOutlines, int ACodePage, bool APDFA1,
-                           std::unique_ptr<TPdfEncryption> AEncryption)
-    : FUseOutlines(AUseOutlines), fPDFA1(APDFA1), fEncryption(std::move(AEncryption)) {
-    FCodePage = ACodePage ? ACodePage : 1252;
+TPdfDocument::TPdfDocument(bool useOutlines, int codePage, bool pdfa1,
+                           std::unique_ptr<TPdfEncryption> encryption)
+    : FUseOutlines(useOutlines), fPDFA1(pdfa1), fEncryption(std::move(encryption)) {
+    FCodePage = codePage ? codePage : 1252;
     FCharSet = CharSetOfCodePage(FCodePage);
     SetDefaultPaperSize(psA4);
     FT_Init_FreeType(&fFontLibrary);
@@ -622,24 +622,24 @@ void TPdfDocument::SetGeneratePDF15File(bool v) {
 
 // ---- annotations and links
 
-TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
-                                               TPdfAnnotationBorder BorderStyle,
-                                               double BorderWidth) {
+TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType type, const TPdfRect& rect,
+                                               TPdfAnnotationBorder borderStyle,
+                                               double borderWidth) {
     TPdfPage* page = CurrentPage();
     if (!page) throw EPdfInvalidOperation(QStringLiteral("GetPage"));
     auto* annot = FXref->Register(std::make_unique<TPdfDictionary>(FXref.get()));
     annot->FSaveAtTheEnd = true;
     annot->AddItem("Type", "Annot");
-    annot->AddItem("Subtype", kAnnotationNames[AType]);
+    annot->AddItem("Subtype", kAnnotationNames[type]);
     annot->AddItem("F", 4);
-    if (BorderStyle != abSolid || BorderWidth != 1) {
+    if (borderStyle != abSolid || borderWidth != 1) {
         auto bs = std::make_unique<TPdfDictionary>(FXref.get());
-        if (BorderStyle != abSolid) bs->AddItem("S", kBorderNames[BorderStyle]);
-        if (BorderWidth != 1) bs->AddItem("W", std::make_unique<TPdfReal>(BorderWidth));
+        if (borderStyle != abSolid) bs->AddItem("S", kBorderNames[borderStyle]);
+        if (borderWidth != 1) bs->AddItem("W", std::make_unique<TPdfReal>(borderWidth));
         annot->AddItem("BS", std::move(bs));
     }
-    annot->AddItem("Rect", TPdfArray::CreateReals(
-                               FXref.get(), {ARect.Left, ARect.Top, ARect.Right, ARect.Bottom}));
+    annot->AddItem("Rect", TPdfArray::CreateReals(FXref.get(),
+                                                  {rect.Left, rect.Top, rect.Right, rect.Bottom}));
     TPdfArray* annots = page->PdfArrayByName("Annots");
     if (!annots) {
         page->AddItem("Annots", std::make_unique<TPdfArray>(FXref.get()));
@@ -649,22 +649,22 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, cons
     return annot;
 }
 
-TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const QString& aBookmarkName,
-                                         TPdfAnnotationBorder BorderStyle, double BorderWidth) {
-    TPdfDictionary* link = CreateAnnotation(asLink, ARect, BorderStyle, BorderWidth);
-    auto it = fBookMarks.find(aBookmarkName);
+TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bookmarkName,
+                                         TPdfAnnotationBorder borderStyle, double borderWidth) {
+    TPdfDictionary* link = CreateAnnotation(asLink, rect, borderStyle, borderWidth);
+    auto it = fBookMarks.find(bookmarkName);
     if (it != fBookMarks.end()) {
         link->AddItem("Dest", it->second->GetValue());
     } else {
-        fMissingBookmarks.emplace_back(aBookmarkName, link);
+        fMissingBookmarks.emplace_back(bookmarkName, link);
     }
     return link;
 }
 
-TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& ARect, const QString& url,
-                                              TPdfAnnotationBorder BorderStyle,
-                                              double BorderWidth) {
-    TPdfDictionary* link = CreateAnnotation(asLink, ARect, BorderStyle, BorderWidth);
+TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QString& url,
+                                              TPdfAnnotationBorder borderStyle,
+                                              double borderWidth) {
+    TPdfDictionary* link = CreateAnnotation(asLink, rect, borderStyle, borderWidth);
     auto* action = FXref->Register(std::make_unique<TPdfDictionary>(FXref.get()));
     action->FSaveAtTheEnd = true;
     action->AddItem("S", "URI");
@@ -677,35 +677,35 @@ TPdfDestination* TPdfDocument::CreateDestination() {
     return Own(std::make_unique<TPdfDestination>(this));
 }
 
-void TPdfDocument::CreateBookMark(double TopPosition, const QString& aBookmarkName) {
+void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkName) {
     if (!CurrentPage()) throw EPdfInvalidOperation(QStringLiteral("TPdfDocument.Document is null"));
-    if (aBookmarkName.isEmpty() || fBookMarks.count(aBookmarkName))
+    if (bookmarkName.isEmpty() || fBookMarks.count(bookmarkName))
         throw EPdfInvalidValue(
-            QStringLiteral("Duplicated or void bookmark name \"%1\"").arg(aBookmarkName));
+            QStringLiteral("Duplicated or void bookmark name \"%1\"").arg(bookmarkName));
     TPdfDestination* dest = CreateDestination();
     dest->DestinationType = dtXYZ;
     dest->SetZoom(0);
     dest->SetLeft(0);
-    dest->SetTop(int(std::nearbyint(TopPosition)));  // halves to even
-    fBookMarks[aBookmarkName] = dest;
+    dest->SetTop(int(std::nearbyint(topPosition)));  // halves to even
+    fBookMarks[bookmarkName] = dest;
     for (size_t k = fMissingBookmarks.size(); k-- > 0;)
-        if (fMissingBookmarks[k].first == aBookmarkName) {
+        if (fMissingBookmarks[k].first == bookmarkName) {
             fMissingBookmarks[k].second->AddItem("Dest", dest->GetValue());
             fMissingBookmarks.erase(fMissingBookmarks.begin() + qsizetype(k));
         }
 }
 
-TPdfOutlineEntry* TPdfDocument::CreateOutline(const QString& Title, int Level, double TopPosition) {
+TPdfOutlineEntry* TPdfDocument::CreateOutline(const QString& title, int level, double topPosition) {
     if (!FUseOutlines || !FOutlineRoot) return nullptr;
     TPdfOutlineEntry* parent = fLastOutline;
     if (!parent) {
         parent = FOutlineRoot;
     } else {
-        while (parent->Level >= Level && parent->Parent()) parent = parent->Parent();
+        while (parent->Level >= level && parent->Parent()) parent = parent->Parent();
     }
-    TPdfOutlineEntry* entry = parent->AddChild(int(std::trunc(TopPosition)));
-    entry->Title = Title;
-    entry->Level = Level;
+    TPdfOutlineEntry* entry = parent->AddChild(int(std::trunc(topPosition)));
+    entry->Title = title;
+    entry->Level = level;
     fLastOutline = entry;
     return entry;
 }
@@ -730,22 +730,22 @@ TPdfArray* FindInOrder(TPdfArray* order, TPdfObject* item, int& at) {
 
 }  // namespace
 
-TPdfOptionalContentGroup* TPdfDocument::CreateOptionalContentGroup(TPdfOptionalContentGroup* Parent,
-                                                                   const QString& Title,
-                                                                   bool Visible) {
+TPdfOptionalContentGroup* TPdfDocument::CreateOptionalContentGroup(TPdfOptionalContentGroup* parent,
+                                                                   const QString& title,
+                                                                   bool visible) {
     if (!FUseOptionalContent) return nullptr;
     auto* group = FXref->Register(std::make_unique<TPdfOptionalContentGroup>(FXref.get()));
     group->AddItem("Type", "OCG");
-    group->AddItemTextString("Name", Title);
+    group->AddItemTextString("Name", title);
     TPdfDictionary* props = FRoot->Data()->PdfDictionaryByName("OCProperties");
     if (props) {
         TPdfDictionary* d = props->PdfDictionaryByName("D");
         TPdfArray* order = d->PdfArrayByName("Order");
-        if (!Parent) {
+        if (!parent) {
             order->AddItem(static_cast<TPdfObject*>(group));
         } else {
             int at = -1;
-            if (TPdfArray* holder = FindInOrder(order, Parent, at)) {
+            if (TPdfArray* holder = FindInOrder(order, parent, at)) {
                 auto* next = at + 1 < holder->ItemCount()
                                  ? dynamic_cast<TPdfArray*>(holder->Items(at + 1))
                                  : nullptr;
@@ -756,7 +756,7 @@ TPdfOptionalContentGroup* TPdfDocument::CreateOptionalContentGroup(TPdfOptionalC
                 next->AddItem(static_cast<TPdfObject*>(group));
             }
         }
-        if (!Visible) d->PdfArrayByName("OFF")->AddItem(static_cast<TPdfObject*>(group));
+        if (!visible) d->PdfArrayByName("OFF")->AddItem(static_cast<TPdfObject*>(group));
         props->PdfArrayByName("OCGs")->AddItem(static_cast<TPdfObject*>(group));
     }
     return group;
@@ -776,50 +776,50 @@ void TPdfDocument::CreateOptionalContentRadioGroup(
 
 // ---- images and forms
 
-int TPdfDocument::RegisterXObject(TPdfObject* AObject, const QByteArray& AName) {
-    auto* x = dynamic_cast<TPdfXObject*>(AObject);
-    if (!AObject) throw EPdfInvalidValue(QStringLiteral("RegisterXObject: no AObject"));
+int TPdfDocument::RegisterXObject(TPdfObject* object, const QByteArray& name) {
+    auto* x = dynamic_cast<TPdfXObject*>(object);
+    if (!object) throw EPdfInvalidValue(QStringLiteral("RegisterXObject: no AObject"));
     if (!x || x->Attributes().TypeOf() != "XObject")
         throw EPdfInvalidValue(QStringLiteral("RegisterXObject: no XObject"));
     if (x->ObjectType() == otDirectObject)
         throw EPdfInvalidValue(QStringLiteral("RegisterXObject: no XObject"));
     if (x->Attributes().ValueByName("Name")) return -1;
-    if (GetXObjectIndex(AName) >= 0)
+    if (GetXObjectIndex(name) >= 0)
         throw EPdfInvalidValue(
-            QStringLiteral("RegisterXObject: dup name %1").arg(QString::fromUtf8(AName)));
-    FXObjectList.emplace_back(AName, x);
-    x->Attributes().AddItem("Name", std::make_unique<TPdfName>(AName));
+            QStringLiteral("RegisterXObject: dup name %1").arg(QString::fromUtf8(name)));
+    FXObjectList.emplace_back(name, x);
+    x->Attributes().AddItem("Name", std::make_unique<TPdfName>(name));
     return int(FXObjectList.size()) - 1;
 }
 
-int TPdfDocument::AddXObject(const QByteArray& AName, std::unique_ptr<TPdfXObject> AObject) {
-    if (GetXObjectIndex(AName) >= 0)
+int TPdfDocument::AddXObject(const QByteArray& name, std::unique_ptr<TPdfXObject> object) {
+    if (GetXObjectIndex(name) >= 0)
         throw EPdfInvalidValue(
-            QStringLiteral("AddXObject: dup name %1").arg(QString::fromUtf8(AName)));
-    if (!AObject || AObject->Attributes().TypeOf() != "XObject" ||
-        !AObject->Attributes().ValueByName("Subtype"))
+            QStringLiteral("AddXObject: dup name %1").arg(QString::fromUtf8(name)));
+    if (!object || object->Attributes().TypeOf() != "XObject" ||
+        !object->Attributes().ValueByName("Subtype"))
         throw EPdfInvalidValue(
-            QStringLiteral("AddXObject: invalid TPdfImage %1").arg(QString::fromUtf8(AName)));
-    TPdfXObject* x = FXref->Register(std::move(AObject));
-    return RegisterXObject(x, AName);
+            QStringLiteral("AddXObject: invalid TPdfImage %1").arg(QString::fromUtf8(name)));
+    TPdfXObject* x = FXref->Register(std::move(object));
+    return RegisterXObject(x, name);
 }
 
-TPdfXObject* TPdfDocument::GetXObject(const QByteArray& AName) const {
-    const int k = GetXObjectIndex(AName);
+TPdfXObject* TPdfDocument::GetXObject(const QByteArray& name) const {
+    const int k = GetXObjectIndex(name);
     return k < 0 ? nullptr : FXObjectList[size_t(k)].second;
 }
 
-int TPdfDocument::GetXObjectIndex(const QByteArray& AName) const {
+int TPdfDocument::GetXObjectIndex(const QByteArray& name) const {
     for (size_t k = 0; k < FXObjectList.size(); ++k)
-        if (FXObjectList[k].first == AName) return int(k);
+        if (FXObjectList[k].first == name) return int(k);
     return -1;
 }
 
 // ---- saving
 
-void TPdfDocument::SaveToStream(QIODevice* stream, const QDateTime& ForceModDate) {
+void TPdfDocument::SaveToStream(QIODevice* stream, const QDateTime& forceModDate) {
     if (!CurrentPage()) throw EPdfInvalidOperation(QStringLiteral("GetPage"));
-    SaveToStreamDirectBegin(stream, ForceModDate);
+    SaveToStreamDirectBegin(stream, forceModDate);
     SaveToStreamDirectEnd();
 }
 
@@ -836,10 +836,10 @@ bool TPdfDocument::SaveToFile(const QString& fileName) {
     }
 }
 
-void TPdfDocument::SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& ForceModDate) {
+void TPdfDocument::SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& forceModDate) {
     if (fSaveToStreamWriter)
         throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectBegin called twice"));
-    FInfo->SetModDate(ForceModDate.isValid() ? ForceModDate : QDateTime::currentDateTimeUtc());
+    FInfo->SetModDate(forceModDate.isValid() ? forceModDate : QDateTime::currentDateTimeUtc());
     if (FRoot->OpenAction) {
         FRoot->Data()->AddItem("OpenAction", FRoot->OpenAction->GetValue());
     } else {
@@ -878,10 +878,10 @@ void TPdfDocument::WritePending(bool all) {
     }
 }
 
-void TPdfDocument::SaveToStreamDirectPageFlush(bool FlushCurrentPageNow) {
+void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
     if (!fSaveToStreamWriter || !CurrentPage())
         throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectPageFlush"));
-    if (FlushCurrentPageNow) CurrentPage()->FSaveAtTheEnd = false;
+    if (flushCurrentPageNow) CurrentPage()->FSaveAtTheEnd = false;
     WritePending(false);
 }
 

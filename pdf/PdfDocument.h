@@ -68,7 +68,20 @@ public:
     void SetFontSize(double value);           // 0 to 2000
     void SetLeading(double value);            // 0 to 300
     void SetHorizontalScaling(double value);  // clamped to 10 to 300
+    double WordSpace() const { return FWordSpace; }
+    double CharSpace() const { return FCharSpace; }
+    double FontSize() const { return FFontSize; }
+    double Leading() const { return FLeading; }
+    double HorizontalScaling() const { return FHorizontalScaling; }
+    // The font the canvas selected last (none before the first); the page does not own it.
+    TPdfFont* Font() const { return FFont; }
+    void SetFont(TPdfFont* font) { FFont = font; }
 
+    TPdfDocument* Doc() const { return fDoc; }
+    // The "MediaBox" array, owned by the page's dictionary.
+    TPdfArray* MediaBox() const { return FMediaBox; }
+
+private:
     TPdfDocument* fDoc;
     TPdfArray* FMediaBox = nullptr;
     double FWordSpace = 0, FCharSpace = 0, FFontSize = 0, FLeading = 0;
@@ -111,12 +124,12 @@ private:
 
 class TPdfOutlineEntry : public TPdfDictionaryWrapper {
 public:
-    // An entry under aParent (none only for the root); raises EPdfInvalidValue "CreateEntry"
+    // An entry under parent (none only for the root); raises EPdfInvalidValue "CreateEntry"
     // when a child entry has no parent.
-    TPdfOutlineEntry(TPdfOutlineEntry* aParent, TPdfDocument* doc, bool isRoot = false);
-    // Appends a child; with a TopPosition of 0 or more it gets an XYZ destination on the current
+    TPdfOutlineEntry(TPdfOutlineEntry* parent, TPdfDocument* doc, bool isRoot = false);
+    // Appends a child; with a topPosition of 0 or more it gets an XYZ destination on the current
     // page ("TPdfDocument.Document is null" without one). The document owns the child.
-    TPdfOutlineEntry* AddChild(int TopPosition = -1);
+    TPdfOutlineEntry* AddChild(int topPosition = -1);
     // Writes the entry's links and counts into its dictionary, then its children and siblings.
     virtual void Save();
 
@@ -207,11 +220,11 @@ public:
 // SaveToStreamDirectEnd. The document owns every object it creates.
 class TPdfDocument {
 public:
-    // ACodePage 0 selects code page 1252 (the system's locale is UTF-8, so the Western code page
-    // is the default); the document takes ownership of AEncryption (which may be none).
+    // codePage 0 selects code page 1252 (the system's locale is UTF-8, so the Western code page
+    // is the default); the document takes ownership of encryption (which may be none).
     // Encryption together with PDF/A-1 raises EPdfInvalidOperation.
-    TPdfDocument(bool AUseOutlines = false, int ACodePage = 0, bool APDFA1 = false,
-                 std::unique_ptr<TPdfEncryption> AEncryption = nullptr);
+    TPdfDocument(bool useOutlines = false, int codePage = 0, bool pdfa1 = false,
+                 std::unique_ptr<TPdfEncryption> encryption = nullptr);
     virtual ~TPdfDocument();
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
@@ -221,50 +234,50 @@ public:
     // Appends a page of the default size and points the canvas at it.
     virtual TPdfPage* AddPage();
     // Writes the whole document; needs a current page ("GetPage").
-    virtual void SaveToStream(QIODevice* stream, const QDateTime& ForceModDate = {});
+    virtual void SaveToStream(QIODevice* stream, const QDateTime& forceModDate = {});
     // Writes to a file (created or replaced once complete); false on any failure, which leaves
     // an earlier file of that name as it was.
     bool SaveToFile(const QString& fileName);
     // Direct writing: the header now, pages as they are flushed, the rest at the end. The
     // stream is not owned and must stay open until SaveToStreamDirectEnd.
-    void SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& ForceModDate = {});
-    // Writes every finished object that need not wait for the end; with FlushCurrentPageNow the
+    void SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& forceModDate = {});
+    // Writes every finished object that need not wait for the end; with flushCurrentPageNow the
     // current page's dictionary too.
-    virtual void SaveToStreamDirectPageFlush(bool FlushCurrentPageNow = false);
+    virtual void SaveToStreamDirectPageFlush(bool flushCurrentPageNow = false);
     void SaveToStreamDirectEnd();
 
     // A page tree node, the last kid of parent ("Pages") or else the catalog's root node.
     TPdfDictionary* CreatePages(TPdfDictionary* parent);
     // An annotation of the current page ("GetPage" without one), written at the end.
-    TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
-                                     TPdfAnnotationBorder BorderStyle = abSolid,
-                                     double BorderWidth = 1);
+    TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType type, const TPdfRect& rect,
+                                     TPdfAnnotationBorder borderStyle = abSolid,
+                                     double borderWidth = 1);
     // A link to a named destination; resolved now or when the bookmark is created.
-    TPdfDictionary* CreateLink(const TPdfRect& ARect, const QString& aBookmarkName,
-                               TPdfAnnotationBorder BorderStyle = abSolid, double BorderWidth = 1);
-    TPdfDictionary* CreateHyperLink(const TPdfRect& ARect, const QString& url,
-                                    TPdfAnnotationBorder BorderStyle = abSolid,
-                                    double BorderWidth = 1);
+    TPdfDictionary* CreateLink(const TPdfRect& rect, const QString& bookmarkName,
+                               TPdfAnnotationBorder borderStyle = abSolid, double borderWidth = 1);
+    TPdfDictionary* CreateHyperLink(const TPdfRect& rect, const QString& url,
+                                    TPdfAnnotationBorder borderStyle = abSolid,
+                                    double borderWidth = 1);
     // A destination on the current page, owned by the document.
     TPdfDestination* CreateDestination();
     // A named destination at a height of the current page; an empty or repeated name raises
     // EPdfInvalidValue, no current page EPdfInvalidOperation.
-    void CreateBookMark(double TopPosition, const QString& aBookmarkName);
+    void CreateBookMark(double topPosition, const QString& bookmarkName);
     // An outline entry at a level (1 = top); none when outlines are off.
-    TPdfOutlineEntry* CreateOutline(const QString& Title, int Level, double TopPosition);
-    // An optional content group under Parent in the viewer's order (none when optional content is
+    TPdfOutlineEntry* CreateOutline(const QString& title, int level, double topPosition);
+    // An optional content group under parent in the viewer's order (none when optional content is
     // off); an invisible group starts hidden. A radio group shows one of its groups at a time.
-    TPdfOptionalContentGroup* CreateOptionalContentGroup(TPdfOptionalContentGroup* Parent,
-                                                         const QString& Title, bool Visible);
+    TPdfOptionalContentGroup* CreateOptionalContentGroup(TPdfOptionalContentGroup* parent,
+                                                         const QString& title, bool visible);
     void CreateOptionalContentRadioGroup(const std::vector<TPdfOptionalContentGroup*>& groups);
     // Images and forms by name. RegisterXObject names a registered XObject (-1 when it has a name
     // already; EPdfInvalidValue for none, no XObject or a name in use); AddXObject registers a new
     // one (owned by the registry) first. GetXObject gives none, GetXObjectIndex -1 for an unknown
     // name.
-    int RegisterXObject(TPdfObject* AObject, const QByteArray& AName);
-    int AddXObject(const QByteArray& AName, std::unique_ptr<TPdfXObject> AObject);
-    TPdfXObject* GetXObject(const QByteArray& AName) const;
-    int GetXObjectIndex(const QByteArray& AName) const;
+    int RegisterXObject(TPdfObject* object, const QByteArray& name);
+    int AddXObject(const QByteArray& name, std::unique_ptr<TPdfXObject> object);
+    TPdfXObject* GetXObject(const QByteArray& name) const;
+    int GetXObjectIndex(const QByteArray& name) const;
 
     // The one canvas, drawing on the last added page (owned by the document).
     TPdfCanvas* Canvas() const { return FCanvas.get(); }

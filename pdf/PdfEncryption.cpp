@@ -39,35 +39,34 @@ QByteArray Rc4Passes(const QByteArray& key, QByteArray data) {
 
 }  // namespace
 
-std::unique_ptr<TPdfEncryption> TPdfEncryption::New(TPdfEncryptionLevel aLevel,
-                                                    const QString& aUserPassword,
-                                                    const QString& aOwnerPassword,
-                                                    TPdfEncryptionPermissions aPermissions) {
-    if (aLevel != elRC4_40 && aLevel != elRC4_128) return nullptr;
-    return std::make_unique<TPdfEncryptionRC4MD5>(aLevel, aPermissions, aUserPassword,
-                                                  aOwnerPassword);
+std::unique_ptr<TPdfEncryption> TPdfEncryption::New(TPdfEncryptionLevel level,
+                                                    const QString& userPassword,
+                                                    const QString& ownerPassword,
+                                                    TPdfEncryptionPermissions permissions) {
+    if (level != elRC4_40 && level != elRC4_128) return nullptr;
+    return std::make_unique<TPdfEncryptionRC4MD5>(level, permissions, userPassword, ownerPassword);
 }
 
-TPdfEncryption::TPdfEncryption(TPdfEncryptionLevel aLevel, TPdfEncryptionPermissions aPermissions,
-                               const QString& aUserPassword, const QString& aOwnerPassword,
+TPdfEncryption::TPdfEncryption(TPdfEncryptionLevel level, TPdfEncryptionPermissions permissions,
+                               const QString& userPassword, const QString& ownerPassword,
                                const char* className)
-    : fLevel(aLevel), fPermissions(aPermissions), fUserPassword(aUserPassword) {
-    if (aOwnerPassword.isEmpty())
+    : fLevel(level), fPermissions(permissions), fUserPassword(userPassword) {
+    if (ownerPassword.isEmpty())
         throw EPdfInvalidOperation(
             QStringLiteral("%1 expect a non void owner password").arg(QLatin1String(className)));
-    fOwnerPassword = aOwnerPassword;
+    fOwnerPassword = ownerPassword;
 }
 
 TPdfEncryption::~TPdfEncryption() = default;
 
-TPdfEncryptionRC4MD5::TPdfEncryptionRC4MD5(TPdfEncryptionLevel aLevel,
-                                           TPdfEncryptionPermissions aPermissions,
-                                           const QString& aUserPassword,
-                                           const QString& aOwnerPassword)
-    : TPdfEncryption(aLevel, aPermissions, aUserPassword, aOwnerPassword, "TPdfEncryptionRC4MD5") {}
+TPdfEncryptionRC4MD5::TPdfEncryptionRC4MD5(TPdfEncryptionLevel level,
+                                           TPdfEncryptionPermissions permissions,
+                                           const QString& userPassword,
+                                           const QString& ownerPassword)
+    : TPdfEncryption(level, permissions, userPassword, ownerPassword, "TPdfEncryptionRC4MD5") {}
 
-void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* aDoc) {
-    TPdfEncryption::AttachDocument(aDoc);
+void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* doc) {
+    TPdfEncryption::AttachDocument(doc);
     const bool r3 = fLevel == elRC4_128;
     const int n = r3 ? 16 : 5;
     // Permission bits 3, 4, 5, 6, 9, 10, 11, 12 (counted from 1).
@@ -76,7 +75,7 @@ void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* aDoc) {
     for (int k = 0; k < 8; ++k)
         if (fPermissions & (1u << k)) p |= 1u << (kBits[k] - 1);
     fFlags = int32_t(p);
-    aDoc->RaiseFileFormat(pdf14);
+    doc->RaiseFileFormat(pdf14);
 
     const QByteArray user = PadPassword(fUserPassword);
     const QByteArray owner = PadPassword(fOwnerPassword);
@@ -90,7 +89,7 @@ void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* aDoc) {
     // The document key.
     QByteArray seed = user + fOwnerPass;
     for (int k = 0; k < 4; ++k) seed.append(char((p >> (8 * k)) & 0xFF));
-    seed.append(aDoc->FileID());
+    seed.append(doc->FileID());
     digest = PdfPipelineMD5::Of(seed);
     if (r3)
         for (int k = 0; k < 50; ++k) digest = PdfPipelineMD5::Of(digest.left(n));
@@ -98,13 +97,13 @@ void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* aDoc) {
     // "U"
     const QByteArray padding(reinterpret_cast<const char*>(kPadding), 32);
     if (r3) {
-        QByteArray u = Rc4Passes(fInternalKey,
-                                 Rc4(fInternalKey, PdfPipelineMD5::Of(padding + aDoc->FileID())));
+        QByteArray u =
+            Rc4Passes(fInternalKey, Rc4(fInternalKey, PdfPipelineMD5::Of(padding + doc->FileID())));
         fUserPass = u + u;
     } else {
         fUserPass = Rc4(fInternalKey, padding);
     }
-    auto dict = std::make_unique<TPdfDictionary>(aDoc->Xref());
+    auto dict = std::make_unique<TPdfDictionary>(doc->Xref());
     dict->AddItem("Filter", "Standard");
     dict->AddItem("V", r3 ? 2 : 1);
     dict->AddItem("R", r3 ? 3 : 2);
@@ -112,7 +111,7 @@ void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* aDoc) {
     dict->AddItem("P", fFlags);
     dict->AddItem("O", std::make_unique<TPdfClearText>(fOwnerPass.constData(), 32));
     dict->AddItem("U", std::make_unique<TPdfClearText>(fUserPass.constData(), 32));
-    aDoc->SetEncryptionObject(std::move(dict));
+    doc->SetEncryptionObject(std::move(dict));
     fLastObjectNumber = fLastGenerationNumber = -1;
 }
 

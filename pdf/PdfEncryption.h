@@ -41,10 +41,10 @@ public:
     // A new encryption object for an RC4 level, none for elNone (or any other level). An empty
     // owner password raises EPdfInvalidOperation "TPdfEncryptionRC4MD5 expect a non void owner
     // password".
-    static std::unique_ptr<TPdfEncryption> New(TPdfEncryptionLevel aLevel,
-                                               const QString& aUserPassword,
-                                               const QString& aOwnerPassword,
-                                               TPdfEncryptionPermissions aPermissions);
+    static std::unique_ptr<TPdfEncryption> New(TPdfEncryptionLevel level,
+                                               const QString& userPassword,
+                                               const QString& ownerPassword,
+                                               TPdfEncryptionPermissions permissions);
     virtual ~TPdfEncryption();
     // Encrypts len bytes for the document's current object (src and dst may be the same).
     virtual void EncryptBuffer(const uint8_t* src, uint8_t* dst, qint64 len) = 0;
@@ -52,15 +52,15 @@ public:
     // an object is encrypted from the start).
     virtual PdfRC4 ObjectKeyStream() = 0;
     // Called by the document when it starts: derives the values and adds "Encrypt".
-    virtual void AttachDocument(TPdfDocument* aDoc) { fDoc = aDoc; }
+    virtual void AttachDocument(TPdfDocument* doc) { fDoc = doc; }
 
     TPdfEncryptionLevel Level() const { return fLevel; }
     int32_t Flags() const { return fFlags; }
     QByteArray InternalKey() const { return fInternalKey; }
 
 protected:
-    TPdfEncryption(TPdfEncryptionLevel aLevel, TPdfEncryptionPermissions aPermissions,
-                   const QString& aUserPassword, const QString& aOwnerPassword,
+    TPdfEncryption(TPdfEncryptionLevel level, TPdfEncryptionPermissions permissions,
+                   const QString& userPassword, const QString& ownerPassword,
                    const char* className);
     TPdfEncryptionLevel fLevel;
     int32_t fFlags = 0;
@@ -73,11 +73,11 @@ protected:
 
 class TPdfEncryptionRC4MD5 : public TPdfEncryption {
 public:
-    TPdfEncryptionRC4MD5(TPdfEncryptionLevel aLevel, TPdfEncryptionPermissions aPermissions,
-                         const QString& aUserPassword, const QString& aOwnerPassword);
+    TPdfEncryptionRC4MD5(TPdfEncryptionLevel level, TPdfEncryptionPermissions permissions,
+                         const QString& userPassword, const QString& ownerPassword);
     void EncryptBuffer(const uint8_t* src, uint8_t* dst, qint64 len) override;
     PdfRC4 ObjectKeyStream() override;
-    void AttachDocument(TPdfDocument* aDoc) override;
+    void AttachDocument(TPdfDocument* doc) override;
     QByteArray UserPass() const { return fUserPass; }
     QByteArray OwnerPass() const { return fOwnerPass; }
 

@@ -259,16 +259,16 @@ QByteArray PdfTrueTypeFontName(const QString& installedName, const QByteArray& n
 
 // ---- TrueType fonts
 
-TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* doc, int aFontIndex, TPdfFontStyles aStyle,
-                                   const TPdfLogFont& aLogFont, TPdfFontTrueType* aWinAnsiFont)
-    : TPdfFontWinAnsi(doc->Xref(), QByteArray()), fStyle(aStyle), fLogFont(aLogFont), fDoc(doc) {
-    fTrueTypeFontsIndex = aFontIndex + 1;
-    if (!aWinAnsiFont) {
+TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* doc, int fontIndex, TPdfFontStyles style,
+                                   const TPdfLogFont& logFont, TPdfFontTrueType* winAnsiFont)
+    : TPdfFontWinAnsi(doc->Xref(), QByteArray()), fStyle(style), fLogFont(logFont), fDoc(doc) {
+    fTrueTypeFontsIndex = fontIndex + 1;
+    if (!winAnsiFont) {
         fWinAnsiFont = this;
-        fSystem = TPdfSystemFont::Open(doc->FontLibrary(), aLogFont.FaceName, aLogFont.Weight > 599,
-                                       aLogFont.Italic);
+        fSystem = TPdfSystemFont::Open(doc->FontLibrary(), logFont.FaceName, logFont.Weight > 599,
+                                       logFont.Italic);
         if (!fSystem) throw EPdfInvalidValue(QStringLiteral("TPdfFontTrueType"));
-        fName = PdfTrueTypeFontName(aLogFont.FaceName, fSystem->Table("name"), aStyle);
+        fName = PdfTrueTypeFontName(logFont.FaceName, fSystem->Table("name"), style);
         FData->AddItem("Type", "Font");
         FData->AddItem("BaseFont", std::make_unique<TPdfName>(fName));
         FData->AddItem("Subtype", "TrueType");
@@ -288,7 +288,7 @@ TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* doc, int aFontIndex, TPdfFontSt
         fDescent = int(std::lround(face->descender * scale));
         auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
         const double italicAngle = post ? post->italicAngle / 65536.0 : 0.0;
-        fIsSymbolFont = aLogFont.CharSet == 2;
+        fIsSymbolFont = logFont.CharSet == 2;
         for (int k = 0; k < face->num_charmaps; ++k)
             if (face->charmaps[k]->platform_id == 3 && face->charmaps[k]->encoding_id == 0)
                 fIsSymbolFont = true;
@@ -309,19 +309,19 @@ TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* doc, int aFontIndex, TPdfFontSt
         fFontDescriptor->AddItem("FontBBox", std::move(box));
         FData->AddItem("FontDescriptor", fFontDescriptor);
     } else {
-        fWinAnsiFont = aWinAnsiFont;
+        fWinAnsiFont = winAnsiFont;
         fUnicode = true;
-        fName = aWinAnsiFont->fName;
-        fStyle = aWinAnsiFont->fStyle;
+        fName = winAnsiFont->fName;
+        fStyle = winAnsiFont->fStyle;
         FData->AddItem("Type", "Font");
         FData->AddItem("BaseFont", std::make_unique<TPdfName>(fName));
         FData->AddItem("Subtype", "Type0");
         FData->AddItem("Encoding", "Identity-H");
-        fFixedWidth = aWinAnsiFont->fFixedWidth;
-        fDefaultWidth = aWinAnsiFont->fDefaultWidth;
-        fAscent = aWinAnsiFont->fAscent;
-        fDescent = aWinAnsiFont->fDescent;
-        fFontDescriptor = aWinAnsiFont->fFontDescriptor;
+        fFixedWidth = winAnsiFont->fFixedWidth;
+        fDefaultWidth = winAnsiFont->fDefaultWidth;
+        fAscent = winAnsiFont->fAscent;
+        fDescent = winAnsiFont->fDescent;
+        fFontDescriptor = winAnsiFont->fFontDescriptor;
         TPdfTTF reader(this);
     }
 }

@@ -156,10 +156,10 @@ using TUsedWide = std::vector<uint32_t>;
 // 1252) or its Type0 form (Identity-H codes = glyph ids, for every other character).
 class TPdfFontTrueType : public TPdfFontWinAnsi {
 public:
-    // The simple variant when aWinAnsiFont is none, else the Type0 variant of that font.
+    // The simple variant when winAnsiFont is none, else the Type0 variant of that font.
     // Raises EPdfInvalidValue "TPdfFontTrueType" when the installed face cannot be opened.
-    TPdfFontTrueType(TPdfDocument* doc, int aFontIndex, TPdfFontStyles aStyle,
-                     const TPdfLogFont& aLogFont, TPdfFontTrueType* aWinAnsiFont);
+    TPdfFontTrueType(TPdfDocument* doc, int fontIndex, TPdfFontStyles style,
+                     const TPdfLogFont& logFont, TPdfFontTrueType* winAnsiFont);
     ~TPdfFontTrueType() override;
 
     // Index of a character in the simple font's used list, added (with its Type0 glyph and width,

@@ -24,13 +24,15 @@ struct PdfPipelineFlate::State {
 };
 
 PdfPipelineFlate::PdfPipelineFlate(PdfPipeline* next, int level)
-    : PdfPipeline(next), state_(new State) {
-    deflateInit(&state_->z, level);
+    : PdfPipeline(next), state_(std::make_unique<State>()) {
+    const int rc = deflateInit(&state_->z, level);
+    if (rc == Z_STREAM_ERROR)
+        throw EPdfInvalidValue(QStringLiteral("deflateInit: level %1").arg(level));
+    if (rc != Z_OK) throw EPdfInvalidOperation(QStringLiteral("deflateInit: %1").arg(rc));
 }
 
 PdfPipelineFlate::~PdfPipelineFlate() {
     deflateEnd(&state_->z);
-    delete state_;
 }
 
 // Feeds zlib until its input is used up (or, when finishing, until the stream ends).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <QByteArray>
 #include <QCryptographicHash>
 
@@ -51,6 +52,8 @@ private:
 // Deflate stage: zlib stream format (header and Adler-32 trailer) at the given level.
 class PdfPipelineFlate : public PdfPipeline {
 public:
+    // Raises EPdfInvalidValue for a level zlib refuses (outside -1 to 9) and
+    // EPdfInvalidOperation when zlib cannot start for another reason (memory).
     PdfPipelineFlate(PdfPipeline* next, int level = 7);
     ~PdfPipelineFlate() override;
     void Write(const char* data, qint64 len) override;
@@ -59,7 +62,7 @@ public:
 private:
     void Run(int flush);
     struct State;
-    State* state_;
+    std::unique_ptr<State> state_;
 };
 
 // RC4 key stream (the cipher of the standard security handler).

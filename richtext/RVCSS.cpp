@@ -1,3 +1,4 @@
+// Rich-text HTML output: the style sheet of the text, paragraph and list styles.
 #include "richtext/RVCSS.h"
 
 #include <cmath>

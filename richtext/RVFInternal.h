@@ -2,12 +2,40 @@
 // outside richtext/).
 #pragma once
 
+#include <optional>
+#include <span>
+
 #include <QByteArray>
 #include <QIODevice>
 
 #include "richtext/RVData.h"
 
 namespace fxn {
+
+// The kinds of document records (rvsDocProperty), the last number of their header.
+enum class RVFDocRecord {
+    TextStyles = 1,           // style block: text styles
+    ParaStyles = 2,           // style block: paragraph styles
+    ListStyles = 4,           // style block: list styles
+    DocProperties = 5,        // one line per document property
+    DocParameters = 7,        // page setup: one "key=value" line per key (RVFPageSetupKeys)
+    ExtraDocument = 8,        // name line, then a nested stream
+    Units = 9,                // style units of the stream (0 pixels, 1 twips, 2 EMU)
+    StyleTemplates = 10,      // style component name, then the style template collection
+    StyleTemplateNames = 11,  // name and id line pairs of the style templates
+    PixelsPerInch = 13,       // the document's pixels per inch
+};
+
+// A key of the page-setup record. Write gives the value's text, or nothing when the value is
+// the default (TRVDocParameters' own) and the key is left out; Read sets the value from its
+// text and leaves the default for a text that does not parse.
+struct RVFPageSetupKey {
+    const char* name;
+    std::optional<QByteArray> (*write)(const TRVDocParameters& p);
+    void (*read)(TRVDocParameters& p, const QByteArray& value, bool utf8);
+};
+// The keys in the order they are written.
+std::span<const RVFPageSetupKey> RVFPageSetupKeys();
 
 // Writes one data line holding bytes: a binary line (32-bit count and the bytes) with
 // rvfoSaveBinary, else a hex line.

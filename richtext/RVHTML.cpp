@@ -1,3 +1,5 @@
+// Rich-text HTML output: the document writer, paragraph by paragraph, with lists, hyperlinks,
+// checkpoint anchors and the notes after the content.
 #include "richtext/RVHTML.h"
 
 #include <QFile>

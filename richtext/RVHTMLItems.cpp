@@ -1,3 +1,4 @@
+// Rich-text HTML output: the HTML of the non-text items and the picture files they share.
 #include "richtext/RVHTMLItems.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// Rich-text HTML output: document text to HTML text, escapes, colours and code pages.
 #include "richtext/RVHTMLText.h"
 
 #include <iconv.h>

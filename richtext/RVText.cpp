@@ -1,3 +1,4 @@
+// Rich-text plain-text output: the document as lines of text in UTF-16 or a code page.
 #include "richtext/RVText.h"
 
 #include <QFile>

@@ -21,7 +21,7 @@ QString CanonicalProjectsFolder(const QString& aProjectsFolder) {
 QString ConfineClientPath(const remoting::RequestChannel& aChannel, const QString& aProjectsFolder,
                           const QString& aPath) {
     const QString path = aPath.trimmed();
-    if (!aChannel.isTcp() || path.isEmpty()) return path;
+    if (!aChannel.IsTcp() || path.isEmpty()) return path;
     const QString refused =
         QStringLiteral("The path \"%1\" lies outside the projects folder").arg(path);
     if (path.contains(QChar(u'\0'))) throw fxn::Exception(refused);

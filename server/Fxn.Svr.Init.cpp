@@ -1,12 +1,12 @@
 // The server library's registration list.
 #include "server/Fxn.Svr.Init.h"
 
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.FileLocking.h"
-#include "core/Fxn.Services.Files.h"
-#include "core/Fxn.Services.ResourceLocking.h"
-#include "core/Fxn.Services.Settings.h"
-#include "core/Fxn.Services.Xml.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.FileLocking.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.ResourceLocking.h"
+#include "core/base/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.Xml.h"
 #include "server/Fxn.Services.Database.h"
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Remoting.Server.h"

@@ -11,10 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "core/Fxn.Services.FileLocking.h"
-#include "core/Fxn.Services.Files.h"
-#include "core/Fxn.Services.ResourceLocking.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/Fxn.Services.FileLocking.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.ResourceLocking.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/FxnServer_Intf.h"
 #include "server/Fxn.Svr.ClientPaths.h"
@@ -29,7 +29,7 @@
 namespace fxn::svr {
 
 using data::ServedSchemaDef;
-using remoting::CallContext;
+using remoting::RemoteCall;
 using remoting::Value;
 
 namespace {
@@ -166,7 +166,8 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
         for (const dataset::TableDef& t : ServedSchemaDef().tables) {
             auto p = std::make_unique<dataset::TDABusinessProcessor>(t, ServerRulesIdOf(t.name));
             p->SessionValue = [this](const QString& name) {
-                return call_ && call_->session() ? call_->session()->value(name) : QVariant();
+                return call_ && call_->CurrentSession() ? call_->CurrentSession()->value(name)
+                                                        : QVariant();
             };
             processors_[t.name] = std::move(p);
         }
@@ -178,20 +179,20 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
         [this](remoting::Session& s) { sessionDeleted(s); });
 
     auto S = [](const char* n) { return QString::fromLatin1(n); };
-    Handle(S("_GenerateException"), [](CallContext&) {});
-    Handle(S("BackupProject"), [this, S](CallContext& c) {
+    Handle(S("_GenerateException"), [](RemoteCall&) {});
+    Handle(S("BackupProject"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Boolean(BackupProject(c.String(S("aBackupLocation")))));
     });
     Handle(S("CloseProject"),
-           [this](CallContext& c) { c.SetResult(Value::Boolean(CloseProject())); });
-    Handle(S("CopyProject"), [this, S](CallContext& c) {
+           [this](RemoteCall& c) { c.SetResult(Value::Boolean(CloseProject())); });
+    Handle(S("CopyProject"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Boolean(
             CopyProject(c.String(S("aNewProjectName")), c.Boolean(S("OpenNewOne")))));
     });
-    Handle(S("DeleteProject"), [this, S](CallContext& c) {
+    Handle(S("DeleteProject"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Boolean(DeleteProject(c.String(S("aProjectName")))));
     });
-    Handle(S("GetDateTime"), [](CallContext& c) {
+    Handle(S("GetDateTime"), [](RemoteCall& c) {
         try {
             c.SetResult(Value::DateTime(dataset::DateTimeToDays(QDateTime::currentDateTime())));
         } catch (const std::exception& e) {
@@ -200,14 +201,14 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
         }
     });
     Handle(S("GetDbVersion"),
-           [this](CallContext& c) { c.SetResult(Value::WideString(GetDbVersion())); });
-    Handle(S("GetMemoryUsed_FastMM"), [](CallContext& c) {
+           [this](RemoteCall& c) { c.SetResult(Value::WideString(GetDbVersion())); });
+    Handle(S("GetMemoryUsed_FastMM"), [](RemoteCall& c) {
         c.SetResult(Value::Int64(static_cast<qint64>(GetMemoryManagerUsage())));
     });
-    Handle(S("GetMemoryUsed_PageFile"), [](CallContext& c) {
+    Handle(S("GetMemoryUsed_PageFile"), [](RemoteCall& c) {
         c.SetResult(Value::Int64(static_cast<qint64>(GetPageFileUsage())));
     });
-    Handle(S("IsResourceLocked"), [this, S](CallContext& c) {
+    Handle(S("IsResourceLocked"), [this, S](RemoteCall& c) {
         QString by;
         double when = 0;
         bool locked =
@@ -216,65 +217,65 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
         c.SetOut(S("aLockedDateTime"), Value::DateTime(when));
         c.SetResult(Value::Boolean(locked));
     });
-    Handle(S("LockResource"), [this, S](CallContext& c) {
+    Handle(S("LockResource"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Boolean(LockResource(
             c.Enum(S("aResourceType")), c.String(S("aResourceId")), c.Boolean(S("doForceLock")))));
     });
-    Handle(S("UnlockResource"), [this, S](CallContext& c) {
+    Handle(S("UnlockResource"), [this, S](RemoteCall& c) {
         UnlockResource(c.Enum(S("aResourceType")), c.String(S("aResourceId")));
     });
     Handle(S("MigrateDirectory"),
-           [this, S](CallContext& c) { c.SetResult(MigrateDirectory(c.String(S("aDirectory")))); });
-    Handle(S("MoveProject"), [this, S](CallContext& c) {
+           [this, S](RemoteCall& c) { c.SetResult(MigrateDirectory(c.String(S("aDirectory")))); });
+    Handle(S("MoveProject"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Boolean(MoveProject(c.String(S("aNewProjectName")))));
     });
-    Handle(S("NewProject"), [this, S](CallContext& c) {
+    Handle(S("NewProject"), [this, S](RemoteCall& c) {
         c.SetResult(Value::WideString(NewProject(c.String(S("aProjectName")))));
     });
-    Handle(S("OpenProject"), [this, S](CallContext& c) {
+    Handle(S("OpenProject"), [this, S](RemoteCall& c) {
         c.SetResult(Value::WideString(
             OpenProject(c.String(S("aProjectName")), c.Boolean(S("doApplyMigrations")))));
     });
-    Handle(S("GetLibraryItemContent"), [this, S](CallContext& c) {
+    Handle(S("GetLibraryItemContent"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Binary(GetLibraryItemContent(c.String(S("anItemId")))));
     });
-    Handle(S("SetLibraryItemContent"), [this, S](CallContext& c) {
+    Handle(S("SetLibraryItemContent"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Boolean(
             SetLibraryItemContent(c.String(S("anItemId")), c.Binary(S("anItemContent")))));
     });
-    Handle(S("GetLibraryItemContentChecksum"), [this, S](CallContext& c) {
+    Handle(S("GetLibraryItemContentChecksum"), [this, S](RemoteCall& c) {
         c.SetResult(Value::WideString(GetLibraryItemContentChecksum(c.String(S("anItemId")))));
     });
-    Handle(S("DeleteLibraryItemContent"), [this, S](CallContext& c) {
+    Handle(S("DeleteLibraryItemContent"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Boolean(DeleteLibraryItemContent(c.String(S("anItemId")))));
     });
-    Handle(S("GetLibraryItemsWithSameContent"), [this, S](CallContext& c) {
+    Handle(S("GetLibraryItemsWithSameContent"), [this, S](RemoteCall& c) {
         c.SetResult(remoting::StringArray(GetLibraryItemsWithSameContent(
             c.String(S("anItemId")), remoting::ToStringList(c.Arg(S("anExclustionList"))))));
     });
-    Handle(S("GetTopicContent"), [this, S](CallContext& c) {
+    Handle(S("GetTopicContent"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Binary(GetTopicContent(c.String(S("aTopicId")))));
     });
-    Handle(S("SetTopicContent"), [this, S](CallContext& c) {
+    Handle(S("SetTopicContent"), [this, S](RemoteCall& c) {
         c.SetResult(
             Value::Boolean(SetTopicContent(c.String(S("aTopicId")), c.Binary(S("aTopicContent")))));
     });
     Handle(S("VacuumProject"),
-           [this](CallContext& c) { c.SetResult(Value::Boolean(VacuumProject())); });
-    Handle(S("GetSchema"), [this, S](CallContext& c) {
+           [this](RemoteCall& c) { c.SetResult(Value::Boolean(VacuumProject())); });
+    Handle(S("GetSchema"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Utf8String(GetSchema(c.String(S("aFilter")))));
     });
-    Handle(S("GetData"), [this, S](CallContext& c) {
+    Handle(S("GetData"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Binary(GetData(remoting::ToStringList(c.Arg(S("aTableNameArray"))),
                                           c.Arg(S("aTableRequestInfoArray")))));
     });
-    Handle(S("UpdateData"), [this, S](CallContext& c) {
+    Handle(S("UpdateData"), [this, S](RemoteCall& c) {
         c.SetResult(Value::Binary(UpdateData(c.Binary(S("aDelta")))));
     });
     // A client never chooses the SQL the server runs.
     for (const char* raw : {"SQLGetData", "SQLGetDataEx", "SQLExecuteCommand",
                             "SQLExecuteCommandEx", "ExecuteCommand", "ExecuteCommandEx"}) {
-        Handle(S(raw), [raw](CallContext&) {
+        Handle(S(raw), [raw](RemoteCall&) {
             throw fxn::Exception(
                 QStringLiteral(
                     "The operation %1 is refused: this server runs no SQL sent by a client")
@@ -288,7 +289,7 @@ TFxnSvrRemotingFxn5Project::~TFxnSvrRemotingFxn5Project() {
     connection_.reset();
 }
 
-void TFxnSvrRemotingFxn5Project::Invoke(CallContext& call) {
+void TFxnSvrRemotingFxn5Project::Invoke(RemoteCall& call) {
     std::lock_guard lock(mutex_);
     call_ = &call;
     try {
@@ -354,7 +355,7 @@ IDAConnection& TFxnSvrRemotingFxn5Project::requireProject(const QString& action)
 
 bool TFxnSvrRemotingFxn5Project::openInOtherSession(const QString& path) {
     QString key = samePathKey(path);
-    QUuid self = call_ ? call_->clientId() : QUuid();
+    QUuid self = call_ ? call_->ClientId() : QUuid();
     for (const auto& [id, value] :
          FServer.Sessions().Values(QString::fromLatin1(kSessionProjectName))) {
         if (id == self) continue;
@@ -365,12 +366,12 @@ bool TFxnSvrRemotingFxn5Project::openInOtherSession(const QString& path) {
 }
 
 bool TFxnSvrRemotingFxn5Project::overTcp() const {
-    return call_ && call_->channel().isTcp();
+    return call_ && call_->Channel().IsTcp();
 }
 
 QString TFxnSvrRemotingFxn5Project::clientPath(const QString& path) {
     if (!call_) return path.trimmed();
-    return ConfineClientPath(call_->channel(), FOptions.GetProjectsPath(), path);
+    return ConfineClientPath(call_->Channel(), FOptions.GetProjectsPath(), path);
 }
 
 void TFxnSvrRemotingFxn5Project::closeFor(const QString& projectName) {

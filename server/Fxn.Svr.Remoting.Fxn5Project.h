@@ -47,7 +47,7 @@ public:
     explicit TFxnSvrRemotingFxn5Project(container::Container& c);
     ~TFxnSvrRemotingFxn5Project() override;
 
-    void Invoke(remoting::CallContext& call) override;
+    void Invoke(remoting::RemoteCall& call) override;
 
     bool BackupProject(const QString& aBackupLocation);
     bool CloseProject();
@@ -103,7 +103,7 @@ private:
     TFxnSvrRemotingServer& FServer;
 
     std::recursive_mutex mutex_;
-    remoting::CallContext* call_ = nullptr;
+    remoting::RemoteCall* call_ = nullptr;
     TDAConnectionHandle connection_;
     QString connectionName_;
     // The session that took each resource lock (ids in upper case).

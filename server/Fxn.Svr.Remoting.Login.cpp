@@ -7,23 +7,23 @@
 
 namespace fxn::svr {
 
-using remoting::CallContext;
+using remoting::RemoteCall;
 using remoting::Value;
 
 TFxnSvrRemotingLogin::TFxnSvrRemotingLogin(container::Container& c)
     : FSvcConnections(c.resolve<IFxnSvrServiceConnections>()),
       FServer(c.resolve<TFxnSvrRemotingServer>()) {
-    Handle(QStringLiteral("Login"), [this](CallContext& call) {
+    Handle(QStringLiteral("Login"), [this](RemoteCall& call) {
         call.SetResult(Value::Boolean(Login(call, call.String(QStringLiteral("aUserID")),
                                             call.String(QStringLiteral("aPassword")))));
     });
-    Handle(QStringLiteral("LoginEx"), [this](CallContext& call) {
+    Handle(QStringLiteral("LoginEx"), [this](RemoteCall& call) {
         auto [user, password] = SplitLoginString(call.String(QStringLiteral("aLoginString")));
         call.SetResult(Value::Boolean(Login(call, user, password)));
     });
-    Handle(QStringLiteral("Logout"), [this](CallContext& call) {
+    Handle(QStringLiteral("Logout"), [this](RemoteCall& call) {
         try {
-            FServer.Sessions().Delete(call.clientId());
+            FServer.Sessions().Delete(call.ClientId());
         } catch (const std::exception& e) {
             LogException(QStringLiteral("TFxnSvrRemotingLogin.SimpleLoginServiceLogout"), e);
             throw;
@@ -31,38 +31,38 @@ TFxnSvrRemotingLogin::TFxnSvrRemotingLogin(container::Container& c)
     });
 }
 
-bool TFxnSvrRemotingLogin::Login(CallContext& call, const QString& aUserID,
+bool TFxnSvrRemotingLogin::Login(RemoteCall& call, const QString& aUserID,
                                  const QString& aPassword) {
     try {
-        const remoting::RequestChannel& channel = call.channel();
-        if (channel.isTcp()) {
+        const remoting::RequestChannel& channel = call.Channel();
+        if (channel.IsTcp()) {
             if (!FServer.CheckCredentials(aUserID, aPassword)) {
                 LogWarning(QStringLiteral("Login refused for user %1 from %2")
                                .arg(Q(aUserID), channel.peer));
                 return false;
             }
-            if (remoting::Session* other = FServer.Sessions().Find(call.clientId());
+            if (remoting::Session* other = FServer.Sessions().Find(call.ClientId());
                 other && !(other->channel() == channel)) {
                 LogWarning(
                     QStringLiteral("Login refused for user %1 from %2: the session %3 "
                                    "belongs to another connection")
-                        .arg(Q(aUserID), channel.peer, remoting::SessionIdText(call.clientId())));
+                        .arg(Q(aUserID), channel.peer, remoting::SessionIdText(call.ClientId())));
                 return false;
             }
         }
         Value info = Value::Struct(QStringLiteral("UserInfo"));
         info.addMember(QStringLiteral("SessionID"),
-                       Value::WideString(remoting::SessionIdText(call.clientId())));
+                       Value::WideString(remoting::SessionIdText(call.ClientId())));
         info.addMember(QStringLiteral("UserID"), Value::WideString(aUserID));
         info.addMember(QStringLiteral("Privileges"), remoting::StringArray({}));
         info.addMember(QStringLiteral("Attributes"), Value::Array(QStringLiteral("VariantArray")));
         info.addMember(QStringLiteral("UserData"), Value::Binary({}));
         call.SetOut(QStringLiteral("aUserInfo"), std::move(info));
-        remoting::Session& session = FServer.Sessions().Create(call.clientId());
+        remoting::Session& session = FServer.Sessions().Create(call.ClientId());
         session.setValue(QString::fromLatin1(kSessionUserID), aUserID);
         session.setChannel(channel);
-        FSvcConnections.ClientLoggedIn(call.clientId(), aUserID);
-        if (channel.isTcp())
+        FSvcConnections.ClientLoggedIn(call.ClientId(), aUserID);
+        if (channel.IsTcp())
             LogDebug(QStringLiteral("Login of user %1 from %2").arg(Q(aUserID), channel.peer));
         return true;
     } catch (const std::exception& e) {

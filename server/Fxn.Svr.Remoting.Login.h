@@ -19,7 +19,7 @@ public:
     explicit TFxnSvrRemotingLogin(container::Container& c);
 
 private:
-    bool Login(remoting::CallContext& call, const QString& aUserID, const QString& aPassword);
+    bool Login(remoting::RemoteCall& call, const QString& aUserID, const QString& aPassword);
 
     IFxnSvrServiceConnections& FSvcConnections;
     TFxnSvrRemotingServer& FServer;

@@ -12,7 +12,7 @@
 
 namespace fxn::svr {
 
-using remoting::CallContext;
+using remoting::RemoteCall;
 using remoting::Value;
 
 namespace {
@@ -22,10 +22,10 @@ const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 
 TFxnSvrRemotingProjects::TFxnSvrRemotingProjects(container::Container& c)
     : FSvcDatabase(c.resolve<IFxnServiceDatabase>()), FOptions(c.resolve<IFxnSvrOptionsGlobal>()) {
-    Handle(QStringLiteral("GetTableOfContentsAsIndentedString"), [this](CallContext& call) {
+    Handle(QStringLiteral("GetTableOfContentsAsIndentedString"), [this](RemoteCall& call) {
         QString path = call.String(QStringLiteral("aProjectPath"));
         try {
-            path = ConfineClientPath(call.channel(), FOptions.GetProjectsPath(), path);
+            path = ConfineClientPath(call.Channel(), FOptions.GetProjectsPath(), path);
         } catch (const std::exception& e) {
             LogException(
                 QStringLiteral("TFxnSvrRemotingProjects.GetTableOfContents(%1)").arg(Q(path)), e);
@@ -33,9 +33,9 @@ TFxnSvrRemotingProjects::TFxnSvrRemotingProjects(container::Container& c)
         }
         call.SetResult(Value::WideString(GetTableOfContentsAsIndentedString(path)));
     });
-    Handle(QStringLiteral("ListProjects"), [this](CallContext& call) {
+    Handle(QStringLiteral("ListProjects"), [this](RemoteCall& call) {
         call.SetResult(
-            ListProjects(call.channel().isTcp() ? FOptions.GetProjectsPath() : QString()));
+            ListProjects(call.Channel().IsTcp() ? FOptions.GetProjectsPath() : QString()));
     });
 }
 

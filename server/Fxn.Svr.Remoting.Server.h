@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/Sessions.h"

@@ -2,7 +2,7 @@
 #include "server/Fxn.Svr.Rules.Server.h"
 
 #include <map>
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "server/Fxn.Svr.Services.Application.Dll.h"
 
 namespace fxn::svr {

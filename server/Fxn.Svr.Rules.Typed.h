@@ -87,7 +87,8 @@ private:
     const dataset::DeltaValue& valueOrNull(const char* field, bool old, const char* typeName);
 };
 
-// Old-value accessors of the delta interfaces.
+// Old-value accessors of the delta interfaces. Generated names: GetOld<f>Value and
+// GetOld<f>IsNull for each field f of FXN_FIELDS_<table>, in I<table>Delta.
 #define FXN_DELTA_OLD_WideString(f)         \
     virtual QString GetOld##f##Value() = 0; \
     virtual bool GetOld##f##IsNull() = 0;

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/FxnServer_Intf.h"
 #include "server/Fxn.Svr.Errors.h"
 #include "server/Fxn.Svr.Remoting.Fxn5Project.h"

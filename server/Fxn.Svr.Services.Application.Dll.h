@@ -3,7 +3,7 @@
 // sessions). Called by the library's start and stop exports.
 #pragma once
 
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include <memory>
 #include "platform/container/Container.h"
 

@@ -3,7 +3,7 @@
 
 #include <map>
 #include <QUuid>
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn::svr {

@@ -7,7 +7,7 @@
 #include "data/Fxn.Schemas.Fxn5.Fields.h"
 #include "platform/container/Container.h"
 #include "server/Fxn.Svr.Services.Application.Dll.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 namespace fxn::svr {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <QString>
 
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.h"
 #include "server/DAEUniDACDriver.h"
 
 namespace fxn::svr {

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "server/DAConnectionManager.h"
 
 namespace fxn::container {

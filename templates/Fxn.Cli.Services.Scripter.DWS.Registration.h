@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Fxn.Cli.Services.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
 #include "platform/script/Script.h"

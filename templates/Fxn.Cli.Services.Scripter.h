@@ -5,7 +5,7 @@
 #include <QVariantList>
 
 #include "core/Fxn.Cli.Services.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Events.h"
 
 namespace fxn {

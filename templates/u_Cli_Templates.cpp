@@ -7,7 +7,9 @@
 #include <QFileInfo>
 
 #include "core/Fxn.Cli.Options.Settings.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
+#include "data/client/Fxn.Data.BuildsEx.h"
+#include "data/client/Fxn.Data.Connection.h"
 #include "templates/Fxn.Cli.IniDocument.h"
 
 namespace fxn {
@@ -72,17 +74,6 @@ TFxnTemplateHierarchy templateNode(const TFxnTemplateInfo& t) {
 }
 
 }  // namespace
-
-QString FxnAsciiLower(const QString& s) {
-    QString r = s;
-    for (QChar& c : r)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
-    return r;
-}
-
-bool FxnSameTextAscii(const QString& a, const QString& b) {
-    return a.size() == b.size() && FxnAsciiLower(a) == FxnAsciiLower(b);
-}
 
 // ---- TFxnTemplates ----
 
@@ -338,6 +329,40 @@ QString TFxnTemplatesEx::GetTemplateRawNameFromPath(const QString& aTemplatePath
     if (path.endsWith(QLatin1Char('/'))) path.chop(1);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.mid(slash + 1);
+}
+
+// ---- the data connection's catalogue ----
+
+namespace {
+
+// The catalogue and its path operations as the data connection holds them.
+class TFxnConnectionTemplates : public IFxnBuildTemplateCatalogue {
+public:
+    TFxnConnectionTemplates() : FTemplatesEx(FTemplates) {
+        TFxnTemplates::SetGlobal(&FTemplates);
+        TFxnTemplatesEx::SetGlobal(&FTemplatesEx);
+    }
+    ~TFxnConnectionTemplates() override {
+        if (TFxnTemplatesEx::Global() == &FTemplatesEx) TFxnTemplatesEx::SetGlobal(nullptr);
+        if (TFxnTemplates::Global() == &FTemplates) TFxnTemplates::SetGlobal(nullptr);
+    }
+    TFxnTemplateInfo GetDefaultTemplateFor(const QString& aTemplateKind) override {
+        return FTemplates.GetDefaultTemplateFor(aTemplateKind);
+    }
+    TFxnTemplateInfo GetTemplateFromName(const QString& aTemplateName,
+                                         const QString& aTemplateKind) override {
+        return FTemplates.GetTemplateFromName(aTemplateName, aTemplateKind);
+    }
+
+private:
+    TFxnTemplates FTemplates;
+    TFxnTemplatesEx FTemplatesEx;
+};
+
+}  // namespace
+
+void FxnRegisterTemplateCatalogue() {
+    FxnTemplateCatalogueFactory() = [] { return std::make_unique<TFxnConnectionTemplates>(); };
 }
 
 }  // namespace fxn

@@ -17,6 +17,7 @@
 
 #include "platform/container/Exception.h"
 #include "core/Fxn.Cli.Types.h"
+#include "core/base/u_Fxn_Utils.h"
 
 namespace fxn {
 
@@ -112,8 +113,8 @@ private:
     const TFxnTemplates& FTemplates;
 };
 
-// Lower-cases ASCII letters only, as template names and kinds are compared.
-QString FxnAsciiLower(const QString& s);
-bool FxnSameTextAscii(const QString& a, const QString& b);
+// Sets the data connection's template catalogue factory: while a connection exists it holds a
+// catalogue and its path operations, which are then the process-wide ones (Global()).
+void FxnRegisterTemplateCatalogue();
 
 }  // namespace fxn

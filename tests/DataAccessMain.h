@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 
 #include "PrivateHome.h"
-#include "core/Fxn.Cli.Init.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "app/Fxn.Cli.Init.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 
 inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName) {

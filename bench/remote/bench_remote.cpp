@@ -10,7 +10,7 @@
 
 #include "PrivateHome.h"
 #include "ServerProgram.h"
-#include "core/Fxn.Cli.Init.h"
+#include "app/Fxn.Cli.Init.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "core/Fxn.Cli.Services.Localization.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 namespace fxn {
 

@@ -33,9 +33,8 @@
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.Settings.h"
 #include "platform/container/Container.h"
-#include "templates/u_Cli_Templates.h"
 
 namespace fxn {
 
@@ -174,23 +173,10 @@ void TmodDataConnection::SetupDataTables() {
     }
 }
 
-namespace {
-// The builds reach the template catalogue through this face.
-class TFxnBuildTemplates : public IFxnBuildTemplateCatalogue {
-public:
-    explicit TFxnBuildTemplates(TFxnTemplates& aTemplates) : FTemplates(aTemplates) {}
-    TFxnTemplateInfo GetDefaultTemplateFor(const QString& aTemplateKind) override {
-        return FTemplates.GetDefaultTemplateFor(aTemplateKind);
-    }
-    TFxnTemplateInfo GetTemplateFromName(const QString& aTemplateName,
-                                         const QString& aTemplateKind) override {
-        return FTemplates.GetTemplateFromName(aTemplateName, aTemplateKind);
-    }
-
-private:
-    TFxnTemplates& FTemplates;
-};
-}  // namespace
+TFxnTemplateCatalogueFactory& FxnTemplateCatalogueFactory() {
+    static TFxnTemplateCatalogueFactory factory;
+    return factory;
+}
 
 // In the specified order, except where an object takes another one that the order would make
 // later: the tag and status tests of the builds exist before the derived topic queries that use
@@ -204,11 +190,8 @@ void TmodDataConnection::CreateApiObjects() {
     FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(api("projectsmeta"), *FProjects);
     // The style templates need the open project's id and meta, so they follow them.
     FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
-    FTemplates = std::make_unique<TFxnTemplates>();
-    FTemplatesEx = std::make_unique<TFxnTemplatesEx>(*FTemplates);
-    TFxnTemplates::SetGlobal(FTemplates.get());
-    TFxnTemplatesEx::SetGlobal(FTemplatesEx.get());
-    FBuildTemplates = std::make_unique<TFxnBuildTemplates>(*FTemplates);
+    if (const TFxnTemplateCatalogueFactory& makeCatalogue = FxnTemplateCatalogueFactory())
+        FBuildTemplates = makeCatalogue();
     FBuilds = std::make_unique<TFxnBuilds>(api("builds"));
     FBuildsMeta = std::make_unique<TFxnBuildsMeta>(api("buildsmeta"));
     FBuildsMetaEx = std::make_unique<TFxnBuildsMetaEx>(api("buildsmeta"), *FBuildsMeta,
@@ -274,10 +257,6 @@ void TmodDataConnection::FreeApiObjects() {
     FBuildsMeta.reset();
     FBuilds.reset();
     FBuildTemplates.reset();
-    if (TFxnTemplatesEx::Global() == FTemplatesEx.get()) TFxnTemplatesEx::SetGlobal(nullptr);
-    if (TFxnTemplates::Global() == FTemplates.get()) TFxnTemplates::SetGlobal(nullptr);
-    FTemplatesEx.reset();
-    FTemplates.reset();
     FStyles.reset();
     FProjectsMetaEx.reset();
     FProjectsMeta.reset();

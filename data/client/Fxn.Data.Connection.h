@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,7 +45,7 @@
 
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/FxnServer_Intf.Proxies.h"
 #include "platform/dataset/MemTable.h"
@@ -62,8 +63,6 @@ class TFxnProjectsMeta;
 class TFxnProjectsMetaEx;
 class TFxnLibraryItemsMeta;
 class TFxnStyles;
-class TFxnTemplates;
-class TFxnTemplatesEx;
 class IFxnBuildTemplateCatalogue;
 class TFxnBuilds;
 class TFxnBuildsEx;
@@ -90,6 +89,12 @@ class TFxnLibraryItemsEx;
 class TFxnLibraryItemsCache;
 class TFxnStatus;
 class TFxnStatusCache;
+
+// Makes the template catalogue that the data connection holds with its data-access objects. The
+// catalogue lives above the data access: the layer that owns it sets the factory. Without one the
+// connection holds no catalogue and a build uses only the template it names.
+using TFxnTemplateCatalogueFactory = std::function<std::unique_ptr<IFxnBuildTemplateCatalogue>()>;
+TFxnTemplateCatalogueFactory& FxnTemplateCatalogueFactory();
 
 // The groups of data-aware controls, as the table declarations give them.
 using data::TFxnDataCtrlGroup;
@@ -191,8 +196,8 @@ public:
     TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
     TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
     TFxnStyles& Styles() { return *FStyles; }
-    TFxnTemplates& Templates() { return *FTemplates; }
-    TFxnTemplatesEx& TemplatesEx() { return *FTemplatesEx; }
+    // The template catalogue made by FxnTemplateCatalogueFactory(), or nullptr.
+    IFxnBuildTemplateCatalogue* TemplateCatalogue() { return FBuildTemplates.get(); }
     TFxnBuilds& Builds() { return *FBuilds; }
     TFxnBuildsEx& BuildsEx() { return *FBuildsEx; }
     TFxnBuildsMeta& BuildsMeta() { return *FBuildsMeta; }
@@ -292,8 +297,6 @@ private:
     std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
     std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
     std::unique_ptr<TFxnStyles> FStyles;
-    std::unique_ptr<TFxnTemplates> FTemplates;
-    std::unique_ptr<TFxnTemplatesEx> FTemplatesEx;
     std::unique_ptr<IFxnBuildTemplateCatalogue> FBuildTemplates;
     std::unique_ptr<TFxnBuilds> FBuilds;
     std::unique_ptr<TFxnBuildsEx> FBuildsEx;

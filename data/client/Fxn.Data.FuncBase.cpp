@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

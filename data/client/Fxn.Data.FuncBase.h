@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/dataset/MemTable.h"
 
 namespace fxn {
@@ -124,14 +125,6 @@ inline int FxnIntValue(const QVariant& v, int aDefault) {
     bool ok = false;
     const int i = v.toInt(&ok);
     return v.isNull() || !ok ? aDefault : i;
-}
-
-// ASCII letters lowered, every other character kept.
-inline QString FxnAsciiLower(const QString& s) {
-    QString out = s;
-    for (QChar& ch : out)
-        if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + 32);
-    return out;
 }
 
 // Typed access to a table of global keys (columns `key` and `value`).

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/Fxn.Cli.Services.Localization.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Exception.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "platform/container/Container.h"

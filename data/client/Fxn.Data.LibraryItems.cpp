@@ -8,9 +8,9 @@
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Files.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"

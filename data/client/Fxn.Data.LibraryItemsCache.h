@@ -31,7 +31,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
 
 namespace fxn {

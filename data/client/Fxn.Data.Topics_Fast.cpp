@@ -2,7 +2,7 @@
 #include "data/client/Fxn.Data.Topics_Fast.h"
 
 #include "core/Fxn.Cli.Services.Strings.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"

@@ -13,7 +13,7 @@ RemoteCaller::RemoteCaller(const LibraryDecl& library, IClientChannel& channel,
                            const QUuid& clientId)
     : library_(library), channel_(channel), clientId_(clientId) {}
 
-Message RemoteCaller::SendRaw(const Message& request) {
+RemoteMessage RemoteCaller::SendRaw(const RemoteMessage& request) {
     return DecodeMessage(channel_.Dispatch(EncodeMessage(request)));
 }
 
@@ -24,14 +24,14 @@ CallResult RemoteCaller::Call(const QString& service, const QString& operation,
     if (!op)
         throw EROUnknownTargetException(
             QStringLiteral("The contract has no operation %1.%2").arg(service, operation));
-    Message request;
-    request.kind = MessageKind::Request;
+    RemoteMessage request;
+    request.kind = RemoteMessageKind::Request;
     request.clientId = clientId_;
     request.library = library_.name;
     request.service = service;
     request.operation = operation;
     std::size_t index = 0;
-    for (const ParamDecl& p : op->params) {
+    for (const OperationParamDecl& p : op->params) {
         if (p.direction != Direction::In) continue;
         if (index >= inputs.size())
             throw EROUnknownTargetException(
@@ -44,9 +44,9 @@ CallResult RemoteCaller::Call(const QString& service, const QString& operation,
         throw EROUnknownTargetException(
             QStringLiteral("%1.%2: too many arguments").arg(service, operation));
 
-    Message answer = SendRaw(request);
-    if (answer.kind == MessageKind::Exception) RaiseRemoteException(library_, answer);
-    if (answer.kind != MessageKind::Response)
+    RemoteMessage answer = SendRaw(request);
+    if (answer.kind == RemoteMessageKind::Exception) RaiseRemoteException(library_, answer);
+    if (answer.kind != RemoteMessageKind::Response)
         throw EROMessageFormatError(QStringLiteral("The answer is not a response"));
 
     CallResult r;
@@ -58,12 +58,12 @@ CallResult RemoteCaller::Call(const QString& service, const QString& operation,
         return answer.values[at++].value;
     };
     if (op->result) r.result = next(QStringLiteral("Result"), *op->result);
-    for (const ParamDecl& p : op->params)
+    for (const OperationParamDecl& p : op->params)
         if (p.direction == Direction::Out) r.outs.push_back({p.name, next(p.name, p.type)});
     return r;
 }
 
-void RaiseRemoteException(const LibraryDecl& library, const Message& m) {
+void RaiseRemoteException(const LibraryDecl& library, const RemoteMessage& m) {
     if (const ExceptionDecl* decl = library.findException(m.exceptionClass); decl && decl->create) {
         std::unique_ptr<EROException> e = decl->create(
             QStringLiteral("An exception was raised on the server: %1").arg(m.exceptionMessage));

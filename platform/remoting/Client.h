@@ -35,7 +35,7 @@ public:
 
     // Sends a request as given, without checking it against the contract (tests of the server's
     // own checks use it).
-    Message SendRaw(const Message& request);
+    RemoteMessage SendRaw(const RemoteMessage& request);
 
 private:
     const LibraryDecl& library_;
@@ -46,6 +46,6 @@ private:
 // Raises the error that an exception message describes: the contract's class with the text
 // "An exception was raised on the server: %s" and its published fields, or
 // EROUnregisteredServerException "An exception of type %s was raised on the server: %s".
-[[noreturn]] void RaiseRemoteException(const LibraryDecl& library, const Message& message);
+[[noreturn]] void RaiseRemoteException(const LibraryDecl& library, const RemoteMessage& message);
 
 }  // namespace fxn::remoting

@@ -35,7 +35,7 @@ struct TypeRef {
 
 enum class Direction { In, Out };
 
-struct ParamDecl {
+struct OperationParamDecl {
     QString name;
     TypeRef type;
     Direction direction = Direction::In;
@@ -43,7 +43,7 @@ struct ParamDecl {
 
 struct OperationDecl {
     QString name;
-    std::vector<ParamDecl> params;
+    std::vector<OperationParamDecl> params;
     std::optional<TypeRef> result;
 };
 

@@ -3,9 +3,9 @@
 
 namespace fxn::remoting {
 
-CallContext::CallContext(const LibraryDecl& library, const OperationDecl& operation,
-                         const Message& request, SessionManager& sessions, Session* session,
-                         const RequestChannel& channel)
+RemoteCall::RemoteCall(const LibraryDecl& library, const OperationDecl& operation,
+                       const RemoteMessage& request, SessionManager& sessions, Session* session,
+                       const RequestChannel& channel)
     : library_(library),
       operation_(operation),
       request_(request),
@@ -13,13 +13,13 @@ CallContext::CallContext(const LibraryDecl& library, const OperationDecl& operat
       session_(session),
       channel_(channel) {}
 
-const Value& CallContext::Arg(const QString& name) const {
+const Value& RemoteCall::Arg(const QString& name) const {
     if (const Value* v = request_.find(name)) return *v;
     throw EROUnknownTargetException(
         QStringLiteral("The operation %1 has no argument %2").arg(operation_.name, name));
 }
 
-Session& CallContext::RequireSession() {
+Session& RemoteCall::RequireSession() {
     session_ = sessions_.Find(request_.clientId);
     if (session_ && !(session_->channel() == channel_)) session_ = nullptr;
     if (!session_)
@@ -28,15 +28,15 @@ Session& CallContext::RequireSession() {
     return *session_;
 }
 
-void RemoteService::Handle(const QString& operation, std::function<void(CallContext&)> handler) {
+void RemoteService::Handle(const QString& operation, std::function<void(RemoteCall&)> handler) {
     handlers_[operation] = std::move(handler);
 }
 
-void RemoteService::Invoke(CallContext& call) {
-    auto it = handlers_.find(call.operation().name);
+void RemoteService::Invoke(RemoteCall& call) {
+    auto it = handlers_.find(call.Operation().name);
     if (it == handlers_.end())
         throw EROException(QStringLiteral("The operation %1 is not supported by this server")
-                               .arg(call.operation().name));
+                               .arg(call.Operation().name));
     it->second(call);
 }
 
@@ -72,10 +72,10 @@ void Dispatcher::ReleaseServices() {
 }
 
 QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& channel) {
-    Message request;
+    RemoteMessage request;
     try {
         request = DecodeMessage(bytes);
-        if (request.kind != MessageKind::Request)
+        if (request.kind != RemoteMessageKind::Request)
             throw EROMessageFormatError(QStringLiteral("The message is not a request"));
         return EncodeMessage(dispatch(request, channel));
     } catch (const EROException& e) {
@@ -92,7 +92,7 @@ QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& ch
     }
 }
 
-Message Dispatcher::dispatch(const Message& request, const RequestChannel& channel) {
+RemoteMessage Dispatcher::dispatch(const RemoteMessage& request, const RequestChannel& channel) {
     if (request.library != library_.name)
         throw EROUnknownTargetException(
             QStringLiteral("Unknown service library \"%1\"").arg(request.library));
@@ -112,7 +112,7 @@ Message Dispatcher::dispatch(const Message& request, const RequestChannel& chann
 
     // The arguments travel by name, in contract order, each of its declared type.
     std::size_t index = 0;
-    for (const ParamDecl& p : op->params) {
+    for (const OperationParamDecl& p : op->params) {
         if (p.direction != Direction::In) continue;
         if (index >= request.values.size() || request.values[index].name != p.name)
             throw EROMessageFormatError(QStringLiteral("%1.%2: argument %3 expected")
@@ -131,7 +131,7 @@ Message Dispatcher::dispatch(const Message& request, const RequestChannel& chann
         throw EROSessionNotFoundException(
             QStringLiteral("Session %1 could not be found").arg(SessionIdText(request.clientId)));
 
-    CallContext call(library_, *op, request, sessions_, session, channel);
+    RemoteCall call(library_, *op, request, sessions_, session, channel);
     if (binding->instancing == Instancing::PerCall) {
         std::unique_ptr<IRemoteService> service = binding->factory();
         service->Invoke(call);
@@ -143,24 +143,24 @@ Message Dispatcher::dispatch(const Message& request, const RequestChannel& chann
     return response(request, call, library_);
 }
 
-Message Dispatcher::response(const Message& request, const CallContext& call,
-                             const LibraryDecl& library) {
-    Message m;
-    m.kind = MessageKind::Response;
+RemoteMessage Dispatcher::response(const RemoteMessage& request, const RemoteCall& call,
+                                   const LibraryDecl& library) {
+    RemoteMessage m;
+    m.kind = RemoteMessageKind::Response;
     m.clientId = request.clientId;
     m.library = request.library;
     m.service = request.service;
     m.operation = request.operation;
-    const OperationDecl& op = call.operation();
+    const OperationDecl& op = call.Operation();
     if (op.result) {
-        Value v = call.result() ? *call.result() : NeutralValue(library, *op.result);
+        Value v = call.Result() ? *call.Result() : NeutralValue(library, *op.result);
         library.CheckValue(*op.result, v, op.name + QStringLiteral(".Result"));
         m.values.push_back({QStringLiteral("Result"), std::move(v)});
     }
-    for (const ParamDecl& p : op.params) {
+    for (const OperationParamDecl& p : op.params) {
         if (p.direction != Direction::Out) continue;
-        auto it = call.outs().find(p.name);
-        Value v = it != call.outs().end() ? it->second : NeutralValue(library, p.type);
+        auto it = call.Outs().find(p.name);
+        Value v = it != call.Outs().end() ? it->second : NeutralValue(library, p.type);
         library.CheckValue(p.type, v, op.name + QLatin1Char('.') + p.name);
         m.values.push_back({p.name, std::move(v)});
     }

@@ -17,16 +17,17 @@ namespace fxn::remoting {
 
 // One call as a service sees it: its arguments by name, its session, and where its result and
 // out arguments go.
-class CallContext {
+class RemoteCall {
 public:
-    CallContext(const LibraryDecl& library, const OperationDecl& operation, const Message& request,
-                SessionManager& sessions, Session* session, const RequestChannel& channel = {});
+    RemoteCall(const LibraryDecl& library, const OperationDecl& operation,
+               const RemoteMessage& request, SessionManager& sessions, Session* session,
+               const RequestChannel& channel = {});
 
-    const OperationDecl& operation() const { return operation_; }
-    const QUuid& clientId() const { return request_.clientId; }
-    const LibraryDecl& library() const { return library_; }
+    const OperationDecl& Operation() const { return operation_; }
+    const QUuid& ClientId() const { return request_.clientId; }
+    const LibraryDecl& Library() const { return library_; }
     // The channel the request came through.
-    const RequestChannel& channel() const { return channel_; }
+    const RequestChannel& Channel() const { return channel_; }
 
     // Input arguments (checked against the contract before the service is called).
     const Value& Arg(const QString& name) const;
@@ -40,19 +41,19 @@ public:
     void SetOut(const QString& name, Value v) { outs_[name] = std::move(v); }
 
     // The caller's session: nullptr for services that do not require one and callers without.
-    Session* session() const { return session_; }
+    Session* CurrentSession() const { return session_; }
     // The session, re-read from the manager (login creates it during the call); a session made
     // on another channel counts as none.
     Session& RequireSession();
-    SessionManager& sessions() { return sessions_; }
+    SessionManager& Sessions() { return sessions_; }
 
-    const std::optional<Value>& result() const { return result_; }
-    const std::map<QString, Value>& outs() const { return outs_; }
+    const std::optional<Value>& Result() const { return result_; }
+    const std::map<QString, Value>& Outs() const { return outs_; }
 
 private:
     const LibraryDecl& library_;
     const OperationDecl& operation_;
-    const Message& request_;
+    const RemoteMessage& request_;
     SessionManager& sessions_;
     Session* session_;
     RequestChannel channel_;
@@ -63,19 +64,19 @@ private:
 class IRemoteService {
 public:
     virtual ~IRemoteService() = default;
-    virtual void Invoke(CallContext& call) = 0;
+    virtual void Invoke(RemoteCall& call) = 0;
 };
 
 // A service answering by a table of handlers, one per operation name.
 class RemoteService : public IRemoteService {
 public:
-    void Invoke(CallContext& call) override;
+    void Invoke(RemoteCall& call) override;
 
 protected:
-    void Handle(const QString& operation, std::function<void(CallContext&)> handler);
+    void Handle(const QString& operation, std::function<void(RemoteCall&)> handler);
 
 private:
-    std::map<QString, std::function<void(CallContext&)>> handlers_;
+    std::map<QString, std::function<void(RemoteCall&)>> handlers_;
 };
 
 enum class Instancing { PerCall, Singleton };
@@ -113,9 +114,9 @@ private:
         std::unique_ptr<std::mutex> mutex;
     };
 
-    Message dispatch(const Message& request, const RequestChannel& channel);
-    static Message response(const Message& request, const CallContext& call,
-                            const LibraryDecl& library);
+    RemoteMessage dispatch(const RemoteMessage& request, const RequestChannel& channel);
+    static RemoteMessage response(const RemoteMessage& request, const RemoteCall& call,
+                                  const LibraryDecl& library);
 
     const LibraryDecl& library_;
     SessionManager& sessions_;

@@ -32,7 +32,7 @@ std::vector<Field> readFields(BinaryReader& r, int depth) {
 }
 }  // namespace
 
-const Value* Message::find(const QString& name) const {
+const Value* RemoteMessage::find(const QString& name) const {
     for (const Field& f : values)
         if (f.name == name) return &f.value;
     return nullptr;
@@ -138,7 +138,7 @@ Value ReadValue(BinaryReader& r, int depth) {
         QStringLiteral("Unknown value kind %1").arg(static_cast<int>(kind)));
 }
 
-QByteArray EncodeMessage(const Message& m) {
+QByteArray EncodeMessage(const RemoteMessage& m) {
     BinaryWriter w;
     w.raw(kMagic, 4);
     w.u8(kVersion);
@@ -148,7 +148,7 @@ QByteArray EncodeMessage(const Message& m) {
     w.utf8(m.library);
     w.utf8(m.service);
     w.utf8(m.operation);
-    if (m.kind == MessageKind::Exception) {
+    if (m.kind == RemoteMessageKind::Exception) {
         w.utf8(m.exceptionClass);
         w.utf16(m.exceptionMessage);
     }
@@ -156,22 +156,22 @@ QByteArray EncodeMessage(const Message& m) {
     return w.take();
 }
 
-Message DecodeMessage(const QByteArray& bytes) {
+RemoteMessage DecodeMessage(const QByteArray& bytes) {
     BinaryReader r(bytes);
     QByteArray magic = r.raw(4);
     if (magic != QByteArray(kMagic, 4))
         throw EROMessageFormatError(QStringLiteral("The block does not hold a remoting message"));
     if (r.u8() != kVersion)
         throw EROMessageFormatError(QStringLiteral("Unsupported message version"));
-    Message m;
+    RemoteMessage m;
     std::uint8_t kind = r.u8();
     if (kind < 1 || kind > 4) throw EROMessageFormatError(QStringLiteral("Unknown message kind"));
-    m.kind = static_cast<MessageKind>(kind);
+    m.kind = static_cast<RemoteMessageKind>(kind);
     m.clientId = QUuid::fromRfc4122(r.raw(16));
     m.library = r.utf8();
     m.service = r.utf8();
     m.operation = r.utf8();
-    if (m.kind == MessageKind::Exception) {
+    if (m.kind == RemoteMessageKind::Exception) {
         m.exceptionClass = r.utf8();
         m.exceptionMessage = r.utf16();
     }
@@ -181,10 +181,10 @@ Message DecodeMessage(const QByteArray& bytes) {
     return m;
 }
 
-Message ExceptionMessage(const Message& request, const QString& className, const QString& text,
-                         std::vector<Field> fields) {
-    Message m;
-    m.kind = MessageKind::Exception;
+RemoteMessage ExceptionMessage(const RemoteMessage& request, const QString& className,
+                               const QString& text, std::vector<Field> fields) {
+    RemoteMessage m;
+    m.kind = RemoteMessageKind::Exception;
     m.clientId = request.clientId;
     m.library = request.library;
     m.service = request.service;

@@ -17,10 +17,10 @@
 
 namespace fxn::remoting {
 
-enum class MessageKind : std::uint8_t { Request = 1, Response = 2, Exception = 3, Event = 4 };
+enum class RemoteMessageKind : std::uint8_t { Request = 1, Response = 2, Exception = 3, Event = 4 };
 
-struct Message {
-    MessageKind kind = MessageKind::Request;
+struct RemoteMessage {
+    RemoteMessageKind kind = RemoteMessageKind::Request;
     QUuid clientId;
     QString library;
     QString service;
@@ -36,15 +36,15 @@ struct Message {
 // Nesting deeper than this is refused when reading (a forged block cannot exhaust the stack).
 constexpr int kMaxValueDepth = 32;
 
-QByteArray EncodeMessage(const Message& message);
+QByteArray EncodeMessage(const RemoteMessage& message);
 // Raises EROMessageFormatError for anything that is not exactly one well-formed message.
-Message DecodeMessage(const QByteArray& bytes);
+RemoteMessage DecodeMessage(const QByteArray& bytes);
 
 void WriteValue(class BinaryWriter& w, const Value& v);
 Value ReadValue(class BinaryReader& r, int depth = 0);
 
 // Builds the exception message for an error raised while serving `request`.
-Message ExceptionMessage(const Message& request, const QString& className, const QString& text,
-                         std::vector<Field> fields = {});
+RemoteMessage ExceptionMessage(const RemoteMessage& request, const QString& className,
+                               const QString& text, std::vector<Field> fields = {});
 
 }  // namespace fxn::remoting

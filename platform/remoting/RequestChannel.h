@@ -15,7 +15,7 @@ struct RequestChannel {
     std::uint64_t connection = 0;  // TCP: the server's number of the connection
     QString peer;                  // TCP: "address:port" of the client, for the log
 
-    bool isTcp() const { return kind == ChannelKind::Tcp; }
+    bool IsTcp() const { return kind == ChannelKind::Tcp; }
     // Same channel: the same kind and, on TCP, the same connection.
     bool operator==(const RequestChannel& o) const {
         return kind == o.kind && connection == o.connection;

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <QtEndian>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/FxnServer_Intf.h"
 #include "platform/container/Container.h"
 #include "platform/remoting/Message.h"
@@ -49,7 +49,7 @@ void* makeBlock(const QByteArray& message) {
 }
 
 void* errorBlock(const QString& className, const QString& text) {
-    fxn::remoting::Message none;
+    fxn::remoting::RemoteMessage none;
     return makeBlock(
         fxn::remoting::EncodeMessage(fxn::remoting::ExceptionMessage(none, className, text)));
 }

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QStringList>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
 #include "platform/remoting/tcp/TcpServer.h"
 #include "server/Fxn.Svr.ClientPaths.h"

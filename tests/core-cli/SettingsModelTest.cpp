@@ -8,7 +8,7 @@
 
 #include "QtPrint.h"
 #include "core/Fxn.Cli.Options.Settings.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 using namespace fxn;
 using settings::RegistryKey;

@@ -8,8 +8,8 @@
 #include "QtPrint.h"
 #include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "core/Fxn.Cli.Services.YouTube.h"
-#include "core/Fxn.Services.Files.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 
 using namespace fxn;
 

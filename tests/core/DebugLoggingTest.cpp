@@ -1,12 +1,12 @@
 // The diagnostic log: off without its configuration file, entries and method tracking with it.
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Exception.h"
 
 using namespace fxn;

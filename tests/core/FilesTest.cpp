@@ -1,5 +1,5 @@
 // The files service: private temporary folders, deletion, listing and folder inspection.
-#include "core/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.Files.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>

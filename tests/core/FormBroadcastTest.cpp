@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 using namespace fxn;
 

@@ -1,7 +1,7 @@
 // File locks across processes and in one service; resource locks with takeover.
-#include "core/Fxn.Services.FileLocking.h"
-#include "core/Fxn.Services.ResourceLocking.h"
-#include "core/u_Fxn_Utils.h"
+#include "core/base/Fxn.Services.FileLocking.h"
+#include "core/base/Fxn.Services.ResourceLocking.h"
+#include "core/base/u_Fxn_Utils.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
 // The settings store: text forms, sections, change events, loading and saving.
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.Settings.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Shared routines: versions, locale and charset tables, text clean-up, link heuristics, copying
 // folder trees and running outside programs.
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
 // Writing objects as XML: every value kind, and the stop at the first filtered property.
-#include "core/Fxn.Services.Xml.h"
+#include "core/base/Fxn.Services.Xml.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 using namespace fxn;
 

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.BuildsEx.h"
 #include "data/client/Fxn.Data.BuildsMeta.h"

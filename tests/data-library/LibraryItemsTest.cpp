@@ -16,7 +16,7 @@
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
 #include "platform/remoting/Errors.h"
 

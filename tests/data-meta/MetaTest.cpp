@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "platform/container/Container.h"

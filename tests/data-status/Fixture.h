@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Fxn.Cli.Services.Events.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Status.h"

@@ -151,7 +151,7 @@ TEST_F(CanvasFixture, Operators) {
     EXPECT_THROW(doc.CurrentPage()->SetFontSize(2001), EPdfInvalidValue);
     EXPECT_THROW(c->SetWordSpace(-1), EPdfInvalidValue);
     c->SetHorizontalScaling(500);
-    EXPECT_EQ(doc.CurrentPage()->FHorizontalScaling, 300);
+    EXPECT_EQ(doc.CurrentPage()->HorizontalScaling(), 300);
 }
 
 TEST_F(CanvasFixture, LatinWordIsOneLiteralString) {

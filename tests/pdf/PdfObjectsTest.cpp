@@ -177,6 +177,17 @@ TEST(PdfObjects, StreamsAreCompressedFromOneHundredBytes) {
     EXPECT_FALSE(Body(plain).contains("Filter"));
 }
 
+TEST(PdfPipeline, DeflateStageRefusesALevelZlibDoesNotKnow) {
+    QByteArray out;
+    PdfPipelineBuffer buffer(out);
+    EXPECT_THROW(PdfPipelineFlate(&buffer, 10), EPdfInvalidValue);
+    PdfPipelineFlate flate(&buffer, 9);
+    const QByteArray data(300, 'z');
+    flate.Write(data.constData(), data.size());
+    flate.Finish();
+    EXPECT_EQ(Inflate(out), data);
+}
+
 TEST(PdfObjects, CrossReferenceStreamWidths) {
     struct Case {
         qint64 address;

@@ -222,8 +222,8 @@ TEST(TcpChannel, ARefusalForWantOfASessionIsRetriedAfterTheLoginNeededHandler) {
             return QByteArray("ok");
         }
         if (!loggedIn) {
-            Message refusal = ExceptionMessage(Message{}, "EROSessionNotFoundException",
-                                               "Session could not be found");
+            RemoteMessage refusal = ExceptionMessage(RemoteMessage{}, "EROSessionNotFoundException",
+                                                     "Session could not be found");
             return EncodeMessage(refusal);
         }
         return m;

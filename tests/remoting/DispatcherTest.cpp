@@ -27,13 +27,13 @@ class FakeLogin : public RemoteService {
 public:
     FakeLogin() {
         ++gCreated;
-        Handle(QStringLiteral("Login"), [](CallContext& c) {
-            c.sessions()
-                .Create(c.clientId())
+        Handle(QStringLiteral("Login"), [](RemoteCall& c) {
+            c.Sessions()
+                .Create(c.ClientId())
                 .setValue(QStringLiteral("UserID"), c.String(QStringLiteral("aUserID")));
             c.SetResult(Value::Boolean(true));
         });
-        Handle(QStringLiteral("Logout"), [](CallContext& c) { c.sessions().Delete(c.clientId()); });
+        Handle(QStringLiteral("Logout"), [](RemoteCall& c) { c.Sessions().Delete(c.ClientId()); });
     }
 };
 
@@ -41,7 +41,7 @@ class FakeProject : public RemoteService {
 public:
     FakeProject() {
         ++gCreated;
-        Handle(QStringLiteral("OpenProject"), [this](CallContext& c) {
+        Handle(QStringLiteral("OpenProject"), [this](RemoteCall& c) {
             ++calls;
             QString name = c.String(QStringLiteral("aProjectName"));
             if (name == QLatin1String("old"))
@@ -49,7 +49,7 @@ public:
             if (name == QLatin1String("plain")) throw fxn::Exception(QStringLiteral("boom"));
             c.SetResult(Value::WideString(QStringLiteral("ID%1").arg(calls)));
         });
-        Handle(QStringLiteral("IsResourceLocked"), [](CallContext& c) {
+        Handle(QStringLiteral("IsResourceLocked"), [](RemoteCall& c) {
             c.SetOut(QStringLiteral("isLockedBy"), Value::WideString(QStringLiteral("ann")));
             c.SetResult(Value::Boolean(true));
         });
@@ -75,8 +75,9 @@ protected:
                            QStringLiteral("OpenProject"),
                            {Value::WideString(name), Value::Boolean(false)});
     }
-    Message raw(const QString& service, const QString& operation, std::vector<Field> values = {}) {
-        Message m;
+    RemoteMessage raw(const QString& service, const QString& operation,
+                      std::vector<Field> values = {}) {
+        RemoteMessage m;
         m.clientId = caller.clientId();
         m.library = QString::fromLatin1(contract::kLibraryName);
         m.service = service;
@@ -184,8 +185,8 @@ TEST_F(DispatcherTest, BadRequestsComeBackAsExceptionMessages) {
         {"declared but not handled", fxn5, QStringLiteral("VacuumProject"), {}, "EROException"},
     };
     for (const Case& c : cases) {
-        Message m = raw(c.service, c.operation, c.values);
-        EXPECT_EQ(m.kind, MessageKind::Exception) << c.what;
+        RemoteMessage m = raw(c.service, c.operation, c.values);
+        EXPECT_EQ(m.kind, RemoteMessageKind::Exception) << c.what;
         EXPECT_EQ(m.exceptionClass, QString::fromLatin1(c.errorClass)) << c.what;
     }
 }
@@ -194,8 +195,8 @@ TEST_F(DispatcherTest, MalformedBlocksComeBackAsExceptionMessages) {
     int seen = 0;
     dispatcher.OnServerException.Add([&](const std::exception&) { ++seen; });
     for (QByteArray bytes : {QByteArray(), QByteArray("garbage"), QByteArray(64, '\xff')}) {
-        Message m = DecodeMessage(dispatcher.Process(bytes));
-        EXPECT_EQ(m.kind, MessageKind::Exception);
+        RemoteMessage m = DecodeMessage(dispatcher.Process(bytes));
+        EXPECT_EQ(m.kind, RemoteMessageKind::Exception);
         EXPECT_EQ(m.exceptionClass, QStringLiteral("EROMessageFormatError"));
     }
     EXPECT_EQ(seen, 3);

@@ -8,9 +8,9 @@ using namespace fxn::remoting;
 
 namespace {
 
-Message sample() {
-    Message m;
-    m.kind = MessageKind::Request;
+RemoteMessage sample() {
+    RemoteMessage m;
+    m.kind = RemoteMessageKind::Request;
     m.clientId = QUuid::createUuid();
     m.library = QStringLiteral("FxnServer");
     m.service = QStringLiteral("Fxn.RO.Service.Fxn5");
@@ -35,9 +35,9 @@ Message sample() {
 
 }  // namespace
 
-TEST(Message, RoundTripKeepsEveryKind) {
-    Message m = sample();
-    Message back = DecodeMessage(EncodeMessage(m));
+TEST(RemoteMessage, RoundTripKeepsEveryKind) {
+    RemoteMessage m = sample();
+    RemoteMessage back = DecodeMessage(EncodeMessage(m));
     EXPECT_EQ(back.clientId, m.clientId);
     EXPECT_EQ(back.service, m.service);
     EXPECT_EQ(back.operation, m.operation);
@@ -48,32 +48,32 @@ TEST(Message, RoundTripKeepsEveryKind) {
     }
 }
 
-TEST(Message, ExceptionMessageCarriesClassTextAndFields) {
-    Message req = sample();
-    Message e = ExceptionMessage(req, QStringLiteral("EFxnProjectIsTooOldException"),
-                                 QStringLiteral("too old"),
-                                 {{QStringLiteral("VersionToUseToMigrate"), Value::Int32(4)}});
-    Message back = DecodeMessage(EncodeMessage(e));
-    EXPECT_EQ(back.kind, MessageKind::Exception);
+TEST(RemoteMessage, ExceptionMessageCarriesClassTextAndFields) {
+    RemoteMessage req = sample();
+    RemoteMessage e = ExceptionMessage(
+        req, QStringLiteral("EFxnProjectIsTooOldException"), QStringLiteral("too old"),
+        {{QStringLiteral("VersionToUseToMigrate"), Value::Int32(4)}});
+    RemoteMessage back = DecodeMessage(EncodeMessage(e));
+    EXPECT_EQ(back.kind, RemoteMessageKind::Exception);
     EXPECT_EQ(back.exceptionClass, QStringLiteral("EFxnProjectIsTooOldException"));
     EXPECT_EQ(back.exceptionMessage, QStringLiteral("too old"));
     ASSERT_NE(back.find(QStringLiteral("VersionToUseToMigrate")), nullptr);
     EXPECT_EQ(back.find(QStringLiteral("VersionToUseToMigrate"))->toInt32(), 4);
 }
 
-TEST(Message, EveryTruncationIsRefused) {
+TEST(RemoteMessage, EveryTruncationIsRefused) {
     QByteArray full = EncodeMessage(sample());
     for (qsizetype n = 0; n < full.size(); ++n)
         EXPECT_THROW(DecodeMessage(full.left(n)), EROMessageFormatError) << n;
 }
 
-TEST(Message, TrailingBytesAreRefused) {
+TEST(RemoteMessage, TrailingBytesAreRefused) {
     QByteArray full = EncodeMessage(sample());
     EXPECT_THROW(DecodeMessage(full + QByteArray(1, '\0')), EROMessageFormatError);
 }
 
-TEST(Message, ForgedCountsAndKindsAreRefused) {
-    QByteArray header = EncodeMessage(Message{});
+TEST(RemoteMessage, ForgedCountsAndKindsAreRefused) {
+    QByteArray header = EncodeMessage(RemoteMessage{});
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -107,7 +107,7 @@ TEST(Message, ForgedCountsAndKindsAreRefused) {
     QByteArray badMagic = header;
     badMagic[0] = 'X';
     QByteArray badBool = EncodeMessage([] {
-        Message m;
+        RemoteMessage m;
         m.values = {{QStringLiteral("b"), Value::Boolean(true)}};
         return m;
     }());

@@ -142,6 +142,33 @@ TEST(RVFReader, UnknownKindsAreSkippedAndControlsDropped) {
     EXPECT_EQ(d->GetItemText(0), QStringLiteral("A"));
 }
 
+TEST(RVFReader, RecordKindsItDoesNotKnow) {
+    struct Case {
+        const char* name;
+        QByteArray record;
+        bool ok;
+    };
+    const QByteArray text = "0 1 0 8 3 0\r\n4100\r\n";
+    const Case cases[] = {
+        // not applied, the read goes on
+        {"document record of another kind", "-9 1 0 0 0 0 3\r\nx\r\n", true},
+        {"document record beyond the kinds", "-9 2 0 0 0 0 99\r\nx\r\ny\r\n", true},
+        {"item kind not registered", "-300 1 0 0 0 0\r\nx\r\n", true},
+        // refused
+        {"document record without its kind", "-9 1 0 0 0 0\r\nx\r\n", false},
+        {"kind that is no number", "x9 1 0 0 0 0\r\nx\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        EXPECT_EQ(load(*d, "-8 1 3 2\r\n" + c.record + text), c.ok);
+        if (c.ok) {
+            ASSERT_EQ(d->ItemCount(), 1);
+            EXPECT_EQ(d->GetItemText(0), QStringLiteral("A"));
+        }
+    }
+}
+
 TEST(RVFReader, InsertMergesStylesAndMapsIndexes) {
     Doc source;
     source.style->TextStyles.push_back(TFontInfo());

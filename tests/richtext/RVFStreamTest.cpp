@@ -1,6 +1,9 @@
 // The native stream: record layout of the writer, round trips, and the reader's edge cases.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "Fixtures.h"
 #include "richtext/RVNumbering.h"
 #include "richtext/RVTable.h"
@@ -144,6 +147,34 @@ TEST(RVFRoundTrip, EveryKindWritesReadsAndWritesIdentically) {
     }
 }
 
+TEST(RVFRoundTrip, StoredStreamsRewriteByteForByte) {
+    // streams our writer stored with the reader's fuzz seeds: each reads and writes back the same
+    QString root = qEnvironmentVariable("FXN_SOURCE_DIR");
+    if (root.isEmpty()) root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../..";
+    const TRVFOptions everyKind =
+        RVFOptionsOfEditors |
+        TRVFOptions{rvfoSavePicturesBody, rvfoSaveDocProperties, rvfoLoadDocProperties};
+    struct Case {
+        const char* file;
+        TRVFOptions options;
+    };
+    const Case cases[] = {
+        {"hi.rvf", RVFOptionsOfEditors},
+        {"every-kind-binary.rvf", everyKind},
+        {"every-kind-hex.rvf", everyKind - TRVFOptions{rvfoSaveBinary}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile f(root + "/tests/fuzz/richtext_reader/corpus/" + c.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray stored = f.readAll();
+        Doc d;
+        d->RootProperties.RVFOptions = c.options;
+        ASSERT_TRUE(load(*d, stored));
+        EXPECT_TRUE(save(*d) == stored);
+    }
+}
+
 TEST(RVFRoundTrip, ContentSurvives) {
     Doc a;
     BuildEveryKind(a);
@@ -184,4 +215,63 @@ TEST(RVFRoundTrip, ContentSurvives) {
     ASSERT_TRUE(cp);
     EXPECT_EQ(cp->Tag, QStringLiteral("cp\ntag"));
     EXPECT_TRUE(cp->RaiseEvent);
+}
+
+TEST(RVFWriter, PageSetupRecordHoldsWhatDiffersFromTheDefaults) {
+    struct Case {
+        const char* name;
+        void (*change)(TRVDocParameters&);
+        QList<QByteArray> lines;  // the page-setup record after its header
+    };
+    const Case cases[] = {
+        {"defaults", [](TRVDocParameters&) {}, {}},
+        {"every key",
+         [](TRVDocParameters& p) {
+             p.Units = rvuMillimeters;
+             p.Orientation = poLandscape;
+             p.PageHeight = 8.5;
+             p.PageWidth = 11;
+             p.LeftMargin = 0.5;
+             p.RightMargin = 0.25;
+             p.TopMargin = 2;
+             p.BottomMargin = 1.5;
+             p.HeaderY = 0.3;
+             p.FooterY = 0.125;
+             p.ZoomPercent = 150;
+             p.MirrorMargins = p.FacingPages = p.TitlePage = true;
+             p.Author = QStringLiteral("Ann \"A\"");
+             p.Title = QStringLiteral("T\u00e9");
+             p.Comments = QStringLiteral("two\r\nlines");
+         },
+         {"Units=" + QByteArray::number(int(rvuMillimeters)), "Orientation=1", "PageHeight=8.5",
+          "PageWidth=11", "LeftMargin=0.5", "RightMargin=0.25", "TopMargin=2", "BottomMargin=1.5",
+          "HeaderY=0.3", "FooterY=0.125", "ZoomPercent=150", "MirrorMargins=1", "FacingPages=1",
+          "TitlePage=1", "Author=Ann \"A\"", "Title=T\xc3\xa9", "Comments=two\x01\x02lines"}},
+        // a zoom mode other than custom drops the percentage
+        {"zoom mode",
+         [](TRVDocParameters& p) {
+             p.ZoomMode = rvzmFullPage;
+             p.ZoomPercent = 150;
+         },
+         {"ZoomMode=" + QByteArray::number(int(rvzmFullPage))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc a;
+        a->RootProperties.RVFOptions = TRVFOptions{rvfoSaveDocProperties, rvfoLoadDocProperties};
+        a->AddText(QStringLiteral("x"), 0, 0);
+        c.change(a->RootProperties.DocParameters);
+        QList<QByteArray> l = textLines(save(*a));
+        const QByteArray header = "-9 " + QByteArray::number(c.lines.size()) + " 0 0 0 0 7";
+        int at = int(l.indexOf(header));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(l.mid(at + 1, c.lines.size()), c.lines);
+        Doc b;
+        b->RootProperties.RVFOptions = a->RootProperties.RVFOptions;
+        b->RootProperties.DocParameters.Author = QStringLiteral("stale");
+        ASSERT_TRUE(load(*b, save(*a)));
+        TRVDocParameters expected = a->RootProperties.DocParameters;
+        if (expected.ZoomMode != rvzmCustom) expected.ZoomPercent = 100;
+        EXPECT_EQ(b->RootProperties.DocParameters, expected);
+    }
 }

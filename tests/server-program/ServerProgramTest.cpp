@@ -267,7 +267,7 @@ TEST_F(ServerTest, MalformedInputClosesOnlyItsConnection) {
             reader.Feed(buf, n);
             QByteArray m;
             ASSERT_TRUE(reader.Next(m));
-            EXPECT_EQ(remoting::DecodeMessage(m).kind, remoting::MessageKind::Exception);
+            EXPECT_EQ(remoting::DecodeMessage(m).kind, remoting::RemoteMessageKind::Exception);
         } else {
             EXPECT_LE(n, 0);
         }

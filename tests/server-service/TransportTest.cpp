@@ -22,13 +22,15 @@ protected:
         delete lib;
         lib = nullptr;
     }
-    static Message send(const QByteArray& block) { return DecodeMessage(lib->SendBlock(block)); }
+    static RemoteMessage send(const QByteArray& block) {
+        return DecodeMessage(lib->SendBlock(block));
+    }
     static ServerLibrary* lib;
 };
 ServerLibrary* Transport::lib = nullptr;
 
 QByteArray loginRequest(const QUuid& id) {
-    Message m;
+    RemoteMessage m;
     m.clientId = id;
     m.library = QString::fromLatin1(contract::kLibraryName);
     m.service = QString::fromLatin1(contract::kServiceLogin);
@@ -86,8 +88,8 @@ TEST_F(Transport, MalformedBlocksAreAnsweredWithExceptionMessages) {
         {"noise", ServerLibrary::Block(QByteArray(100, '\x5a'))},
     };
     for (const Case& c : cases) {
-        Message m = send(c.block);
-        EXPECT_EQ(m.kind, MessageKind::Exception) << c.what;
+        RemoteMessage m = send(c.block);
+        EXPECT_EQ(m.kind, RemoteMessageKind::Exception) << c.what;
         EXPECT_EQ(m.exceptionClass, QStringLiteral("EROMessageFormatError")) << c.what;
     }
     void* answer = lib->Process(nullptr, 0);
@@ -98,8 +100,8 @@ TEST_F(Transport, MalformedBlocksAreAnsweredWithExceptionMessages) {
 TEST_F(Transport, EveryTruncationOfARequestIsAnsweredWithAnExceptionMessage) {
     QByteArray request = loginRequest(QUuid::createUuid());
     for (qsizetype n = 0; n < request.size(); ++n) {
-        Message m = send(ServerLibrary::Block(request.left(n)));
-        ASSERT_EQ(m.kind, MessageKind::Exception) << n;
+        RemoteMessage m = send(ServerLibrary::Block(request.left(n)));
+        ASSERT_EQ(m.kind, RemoteMessageKind::Exception) << n;
     }
 }
 
@@ -110,9 +112,9 @@ TEST_F(Transport, BytesAfterTheMessageAreIgnoredAndTheRequestStaysUnchanged) {
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(block, copy);
     auto n = qFromLittleEndian<std::int32_t>(answer);
-    Message m = DecodeMessage(QByteArray(static_cast<const char*>(answer) + 4, n));
+    RemoteMessage m = DecodeMessage(QByteArray(static_cast<const char*>(answer) + 4, n));
     lib->Free(answer);
-    EXPECT_EQ(m.kind, MessageKind::Response);
+    EXPECT_EQ(m.kind, RemoteMessageKind::Response);
     EXPECT_TRUE(m.find(QStringLiteral("Result"))->toBool());
 }
 
@@ -132,13 +134,13 @@ TEST_F(Transport, UnknownTargetsAreAnsweredWithExceptionMessages) {
          QString::fromLatin1(contract::kServiceFxn5), QStringLiteral("DropEverything")},
     };
     for (const Case& k : cases) {
-        Message m;
+        RemoteMessage m;
         m.clientId = c.caller().clientId();
         m.library = k.library;
         m.service = k.service;
         m.operation = k.operation;
-        Message answer = c.caller().SendRaw(m);
-        EXPECT_EQ(answer.kind, MessageKind::Exception) << k.what;
+        RemoteMessage answer = c.caller().SendRaw(m);
+        EXPECT_EQ(answer.kind, RemoteMessageKind::Exception) << k.what;
         EXPECT_EQ(answer.exceptionClass, QStringLiteral("EROUnknownTargetException")) << k.what;
     }
 }
@@ -157,11 +159,11 @@ TEST(ServerLifecycle, StoppedServerAnswersWithAnExceptionAndRestarts) {
     ServerLibrary lib;
     ASSERT_TRUE(lib.Start());
     lib.Stop();
-    Message m =
+    RemoteMessage m =
         DecodeMessage(lib.SendBlock(ServerLibrary::Block(loginRequest(QUuid::createUuid()))));
-    EXPECT_EQ(m.kind, MessageKind::Exception);
+    EXPECT_EQ(m.kind, RemoteMessageKind::Exception);
     ASSERT_TRUE(lib.Start());
     m = DecodeMessage(lib.SendBlock(ServerLibrary::Block(loginRequest(QUuid::createUuid()))));
-    EXPECT_EQ(m.kind, MessageKind::Response);
+    EXPECT_EQ(m.kind, RemoteMessageKind::Response);
     lib.Stop();
 }

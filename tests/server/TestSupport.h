@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "server/DAEUniDACDriver.h"
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "server/Fxn.Svr.Services.h"
 #include "server/QtPrinters.h"
 

@@ -33,8 +33,8 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 // Whether an answer is the server's refusal for want of a session.
 bool sessionRefused(const QByteArray& answer, QString& text) {
     try {
-        Message m = DecodeMessage(answer);
-        if (m.kind == MessageKind::Exception &&
+        RemoteMessage m = DecodeMessage(answer);
+        if (m.kind == RemoteMessageKind::Exception &&
             m.exceptionClass == QLatin1String("EROSessionNotFoundException")) {
             text = m.exceptionMessage;
             return true;

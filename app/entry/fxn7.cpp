@@ -1,7 +1,7 @@
 // The program's main block: fill and build the service container, run the application service,
 // and answer its result as the exit code.
-#include "core/Fxn.Cli.Init.h"
-#include "core/Fxn.Cli.Services.Application.h"
+#include "app/Fxn.Cli.Init.h"
+#include "app/Fxn.Cli.Services.Application.h"
 
 int main(int argc, char** argv) {
     fxn::TFxnCliServiceApplication::PrepareProcess(argc, argv);

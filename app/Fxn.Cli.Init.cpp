@@ -1,11 +1,11 @@
 // Start-up of the program: the ordered registration of every unit's services.
-#include "core/Fxn.Cli.Init.h"
+#include "app/Fxn.Cli.Init.h"
 
 #include "core/Fxn.Cli.Options.Build.h"
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Options.Script.h"
-#include "core/Fxn.Cli.Services.Application.h"
+#include "app/Fxn.Cli.Services.Application.h"
 #include "core/Fxn.Cli.Services.CommandLine.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.Events.h"
@@ -16,16 +16,17 @@
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/Fxn.Cli.Services.YouTube.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.FileLocking.h"
-#include "core/Fxn.Services.Files.h"
-#include "core/Fxn.Services.ResourceLocking.h"
-#include "core/Fxn.Services.Settings.h"
-#include "core/Fxn.Services.Xml.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.FileLocking.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.ResourceLocking.h"
+#include "core/base/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.Xml.h"
 #include "data/Fxn.Schemas.Fxn5.Base.h"
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
+#include "templates/u_Cli_Templates.h"
 
 namespace fxn {
 
@@ -88,6 +89,8 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     // The typed classes of the project tables, under their rules ids, before any table exists.
     data::RegisterDataTableRules();
     data::RegisterClientTableRules();
+    // The data connection holds the template catalogue of this layer.
+    FxnRegisterTemplateCatalogue();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {

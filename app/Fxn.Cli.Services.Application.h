@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "core/Fxn.Cli.Services.h"
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
 

@@ -1,5 +1,5 @@
 // The files service of both deliverables.
-#include "core/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.Files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 namespace fxn {
 

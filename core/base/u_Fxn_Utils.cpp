@@ -1,5 +1,5 @@
 // Shared routines of both deliverables.
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +21,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-#include "core/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.Files.h"
 #include "platform/log/Format.h"
 #include "platform/container/Container.h"
 
@@ -195,6 +195,23 @@ QString NormalizeLineBreaks(const QString& aText) {
     while (b < e && isBreak(s[b])) ++b;
     while (e > b && isBreak(s[e - 1])) --e;
     return s.mid(b, e - b);
+}
+
+QString FxnAsciiLower(const QString& s) {
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return r;
+}
+
+bool FxnSameTextAscii(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if ((x | 0x20) != (y | 0x20) || (x | 0x20) < u'a' || (x | 0x20) > u'z') return false;
+    }
+    return true;
 }
 
 QString KeepPrintableAscii(const QString& aText) {

@@ -1,11 +1,11 @@
 // The settings store of both deliverables.
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.Settings.h"
 
 #include <cmath>
 #include <limits>
 #include <QLocale>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Exception.h"
 
 namespace fxn {

@@ -1,5 +1,5 @@
 // Resource locking of both deliverables.
-#include "core/Fxn.Services.ResourceLocking.h"
+#include "core/base/Fxn.Services.ResourceLocking.h"
 
 #include <QDateTime>
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 #include "platform/log/Log.h"
 

@@ -1,10 +1,10 @@
 // The diagnostic log of both deliverables.
-#include "core/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 
 #include <atomic>
 #include <QFileInfo>
 
-#include "core/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Exception.h"
 #include "platform/log/Format.h"
 

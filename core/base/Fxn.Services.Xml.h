@@ -8,8 +8,8 @@
 #include <QVariant>
 #include <vector>
 
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

@@ -1,5 +1,5 @@
 // The common base of every service of both deliverables.
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 
 namespace fxn {
 

@@ -1,6 +1,6 @@
 // The program's registration list follows the fixed unit order, and the container it fills
 // resolves, builds and tears down as the program relies on.
-#include "core/Fxn.Cli.Init.h"
+#include "app/Fxn.Cli.Init.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +10,9 @@
 
 #include <QFileInfo>
 
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Files.h"
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/Fxn.Services.Settings.h"
 
 using namespace fxn;
 

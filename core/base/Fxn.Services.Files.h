@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/Fxn.Services.h"
+#include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 
 namespace fxn {

@@ -1,5 +1,5 @@
 // The whole run of the program.
-#include "core/Fxn.Cli.Services.Application.h"
+#include "app/Fxn.Cli.Services.Application.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,10 +26,11 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.Strings.h"
-#include "core/Fxn.Services.DebugLogging.h"
-#include "core/Fxn.Services.Settings.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "core/base/Fxn.Services.Settings.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "shell/m_Cli_General.h"
+#include "shell/w_Cli_Login.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 
@@ -409,6 +410,8 @@ int TFxnCliServiceApplication::Run() {
     auto general = std::make_unique<TmodGeneral>();
     auto connection = std::make_unique<TmodDataConnection>();
     connection->SetGeneralModuleExists(true);
+    // A remote server asks for credentials through the login dialog.
+    RegisterLoginDialog();
     FMainWindow->show();
     FSvcLocalization->LocalizeFormsAndModules();
     // A termination signal closes the program as closing the main window does, so the

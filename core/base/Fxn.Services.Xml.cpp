@@ -1,5 +1,5 @@
 // The XML service of both deliverables.
-#include "core/Fxn.Services.Xml.h"
+#include "core/base/Fxn.Services.Xml.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,5 +1,5 @@
 // File locking of both deliverables.
-#include "core/Fxn.Services.FileLocking.h"
+#include "core/base/Fxn.Services.FileLocking.h"
 
 #include <cerrno>
 #include <fcntl.h>

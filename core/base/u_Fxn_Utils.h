@@ -72,6 +72,12 @@ QString NormalizeLineBreaks(const QString& aText);
 // Only the characters 32 to 127, line feed and carriage return.
 QString KeepPrintableAscii(const QString& aText);
 
+// ASCII letters lowered, every other character kept; and the comparison of two texts that may
+// differ only in the case of ASCII letters (as ids, names and keys compare across the program and
+// the server).
+QString FxnAsciiLower(const QString& s);
+bool FxnSameTextAscii(const QString& a, const QString& b);
+
 bool IsValidMailtoLink(const QString& aText);
 // Whether the file name or extension names a picture format of the library.
 bool IsImageFileName(const QString& aFileNameOrExt);
