@@ -7,25 +7,25 @@
 
 namespace fxn::svr {
 
-QString CanonicalProjectsFolder(const QString& aProjectsFolder) {
-    if (aProjectsFolder.trimmed().isEmpty())
+QString CanonicalProjectsFolder(const QString& projectsFolder) {
+    if (projectsFolder.trimmed().isEmpty())
         throw fxn::Exception(QStringLiteral("The server has no projects folder"));
-    QDir().mkpath(aProjectsFolder);
-    QString root = QFileInfo(aProjectsFolder).canonicalFilePath();
+    QDir().mkpath(projectsFolder);
+    QString root = QFileInfo(projectsFolder).canonicalFilePath();
     if (root.isEmpty())
         throw fxn::Exception(
-            QStringLiteral("The projects folder \"%1\" is not available").arg(aProjectsFolder));
+            QStringLiteral("The projects folder \"%1\" is not available").arg(projectsFolder));
     return root;
 }
 
-QString ConfineClientPath(const remoting::RequestChannel& aChannel, const QString& aProjectsFolder,
-                          const QString& aPath) {
-    const QString path = aPath.trimmed();
-    if (!aChannel.IsTcp() || path.isEmpty()) return path;
+QString ConfineClientPath(const remoting::RequestChannel& channel, const QString& projectsFolder,
+                          const QString& clientPath) {
+    const QString path = clientPath.trimmed();
+    if (!channel.IsTcp() || path.isEmpty()) return path;
     const QString refused =
         QStringLiteral("The path \"%1\" lies outside the projects folder").arg(path);
     if (path.contains(QChar(u'\0'))) throw fxn::Exception(refused);
-    const QString root = CanonicalProjectsFolder(aProjectsFolder);
+    const QString root = CanonicalProjectsFolder(projectsFolder);
     QFileInfo info(QDir::isRelativePath(path) ? root + QLatin1Char('/') + path : path);
     QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty()) {

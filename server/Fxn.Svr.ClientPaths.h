@@ -9,11 +9,11 @@
 namespace fxn::svr {
 
 // The path a call may use, or raises fxn::Exception "The path \"%s\" lies outside the projects
-// folder". `aPath` is trimmed first; an empty path stays empty.
-QString ConfineClientPath(const remoting::RequestChannel& aChannel, const QString& aProjectsFolder,
-                          const QString& aPath);
+// folder". `clientPath` is trimmed first; an empty path stays empty.
+QString ConfineClientPath(const remoting::RequestChannel& channel, const QString& projectsFolder,
+                          const QString& clientPath);
 
 // The canonical projects folder (created when missing), without a trailing separator.
-QString CanonicalProjectsFolder(const QString& aProjectsFolder);
+QString CanonicalProjectsFolder(const QString& projectsFolder);
 
 }  // namespace fxn::svr

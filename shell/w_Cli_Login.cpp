@@ -19,7 +19,7 @@ QString T(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class TFxnLoginDialogPrompt : public IFxnLoginPrompt {
+class LoginDialogPrompt : public LoginPrompt {
 public:
     bool Login(QString& aUserName, QString& aPassword, bool isError) override {
         return TwinLogin::Login(aUserName, aPassword, isError);
@@ -30,8 +30,8 @@ public:
 
 TwinLogin::TwinLogin(QWidget* aParent, const QString& aUserName, const QString& aPassword,
                      bool isError)
-    : QDialog(aParent), FLogic(aUserName, aPassword, isError) {
-    setWindowTitle(T(TFxnLoginDialogLogic::kCaption));
+    : QDialog(aParent), logic_(aUserName, aPassword, isError) {
+    setWindowTitle(T(LoginDialogLogic::kCaption));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -49,19 +49,19 @@ TwinLogin::TwinLogin(QWidget* aParent, const QString& aUserName, const QString& 
     picture->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(48, 48));
     headerLayout->addWidget(picture);
     auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(T(TFxnLoginDialogLogic::kTitle), header);
+    auto* title = new QLabel(T(LoginDialogLogic::kTitle), header);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     titles->addWidget(title);
-    titles->addWidget(new QLabel(T(TFxnLoginDialogLogic::kSubtitle), header));
+    titles->addWidget(new QLabel(T(LoginDialogLogic::kSubtitle), header));
     headerLayout->addLayout(titles, 1);
     root->addWidget(header);
 
     // Body: the error line and the two fields.
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 20, 20, 20);
-    lblErrors = new QLabel(T(TFxnLoginDialogLogic::kErrorText), this);
+    lblErrors = new QLabel(T(LoginDialogLogic::kErrorText), this);
     lblErrors->setWordWrap(true);
     lblErrors->setStyleSheet(QStringLiteral("color: #FF0000; font-weight: bold;"));
     body->addWidget(lblErrors);
@@ -70,8 +70,8 @@ TwinLogin::TwinLogin(QWidget* aParent, const QString& aUserName, const QString& 
     edUsername = new QLineEdit(aUserName, this);
     edPassword = new QLineEdit(aPassword, this);
     edPassword->setEchoMode(QLineEdit::Password);
-    form->addRow(T(TFxnLoginDialogLogic::kUserLabel), edUsername);
-    form->addRow(T(TFxnLoginDialogLogic::kPasswordLabel), edPassword);
+    form->addRow(T(LoginDialogLogic::kUserLabel), edUsername);
+    form->addRow(T(LoginDialogLogic::kPasswordLabel), edPassword);
     body->addLayout(form);
     body->addSpacing(10);
     body->addStretch(1);
@@ -85,8 +85,8 @@ TwinLogin::TwinLogin(QWidget* aParent, const QString& aUserName, const QString& 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 10, 10, 10);
     footer->addStretch(1);
-    btnLogin = new QPushButton(T(TFxnLoginDialogLogic::kLoginButton), this);
-    btnCancel = new QPushButton(T(TFxnLoginDialogLogic::kCancelButton), this);
+    btnLogin = new QPushButton(T(LoginDialogLogic::kLoginButton), this);
+    btnCancel = new QPushButton(T(LoginDialogLogic::kCancelButton), this);
     btnCancel->setAutoDefault(false);
     btnLogin->setDefault(true);
     footer->addWidget(btnLogin);
@@ -95,32 +95,32 @@ TwinLogin::TwinLogin(QWidget* aParent, const QString& aUserName, const QString& 
 
     connect(btnLogin, &QPushButton::clicked, this, &TwinLogin::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TwinLogin::reject);
-    connect(edUsername, &QLineEdit::textChanged, this, [this] { FieldsChanged(); });
-    connect(edPassword, &QLineEdit::textChanged, this, [this] { FieldsChanged(); });
+    connect(edUsername, &QLineEdit::textChanged, this, [this] { fieldsChanged(); });
+    connect(edPassword, &QLineEdit::textChanged, this, [this] { fieldsChanged(); });
 
-    lblErrors->setVisible(FLogic.ErrorVisible());
+    lblErrors->setVisible(logic_.ErrorVisible());
     resize(437, 279);
     setMinimumSize(437, 279);
-    FieldsChanged();
+    fieldsChanged();
     if (aUserName.isEmpty())
         edUsername->setFocus();
     else
         edPassword->setFocus();
 }
 
-void TwinLogin::FieldsChanged() {
-    FLogic.SetUserName(edUsername->text());
-    FLogic.SetPassword(edPassword->text());
-    btnLogin->setEnabled(FLogic.LoginEnabled());
+void TwinLogin::fieldsChanged() {
+    logic_.SetUserName(edUsername->text());
+    logic_.SetPassword(edPassword->text());
+    btnLogin->setEnabled(logic_.LoginEnabled());
 }
 
 void TwinLogin::accept() {
     // Enter while "Login" is disabled does nothing.
-    if (FLogic.PressLogin()) QDialog::accept();
+    if (logic_.PressLogin()) QDialog::accept();
 }
 
 void TwinLogin::reject() {
-    FLogic.PressCancel();
+    logic_.PressCancel();
     QDialog::reject();
 }
 
@@ -131,7 +131,7 @@ bool TwinLogin::Login(QString& aUserName, QString& aPassword, bool isError) {
 }
 
 void RegisterLoginDialog() {
-    static TFxnLoginDialogPrompt prompt;
+    static LoginDialogPrompt prompt;
     SetLoginPrompt(&prompt);
 }
 

@@ -1,7 +1,7 @@
 // The login dialog of the remote mode: caption "Login", a header with a picture, the title and a
 // line of help, the error line, the user name and the masked password, "Login" (the default
 // button, enabled only while both fields hold text) and "Cancel". Its behaviour is
-// TFxnLoginDialogLogic's; the widgets only show it. RegisterLoginDialog makes it the data
+// LoginDialogLogic's; the widgets only show it. RegisterLoginDialog makes it the data
 // connection's login prompt.
 #pragma once
 
@@ -24,7 +24,7 @@ public:
     // pressed "Login", false and the values unchanged otherwise.
     static bool Login(QString& aUserName, QString& aPassword, bool isError);
 
-    const TFxnLoginDialogLogic& Logic() const { return FLogic; }
+    const LoginDialogLogic& Logic() const { return logic_; }
     void accept() override;
     void reject() override;
 
@@ -35,9 +35,9 @@ public:
     QPushButton* btnCancel = nullptr;
 
 private:
-    void FieldsChanged();
+    void fieldsChanged();
 
-    TFxnLoginDialogLogic FLogic;
+    LoginDialogLogic logic_;
 };
 
 // Registers the dialog as the process's login prompt (the graphical run).

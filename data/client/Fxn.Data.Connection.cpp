@@ -81,7 +81,7 @@ TmodDataConnection::TmodDataConnection() {
     FSvcEvents->OnDataTableNeeded().Add(FDataTableNeededProc);
 
     FDataControlsUpdateCount = 0;
-    FChannelTCP = std::make_unique<remoting::TFxnTcpClientChannel>();
+    FChannelTCP = std::make_unique<remoting::TcpClientChannel>();
     FChannelTCP->OnConnected = [this] { ChannelTCPConnected(); };
     FChannelTCP->OnDisconnected = [this] { ChannelTCPDisconnected(); };
     FChannelTCP->OnLoginNeeded = [this](const remoting::EROException& e, bool& retry) {
@@ -360,7 +360,7 @@ void TmodDataConnection::SetIsConnected(bool aValue) {
         if (!FIsConnected) {
             FEventReceiver.reset();
         } else if (FServicesOnTCP) {
-            if (!FEventReceiver) FEventReceiver = std::make_unique<TFxnEventReceiver>();
+            if (!FEventReceiver) FEventReceiver = std::make_unique<EventReceiver>();
             FEventReceiver->LegacyEvents = false;
             FEventReceiver->ServiceName = FServiceFxn5->serviceName();
             FEventReceiver->Active = true;
@@ -452,7 +452,7 @@ void TmodDataConnection::ChannelTCPLoginNeeded(const std::exception& anError, bo
         QString user = FUserName;
         QString password = FUserPass;
         const bool isError = !user.isEmpty() && !password.isEmpty() && !text.isEmpty();
-        IFxnLoginPrompt* prompt = LoginPrompt();
+        LoginPrompt* prompt = CurrentLoginPrompt();
         if (prompt && prompt->Login(user, password, isError)) {
             FUserName = user;
             FUserPass = password;
@@ -512,11 +512,11 @@ AFxnProjectInfo TmodDataConnection::ConnectToServer(const QString& aHost, const 
     try {
         FChannelTCP->Deactivate();
         ApplyChannelSettings();
-        FChannelTCP->Host = aHost;
+        FChannelTCP->host = aHost;
         bool ok = false;
         const int port = aPort.trimmed().toInt(&ok);
-        FChannelTCP->Port =
-            ok && port > 0 && port <= 65535 ? port : remoting::TFxnTcpClientChannel::kDefaultPort;
+        FChannelTCP->port =
+            ok && port > 0 && port <= 65535 ? port : remoting::TcpClientChannel::kDefaultPort;
         BindServicesToTCP();
         FChannelTCP->Activate();
         FUserName = aUserName;
@@ -544,11 +544,11 @@ void TmodDataConnection::ApplyChannelSettings() {
         const int v = settings->GetSettingValueAsInteger(section, QLatin1String(key), fallback);
         return v < low || v > high ? fallback : v;
     };
-    remoting::TFxnTcpClientChannel& c = *FChannelTCP;
-    c.ConnectTimeoutMs = value("ConnectTimeout", c.ConnectTimeoutMs, 100, 600000);
-    c.RequestTimeoutMs = value("RequestTimeout", c.RequestTimeoutMs, 100, 3600000);
-    c.MaxMessageBytes = static_cast<std::uint32_t>(
-        value("MaxMessageSize", static_cast<int>(c.MaxMessageBytes), 65536, 1 << 30));
+    remoting::TcpClientChannel& c = *FChannelTCP;
+    c.connectTimeoutMs = value("ConnectTimeout", c.connectTimeoutMs, 100, 600000);
+    c.requestTimeoutMs = value("RequestTimeout", c.requestTimeoutMs, 100, 3600000);
+    c.maxMessageBytes = static_cast<std::uint32_t>(
+        value("MaxMessageSize", static_cast<int>(c.maxMessageBytes), 65536, 1 << 30));
 }
 
 void TmodDataConnection::DisconnectFromServer() {

@@ -141,7 +141,7 @@ public:
     void SetUserPass(const QString& aValue) { FUserPass = aValue; }
 
     // Remote mode. The TCP channel (its host, port and timeouts are set before activating it).
-    remoting::TFxnTcpClientChannel& ChannelTCP() { return *FChannelTCP; }
+    remoting::TcpClientChannel& ChannelTCP() { return *FChannelTCP; }
     // Points ServiceFxn5, ServiceLogin and ServiceProjects at ChannelTCP, or back at the
     // in-process library.
     void BindServicesToTCP();
@@ -269,17 +269,17 @@ private:
 
     // The event receiver of remote mode: bound to the service name of ServiceFxn5, legacy
     // events off; it receives nothing (the contract declares no events).
-    struct TFxnEventReceiver {
+    struct EventReceiver {
         QString ServiceName;
         bool LegacyEvents = false;
         bool Active = false;
     };
 
     std::unique_ptr<TFxnInProcessChannel> FChannelDLL;
-    std::unique_ptr<remoting::TFxnTcpClientChannel> FChannelTCP;
+    std::unique_ptr<remoting::TcpClientChannel> FChannelTCP;
     bool FServicesOnTCP = false;
     bool FSocketErrorReported = false;
-    std::unique_ptr<TFxnEventReceiver> FEventReceiver;
+    std::unique_ptr<EventReceiver> FEventReceiver;
     std::unique_ptr<QTimer> FRefreshTimer;
     std::unique_ptr<LazyChannel> FLazyChannel;
     std::unique_ptr<remoting::RemoteCaller> FMessage;

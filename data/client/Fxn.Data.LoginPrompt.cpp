@@ -6,31 +6,30 @@
 namespace fxn {
 
 namespace {
-std::atomic<IFxnLoginPrompt*> gPrompt{nullptr};
+std::atomic<LoginPrompt*> gPrompt{nullptr};
 }
 
-void SetLoginPrompt(IFxnLoginPrompt* aPrompt) {
+void SetLoginPrompt(LoginPrompt* aPrompt) {
     gPrompt = aPrompt;
 }
 
-IFxnLoginPrompt* LoginPrompt() {
+LoginPrompt* CurrentLoginPrompt() {
     return gPrompt.load();
 }
 
-TFxnLoginDialogLogic::TFxnLoginDialogLogic(const QString& aUserName, const QString& aPassword,
-                                           bool isError)
-    : FUserName(aUserName), FPassword(aPassword), FErrorVisible(isError) {}
+LoginDialogLogic::LoginDialogLogic(const QString& aUserName, const QString& aPassword, bool isError)
+    : userName_(aUserName), password_(aPassword), errorVisible_(isError) {}
 
-bool TFxnLoginDialogLogic::PressLogin() {
+bool LoginDialogLogic::PressLogin() {
     if (!LoginEnabled()) return false;
-    FAccepted = true;
+    accepted_ = true;
     return true;
 }
 
-bool TFxnLoginDialogLogic::Result(QString& aUserName, QString& aPassword) const {
-    if (!FAccepted) return false;
-    aUserName = FUserName;
-    aPassword = FPassword;
+bool LoginDialogLogic::Result(QString& aUserName, QString& aPassword) const {
+    if (!accepted_) return false;
+    aUserName = userName_;
+    aPassword = password_;
     return true;
 }
 

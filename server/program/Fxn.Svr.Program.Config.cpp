@@ -36,7 +36,7 @@ int intIn(const QJsonObject& o, const char* key, int fallback, int low, int high
     if (v.isUndefined()) return fallback;
     if (!v.isDouble() || v.toDouble() < low || v.toDouble() > high ||
         v.toDouble() != static_cast<double>(v.toInt()))
-        throw EFxnSvrConfigError(QStringLiteral("The setting \"%1\" must be a whole number from "
+        throw EServerConfigError(QStringLiteral("The setting \"%1\" must be a whole number from "
                                                 "%2 to %3")
                                      .arg(QLatin1String(key))
                                      .arg(low)
@@ -46,22 +46,22 @@ int intIn(const QJsonObject& o, const char* key, int fallback, int low, int high
 
 }  // namespace
 
-QString TFxnSvrProgramConfig::DefaultPath() {
+QString ServerProgramConfig::DefaultPath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/Folionix/fxn7svr.json");
 }
 
-QByteArray TFxnSvrProgramConfig::HashPassword(const QString& aPassword, const QByteArray& aSalt,
-                                              int aIterations) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, aPassword.toUtf8(), aSalt,
-                                              aIterations, kHashBytes);
+QByteArray ServerProgramConfig::HashPassword(const QString& password, const QByteArray& salt,
+                                             int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              iterations, kHashBytes);
 }
 
-void TFxnSvrProgramConfig::Load(const QString& aPath) {
-    QFile file(aPath);
+void ServerProgramConfig::Load(const QString& path) {
+    QFile file(path);
     if (!file.exists()) return;
-    QByteArray native = QFile::encodeName(aPath);
+    QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) == 0 && (st.st_mode & 077) != 0) {
         ::chmod(native.constData(), 0600);
@@ -69,63 +69,62 @@ void TFxnSvrProgramConfig::Load(const QString& aPath) {
                      native.constData());
     }
     if (!file.open(QIODevice::ReadOnly))
-        throw EFxnSvrConfigError(QStringLiteral("The configuration \"%1\" cannot be read: %2")
-                                     .arg(aPath, file.errorString()));
+        throw EServerConfigError(QStringLiteral("The configuration \"%1\" cannot be read: %2")
+                                     .arg(path, file.errorString()));
     if (file.size() > kMaxConfigBytes)
-        throw EFxnSvrConfigError(
-            QStringLiteral("The configuration \"%1\" is too large").arg(aPath));
+        throw EServerConfigError(QStringLiteral("The configuration \"%1\" is too large").arg(path));
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (!doc.isObject())
-        throw EFxnSvrConfigError(QStringLiteral("The configuration \"%1\" is not valid: %2")
-                                     .arg(aPath, error.errorString()));
+        throw EServerConfigError(QStringLiteral("The configuration \"%1\" is not valid: %2")
+                                     .arg(path, error.errorString()));
     QJsonObject o = doc.object();
-    ListenAddress = o.value(QLatin1String("listen")).toString(ListenAddress);
-    Port = intIn(o, "port", Port, 0, 65535);
-    ProjectsFolder = o.value(QLatin1String("projects")).toString(ProjectsFolder);
-    MaxMessageBytes = static_cast<std::uint32_t>(
-        intIn(o, "maxMessageBytes", static_cast<int>(MaxMessageBytes), 65536, 1 << 30));
-    IdleTimeoutSeconds = intIn(o, "idleTimeoutSeconds", IdleTimeoutSeconds, 1, 86400 * 7);
-    FrameTimeoutSeconds = intIn(o, "frameTimeoutSeconds", FrameTimeoutSeconds, 1, 3600);
-    MaxConnections = intIn(o, "maxConnections", MaxConnections, 1, 4096);
-    Users.clear();
-    QJsonObject users = o.value(QLatin1String("users")).toObject();
-    for (auto it = users.begin(); it != users.end(); ++it) {
+    listenAddress = o.value(QLatin1String("listen")).toString(listenAddress);
+    port = intIn(o, "port", port, 0, 65535);
+    projectsFolder = o.value(QLatin1String("projects")).toString(projectsFolder);
+    maxMessageBytes = static_cast<std::uint32_t>(
+        intIn(o, "maxMessageBytes", static_cast<int>(maxMessageBytes), 65536, 1 << 30));
+    idleTimeoutSeconds = intIn(o, "idleTimeoutSeconds", idleTimeoutSeconds, 1, 86400 * 7);
+    frameTimeoutSeconds = intIn(o, "frameTimeoutSeconds", frameTimeoutSeconds, 1, 3600);
+    maxConnections = intIn(o, "maxConnections", maxConnections, 1, 4096);
+    users.clear();
+    QJsonObject jsonUsers = o.value(QLatin1String("users")).toObject();
+    for (auto it = jsonUsers.begin(); it != jsonUsers.end(); ++it) {
         QJsonObject u = it.value().toObject();
-        TFxnSvrUser user;
-        user.Salt = QByteArray::fromBase64(u.value(QLatin1String("salt")).toString().toLatin1());
-        user.Hash = QByteArray::fromBase64(u.value(QLatin1String("hash")).toString().toLatin1());
-        user.Iterations = intIn(u, "iterations", 0, kMinIterations, kMaxIterations);
-        if (user.Salt.isEmpty() || user.Hash.size() != kHashBytes)
-            throw EFxnSvrConfigError(
+        ServerUser user;
+        user.salt = QByteArray::fromBase64(u.value(QLatin1String("salt")).toString().toLatin1());
+        user.hash = QByteArray::fromBase64(u.value(QLatin1String("hash")).toString().toLatin1());
+        user.iterations = intIn(u, "iterations", 0, kMinIterations, kMaxIterations);
+        if (user.salt.isEmpty() || user.hash.size() != kHashBytes)
+            throw EServerConfigError(
                 QStringLiteral("The user \"%1\" of the configuration has no valid hash")
                     .arg(it.key()));
-        Users[it.key()] = user;
+        users[it.key()] = user;
     }
 }
 
-void TFxnSvrProgramConfig::Save(const QString& aPath) const {
+void ServerProgramConfig::Save(const QString& path) const {
     QJsonObject o;
-    o[QLatin1String("listen")] = ListenAddress;
-    o[QLatin1String("port")] = Port;
-    o[QLatin1String("projects")] = ProjectsFolder;
-    o[QLatin1String("maxMessageBytes")] = static_cast<qint64>(MaxMessageBytes);
-    o[QLatin1String("idleTimeoutSeconds")] = IdleTimeoutSeconds;
-    o[QLatin1String("frameTimeoutSeconds")] = FrameTimeoutSeconds;
-    o[QLatin1String("maxConnections")] = MaxConnections;
-    QJsonObject users;
-    for (const auto& [name, u] : Users) {
+    o[QLatin1String("listen")] = listenAddress;
+    o[QLatin1String("port")] = port;
+    o[QLatin1String("projects")] = projectsFolder;
+    o[QLatin1String("maxMessageBytes")] = static_cast<qint64>(maxMessageBytes);
+    o[QLatin1String("idleTimeoutSeconds")] = idleTimeoutSeconds;
+    o[QLatin1String("frameTimeoutSeconds")] = frameTimeoutSeconds;
+    o[QLatin1String("maxConnections")] = maxConnections;
+    QJsonObject jsonUsers;
+    for (const auto& [name, u] : users) {
         QJsonObject j;
-        j[QLatin1String("salt")] = QString::fromLatin1(u.Salt.toBase64());
-        j[QLatin1String("iterations")] = u.Iterations;
-        j[QLatin1String("hash")] = QString::fromLatin1(u.Hash.toBase64());
-        users[name] = j;
+        j[QLatin1String("salt")] = QString::fromLatin1(u.salt.toBase64());
+        j[QLatin1String("iterations")] = u.iterations;
+        j[QLatin1String("hash")] = QString::fromLatin1(u.hash.toBase64());
+        jsonUsers[name] = j;
     }
-    o[QLatin1String("users")] = users;
+    o[QLatin1String("users")] = jsonUsers;
     const QByteArray bytes = QJsonDocument(o).toJson();
 
-    QDir().mkpath(QFileInfo(aPath).absolutePath());
-    const QByteArray target = QFile::encodeName(aPath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp";
     ::unlink(temp.constData());
     int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -133,9 +132,9 @@ void TFxnSvrProgramConfig::Save(const QString& aPath) const {
         int error = errno;
         if (fd >= 0) ::close(fd);
         ::unlink(temp.constData());
-        throw EFxnSvrConfigError(
+        throw EServerConfigError(
             QStringLiteral("The configuration \"%1\" cannot be %2: %3")
-                .arg(aPath, QLatin1String(what), QString::fromLocal8Bit(std::strerror(error))));
+                .arg(path, QLatin1String(what), QString::fromLocal8Bit(std::strerror(error))));
     };
     if (fd < 0) failed("written");
     ::fchmod(fd, 0600);
@@ -152,31 +151,30 @@ void TFxnSvrProgramConfig::Save(const QString& aPath) const {
     if (::rename(temp.constData(), target.constData()) != 0) failed("replaced");
 }
 
-void TFxnSvrProgramConfig::SetUser(const QString& aName, const QString& aPassword,
-                                   int aIterations) {
-    if (aName.trimmed().isEmpty())
-        throw EFxnSvrConfigError(QStringLiteral("The user name is empty"));
-    if (aPassword.isEmpty()) throw EFxnSvrConfigError(QStringLiteral("The password is empty"));
-    if (aIterations < kMinIterations || aIterations > kMaxIterations)
-        throw EFxnSvrConfigError(QStringLiteral("The iteration count must be from %1 to %2")
+void ServerProgramConfig::SetUser(const QString& name, const QString& password, int iterations) {
+    if (name.trimmed().isEmpty())
+        throw EServerConfigError(QStringLiteral("The user name is empty"));
+    if (password.isEmpty()) throw EServerConfigError(QStringLiteral("The password is empty"));
+    if (iterations < kMinIterations || iterations > kMaxIterations)
+        throw EServerConfigError(QStringLiteral("The iteration count must be from %1 to %2")
                                      .arg(kMinIterations)
                                      .arg(kMaxIterations));
-    TFxnSvrUser u;
-    u.Salt.resize(kSaltBytes);
-    QRandomGenerator::system()->generate(u.Salt.begin(), u.Salt.end());
-    u.Iterations = aIterations;
-    u.Hash = HashPassword(aPassword, u.Salt, aIterations);
-    Users[aName] = u;
+    ServerUser u;
+    u.salt.resize(kSaltBytes);
+    QRandomGenerator::system()->generate(u.salt.begin(), u.salt.end());
+    u.iterations = iterations;
+    u.hash = HashPassword(password, u.salt, iterations);
+    users[name] = u;
 }
 
-bool TFxnSvrProgramConfig::CheckCredentials(const QString& aName, const QString& aPassword) const {
-    static const TFxnSvrUser kNobody{QByteArray(kSaltBytes, '\0'), kDefaultIterations,
-                                     QByteArray(kHashBytes, '\0')};
-    auto it = Users.find(aName);
-    const bool known = it != Users.end();
-    const TFxnSvrUser& u = known ? it->second : kNobody;
-    const bool match = sameBytes(HashPassword(aPassword, u.Salt, u.Iterations), u.Hash);
-    return known && match && !aName.isEmpty() && !aPassword.isEmpty();
+bool ServerProgramConfig::CheckCredentials(const QString& name, const QString& password) const {
+    static const ServerUser kNobody{QByteArray(kSaltBytes, '\0'), kDefaultIterations,
+                                    QByteArray(kHashBytes, '\0')};
+    auto it = users.find(name);
+    const bool known = it != users.end();
+    const ServerUser& u = known ? it->second : kNobody;
+    const bool match = sameBytes(HashPassword(password, u.salt, u.iterations), u.hash);
+    return known && match && !name.isEmpty() && !password.isEmpty();
 }
 
 }  // namespace fxn::svr

@@ -12,15 +12,15 @@
 
 namespace fxn::svr {
 
-FXN_DECLARE_EXCEPTION(EFxnSvrConfigError, fxn::Exception);
+FXN_DECLARE_EXCEPTION(EServerConfigError, fxn::Exception);
 
-struct TFxnSvrUser {
-    QByteArray Salt;
-    int Iterations = 0;
-    QByteArray Hash;
+struct ServerUser {
+    QByteArray salt;
+    int iterations = 0;
+    QByteArray hash;
 };
 
-class TFxnSvrProgramConfig {
+class ServerProgramConfig {
 public:
     static constexpr int kDefaultIterations = 100000;
     static constexpr int kMinIterations = 1000;
@@ -29,30 +29,28 @@ public:
     // $XDG_CONFIG_HOME/Folionix/fxn7svr.json (~/.config when unset).
     static QString DefaultPath();
 
-    QString ListenAddress = QStringLiteral("127.0.0.1");
-    int Port = 8095;
-    QString ProjectsFolder;  // empty: the server options' projects path
-    std::uint32_t MaxMessageBytes = 128u * 1024 * 1024;
-    int IdleTimeoutSeconds = 900;
-    int FrameTimeoutSeconds = 30;
-    int MaxConnections = 64;
-    std::map<QString, TFxnSvrUser> Users;
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    int port = 8095;
+    QString projectsFolder;  // empty: the server options' projects path
+    std::uint32_t maxMessageBytes = 128u * 1024 * 1024;
+    int idleTimeoutSeconds = 900;
+    int frameTimeoutSeconds = 30;
+    int maxConnections = 64;
+    std::map<QString, ServerUser> users;
 
-    // Reads the file; a missing file gives the defaults. Raises EFxnSvrConfigError for a file
+    // Reads the file; a missing file gives the defaults. Raises EServerConfigError for a file
     // that cannot be read or holds wrong values. A file readable by others is made 0600.
-    void Load(const QString& aPath);
+    void Load(const QString& path);
     // Writes the file (mode 0600) through a temporary file renamed over it.
-    void Save(const QString& aPath) const;
+    void Save(const QString& path) const;
 
     // Adds the user or replaces its password. Raises for an empty name or password.
-    void SetUser(const QString& aName, const QString& aPassword,
-                 int aIterations = kDefaultIterations);
+    void SetUser(const QString& name, const QString& password, int iterations = kDefaultIterations);
     // Whether the user exists and the password matches; the hashes are compared in constant
     // time, and an unknown user costs the same work as a known one.
-    bool CheckCredentials(const QString& aName, const QString& aPassword) const;
+    bool CheckCredentials(const QString& name, const QString& password) const;
 
-    static QByteArray HashPassword(const QString& aPassword, const QByteArray& aSalt,
-                                   int aIterations);
+    static QByteArray HashPassword(const QString& password, const QByteArray& salt, int iterations);
 };
 
 }  // namespace fxn::svr

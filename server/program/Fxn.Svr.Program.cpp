@@ -73,8 +73,7 @@ bool readSecretLine(const char* prompt, std::string& line) {
     return ok;
 }
 
-int setUser(TFxnSvrProgramConfig& config, const QString& path, const QString& name,
-            int iterations) {
+int setUser(ServerProgramConfig& config, const QString& path, const QString& name, int iterations) {
     std::string first;
     if (!readSecretLine("Password: ", first)) {
         say(QStringLiteral("No password was given"));
@@ -115,7 +114,7 @@ void attachConsoleLog(container::Container& c) {
                       }});
 }
 
-int serve(const TFxnSvrProgramConfig& config) {
+int serve(const ServerProgramConfig& config) {
     using container::ServiceLocator;
     RegisterServerRules();
     TFxnServiceDebugLogging::SetDeliverable(TFxnServiceType::stServer);
@@ -124,8 +123,8 @@ int serve(const TFxnSvrProgramConfig& config) {
     TFxnSvrInit::BuildDiContainer(c);
     IFxnSvrOptionsGlobal& options = c.resolve<IFxnSvrOptionsGlobal>();
     options.SetIsRunningFromCommandLine(true);
-    options.SetPort(config.Port);
-    if (!config.ProjectsFolder.isEmpty()) options.SetProjectsPath(config.ProjectsFolder);
+    options.SetPort(config.port);
+    if (!config.projectsFolder.isEmpty()) options.SetProjectsPath(config.projectsFolder);
     const QString projects = CanonicalProjectsFolder(options.GetProjectsPath());
     options.SetProjectsPath(projects);
 
@@ -137,12 +136,12 @@ int serve(const TFxnSvrProgramConfig& config) {
     });
 
     remoting::TcpServerOptions tcp;
-    tcp.address = config.ListenAddress;
-    tcp.port = config.Port;
-    tcp.maxMessageBytes = config.MaxMessageBytes;
-    tcp.idleTimeoutSeconds = config.IdleTimeoutSeconds;
-    tcp.frameTimeoutSeconds = config.FrameTimeoutSeconds;
-    tcp.maxConnections = config.MaxConnections;
+    tcp.address = config.listenAddress;
+    tcp.port = config.port;
+    tcp.maxMessageBytes = config.maxMessageBytes;
+    tcp.idleTimeoutSeconds = config.idleTimeoutSeconds;
+    tcp.frameTimeoutSeconds = config.frameTimeoutSeconds;
+    tcp.maxConnections = config.maxConnections;
     remoting::TcpServer listener(
         tcp, [&server](const QByteArray& message, const remoting::RequestChannel& channel) {
             return server.ProcessMessage(message, channel);
@@ -190,7 +189,7 @@ int RunServerProgram(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Folionix project server over TCP"));
     parser.addHelpOption();
     QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("Configuration file."),
-                                 QStringLiteral("file"), TFxnSvrProgramConfig::DefaultPath());
+                                 QStringLiteral("file"), ServerProgramConfig::DefaultPath());
     QCommandLineOption listenOpt(QStringLiteral("listen"),
                                  QStringLiteral("Address to listen on (default 127.0.0.1)."),
                                  QStringLiteral("address"));
@@ -204,7 +203,7 @@ int RunServerProgram(int argc, char** argv) {
                                QStringLiteral("name"));
     QCommandLineOption iterOpt(
         QStringLiteral("iterations"), QStringLiteral("PBKDF2 iterations of a new password hash."),
-        QStringLiteral("n"), QString::number(TFxnSvrProgramConfig::kDefaultIterations));
+        QStringLiteral("n"), QString::number(ServerProgramConfig::kDefaultIterations));
     parser.addOptions({configOpt, listenOpt, portOpt, projectsOpt, userOpt, iterOpt});
     if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
         say(parser.errorText().isEmpty() ? QStringLiteral("Unexpected arguments: %1")
@@ -218,7 +217,7 @@ int RunServerProgram(int argc, char** argv) {
     }
     try {
         const QString path = parser.value(configOpt);
-        TFxnSvrProgramConfig config;
+        ServerProgramConfig config;
         config.Load(path);
         if (parser.isSet(userOpt)) {
             bool ok = false;
@@ -230,7 +229,7 @@ int RunServerProgram(int argc, char** argv) {
             return setUser(config, path, parser.value(userOpt), iterations);
         }
         if (!QFile::exists(path)) config.Save(path);
-        if (parser.isSet(listenOpt)) config.ListenAddress = parser.value(listenOpt);
+        if (parser.isSet(listenOpt)) config.listenAddress = parser.value(listenOpt);
         if (parser.isSet(portOpt)) {
             bool ok = false;
             int port = parser.value(portOpt).toInt(&ok);
@@ -238,10 +237,10 @@ int RunServerProgram(int argc, char** argv) {
                 say(QStringLiteral("--port needs a number from 0 to 65535"));
                 return 2;
             }
-            config.Port = port;
+            config.port = port;
         }
-        if (parser.isSet(projectsOpt)) config.ProjectsFolder = parser.value(projectsOpt);
-        if (config.Users.empty())
+        if (parser.isSet(projectsOpt)) config.projectsFolder = parser.value(projectsOpt);
+        if (config.users.empty())
             say(
                 QStringLiteral("No user is configured: every login will be refused (add one "
                                "with --set-user)"));

@@ -29,7 +29,7 @@ namespace {
 constexpr char kRoot[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
 
 // Answers the prompts with the scripted credentials, one per call; an exhausted script cancels.
-class ScriptedPrompt : public IFxnLoginPrompt {
+class ScriptedPrompt : public LoginPrompt {
 public:
     struct Answer {
         QString user, password;
@@ -225,7 +225,7 @@ TEST_F(Remote, AnExceptionThatIsNoSocketErrorIsOnlyLogged) {
     connect();
     const int before = Notifications()->Count();
     // An answer above the allowed size is a framing fault, not a socket error.
-    connection->ChannelTCP().MaxMessageBytes = 64;
+    connection->ChannelTCP().maxMessageBytes = 64;
     EXPECT_THROW(connection->ServiceFxn5().Call("GetDbVersion"), remoting::ETcpFrameError);
     EXPECT_EQ(Notifications()->Count(), before);
     EXPECT_TRUE(LoggedText().contains("Exception in TmodDataConnection.ChannelTCPException"));

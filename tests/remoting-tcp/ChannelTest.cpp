@@ -97,7 +97,7 @@ struct Events {
     int connected = 0, disconnected = 0, loginNeeded = 0;
     QStringList errors;
     int lastErrno = 0;
-    void attach(TFxnTcpClientChannel& c) {
+    void attach(TcpClientChannel& c) {
         c.OnConnected = [this] { ++connected; };
         c.OnDisconnected = [this] { ++disconnected; };
         c.OnException = [this](const std::exception& e, bool& retry) {
@@ -112,10 +112,10 @@ struct Events {
 
 TEST(TcpChannel, RequestsTravelBothWaysAndTheEventsFollowTheConnection) {
     TestServer server;
-    TFxnTcpClientChannel c;
+    TcpClientChannel c;
     Events ev;
     ev.attach(c);
-    c.Port = server.Port();
+    c.port = server.Port();
     c.Activate();
     EXPECT_TRUE(c.Active());
     EXPECT_EQ(ev.connected, 1);
@@ -143,10 +143,10 @@ TEST(TcpChannel, SocketErrorsCarryTheirOperatingSystemError) {
         TestServer gone;
         freePort = gone.Port();
     }
-    TFxnTcpClientChannel c;
+    TcpClientChannel c;
     Events ev;
     ev.attach(c);
-    c.Port = freePort;
+    c.port = freePort;
     EXPECT_THROW(c.Activate(), ETcpChannelError);
     EXPECT_EQ(ev.lastErrno, ECONNREFUSED);
     EXPECT_FALSE(c.Active());
@@ -178,11 +178,11 @@ TEST(TcpChannel, SocketErrorsCarryTheirOperatingSystemError) {
         TcpServerOptions o;
         o.maxMessageBytes = 1 << 16;
         TestServer server(o, k.handler);
-        TFxnTcpClientChannel client;
+        TcpClientChannel client;
         Events e;
         e.attach(client);
-        client.Port = server.Port();
-        client.RequestTimeoutMs = 300;
+        client.port = server.Port();
+        client.requestTimeoutMs = 300;
         client.Activate();
         if (k.expected.front() == ECONNRESET) {
             // A request longer than the server allows makes it close the connection.
@@ -201,11 +201,11 @@ TEST(TcpChannel, SocketErrorsCarryTheirOperatingSystemError) {
 TEST(TcpChannel, AnOversizedAnswerClosesTheClientsConnection) {
     TestServer server(
         {}, [](const QByteArray&, const RequestChannel&) { return QByteArray(200000, 'r'); });
-    TFxnTcpClientChannel c;
+    TcpClientChannel c;
     Events ev;
     ev.attach(c);
-    c.Port = server.Port();
-    c.MaxMessageBytes = 65536;
+    c.port = server.Port();
+    c.maxMessageBytes = 65536;
     c.Activate();
     EXPECT_THROW(c.Dispatch("x"), ETcpFrameError);
     EXPECT_FALSE(c.Active());
@@ -228,8 +228,8 @@ TEST(TcpChannel, ARefusalForWantOfASessionIsRetriedAfterTheLoginNeededHandler) {
         }
         return m;
     });
-    TFxnTcpClientChannel c;
-    c.Port = server.Port();
+    TcpClientChannel c;
+    c.port = server.Port();
     int asked = 0;
     QString seen;
     c.OnLoginNeeded = [&](const EROException& e, bool& retry) {
@@ -254,7 +254,7 @@ TEST(TcpChannel, ARefusalForWantOfASessionIsRetriedAfterTheLoginNeededHandler) {
         retry = true;
     };
     EXPECT_EQ(DecodeMessage(c.Dispatch("work")).exceptionClass, "EROSessionNotFoundException");
-    EXPECT_EQ(asked, TFxnTcpClientChannel::kMaxLoginRetries);
+    EXPECT_EQ(asked, TcpClientChannel::kMaxLoginRetries);
 }
 
 TEST(TcpChannel, AConnectionClosedWhileIdleIsNoticedByTheEventLoop) {
@@ -263,10 +263,10 @@ TEST(TcpChannel, AConnectionClosedWhileIdleIsNoticedByTheEventLoop) {
     char* argv[] = {name};
     QCoreApplication app(argc, argv);
     TestServer server;
-    TFxnTcpClientChannel c;
+    TcpClientChannel c;
     Events ev;
     ev.attach(c);
-    c.Port = server.Port();
+    c.port = server.Port();
     c.Activate();
     EXPECT_EQ(c.Dispatch("a"), "a");
     server.StopNow();
@@ -284,8 +284,8 @@ TEST(TcpServerInput, MalformedInputClosesItsConnectionWhileOthersAreServed) {
     o.maxMessageBytes = 1 << 16;
     o.frameTimeoutSeconds = 1;
     TestServer server(o);
-    TFxnTcpClientChannel good;
-    good.Port = server.Port();
+    TcpClientChannel good;
+    good.port = server.Port();
     good.Activate();
 
     struct Case {

@@ -13,8 +13,8 @@ class TcpClient {
 public:
     explicit TcpClient(int port, QUuid id = QUuid::createUuid())
         : caller_(fxn::FxnServerLibrary(), channel_, id) {
-        channel_.Port = port;
-        channel_.RequestTimeoutMs = 30000;
+        channel_.port = port;
+        channel_.requestTimeoutMs = 30000;
         channel_.Activate();
     }
     fxn::remoting::CallResult Call(const char* service, const char* operation,
@@ -41,9 +41,9 @@ public:
         return Fxn5("NewProject", {fxn::remoting::Value::WideString(name)}).result.toString();
     }
     const QUuid& id() const { return caller_.clientId(); }
-    fxn::remoting::TFxnTcpClientChannel& channel() { return channel_; }
+    fxn::remoting::TcpClientChannel& channel() { return channel_; }
 
 private:
-    fxn::remoting::TFxnTcpClientChannel channel_;
+    fxn::remoting::TcpClientChannel channel_;
     fxn::remoting::RemoteCaller caller_;
 };

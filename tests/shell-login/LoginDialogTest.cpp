@@ -30,7 +30,7 @@ TEST(LoginDialogLogic, LoginNeedsBothFieldsAndTheResultFollowsTheButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TFxnLoginDialogLogic logic(c.user, c.password, c.isError);
+        LoginDialogLogic logic(c.user, c.password, c.isError);
         EXPECT_EQ(logic.ErrorVisible(), c.isError);
         EXPECT_EQ(logic.LoginEnabled(), c.enabled);
         if (c.pressLogin)
@@ -43,7 +43,7 @@ TEST(LoginDialogLogic, LoginNeedsBothFieldsAndTheResultFollowsTheButton) {
         EXPECT_EQ(password, c.result ? c.password : QString("callerpw"));
     }
     // Typing fills the fields: Login becomes possible and hands the typed values back.
-    TFxnLoginDialogLogic logic("", "", false);
+    LoginDialogLogic logic("", "", false);
     logic.SetUserName("bob");
     EXPECT_FALSE(logic.LoginEnabled());
     logic.SetPassword("x");

@@ -46,30 +46,30 @@ bool sessionRefused(const QByteArray& answer, QString& text) {
 
 }  // namespace
 
-TFxnTcpClientChannel::TFxnTcpClientChannel() = default;
+TcpClientChannel::TcpClientChannel() = default;
 
-TFxnTcpClientChannel::~TFxnTcpClientChannel() {
+TcpClientChannel::~TcpClientChannel() {
     OnDisconnected = nullptr;
     closeSocket();
 }
 
-void TFxnTcpClientChannel::Activate() {
+void TcpClientChannel::Activate() {
     if (Active()) return;
-    const QString where = QStringLiteral("%1:%2").arg(Host).arg(Port);
+    const QString where = QStringLiteral("%1:%2").arg(host).arg(port);
     try {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_NUMERICSERV;
         addrinfo* list = nullptr;
-        QByteArray port = QByteArray::number(Port);
-        int rc = ::getaddrinfo(Host.toUtf8().constData(), port.constData(), &hints, &list);
+        QByteArray service = QByteArray::number(port);
+        int rc = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &list);
         if (rc != 0 || !list)
             throw ETcpChannelError(QStringLiteral("The server address %1 could not be resolved: %2")
                                        .arg(where, QString::fromLocal8Bit(gai_strerror(rc))),
                                    EHOSTUNREACH);
         std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(list, &::freeaddrinfo);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
         int lastError = ECONNREFUSED;
         for (addrinfo* a = list; a; a = a->ai_next) {
             int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
@@ -117,20 +117,20 @@ void TFxnTcpClientChannel::Activate() {
     if (OnConnected) OnConnected();
 }
 
-void TFxnTcpClientChannel::Deactivate() {
+void TcpClientChannel::Deactivate() {
     if (!Active()) return;
     closeSocket();
     if (OnDisconnected) OnDisconnected();
 }
 
-void TFxnTcpClientChannel::closeSocket() {
+void TcpClientChannel::closeSocket() {
     watchIdle(false);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     reader_.Clear();
 }
 
-void TFxnTcpClientChannel::watchIdle(bool on) {
+void TcpClientChannel::watchIdle(bool on) {
     notifier_.reset();
     if (!on || fd_ < 0 || !QCoreApplication::instance()) return;
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
@@ -139,7 +139,7 @@ void TFxnTcpClientChannel::watchIdle(bool on) {
 }
 
 // The server spoke while no request was out: it closed the connection, or broke the protocol.
-void TFxnTcpClientChannel::idleActivity() {
+void TcpClientChannel::idleActivity() {
     if (inRequest_ || fd_ < 0) return;
     char byte;
     ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -155,7 +155,7 @@ void TFxnTcpClientChannel::idleActivity() {
     Deactivate();
 }
 
-void TFxnTcpClientChannel::waitFor(short events, Clock::time_point deadline) {
+void TcpClientChannel::waitFor(short events, Clock::time_point deadline) {
     for (;;) {
         pollfd p{fd_, events, 0};
         int rc = ::poll(&p, 1, remainingMs(deadline));
@@ -167,7 +167,7 @@ void TFxnTcpClientChannel::waitFor(short events, Clock::time_point deadline) {
     }
 }
 
-void TFxnTcpClientChannel::sendAll(const QByteArray& bytes, Clock::time_point deadline) {
+void TcpClientChannel::sendAll(const QByteArray& bytes, Clock::time_point deadline) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = ::send(fd_, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent),
@@ -185,9 +185,9 @@ void TFxnTcpClientChannel::sendAll(const QByteArray& bytes, Clock::time_point de
     }
 }
 
-QByteArray TFxnTcpClientChannel::exchange(const QByteArray& frame) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(RequestTimeoutMs);
-    reader_ = TcpFrameReader(MaxMessageBytes);
+QByteArray TcpClientChannel::exchange(const QByteArray& frame) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(requestTimeoutMs);
+    reader_ = TcpFrameReader(maxMessageBytes);
     sendAll(frame, deadline);
     char buffer[65536];
     QByteArray answer;
@@ -206,7 +206,7 @@ QByteArray TFxnTcpClientChannel::exchange(const QByteArray& frame) {
     }
 }
 
-void TFxnTcpClientChannel::fail(const std::exception& e) {
+void TcpClientChannel::fail(const std::exception& e) {
     // The connection's state is unknown after a failure: it is closed before anyone hears.
     closeSocket();
     bool retry = false;
@@ -215,14 +215,14 @@ void TFxnTcpClientChannel::fail(const std::exception& e) {
     throw;
 }
 
-QByteArray TFxnTcpClientChannel::Dispatch(const QByteArray& request) {
+QByteArray TcpClientChannel::Dispatch(const QByteArray& request) {
     if (!Active()) {
         ETcpChannelError e(QStringLiteral("Not connected to the server"), ENOTCONN);
         bool retry = false;
         if (OnException) OnException(e, retry);
         throw e;
     }
-    const QByteArray frame = EncodeTcpFrame(request, CompressFrom);
+    const QByteArray frame = EncodeTcpFrame(request, compressFrom);
     for (int attempt = 0;; ++attempt) {
         QByteArray answer;
         inRequest_ = true;

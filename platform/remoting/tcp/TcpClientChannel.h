@@ -40,25 +40,25 @@ private:
     int errno_;
 };
 
-class TFxnTcpClientChannel : public IClientChannel {
+class TcpClientChannel : public IClientChannel {
 public:
     static constexpr int kDefaultPort = 8095;
     static constexpr int kMaxLoginRetries = 8;
 
-    TFxnTcpClientChannel();
-    ~TFxnTcpClientChannel() override;
-    TFxnTcpClientChannel(const TFxnTcpClientChannel&) = delete;
-    TFxnTcpClientChannel& operator=(const TFxnTcpClientChannel&) = delete;
+    TcpClientChannel();
+    ~TcpClientChannel() override;
+    TcpClientChannel(const TcpClientChannel&) = delete;
+    TcpClientChannel& operator=(const TcpClientChannel&) = delete;
 
-    QString Host = QStringLiteral("127.0.0.1");
-    int Port = kDefaultPort;
-    int ConnectTimeoutMs = 10000;
-    int RequestTimeoutMs = 60000;
-    std::uint32_t MaxMessageBytes = kDefaultMaxMessageBytes;
-    int CompressFrom = kDefaultCompressFrom;
+    QString host = QStringLiteral("127.0.0.1");
+    int port = kDefaultPort;
+    int connectTimeoutMs = 10000;
+    int requestTimeoutMs = 60000;
+    std::uint32_t maxMessageBytes = kDefaultMaxMessageBytes;
+    int compressFrom = kDefaultCompressFrom;
 
     bool Active() const { return fd_ >= 0; }
-    // Connects to Host:Port (raises ETcpChannelError after reporting it to OnException);
+    // Connects to host:port (raises ETcpChannelError after reporting it to OnException);
     // nothing when already active.
     void Activate();
     // Closes the connection; nothing when inactive.
