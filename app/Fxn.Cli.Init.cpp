@@ -27,6 +27,7 @@
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
+#include "analyzer/u_Cli_Func_Dictionaries.h"
 
 namespace fxn {
 
@@ -85,6 +86,8 @@ void TFxnCliInit::BuildDiContainer() {
 void TFxnCliInit::BuildDiContainer(container::Container& c) {
     for (const UnitRegistration& u : kUnits)
         if (u.registerTypes) u.registerTypes(c);
+    // The dictionary manager registers no class: it installs the data connection's factory.
+    analyzer_dictionaries::RegisterTypes(c);
     c.build();
     // The typed classes of the project tables, under their rules ids, before any table exists.
     data::RegisterDataTableRules();

@@ -1,13 +1,17 @@
 // The application data module: project commands.
 #include "shell/m_Cli_General.h"
 
+#include "core/Fxn.Cli.Dictionaries.h"
+#include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/FxnServer_Intf.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"
+#include "platform/spelling/SpellChecker.h"
 
 namespace fxn {
 
@@ -29,15 +33,67 @@ QString LockedText() {
 
 }  // namespace
 
+const TmodGeneral::ProjectEventRow TmodGeneral::kProjectEvents[] = {
+    {&IFxnCliServiceEvents::OnAfterProjectOpen, &TmodGeneral::DoOnAfterProjectOpen,
+     "TmodGeneral.DoOnAfterProjectOpen"},
+    {&IFxnCliServiceEvents::OnActiveDictionariesChange, &TmodGeneral::DoOnActiveDictionariesChange,
+     "TmodGeneral.DoOnActiveDictionariesChange"},
+};
+
 TmodGeneral::TmodGeneral() {
     auto& locator = container::ServiceLocator::global();
     FSvcDebugLogging = &locator.resolve<IFxnServiceDebugLogging>();
     FSvcUserNotification = &locator.resolve<IFxnCliServiceUserNotification>();
+    FSvcEvents = &locator.resolve<IFxnCliServiceEvents>();
+    for (const ProjectEventRow& row : kProjectEvents) {
+        FProjectEventHandlers.push_back((FSvcEvents->*row.Event)().Add([this, &row] {
+            try {
+                (this->*row.Reaction)();
+            } catch (const std::exception& e) {
+                FSvcDebugLogging->LogException(e, QString::fromUtf8(row.LogName));
+                throw;
+            }
+        }));
+    }
     gInstance = this;
 }
 
 TmodGeneral::~TmodGeneral() {
+    for (std::size_t i = 0; i < FProjectEventHandlers.size(); ++i)
+        (FSvcEvents->*kProjectEvents[i].Event)().Remove(FProjectEventHandlers[i]);
     if (gInstance == this) gInstance = nullptr;
+}
+
+// Exactly the dictionaries the project lists become active.
+void TmodGeneral::DoOnAfterProjectOpen() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection || !connection->Dictionaries()) return;
+    const TFxnStringList list = connection->ProjectsMeta().GetItemMetaListValue(
+        connection->Projects().GetProjectId(), QStringLiteral("ActiveDictionaryList"));
+    connection->Dictionaries()->EnableDictionaries(list.Items, true);
+}
+
+// The caption of the spelling-language command joins the main window; headless only the rule.
+void TmodGeneral::DoOnActiveDictionariesChange() {
+    UpdateActiveDictionarySettings();
+}
+
+void TmodGeneral::UpdateActiveDictionarySettings() {
+    try {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        IFxnDictionaries* dictionaries = connection ? connection->Dictionaries() : nullptr;
+        if (!dictionaries) return;
+        bool french = false;
+        for (const TFxnDictionaryInfo& d : dictionaries->GetActiveDictionariesList())
+            if (d.localeid == 1036 || d.localeid == 2060 || d.localeid == 3084 ||
+                d.localeid == 4108 || d.localeid == 5132)
+                french = true;
+        dictionaries->_SpellChecker().SetApostropheInWord(!french);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TmodGeneral.UpdateActiveDictionarySettings"));
+        throw;
+    }
 }
 
 TmodGeneral* TmodGeneral::Instance() {

@@ -3,11 +3,15 @@
 // set, the dialogs and the image lists of the graphical program join it with the main window.
 #pragma once
 
+#include <vector>
 #include <QString>
+
+#include "core/base/Fxn.Services.h"
 
 namespace fxn {
 
 class IFxnServiceDebugLogging;
+class IFxnCliServiceEvents;
 class IFxnCliServiceUserNotification;
 class TFxnProjects;
 class TmodDataConnection;
@@ -31,12 +35,28 @@ public:
     // The unsaved-changes guard: true when the current project may be closed.
     bool CanCloseCurrentProject();
 
+    // The apostrophe rule of spell checking: apostrophes separate words while a French
+    // dictionary is active, else one between letters belongs to the word.
+    void UpdateActiveDictionarySettings();
+
 private:
+    // The reactions to project events, one row each; subscribed by the constructor.
+    struct ProjectEventRow {
+        TFxnEvent<>& (IFxnCliServiceEvents::*Event)();
+        void (TmodGeneral::*Reaction)();
+        const char* LogName;
+    };
+    static const ProjectEventRow kProjectEvents[];
+    void DoOnAfterProjectOpen();
+    void DoOnActiveDictionariesChange();
+
     bool SaveCurrentProject();
     void NotifyError(const QString& aMessage, int aHelpCtx = -1);
 
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
+    IFxnCliServiceEvents* FSvcEvents = nullptr;
+    std::vector<TFxnEventProc<>> FProjectEventHandlers;
 };
 
 }  // namespace fxn
