@@ -13,9 +13,7 @@ using namespace fxn::script;
 namespace {
 
 Value nilObject() {
-    Value v;
-    v.t = VT::Object;
-    return v;
+    return Value::nil();
 }
 
 [[noreturn]] void indexError(int index) {

@@ -26,7 +26,7 @@ seconds() {  # best of three wall times of a command
 }
 
 printf "%-10s %9s %9s %9s %12s %12s\n" program ours python3 lua5.4 ours/python ours/lua
-for name in fib strings sort page; do
+for name in fib strings sort page tree sets; do
   src="$here/$name.pas"; flag=""
   if [ "$name" = page ]; then src="$here/page.html"; flag="--html"; fi
   ours=$(seconds "$runner" "$src" $flag)

@@ -64,6 +64,11 @@ public:
         r.s = std::move(v);
         return r;
     }
+    static Value nil() {  // an object value that is nil
+        Value r;
+        r.t = VT::Object;
+        return r;
+    }
     static Value null() {
         Value r;
         r.t = VT::Null;
@@ -97,7 +102,7 @@ public:
 bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result,
                 QString& error);
 
-enum class ParamMode { Value, Const, Var };
+enum class ParamMode { Value, Const, Var, Out };  // Out: a var parameter starting at the default
 enum class Visibility { Private, Protected, Public, Published };
 
 struct ParamDecl {

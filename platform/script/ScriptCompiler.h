@@ -4,43 +4,41 @@
 
 #include <deque>
 #include "platform/script/ScriptLexer.h"
-#include "platform/script/ScriptNodes.h"
+#include <climits>
+#include "platform/script/ScriptBuiltins.h"
 
 namespace fxn::script {
 
-// Builtin operation codes of BuiltinExpr.
-enum BuiltinOp {
-    B_LenStr,
-    B_LenArr,
-    B_HighArr,
-    B_HighStr,
-    B_SetLenArr,
-    B_SetLenStr,
-    B_Ord,
-    B_Succ,
-    B_Pred,
-    B_Assigned,
-    B_EnumCast,
-    B_BoolOfInt,
-    B_IntOfBool,
-    B_ArrAdd,
-    B_ArrInsert,
-    B_ArrDelete,
-    B_ArrIndexOf,
-    B_ArrRemove,
-    B_ArrPop,
-    B_ArrPeek,
-    B_ArrReverse,
-    B_ArrSwap,
-    B_ArrSort,
-    B_ArrClear,
-    B_ArrCopy,
-    B_InArray,
-    B_InStr,
-    B_ClassName,
-    B_Abs,
-    B_Sqr
+enum IntrinsicId {
+    I_Print,
+    I_PrintLn,
+    I_Inc,
+    I_Dec,
+    I_SetLength,
+    I_Length,
+    I_High,
+    I_Low,
+    I_Ord,
+    I_Succ,
+    I_Pred,
+    I_Assigned,
+    I_Exit,
+    I_Break,
+    I_Continue,
+    I_Abs,
+    I_Sqr,
+    I_Include,
+    I_Exclude
 };
+
+QString describeToken(const Token& t);
+
+// Limits of what one compile accepts, so hostile sources end in a compile error.
+constexpr int kMaxFrameSlots = 16000;  // locals, parameters and fields (below the stack chunk)
+constexpr int kMaxNesting = 32;        // routines inside routines
+constexpr int kMaxClassDepth = 256;    // ancestors of a class
+constexpr int kMaxExprHeight = 4000;   // operator chains left unflattened (evaluated recursively)
+bool isStableStorage(Expr* e);         // plain variables and their record fields
 
 class Compiler {
 public:
@@ -50,7 +48,7 @@ public:
 private:
     struct Fail {};
     struct Sym {
-        enum Kind { Var, Const, TypeName, Routines, Intrinsic, Instance } kind = Var;
+        enum Kind { Var, Const, TypeName, Routines, Intrinsic, Instance, Member } kind = Var;
         Type* type = nullptr;
         int slot = -1;
         bool global = false, byRef = false, readOnly = false;
@@ -58,6 +56,8 @@ private:
         Value value;
         std::vector<Routine*> routines;
         int intrinsic = 0;
+        Routine* owner = nullptr;       // locals: the routine whose frame holds them
+        ClassInfo* memberOf = nullptr;  // Member: the class whose member the name is
     };
     struct Scope {
         std::unordered_map<QString, Sym*> names;
@@ -67,6 +67,7 @@ private:
         Routine* r = nullptr;
         int loops = 0;
         int excepts = 0;
+        int nesting = 0;  // routines around this one
     };
     struct TypeRefExpr : Expr {
         Type* ref;
@@ -120,6 +121,7 @@ private:
     bool atStatementEnd() const;
 
     // Messages
+    void report(MessageKind kind, int line, int col, const QString& text);
     [[noreturn]] void error(const Token& at, const QString& text);
     [[noreturn]] void errorAt(const Node* at, const QString& text);
     void warning(const Token& at, const QString& text, MessageKind kind = MessageKind::Warning);
@@ -181,7 +183,25 @@ private:
     void parseTypeSection();
     Type* parseType();
     Type* parseRecord(const QString& name);
+    bool atRoutineStart() const;
+    void parseRoutineDecl();
     void parseRoutine(bool isFunction);
+    void compileBody(Routine* r, const Token& at);
+    void checkFrame(const Token& at, int count);
+
+    // Classes
+    Type* parseClassType(const Token& at, const QString& name, Sym* s);
+    Type* parseInterfaceType(const Token& at, const QString& name, Sym* s);
+    void finishClass(const Token& at, ClassInfo* c);
+    void parseMethodDecl(ClassInfo* c, Visibility vis, bool classMethod);
+    void parsePropertyDecl(ClassInfo* c, Visibility vis);
+    Routine* methodBody(const Token& at, ClassInfo* c, const QString& name, const Signature& sig);
+    ClassField* fieldOf(ClassInfo* c, const QString& lower);
+    ClassInfo* classVarOwner(ClassInfo* c, const QString& lower);
+    bool visible(ClassInfo* owner, Visibility v) const;
+    void pushClassScope(ClassInfo* c);
+    Expr* selfNode(const Token& at);
+    Expr* parseInherited(const Token& at);
     void parseParams(Signature& sig);
 
     // Statements
@@ -206,8 +226,11 @@ private:
     Expr* parseIdentifier();
     Expr* parseMember(Expr* base, const Token& nameTok);
     Expr* parseClassMember(Type* cls, const Token& nameTok);
+    Expr* arrayMember(Expr* base, const Token& nameTok);
+    Expr* classVar(const Token& nameTok, ClassInfo* owner);
+    Expr* parseFuncRef(Type* paramType);  // a function value taking one paramType argument
     Expr* parseIntrinsic(const Token& at, Sym* s);
-    Expr* binary(const Token& at, const QString& op, Expr* a, Expr* b);
+    Expr* binary(const Token& at, Op op, Expr* a, Expr* b);
     Expr* compare(const Token& at, Op op, Expr* a, Expr* b);
     Expr* inOp(const Token& at, Expr* a, Expr* b);
     std::vector<Expr*> parseArgList(const std::vector<Routine*>& cands, const char* close);
@@ -222,6 +245,8 @@ private:
     Expr* varNode(const Token& at, Sym* s);
     Expr* cast(const Token& at, Type* t, Expr* e);
     Expr* finishArrayLit(ArrayLit* lit, Type* arrayType);
+    Expr* setLiteral(ArrayLit* lit, Type* setType);
+    Expr* setBinary(const Token& at, Op op, Expr* a, Expr* b);
     void wantExprType(Expr* e) const;
 };
 

@@ -2,9 +2,11 @@
 // execution state. Only the engine's own sources include this.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 #include <unordered_map>
+#include <QDateTime>
 #include "platform/container/Exception.h"
 #include "platform/script/Script.h"
 
@@ -22,6 +24,8 @@ enum class TK : uint8_t {
     Array,
     Class,
     Func,
+    ClassRef,
+    Set,
     Nil,
     ArrayOfConst
 };
@@ -49,11 +53,18 @@ struct Signature {
 struct Type {
     TK kind;
     QString name;
-    Type* elem = nullptr;           // Array
-    QStringList enumNames;          // Enum
-    std::vector<FieldInfo> fields;  // Record
-    ClassInfo* cls = nullptr;       // Class
-    Signature sig;                  // Func
+    Type* elem = nullptr;             // Array; Set: the member type
+    int64_t setLo = 0, setHi = -1;    // Set: the ordinals its bits stand for (at most 64)
+    QStringList enumNames;            // Enum
+    std::vector<int64_t> enumValues;  // Enum with explicit values (empty: 0, 1, ...)
+    std::vector<FieldInfo> fields;    // Record
+    ClassInfo* cls = nullptr;         // Class
+    Signature sig;                    // Func
+    int64_t enumValue(int k) const { return enumValues.empty() ? k : enumValues[size_t(k)]; }
+    bool hasOrdinal(int64_t v) const {
+        if (enumValues.empty()) return v >= 0 && v < enumNames.size();
+        return std::find(enumValues.begin(), enumValues.end(), v) != enumValues.end();
+    }
     int fieldIndex(const QString& n) const {
         for (size_t k = 0; k < fields.size(); ++k)
             if (fields[k].name.compare(n, Qt::CaseInsensitive) == 0) return int(k);
@@ -92,7 +103,11 @@ struct Routine {
     ClassInfo* owner = nullptr;
     Visibility visibility = Visibility::Public;
     bool isVirtual = false, isAbstract = false, isClassMethod = false, isConstructor = false;
+    bool isDestructor = false, isOverload = false;
     int vindex = -1;
+    int selfSlot = -1;          // script methods: the slot holding Self
+    Routine* parent = nullptr;  // nested routines: the routine they are declared in
+    int outerSlot = -1;         // nested routines: the slot holding the parent's frame
     // Built-in behaviour of engine classes
     enum Builtin {
         None,
@@ -110,10 +125,19 @@ struct PropInfo {
     QString name;
     Type* type;
     std::vector<Routine*> getters, setters;  // overloads of the accessors
-    int fieldIndex = -1;                     // engine classes: a field accessor
+    int readField = -1, writeField = -1;     // field accessors (object field indexes)
     std::vector<Param> index;
     bool isDefault = false;
     Visibility visibility = Visibility::Public;
+    ClassInfo* owner = nullptr;
+};
+
+// A field declared by a script class.
+struct ClassField {
+    QString name;
+    Type* type;
+    int index;  // into Obj::fields
+    Visibility visibility;
 };
 
 struct ClassInfo {
@@ -127,28 +151,68 @@ struct ClassInfo {
     std::map<QString, Routine*> operators;  // "+=", "-=", "in"
     NativeFn destructor;
     int nfields = 0;
+    int depth = 0;  // ancestors above this class
     bool isException = false;
+    bool isScript = false, isInterface = false, isAbstract = false, forward = false;
+    std::vector<ClassField> fields;                 // script fields of this class
+    std::vector<std::pair<int, Type*>> fieldInits;  // fields (of the whole chain) needing a default
+    std::map<QString, int> classVars;               // lower-case name -> global slot
+    std::map<QString, Type*> classVarTypes;
+    std::map<QString, struct ConstExpr*> constants;      // class constants
+    std::vector<ClassInfo*> interfaces;                  // implemented interfaces
+    std::map<const Routine*, Routine*> implementations;  // interface method -> this class's method
     bool inherits(const ClassInfo* c) const {
-        for (auto* k = this; k; k = k->parent)
+        for (auto* k = this; k; k = k->parent) {
             if (k == c) return true;
+            for (ClassInfo* i : k->interfaces)
+                if (i->inherits(c)) return true;
+        }
         return false;
     }
 };
 
-struct Obj : Heap {
+struct ObjList;
+
+struct Obj : Heap, std::enable_shared_from_this<Obj> {
     ClassInfo* cls;
     void* native = nullptr;
     bool owned = false;
     bool destroyed = false;
     std::vector<Value> fields;
     const Engine* engine = nullptr;
+    // Objects with fields are listed while they live, so the end of a run can break cycles.
+    ObjList* list = nullptr;
+    Obj *prevLive = nullptr, *nextLive = nullptr;
     Obj(ClassInfo* c, const Engine* e) : cls(c), fields(size_t(c->nfields)), engine(e) {}
     ~Obj() override;
+};
+
+struct ObjList {
+    Obj* head = nullptr;
+    void add(Obj* o) {
+        o->list = this;
+        o->nextLive = head;
+        if (head) head->prevLive = o;
+        head = o;
+    }
+    void remove(Obj* o) {
+        if (o->prevLive)
+            o->prevLive->nextLive = o->nextLive;
+        else
+            head = o->nextLive;
+        if (o->nextLive) o->nextLive->prevLive = o->prevLive;
+        o->list = nullptr;
+        o->prevLive = o->nextLive = nullptr;
+    }
+    void breakCycles();  // clears the fields of every listed object, then forgets the rest
 };
 
 // An engine error raised by library code: becomes an Exception at the calling node.
 struct ScriptError : fxn::Exception {
     using fxn::Exception::Exception;
+    ScriptError(const QString& message, const char* scriptClass)
+        : fxn::Exception(message), scriptClass(scriptClass) {}
+    const char* scriptClass = nullptr;  // an engine exception class; none: Exception
 };
 
 // A script exception in flight: the exception object and where it was raised.
@@ -173,6 +237,7 @@ struct Expr : Node {
     Type* type = nullptr;
     LV lv = LV::None;
     bool pure = false;  // depends on constants only: folded at compile time
+    int height = 1;     // nodes on the longest path below: evaluation recursion is bounded
     virtual void eval(Exec& x, Value& out) = 0;
     virtual int64_t evalInt(Exec& x) {
         Value v;
@@ -198,6 +263,13 @@ struct Expr : Node {
     virtual void assign(Exec& x, Value& v) {
         *ref(x) = std::move(v);
     }  // LV::Storage/Property/StrChar
+    // The value in place when the expression is storage, else evaluated into hold.
+    const Value* peek(Exec& x, Value& hold) {
+        if (lv == LV::Storage)
+            if (Value* r = ref(x)) return r;
+        eval(x, hold);
+        return &hold;
+    }
     virtual bool isConst() const { return false; }
     virtual bool isArrayCtor() const { return false; }
 };
@@ -254,8 +326,8 @@ struct Exec {
     int depth = 0;
     int maxDepth = 1024;
     const char* stackBase = nullptr;
-    std::vector<ScriptThrow> handling;        // exceptions being handled (for "raise;")
-    std::vector<std::weak_ptr<Obj>> objects;  // every object created, to break cycles at the end
+    std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
+    ObjList objects;                    // objects with fields, to break cycles at the end
     bool running = false;
     void checkCancel() {
         if (engine->cancel.load(std::memory_order_relaxed)) throw CancelRun{};
@@ -306,11 +378,62 @@ QString floatToStr(double f);
 QString formatString(Exec* x, const QString& fmt, const std::vector<Value>& args, bool& ok,
                      QString& badItem);
 QString formatDateTime(const QString& fmt, double dt);
+// Date-times: days since kEpoch, the fraction the time of day.
+extern const QDate kEpoch;
+QDateTime toQt(double dt);
+double fromQt(const QDateTime& t);
 void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, const Node* at);
 Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned);
+Value objectValue(Obj* o);
+// Free and Destroy: runs the (script) destructor once, then the host's; a raising destructor
+// still leaves the object destroyed.
+void freeObject(Exec& x, const Node* at, Obj* o);
+void invokeRoutine(Exec& x, Routine* r, const std::vector<struct Arg>& args, Obj* self, Value& out,
+                   const Node* at, const std::vector<int>* outerPath = nullptr);
 void checkObject(Exec& x, const Node* at, const Value& v);
 void destroyObject(Exec& x, const Node* at, Obj* o);
 void registerSystemUnit(Engine& e);
 QString variantTypeName(const Value& v);
+// The one way a message record is made: compile errors, warnings, the lexer's and run-time errors.
+inline Message makeMessage(const QString& scriptName, MessageKind kind, int line, int col,
+                           const QString& text) {
+    Message m;
+    m.kind = kind;
+    m.line = line;
+    m.column = col;
+    m.text = text;
+    m.scriptName = scriptName;
+    return m;
+}
+
+// Calls a function reference (a routine or a method bound to its object) with value arguments.
+Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const Node* at);
+
+// Longest string or array a routine may create.
+constexpr int64_t kMaxArrayLength = int64_t(1) << 28;
+
+// Turns host and conversion errors into script exceptions at the given node.
+template <class F>
+void guarded(Exec& x, const Node* at, F&& f) {
+    try {
+        f();
+    } catch (ScriptThrow&) {
+        throw;
+    } catch (CancelRun&) {
+        throw;
+    } catch (ScriptError& e) {
+        ClassInfo* cls = x.program->d->exceptionClass;
+        if (e.scriptClass) cls = x.program->d->classesByName[QString::fromLatin1(e.scriptClass)];
+        throw ScriptThrow{newException(x, cls, e.Message()), at ? at->line : 0, at ? at->col : 0};
+    } catch (fxn::Exception& e) {
+        auto o = newException(x, x.program->d->hostExceptionClass, e.Message());
+        o->fields[1] = Value::fromStr(e.ClassName());
+        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
+    } catch (std::exception& e) {
+        auto o = newException(x, x.program->d->hostExceptionClass, QString::fromUtf8(e.what()));
+        o->fields[1] = Value::fromStr(QStringLiteral("Exception"));
+        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
+    }
+}
 
 }  // namespace fxn::script

@@ -46,6 +46,7 @@ public:
                 runHtml();
             else
                 lexCode(0, n_);
+            if (!conds_.empty()) fail(conds_.back().at, QStringLiteral("Missing \"{$ENDIF}\""));
         } catch (LexError&) {
         }
         Token eof;
@@ -62,6 +63,15 @@ private:
     const LexReport& report_;
     std::vector<int> lineStarts_;
     std::vector<Token> out_;
+    // Conditional compilation: defined symbols (upper case) and one entry per open {$IF..}:
+    // whether its branch is taken, and whether the enclosing text was active.
+    QStringList defines_;
+    struct Cond {
+        bool taken, outer, sawElse;
+        int at;
+    };
+    std::vector<Cond> conds_;
+    bool active() const { return conds_.empty() || (conds_.back().taken && conds_.back().outer); }
     int pos_ = 0;
 
     // Line and column of an offset.
@@ -144,6 +154,14 @@ private:
                     int e = int(s_.indexOf(QStringLiteral("*)"), p + 2));
                     if (e < 0 || e + 2 > to) fail(start, QStringLiteral("Unterminated comment"));
                     p = e + 2;
+                } else if (!active()) {
+                    // Text excluded by a conditional directive: skipped up to the next directive.
+                    if (c == '\'') {
+                        int e = int(s_.indexOf('\'', p + 1));
+                        p = e < 0 || e >= to ? to : e + 1;
+                    } else {
+                        ++p;
+                    }
                 } else {
                     break;
                 }
@@ -152,7 +170,14 @@ private:
             Token t;
             position(p, t);
             QChar c = s_[p];
-            if (isIdentStart(c)) {
+            if (c == '&' && isIdentStart(at(p + 1))) {
+                // &begin: a keyword used as a plain name
+                int b = ++p;
+                while (p < to && isIdentChar(s_[p])) ++p;
+                t.kind = Tok::Ident;
+                t.text = s_.mid(b, p - b);
+                t.lower = t.text.toLower();
+            } else if (isIdentStart(c)) {
                 int b = p;
                 while (p < to && isIdentChar(s_[p])) ++p;
                 t.kind = Tok::Ident;
@@ -191,6 +216,35 @@ private:
 
     void directive(int at, const QString& body) {
         QString name = body.section(' ', 0, 0).trimmed().toUpper();
+        QString arg = body.section(' ', 1).trimmed().toUpper();
+        if (name == "IFDEF" || name == "IFNDEF") {
+            if (conds_.size() >= 64)
+                fail(at, QStringLiteral("Conditional directives nested too deeply"));
+            bool def = defines_.contains(arg);
+            conds_.push_back({name == "IFDEF" ? def : !def, active(), false, at});
+            return;
+        }
+        if (name == "ELSE" || name == "ENDIF") {
+            if (conds_.empty())
+                fail(at, QStringLiteral("\"{$%1}\" without \"{$IFDEF}\"").arg(name));
+            if (name == "ENDIF") {
+                conds_.pop_back();
+            } else {
+                if (conds_.back().sawElse) fail(at, QStringLiteral("Second \"{$ELSE}\""));
+                conds_.back().taken = !conds_.back().taken;
+                conds_.back().sawElse = true;
+            }
+            return;
+        }
+        if (!active()) return;
+        if (name == "DEFINE") {
+            if (!defines_.contains(arg)) defines_.append(arg);
+            return;
+        }
+        if (name == "UNDEF") {
+            defines_.removeAll(arg);
+            return;
+        }
         if (name == "I" || name == "INCLUDE")
             fail(at, QStringLiteral("Include files are not supported"));
         warn(at, QStringLiteral("Unknown directive \"%1\"").arg(name));

@@ -50,9 +50,47 @@ struct GlobalVar : Expr {
     Value* ref(Exec& x) override { return &x.globals[size_t(slot)]; }
 };
 
+// A local or parameter of an enclosing routine, for nested routines.
+struct OuterVar : Expr {
+    std::vector<int> path;  // outer-frame slots to follow, innermost routine first
+    int slot;
+    bool byRef = false;
+    Value* ref(Exec& x) override {
+        Value* f = x.frame;
+        for (int s : path) f = static_cast<Value*>(f[s].p);
+        Value* v = &f[slot];
+        return byRef ? static_cast<Value*>(v->p) : v;
+    }
+    void eval(Exec& x, Value& out) override { out = *ref(x); }
+    int64_t evalInt(Exec& x) override { return ref(x)->i; }
+    double evalFloat(Exec& x) override { return ref(x)->f; }
+    bool evalBool(Exec& x) override { return ref(x)->b; }
+    QString evalStr(Exec& x) override { return ref(x)->s; }
+};
+
 // ---- Arithmetic --------------------------------------------------------------------------
 
-enum class Op { Add, Sub, Mul, Div, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
+enum class Op {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Sar,
+    Implies,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge
+};
 
 inline bool cmpResult(Op op, int c) {
     switch (op) {
@@ -90,6 +128,7 @@ struct IntBin : Expr {
         if constexpr (O == Op::Xor) return l ^ r;
         if constexpr (O == Op::Shl) return (r < 0 || r > 63) ? 0 : int64_t(uint64_t(l) << r);
         if constexpr (O == Op::Shr) return (r < 0 || r > 63) ? 0 : int64_t(uint64_t(l) >> r);
+        if constexpr (O == Op::Sar) return (r < 0 || r > 63) ? (l < 0 ? -1 : 0) : l >> r;
         return 0;
     }
     void eval(Exec& x, Value& out) override {
@@ -183,10 +222,10 @@ struct RefCmp : BoolExpr {
     Expr *a, *b;
     bool ne;
     bool evalBool(Exec& x) override {
-        Value l, r;
-        a->eval(x, l);
-        b->eval(x, r);
-        bool same = l.t == VT::Func || r.t == VT::Func ? l.p == r.p : l.h == r.h;
+        Value hl, hr;
+        const Value& l = *a->peek(x, hl);
+        const Value& r = *b->peek(x, hr);
+        bool same = l.t == VT::Func || r.t == VT::Func ? l.p == r.p && l.h == r.h : l.h == r.h;
         return ne ? !same : same;
     }
 };
@@ -213,6 +252,10 @@ struct OrB : BoolExpr {
 struct XorB : BoolExpr {
     Expr *a, *b;
     bool evalBool(Exec& x) override { return a->evalBool(x) != b->evalBool(x); }
+};
+struct ImpliesB : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override { return !a->evalBool(x) || b->evalBool(x); }
 };
 struct NotB : BoolExpr {
     Expr* a;
@@ -261,6 +304,105 @@ struct VarBin : Expr {
     Expr *a, *b;
     Op op;
     void eval(Exec& x, Value& out) override;
+};
+
+struct CondExpr : Expr {
+    Expr *cond, *a, *b;
+    Expr* pick(Exec& x) { return cond->evalBool(x) ? a : b; }
+    void eval(Exec& x, Value& out) override { pick(x)->eval(x, out); }
+    int64_t evalInt(Exec& x) override { return pick(x)->evalInt(x); }
+    double evalFloat(Exec& x) override { return pick(x)->evalFloat(x); }
+    bool evalBool(Exec& x) override { return pick(x)->evalBool(x); }
+    QString evalStr(Exec& x) override { return pick(x)->evalStr(x); }
+};
+
+// ---- Sets: one bit per member, bit k for ordinal lo + k ------------------------------------
+
+struct SetCtor : Expr {
+    std::vector<std::pair<Expr*, Expr*>> items;  // ranges; single members have lo == hi
+    int64_t evalInt(Exec& x) override {
+        uint64_t bits = 0;
+        int64_t lo = type->setLo, hi = type->setHi;
+        for (auto& it : items) {
+            int64_t a = it.first->evalInt(x), b = it.second->evalInt(x);
+            if (a < lo || b > hi) raise(x, this, QStringLiteral("Value out of range"));
+            for (int64_t k = a; k <= b; ++k) bits |= uint64_t(1) << (k - lo);
+        }
+        return int64_t(bits);
+    }
+    void eval(Exec& x, Value& out) override {
+        int64_t v = evalInt(x);
+        out.t = VT::Int;
+        out.i = v;
+    }
+};
+
+struct SetOp : Expr {
+    Expr *a, *b;
+    Op op;
+    int64_t evalInt(Exec& x) override {
+        uint64_t l = uint64_t(a->evalInt(x)), r = uint64_t(b->evalInt(x));
+        switch (op) {
+            case Op::Add:
+                return int64_t(l | r);
+            case Op::Sub:
+                return int64_t(l & ~r);
+            case Op::Mul:
+                return int64_t(l & r);
+            default:
+                return 0;
+        }
+    }
+    bool evalBool(Exec& x) override {
+        uint64_t l = uint64_t(a->evalInt(x)), r = uint64_t(b->evalInt(x));
+        switch (op) {
+            case Op::Eq:
+                return l == r;
+            case Op::Ne:
+                return l != r;
+            case Op::Le:
+                return (l & ~r) == 0;
+            default:
+                return (r & ~l) == 0;
+        }
+    }
+    void eval(Exec& x, Value& out) override {
+        if (type->kind == TK::Bool) {
+            bool v = evalBool(x);
+            out.t = VT::Bool;
+            out.i = 0;
+            out.b = v;
+            return;
+        }
+        int64_t v = evalInt(x);
+        out.t = VT::Int;
+        out.i = v;
+    }
+};
+
+struct SetIn : BoolExpr {
+    Expr *a, *b;
+    int64_t lo;
+    bool evalBool(Exec& x) override {
+        uint64_t k = uint64_t(a->evalInt(x)) - uint64_t(lo);
+        return k < 64 && (uint64_t(b->evalInt(x)) >> k & 1);
+    }
+};
+
+// Include(s, x), Exclude(s, x) on set storage.
+struct SetInclude : Stmt {
+    Expr* target;
+    Expr* elem;
+    int64_t lo, hi;
+    bool include;
+    Flow exec(Exec& x) override {
+        int64_t v = elem->evalInt(x);
+        if (v < lo || v > hi) raise(x, elem, QStringLiteral("Value out of range"));
+        Value* r = target->ref(x);
+        uint64_t bit = uint64_t(1) << (v - lo);
+        r->i = int64_t(include ? uint64_t(r->i) | bit : uint64_t(r->i) & ~bit);
+        return Flow::Normal;
+    }
 };
 
 // ---- Conversions ------------------------------------------------------------------------
@@ -433,6 +575,7 @@ struct Arg {
     ParamMode mode = ParamMode::Value;
     bool writeBack = false;  // var argument that is not plain storage
     TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
+    Type* reset = nullptr;   // out arguments: start at this type's default
 };
 
 // A call of a known routine (script or native), optionally on an object.
@@ -442,9 +585,12 @@ struct CallExpr : Expr {
     Expr* self = nullptr;           // method calls
     bool dispatch = false;          // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
+    bool nested = false;            // a nested routine: its parent's frame is found by outerPath
+    std::vector<int> outerPath;
     bool fast =
         false;  // a script routine with value arguments only: Integer results skip temporaries
     void eval(Exec& x, Value& out) override;
+    Routine* dispatchTarget(Exec& x, Obj* o);
     int64_t evalInt(Exec& x) override;
 };
 
@@ -457,6 +603,31 @@ struct FuncRefCall : Expr {
 
 struct FuncConst : ConstExpr {};
 
+// A field of a script object.
+struct ObjField : Expr {
+    Expr* obj;
+    int index;
+    bool direct = false;  // obj is a variable
+    Value last;
+    Obj* object(Exec& x, Value& hold);
+    void eval(Exec& x, Value& out) override;
+    int64_t evalInt(Exec& x) override;
+    double evalFloat(Exec& x) override;
+    bool evalBool(Exec& x) override;
+    QString evalStr(Exec& x) override;
+    Value* ref(Exec& x) override;
+};
+
+// obj.M as a value: the method bound to its object.
+struct MethodRef : Expr {
+    Expr* obj;
+    Routine* r;
+    void eval(Exec& x, Value& out) override;
+};
+
+// The object a script method runs on.
+struct SelfExpr : LocalVar {};
+
 // Property read (and write through assign).
 struct PropExpr : Expr {
     Expr* obj = nullptr;  // nullptr for class-level access
@@ -468,12 +639,14 @@ struct PropExpr : Expr {
     void assign(Exec& x, Value& v) override;
 };
 
-// Builtin operations selected at compile time.
+// A built-in operation selected at compile time: its evaluator, arguments and a type it needs.
+struct BuiltinExpr;
+using BuiltinEval = void (*)(BuiltinExpr& b, Exec& x, Value& out);
 struct BuiltinExpr : Expr {
-    int op;
+    BuiltinEval fn = nullptr;
     std::vector<Expr*> args;
     Type* aux = nullptr;
-    void eval(Exec& x, Value& out) override;
+    void eval(Exec& x, Value& out) override { fn(*this, x, out); }
 };
 
 struct IsExpr : BoolExpr {
@@ -678,10 +851,12 @@ struct ForStmt : Stmt {
     Expr* from;
     Expr* to;
     bool down = false;
+    Expr* step = nullptr;  // "step n": n > 0, evaluated once
     Stmt* body = nullptr;
     Flow exec(Exec& x) override {
         int64_t a = from->evalInt(x), b = to->evalInt(x);
         Value* v = var->ref(x);
+        if (step) return stepped(x, a, b, v);
         if (down ? a < b : a > b) return Flow::Normal;
         for (int64_t i = a;; down ? --i : ++i) {
             v->t = VT::Int;
@@ -696,16 +871,53 @@ struct ForStmt : Stmt {
         }
         return Flow::Normal;
     }
+    Flow stepped(Exec& x, int64_t a, int64_t b, Value* v) {
+        int64_t n = step->evalInt(x);
+        if (n <= 0) raise(x, step, QStringLiteral("Step must be positive"));
+        if (down ? a < b : a > b) return Flow::Normal;
+        // The distance left is counted without overflow near the ends of the range.
+        uint64_t left = down ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a);
+        for (int64_t i = a;;) {
+            v->t = VT::Int;
+            v->i = i;
+            x.checkCancel();
+            if (body) {
+                Flow f = body->exec(x);
+                if (f == Flow::Break) break;
+                if (f == Flow::Exit) return f;
+            }
+            if (left < uint64_t(n)) break;
+            left -= uint64_t(n);
+            i = int64_t(down ? uint64_t(i) - uint64_t(n) : uint64_t(i) + uint64_t(n));
+        }
+        return Flow::Normal;
+    }
 };
 
 struct ForInStmt : Stmt {
     Expr* var;
     Expr* coll;
-    bool isString = false;
+    bool isString = false, isSet = false;
+    int64_t setLo = 0;
     Stmt* body = nullptr;
     Flow exec(Exec& x) override {
         Value c;
         coll->eval(x, c);
+        if (isSet) {
+            for (int k = 0; k < 64; ++k) {
+                if (!(uint64_t(c.i) >> k & 1)) continue;
+                Value* v = var->ref(x);
+                v->t = VT::Int;
+                v->i = setLo + k;
+                x.checkCancel();
+                if (body) {
+                    Flow f = body->exec(x);
+                    if (f == Flow::Break) break;
+                    if (f == Flow::Exit) return f;
+                }
+            }
+            return Flow::Normal;
+        }
         if (isString) {
             for (qsizetype k = 0; k < c.s.size(); ++k) {
                 Value* v = var->ref(x);

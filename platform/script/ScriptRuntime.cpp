@@ -36,8 +36,6 @@ QString variantTypeName(const Value& v) {
     return typeName(v.t);
 }
 
-using ConvertError = ScriptError;
-
 static int64_t parseInt(const QString& s, bool& ok) {
     QString t = s.trimmed();
     ok = false;
@@ -56,7 +54,10 @@ static int64_t parseInt(const QString& s, bool& ok) {
     else {
         for (QChar c : body)
             if (!c.isDigit() || c.unicode() > 127) return 0;
-        v = body.toLongLong(&ok);
+        // Decimal texts cover the whole range, the lowest value ("-9223372036854775808") too.
+        uint64_t u = body.toULongLong(&ok);
+        if (ok && u > (neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) ok = false;
+        v = int64_t(u);
     }
     return neg ? int64_t(0 - uint64_t(v)) : v;
 }
@@ -80,8 +81,8 @@ double strToFloat(const QString& s, bool& ok) {
 }
 
 [[noreturn]] static void convertFail(const Value& v, const char* to) {
-    throw ConvertError(QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
-                           .arg(typeName(v.t), QLatin1String(to)));
+    throw ScriptError(QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
+                          .arg(typeName(v.t), QLatin1String(to)));
 }
 
 int64_t Value::asInt() const {
@@ -253,6 +254,7 @@ Value defaultValue(Type* t) {
     switch (t->kind) {
         case TK::Int:
         case TK::Enum:
+        case TK::Set:
             v.t = VT::Int;
             break;
         case TK::Float:
@@ -298,15 +300,25 @@ static void initLocals(const Routine* r, Value* base) {
         Value& slot = base[init.first];
         switch (init.second->kind) {
             case TK::Int:
-            case TK::Enum: slot.t = VT::Int; break;
-            case TK::Float: slot.t = VT::Float; break;
-            case TK::Bool: slot.t = VT::Bool; break;
-            case TK::Str: slot.t = VT::Str; break;
-            default: slot = defaultValue(init.second); break;
+            case TK::Enum:
+            case TK::Set:
+                slot.t = VT::Int;
+                break;
+            case TK::Float:
+                slot.t = VT::Float;
+                break;
+            case TK::Bool:
+                slot.t = VT::Bool;
+                break;
+            case TK::Str:
+                slot.t = VT::Str;
+                break;
+            default:
+                slot = defaultValue(init.second);
+                break;
         }
     }
 }
-
 
 Value cloneValue(const Value& v) {
     if (v.t != VT::Record || !v.h) return v;
@@ -402,11 +414,6 @@ bool valuesEqual(const Value& a, const Value& b) {
 
 // ---- Errors ---------------------------------------------------------------------------------
 
-Obj::~Obj() {
-    if (owned && !destroyed && native && engine && engine->releaseHook)
-        engine->releaseHook(cls->name, native);
-}
-
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message) {
     auto o = std::make_shared<Obj>(cls, x.engine);
     if (!o->fields.empty()) o->fields[0] = Value::fromStr(message);
@@ -418,62 +425,6 @@ void raiseAt(Exec& x, int line, int col, const QString& message) {
 }
 void raise(Exec& x, const Node* at, const QString& message) {
     raiseAt(x, at ? at->line : 0, at ? at->col : 0, message);
-}
-
-// Turns host and conversion errors into script exceptions at the given node.
-template <class F>
-static void guarded(Exec& x, const Node* at, F&& f) {
-    try {
-        f();
-    } catch (ScriptThrow&) {
-        throw;
-    } catch (CancelRun&) {
-        throw;
-    } catch (ConvertError& e) {
-        raise(x, at, e.Message());
-    } catch (fxn::Exception& e) {
-        auto o = newException(x, x.program->d->hostExceptionClass, e.Message());
-        o->fields[1] = Value::fromStr(e.ClassName());
-        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
-    } catch (std::exception& e) {
-        auto o = newException(x, x.program->d->hostExceptionClass, QString::fromUtf8(e.what()));
-        o->fields[1] = Value::fromStr(QStringLiteral("Exception"));
-        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
-    }
-}
-
-// ---- Objects --------------------------------------------------------------------------------
-
-Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned) {
-    auto o = std::make_shared<Obj>(cls, x.engine);
-    o->native = native;
-    o->owned = owned;
-    Value v;
-    v.t = VT::Object;
-    v.h = std::move(o);
-    return v;
-}
-
-void checkObject(Exec& x, const Node* at, const Value& v) {
-    auto* o = static_cast<Obj*>(v.h.get());
-    if (!o) raise(x, at, QStringLiteral("Object not instantiated"));
-    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
-}
-
-void destroyObject(Exec& x, const Node* at, Obj* o) {
-    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
-    o->destroyed = true;
-    for (ClassInfo* c = o->cls; c; c = c->parent) {
-        if (c->destructor) {
-            Value res;
-            Routine dummy;
-            Value none;
-            CallContext ctx(x, dummy, &none, o, res);
-            guarded(x, at, [&] { c->destructor(ctx); });
-            break;
-        }
-    }
-    o->native = nullptr;
 }
 
 // ---- Calls ----------------------------------------------------------------------------------
@@ -496,6 +447,8 @@ static void runBuiltinMethod(Exec& x, Routine* r, Value* args, Obj* self, Value&
                              const Node* at) {
     switch (r->builtin) {
         case Routine::ObjFree:
+            if (self) freeObject(x, at, self);
+            break;
         case Routine::ObjDestroy:
             if (self) destroyObject(x, at, self);
             break;
@@ -557,6 +510,7 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vec
                 dst[k].t = VT::Ref;
                 dst[k].p = a.e->ref(x);
             }
+            if (a.reset) *static_cast<Value*>(dst[k].p) = defaultValue(a.reset);
         } else if (a.kind == TK::Int) {
             dst[k].t = VT::Int;
             dst[k].i = a.e->evalInt(x);
@@ -575,8 +529,8 @@ static void writeBack(Exec& x, const std::vector<Arg>& args, std::vector<Value>&
         if (args[k].mode == ParamMode::Var && args[k].writeBack) args[k].e->assign(x, temps[k]);
 }
 
-static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,
-                   const Node* at) {
+void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,
+                   const Node* at, const std::vector<int>* outerPath) {
     bool hasWriteBack = false;
     for (auto& a : args) hasWriteBack |= a.writeBack;
     std::vector<Value> temps(hasWriteBack ? args.size() : 0);
@@ -605,6 +559,13 @@ static void invoke(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
     bindArgs(x, args, base, temps);
     initLocals(r, base);
+    if (r->selfSlot >= 0 && self) base[r->selfSlot] = objectValue(self);
+    if (r->outerSlot >= 0) {
+        Value* f = x.frame;
+        if (outerPath)
+            for (int s : *outerPath) f = static_cast<Value*>(f[s].p);
+        base[r->outerSlot].p = f;
+    }
     x.frame = base;
     callRoutine(x, r, base, self, out, at);
     x.frame = g.saved;
@@ -655,20 +616,24 @@ Value CallContext::newArray(const QString& typeName) {
 bool CallContext::declares(const QString& name) const {
     return exec_.program->d->declared.contains(name.toLower());
 }
-Value CallContext::call(const Value& function, std::vector<Value> args) {
-    auto* r = static_cast<Routine*>(function.p);
-    if (!r) raise(exec_, nullptr, QStringLiteral("Function pointer is nil"));
+Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const Node* at) {
+    auto* r = static_cast<Routine*>(fn.p);
+    if (!r) raise(x, at, QStringLiteral("Function pointer is nil"));
     std::vector<Arg> list;
     std::vector<std::unique_ptr<ConstExpr>> holders;
     for (size_t k = 0; k < args.size() && k < r->sig.params.size(); ++k) {
         auto c = std::make_unique<ConstExpr>();
-        c->v = args[k];
+        c->v = std::move(args[k]);
         list.push_back(Arg{c.get(), ParamMode::Value, false});
         holders.push_back(std::move(c));
     }
     Value out;
-    invoke(exec_, r, list, nullptr, out, nullptr);
+    invokeRoutine(x, r, list, static_cast<Obj*>(fn.h.get()), out, at);
     return out;
+}
+
+Value CallContext::call(const Value& function, std::vector<Value> args) {
+    return callFunctionRef(exec_, function, std::move(args), nullptr);
 }
 
 void CallExpr::eval(Exec& x, Value& out) {
@@ -678,16 +643,45 @@ void CallExpr::eval(Exec& x, Value& out) {
     if (newClass) {
         selfVal = makeObject(x, newClass, nullptr, false);
         o = static_cast<Obj*>(selfVal.h.get());
-    } else if (self) {
-        self->eval(x, selfVal);
-        if (!(r->builtin == Routine::ObjFree && !selfVal.h)) checkObject(x, this, selfVal);
-        o = static_cast<Obj*>(selfVal.h.get());
-        if (dispatch && o && r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
-            target = o->cls->vtable[size_t(r->vindex)];
+        try {
+            invokeRoutine(x, r, args, o, out, this);
+        } catch (ScriptThrow&) {
+            // A failed constructor destroys what it built; the destructor's own errors give way
+            // to the constructor's.
+            if (!o->destroyed) {
+                try {
+                    freeObject(x, this, o);
+                } catch (ScriptThrow&) {
+                }
+            }
+            throw;
+        }
+        out = std::move(selfVal);
+        return;
+    }
+    if (self) {
+        // The object is read in place; a script method's frame holds it in its Self slot, any
+        // other call holds it here.
+        const Value* sv = self->peek(x, selfVal);
+        if (!(r->builtin == Routine::ObjFree && !sv->h)) checkObject(x, this, *sv);
+        o = static_cast<Obj*>(sv->h.get());
+        if (o && dispatch) target = dispatchTarget(x, o);
+        if (sv != &selfVal && (target->selfSlot < 0 || target->isDestructor)) selfVal = *sv;
     }
     if (r->builtin == Routine::ObjFree && !o) return;
-    invoke(x, target, args, o, out, this);
-    if (newClass) out = std::move(selfVal);
+    invokeRoutine(x, target, args, o, out, this, nested ? &outerPath : nullptr);
+    if (target->isDestructor && o && !o->destroyed) destroyObject(x, this, o);
+}
+
+Routine* CallExpr::dispatchTarget(Exec& x, Obj* o) {
+    if (r->owner && r->owner->isInterface) {
+        auto it = o->cls->implementations.find(r);
+        if (it == o->cls->implementations.end()) raise(x, this, QStringLiteral("Abstract method"));
+        return it->second;
+    }
+    if (r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
+        return o->cls->vtable[size_t(r->vindex)];
+    return r;
 }
 
 int64_t CallExpr::evalInt(Exec& x) {
@@ -731,7 +725,17 @@ void FuncRefCall::eval(Exec& x, Value& out) {
     fn->eval(x, f);
     auto* r = static_cast<Routine*>(f.p);
     if (!r) raise(x, this, QStringLiteral("Function pointer is nil"));
-    invoke(x, r, args, nullptr, out, this);
+    // A method reference carries its object.
+    auto* self = static_cast<Obj*>(f.h.get());
+    if (self) checkObject(x, this, f);
+    invokeRoutine(x, r, args, self, out, this);
+}
+
+// Accessors of properties dispatch like other virtual calls.
+static Routine* virtualTarget(Routine* r, Obj* o) {
+    if (o && r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
+        return o->cls->vtable[size_t(r->vindex)];
+    return r;
 }
 
 void PropExpr::eval(Exec& x, Value& out) {
@@ -742,13 +746,13 @@ void PropExpr::eval(Exec& x, Value& out) {
         checkObject(x, this, o);
         obj = static_cast<Obj*>(o.h.get());
     }
-    if (prop->fieldIndex >= 0) {
-        out = obj->fields[size_t(prop->fieldIndex)];
+    if (prop->readField >= 0) {
+        out = obj->fields[size_t(prop->readField)];
         return;
     }
     std::vector<Arg> args;
     for (Expr* e : index) args.push_back(Arg{e, ParamMode::Value, false});
-    invoke(x, getter, args, obj, out, this);
+    invokeRoutine(x, virtualTarget(getter, obj), args, obj, out, this);
 }
 
 void PropExpr::assign(Exec& x, Value& v) {
@@ -759,8 +763,8 @@ void PropExpr::assign(Exec& x, Value& v) {
         checkObject(x, this, o);
         obj = static_cast<Obj*>(o.h.get());
     }
-    if (prop->fieldIndex >= 0) {
-        obj->fields[size_t(prop->fieldIndex)] = v;
+    if (prop->writeField >= 0) {
+        storeInto(obj->fields[size_t(prop->writeField)], v, prop->type);
         return;
     }
     std::vector<Arg> args;
@@ -769,7 +773,7 @@ void PropExpr::assign(Exec& x, Value& v) {
     c.v = v;
     args.push_back(Arg{&c, ParamMode::Value, false});
     Value ignored;
-    invoke(x, setter, args, obj, ignored, this);
+    invokeRoutine(x, virtualTarget(setter, obj), args, obj, ignored, this);
 }
 
 // ---- Variants -------------------------------------------------------------------------------
@@ -919,6 +923,7 @@ Flow PrintStmt::exec(Exec& x) {
 Exec::~Exec() {
     globals.clear();
     handling.clear();
+    objects.breakCycles();
 }
 
 Program::Program() : d(std::make_unique<Impl>()) {}
@@ -936,30 +941,20 @@ static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
 }
 
 static Message runtimeMessage(const Program& p, const ScriptThrow& t) {
-    Message m;
-    m.kind = MessageKind::Error;
-    m.line = t.line;
-    m.column = t.col;
-    m.scriptName = p.name();
     QString msg = t.exc->fields.empty() ? QString() : t.exc->fields[0].s;
-    m.text =
-        t.exc->cls == p.d->exceptionClass ? msg : t.exc->cls->name + QStringLiteral(": ") + msg;
-    return m;
+    return makeMessage(
+        p.name(), MessageKind::Error, t.line, t.col,
+        t.exc->cls == p.d->exceptionClass ? msg : t.exc->cls->name + QStringLiteral(": ") + msg);
 }
 
 static Message cancelMessage(const Program& p) {
-    Message m;
-    m.text = QStringLiteral("Script execution cancelled");
-    m.scriptName = p.name();
-    return m;
+    return makeMessage(p.name(), MessageKind::Error, 0, 0, QStringLiteral("Script cancelled"));
 }
 
 bool Engine::execute(Program& program, QList<Message>& messages) {
     if (program.hasErrors() || !program.d->main) {
-        Message m;
-        m.text = QStringLiteral("Script is not compiled");
-        m.scriptName = program.name();
-        messages.append(m);
+        messages.append(makeMessage(program.name(), MessageKind::Error, 0, 0,
+                                    QStringLiteral("Script is not compiled")));
         return false;
     }
     auto x = newExec(*this, program);
@@ -1004,12 +999,9 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
         for (auto& prm : r->sig.params)
             if (!prm.hasDefault) ++required;
         if (args.size() < required || args.size() > qsizetype(r->sig.params.size())) {
-            Message m;
-            m.text = QStringLiteral("Wrong number of arguments for \"%1\"").arg(r->name);
-            m.scriptName = p.name();
-            m.line = r->line;
-            m.column = r->col;
-            messages.append(m);
+            messages.append(
+                makeMessage(p.name(), MessageKind::Error, r->line, r->col,
+                            QStringLiteral("Wrong number of arguments for \"%1\"").arg(r->name)));
             return QVariant();
         }
     }
@@ -1049,15 +1041,13 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
             holders.push_back(std::move(c));
         }
     } catch (fxn::Exception& e) {
-        Message m;
-        m.text = e.Message();
-        m.scriptName = p.name();
-        messages.append(m);
+        messages.append(makeMessage(p.name(), MessageKind::Error, 0, 0, e.Message()));
         return QVariant();
     }
     // Var parameters bind to temporaries.
     for (size_t k = 0; k < list.size(); ++k)
-        if (r->sig.params[k].mode == ParamMode::Var) list[k].mode = ParamMode::Value;
+        if (r->sig.params[k].mode == ParamMode::Var || r->sig.params[k].mode == ParamMode::Out)
+            list[k].mode = ParamMode::Value;
     Value out;
     try {
         Value* frame = x.stack.push(1);
@@ -1067,7 +1057,7 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
             ~Pop() { x.stack.pop(f, 1); }
         } pop{x, frame};
         x.frame = frame;
-        invoke(x, r, list, nullptr, out, nullptr);
+        invokeRoutine(x, r, list, nullptr, out, nullptr);
     } catch (ScriptThrow& t) {
         messages.append(runtimeMessage(p, t));
         return QVariant();

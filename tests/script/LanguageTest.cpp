@@ -6,18 +6,6 @@ using namespace fxn::script::test;
 
 namespace {
 
-struct Case {
-    const char* name;
-    const char* source;
-    const char* expected;  // output; "!text" = the first message's text contains text
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Language : public ::testing::TestWithParam<Case> {};
-
 TEST_P(Language, Runs) {
     const Case& c = GetParam();
     RunResult r = runScript(QString::fromUtf8(c.source));

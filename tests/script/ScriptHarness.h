@@ -43,4 +43,15 @@ inline RunResult runScript(const QString& src, bool html = false) {
     return runScript(e, src, html);
 }
 
+// A table case: the script's printed output, or "!text" for a first error message containing text.
+struct Case {
+    const char* name;
+    const char* source;
+    const char* expected;
+};
+inline void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+class Language : public ::testing::TestWithParam<Case> {};
+
 }  // namespace fxn::script::test

@@ -1,0 +1,422 @@
+// Script compiler, calls and members: overload choice, argument binding, properties, record
+// fields, array members and class members.
+#include "platform/script/ScriptCompiler.h"
+
+namespace fxn::script {
+
+bool Compiler::argsMatch(Routine* r, std::vector<Expr*>& args, bool exact) {
+    const auto& ps = r->sig.params;
+    if (args.size() > ps.size()) return false;
+    for (size_t k = args.size(); k < ps.size(); ++k)
+        if (!ps[k].hasDefault) return false;
+    for (size_t k = 0; k < args.size(); ++k) {
+        Expr* a = args[k];
+        const Param& p = ps[k];
+        if (p.mode == ParamMode::Var || p.mode == ParamMode::Out) {
+            if (a->lv != LV::Storage || !sameType(a->type, p.type)) return false;
+            continue;
+        }
+        if (dynamic_cast<ArrayLit*>(a)) {
+            if (p.type->kind != TK::Array && p.type->kind != TK::ArrayOfConst) return false;
+            if (!tryConvert(a, p.type)) return false;
+            continue;
+        }
+        if (exact) {
+            if (!sameType(a->type, p.type) &&
+                !(a->type && a->type->kind == TK::Nil &&
+                  (p.type->kind == TK::Class || p.type->kind == TK::Func)))
+                return false;
+        } else if (!tryConvert(a, p.type)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& args, Expr* self,
+                              ClassInfo* newClass) {
+    auto* c = mk<CallExpr>(at);
+    c->r = r;
+    c->self = self;
+    c->newClass = newClass;
+    c->dispatch = self && (r->vindex >= 0 || (r->owner && r->owner->isInterface));
+    const auto& ps = r->sig.params;
+    if (args.size() > ps.size()) error(at, QStringLiteral("Too many arguments"));
+    for (size_t k = 0; k < ps.size(); ++k) {
+        Arg a;
+        a.mode = ps[k].mode == ParamMode::Out ? ParamMode::Var : ps[k].mode;
+        if (ps[k].mode == ParamMode::Out) a.reset = ps[k].type;
+        if (k < args.size()) {
+            Expr* e = args[k];
+            if (a.mode == ParamMode::Var) {
+                if (e->lv != LV::Storage) {
+                    if (e->lv == LV::ForVar)
+                        errorAt(e, QStringLiteral("For loop variable cannot be assigned"));
+                    if (e->lv == LV::ReadOnly)
+                        errorAt(e, QStringLiteral("Cannot assign to a read-only value"));
+                    errorAt(e, QStringLiteral("Variable expected"));
+                }
+                if (!sameType(e->type, ps[k].type))
+                    errorAt(e, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                                   .arg(typeText(ps[k].type), typeText(e->type)));
+                a.e = e;
+                a.writeBack = !isStableStorage(e);
+            } else {
+                if (ps[k].type->kind == TK::ArrayOfConst && !dynamic_cast<ArrayLit*>(e) &&
+                    !(e->type && e->type->kind == TK::ArrayOfConst))
+                    errorAt(e, QStringLiteral("Constant expression or open array expected"));
+                a.e = convert(e, ps[k].type);
+                if (ps[k].type->kind == TK::Int || ps[k].type->kind == TK::Enum) a.kind = TK::Int;
+                if (ps[k].type->kind == TK::Float) a.kind = TK::Float;
+            }
+        } else if (ps[k].hasDefault) {
+            a.e = constant(at, ps[k].type, ps[k].def);
+            a.mode = ParamMode::Value;
+        } else {
+            error(at, QStringLiteral("More arguments expected"));
+        }
+        c->args.push_back(a);
+    }
+    c->type = newClass ? newClass->type : r->sig.result;
+    c->lv = LV::Temp;
+    if (r->parent) {
+        c->nested = true;
+        for (Routine* q = fn_->r; q && q != r->parent; q = q->parent)
+            c->outerPath.push_back(q->outerSlot);
+    }
+    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass && !c->nested;
+    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var;
+    return c;
+}
+
+Expr* Compiler::buildCall(const Token& at, const std::vector<Routine*>& cands,
+                          std::vector<Expr*> args, Expr* self, ClassInfo* newClass,
+                          const QString& name) {
+    if (cands.size() == 1) return buildCallWith(at, cands[0], args, self, newClass);
+    for (bool exact : {true, false})
+        for (Routine* r : cands)
+            if (argsMatch(r, args, exact)) return buildCallWith(at, r, args, self, newClass);
+    error(at,
+          QStringLiteral(
+              "There is no overloaded version of \"%1\" that can be called with these arguments")
+              .arg(name));
+}
+
+Expr* Compiler::propAccess(const Token& at, Expr* obj, PropInfo* p, std::vector<Expr*> index) {
+    auto* e = mk<PropExpr>(at);
+    e->obj = obj;
+    e->prop = p;
+    e->type = p->type;
+    if (index.size() != p->index.size())
+        error(at, index.size() < p->index.size() ? QStringLiteral("More arguments expected")
+                                                 : QStringLiteral("Too many arguments"));
+    for (size_t k = 0; k < index.size(); ++k)
+        e->index.push_back(convert(index[k], p->index[k].type));
+    for (Routine* g : p->getters)
+        if (g->sig.params.size() == index.size()) e->getter = g;
+    for (Routine* s : p->setters)
+        if (s->sig.params.size() == index.size() + 1) e->setter = s;
+    if (!e->getter && p->readField < 0)
+        error(at, QStringLiteral("Cannot read a write-only property"));
+    e->lv = LV::Property;
+    return e;
+}
+
+Expr* Compiler::parsePostfix(Expr* e) {
+    while (true) {
+        Token at = tok();
+        if (isSym(".")) {
+            if (dynamic_cast<TypeRefExpr*>(e)) error(at, QStringLiteral("Syntax error"));
+            next();
+            Token nt = tok();
+            expectIdent();
+            e = parseMember(e, nt);
+            continue;
+        }
+        if (isSym("[")) {
+            if (!e->type) error(at, QStringLiteral("Syntax error"));
+            next();
+            if (e->type->kind == TK::Class) {
+                ClassInfo* c = e->type->cls;
+                PropInfo* dp = nullptr;
+                for (ClassInfo* k = c; k && !dp; k = k->parent) dp = k->defaultProp;
+                if (!dp)
+                    error(at, QStringLiteral("Class \"%1\" has no default property").arg(c->name));
+                std::vector<Expr*> idx;
+                do idx.push_back(parseExpr());
+                while (acceptSym(","));
+                expectSym("]");
+                e = propAccess(at, e, dp, idx);
+                continue;
+            }
+            do {
+                Expr* i = convert(parseExpr(), d_.tInt);
+                if (e->type->kind == TK::Str) {
+                    auto* s = mkAt<StrIndex>(e);
+                    s->base = e;
+                    s->index = i;
+                    s->type = d_.tStr;
+                    s->lv = e->lv == LV::Storage ? LV::StrChar : LV::Temp;
+                    e = s;
+                } else if (e->type->kind == TK::Array || e->type->kind == TK::ArrayOfConst) {
+                    auto* a = mkAt<ArrayIndex>(e);
+                    a->base = e;
+                    a->index = i;
+                    a->type = e->type->kind == TK::Array ? e->type->elem : d_.tVariant;
+                    bool stored =
+                        e->lv == LV::Storage || e->lv == LV::ReadOnly || e->lv == LV::ForVar;
+                    a->lv = !stored                             ? LV::Temp
+                            : e->type->kind == TK::ArrayOfConst ? LV::ReadOnly
+                                                                : LV::Storage;
+                    e = a;
+                } else {
+                    errorAt(e, QStringLiteral("Array, string or indexed property expected"));
+                }
+            } while (acceptSym(","));
+            expectSym("]");
+            continue;
+        }
+        if (isSym("(") && e->type && e->type->kind == TK::Func) {
+            next();
+            auto* c = mk<FuncRefCall>(at);
+            c->fn = e;
+            c->type = e->type->sig.result;
+            c->lv = LV::Temp;
+            Routine probe;
+            probe.sig = e->type->sig;
+            std::vector<Routine*> cands{&probe};
+            std::vector<Expr*> args = parseArgList(cands, ")");
+            auto* call = static_cast<CallExpr*>(buildCallWith(at, &probe, args, nullptr, nullptr));
+            c->args = call->args;
+            e = c;
+            continue;
+        }
+        return e;
+    }
+}
+
+Expr* Compiler::parseMember(Expr* base, const Token& nt) {
+    Type* t = base->type;
+    if (!t) errorAt(base, QStringLiteral("Syntax error"));
+    const QString& name = nt.lower;
+    if (t->kind == TK::Record) {
+        int k = t->fieldIndex(name);
+        if (k < 0) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+        auto* f = mk<FieldOf>(nt);
+        f->base = base;
+        f->index = k;
+        f->type = t->fields[size_t(k)].type;
+        f->lv = base->lv == LV::Storage                              ? LV::Storage
+                : base->lv == LV::ReadOnly || base->lv == LV::ForVar ? LV::ReadOnly
+                                                                     : LV::Temp;
+        if (f->lv == LV::ReadOnly && base->lv == LV::ForVar) f->lv = LV::ReadOnly;
+        return f;
+    }
+    if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return arrayMember(base, nt);
+    if (t->kind == TK::Class || t->kind == TK::Nil) {
+        if (t->kind == TK::Nil) error(nt, QStringLiteral("Object expected"));
+        ClassInfo* c = t->cls;
+        if (ClassField* f = fieldOf(c, name)) {
+            ClassInfo* owner = c;
+            while (std::none_of(owner->fields.begin(), owner->fields.end(),
+                                [&](const ClassField& g) { return &g == f; }))
+                owner = owner->parent;
+            if (!visible(owner, f->visibility))
+                error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
+            auto* e = mk<ObjField>(nt);
+            e->obj = base;
+            e->index = f->index;
+            e->type = f->type;
+            e->direct = isStableStorage(base) || dynamic_cast<LocalVar*>(base);
+            e->lv = LV::Storage;
+            return e;
+        }
+        if (ClassInfo* owner = classVarOwner(c, name)) return classVar(nt, owner);
+        if (PropInfo* p = propOf(c, name)) {
+            if (!visible(p->owner, p->visibility))
+                error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
+            std::vector<Expr*> idx;
+            if (!p->index.empty()) {
+                expectSym("[");
+                do idx.push_back(parseExpr());
+                while (acceptSym(","));
+                expectSym("]");
+            }
+            return propAccess(nt, base, p, idx);
+        }
+        auto ms = methodsOf(c, name);
+        if (ms.empty()) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+        if (!visible(ms[0]->owner, ms[0]->visibility))
+            error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
+        if (ms[0]->isConstructor) error(nt, QStringLiteral("Constructors are called on a class"));
+        if (wantFunc_ && !isSym("(")) {
+            // obj.M where a function type is expected: the method bound to its object.
+            for (Routine* r : ms)
+                if (sameSig(r->sig, wantFunc_->sig)) {
+                    auto* m = mk<MethodRef>(nt);
+                    m->obj = base;
+                    m->r = r;
+                    m->type = wantFunc_;
+                    return m;
+                }
+        }
+        std::vector<Expr*> args;
+        if (acceptSym("(")) args = parseArgList(ms, ")");
+        return buildCall(nt, ms, args, base, nullptr, nt.text);
+    }
+    error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+}
+
+// Array members come from one table: each argument is parsed against the type its rule names, so
+// a routine's bare name passes as a function reference where the element is a function type.
+Expr* Compiler::arrayMember(Expr* base, const Token& nt) {
+    Type* t = base->type;
+    Type* et = t->kind == TK::Array ? t->elem : d_.tVariant;
+    if (!isArrayMember(nt.lower)) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+    auto ruleAt = [&](size_t k) -> char {
+        char rule = 0;
+        for (size_t n = k + 1; n <= 64 && !rule; ++n)
+            if (const ArrayMember* m = findArrayMember(nt.lower, n))
+                rule = m->args[std::min(k, strlen(m->args) - 1)];
+        return rule;
+    };
+    Type* comparer = nullptr;
+    auto ruleType = [&](char rule) -> Type* {
+        switch (rule) {
+            case 'i':
+                return d_.tInt;
+            case 's':
+                return d_.tStr;
+            case 'e':
+            case 'a':
+                return et;
+            case 'c':
+                if (!comparer) {
+                    comparer = newType(TK::Func, QString());
+                    comparer->sig.params = {
+                        Param{QStringLiteral("a"), et, ParamMode::Const, false, {}},
+                        Param{QStringLiteral("b"), et, ParamMode::Const, false, {}}};
+                    comparer->sig.result = d_.tInt;
+                }
+                return comparer;
+            default:
+                return nullptr;
+        }
+    };
+    std::vector<Expr*> args;
+    if (acceptSym("(") && !acceptSym(")")) {
+        do {
+            char rule = ruleAt(args.size());
+            if (rule == 'm') {
+                args.push_back(parseFuncRef(et));
+            } else {
+                args.push_back(parseExprExpect(ruleType(rule)));
+            }
+        } while (acceptSym(","));
+        expectSym(")");
+    }
+    const ArrayMember* m = findArrayMember(nt.lower, args.size());
+    if (!m) {
+        error(nt, findArrayMember(nt.lower, args.size() + 1)
+                      ? QStringLiteral("More arguments expected")
+                      : QStringLiteral("Too many arguments"));
+    }
+    auto* b = mk<BuiltinExpr>(nt);
+    b->fn = m->eval;
+    b->args.push_back(base);
+    for (size_t k = 0; k < args.size(); ++k) {
+        char rule = m->args[std::min(k, strlen(m->args) - 1)];
+        Expr* a = args[k];
+        if (rule == 'a' && !dynamic_cast<ArrayLit*>(a) && a->type && a->type->kind == TK::Array &&
+            sameType(a->type, t)) {
+            b->args.push_back(a);
+        } else if (rule == 'a' && dynamic_cast<ArrayLit*>(a)) {
+            b->args.push_back(convert(a, t));
+        } else if (rule == 'm') {
+            if (a->type->sig.params.size() != 1 || !sameType(a->type->sig.params[0].type, et) ||
+                a->type->sig.result->kind == TK::Void)
+                errorAt(a, QStringLiteral("Incompatible types: \"function(%1): T\" and \"%2\"")
+                               .arg(typeText(et), typeText(a->type)));
+            b->args.push_back(a);
+        } else {
+            b->args.push_back(convert(a, ruleType(rule)));
+        }
+    }
+    if (nt.lower == "sort" && args.empty() &&
+        !(et->kind == TK::Int || et->kind == TK::Float || et->kind == TK::Str))
+        error(nt, QStringLiteral("Sort needs an array of Integer, Float or String, or a comparer"));
+    switch (m->result) {
+        case 'i':
+            b->type = d_.tInt;
+            break;
+        case 'b':
+            b->type = d_.tBool;
+            break;
+        case 's':
+            b->type = d_.tStr;
+            break;
+        case 'e':
+            b->type = et;
+            break;
+        case 'a':
+            b->type = t;
+            break;
+        case 'm':
+            b->type = arrayOf(args[0]->type->sig.result);
+            break;
+        default:
+            b->type = d_.tVoid;
+            break;
+    }
+    if (m->result == 'e' || m->result == 'a' || m->result == 'm') b->lv = LV::Temp;
+    return b;
+}
+
+Expr* Compiler::classVar(const Token& nt, ClassInfo* owner) {
+    auto* g = mk<GlobalVar>(nt);
+    g->slot = owner->classVars[nt.lower];
+    g->type = owner->classVarTypes[nt.lower];
+    g->lv = LV::Storage;
+    return g;
+}
+
+Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
+    if (t->kind == TK::Enum) {
+        // TMode.mdRead
+        int k = -1;
+        for (int n = 0; n < t->enumNames.size() && k < 0; ++n)
+            if (t->enumNames[n].compare(nt.text, Qt::CaseInsensitive) == 0) k = n;
+        if (k < 0) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+        return constant(nt, t, Value::fromInt(t->enumValue(k)));
+    }
+    if (t->kind != TK::Class) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+    ClassInfo* c = t->cls;
+    if (nt.lower == "classname") {
+        if (acceptSym("(")) expectSym(")");
+        return constant(nt, d_.tStr, Value::fromStr(c->name));
+    }
+    if (ClassInfo* owner = classVarOwner(c, nt.lower)) return classVar(nt, owner);
+    for (ClassInfo* k = c; k; k = k->parent)
+        if (auto it = k->constants.find(nt.lower); it != k->constants.end())
+            return constant(nt, it->second->type, it->second->v);
+    auto ms = methodsOf(c, nt.lower);
+    if (ms.empty()) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+    if (!visible(ms[0]->owner, ms[0]->visibility))
+        error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
+    std::vector<Expr*> args;
+    if (acceptSym("(")) args = parseArgList(ms, ")");
+    if (ms[0]->isConstructor) {
+        if (c->isAbstract || c->isInterface)
+            warning(nt,
+                    QStringLiteral("Creating an instance of abstract class \"%1\"").arg(c->name));
+        std::vector<Routine*> ctors;
+        for (Routine* r : ms)
+            if (r->isConstructor) ctors.push_back(r);
+        return buildCall(nt, ctors, args, nullptr, c, nt.text);
+    }
+    if (!ms[0]->isClassMethod)
+        error(nt, QStringLiteral("Method \"%1\" needs an object").arg(nt.text));
+    return buildCall(nt, ms, args, nullptr, nullptr, nt.text);
+}
+
+}  // namespace fxn::script

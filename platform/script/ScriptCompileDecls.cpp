@@ -1,0 +1,464 @@
+// Script compiler, declarations: type, const and var sections, parameters and routines.
+#include "platform/script/ScriptCompiler.h"
+
+namespace fxn::script {
+
+// ---- Declarations -------------------------------------------------------------------------
+
+Type* Compiler::parseType() {
+    if (++depth_ > 200) error(tok(), QStringLiteral("Type nested too deeply"));
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } guard{depth_};
+    Token at = tok();
+    if (acceptKw("array")) {
+        if (acceptSym("[")) error(at, QStringLiteral("Static arrays are not supported"));
+        expectKw("of");
+        if (acceptKw("const")) return d_.tConstArray;
+        return arrayOf(parseType());
+    }
+    if (isKw("function") || isKw("procedure")) {
+        bool f = isKw("function");
+        next();
+        Type* t = newType(TK::Func, QString());
+        parseParams(t->sig);
+        t->sig.result = d_.tVoid;
+        if (f) {
+            expectSym(":");
+            t->sig.result = parseType();
+        }
+        return t;
+    }
+    if (acceptKw("set")) {
+        // set of an enumeration or of a constant integer range: one bit per member
+        expectKw("of");
+        Type* t = newType(TK::Set, QString());
+        Token et = tok();
+        Type* elem = nullptr;
+        if (tok().kind == Tok::Ident && !tok().reserved &&
+            !(peek().kind == Tok::Sym && peek().text == "..")) {
+            elem = parseType();
+            if (elem->kind != TK::Enum)
+                error(et, QStringLiteral("Enumeration or integer range expected"));
+            t->setLo = 0;
+            t->setHi = elem->enumNames.size() - 1;
+            for (int64_t v : elem->enumValues) {
+                t->setLo = std::min(t->setLo, v);
+                t->setHi = std::max(t->setHi, v);
+            }
+        } else {
+            auto bound = [&] {
+                Expr* e = fold(convert(parseSimple(), d_.tInt));
+                if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
+                return static_cast<ConstExpr*>(e)->v.i;
+            };
+            t->setLo = bound();
+            expectSym("..");
+            t->setHi = bound();
+            elem = d_.tInt;
+        }
+        if (t->setHi < t->setLo || uint64_t(t->setHi) - uint64_t(t->setLo) >= 64)
+            error(et, QStringLiteral("Set of a too-large range (at most 64 members)"));
+        t->elem = elem;
+        return t;
+    }
+    if (isKw("class") || isKw("interface"))
+        error(at, QStringLiteral("\"%1\" types are not supported").arg(tok().text));
+    QString name = expectIdent();
+    Sym* s = lookupType(name.toLower());
+    if (!s) error(at, QStringLiteral("Unknown type \"%1\"").arg(name));
+    return s->type;
+}
+
+Type* Compiler::parseRecord(const QString& name) {
+    Type* t = newType(TK::Record, name);
+    while (!isKw("end")) {
+        if (tok().kind == Tok::Eof) error(tok(), QStringLiteral("Syntax error: \"end\" expected"));
+        if (isKw("private") || isKw("public") || isKw("published") || isKw("protected")) {
+            next();
+            continue;
+        }
+        std::vector<Token> names;
+        do {
+            names.push_back(tok());
+            expectIdent();
+        } while (acceptSym(","));
+        expectSym(":");
+        Type* ft = parseType();
+        for (auto& n : names) {
+            if (t->fieldIndex(n.text) >= 0)
+                error(n, QStringLiteral("Name \"%1\" already exists").arg(n.text));
+            t->fields.push_back(FieldInfo{n.text, ft});
+        }
+        if (!acceptSym(";")) break;
+    }
+    expectKw("end");
+    return t;
+}
+
+void Compiler::parseTypeSection() {
+    do {
+        Token at = tok();
+        QString name = expectIdent();
+        if (!acceptSym("=")) expectSym("=");
+        Sym* s = newSym(Sym::TypeName);
+        if (isSym("(")) {
+            next();
+            Type* t = newType(TK::Enum, name);
+            std::vector<Token> vals;
+            std::vector<int64_t> ords;
+            bool explicitValues = false;
+            do {
+                vals.push_back(tok());
+                t->enumNames.append(expectIdent());
+                int64_t v = ords.empty() ? 0 : ords.back() + 1;
+                if (acceptSym("=")) {
+                    Expr* e = fold(convert(parseExpr(), d_.tInt));
+                    if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
+                    v = static_cast<ConstExpr*>(e)->v.i;
+                    explicitValues = true;
+                }
+                ords.push_back(v);
+            } while (acceptSym(","));
+            expectSym(")");
+            if (explicitValues) t->enumValues = ords;
+            s->type = t;
+            declare(at, name, s);
+            for (int k = 0; k < int(vals.size()); ++k) {
+                Sym* e = newSym(Sym::Const);
+                e->type = t;
+                e->value = Value::fromInt(ords[size_t(k)]);
+                declare(vals[size_t(k)], vals[size_t(k)].text, e);
+            }
+        } else if (acceptKw("record")) {
+            s->type = parseRecord(name);
+            declare(at, name, s);
+        } else if (acceptKw("class")) {
+            Type* t = parseClassType(at, name, s);
+            if (t->kind == TK::ClassRef) {
+                s->type = t;
+                declare(at, name, s);
+            }
+        } else if (acceptKw("interface")) {
+            parseInterfaceType(at, name, s);
+        } else {
+            Type* t = parseType();
+            if (t->kind == TK::Array && t->name.isEmpty()) t->name = name;
+            if ((t->kind == TK::Func || t->kind == TK::Set) && t->name.isEmpty()) t->name = name;
+            s->type = t;
+            declare(at, name, s);
+        }
+        expectSym(";");
+    } while (tok().kind == Tok::Ident && !tok().reserved && peek().kind == Tok::Sym &&
+             peek().text == "=");
+}
+
+void Compiler::parseConstSection(Block* into) {
+    (void)into;
+    while (true) {
+        Token at = tok();
+        QString name = expectIdent();
+        Type* declared = nullptr;
+        if (acceptSym(":")) declared = parseType();
+        if (!acceptSym("=")) expectSym("=");
+        Expr* e = declared ? parseExprExpect(declared) : parseExpr();
+        if (auto* lit = dynamic_cast<ArrayLit*>(e)) {
+            if (!declared) errorAt(e, QStringLiteral("Constant arrays need a declared type"));
+            e = convert(lit, declared);
+        }
+        if (declared) e = convert(e, declared);
+        e = fold(e);
+        Sym* s;
+        if (e->isConst()) {
+            s = newSym(Sym::Const);
+            s->type = e->type;
+            s->value = static_cast<ConstExpr*>(e)->v;
+            declare(at, name, s);
+        } else if (dynamic_cast<ArrayCtor*>(e)) {
+            // A typed array constant: a read-only global set up before anything runs.
+            s = newSym(Sym::Var);
+            s->type = e->type;
+            s->global = true;
+            s->readOnly = true;
+            s->slot = d_.nglobals++;
+            d_.instanceGlobals.push_back({s->slot, evalConst(e)});
+            declare(at, name, s);
+        } else {
+            errorAt(e, QStringLiteral("Constant expression expected"));
+        }
+        if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
+            peek(2).kind == Tok::Sym && (peek(2).text == "=" || peek(2).text == ":")) {
+            next();
+            continue;
+        }
+        break;
+    }
+}
+
+void Compiler::parseVarSection(Block* into, bool) {
+    while (true) {
+        std::vector<Token> names;
+        do {
+            names.push_back(tok());
+            expectIdent();
+        } while (acceptSym(","));
+        Type* t = nullptr;
+        Expr* init = nullptr;
+        if (acceptSym(":")) t = parseType();
+        if (isSym(":=") || isSym("=")) {
+            Token eq = tok();
+            next();
+            if (names.size() > 1) error(eq, QStringLiteral("Only one variable can be initialised"));
+            init = t ? parseExprExpect(t) : parseExpr();
+            if (!t) {
+                if (auto* lit = dynamic_cast<ArrayLit*>(init)) {
+                    if (lit->elems.empty() || !lit->elems[0].first->type)
+                        errorAt(init, QStringLiteral("Cannot infer the type of an empty array"));
+                    Type* et = lit->elems[0].first->type;
+                    init = convert(lit, arrayOf(et));
+                }
+                t = init->type;
+                if (!t || t->kind == TK::Void || t->kind == TK::Nil ||
+                    dynamic_cast<TypeRefExpr*>(init))
+                    errorAt(init, QStringLiteral("Cannot infer the type of the variable"));
+            } else {
+                init = convert(init, t);
+            }
+        }
+        if (!t) error(tok(), QStringLiteral("Syntax error: \":\" expected"));
+        for (auto& n : names) {
+            Sym* s = declareVar(n, n.text, t, true);
+            Expr* target = varNode(n, s);
+            if (init) {
+                into->list.push_back(makeAssign(n, target, init));
+            } else if (fn_->loops > 0 || (!fn_->r && scope_ != global_)) {
+                // Declarations in loops start at the default on every pass.
+                Value v = defaultValue(t);
+                into->list.push_back(makeAssign(n, target, constant(n, t, v)));
+                if (t->kind == TK::Record || t->kind == TK::Array) {
+                    // Fresh storage for each pass: a constant shared value would alias.
+                    auto* ctor = mk<BuiltinExpr>(n);
+                    ctor->fn = builtin::newDefault;
+                    ctor->type = t;
+                    ctor->aux = t;
+                    into->list.back() = makeAssign(n, target, ctor);
+                }
+            }
+        }
+        if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
+            peek(2).kind == Tok::Sym && (peek(2).text == ":" || peek(2).text == ",")) {
+            next();
+            continue;
+        }
+        break;
+    }
+}
+
+void Compiler::parseParams(Signature& sig) {
+    if (!acceptSym("(")) return;
+    if (acceptSym(")")) return;
+    while (true) {
+        ParamMode mode = ParamMode::Value;
+        Token at = tok();
+        if (acceptKw("const"))
+            mode = ParamMode::Const;
+        else if (acceptKw("var"))
+            mode = ParamMode::Var;
+        else if (acceptKw("out"))
+            mode = ParamMode::Out;
+        else if (isKw("lazy"))
+            error(at, QStringLiteral("\"%1\" parameters are not supported").arg(tok().text));
+        std::vector<Token> names;
+        do {
+            names.push_back(tok());
+            expectIdent();
+        } while (acceptSym(","));
+        expectSym(":");
+        Type* t = parseType();
+        bool hasDef = false;
+        Value def;
+        if (acceptSym("=")) {
+            Expr* e = fold(convert(parseExprExpect(t), t));
+            if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
+            hasDef = true;
+            def = static_cast<ConstExpr*>(e)->v;
+        } else {
+            for (auto& p : sig.params)
+                if (p.hasDefault) error(at, QStringLiteral("Default value expected"));
+        }
+        for (auto& n : names) sig.params.push_back(Param{n.text, t, mode, hasDef, def});
+        if (acceptSym(")")) break;
+        expectSym(";");
+    }
+}
+
+bool Compiler::atRoutineStart() const {
+    const Token& t = isKw("class") ? peek() : tok();
+    return isKwAt(t, "procedure") || isKwAt(t, "function") || isKwAt(t, "constructor") ||
+           isKwAt(t, "destructor");
+}
+
+void Compiler::parseRoutineDecl() {
+    acceptKw("class");
+    bool f = isKw("function");
+    next();
+    parseRoutine(f);
+}
+
+void Compiler::parseRoutine(bool isFunction) {
+    Token at = tok();
+    QString name = expectIdent();
+    ClassInfo* cls = nullptr;
+    if (acceptSym(".")) {
+        Sym* cs = lookupType(name.toLower());
+        if (!cs || cs->type->kind != TK::Class || !cs->type->cls->isScript)
+            error(at, QStringLiteral("Unknown class \"%1\"").arg(name));
+        cls = cs->type->cls;
+        at = tok();
+        name = expectIdent();
+    }
+    Signature sig;
+    parseParams(sig);
+    sig.result = d_.tVoid;
+    if (isFunction) {
+        expectSym(":");
+        sig.result = parseType();
+    }
+    expectSym(";");
+    bool forward = false, overload = false;
+    while (true) {
+        if (acceptKw("forward"))
+            forward = true;
+        else if (acceptKw("overload"))
+            overload = true;
+        else
+            break;
+        expectSym(";");
+    }
+    if (cls) {
+        compileBody(methodBody(at, cls, name, sig), at);
+        return;
+    }
+    if (fn_->r && fn_->nesting >= kMaxNesting)
+        error(at, QStringLiteral("Routines nested too deeply"));
+    Routine* r = nullptr;
+    Sym* same = nullptr;
+    if (auto it = scope_->names.find(name.toLower());
+        it != scope_->names.end() && it->second->kind == Sym::Routines)
+        same = it->second;
+    if (same)
+        for (Routine* k : same->routines)
+            if (k->forward && !k->defined && !forward && sameSig(k->sig, sig)) r = k;
+    if (same && !r && same->routines.size() == 1 && same->routines[0]->forward &&
+        !same->routines[0]->defined && !forward && !overload && !same->routines[0]->isOverload)
+        error(
+            at,
+            QStringLiteral("Declaration of \"%1\" differs from its forward declaration").arg(name));
+    if (!r) {
+        r = newRoutine(name);
+        r->sig = sig;
+        r->line = at.line;
+        r->col = at.col;
+        r->forward = forward;
+        r->isOverload = overload;
+        r->parent = fn_->r;
+        if (same) {
+            // Overloads share one symbol; among equal matches the first declared wins.
+            bool allOverload = overload;
+            for (Routine* k : same->routines) allOverload &= k->isOverload;
+            if (!allOverload) error(at, QStringLiteral("Name \"%1\" already exists").arg(name));
+            for (Routine* k : same->routines)
+                if (sameSig(k->sig, sig))
+                    error(at,
+                          QStringLiteral("Overload of \"%1\" with the same parameters").arg(name));
+            same->routines.push_back(r);
+        } else {
+            Sym* s = newSym(Sym::Routines);
+            s->routines.push_back(r);
+            declare(at, name, s);
+        }
+        if (!fn_->r && !d_.routinesByName.count(name.toLower()))
+            d_.routinesByName[name.toLower()] = r;
+    }
+    if (forward) return;
+    compileBody(r, at);
+}
+
+// Parses a routine's local sections and body into r, with its parameters (and Self, Result)
+// in a new scope; methods see their class's members between their locals and the globals.
+void Compiler::compileBody(Routine* r, const Token& at) {
+    r->defined = true;
+    FnCtx ctx;
+    ctx.r = r;
+    ctx.nesting = fn_->r ? fn_->nesting + 1 : 0;
+    FnCtx* saved = fn_;
+    fn_ = &ctx;
+    Scope* savedScope = scope_;
+    if (r->owner) {
+        scope_ = global_;
+        pushClassScope(r->owner);
+    }
+    pushScope();
+    const Signature& sig = r->sig;
+    r->nslots = int(sig.params.size());
+    for (size_t k = 0; k < sig.params.size(); ++k) {
+        Sym* p = newSym(Sym::Var);
+        p->type = sig.params[k].type;
+        p->slot = int(k);
+        p->owner = r;
+        p->byRef = sig.params[k].mode == ParamMode::Var || sig.params[k].mode == ParamMode::Out;
+        p->readOnly = sig.params[k].mode == ParamMode::Const;
+        declare(at, sig.params[k].name, p);
+    }
+    if (r->owner && !r->isClassMethod) {
+        Sym* self = newSym(Sym::Var);
+        self->type = r->owner->type;
+        self->slot = r->selfSlot = r->nslots++;
+        self->owner = r;
+        self->readOnly = true;
+        scope_->names[QStringLiteral("self")] = self;
+    }
+    if (r->parent) r->outerSlot = r->nslots++;
+    if (sig.result->kind != TK::Void) {
+        Sym* res = newSym(Sym::Var);
+        res->type = sig.result;
+        res->slot = r->nslots++;
+        res->owner = r;
+        r->resultSlot = res->slot;
+        if (sig.result->kind != TK::Variant) r->initSlots.push_back({res->slot, sig.result});
+        scope_->names[QStringLiteral("result")] = res;
+    }
+    Block* body = mk<Block>(at);
+    while (true) {
+        if (acceptKw("var")) {
+            parseVarSection(body, false);
+            expectSym(";");
+        } else if (acceptKw("const")) {
+            parseConstSection(body);
+            expectSym(";");
+        } else if (acceptKw("type")) {
+            parseTypeSection();
+        } else if (atRoutineStart()) {
+            parseRoutineDecl();
+        } else {
+            break;
+        }
+    }
+    expectKw("begin");
+    parseStatementList(body, {"end"});
+    expectKw("end");
+    if (!isSym(".")) expectSym(";");
+    checkFrame(at, r->nslots);
+    r->body = body;
+    scope_ = savedScope;
+    fn_ = saved;
+}
+
+void Compiler::checkFrame(const Token& at, int count) {
+    if (count > kMaxFrameSlots)
+        error(at, QStringLiteral("Too many local variables and parameters (at most %1)")
+                      .arg(kMaxFrameSlots));
+}
+
+}  // namespace fxn::script

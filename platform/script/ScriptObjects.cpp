@@ -1,0 +1,139 @@
+// Script objects: creation, the checks of member access, Free and Destroy, and the breaking of
+// reference cycles when a run ends.
+#include "platform/script/ScriptNodes.h"
+
+namespace fxn::script {
+
+Obj::~Obj() {
+    if (list) list->remove(this);
+    if (owned && !destroyed && native && engine && engine->releaseHook)
+        engine->releaseHook(cls->name, native);
+}
+
+void ObjList::breakCycles() {
+    // Hold every listed object first: clearing one object's fields may free others.
+    std::vector<std::shared_ptr<Obj>> held;
+    for (Obj* o = head; o; o = o->nextLive)
+        if (auto sp = o->weak_from_this().lock()) held.push_back(std::move(sp));
+    for (auto& o : held) {
+        std::vector<Value> fields;
+        fields.swap(o->fields);
+        fields.clear();
+    }
+    while (head) remove(head);
+}
+
+Value objectValue(Obj* o) {
+    Value v;
+    v.t = VT::Object;
+    if (o) v.h = o->shared_from_this();
+    return v;
+}
+
+Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned) {
+    auto o = std::make_shared<Obj>(cls, x.engine);
+    o->native = native;
+    o->owned = owned;
+    for (auto& f : cls->fieldInits) o->fields[size_t(f.first)] = defaultValue(f.second);
+    if (cls->nfields > 0) x.objects.add(o.get());
+    Value v;
+    v.t = VT::Object;
+    v.h = std::move(o);
+    return v;
+}
+
+void checkObject(Exec& x, const Node* at, const Value& v) {
+    auto* o = static_cast<Obj*>(v.h.get());
+    if (!o) raise(x, at, QStringLiteral("Object not instantiated"));
+    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
+}
+
+void destroyObject(Exec& x, const Node* at, Obj* o) {
+    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
+    o->destroyed = true;
+    for (ClassInfo* c = o->cls; c; c = c->parent) {
+        if (c->destructor) {
+            Value res;
+            Routine dummy;
+            Value none;
+            CallContext ctx(x, dummy, &none, o, res);
+            guarded(x, at, [&] { c->destructor(ctx); });
+            break;
+        }
+    }
+    o->native = nullptr;
+}
+
+void freeObject(Exec& x, const Node* at, Obj* o) {
+    if (o->destroyed) raise(x, at, QStringLiteral("Object already destroyed"));
+    Routine* d = o->cls->vtable.empty() ? nullptr : o->cls->vtable[0];
+    if (!d || d->builtin == Routine::ObjDestroy) {
+        destroyObject(x, at, o);
+        return;
+    }
+    // A script destructor: it runs once; whatever happens, the object ends destroyed.
+    Value keep = objectValue(o);
+    Value ignored;
+    try {
+        invokeRoutine(x, d, {}, o, ignored, at);
+    } catch (...) {
+        if (!o->destroyed) {
+            o->destroyed = true;
+            o->native = nullptr;
+        }
+        throw;
+    }
+    if (!o->destroyed) destroyObject(x, at, o);
+}
+
+// Field of an object: storage inside the object.
+Obj* ObjField::object(Exec& x, Value& hold) {
+    // A variable holding the object is read in place, without a reference count.
+    const Value* v = direct ? obj->ref(x) : nullptr;
+    if (!v) {
+        obj->eval(x, hold);
+        v = &hold;
+    }
+    checkObject(x, this, *v);
+    return static_cast<Obj*>(v->h.get());
+}
+
+void ObjField::eval(Exec& x, Value& out) {
+    Value hold;
+    out = object(x, hold)->fields[size_t(index)];
+}
+int64_t ObjField::evalInt(Exec& x) {
+    Value hold;
+    return object(x, hold)->fields[size_t(index)].i;
+}
+double ObjField::evalFloat(Exec& x) {
+    Value hold;
+    return object(x, hold)->fields[size_t(index)].f;
+}
+bool ObjField::evalBool(Exec& x) {
+    Value hold;
+    return object(x, hold)->fields[size_t(index)].b;
+}
+QString ObjField::evalStr(Exec& x) {
+    Value hold;
+    return object(x, hold)->fields[size_t(index)].s;
+}
+Value* ObjField::ref(Exec& x) {
+    // The object stays alive through the node's last holder while the caller uses the slot.
+    return &object(x, last)->fields[size_t(index)];
+}
+
+void MethodRef::eval(Exec& x, Value& out) {
+    Value o;
+    obj->eval(x, o);
+    checkObject(x, this, o);
+    auto* ob = static_cast<Obj*>(o.h.get());
+    Routine* target = r;
+    if (r->vindex >= 0 && r->vindex < int(ob->cls->vtable.size()))
+        target = ob->cls->vtable[size_t(r->vindex)];
+    out.t = VT::Func;
+    out.p = target;
+    out.h = std::move(o.h);
+}
+
+}  // namespace fxn::script

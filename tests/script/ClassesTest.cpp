@@ -1,0 +1,215 @@
+// Script-declared classes, interfaces, overloads, nested routines: table cases.
+#include "ScriptHarness.h"
+
+using namespace fxn::script::test;
+
+namespace {
+
+// A small hierarchy shared by the class cases.
+#define SHAPES                                                                                 \
+    "type TShape = class\n"                                                                    \
+    " private FName: String;\n"                                                                \
+    " protected function GetName: String; virtual;\n"                                          \
+    " public constructor Create(const aName: String);\n"                                       \
+    "  destructor Destroy; override;\n"                                                        \
+    "  function Area: Float; virtual; abstract;\n"                                             \
+    "  function Describe: String;\n"                                                           \
+    "  property Name: String read GetName write FName;\n"                                      \
+    "  class var Count: Integer;\n"                                                            \
+    " end;\n"                                                                                  \
+    " TSquare = class(TShape)\n"                                                               \
+    " private FSide: Float;\n"                                                                 \
+    " public constructor Create(s: Float);\n"                                                  \
+    "  function Area: Float; override;\n"                                                      \
+    "  function GetName: String; override;\n"                                                  \
+    "  property Side: Float read FSide;\n"                                                     \
+    " end;\n"                                                                                  \
+    "constructor TShape.Create(const aName: String); begin FName := aName; Inc(Count); end;\n" \
+    "destructor TShape.Destroy; begin Print('~' + FName); inherited; end;\n"                   \
+    "function TShape.GetName: String; begin Result := FName; end;\n"                           \
+    "function TShape.Describe: String; begin Result := Name + '=' + FloatToStr(Area); end;\n"  \
+    "constructor TSquare.Create(s: Float); begin inherited Create('sq'); FSide := s; end;\n"   \
+    "function TSquare.Area: Float; begin Result := FSide * FSide; end;\n"                      \
+    "function TSquare.GetName: String; begin Result := '[' + inherited GetName + ']'; end;\n"
+
+const Case kClasses[] = {
+    {"virtual_and_inherited", SHAPES "var s := TSquare.Create(3); Print(s.Describe);", "[sq]=9"},
+    {"property_field_write", SHAPES "var s := TSquare.Create(2); s.Name := 'x'; Print(s.Name);",
+     "[x]"},
+    {"class_var", SHAPES "TSquare.Create(1); TSquare.Create(2); Print(TShape.Count);", "2"},
+    {"is_as_classname",
+     SHAPES "var o: TObject := TSquare.Create(1); Print(o is TShape); Print((o as TShape).Name); "
+            "Print(o.ClassName);",
+     "True[sq]TSquare"},
+    {"destructor_once",
+     SHAPES "var s := TSquare.Create(1); s.Free; try s.Free; except on E: Exception do "
+            "Print(E.Message); end;",
+     "~sqObject already destroyed"},
+    {"abstract_call",
+     SHAPES "var s := TShape.Create('a'); try Print(s.Area); except on E: Exception do "
+            "Print(E.Message); end;",
+     "Abstract method"},
+    {"read_only_property", SHAPES "var s := TSquare.Create(1); s.Side := 2;",
+     "!Cannot assign to a read-only property"},
+    {"private_field", SHAPES "var s := TSquare.Create(1); Print(s.FSide);",
+     "!Member \"FSide\" is not visible"},
+    {"override_without_virtual",
+     "type TA = class procedure M; end; TB = class(TA) procedure M; override; end;",
+     "!no virtual method to override"},
+    {"missing_inherited",
+     "type TA = class procedure M; end; procedure TA.M; begin inherited Foo; end;",
+     "!No inherited method \"Foo\""},
+    {"undeclared_method", "type TA = class end; procedure TA.M; begin end;",
+     "!Method \"M\" is not declared in class \"TA\""},
+    {"method_without_body", "type TA = class procedure M; end; var a := TA.Create;",
+     "!has no implementation"},
+    {"custom_exception",
+     "type EMy = class(Exception) end; try raise EMy.Create('bad'); except on E: EMy do "
+     "Print(E.ClassName + ':' + E.Message); end;",
+     "EMy:bad"},
+    {"custom_exception_unhandled", "type EMy = class(Exception) end; raise EMy.Create('bad');",
+     "!EMy: bad"},
+    {"failed_constructor_destroys",
+     "type TA = class constructor Create; destructor Destroy; override; end;\n"
+     "constructor TA.Create; begin raise Exception.Create('half'); end;\n"
+     "destructor TA.Destroy; begin Print('freed '); inherited; end;\n"
+     "try TA.Create; except on E: Exception do Print(E.Message); end;",
+     "freed half"},
+    {"raising_destructor_destroys",
+     "type TA = class destructor Destroy; override; end;\n"
+     "destructor TA.Destroy; begin raise Exception.Create('boom'); end;\n"
+     "var a := TA.Create; try a.Free; except on E: Exception do Print(E.Message); end;\n"
+     "try a.Free; except on E: Exception do Print('|' + E.Message); end;",
+     "boom|Object already destroyed"},
+    {"self_reference_and_cycle",
+     "type TNode = class Next: TNode; Value: Integer; end;\n"
+     "var a := TNode.Create; var b := TNode.Create; a.Next := b; b.Next := a; b.Value := 7;\n"
+     "Print(a.Next.Next.Next.Value);",
+     "7"},
+    {"forward_class",
+     "type TB = class; TA = class B: TB; end; TB = class N: Integer; end;\n"
+     "var a := TA.Create; a.B := TB.Create; a.B.N := 3; Print(a.B.N);",
+     "3"},
+    {"indexed_default_property",
+     "type TList = class private FItems: array of String;\n"
+     " function Get(i: Integer): String; procedure Put(i: Integer; const v: String);\n"
+     " public property Items[i: Integer]: String read Get write Put; default; end;\n"
+     "function TList.Get(i: Integer): String; begin Result := FItems[i]; end;\n"
+     "procedure TList.Put(i: Integer; const v: String); begin\n"
+     " while FItems.Length <= i do FItems.Add(''); FItems[i] := v; end;\n"
+     "var l := TList.Create; l[1] := 'b'; l.Items[0] := 'a'; Print(l[0] + l.Items[1]);",
+     "ab"},
+    {"class_method",
+     "type TA = class class function Twice(i: Integer): Integer; end;\n"
+     "class function TA.Twice(i: Integer): Integer; begin Result := 2 * i; end;\n"
+     "Print(TA.Twice(4));",
+     "8"},
+    {"interface_dispatch",
+     "type IShape = interface function Area: Integer; end;\n"
+     " TBox = class(TObject, IShape) W: Integer; function Area: Integer; end;\n"
+     "function TBox.Area: Integer; begin Result := W * W; end;\n"
+     "var b := TBox.Create; b.W := 5; var s: IShape := b; Print(s.Area); Print(b is IShape);",
+     "25True"},
+    {"interface_not_implemented",
+     "type I = interface procedure M; end; TX = class(TObject, I) end;",
+     "!Method \"M\" of interface \"I\" is not implemented"},
+    {"method_reference",
+     "type TF = function(i: Integer): Integer;\n"
+     " TA = class K: Integer; function Mul(i: Integer): Integer; end;\n"
+     "function TA.Mul(i: Integer): Integer; begin Result := K * i; end;\n"
+     "var a := TA.Create; a.K := 3; var f: TF := a.Mul; Print(f(5));",
+     "15"},
+    {"recursion_limit_methods",
+     "type TA = class function F(n: Integer): Integer; end;\n"
+     "function TA.F(n: Integer): Integer; begin Result := F(n + 1); end;\n"
+     "TA.Create.F(0);",
+     "!Stack overflow"},
+    {"deep_hierarchy_bounded", "type T0 = class end; T1 = class(T0) end;",
+     "\x01"},  // replaced below
+};
+
+// Overloads, nested routines, out parameters, enumerations with values.
+const Case kRoutines[] = {
+    {"overload_exact_first",
+     "function F(i: Integer): String; overload; begin Result := 'int'; end;\n"
+     "function F(f: Float): String; overload; begin Result := 'float'; end;\n"
+     "function F(s: String): String; overload; begin Result := 'str'; end;\n"
+     "Print(F(1) + F(1.5) + F('a'));",
+     "intfloatstr"},
+    {"overload_first_declared_wins",
+     "function F(f: Float): String; overload; begin Result := 'a'; end;\n"
+     "function F(v: Variant): String; overload; begin Result := 'b'; end;\n"
+     "Print(F(1));",
+     "a"},
+    {"overload_no_match",
+     "procedure P(i: Integer); overload; begin end; procedure P(s: String); overload; begin end;"
+     " P(True);",
+     "!There is no overloaded version of \"P\""},
+    {"overload_missing_directive",
+     "procedure P(i: Integer); begin end; procedure P(s: String); begin end;",
+     "!Name \"P\" already exists"},
+    {"nested_routine_locals",
+     "function Sum(n: Integer): Integer;\n"
+     " var acc: Integer;\n"
+     " procedure Add(k: Integer); begin acc := acc + k; if k > 1 then Add(k - 1); end;\n"
+     "begin Add(n); Result := acc; end;\n"
+     "Print(Sum(4));",
+     "10"},
+    {"nested_two_levels",
+     "procedure A; var s: String;\n"
+     " procedure B; procedure C; begin s := s + 'c'; end; begin s := s + 'b'; C; end;\n"
+     "begin s := 'a'; B; Print(s); end; A;",
+     "abc"},
+    {"out_parameter",
+     "procedure P(out x: Integer; out s: String); begin x := x + 1; s := s + '!'; end;\n"
+     "var i := 5; var t := 'x'; P(i, t); Print(i); Print(t);",
+     "1!"},
+    {"enum_values_qualified",
+     "type TMode = (mdNone, mdRead = 4, mdWrite); Print(Ord(TMode.mdRead)); "
+     "Print(Ord(mdWrite)); Print(TMode.mdNone = mdNone);",
+     "45True"},
+    {"bare_name_as_argument",
+     "type TF = function(const s: String): String;\n"
+     "function Twice(const s: String): String; begin Result := s + s; end;\n"
+     "var fns: array of TF; fns.Add(Twice); Print(fns[0]('ab'));",
+     "abab"},
+    {"too_many_locals", "procedure P; var a: array of Integer; begin end;",
+     "\x01"},  // replaced below
+};
+
+std::vector<Case> withGenerated(const Case* begin, const Case* end) {
+    static std::vector<std::string> keep;
+    std::vector<Case> out;
+    for (const Case* c = begin; c != end; ++c) {
+        if (c->expected[0] != '\x01') {
+            out.push_back(*c);
+            continue;
+        }
+        std::string src;
+        if (std::string(c->name) == "deep_hierarchy_bounded") {
+            src = "type T0 = class end;";
+            for (int k = 1; k < 300; ++k)
+                src += " T" + std::to_string(k) + " = class(T" + std::to_string(k - 1) + ") end;";
+            keep.push_back(src);
+            out.push_back({c->name, keep.back().c_str(), "!Class hierarchy too deep"});
+        } else {
+            src = "procedure P; var v0";
+            for (int k = 1; k < 17000; ++k) src += ", v" + std::to_string(k);
+            src += ": Integer; begin v16999 := 1; end; P;";
+            keep.push_back(src);
+            out.push_back({c->name, keep.back().c_str(), "!Too many local variables"});
+        }
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, Language,
+                         ::testing::ValuesIn(withGenerated(std::begin(kClasses),
+                                                           std::end(kClasses))),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routines, Language,
+                         ::testing::ValuesIn(withGenerated(std::begin(kRoutines),
+                                                           std::end(kRoutines))),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace

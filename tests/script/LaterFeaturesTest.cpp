@@ -1,0 +1,158 @@
+// Expressions, statements, directives and routines beyond the first version: table cases.
+#include "ScriptHarness.h"
+
+using namespace fxn::script::test;
+
+namespace {
+
+const Case kSyntax[] = {
+    {"conditional_expression",
+     "var n := 3; Print(if n > 2 then 'big' else 'small'); Print(if n > 5 then 1 else 2.5);",
+     "big2.5"},
+    {"sar_shr", "Print(-16 sar 2); Print(' '); Print(16 sar 2);", "-4 4"},
+    {"implies", "Print(False implies False); Print(True implies False);", "TrueFalse"},
+    {"binary_literal", "Print(0b1011 + 0B1);", "12"},
+    {"ampersand_identifier", "var &begin := 4; Print(&begin * 2);", "8"},
+    {"try_except_finally",
+     "try raise Exception.Create('x'); except on E: Exception do Print('e' + E.Message); "
+     "finally Print('f'); end;",
+     "exf"},
+    {"try_except_finally_reraise",
+     "try try raise Exception.Create('x'); except raise; finally Print('f'); end; except "
+     "Print('outer'); end;",
+     "fouter"},
+    {"for_step", "for var i := 1 to 10 step 3 do Print(i);", "14710"},
+    {"for_step_downto", "for var i := 10 downto 1 step 4 do Print(i);", "1062"},
+    {"for_step_near_max",
+     "var n := 0; for var i := 9223372036854775800 to 9223372036854775807 step 5 do Inc(n); "
+     "Print(n);",
+     "2"},
+    {"for_step_not_positive", "var s := 0; for var i := 1 to 3 step s do Print(i);",
+     "!Step must be positive"},
+    {"ifdef_define",
+     "{$DEFINE DEBUG}{$IFDEF DEBUG}Print('d');{$ELSE}Print('r');{$ENDIF}"
+     "{$UNDEF DEBUG}{$IFNDEF DEBUG}Print('n');{$ENDIF}",
+     "dn"},
+    {"ifdef_skips_invalid_text", "{$IFDEF NOPE} this is ^ not code '{$ENDIF}' {$ENDIF}Print('ok');",
+     "ok"},
+    {"ifdef_nested", "{$IFDEF A}{$IFDEF B}Print(1);{$ENDIF}{$ELSE}Print(2);{$ENDIF}", "2"},
+    {"ifdef_unclosed", "{$IFDEF A} Print(1);", "!Missing \"{$ENDIF}\""},
+    {"endif_without_if", "{$ENDIF}", "!without"},
+};
+INSTANTIATE_TEST_SUITE_P(Syntax, Language, ::testing::ValuesIn(kSyntax),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+const Case kLibrary[] = {
+    {"str_to_int_lowest",
+     "Print(StrToInt('-9223372036854775808') = Low(Integer)); "
+     "Print(StrToInt(IntToStr(Low(Integer)))); "
+     "Print(' '); Print(StrToIntDef('9223372036854775808', 7));",
+     "True-9223372036854775808 7"},
+    {"variant_to_int_lowest",
+     "var v: Variant := '-9223372036854775808'; var i: Integer := v; Print(i);",
+     "-9223372036854775808"},
+    {"ord_lone_surrogate", "Print(Ord(#$D83D)); Print(' '); Print(Ord(#$1F600));", "55357 128512"},
+    {"convert_error_class",
+     "try StrToInt('x'); except on E: EConvertError do Print(E.ClassName); end;", "EConvertError"},
+    {"assert",
+     "Assert(1 = 1); try Assert(1 = 2, 'math'); except on E: EAssertionFailed do "
+     "Print(E.Message); end;",
+     "math"},
+    {"dupe_string_huge_count", "Print(DupeString('abcd', 4611686018427387905));",
+     "!String too long"},
+    {"math_later",
+     "Print(Gcd(12, -18)); Print(Lcm(4, 6)); Print(Sign(-2.5)); Print(ClampInt(9, 0, 5));",
+     "612-15"},
+    {"hex_bin", "Print(HexToInt('ff')); Print(IntToBin(5, 4));", "2550101"},
+    {"array_join_map_sort",
+     "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
+     "function Desc(const a, b: Integer): Integer; begin Result := b - a; end;\n"
+     "var a := [3, 1, 2]; a.Sort(Desc); Print(a.Join(',')); Print(' ' + a.Map(Sq).Join('-'));",
+     "3,2,1 9-4-1"},
+    {"array_add_function",
+     "type TF = function(i: Integer): Integer; function Inc1(i: Integer): Integer; begin Result := "
+     "i + 1; end;\n"
+     "var fs: array of TF; fs.Add(Inc1); fs.Add(Inc1); Print(fs[1](fs[0](1)));",
+     "3"},
+};
+const Case kSets[] = {
+    {"set_ops",
+     "type TOpt = (oA, oB, oC, oD); TOpts = set of TOpt;\n"
+     "var s: TOpts := [oA, oC]; var t: TOpts := [oB..oD];\n"
+     "Print(oC in s); Print(oB in s); Print((s + t) = [oA..oD]); Print((s * t) = [oC]);\n"
+     "Print((t - s) = [oB, oD]); Print([oA] <= s); Print(s >= t);",
+     "TrueFalseTrueTrueTrueTrueFalse"},
+    {"set_include_for_in",
+     "type TOpt = (oA, oB, oC); var s: set of TOpt; Include(s, oC); Include(s, oA); "
+     "Exclude(s, oA); Include(s, oB); for var o in s do Print(Ord(o));",
+     "12"},
+    {"set_of_range",
+     "var s: set of 1..50 := [1, 3, 40..42]; var n := 0; for var k in s do n += k; Print(n);",
+     "127"},
+    {"set_range_too_large", "var s: set of 0..64;", "!Set of a too-large range"},
+    {"set_value_out_of_range", "var s: set of 1..8; var k := 9; Include(s, k);",
+     "!Value out of range"},
+    {"for_in_enum", "type TM = (a, b = 5, c); for var m in TM do Print(Ord(m));", "056"},
+};
+INSTANTIATE_TEST_SUITE_P(Sets, Language, ::testing::ValuesIn(kSets),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Library, Language, ::testing::ValuesIn(kLibrary),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Generated sources of the engine's limits: long operator chains and huge frames end in a message.
+std::vector<Case> limitCases() {
+    static std::vector<std::string> keep;
+    keep.clear();
+    keep.reserve(3);
+    std::string concat = "var s := 'a'; var t := s";
+    for (int k = 0; k < 20000; ++k) concat += " + s";
+    concat += "; Print(Length(t));";
+    keep.push_back(concat);
+    std::string sum = "var y := 1; var z := y";
+    for (int k = 0; k < 300000; ++k) sum += " + y";
+    sum += "; Print(z);";
+    keep.push_back(sum);
+    std::string cmp = "var b := True; var c := b";
+    for (int k = 0; k < 20000; ++k) cmp += " and b";
+    cmp += "; Print(c);";
+    keep.push_back(cmp);
+    return {{"long_concatenation_chain", keep[0].c_str(), "20001"},
+            {"long_integer_chain", keep[1].c_str(), "!Expression too complex"},
+            {"long_boolean_chain", keep[2].c_str(), "!Expression too complex"}};
+}
+INSTANTIATE_TEST_SUITE_P(Limits, Language, ::testing::ValuesIn(limitCases()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The host's cancel flag stops loops and recursion alike.
+TEST(Cancel, StopsEveryLoopAndCall) {
+    const char* sources[] = {
+        "while True do Print('.');",
+        "repeat Print('.') until False;",
+        "for var i := 0 to High(Integer) do Print('.');",
+        "procedure R; begin Print('.'); R; end; R;",
+    };
+    for (const char* src : sources) {
+        SCOPED_TRACE(src);
+        fxn::script::Engine e;
+        e.recursionLimit = 1 << 30;
+        int pieces = 0;
+        QString text;
+        e.output = [&](const QString&) {
+            if (++pieces == 100) e.cancel = true;
+        };
+        QList<fxn::script::Message> msgs;
+        auto p = e.compile(QString::fromUtf8(src), QStringLiteral("t"), false, msgs);
+        ASSERT_FALSE(p->hasErrors());
+        EXPECT_FALSE(e.execute(*p, msgs));
+        ASSERT_FALSE(msgs.isEmpty());
+        EXPECT_EQ(msgs.back().text.toStdString(), "Script cancelled");
+        EXPECT_LT(pieces, 200);
+    }
+}
+
+}  // namespace
