@@ -30,6 +30,7 @@
 #include "core/base/Fxn.Services.Settings.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "shell/m_Cli_General.h"
+#include "shell/w_Cli_Login.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 
@@ -409,6 +410,8 @@ int TFxnCliServiceApplication::Run() {
     auto general = std::make_unique<TmodGeneral>();
     auto connection = std::make_unique<TmodDataConnection>();
     connection->SetGeneralModuleExists(true);
+    // A remote server asks for credentials through the login dialog.
+    RegisterLoginDialog();
     FMainWindow->show();
     FSvcLocalization->LocalizeFormsAndModules();
     // A termination signal closes the program as closing the main window does, so the

@@ -17,7 +17,9 @@
 #include "core/base/u_Fxn_Utils.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/FxnServer_Intf.h"
+#include "server/Fxn.Svr.ClientPaths.h"
 #include "server/Fxn.Svr.Errors.h"
+#include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Remoting.Server.h"
 #include "server/Fxn.Svr.Rules.Server.h"
 #include "server/Fxn.Svr.Services.Migrations.h"
@@ -155,6 +157,7 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
     : FSvcFileLocking(c.resolve<IFxnServiceFileLocking>()),
       FSvcFiles(c.resolve<IFxnServiceFiles>()),
       FSvcMigrations(c.resolve<IFxnSvrServiceMigrations>()),
+      FOptions(c.resolve<IFxnSvrOptionsGlobal>()),
       FSvcLockLibraryContent(c.resolve<IFxnServiceResourceLocking>()),
       FSvcLockTopicContent(c.resolve<IFxnServiceResourceLocking>()),
       FServer(c.resolve<TFxnSvrRemotingServer>()),
@@ -358,7 +361,21 @@ bool TFxnSvrRemotingFxn5Project::openInOtherSession(const QString& path) {
     return false;
 }
 
+bool TFxnSvrRemotingFxn5Project::overTcp() const {
+    return call_ && call_->Channel().IsTcp();
+}
+
+QString TFxnSvrRemotingFxn5Project::clientPath(const QString& path) {
+    if (!call_) return path.trimmed();
+    return ConfineClientPath(call_->Channel(), FOptions.GetProjectsPath(), path);
+}
+
 void TFxnSvrRemotingFxn5Project::closeFor(const QString& projectName) {
+    // Another session still works on the file: its connection and lock stay.
+    if (!projectName.isEmpty() && openInOtherSession(projectName)) {
+        if (connectionName_ == projectName) releaseConnection();
+        return;
+    }
     if (connection_ && connectionName_ == projectName) {
         connection_->Close();
         releaseConnection();
@@ -380,7 +397,7 @@ void TFxnSvrRemotingFxn5Project::sessionDeleted(remoting::Session& s) {
     std::lock_guard lock(mutex_);
     try {
         QString project = SessionText(s, kSessionProjectName);
-        if (!project.isEmpty() && !openInOtherSession(project)) closeFor(project);
+        if (!project.isEmpty()) closeFor(project);
         for (auto it = lockSessions_.begin(); it != lockSessions_.end();) {
             if (it->second == s.id()) {
                 FSvcLockTopicContent.UnLockResource(it->first);
@@ -410,10 +427,11 @@ bool TFxnSvrRemotingFxn5Project::CloseProject() {
 
 QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
                                                 bool doApplyMigrations) {
-    const QString path = aProjectName.trimmed();
+    QString path = aProjectName.trimmed();
     bool lockTaken = false;
     bool projectSet = false;
     try {
+        path = clientPath(path);
         if (!QFileInfo::exists(path)) {
             LogError(QStringLiteral("Project file doesn't exist"));
             throw EFxnProjectFileDoesntExistException(
@@ -430,15 +448,14 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
         const QString lockedText = QStringLiteral(
             "This project is already opened by another software or instance of Folionix. Please "
             "close the project first.");
-        if (openInOtherSession(path)) {
-            LogError(QStringLiteral("Couldn't lock project file"));
-            throw EFxnProjectIsLockedException(lockedText);
+        // A file another session has open is already locked by this server: it is shared.
+        if (!openInOtherSession(path)) {
+            if (!FSvcFileLocking.Lock(path)) {
+                LogError(QStringLiteral("Couldn't lock project file"));
+                throw EFxnProjectIsLockedException(lockedText);
+            }
+            lockTaken = true;
         }
-        if (!FSvcFileLocking.Lock(path)) {
-            LogError(QStringLiteral("Couldn't lock project file"));
-            throw EFxnProjectIsLockedException(lockedText);
-        }
-        lockTaken = true;
         const qint32 kind = DetectProjectFileKind(path);
         if (kind == -1) {
             LogError(QStringLiteral("Project format is unknown. Version: \"%1\"").arg(kind));
@@ -501,7 +518,7 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
             if (projectSet) CloseProject();
             setSessionValue(kSessionProjectName, QString());
             setSessionValue(kSessionProjectID, QString());
-            if (lockTaken) FSvcFileLocking.Unlock(path);
+            if (lockTaken && !openInOtherSession(path)) FSvcFileLocking.Unlock(path);
         } catch (const std::exception& inner) {
             LogException(title("OpenProject", Q(aProjectName)), inner);
         }
@@ -515,7 +532,11 @@ QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
     bool lockTaken = false;
     try {
         if (path.isEmpty())
-            path = FSvcFiles.TempPath_GetSession(QString()) + NewItemId() + QStringLiteral(".fxn");
+            path = overTcp() ? CanonicalProjectsFolder(FOptions.GetProjectsPath()) +
+                                   QLatin1Char('/') + NewItemId() + QStringLiteral(".fxn")
+                             : FSvcFiles.TempPath_GetSession(QString()) + NewItemId() +
+                                   QStringLiteral(".fxn");
+        path = clientPath(path);
         if (QFileInfo::exists(path))
             throw fxn::Exception(QStringLiteral("The specified file already exists"));
         CloseProject();
@@ -551,9 +572,10 @@ QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
 }
 
 bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, bool OpenNewOne) {
-    const QString target = aNewProjectName.trimmed();
+    QString target = aNewProjectName.trimmed();
     bool targetLocked = false;
     try {
+        target = clientPath(target);
         const QString source = sessionValue(kSessionProjectName);
         if (source.isEmpty())
             throw fxn::Exception(QStringLiteral("There is no open project to copy"));
@@ -603,6 +625,10 @@ bool TFxnSvrRemotingFxn5Project::MoveProject(const QString& aNewProjectName) {
         title("MoveProject", Q(aNewProjectName)),
         [&] {
             const QString source = sessionValue(kSessionProjectName);
+            clientPath(aNewProjectName);
+            if (!source.isEmpty() && openInOtherSession(source))
+                throw EFxnProjectIsLockedException(
+                    QStringLiteral("The project is open in another session and can't be moved"));
             if (!CopyProject(aNewProjectName, true)) return false;
             // The moved project stays open; only the old file goes.
             if (!QFile::remove(source))
@@ -617,8 +643,14 @@ bool TFxnSvrRemotingFxn5Project::DeleteProject(const QString& aProjectName) {
     return LogAndRaise(
         title("DeleteProject", Q(aProjectName)),
         [&] {
-            QString file =
-                aProjectName.isEmpty() ? sessionValue(kSessionProjectName) : aProjectName;
+            QString file = aProjectName.isEmpty() ? sessionValue(kSessionProjectName)
+                                                  : clientPath(aProjectName);
+            if (!file.isEmpty() && overTcp() && !file.endsWith(QLatin1String(".fxn")))
+                throw fxn::Exception(
+                    QStringLiteral("Only project files (\".fxn\") can be deleted on this server"));
+            if (!file.isEmpty() && openInOtherSession(file))
+                throw EFxnProjectIsLockedException(
+                    QStringLiteral("The project is open in another session and can't be deleted"));
             CloseProject();
             if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
                 throw fxn::Exception(
@@ -632,10 +664,11 @@ bool TFxnSvrRemotingFxn5Project::BackupProject(const QString& aBackupLocation) {
     return LogAndRaise(
         title("BackupProject", Q(aBackupLocation)),
         [&] {
+            const QString location = clientPath(aBackupLocation);
             IDAConnection* c = connection();
             if (!c) return false;
             execute(*c, QStringLiteral("VACUUM INTO :backuplocation"),
-                    {{QStringLiteral("backuplocation"), aBackupLocation}});
+                    {{QStringLiteral("backuplocation"), location}});
             return true;
         },
         QStringLiteral("An error occurred while trying to backup the project"));
@@ -675,8 +708,9 @@ QString TFxnSvrRemotingFxn5Project::GetDbVersion() {
 Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
     return LogAndRaise(title("MigrateDirectory", Q(aDirectory)), [&] {
         QStringList lines;
-        QDir dir(aDirectory);
-        if (!aDirectory.isEmpty() && dir.exists()) {
+        const QString folder = clientPath(aDirectory);
+        QDir dir(folder);
+        if (!folder.isEmpty() && dir.exists()) {
             for (const QFileInfo& entry : dir.entryInfoList(
                      {QStringLiteral("*.fxn")},
                      QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -5,11 +5,14 @@
 // topic and library-item content, and keeps resource locks.
 //
 // Beyond the bare operations it keeps these guarantees: opening a project closes the session's
-// current one before taking the new lock; a file open in another session is refused as locked;
-// deleting a session (logout, expiry, server stop) closes its project and drops the resource
-// locks it took; a move leaves the moved project open; a copy takes the target's lock, refuses
-// to copy a file onto itself and writes through a temporary file renamed into place; content
-// operations need an open project; raw-SQL operations are refused.
+// current one before taking the new lock; several sessions may have the same file open: its lock
+// is taken once and held while any session has it open, and moving or deleting it, or copying
+// onto it, is refused while another session has it open; paths named over TCP are confined to
+// the projects folder, and TCP deletes only ".fxn" files; deleting a session (logout, expiry,
+// server stop) closes its project and drops the resource locks it took; a move leaves the moved
+// project open; a copy takes the target's lock, refuses to copy a file onto itself and writes
+// through a temporary file renamed into place; content operations need an open project; raw-SQL
+// operations are refused.
 #pragma once
 
 #include <functional>
@@ -28,6 +31,7 @@ class IFxnServiceResourceLocking;
 
 namespace fxn::svr {
 
+class IFxnSvrOptionsGlobal;
 class IFxnSvrServiceMigrations;
 class TFxnSvrRemotingServer;
 
@@ -84,12 +88,16 @@ private:
     IDAConnection& requireProject(const QString& action);
     // True when another live session has the same file open.
     bool openInOtherSession(const QString& path);
+    // A path the current call may use (confined to the projects folder over TCP).
+    QString clientPath(const QString& path);
+    bool overTcp() const;
     void sessionDeleted(remoting::Session& s);
     void closeFor(const QString& projectName);
 
     IFxnServiceFileLocking& FSvcFileLocking;
     IFxnServiceFiles& FSvcFiles;
     IFxnSvrServiceMigrations& FSvcMigrations;
+    IFxnSvrOptionsGlobal& FOptions;
     IFxnServiceResourceLocking& FSvcLockLibraryContent;
     IFxnServiceResourceLocking& FSvcLockTopicContent;
     TFxnSvrRemotingServer& FServer;

@@ -31,8 +31,25 @@ TFxnSvrRemotingLogin::TFxnSvrRemotingLogin(container::Container& c)
     });
 }
 
-bool TFxnSvrRemotingLogin::Login(RemoteCall& call, const QString& aUserID, const QString&) {
+bool TFxnSvrRemotingLogin::Login(RemoteCall& call, const QString& aUserID,
+                                 const QString& aPassword) {
     try {
+        const remoting::RequestChannel& channel = call.Channel();
+        if (channel.IsTcp()) {
+            if (!FServer.CheckCredentials(aUserID, aPassword)) {
+                LogWarning(QStringLiteral("Login refused for user %1 from %2")
+                               .arg(Q(aUserID), channel.peer));
+                return false;
+            }
+            if (remoting::Session* other = FServer.Sessions().Find(call.ClientId());
+                other && !(other->channel() == channel)) {
+                LogWarning(
+                    QStringLiteral("Login refused for user %1 from %2: the session %3 "
+                                   "belongs to another connection")
+                        .arg(Q(aUserID), channel.peer, remoting::SessionIdText(call.ClientId())));
+                return false;
+            }
+        }
         Value info = Value::Struct(QStringLiteral("UserInfo"));
         info.addMember(QStringLiteral("SessionID"),
                        Value::WideString(remoting::SessionIdText(call.ClientId())));
@@ -43,7 +60,10 @@ bool TFxnSvrRemotingLogin::Login(RemoteCall& call, const QString& aUserID, const
         call.SetOut(QStringLiteral("aUserInfo"), std::move(info));
         remoting::Session& session = FServer.Sessions().Create(call.ClientId());
         session.setValue(QString::fromLatin1(kSessionUserID), aUserID);
+        session.setChannel(channel);
         FSvcConnections.ClientLoggedIn(call.ClientId(), aUserID);
+        if (channel.IsTcp())
+            LogDebug(QStringLiteral("Login of user %1 from %2").arg(Q(aUserID), channel.peer));
         return true;
     } catch (const std::exception& e) {
         LogException(

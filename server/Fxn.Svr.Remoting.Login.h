@@ -1,6 +1,9 @@
 // The login service "Fxn.RO.Service.Login": made anew for every call, needs no session. Login
-// accepts every user name and password (the in-process program sends empty ones), creates the
-// caller's session and stores the user name in it; Logout deletes the session.
+// creates the caller's session, remembers the channel it came through and stores the user name
+// in it; Logout deletes the session. In-process, every user name and password is accepted (the
+// program sends empty ones); over TCP the server's credential check decides, the empty login is
+// refused like any other, and a client id whose session lives on another connection is refused.
+// No password or login string is ever logged.
 #pragma once
 
 #include "platform/container/Container.h"

@@ -1,9 +1,12 @@
 // The project list service.
 #include "server/Fxn.Svr.Remoting.Projects.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include "server/Fxn.Services.Database.h"
+#include "server/Fxn.Svr.ClientPaths.h"
+#include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Errors.h"
 #include "server/ServerDataModule.h"
 
@@ -18,13 +21,22 @@ const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 }  // namespace
 
 TFxnSvrRemotingProjects::TFxnSvrRemotingProjects(container::Container& c)
-    : FSvcDatabase(c.resolve<IFxnServiceDatabase>()) {
+    : FSvcDatabase(c.resolve<IFxnServiceDatabase>()), FOptions(c.resolve<IFxnSvrOptionsGlobal>()) {
     Handle(QStringLiteral("GetTableOfContentsAsIndentedString"), [this](RemoteCall& call) {
-        call.SetResult(Value::WideString(
-            GetTableOfContentsAsIndentedString(call.String(QStringLiteral("aProjectPath")))));
+        QString path = call.String(QStringLiteral("aProjectPath"));
+        try {
+            path = ConfineClientPath(call.Channel(), FOptions.GetProjectsPath(), path);
+        } catch (const std::exception& e) {
+            LogException(
+                QStringLiteral("TFxnSvrRemotingProjects.GetTableOfContents(%1)").arg(Q(path)), e);
+            throw;
+        }
+        call.SetResult(Value::WideString(GetTableOfContentsAsIndentedString(path)));
     });
-    Handle(QStringLiteral("ListProjects"),
-           [this](RemoteCall& call) { call.SetResult(ListProjects()); });
+    Handle(QStringLiteral("ListProjects"), [this](RemoteCall& call) {
+        call.SetResult(
+            ListProjects(call.Channel().IsTcp() ? FOptions.GetProjectsPath() : QString()));
+    });
 }
 
 QString TFxnSvrRemotingProjects::GetTableOfContentsAsIndentedString(const QString& aProjectPath) {
@@ -69,9 +81,24 @@ QString TFxnSvrRemotingProjects::GetTableOfContentsAsIndentedString(const QStrin
     }
 }
 
-Value TFxnSvrRemotingProjects::ListProjects() {
+Value TFxnSvrRemotingProjects::ListProjects(const QString& aProjectsFolder) {
     try {
-        return Value::Array(QStringLiteral("AFxnProjectInfo"));
+        Value list = Value::Array(QStringLiteral("AFxnProjectInfo"));
+        if (aProjectsFolder.isEmpty()) return list;
+        const QString root = CanonicalProjectsFolder(aProjectsFolder);
+        QDir dir(root);
+        std::vector<Value> items;
+        for (const QFileInfo& f :
+             dir.entryInfoList({QStringLiteral("*.fxn")}, QDir::Files, QDir::Name)) {
+            // A link that leads out of the folder is not offered.
+            const QString canonical = f.canonicalFilePath();
+            if (!canonical.startsWith(root + QLatin1Char('/'))) continue;
+            Value info = Value::Struct(QStringLiteral("SFxnProjectInfo"));
+            info.addMember(QStringLiteral("FileName"), Value::WideString(f.fileName()));
+            info.addMember(QStringLiteral("FileSize"), Value::Int64(f.size()));
+            items.push_back(std::move(info));
+        }
+        return Value::Array(QStringLiteral("AFxnProjectInfo"), std::move(items));
     } catch (const std::exception& e) {
         LogException(QStringLiteral("TFxnSvrRemotingProjects.ListProjects"), e);
         throw;

@@ -61,6 +61,20 @@ void TFxnSvrRemotingServer::DispatchEvent(const QUuid& session, const QByteArray
                   static_cast<std::int32_t>(eventMessage.size()));
 }
 
+void TFxnSvrRemotingServer::SetCredentialCheck(CredentialCheck check) {
+    std::lock_guard lock(checkMutex_);
+    credentialCheck_ = std::move(check);
+}
+
+bool TFxnSvrRemotingServer::CheckCredentials(const QString& user, const QString& password) {
+    CredentialCheck check;
+    {
+        std::lock_guard lock(checkMutex_);
+        check = credentialCheck_;
+    }
+    return check && check(user, password);
+}
+
 void TFxnSvrRemotingServer::Stop() {
     sessions_.DeleteAll();
     dispatcher_.ReleaseServices();

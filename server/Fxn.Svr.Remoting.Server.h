@@ -3,6 +3,7 @@
 // session. The library's exports reach the server through it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include "core/base/Fxn.Services.h"
@@ -35,8 +36,22 @@ public:
     remoting::SessionManager& Sessions() { return sessions_; }
     remoting::Dispatcher& Dispatcher() { return dispatcher_; }
 
-    // Answers one request message (an exception message for anything that fails).
-    QByteArray ProcessMessage(const QByteArray& request) { return dispatcher_.Process(request); }
+    // Answers one request message that came through `channel` (an exception message for
+    // anything that fails).
+    QByteArray ProcessMessage(const QByteArray& request,
+                              const remoting::RequestChannel& channel = {}) {
+        return dispatcher_.Process(request, channel);
+    }
+    // A TCP connection closed: its sessions end (their projects close, their locks go).
+    void ConnectionClosed(const remoting::RequestChannel& channel) {
+        sessions_.DeleteOnChannel(channel);
+    }
+
+    // The check of TCP logins, handed over by the server program at start; without one (the
+    // library loaded by the program) every TCP login is refused.
+    using CredentialCheck = std::function<bool(const QString& user, const QString& password)>;
+    void SetCredentialCheck(CredentialCheck check);
+    bool CheckCredentials(const QString& user, const QString& password);
 
     // Event registration per session; a null callback registers nothing.
     void RegisterEventHandler(const QUuid& session, EventCallback callback, void* context);
@@ -52,6 +67,8 @@ public:
 private:
     remoting::SessionManager sessions_{kSessionLifetimeSeconds};
     remoting::Dispatcher dispatcher_;
+    std::mutex checkMutex_;
+    CredentialCheck credentialCheck_;
     std::mutex eventsMutex_;
     std::map<QUuid, std::pair<EventCallback, void*>> eventHandlers_;
 };

@@ -1,8 +1,10 @@
 // The program's one data connection to the project server.
 #include "data/client/Fxn.Data.Connection.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
@@ -17,6 +19,7 @@
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
+#include "data/client/Fxn.Data.LoginPrompt.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
@@ -31,6 +34,7 @@
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
+#include "core/base/Fxn.Services.Settings.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
@@ -44,11 +48,13 @@ enum class TopicEventKind { Text, Integer };
 
 }  // namespace
 
-// Loads the server library on the first request, then forwards every request to it.
+// The channel the three services are bound to: the TCP channel in remote mode, else the
+// in-process library, loaded on the first request.
 class TmodDataConnection::LazyChannel : public remoting::IClientChannel {
 public:
     explicit LazyChannel(TmodDataConnection& owner) : owner_(owner) {}
     QByteArray Dispatch(const QByteArray& request) override {
+        if (owner_.FServicesOnTCP) return owner_.FChannelTCP->Dispatch(request);
         return owner_.Channel().Dispatch(request);
     }
 
@@ -72,6 +78,24 @@ TmodDataConnection::TmodDataConnection() {
     FSvcEvents->OnDataTableNeeded().Add(FDataTableNeededProc);
 
     FDataControlsUpdateCount = 0;
+    FChannelTCP = std::make_unique<remoting::TcpClientChannel>();
+    FChannelTCP->OnConnected = [this] { ChannelTCPConnected(); };
+    FChannelTCP->OnDisconnected = [this] { ChannelTCPDisconnected(); };
+    FChannelTCP->OnLoginNeeded = [this](const remoting::EROException& e, bool& retry) {
+        ChannelTCPLoginNeeded(e, retry);
+    };
+    FChannelTCP->OnException = [this](const std::exception& e, bool& retry) {
+        ChannelTCPException(e, retry);
+    };
+    FRefreshTimer = std::make_unique<QTimer>();
+    FRefreshTimer->setInterval(10000);
+    QObject::connect(FRefreshTimer.get(), &QTimer::timeout, FRefreshTimer.get(), [this] {
+        try {
+            tmrRefreshTimer();
+        } catch (const std::exception&) {
+            // Logged by the handler; the timer keeps running.
+        }
+    });
     // One client identifier for the life of the module: the program's session on the server.
     FLazyChannel = std::make_unique<LazyChannel>(*this);
     FMessage = std::make_unique<remoting::RemoteCaller>(FxnServerLibrary(), *FLazyChannel,
@@ -93,6 +117,20 @@ TmodDataConnection::TmodDataConnection() {
 }
 
 TmodDataConnection::~TmodDataConnection() {
+    FRefreshTimer->stop();
+    FEventReceiver.reset();
+    if (FChannelTCP->Active()) {
+        try {
+            if (FServicesOnTCP) Logout();
+        } catch (const std::exception&) {
+        }
+        FChannelTCP->OnException = nullptr;
+        FChannelTCP->Deactivate();
+    }
+    FChannelTCP->OnConnected = nullptr;
+    FChannelTCP->OnDisconnected = nullptr;
+    FChannelTCP->OnLoginNeeded = nullptr;
+    FChannelTCP->OnException = nullptr;
     FSvcEvents->OnDataTableNeeded().Remove(FDataTableNeededProc);
     // The API tables first, then the UI tables.
     for (TableEntry& t : FTables) t.API.reset();
@@ -290,8 +328,269 @@ void TmodDataConnection::ChannelDllDLLLoaded() {
 }
 
 void TmodDataConnection::SetIsConnected(bool aValue) {
-    // The event receiver of the remote mode would be managed here.
-    FIsConnected = aValue;
+    try {
+        FIsConnected = aValue;
+        if (!FIsConnected) {
+            FEventReceiver.reset();
+        } else if (FServicesOnTCP) {
+            if (!FEventReceiver) FEventReceiver = std::make_unique<EventReceiver>();
+            FEventReceiver->LegacyEvents = false;
+            FEventReceiver->ServiceName = FServiceFxn5->serviceName();
+            FEventReceiver->Active = true;
+        }
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.SetIsConnected(%s)"),
+                                       {FxnBoolText(aValue)});
+        throw;
+    }
+}
+
+int TmodDataConnection::SocketErrorCode(int osError) {
+    switch (osError) {
+        case ECONNRESET:
+        case EPIPE:
+            return 10054;
+        case ECONNABORTED:
+            return 10053;
+        case ETIMEDOUT:
+            return 10060;
+        case ECONNREFUSED:
+            return 10061;
+        default:
+            return 0;
+    }
+}
+
+void TmodDataConnection::BindServicesToTCP() {
+    FServicesOnTCP = true;
+}
+
+void TmodDataConnection::BindServicesToDLL() {
+    FServicesOnTCP = false;
+    // The library's own session outlives a remote connection; without the library loaded the
+    // next request loads it and logs in.
+    FEventReceiver.reset();
+    FIsLoggedIn = FChannelDLL != nullptr;
+    FIsConnected = FChannelDLL != nullptr;
+}
+
+bool TmodDataConnection::RefreshTimerActive() const {
+    return FRefreshTimer->isActive();
+}
+
+void TmodDataConnection::ChannelTCPConnected() {
+    try {
+        SetIsConnected(true);
+        FIsServerMode = true;
+        FRefreshTimer->start();
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ChannelTCPConnected"));
+        throw;
+    }
+}
+
+void TmodDataConnection::ChannelTCPDisconnected() {
+    try {
+        FRefreshTimer->stop();
+        FUserName.clear();
+        FUserPass.clear();
+        FIsServerMode = false;
+        if (FServicesOnTCP) {
+            FIsLoggedIn = false;
+            SetIsConnected(false);
+        } else {
+            // Already bound back: the state is the in-process library's again.
+            FEventReceiver.reset();
+            BindServicesToDLL();
+        }
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e,
+                                       QStringLiteral("TmodDataConnection.ChannelTCPDisconnected"));
+        throw;
+    }
+}
+
+void TmodDataConnection::ChannelTCPLoginNeeded(const std::exception& anError, bool& aRetry) {
+    try {
+        aRetry = false;
+        const QString text = QString::fromUtf8(anError.what());
+        FSvcDebugLogging->LogWarning(
+            QStringLiteral(
+                "TmodDataConnection.ChannelTCPLoginNeeded.ReturnedExceptionFromServer: \"%s\""),
+            {text});
+        if (Login(FUserName, FUserPass)) {
+            aRetry = true;
+            return;
+        }
+        QString user = FUserName;
+        QString password = FUserPass;
+        const bool isError = !user.isEmpty() && !password.isEmpty() && !text.isEmpty();
+        LoginPrompt* prompt = CurrentLoginPrompt();
+        if (prompt && prompt->Login(user, password, isError)) {
+            FUserName = user;
+            FUserPass = password;
+            if (!Login(FUserName, FUserPass))
+                FSvcDebugLogging->LogError(
+                    QStringLiteral("Invalid login credentials provided, retrying..."));
+            aRetry = true;
+            return;
+        }
+        FSvcUserNotification->NotifyUser(
+            QStringLiteral("Login has been cancelled. Please try again to access the server."),
+            TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e,
+                                       QStringLiteral("TmodDataConnection.ChannelTCPLoginNeeded"));
+        throw;
+    }
+}
+
+void TmodDataConnection::ChannelTCPException(const std::exception& anError, bool& aRetry) {
+    const QString text = QString::fromUtf8(anError.what());
+    FSvcDebugLogging->LogWarning(
+        QStringLiteral("Exception in TmodDataConnection.ChannelTCPException: %s"), {text});
+    aRetry = false;
+    const auto* socket = dynamic_cast<const remoting::ETcpChannelError*>(&anError);
+    if (!socket) return;
+    try {
+        FChannelTCP->Deactivate();
+        BindServicesToDLL();
+        QString message;
+        switch (SocketErrorCode(socket->Errno())) {
+            case 10054:
+                message = QStringLiteral("The connection with the server has been broken: %1");
+                break;
+            case 10053:
+            case 10060:
+            case 10061:
+                message = QStringLiteral("An error occurred while connecting to the server: %1");
+                break;
+            default:
+                message =
+                    QStringLiteral("An error occurred while communicating with the server: %1");
+        }
+        FSocketErrorReported = true;
+        FSvcUserNotification->NotifyUser(message.arg(text), TMsgDlgType::mtError,
+                                         {TMsgDlgBtn::mbOK}, -1);
+    } catch (const std::exception& e) {
+        // This handler raises nothing.
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ChannelTCPException"));
+    }
+}
+
+AFxnProjectInfo TmodDataConnection::ConnectToServer(const QString& aHost, const QString& aPort,
+                                                    const QString& aUserName,
+                                                    const QString& aPassword) {
+    FSocketErrorReported = false;
+    try {
+        FChannelTCP->Deactivate();
+        ApplyChannelSettings();
+        FChannelTCP->host = aHost;
+        bool ok = false;
+        const int port = aPort.trimmed().toInt(&ok);
+        FChannelTCP->port =
+            ok && port > 0 && port <= 65535 ? port : remoting::TcpClientChannel::kDefaultPort;
+        BindServicesToTCP();
+        FChannelTCP->Activate();
+        FUserName = aUserName;
+        FUserPass = aPassword;
+        Login(FUserName, FUserPass);
+        return FServiceProjects->ListProjects();
+    } catch (const std::exception& e) {
+        if (!FSocketErrorReported)
+            FSvcUserNotification->NotifyUser(
+                QStringLiteral("An error occurred while connecting to the server: %1")
+                    .arg(QString::fromUtf8(e.what())),
+                TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+        FChannelTCP->Deactivate();
+        BindServicesToDLL();
+        throw;
+    }
+}
+
+void TmodDataConnection::ApplyChannelSettings() {
+    container::Container& c0 = container::ServiceLocator::global();
+    if (!c0.isRegistered<IFxnServiceSettings>()) return;
+    IFxnServiceSettings* settings = &c0.resolve<IFxnServiceSettings>();
+    const QString section = QStringLiteral("RemoteServer");
+    auto value = [&](const char* key, int fallback, int low, int high) {
+        const int v = settings->GetSettingValueAsInteger(section, QLatin1String(key), fallback);
+        return v < low || v > high ? fallback : v;
+    };
+    remoting::TcpClientChannel& c = *FChannelTCP;
+    c.connectTimeoutMs = value("ConnectTimeout", c.connectTimeoutMs, 100, 600000);
+    c.requestTimeoutMs = value("RequestTimeout", c.requestTimeoutMs, 100, 3600000);
+    c.maxMessageBytes = static_cast<std::uint32_t>(
+        value("MaxMessageSize", static_cast<int>(c.maxMessageBytes), 65536, 1 << 30));
+}
+
+void TmodDataConnection::DisconnectFromServer() {
+    if (!FChannelTCP->Active()) return;
+    if (Projects().GetProjectIsOpen()) {
+        Projects().SaveProject();
+        Projects().CloseProject();
+    }
+    FChannelTCP->Deactivate();
+    BindServicesToDLL();
+}
+
+void TmodDataConnection::RefreshTable(TableEntry& t) {
+    dataset::TDAMemTable& ui = *t.UI;
+    ui.DisableControls();
+    try {
+        // The table's own changes first (no refetch), then its rows as the server has them,
+        // each cursor back on the row it stood on.
+        std::vector<dataset::TDAMemTable*> tables{t.API.get()};
+        const std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
+        if (!deltas.empty()) {
+            const dataset::SchemaDef& schema = data::ServedSchemaDef();
+            const QByteArray answer =
+                FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
+            for (const dataset::TDARefusedChange& r :
+                 dataset::ApplyAnswers(tables, dataset::ReadDeltas(answer, schema)))
+                FSvcUserNotification->NotifyUser(
+                    QStringLiteral("The change of a row of \"%1\" was refused: %2")
+                        .arg(r.TableName, r.Message),
+                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+        }
+        // Changes the server refused stay pending; fetching now would drop them.
+        if (t.API->HasPendingChanges()) {
+            ui.EnableControls();
+            return;
+        }
+        const QString keyField = ui.Table().fields.empty() ? QString() : ui.Table().fields[0].name;
+        const QVariant uiKey = ui.IsEmpty() ? QVariant() : ui.Value(0);
+        const QVariant apiKey = t.API->IsEmpty() ? QVariant() : t.API->Value(0);
+        const std::vector<dataset::TDATableData> data =
+            dataset::ReadTables(FServiceFxn5->GetData({t.LogicalName}));
+        for (const dataset::TDATableData& d : data)
+            if (d.Schema.name.compare(t.LogicalName, Qt::CaseInsensitive) == 0) ui.LoadData(d);
+        ui.First();
+        t.API->First();
+        if (!uiKey.isNull()) ui.Locate(keyField, {uiKey});
+        if (!apiKey.isNull()) t.API->Locate(keyField, {apiKey});
+    } catch (...) {
+        ui.EnableControls();
+        throw;
+    }
+    ui.EnableControls();
+}
+
+void TmodDataConnection::tmrRefreshTimer() {
+    try {
+        if (!FServicesOnTCP || !FIsConnected || !FIsLoggedIn) return;
+        for (TableEntry& t : FTables) {
+            const dataset::TDATableState state = t.UI->State();
+            if (t.UI->Active() && state != dataset::TDATableState::dsEdit &&
+                state != dataset::TDATableState::dsInsert)
+                RefreshTable(t);
+            TopicsContent()._ApplyUpdates();
+            LibraryItems()._ApplyUpdates();
+        }
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.tmrRefreshTimer"));
+        throw;
+    }
 }
 
 bool TmodDataConnection::Login(const QString& aUserName, const QString& aPassword) {

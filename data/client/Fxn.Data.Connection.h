@@ -11,7 +11,14 @@
 // - The in-process channel is made on the first request, so a run that never touches a project
 //   never loads the server library. Right after the library is loaded the connection logs in
 //   with an empty user name and password (accepted only by the library in this process) and
-//   counts as connected. The remote (TCP) mode is not built: IsServerMode stays false.
+//   counts as connected.
+// - Remote mode: ChannelTCP reaches a server program over TCP (default 127.0.0.1, port 8095).
+//   The three services move together (BindServicesToTCP / BindServicesToDLL). A socket error
+//   deactivates the channel and binds the services back to the in-process library, so a failed
+//   connection attempt or a broken connection never leaves requests going to a dead channel.
+//   The login-needed handler asks the registered login prompt (Fxn.Data.LoginPrompt); without
+//   one the login counts as cancelled. The refresh timer is a QTimer: it runs while an event
+//   loop runs.
 // - The shell's general data module does not exist yet: SetGeneralModuleExists(true) stands for
 //   it. Only while it is set do edits, inserts, deletes and posts mark the project modified.
 // - The seven topic field notifications report the topic id of the changed row itself (also for
@@ -42,6 +49,9 @@
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "data/client/FxnServer_Intf.Proxies.h"
 #include "platform/dataset/MemTable.h"
+#include "platform/remoting/tcp/TcpClientChannel.h"
+
+class QTimer;
 
 namespace fxn {
 
@@ -131,6 +141,37 @@ public:
     const QString& UserPass() const { return FUserPass; }
     void SetUserPass(const QString& aValue) { FUserPass = aValue; }
 
+    // Remote mode. The TCP channel (its host, port and timeouts are set before activating it).
+    remoting::TcpClientChannel& ChannelTCP() { return *FChannelTCP; }
+    // Points ServiceFxn5, ServiceLogin and ServiceProjects at ChannelTCP, or back at the
+    // in-process library.
+    void BindServicesToTCP();
+    void BindServicesToDLL();
+    bool ServicesOnTCP() const { return FServicesOnTCP; }
+    // The server-connection dialog's steps: deactivate the channel, take its timeouts from the
+    // settings, set host and port (8095 when
+    // aPort is not a number), bind the services to it, activate it, store the credentials, log
+    // in and answer the server's project list. On any error the channel is deactivated, the
+    // services go back to the in-process library, "An error occurred while connecting to the
+    // server: %s" is shown unless the channel's handler reported the error already, and the
+    // error is raised again.
+    AFxnProjectInfo ConnectToServer(const QString& aHost, const QString& aPort,
+                                    const QString& aUserName, const QString& aPassword);
+    // The shell's disconnect command: saves and closes the open project, deactivates ChannelTCP
+    // and binds the services back to the in-process library.
+    void DisconnectFromServer();
+    // The remote refresh (the timer's handler): for each open UI table not being edited, sends
+    // its changes and fetches it again; after each table the pending topic and then library-item
+    // contents are sent. Nothing unless the services are on ChannelTCP, connected and logged in.
+    // Logs "TmodDataConnection.tmrRefreshTimer" and raises again on failure.
+    void tmrRefreshTimer();
+    bool RefreshTimerActive() const;
+    // The event receiver of remote mode: present only while connected over TCP.
+    bool HasEventReceiver() const { return FEventReceiver != nullptr; }
+    // The socket error code of an operating-system error: 10054 (reset, broken pipe), 10053
+    // (aborted), 10060 (timed out), 10061 (refused), else 0.
+    static int SocketErrorCode(int osError);
+
     // The tables of a logical name (any letter case). Raise "Internal Error: Couldn't get API
     // table \"%s\"" / "... UI table ..." when there is none.
     dataset::TDAMemTable& DoGetTable_API(const QString& aTableName);
@@ -207,6 +248,14 @@ private:
     TFxnInProcessChannel& Channel();
     void ChannelDllDLLLoaded();
     void SetIsConnected(bool aValue);
+    void ChannelTCPConnected();
+    void ChannelTCPDisconnected();
+    void ChannelTCPLoginNeeded(const std::exception& anError, bool& aRetry);
+    void ChannelTCPException(const std::exception& anError, bool& aRetry);
+    void RefreshTable(TableEntry& aTable);
+    // The channel's timeouts and message limit from the settings (section "RemoteServer":
+    // ConnectTimeout and RequestTimeout in ms, MaxMessageSize in bytes).
+    void ApplyChannelSettings();
     TableEntry* Find(const QString& aTableName);
 
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
@@ -222,7 +271,20 @@ private:
     QString FUserName;
     QString FUserPass;
 
+    // The event receiver of remote mode: bound to the service name of ServiceFxn5, legacy
+    // events off; it receives nothing (the contract declares no events).
+    struct EventReceiver {
+        QString ServiceName;
+        bool LegacyEvents = false;
+        bool Active = false;
+    };
+
     std::unique_ptr<TFxnInProcessChannel> FChannelDLL;
+    std::unique_ptr<remoting::TcpClientChannel> FChannelTCP;
+    bool FServicesOnTCP = false;
+    bool FSocketErrorReported = false;
+    std::unique_ptr<EventReceiver> FEventReceiver;
+    std::unique_ptr<QTimer> FRefreshTimer;
     std::unique_ptr<LazyChannel> FLazyChannel;
     std::unique_ptr<remoting::RemoteCaller> FMessage;
     std::unique_ptr<TFxn_RO_Service_Fxn5_Proxy> FServiceFxn5;

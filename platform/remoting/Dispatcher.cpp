@@ -4,12 +4,14 @@
 namespace fxn::remoting {
 
 RemoteCall::RemoteCall(const LibraryDecl& library, const OperationDecl& operation,
-                       const RemoteMessage& request, SessionManager& sessions, Session* session)
+                       const RemoteMessage& request, SessionManager& sessions, Session* session,
+                       const RequestChannel& channel)
     : library_(library),
       operation_(operation),
       request_(request),
       sessions_(sessions),
-      session_(session) {}
+      session_(session),
+      channel_(channel) {}
 
 const Value& RemoteCall::Arg(const QString& name) const {
     if (const Value* v = request_.find(name)) return *v;
@@ -19,6 +21,7 @@ const Value& RemoteCall::Arg(const QString& name) const {
 
 Session& RemoteCall::RequireSession() {
     session_ = sessions_.Find(request_.clientId);
+    if (session_ && !(session_->channel() == channel_)) session_ = nullptr;
     if (!session_)
         throw EROSessionNotFoundException(
             QStringLiteral("Session %1 could not be found").arg(SessionIdText(request_.clientId)));
@@ -68,13 +71,13 @@ void Dispatcher::ReleaseServices() {
     }
 }
 
-QByteArray Dispatcher::Process(const QByteArray& bytes) {
+QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& channel) {
     RemoteMessage request;
     try {
         request = DecodeMessage(bytes);
         if (request.kind != RemoteMessageKind::Request)
             throw EROMessageFormatError(QStringLiteral("The message is not a request"));
-        return EncodeMessage(dispatch(request));
+        return EncodeMessage(dispatch(request, channel));
     } catch (const EROException& e) {
         OnServerException.Invoke(e);
         return EncodeMessage(
@@ -89,7 +92,7 @@ QByteArray Dispatcher::Process(const QByteArray& bytes) {
     }
 }
 
-RemoteMessage Dispatcher::dispatch(const RemoteMessage& request) {
+RemoteMessage Dispatcher::dispatch(const RemoteMessage& request, const RequestChannel& channel) {
     if (request.library != library_.name)
         throw EROUnknownTargetException(
             QStringLiteral("Unknown service library \"%1\"").arg(request.library));
@@ -123,11 +126,12 @@ RemoteMessage Dispatcher::dispatch(const RemoteMessage& request) {
             QStringLiteral("%1.%2: too many arguments").arg(request.service, op->name));
 
     Session* session = sessions_.Find(request.clientId);
+    if (session && !(session->channel() == channel)) session = nullptr;
     if (binding->sessionRequired && !session)
         throw EROSessionNotFoundException(
             QStringLiteral("Session %1 could not be found").arg(SessionIdText(request.clientId)));
 
-    RemoteCall call(library_, *op, request, sessions_, session);
+    RemoteCall call(library_, *op, request, sessions_, session, channel);
     if (binding->instancing == Instancing::PerCall) {
         std::unique_ptr<IRemoteService> service = binding->factory();
         service->Invoke(call);

@@ -20,11 +20,14 @@ namespace fxn::remoting {
 class RemoteCall {
 public:
     RemoteCall(const LibraryDecl& library, const OperationDecl& operation,
-               const RemoteMessage& request, SessionManager& sessions, Session* session);
+               const RemoteMessage& request, SessionManager& sessions, Session* session,
+               const RequestChannel& channel = {});
 
     const OperationDecl& Operation() const { return operation_; }
     const QUuid& ClientId() const { return request_.clientId; }
     const LibraryDecl& Library() const { return library_; }
+    // The channel the request came through.
+    const RequestChannel& Channel() const { return channel_; }
 
     // Input arguments (checked against the contract before the service is called).
     const Value& Arg(const QString& name) const;
@@ -39,7 +42,8 @@ public:
 
     // The caller's session: nullptr for services that do not require one and callers without.
     Session* CurrentSession() const { return session_; }
-    // The session, re-read from the manager (login creates it during the call).
+    // The session, re-read from the manager (login creates it during the call); a session made
+    // on another channel counts as none.
     Session& RequireSession();
     SessionManager& Sessions() { return sessions_; }
 
@@ -52,6 +56,7 @@ private:
     const RemoteMessage& request_;
     SessionManager& sessions_;
     Session* session_;
+    RequestChannel channel_;
     std::optional<Value> result_;
     std::map<QString, Value> outs_;
 };
@@ -88,9 +93,10 @@ public:
     void Register(const QString& serviceName, Instancing instancing, bool sessionRequired,
                   Factory factory);
 
-    // Answers a request message with a response or an exception message; never raises for
-    // anything the request holds.
-    QByteArray Process(const QByteArray& request);
+    // Answers a request message that came through `channel` with a response or an exception
+    // message; never raises for anything the request holds. A session is found only through
+    // the channel it was made on.
+    QByteArray Process(const QByteArray& request, const RequestChannel& channel = {});
 
     // Frees the single service objects (server stop).
     void ReleaseServices();
@@ -108,7 +114,7 @@ private:
         std::unique_ptr<std::mutex> mutex;
     };
 
-    RemoteMessage dispatch(const RemoteMessage& request);
+    RemoteMessage dispatch(const RemoteMessage& request, const RequestChannel& channel);
     static RemoteMessage response(const RemoteMessage& request, const RemoteCall& call,
                                   const LibraryDecl& library);
 

@@ -102,6 +102,22 @@ void SessionManager::DeleteAll() {
     notify(removed);
 }
 
+void SessionManager::DeleteOnChannel(const RequestChannel& channel) {
+    Removed removed;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if (it->second->channel() == channel) {
+                removed.push_back(std::move(it->second));
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    notify(removed);
+}
+
 std::size_t SessionManager::Count() {
     std::lock_guard lock(mutex_);
     return sessions_.size();

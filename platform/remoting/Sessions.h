@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <QVariant>
 #include "platform/container/Events.h"
+#include "platform/remoting/RequestChannel.h"
 
 namespace fxn::remoting {
 
@@ -28,9 +29,13 @@ public:
     void setValue(const QString& name, const QVariant& v) { values_[name] = v; }
     QDateTime lastAccess() const { return lastAccess_; }
     void touch(const QDateTime& now) { lastAccess_ = now; }
+    // The channel the session was made on (in-process unless its login says otherwise).
+    const RequestChannel& channel() const { return channel_; }
+    void setChannel(const RequestChannel& c) { channel_ = c; }
 
 private:
     QUuid id_;
+    RequestChannel channel_;
     QMap<QString, QVariant> values_;
     QDateTime lastAccess_;
 };
@@ -50,6 +55,8 @@ public:
     Session* Find(const QUuid& id);
     void Delete(const QUuid& id);
     void DeleteAll();
+    // Deletes every session made on `channel` (its TCP connection closed).
+    void DeleteOnChannel(const RequestChannel& channel);
     std::size_t Count();
     // The value `name` of every live session, by session id.
     std::map<QUuid, QVariant> Values(const QString& name);

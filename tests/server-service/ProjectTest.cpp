@@ -332,15 +332,18 @@ TEST_F(Project, SessionsKeepTheirProjectsApart) {
     // Reopening the open project closes it first and keeps the lock.
     EXPECT_EQ(open(client, file), id);
     EXPECT_TRUE(QFile::exists(lck(file)));
-    // Another session of this server is refused the same file.
+    // Content operations need an open project.
     Client other(*gLib);
     other.Login(QStringLiteral("ann"));
-    EXPECT_THROW(open(other, file), EFxnProjectIsLockedException);
-    EXPECT_TRUE(QFile::exists(lck(file)));
-    // Content operations need an open project.
     EXPECT_THROW(other.Fxn5("SetTopicContent", {Value::WideString(QString::fromLatin1(kRootTopic)),
                                                 Value::Binary("x")}),
                  EROUnregisteredServerException);
+    // Another session of this server shares the open file: one lock for both, and closing it
+    // in one session leaves the other's hold.
+    EXPECT_EQ(open(other, file), id);
+    other.Fxn5("CloseProject");
+    EXPECT_TRUE(QFile::exists(lck(file)));
+    EXPECT_EQ(open(client, file), id);
     // A resource lock goes with the session that took it.
     Value kind = Value::Enum(QStringLiteral("FxnResourceType"), 0);
     other.Fxn5("LockResource",

@@ -1,0 +1,252 @@
+// The server end of the TCP channel.
+#include "platform/remoting/tcp/TcpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/container/Exception.h"
+
+namespace fxn::remoting {
+
+namespace {
+QString osText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString peerText(const sockaddr_storage& a) {
+    char host[NI_MAXHOST] = {0};
+    char serv[NI_MAXSERV] = {0};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, serv,
+                      sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return QStringLiteral("?");
+    return a.ss_family == AF_INET6
+               ? QStringLiteral("[%1]:%2").arg(QLatin1String(host), QLatin1String(serv))
+               : QStringLiteral("%1:%2").arg(QLatin1String(host), QLatin1String(serv));
+}
+}  // namespace
+
+struct TcpServer::Connection {
+    int fd = -1;
+    RequestChannel channel;
+    TcpFrameReader reader;
+    QByteArray out;
+    qsizetype outOffset = 0;
+    Clock::time_point lastActivity;
+    Clock::time_point frameStarted;
+    bool partial = false;
+
+    explicit Connection(std::uint32_t max) : reader(max) {}
+    ~Connection() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+TcpServer::TcpServer(TcpServerOptions options, Handler handler)
+    : options_(std::move(options)), handler_(std::move(handler)) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw fxn::Exception(
+            QStringLiteral("The server could not be set up: %1").arg(osText(errno)));
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+}
+
+TcpServer::~TcpServer() {
+    connections_.clear();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+void TcpServer::Listen() {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* list = nullptr;
+    QByteArray port = QByteArray::number(options_.port);
+    int rc = ::getaddrinfo(options_.address.toUtf8().constData(), port.constData(), &hints, &list);
+    if (rc != 0 || !list)
+        throw fxn::Exception(QStringLiteral("The address %1 could not be resolved: %2")
+                                 .arg(options_.address, QString::fromLocal8Bit(gai_strerror(rc))));
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(list, &::freeaddrinfo);
+    int error = 0;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+            error = errno;
+            ::close(fd);
+            continue;
+        }
+        listenFd_ = fd;
+        sockaddr_storage bound{};
+        socklen_t len = sizeof bound;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+        port_ = bound.ss_family == AF_INET6
+                    ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                    : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        return;
+    }
+    throw fxn::Exception(QStringLiteral("The server could not listen on %1:%2: %3")
+                             .arg(options_.address)
+                             .arg(options_.port)
+                             .arg(osText(error)));
+}
+
+void TcpServer::Stop() {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &b, 1);
+}
+
+void TcpServer::accept() {
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len,
+                           SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;  // EAGAIN, or a connection that went away before it was taken
+        if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
+            ::close(fd);
+            continue;
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto c = std::make_unique<Connection>(options_.maxMessageBytes);
+        c->fd = fd;
+        c->channel.kind = ChannelKind::Tcp;
+        c->channel.connection = nextId_++;
+        c->channel.peer = peerText(peer);
+        c->lastActivity = Clock::now();
+        RequestChannel channel = c->channel;
+        connections_[channel.connection] = std::move(c);
+        if (OnConnected) OnConnected(channel);
+    }
+}
+
+void TcpServer::close(std::uint64_t id, const QString& reason) {
+    auto it = connections_.find(id);
+    if (it == connections_.end()) return;
+    RequestChannel channel = it->second->channel;
+    connections_.erase(it);
+    if (OnClosed) OnClosed(channel, reason);
+}
+
+void TcpServer::readFrom(Connection& c) {
+    char buffer[65536];
+    const std::uint64_t id = c.channel.connection;
+    for (;;) {
+        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n == 0) return close(id, QStringLiteral("closed by the client"));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return close(id, osText(errno));
+        }
+        c.lastActivity = Clock::now();
+        try {
+            c.reader.Feed(buffer, n);
+            QByteArray request;
+            while (c.reader.Next(request)) {
+                QByteArray answer = handler_(request, c.channel);
+                c.out.append(EncodeTcpFrame(answer, options_.compressFrom));
+            }
+        } catch (const ETcpFrameError& e) {
+            return close(id, e.Message());
+        }
+        if (static_cast<quint64>(c.out.size() - c.outOffset) >
+            2ull * options_.maxMessageBytes + 1024)
+            return close(id, QStringLiteral("the client does not read its answers"));
+    }
+    if (c.reader.Partial() && !c.partial) c.frameStarted = Clock::now();
+    c.partial = c.reader.Partial();
+    if (!c.out.isEmpty()) writeTo(c);
+}
+
+void TcpServer::writeTo(Connection& c) {
+    while (c.outOffset < c.out.size()) {
+        ssize_t n = ::send(c.fd, c.out.constData() + c.outOffset,
+                           static_cast<size_t>(c.out.size() - c.outOffset), MSG_NOSIGNAL);
+        if (n > 0) {
+            c.outOffset += n;
+            c.lastActivity = Clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        return close(c.channel.connection, osText(errno));
+    }
+    c.out.clear();
+    c.outOffset = 0;
+}
+
+void TcpServer::expire(Clock::time_point now) {
+    std::vector<std::pair<std::uint64_t, QString>> late;
+    for (auto& [id, c] : connections_) {
+        if (c->partial &&
+            now - c->frameStarted > std::chrono::seconds(options_.frameTimeoutSeconds))
+            late.emplace_back(id, QStringLiteral("a request was left unfinished"));
+        else if (now - c->lastActivity > std::chrono::seconds(options_.idleTimeoutSeconds))
+            late.emplace_back(id, QStringLiteral("idle for too long"));
+    }
+    for (auto& [id, reason] : late) close(id, reason);
+}
+
+void TcpServer::Run() {
+    if (listenFd_ < 0) Listen();
+    bool running = true;
+    while (running) {
+        std::vector<pollfd> fds;
+        std::vector<std::uint64_t> ids;
+        fds.push_back({wakeRead_, POLLIN, 0});
+        fds.push_back({listenFd_, POLLIN, 0});
+        for (auto& [id, c] : connections_) {
+            short events = POLLIN;
+            if (c->outOffset < c->out.size()) events |= POLLOUT;
+            fds.push_back({c->fd, events, 0});
+            ids.push_back(id);
+        }
+        int rc = ::poll(fds.data(), fds.size(), 1000);
+        if (rc < 0 && errno != EINTR) break;
+        if (rc > 0) {
+            if (fds[0].revents) {
+                char drain[64];
+                while (::read(wakeRead_, drain, sizeof drain) > 0) {
+                }
+                running = false;
+                break;
+            }
+            if (fds[1].revents & POLLIN) accept();
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                short re = fds[i + 2].revents;
+                if (!re) continue;
+                auto it = connections_.find(ids[i]);
+                if (it == connections_.end()) continue;
+                if (re & POLLOUT) writeTo(*it->second);
+                it = connections_.find(ids[i]);
+                if (it == connections_.end()) continue;
+                if (re & (POLLIN | POLLHUP | POLLERR)) readFrom(*it->second);
+            }
+        }
+        expire(Clock::now());
+    }
+    while (!connections_.empty())
+        close(connections_.begin()->first, QStringLiteral("the server stops"));
+}
+
+}  // namespace fxn::remoting

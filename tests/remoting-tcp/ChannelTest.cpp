@@ -1,0 +1,330 @@
+// Both ends of the TCP channel over loopback: an in-test server on a free port answers requests
+// (echoing them, or refusing for want of a session), and the client's events, retries and
+// socket errors are watched. Malformed input closes only the connection that sent it.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtEndian>
+
+#include "platform/remoting/Message.h"
+#include "platform/remoting/tcp/TcpClientChannel.h"
+#include "platform/remoting/tcp/TcpServer.h"
+
+using namespace fxn::remoting;
+
+namespace {
+
+// A server thread: answers every message with `handler` (the echo by default).
+class TestServer {
+public:
+    explicit TestServer(TcpServerOptions o = {}, TcpServer::Handler handler = nullptr) {
+        o.port = 0;
+        if (!handler) handler = [](const QByteArray& m, const RequestChannel&) { return m; };
+        server = std::make_unique<TcpServer>(
+            o, [this, handler](const QByteArray& m, const RequestChannel& c) {
+                ++requests;
+                return handler(m, c);
+            });
+        server->OnClosed = [this](const RequestChannel&, const QString& reason) {
+            std::lock_guard lock(mutex);
+            closed << reason;
+        };
+        server->Listen();
+        thread = std::thread([this] { server->Run(); });
+    }
+    ~TestServer() { StopNow(); }
+    void StopNow() {
+        if (!thread.joinable()) return;
+        server->Stop();
+        thread.join();
+    }
+    QStringList Closed() {
+        std::lock_guard lock(mutex);
+        return closed;
+    }
+    bool WaitClosed(int count, int ms = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (Closed().size() < count && t.elapsed() < ms) usleep(10000);
+        return Closed().size() >= count;
+    }
+    int Port() const { return server->Port(); }
+
+    std::unique_ptr<TcpServer> server;
+    std::thread thread;
+    std::atomic<int> requests{0};
+    std::mutex mutex;
+    QStringList closed;
+};
+
+// A raw socket to the server, for bytes no client would send.
+int rawConnect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+}
+
+// Whether the server closed `fd` within 5 s (reads and drops what it sent first).
+bool closedByPeer(int fd) {
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char b[4096];
+    for (;;) {
+        ssize_t n = ::recv(fd, b, sizeof b, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+        if (n < 0) return false;
+    }
+}
+
+QByteArray le32(std::uint32_t n) {
+    char b[4];
+    qToLittleEndian(n, b);
+    return QByteArray(b, 4);
+}
+
+struct Events {
+    int connected = 0, disconnected = 0, loginNeeded = 0;
+    QStringList errors;
+    int lastErrno = 0;
+    void attach(TcpClientChannel& c) {
+        c.OnConnected = [this] { ++connected; };
+        c.OnDisconnected = [this] { ++disconnected; };
+        c.OnException = [this](const std::exception& e, bool& retry) {
+            errors << QString::fromUtf8(e.what());
+            if (auto* s = dynamic_cast<const ETcpChannelError*>(&e)) lastErrno = s->Errno();
+            retry = false;
+        };
+    }
+};
+
+}  // namespace
+
+TEST(TcpChannel, RequestsTravelBothWaysAndTheEventsFollowTheConnection) {
+    TestServer server;
+    TcpClientChannel c;
+    Events ev;
+    ev.attach(c);
+    c.port = server.Port();
+    c.Activate();
+    EXPECT_TRUE(c.Active());
+    EXPECT_EQ(ev.connected, 1);
+    EXPECT_EQ(c.Dispatch("hello"), "hello");
+    const QByteArray big(3 << 20, 'q');  // compressed both ways
+    EXPECT_EQ(c.Dispatch(big), big);
+    c.Deactivate();
+    EXPECT_FALSE(c.Active());
+    EXPECT_EQ(ev.disconnected, 1);
+    EXPECT_TRUE(ev.errors.isEmpty());
+    // No automatic reconnection: a request on the inactive channel fails.
+    try {
+        c.Dispatch("x");
+        ADD_FAILURE();
+    } catch (const ETcpChannelError& e) {
+        EXPECT_EQ(e.Errno(), ENOTCONN);
+    }
+    EXPECT_FALSE(c.Active());
+}
+
+TEST(TcpChannel, SocketErrorsCarryTheirOperatingSystemError) {
+    // Nothing listening: refused.
+    int freePort;
+    {
+        TestServer gone;
+        freePort = gone.Port();
+    }
+    TcpClientChannel c;
+    Events ev;
+    ev.attach(c);
+    c.port = freePort;
+    EXPECT_THROW(c.Activate(), ETcpChannelError);
+    EXPECT_EQ(ev.lastErrno, ECONNREFUSED);
+    EXPECT_FALSE(c.Active());
+    EXPECT_EQ(ev.connected, 0);
+
+    // A server that closes the connection while answering: reset; one that never answers: the
+    // request timeout.
+    struct Case {
+        const char* name;
+        TcpServer::Handler handler;
+        std::vector<int> expected;  // a refused send may come back as either
+    };
+    std::atomic<bool> release{false};
+    const Case cases[] = {
+        {"closed during the request",
+         [](const QByteArray&, const RequestChannel&) -> QByteArray {
+             return QByteArray();  // answered below by closing
+         },
+         {ECONNRESET, EPIPE}},
+        {"no answer in time",
+         [&release](const QByteArray&, const RequestChannel&) {
+             while (!release) usleep(10000);
+             return QByteArray("late");
+         },
+         {ETIMEDOUT}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TcpServerOptions o;
+        o.maxMessageBytes = 1 << 16;
+        TestServer server(o, k.handler);
+        TcpClientChannel client;
+        Events e;
+        e.attach(client);
+        client.port = server.Port();
+        client.requestTimeoutMs = 300;
+        client.Activate();
+        if (k.expected.front() == ECONNRESET) {
+            // A request longer than the server allows makes it close the connection.
+            EXPECT_THROW(client.Dispatch(QByteArray(1 << 17, 'x')), ETcpChannelError);
+        } else {
+            EXPECT_THROW(client.Dispatch("wait"), ETcpChannelError);
+            release = true;
+        }
+        EXPECT_NE(std::find(k.expected.begin(), k.expected.end(), e.lastErrno), k.expected.end())
+            << e.lastErrno;
+        EXPECT_FALSE(client.Active());
+        EXPECT_EQ(e.disconnected, 1);
+    }
+}
+
+TEST(TcpChannel, AnOversizedAnswerClosesTheClientsConnection) {
+    TestServer server(
+        {}, [](const QByteArray&, const RequestChannel&) { return QByteArray(200000, 'r'); });
+    TcpClientChannel c;
+    Events ev;
+    ev.attach(c);
+    c.port = server.Port();
+    c.maxMessageBytes = 65536;
+    c.Activate();
+    EXPECT_THROW(c.Dispatch("x"), ETcpFrameError);
+    EXPECT_FALSE(c.Active());
+    ASSERT_EQ(ev.errors.size(), 1);
+    EXPECT_EQ(ev.disconnected, 1);
+}
+
+TEST(TcpChannel, ARefusalForWantOfASessionIsRetriedAfterTheLoginNeededHandler) {
+    // The server refuses until it has seen a "login" message.
+    std::atomic<bool> loggedIn{false};
+    TestServer server({}, [&](const QByteArray& m, const RequestChannel&) {
+        if (m == "login") {
+            loggedIn = true;
+            return QByteArray("ok");
+        }
+        if (!loggedIn) {
+            RemoteMessage refusal = ExceptionMessage(RemoteMessage{}, "EROSessionNotFoundException",
+                                                     "Session could not be found");
+            return EncodeMessage(refusal);
+        }
+        return m;
+    });
+    TcpClientChannel c;
+    c.port = server.Port();
+    int asked = 0;
+    QString seen;
+    c.OnLoginNeeded = [&](const EROException& e, bool& retry) {
+        ++asked;
+        seen = e.Message();
+        EXPECT_EQ(c.Dispatch("login"), "ok");  // the handler may call the server itself
+        retry = true;
+    };
+    c.Activate();
+    EXPECT_EQ(c.Dispatch("work"), "work");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(seen, "Session could not be found");
+
+    // A handler that does not retry: the refusal is the answer. One that always retries gives
+    // up after the bounded number of attempts.
+    loggedIn = false;
+    c.OnLoginNeeded = [&](const EROException&, bool& retry) { retry = false; };
+    EXPECT_EQ(DecodeMessage(c.Dispatch("work")).exceptionClass, "EROSessionNotFoundException");
+    asked = 0;
+    c.OnLoginNeeded = [&](const EROException&, bool& retry) {
+        ++asked;
+        retry = true;
+    };
+    EXPECT_EQ(DecodeMessage(c.Dispatch("work")).exceptionClass, "EROSessionNotFoundException");
+    EXPECT_EQ(asked, TcpClientChannel::kMaxLoginRetries);
+}
+
+TEST(TcpChannel, AConnectionClosedWhileIdleIsNoticedByTheEventLoop) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    TestServer server;
+    TcpClientChannel c;
+    Events ev;
+    ev.attach(c);
+    c.port = server.Port();
+    c.Activate();
+    EXPECT_EQ(c.Dispatch("a"), "a");
+    server.StopNow();
+    QElapsedTimer t;
+    t.start();
+    while (c.Active() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(c.Active());
+    EXPECT_EQ(ev.disconnected, 1);
+    EXPECT_EQ(ev.lastErrno, ECONNRESET);
+}
+
+TEST(TcpServerInput, MalformedInputClosesItsConnectionWhileOthersAreServed) {
+    TcpServerOptions o;
+    o.maxMessageBytes = 1 << 16;
+    o.frameTimeoutSeconds = 1;
+    TestServer server(o);
+    TcpClientChannel good;
+    good.port = server.Port();
+    good.Activate();
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray bomb = [] {
+        QByteArray z = EncodeTcpFrame(QByteArray(1 << 20, 'b'));  // inflates to 1 MiB
+        return z;
+    }();
+    const Case cases[] = {
+        {"oversized length", le32(0x7FFFFFFF) + "xyz"},
+        {"compressed message inflating past the maximum", bomb},
+        {"truncated frame left half-sent", le32(100) + "only a part"},
+        {"random bytes", QByteArray::fromHex("deadbeef00112233445566778899aabbccddeeff")},
+    };
+    int expectedClosed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = rawConnect(server.Port());
+        ASSERT_EQ(::send(fd, c.bytes.constData(), c.bytes.size(), 0), c.bytes.size());
+        EXPECT_TRUE(closedByPeer(fd));
+        ::close(fd);
+        ++expectedClosed;
+        EXPECT_TRUE(server.WaitClosed(expectedClosed));
+        EXPECT_EQ(good.Dispatch("still served"), "still served");
+    }
+    // A well-formed frame of junk is not a framing fault: it is answered (here echoed), the
+    // connection stays.
+    EXPECT_EQ(good.Dispatch(QByteArray::fromHex("00ff00ff")), QByteArray::fromHex("00ff00ff"));
+}
+
+TEST(TcpServerInput, AnIdleConnectionIsClosed) {
+    TcpServerOptions o;
+    o.idleTimeoutSeconds = 1;
+    TestServer server(o);
+    int fd = rawConnect(server.Port());
+    EXPECT_TRUE(closedByPeer(fd));
+    ::close(fd);
+    EXPECT_TRUE(server.WaitClosed(1));
+    EXPECT_EQ(server.Closed().value(0), "idle for too long");
+}

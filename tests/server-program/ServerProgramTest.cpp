@@ -1,0 +1,336 @@
+// The server program over TCP: its configuration, logins, sessions that belong to their
+// connection, shared projects, paths confined to the projects folder, and malformed input.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include "ServerProgram.h"
+#include "TcpClient.h"
+#include "data/FxnServer_Intf.h"
+
+using namespace fxn;
+using remoting::EROSessionNotFoundException;
+using remoting::EROUnregisteredServerException;
+using remoting::Value;
+
+namespace {
+
+const Value kTopicKind = Value::Enum(QStringLiteral("FxnResourceType"), 1);
+
+QString lockFile(const QString& project) {
+    return project.left(project.lastIndexOf('.')) + ".lck";
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(server.addExit, 0);
+        ASSERT_TRUE(server.Start()) << server.ErrorOutput().toStdString();
+    }
+    QString inProjects(const QString& name) const { return server.projects + "/" + name; }
+    ServerProgram server;
+};
+
+}  // namespace
+
+TEST(ServerConfig, HoldsNoPlainPasswordAndIsPrivate) {
+    ServerProgram server("bob", "Plain-Text-Secret-42");
+    ASSERT_EQ(server.addExit, 0);
+    QFile f(server.config);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("Plain-Text-Secret-42"));
+    EXPECT_TRUE(text.contains("\"bob\""));
+    EXPECT_TRUE(text.contains("\"iterations\""));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(server.config).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A password is never taken from the command line.
+    QProcess p;
+    p.start(ServerProgram::Program(),
+            {"--config", server.config, "--set-user", "eve", "--password", "x"});
+    p.closeWriteChannel();
+    p.waitForFinished(10000);
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST_F(ServerTest, LoginsAreCheckedAgainstTheConfiguredUsers) {
+    struct Case {
+        const char* user;
+        const char* password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"alice", "s3cret", true}, {"alice", "wrong", false},    {"alice", "", false},
+        {"", "", false},           {"mallory", "s3cret", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        TcpClient client(server.port);
+        EXPECT_EQ(client.Login(c.user, c.password), c.accepted);
+        // Without a session the project service refuses.
+        if (!c.accepted)
+            EXPECT_THROW(client.Fxn5("GetDbVersion"), EROSessionNotFoundException);
+        else
+            EXPECT_NO_THROW(client.Fxn5("GetDbVersion"));
+    }
+}
+
+TEST_F(ServerTest, ASessionBelongsToItsConnection) {
+    TcpClient first(server.port);
+    ASSERT_TRUE(first.Login());
+    // The same client id on another connection finds no session and cannot take it over.
+    TcpClient thief(server.port, first.id());
+    EXPECT_THROW(thief.Fxn5("GetDbVersion"), EROSessionNotFoundException);
+    EXPECT_FALSE(thief.Login());
+    EXPECT_NO_THROW(first.Fxn5("GetDbVersion"));
+}
+
+TEST_F(ServerTest, SharedProjectsKeepTheirLockUntilTheLastSessionAndDroppedClientsLoseTheirs) {
+    const QString file = inProjects("shared.fxn");
+    auto first = std::make_unique<TcpClient>(server.port);
+    ASSERT_TRUE(first->Login());
+    const QString id = first->New("shared.fxn");
+    ASSERT_FALSE(id.isEmpty());
+    TcpClient second(server.port);
+    ASSERT_TRUE(second.Login("alice"));
+    EXPECT_EQ(second.Open("shared.fxn"), id);
+    EXPECT_TRUE(QFile::exists(lockFile(file)));
+
+    // A topic locked by the first client is reported locked by its user to the second.
+    const Value topic = Value::WideString("923BBCA384CB4BD1B935C8C7AA8AB7CC");
+    EXPECT_TRUE(
+        first->Fxn5("LockResource", {kTopicKind, topic, Value::Boolean(false)}).result.toBool());
+    remoting::CallResult locked = second.Fxn5("IsResourceLocked", {kTopicKind, topic});
+    EXPECT_TRUE(locked.result.toBool());
+    EXPECT_EQ(locked.Out("isLockedBy").toString(), "alice");
+
+    // Moving or deleting a file that another session has open is refused.
+    EXPECT_THROW(second.Fxn5("MoveProject", {Value::WideString("moved.fxn")}),
+                 EROUnregisteredServerException);
+    EXPECT_THROW(second.Fxn5("DeleteProject", {Value::WideString("shared.fxn")}),
+                 EROUnregisteredServerException);
+    EXPECT_TRUE(QFile::exists(file));
+
+    // The first client's connection drops without a logout: its lock goes, the project stays
+    // open for the second, and so does the lock file.
+    first.reset();
+    bool released = false;
+    for (int i = 0; i < 100 && !released; ++i) {
+        released = !second.Fxn5("IsResourceLocked", {kTopicKind, topic}).result.toBool();
+        if (!released) usleep(20000);
+    }
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(QFile::exists(lockFile(file)));
+    EXPECT_NO_THROW(second.Fxn5("SetTopicContent", {topic, Value::Binary("still open")}));
+    EXPECT_EQ(second.Fxn5("GetTopicContent", {topic}).result.toBinary(), "still open");
+    second.Fxn5("CloseProject");
+    EXPECT_FALSE(QFile::exists(lockFile(file)));
+}
+
+TEST_F(ServerTest, PathsOutsideTheProjectsFolderAreRefusedForEveryOperation) {
+    TcpClient client(server.port);
+    ASSERT_TRUE(client.Login());
+    ASSERT_FALSE(client.New("inside.fxn").isEmpty());
+    const QString outsideDir = server.dir.filePath("outside");
+    QDir().mkpath(outsideDir);
+    QFile::copy(inProjects("inside.fxn"), outsideDir + "/victim.fxn");
+    ASSERT_TRUE(QFile::link(outsideDir + "/victim.fxn", inProjects("link.fxn")));
+    ASSERT_TRUE(QFile::link(outsideDir, inProjects("linkdir")));
+
+    const QStringList badPaths = {"../x.fxn", outsideDir + "/victim.fxn", "link.fxn",
+                                  "linkdir/new.fxn", "/etc/passwd"};
+    struct Op {
+        const char* service;
+        const char* name;
+        std::function<std::vector<Value>(const QString&)> args;
+    };
+    const Op ops[] = {
+        {contract::kServiceFxn5, "OpenProject",
+         [](const QString& p) {
+             return std::vector<Value>{Value::WideString(p), Value::Boolean(false)};
+         }},
+        {contract::kServiceFxn5, "NewProject",
+         [](const QString& p) { return std::vector<Value>{Value::WideString(p)}; }},
+        {contract::kServiceFxn5, "CopyProject",
+         [](const QString& p) {
+             return std::vector<Value>{Value::WideString(p), Value::Boolean(false)};
+         }},
+        {contract::kServiceFxn5, "MoveProject",
+         [](const QString& p) { return std::vector<Value>{Value::WideString(p)}; }},
+        {contract::kServiceFxn5, "DeleteProject",
+         [](const QString& p) { return std::vector<Value>{Value::WideString(p)}; }},
+        {contract::kServiceFxn5, "BackupProject",
+         [](const QString& p) { return std::vector<Value>{Value::WideString(p)}; }},
+        {contract::kServiceFxn5, "MigrateDirectory",
+         [](const QString& p) { return std::vector<Value>{Value::WideString(p)}; }},
+        {contract::kServiceProjects, "GetTableOfContentsAsIndentedString",
+         [](const QString& p) { return std::vector<Value>{Value::WideString(p)}; }},
+    };
+    for (const Op& op : ops) {
+        for (const QString& bad : badPaths) {
+            SCOPED_TRACE(std::string(op.name) + " " + bad.toStdString());
+            // Each operation starts from the open project inside.
+            client.Open("inside.fxn");
+            try {
+                client.Call(op.service, op.name, op.args(bad));
+                ADD_FAILURE() << "accepted";
+            } catch (const remoting::EROException& e) {
+                EXPECT_TRUE(e.Message().contains("outside the projects folder") ||
+                            e.Message().contains("doesn't exist"))
+                    << e.Message().toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(QFile::exists(outsideDir + "/victim.fxn"));
+    EXPECT_FALSE(QFile::exists(outsideDir + "/new.fxn"));
+    EXPECT_FALSE(QFileInfo::exists(server.dir.filePath("x.fxn")));
+
+    // Inside, relative names work; an empty new-project name makes a file in the folder.
+    client.Open("inside.fxn");
+    EXPECT_TRUE(client.Fxn5("BackupProject", {Value::WideString("backup.fxn")}).result.toBool());
+    EXPECT_TRUE(QFile::exists(inProjects("backup.fxn")));
+    const QString fresh = client.New("");
+    EXPECT_FALSE(fresh.isEmpty());
+    client.Fxn5("CloseProject");
+    // Only project files are deleted.
+    QFile other(inProjects("notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    EXPECT_THROW(client.Fxn5("DeleteProject", {Value::WideString("notes.txt")}),
+                 EROUnregisteredServerException);
+    EXPECT_TRUE(other.exists());
+    EXPECT_TRUE(client.Fxn5("DeleteProject", {Value::WideString("backup.fxn")}).result.toBool());
+    EXPECT_FALSE(QFile::exists(inProjects("backup.fxn")));
+}
+
+TEST_F(ServerTest, ListProjectsNamesTheProjectFilesOfTheFolder) {
+    TcpClient client(server.port);
+    ASSERT_TRUE(client.Login());
+    client.New("b.fxn");
+    client.New("a.fxn");
+    client.Fxn5("CloseProject");
+    QFile junk(inProjects("readme.txt"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.close();
+    Value list = client.Call(contract::kServiceProjects, "ListProjects").result;
+    QStringList names;
+    for (const Value& item : list.items()) {
+        names << item.member("FileName").toString();
+        EXPECT_GT(item.member("FileSize").toInt64(), 0);
+    }
+    EXPECT_EQ(names, (QStringList{"a.fxn", "b.fxn"}));
+}
+
+TEST_F(ServerTest, MalformedInputClosesOnlyItsConnection) {
+    TcpClient good(server.port);
+    ASSERT_TRUE(good.Login());
+    auto le32 = [](std::uint32_t n) {
+        char b[4];
+        qToLittleEndian(n, b);
+        return QByteArray(b, 4);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool answered;  // an exception message comes back and the connection stays
+    };
+    const Case cases[] = {
+        {"oversized length", le32(0xFFFFFF00u) + "x", false},
+        {"compressed message inflating past the maximum",
+         remoting::EncodeTcpFrame(QByteArray(200 * 1024 * 1024, 'a')), false},
+        {"random bytes in a frame", le32(8) + QByteArray::fromHex("0102030405060708"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(server.port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::send(fd, c.bytes.constData(), c.bytes.size(), MSG_NOSIGNAL);
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        remoting::TcpFrameReader reader;
+        char buf[4096];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (c.answered) {
+            ASSERT_GT(n, 0);
+            reader.Feed(buf, n);
+            QByteArray m;
+            ASSERT_TRUE(reader.Next(m));
+            EXPECT_EQ(remoting::DecodeMessage(m).kind, remoting::RemoteMessageKind::Exception);
+        } else {
+            EXPECT_LE(n, 0);
+        }
+        ::close(fd);
+        EXPECT_NO_THROW(good.Fxn5("GetDbVersion"));
+    }
+}
+
+TEST(ServerLogs, NoLogHoldsThePassword) {
+    const QString password = "Very-Secret-Pass-77";
+    ServerProgram server("carol", password);
+    ASSERT_EQ(server.addExit, 0);
+    // The server's diagnostic log switched on, in a home of its own.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = server.dir.filePath("home");
+    env.insert("HOME", home);
+    env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+    QDir().mkpath(home + "/Documents/Folionix/Log");
+    QFile cfg(home + "/Documents/Folionix/Log/ConfigServer.sic");
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("enabled = true\nlevel = debug\noutput = file\nfile = server.log\n");
+    cfg.close();
+    ASSERT_TRUE(server.Start(env));
+    {
+        TcpClient wrong(server.port);
+        EXPECT_FALSE(wrong.Login("carol", password + "x"));
+        TcpClient right(server.port);
+        EXPECT_TRUE(right.Login("carol", password));
+        right.Call(contract::kServiceLogin, "LoginEx",
+                   {Value::Utf8String("UserID=carol;Password=" + password)});
+    }
+    usleep(200000);
+    EXPECT_EQ(server.Stop(), 0);
+    const QString console = server.ErrorOutput();
+    EXPECT_TRUE(console.contains("Login of user \"carol\"")) << console.toStdString();
+    EXPECT_TRUE(console.contains("Login refused for user \"carol\""));
+    EXPECT_FALSE(console.contains(password));
+    int logs = 0;
+    QDirIterator it(home, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.fileName().endsWith(".log")) continue;
+        ++logs;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains(password.toUtf8())) << f.fileName().toStdString();
+    }
+    EXPECT_GT(logs, 0);
+}
+
+TEST(ServerStart, ListensOnLoopbackAndStopsCleanlyOnSigterm) {
+    ServerProgram server;
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(server.address, "127.0.0.1");
+    {
+        TcpClient c(server.port);
+        ASSERT_TRUE(c.Login());
+        c.New("open.fxn");
+    }
+    TcpClient held(server.port);
+    ASSERT_TRUE(held.Login());
+    held.New("held.fxn");
+    EXPECT_EQ(server.Stop(), 0);
+    // Every session ended: the lock files are gone.
+    EXPECT_FALSE(QFile::exists(server.projects + "/held.lck"));
+    EXPECT_TRUE(server.ErrorOutput().contains("Stopped"));
+}
