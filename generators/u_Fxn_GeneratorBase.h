@@ -40,7 +40,6 @@ class TFxnGeneratorBase;
 using TOnGeneratorLogEvent = std::function<void(TFxnGeneratorBase* Sender, const QString& aLogLines,
                                                 TFxnGeneratorLogType aLogType)>;
 
-
 // What a build reads and changes of the open project. The data-access adapter implements it over
 // the live project; tests give a fixture.
 class IFxnGeneratorProject : public IFxnGeneratorInfoProject {
@@ -65,6 +64,8 @@ public:
     // The date/time formats and project settings, as a snapshot the project takes back; and the
     // build's overrides of both applied to the project.
     virtual QVariant GetProjectSettingsSnapshot() = 0;
+    // Every topic but the root, in list order, as (id, stored help id).
+    virtual std::vector<std::pair<QString, QString>> GetTopicHelpIds() { return {}; }
     virtual void RestoreProjectSettingsSnapshot(const QVariant& aSnapshot) = 0;
     virtual void ApplyProjectSettingsOverrides(const QString& aBuildId) = 0;
 };
@@ -78,6 +79,8 @@ struct TFxnGeneratorEnvironment {
     QStringList TemplateRoots;
     // Pauses (true) and resumes (false) live spelling; none until the dictionary manager exists.
     std::function<void(bool)> PauseLiveSpelling;
+    // Freezes (true) and releases (false) the data-aware controls of the table groups.
+    std::function<void(bool)> FreezeDataControls;
     // The template catalogue: the default template of a kind, a template by folder, a parent by
     // name and kind (empty records when none), and merging a template into a folder.
     std::function<TFxnTemplateInfo(const QString& aKind)> GetDefaultTemplateFor;
@@ -110,7 +113,7 @@ public:
     virtual TFxnGeneratorFamily Family() const { return gfScript; }
 
     bool Compile();
-    bool Compile(const QString& aFileName, const QString& aTemplatePath);
+    virtual bool Compile(const QString& aFileName, const QString& aTemplatePath);
 
     virtual QString Hook_HelpID(const QString& aTopicId, const QString& aOriginalHelpId);
     void Log(const QString& aLogLines, TFxnGeneratorLogType aLogType);
