@@ -8,6 +8,7 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "platform/container/Exception.h"
+#include "core/base/u_Fxn_Utils.h"
 
 #ifndef FXN_PROGRAM_VERSION
 #define FXN_PROGRAM_VERSION "0.0.0.0"
@@ -112,14 +113,8 @@ bool TFxnCliServiceStrings::IsExtensionInDialogFilterList(const QString& anExten
         pattern.prepend(QLatin1String("*."));
     const QStringList parts = aDialogFilterList.split(QLatin1Char('|'));
     if (parts.size() < 2) return false;
-    auto asciiLower = [](QString s) {
-        for (QChar& c : s)
-            if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-        return s;
-    };
-    const QString wanted = asciiLower(pattern);
     for (const QString& p : parts.at(1).split(QLatin1Char(';')))
-        if (asciiLower(p) == wanted) return true;
+        if (FxnSameTextAscii(p, pattern)) return true;
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/Fxn.Cli.Services.YouTube.h"
 #include "platform/container/Exception.h"
+#include "core/base/u_Fxn_Utils.h"
 
 namespace fxn {
 
@@ -812,15 +813,7 @@ QString TFxnCliServiceUtils::StringArrayConcat(const QStringList& aStringArray,
 
 namespace {
 bool SameAscii(const QString& a, const QString& b, bool caseSensitive) {
-    if (caseSensitive) return a == b;
-    if (a.size() != b.size()) return false;
-    for (int i = 0; i < a.size(); ++i) {
-        ushort x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-    }
-    return true;
+    return caseSensitive ? a == b : FxnSameTextAscii(a, b);
 }
 }  // namespace
 

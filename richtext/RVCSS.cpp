@@ -146,20 +146,7 @@ bool borderVisible(const TRVBorder& b) {
 }
 
 int totalBorderWidth(const TRVBorder& b) {
-    if (!borderVisible(b)) return 0;
-    switch (b.Style) {
-        case rvbSingle:
-            return b.Width;
-        case rvbDouble:
-            return 2 * b.Width + b.InternalWidth;
-        case rvbTriple:
-            return 3 * b.Width + 2 * b.InternalWidth;
-        case rvbThickInside:
-        case rvbThickOutside:
-            return 3 * b.Width + b.InternalWidth;
-        default:
-            return 0;
-    }
+    return borderVisible(b) ? b.TotalWidth() : 0;
 }
 
 bool sameRect(const TRVRect& a, const TRVRect& b) {

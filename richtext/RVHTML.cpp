@@ -3,8 +3,10 @@
 #include "richtext/RVHTML.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 
+#include "richtext/RVHTMLClassic.h"
 #include "richtext/RVHTMLItems.h"
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVNumbering.h"
@@ -90,6 +92,12 @@ private:
     bool linkStart(int itemNo, const QByteArray& cls);
     void textItem(int itemNo);
     void notes();
+    // The classic form (no style sheet).
+    bool classic() const { return !sd_.CSSVersion; }
+    QByteArray classicAttrs(int itemNo) const;
+    QByteArray classicListAttr(const TRVListLevel& level) const;
+    QByteArray font0(bool open) const;
+    void classicParaStart(int itemNo);
 
     TCustomRVData& d_;
     Out& o_;
@@ -103,6 +111,8 @@ private:
     QByteArray openTag_;
     TRVMarkerItemInfo* listMarker_ = nullptr;  // marker whose lists are open
     bool liOpen_ = false;
+    bool liDiv_ =
+        false;  // classic form: the li is wrapped in a div with the paragraph's attributes
     int cpCounter_ = 0;
     std::vector<int> heldLi_;  // list levels whose li stays open around a deeper list
 };
@@ -159,6 +169,103 @@ QByteArray Walker::textClassAttr(int styleNo) const {
     return "class=" + sd_.GetStrAttrVal("rvts" + QByteArray::number(styleNo));
 }
 
+QByteArray Walker::font0(bool open) const {
+    if (sd_.Has(rvsoDefault0Style) || st_.TextStyles.empty()) return {};
+    const TFontInfo& s0 = st_.TextStyles[0];
+    return enc(open ? RVOpenFontTag(sd_, s0, s0, false) : RVCloseFontTag(sd_, s0, s0, false));
+}
+
+QByteArray Walker::classicAttrs(int itemNo) const {
+    const TParaInfo& p = para(d_.GetItemPara(itemNo));
+    QByteArray a;
+    switch (p.Alignment) {
+        case rvaRight:
+            a += " align=" + sd_.GetStrAttrVal("right");
+            break;
+        case rvaCenter:
+            a += " align=" + sd_.GetStrAttrVal("center");
+            break;
+        case rvaJustify:
+        case rvaDistribute:
+            a += " align=" + sd_.GetStrAttrVal("justify");
+            break;
+        default:
+            break;
+    }
+    if (p.BiDiMode != rvbdUnspecified)
+        a += " dir=" + sd_.GetStrAttrVal(p.BiDiMode == rvbdRightToLeft ? "RTL" : "LTR");
+    if (sd_.UseCSS && d_.GetPageBreaksBeforeItems(itemNo))
+        a += " style=\"page-break-before: always;\"";
+    return a;
+}
+
+QByteArray Walker::classicListAttr(const TRVListLevel& level) const {
+    if (sd_.Has(rvsoForceNonTextCSS)) {
+        const QByteArray css = RVListLevelCSS(st_, level, nullptr, rvbdUnspecified, true);
+        return css.isEmpty() ? QByteArray() : " style=\"" + css + "\"";
+    }
+    const char* type = nullptr;
+    switch (level.ListType) {
+        case rvlstLowerAlpha:
+            type = "a";
+            break;
+        case rvlstUpperAlpha:
+            type = "A";
+            break;
+        case rvlstLowerRoman:
+            type = "i";
+            break;
+        case rvlstUpperRoman:
+            type = "I";
+            break;
+        case rvlstBullet:
+        case rvlstUnicodeBullet: {
+            const QString f = level.MarkerFormat();
+            if (f == QString(QChar(0x2022)) || f == QString(QChar(0xB7)))
+                type = "disc";
+            else if (f == QString(QChar(0x25AA)) || f == QString(QChar(0x25A0)) ||
+                     f == QStringLiteral("n"))
+                type = "square";
+            else if (f == QString(QChar(0x25CB)) || f == QStringLiteral("o"))
+                type = "circle";
+            break;
+        }
+        default:
+            break;
+    }
+    return type ? QByteArray(" type=\"") + type + "\"" : QByteArray();
+}
+
+void Walker::classicParaStart(int itemNo) {
+    TCustomRVItemInfo* item = d_.GetItem(itemNo);
+    const QByteArray a = classicAttrs(itemNo);
+    QByteArray tag;
+    paraOpen_ = true;
+    if (item->GetBoolValue(rvbpNoHTML_P) || item->StyleNo == rvsTable) {
+        if (a.isEmpty()) {
+            closeKind_ = 2;
+            return;
+        }
+        tag = "div";
+        closeKind_ = 1;
+    } else {
+        tag = paraTag(item->ParaNo);
+        closeKind_ = 0;
+    }
+    openTag_ = tag;
+    QByteArray r = "<" + tag + a + ">";
+    const bool l = d_.GetClearLeft(itemNo), rt = d_.GetClearRight(itemNo);
+    if (l || rt)
+        r = "<font size=1><br clear=" +
+            sd_.GetStrAttrVal(l && rt ? "all"
+                              : l     ? "left"
+                                      : "right") +
+            sd_.GetEndingSlash() + "></font>" + r;
+    if (closeKind_ == 1) r += CRLF;
+    if (tag.startsWith('h')) r += font0(true);
+    o_.w(sd_.Indent + r);
+}
+
 void Walker::closePara(int nextItemNo) {
     if (liOpen_) {
         // A deeper level of the same list is nested inside this li, so that the list elements
@@ -175,12 +282,16 @@ void Walker::closePara(int nextItemNo) {
             return;
         }
         o_.line("</li>");
+        if (liDiv_) o_.line(sd_.Indent + "</div>");
+        liDiv_ = false;
         sd_.DecIndent();
         liOpen_ = false;
         return;
     }
     if (!paraOpen_) return;
-    if (closeKind_ == 0)
+    if (closeKind_ == 0 && classic() && openTag_.startsWith('h'))
+        o_.line(font0(false) + "</" + openTag_ + ">");
+    else if (closeKind_ == 0)
         o_.line("</" + openTag_ + ">");
     else if (closeKind_ == 1)
         o_.line(sd_.Indent + "</div>");
@@ -210,10 +321,11 @@ void Walker::changeLevel(const TRVListInfo& list, int from, int to) {
             RVListLevelCSS(st_, list.Levels[size_t(ln)],
                            ln > 0 ? &list.Levels[size_t(ln - 1)] : nullptr, rvbdUnspecified, false);
         const int idx = sd_.FListBullets.Find(css);
-        const QByteArray attr = idx >= 0
-                                    ? "class=" + sd_.GetStrAttrVal("list" + QByteArray::number(idx))
-                                    : "style=\"" + css + "\"";
-        o_.line((isNumbered(lvl(n)) ? "<ol " : "<ul ") + attr + ">");
+        const QByteArray attr =
+            classic()  ? classicListAttr(list.Levels[size_t(ln)])
+            : idx >= 0 ? " class=" + sd_.GetStrAttrVal("list" + QByteArray::number(idx))
+                       : " style=\"" + css + "\"";
+        o_.line((isNumbered(lvl(n)) ? "<ol" : "<ul") + attr + ">");
         sd_.FListIndexes.push_back(0);
     }
 }
@@ -246,6 +358,11 @@ void Walker::openLi(int itemNo, TRVMarkerItemInfo& k) {
     sd_.IncIndent();
     sd_.IncLastListIndex();
     const TRVListLevel* level = RVMarkerLevel(st_, k);
+    if (classic()) {
+        const QByteArray a = classicAttrs(itemNo);
+        liDiv_ = !a.isEmpty();
+        if (liDiv_) o_.line(sd_.Indent + "<div" + a + ">");
+    }
     QByteArray li = sd_.Indent + "<li";
     if (level && isNumbered(*level)) {
         const int count = sd_.FListIndexes.empty() ? 1 : sd_.FListIndexes.back();
@@ -253,6 +370,12 @@ void Walker::openLi(int itemNo, TRVMarkerItemInfo& k) {
             li += " value=" + sd_.GetIntAttrVal(k.Counter);
     }
     const int paraNo = d_.GetItemPara(itemNo);
+    if (classic()) {
+        if (sd_.UseCSS && d_.GetPageBreaksBeforeItems(itemNo))
+            li += " style=\"page-break-before: always;\"";
+        o_.w(li + ">");
+        return;
+    }
     QByteArray css = RVMarkerLICSS(d_, itemNo, sd_);
     const QByteArray p = paraOwnCSS(itemNo, true);
     if (!css.isEmpty() && !p.isEmpty())
@@ -375,11 +498,19 @@ void Walker::textItem(int itemNo) {
 
 void Walker::Content() {
     const int n = d_.ItemCount();
+    if (classic() && !sd_.Has(rvsoDefault0Style)) o_.line(sd_.Indent + font0(true));
     for (int i = 0; i < n; ++i) {
         TCustomRVItemInfo* item = d_.GetItem(i);
         if (!item->SameAsPrev()) {
             if (i > 0 && !paraOpen_ && !liOpen_) o_.w(CRLF);
-            if (item->BR()) {
+            if (item->BR() && classic()) {
+                const bool l = d_.GetClearLeft(i), r = d_.GetClearRight(i);
+                const QByteArray clear = l || r ? " clear=" + sd_.GetStrAttrVal(l && r ? "all"
+                                                                                : l    ? "left"
+                                                                                       : "right")
+                                                : QByteArray();
+                o_.w("<br" + clear + sd_.GetEndingSlash() + ">");
+            } else if (item->BR()) {
                 QByteArray clear;
                 const bool l = d_.GetClearLeft(i), r = d_.GetClearRight(i);
                 if (l || r)
@@ -395,7 +526,11 @@ void Walker::Content() {
                 sd_.CurrentFileColor = pc != clNone ? pc : page_;
                 auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item);
                 const TRVListLevel* level = marker ? RVMarkerLevel(st_, *marker) : nullptr;
-                if (marker && level && sd_.Has(rvsoMarkersAsText)) {
+                if (classic() && (!marker || !level || sd_.Has(rvsoMarkersAsText)) &&
+                    item->StyleNo != rvsBreak) {
+                    closeLists();
+                    classicParaStart(i);
+                } else if (marker && level && sd_.Has(rvsoMarkersAsText)) {
                     closeLists();
                     const int paraNo = item->ParaNo;
                     const QByteArray tag = paraTag(paraNo);
@@ -448,6 +583,7 @@ void Walker::Content() {
                                        : RVEncodeToCodePage(supplied, d_.GetItemCodePage(i)));
             else
                 RVSaveItemToHTML(stream_, d_, i, sd_);
+            if (classic() && item->StyleNo == rvsBreak) o_.w(CRLF);
             if (link) o_.w("</a>");
             continue;
         }
@@ -456,6 +592,22 @@ void Walker::Content() {
         if (s.Options.Has(rvteoRTFCode) || s.Options.Has(rvteoDocXCode) ||
             s.Options.Has(rvteoDocXInRunCode))
             continue;
+        if (classic()) {
+            const bool isLink = item->StyleNo >= 0 ? s.Jump : item->GetBoolValueEx(rvbpJump, &st_);
+            const bool link = isLink && linkStart(i, {});
+            const bool hint = !link && !item->Hint.isEmpty();
+            if (hint) o_.w("<span " + enc(RVMakeHTMLTitleAttr(item->Hint)) + ">");
+            const TFontInfo& s0 = st_.TextStyles[0];
+            if (assoc != 0) o_.w(enc(RVOpenFontTag(sd_, s, s0, true)));
+            if (item->StyleNo < 0)
+                RVSaveItemToHTML(stream_, d_, i, sd_);
+            else
+                textItem(i);
+            if (assoc != 0) o_.w(enc(RVCloseFontTag(sd_, s, s0, true)));
+            if (hint) o_.w("</span>");
+            if (link) o_.w("</a>");
+            continue;
+        }
         const int ol = para(item->ParaNo).OutlineLevel;
         const bool heading = ol >= 1 && ol <= 6;
         if (heading) o_.w("<span " + textClassAttr(0) + ">");
@@ -487,6 +639,7 @@ void Walker::Content() {
     } else {
         closePara();
     }
+    if (classic() && !sd_.Has(rvsoDefault0Style)) o_.line(sd_.Indent + font0(false));
     checkpoint(d_.EndCheckpoint.get());
     notes();
 }
@@ -557,8 +710,46 @@ QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
     return s;
 }
 
+void classicHead(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageColor) {
+    const TRVStyle& st = *data.GetRVStyle();
+    const QByteArray e =
+        sd.Has(rvsoUTF8)
+            ? QByteArray("UTF-8")
+            : (st.TextStyles.empty() ? QByteArray() : RVCharsetName(st.TextStyles[0].Charset));
+    if (sd.Has(rvsoXHTML)) {
+        o.w("<?xml version=\"1.0\"");
+        if (!e.isEmpty()) o.w(" encoding=\"" + e + "\"");
+        o.line("?>");
+    }
+    o.line("<html><head><title>" + sd.Encode(st, sd.Title) + "</title>");
+    if (!e.isEmpty())
+        o.line("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + e + "\"" +
+               sd.GetEndingSlash() + ">");
+    o.line("</head>");
+    o.w("<body");
+    if (pageColor != clNone) o.w(" bgcolor=" + RVHTMLColor(pageColor, true));
+    const TRVGraphic& pic = sd.BackgroundImage;
+    if (sd.BackgroundStyle > 0 && pic && !pic->Empty()) {
+        bool def = true;
+        QString loc;
+        if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(data, -1, sd.Path, pageColor, loc, def);
+        if (def) loc = RVSaveSharedImage(sd, data, -1, pic, pageColor);
+        if (!loc.isEmpty()) {
+            o.w(" background=\"" + sd.Encode(st, loc) + "\"");
+            if (sd.BackgroundStyle != 3) o.w(" bgproperties=" + sd.GetStrAttrVal("fixed"));
+        }
+    }
+    auto px = [&](int v) {
+        return sd.GetIntAttrVal(int(std::llround(
+            double(v) * 96.0 / double(st.UnitsPixelsPerInch ? st.UnitsPixelsPerInch : 96))));
+    };
+    o.line(" leftmargin=" + px(sd.LeftMargin) + " topmargin=" + px(sd.TopMargin) +
+           " rightmargin=" + px(sd.RightMargin) + " bottommargin=" + px(sd.BottomMargin) + ">");
+}
+
 void headPart(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor pageColor) {
     const TRVStyle& st = *data.GetRVStyle();
+    if (!sd.CSSVersion) return classicHead(data, o, sd, pageColor);
     QByteArray e =
         sd.Has(rvsoUTF8)
             ? QByteArray("UTF-8")
@@ -788,12 +979,17 @@ bool RVSaveHTMLToStreamEx(TRVDocument& doc, QIODevice& stream, const QString& pa
 bool RVSaveHTMLEx(TRVDocument& doc, const QString& fileName, const QString& title,
                   const QString& imgPrefix, const QString& extraStyles, const QString& externalCSS,
                   const QString& cpPrefix, TRVSaveOptions options) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    // A temporary file beside the target replaces it only when the save succeeded.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return false;
     QString path = QFileInfo(fileName).absolutePath();
     if (!path.endsWith(u'/')) path += u'/';
-    return RVSaveHTMLToStreamEx(doc, f, path, title, imgPrefix, extraStyles, externalCSS, cpPrefix,
-                                options);
+    if (!RVSaveHTMLToStreamEx(doc, f, path, title, imgPrefix, extraStyles, externalCSS, cpPrefix,
+                              options)) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
 }
 
 }  // namespace fxn

@@ -11,7 +11,8 @@
 // * When the hyperlink extras are still the item's raw hint, they are written as a title
 //   attribute, so that the attribute text is well-formed.
 // * A relative picture prefix is relative to Path; an absolute one (a rooted path) is used as is.
-// * Not written: the classic form without CSS, page backgrounds, progress, owner paragraph and
+// * The classic form without a style sheet is in RVHTMLClassic.h.
+// * Not written: page backgrounds, progress, owner paragraph and
 //   extra code callbacks (the model has no such events).
 #pragma once
 

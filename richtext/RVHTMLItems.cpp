@@ -579,7 +579,8 @@ void saveTable(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd
     sd.BeginSavingSubDoc(true);
     static const char* const valign[] = {"top", "middle", "bottom", ""};
     for (const TRVTableRow& row : t.Rows) {
-        put(s, sd.Indent + "<tr>\r\n");
+        put(s,
+            sd.Indent + "<tr" + sd.AddAttribute("valign", valign[row.CellVAlign()], {}) + ">\r\n");
         sd.IncIndent();
         for (const auto& cellPtr : row.Cells) {
             TRVTableCellData* cell = cellPtr.get();

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "richtext/RVSymbolFonts.h"
+
 namespace fxn {
 
 int RVSymbolFontNo(const QString& fontName) {
@@ -30,9 +32,63 @@ bool writeSpace(QByteArray& out, bool prevPlain, bool first, bool last, bool lin
 
 }  // namespace
 
+// Symbol-font text: its glyphs as characters (UTF-8) or as entities and references.
+QByteArray symbolHTML(const QString& text, int font, bool nextSpace, bool utf8) {
+    const QByteArray bytes = RVSymbolBytes(text);
+    QByteArray out;
+    if (utf8) {
+        QString mapped;
+        for (const char b : bytes) {
+            const char32_t cp = RVSymbolGlyph(font, static_cast<unsigned char>(b));
+            mapped += cp ? QString::fromUcs4(&cp, 1) : QStringLiteral("?");
+        }
+        out = mapped.toUtf8();
+        out.replace("&", "&amp;").replace(">", "&gt;").replace("<", "&lt;");
+        out.replace("  ", "&nbsp; ");
+        if (nextSpace && out.endsWith(' ')) out = out.left(out.size() - 1) + "&nbsp;";
+        for (char& c : out)
+            if ((c >= 0 && c <= 8) || (c >= 10 && c <= 31)) c = '?';
+        return out;
+    }
+    bool prevPlain = false, first = true;
+    for (const char ch : bytes) {
+        const int b = static_cast<unsigned char>(ch);
+        const bool space =
+            font == 0 ? b >= 32 && b < 255 && QByteArray(RVSymbolEntity(b)) == " " : b == 32;
+        if (space) {
+            if (first || prevPlain) {
+                out += "&nbsp;";
+                prevPlain = false;
+            } else {
+                out += ' ';
+                prevPlain = true;
+            }
+            first = false;
+            continue;
+        }
+        if (font == 0 && (b < 32 || b == 255)) {
+            out += '?';
+            continue;
+        }
+        first = false;
+        prevPlain = false;
+        if (font == 0) {
+            const QByteArray e = RVSymbolEntity(b);
+            out += e.isEmpty() ? QByteArray("?") : e.size() == 1 ? e : "&" + e + ";";
+        } else {
+            const char32_t cp = b < 32 ? 0 : RVSymbolGlyph(font, b);
+            const unsigned code = cp ? unsigned(cp) : 63u;
+            out += code > 127 ? "&#" + QByteArray::number(code) + ";" : QByteArray(1, char(code));
+        }
+    }
+    if (nextSpace && out.endsWith(' ')) out = out.left(out.size() - 1) + "&nbsp;";
+    return out;
+}
+
 QByteArray RVMakeHTMLText(const QString& text, const QString& fontName, bool code, bool nextSpace,
                           bool lineEnd, bool lineStart, bool utf8) {
-    Q_UNUSED(fontName);
+    const int symbolFont = RVSymbolFontNo(fontName);
+    if (symbolFont >= 0) return symbolHTML(text, symbolFont, nextSpace, utf8);
     const bool spaceFollows = nextSpace || lineEnd;
     QByteArray out;
     const int n = int(text.size());

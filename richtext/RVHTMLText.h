@@ -4,8 +4,8 @@
 // Plain functions from text to bytes: no state, never fail. Code pages are converted with iconv
 // ("CP<number>"); characters a code page cannot hold become "?".
 //
-// Symbol fonts ("Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "Webdings") are recognised;
-// their glyph tables are not built yet, so their text is converted like ordinary text.
+// Symbol fonts ("Symbol", "Wingdings", "Wingdings 2", "Wingdings 3", "Webdings") are written as
+// their glyphs (RVSymbolFonts.h): characters in UTF-8, entities or references otherwise.
 #pragma once
 
 #include <QByteArray>

@@ -17,6 +17,9 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVTypes.h"
 
+class QPainter;
+class QRectF;
+
 namespace fxn {
 
 class TCustomRVData;
@@ -32,6 +35,21 @@ class TRVDocXSavingData;
 // Page-saving state (not produced by this headless model; always null here).
 class TRVMultiDrawItemPart;
 class TRVScreenAndDevice;
+
+// What the layout (richtext/view) tells an item it measures, paints or prints: the canvas (none
+// while measuring), the resolution of every length asked or given, the page formatted or drawn
+// and the page count (0 outside pagination), and whether a paginated report asks.
+struct TRVDisplayContext {
+    QPainter* Canvas = nullptr;
+    int PixelsPerInch = 96;
+    int PageNo = 0;
+    int PageCount = 0;
+    bool Printing = false;
+    bool Report = false;
+};
+
+// How an item wants pages broken around it (the layout's own rules apply to the rest).
+enum TRVItemPageBreak { rvipbNormal, rvipbKeepWithNext, rvipbPageBreakBefore };
 
 FXN_DECLARE_EXCEPTION(ERichViewError, Exception);
 
@@ -143,6 +161,21 @@ public:
     virtual void EndExport() {}
     virtual void Inserting(TCustomRVData* rvData, QString& text, bool safe) {}
     virtual void Inserted(TCustomRVData* rvData, int itemNo) {}
+
+    // --- display operations (called by the layout; the defaults let it measure and paint
+    // the built-in kinds itself). Sizes are pixels at the context's resolution; -1 = not
+    // measured by the item. Paint and Print draw into a rectangle of the context's canvas and
+    // return false when the layout should draw the item. ---
+    virtual int GetWidth(const TRVDisplayContext& ctx, TCustomRVData& rvData) { return -1; }
+    virtual int GetHeight(const TRVDisplayContext& ctx, TCustomRVData& rvData) { return -1; }
+    virtual int GetDescend(const TRVDisplayContext& ctx, TCustomRVData& rvData) { return -1; }
+    virtual bool Paint(const TRVDisplayContext& ctx, TCustomRVData& rvData, const QRectF& rect) {
+        return false;
+    }
+    virtual bool Print(const TRVDisplayContext& ctx, TCustomRVData& rvData, const QRectF& rect) {
+        return Paint(ctx, rvData, rect);
+    }
+    virtual TRVItemPageBreak GetPageBreak() const { return rvipbNormal; }
 
     // --- further operations ---
     // Documents owned by the item (table cells, note documents), in order.
@@ -423,6 +456,10 @@ public:
 
     int GetAssociatedTextStyleNo() const override { return TextStyleNo; }
     void SetAssociatedTextStyleNo(int s) override { TextStyleNo = s; }
+    // The text shown on a page (page numbers and counts fill it in from the context).
+    virtual QString GetTextForPrinting(const TRVDisplayContext& ctx, TCustomRVData& rvData) {
+        return Text;
+    }
     bool GetBoolValue(TRVItemBoolProperty prop) const override;
     int GetRVFExtraPropertyCount() const override;
     void SaveRVFExtraProperties(QIODevice& stream) const override;
@@ -448,6 +485,9 @@ public:
         StyleNo = rvsPageNumber;
     }
     std::unique_ptr<TCustomRVItemInfo> Clone() const override;
+    QString GetTextForPrinting(const TRVDisplayContext& ctx, TCustomRVData&) override {
+        return ctx.PageNo > 0 ? QString::number(ctx.PageNo) : Text;
+    }
 };
 
 class TRVPageCountItemInfo : public TRVLabelItemInfo {
@@ -456,6 +496,9 @@ public:
         StyleNo = rvsPageCount;
     }
     std::unique_ptr<TCustomRVItemInfo> Clone() const override;
+    QString GetTextForPrinting(const TRVDisplayContext& ctx, TCustomRVData&) override {
+        return ctx.PageCount > 0 ? QString::number(ctx.PageCount) : Text;
+    }
 };
 
 // Numbered sequence field (-202). Counter and Text come from RVUpdateSeqNumbers.

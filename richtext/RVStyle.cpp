@@ -285,6 +285,22 @@ const char* ParaInfoPropertyName(TRVParaInfoProperty p) {
     return int(p) >= 0 && int(p) < rvpiCount ? kParaPropNames[p] : "";
 }
 
+int TRVBorder::TotalWidth() const {
+    switch (Style) {
+        case rvbSingle:
+            return Width;
+        case rvbDouble:
+            return 2 * Width + InternalWidth;
+        case rvbTriple:
+            return 3 * Width + 2 * InternalWidth;
+        case rvbThickInside:
+        case rvbThickOutside:
+            return 3 * Width + InternalWidth;
+        default:
+            return 0;
+    }
+}
+
 int RVConvertLength(int value, TRVStyleUnits from, TRVStyleUnits to, int ppi) {
     if (from == to) return value;
     if (ppi <= 0) ppi = 96;

@@ -142,6 +142,9 @@ public:
     TRVBooleanRect VisibleBorders;
     TRVRect BorderOffsets;
     bool operator==(const TRVBorder&) const = default;
+    // The width the border takes by its style: single W, double 2W + I, triple 3W + 2I, the
+    // two thick styles 3W + I (W width, I internal width); 0 without a style.
+    int TotalWidth() const;
 };
 
 class TRVBackgroundRect {

@@ -65,6 +65,11 @@ public:
     std::vector<std::unique_ptr<TRVTableCellData>> Cells;  // null where a span covers
     TRVVAlign VAlign = rvvaBaseline;  // row vertical alignment value (stored as is)
     int VAlignValue = 0;
+    // The row's vertical alignment: VAlignValue read as a cell alignment (top, middle, bottom,
+    // default); an unknown value counts as top.
+    TRVCellVAlign CellVAlign() const {
+        return VAlignValue >= 0 && VAlignValue <= 3 ? TRVCellVAlign(VAlignValue) : rvcTop;
+    }
     bool PageBreakBefore = false;
     bool KeepTogether = false;
 };

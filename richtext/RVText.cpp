@@ -6,6 +6,7 @@
 
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVNumbering.h"
+#include "richtext/RVSymbolFonts.h"
 #include "richtext/RVTable.h"
 
 namespace fxn {
@@ -82,17 +83,9 @@ QString RVSymbolTextForANSI(const QString& text, const QString& fontName) {
     const int font = RVSymbolFontNo(fontName);
     if (font != 0 && font != 1) return text;
     QString out;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        QByteArray bytes;
-        if (c >= 0xF000 && c <= 0xF0FF)
-            bytes = QByteArray(1, char(c & 0xFF));
-        else if (c < 0xF000)
-            bytes = RVEncodeToCodePage(QString(ch), 1252);
-        for (const char b : bytes) {
-            const int v = static_cast<unsigned char>(b);
-            out += font == 0 ? QString::fromLatin1(symbolByteText(v)) : wingdingsByteText(v);
-        }
+    for (const char b : RVSymbolBytes(text)) {
+        const int v = static_cast<unsigned char>(b);
+        out += font == 0 ? QString::fromLatin1(symbolByteText(v)) : wingdingsByteText(v);
     }
     return out;
 }
@@ -200,6 +193,10 @@ QString RVItemAsText(TCustomRVData& d, int itemNo, TRVTextSavingData& sd) {
         if (sd.ForANSI && st && item->StyleNo < int(st->TextStyles.size()))
             return RVSymbolTextForANSI(item->ItemText,
                                        st->TextStyles[size_t(item->StyleNo)].FontName);
+        if (st && item->StyleNo < int(st->TextStyles.size())) {
+            const int font = RVSymbolFontNo(st->TextStyles[size_t(item->StyleNo)].FontName);
+            if (font >= 0) return RVSymbolToUnicode(item->ItemText, font);
+        }
         return item->ItemText;
     }
     if (sd.TextOnly && (itemHidden(d, *item) || !item->GetBoolValue(rvbpAlwaysInText))) return {};

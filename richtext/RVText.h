@@ -4,9 +4,9 @@
 // horizontal lines as rows of "-" or "=". Endnotes follow the text after a separator line.
 // UTF-16 little-endian, or a code page converted with iconv.
 //
-// Symbol-font text is written as it is stored in UTF-16 output (the glyph tables are not built
-// yet); in 8-bit output "Symbol" and "Wingdings" text becomes ASCII look-alikes. Table
-// separators left empty in the table mean CR LF.
+// Symbol-font text becomes the characters of its glyphs in UTF-16 output (RVSymbolFonts.h); in
+// 8-bit output "Symbol" and "Wingdings" text becomes ASCII look-alikes. Table separators left
+// empty in the table mean CR LF.
 #pragma once
 
 #include <QByteArray>

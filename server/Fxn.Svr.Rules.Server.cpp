@@ -116,7 +116,8 @@ public:
     void BeforeProcessChange(TDABusinessProcessor& s, CT t, TDADeltaChange& c,
                              bool& process) override {
         if (insertOrUpdate(t)) {
-            if (GetkeyValue() == QLatin1String("FxnVersion")) SetvalueValue(TFxnSvrServiceApplicationDll::ProgramVersion());
+            if (GetkeyValue() == QLatin1String("FxnVersion"))
+                SetvalueValue(TFxnSvrServiceApplicationDll::ProgramVersion());
         } else {
             QString key = GetOldkeyValue();
             if (key == QLatin1String("FxnVersion") || key == QLatin1String("SchemaVersion"))
@@ -151,10 +152,7 @@ public:
         if (insertOrUpdate(t)) {
             FXN_STAMP();
             if (!GetextensionIsNull() && !GetextensionValue().isEmpty()) {
-                QString ext = GetextensionValue();
-                for (QChar& ch : ext)
-                    if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-                        ch = QChar(ch.unicode() + 32);
+                QString ext = FxnAsciiLower(GetextensionValue());
                 if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
                 SetextensionValue(ext);
             }

@@ -20,22 +20,11 @@ const QString kEnabled = QStringLiteral("enabled");
 const QString kOutput = QStringLiteral("output");
 const QString kTemplate = QStringLiteral("template");
 
-QChar asciiLower(QChar c) {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
-}
-
 QString logText(const char* aOperation, const char* aArgs) {
     return QStringLiteral("TFxnBuilds.") + QLatin1String(aOperation) + QLatin1String(aArgs);
 }
 
 }  // namespace
-
-bool FxnSameTextAsciiCase(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
-}
 
 QString TFxnBuilds::DefaultBuildName(const QString& aBuildKind) {
     return FxnTr("Build %s documentation").replace(QLatin1String("%s"), aBuildKind);
@@ -226,7 +215,7 @@ QString TFxnBuilds::GetBuildWithName(const QString& aBuildName) {
     QString id;
     Run(logText("GetBuildWithName", "(\"%s\")"), {aBuildName}, [&] {
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-            if (FxnSameTextAsciiCase(CurrentName(), aBuildName)) {
+            if (FxnSameTextAscii(CurrentName(), aBuildName)) {
                 id = CurrentId();
                 return;
             }

@@ -103,7 +103,4 @@ private:
                    const char* aLogName);
 };
 
-// Equal when the texts differ at most in the case of ASCII letters.
-bool FxnSameTextAsciiCase(const QString& a, const QString& b);
-
 }  // namespace fxn

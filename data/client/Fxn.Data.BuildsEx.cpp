@@ -17,7 +17,7 @@ namespace {
 
 bool namedIn(const QString& aName, const QStringList& aNames) {
     for (const QString& n : aNames)
-        if (FxnSameTextAsciiCase(n, aName)) return true;
+        if (FxnSameTextAscii(n, aName)) return true;
     return false;
 }
 

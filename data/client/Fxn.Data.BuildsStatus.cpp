@@ -131,7 +131,7 @@ bool TFxnBuildsStatusEx::IsTopicIncludedInBuild(const QString& aTopicId, const Q
     if (topicStatus.isEmpty()) topicStatus = QLatin1String(TFxnStatus::DefaultStatusId);
     if (buildStatuses.isEmpty()) return true;
     for (const QString& s : buildStatuses)
-        if (FxnSameTextAsciiCase(s, topicStatus)) return true;
+        if (FxnSameTextAscii(s, topicStatus)) return true;
     return false;
 }
 

@@ -75,7 +75,7 @@ bool TFxnBuildsTagsEx::IsTopicIncludedInBuild(const QString& aTopicId, const QSt
     if (topicTags.isEmpty()) return true;
     for (const QString& topicTag : topicTags)
         for (const QString& buildTag : buildTags)
-            if (FxnSameTextAsciiCase(topicTag, buildTag)) return true;
+            if (FxnSameTextAscii(topicTag, buildTag)) return true;
     return false;
 }
 

@@ -39,10 +39,6 @@ namespace {
 
 TmodDataConnection* gInstance = nullptr;
 
-QString boolText(bool v) {
-    return v ? QStringLiteral("True") : QStringLiteral("False");
-}
-
 // The topic fields whose changes are announced, and how.
 enum class TopicEventKind { Text, Integer };
 
@@ -144,91 +140,64 @@ TFxnTemplateCatalogueFactory& FxnTemplateCatalogueFactory() {
 // In the specified order, except where an object takes another one that the order would make
 // later: the tag and status tests of the builds exist before the derived topic queries that use
 // them, and the topics class before the status test. Freed in the reverse order.
+template <class T, class... Args>
+T& TmodDataConnection::Make(Args&&... args) {
+    if (Find<T>()) throw fxn::Exception(QStringLiteral("Internal Error: an API object made twice"));
+    std::shared_ptr<T> object = std::make_shared<T>(std::forward<Args>(args)...);
+    T& result = *object;
+    FApiObjects.push_back({ApiTag<T>(), std::move(object)});
+    return result;
+}
+
+// The one ordered list of the API objects; each may use those made before it.
 void TmodDataConnection::CreateApiObjects() {
     auto api = [this](const char* aName) { return &DoGetTable_API(QLatin1String(aName)); };
-    FMeta = std::make_unique<TFxnMeta>(api("fxnmeta"));
-    FProjects = std::make_unique<TFxnProjects>(api("projects"), *this);
-    FProjectsEx = std::make_unique<TFxnProjectsEx>(api("projects"), *FProjects);
-    FProjectsMeta = std::make_unique<TFxnProjectsMeta>(api("projectsmeta"));
-    FProjectsMetaEx = std::make_unique<TFxnProjectsMetaEx>(api("projectsmeta"), *FProjects);
+    Make<TFxnMeta>(api("fxnmeta"));
+    Make<TFxnProjects>(api("projects"), *this);
+    Make<TFxnProjectsEx>(api("projects"), Projects());
+    Make<TFxnProjectsMeta>(api("projectsmeta"));
+    Make<TFxnProjectsMetaEx>(api("projectsmeta"), Projects());
     // The style templates need the open project's id and meta, so they follow them.
-    FStyles = std::make_unique<TFxnStyles>(*FProjects, *FProjectsMeta);
+    Make<TFxnStyles>(Projects(), ProjectsMeta());
     if (const TFxnTemplateCatalogueFactory& makeCatalogue = FxnTemplateCatalogueFactory())
-        FBuildTemplates = makeCatalogue();
-    FBuilds = std::make_unique<TFxnBuilds>(api("builds"));
-    FBuildsMeta = std::make_unique<TFxnBuildsMeta>(api("buildsmeta"));
-    FBuildsMetaEx = std::make_unique<TFxnBuildsMetaEx>(api("buildsmeta"), *FBuildsMeta,
-                                                       *FProjectsMetaEx, *FProjectsEx);
-    FBuildsStatus =
-        std::make_unique<TFxnBuildsStatus>(api("builds_status"), api("builds"), api("status"));
-    FBuildsTags = std::make_unique<TFxnBuildsTags>(api("builds_tags"), api("builds"), api("tags"));
-    FTags = std::make_unique<TFxnTags>(api("tags"), api("topics_tags"), api("builds_tags"));
-    FTopicsTags = std::make_unique<TFxnTopicsTags>(api("topics_tags"), api("topics"), api("tags"));
-    FBuildsTagsEx =
-        std::make_unique<TFxnBuildsTagsEx>(*FTags, *FTopicsTags, *FBuildsTags, *FBuilds);
-    FBuildsEx =
-        std::make_unique<TFxnBuildsEx>(api("builds"), *FBuilds, *FBuildsMeta, *FBuildsStatus,
-                                       *FBuildsTags, *FProjects, FBuildTemplates.get());
-    FTopics = std::make_unique<TFxnTopics>(api("topics"), *this);
-    FBuildsStatusEx = std::make_unique<TFxnBuildsStatusEx>(*FBuildsStatus, *FTopics);
-    FTopicsEx = std::make_unique<TFxnTopicsEx>(api("topics"), *FTopics, FBuildsTagsEx.get(),
-                                               FBuildsStatusEx.get());
-    FTopicsContent = std::make_unique<TFxnTopicsContent>(api("topics"), *this);
-    FTopics_Fast = std::make_unique<TFxnTopics_Fast>(api("topics"), *FTopics);
-    FTopicsMeta = std::make_unique<TFxnTopicsMeta>(api("topicsmeta"));
-    FTopicsProperties =
-        std::make_unique<TFxnTopicsProperties>(api("topicsproperties"), api("topics"));
-    FDictionaries = CreateDictionaries();
-    if (FDictionaries) FDictionaries->ReloadDictionaries();
-    FKeywords = std::make_unique<TFxnKeywords>(api("keywords"));
-    FKeywordsMeta = std::make_unique<TFxnKeywordsMeta>(api("keywordsmeta"));
-    FTopicsKeywords = std::make_unique<TFxnTopicsKeywords>(api("topics_keywords"), api("topics"),
-                                                           api("keywords"));
-    FTopicsKeywordsEx = std::make_unique<TFxnTopicsKeywordsEx>(api("topics_keywords"),
-                                                               *FTopicsKeywords, *FTopicsEx);
-    FLibraryItems = std::make_unique<TFxnLibraryItems>(api("libraryitems"), *this);
-    FLibraryItemsEx = std::make_unique<TFxnLibraryItemsEx>(api("libraryitems"), *FLibraryItems);
-    FLibraryItemsCache = std::make_unique<TFxnLibraryItemsCache>(api("libraryitems"), *this);
-    FLibraryItemsMeta = std::make_unique<TFxnLibraryItemsMeta>(api("libraryitemsmeta"));
-    FStatus = std::make_unique<TFxnStatus>(api("status"));
-    FStatusCache = std::make_unique<TFxnStatusCache>(*FStatus);
+        if (std::unique_ptr<IFxnBuildTemplateCatalogue> catalogue = makeCatalogue())
+            FApiObjects.push_back({ApiTag<IFxnBuildTemplateCatalogue>(), std::move(catalogue)});
+    Make<TFxnBuilds>(api("builds"));
+    Make<TFxnBuildsMeta>(api("buildsmeta"));
+    Make<TFxnBuildsMetaEx>(api("buildsmeta"), BuildsMeta(), ProjectsMetaEx(), ProjectsEx());
+    Make<TFxnBuildsStatus>(api("builds_status"), api("builds"), api("status"));
+    Make<TFxnBuildsTags>(api("builds_tags"), api("builds"), api("tags"));
+    Make<TFxnTags>(api("tags"), api("topics_tags"), api("builds_tags"));
+    Make<TFxnTopicsTags>(api("topics_tags"), api("topics"), api("tags"));
+    Make<TFxnBuildsTagsEx>(Tags(), TopicsTags(), BuildsTags(), Builds());
+    Make<TFxnBuildsEx>(api("builds"), Builds(), BuildsMeta(), BuildsStatus(), BuildsTags(),
+                       Projects(), TemplateCatalogue());
+    Make<TFxnTopics>(api("topics"), *this);
+    Make<TFxnBuildsStatusEx>(BuildsStatus(), Topics());
+    Make<TFxnTopicsEx>(api("topics"), Topics(), &BuildsTagsEx(), &BuildsStatusEx());
+    Make<TFxnTopicsContent>(api("topics"), *this);
+    Make<TFxnTopics_Fast>(api("topics"), Topics());
+    Make<TFxnTopicsMeta>(api("topicsmeta"));
+    Make<TFxnTopicsProperties>(api("topicsproperties"), api("topics"));
+    if (std::unique_ptr<IFxnDictionaries> dictionaries = CreateDictionaries()) {
+        dictionaries->ReloadDictionaries();
+        FApiObjects.push_back({ApiTag<IFxnDictionaries>(), std::move(dictionaries)});
+    }
+    Make<TFxnKeywords>(api("keywords"));
+    Make<TFxnKeywordsMeta>(api("keywordsmeta"));
+    Make<TFxnTopicsKeywords>(api("topics_keywords"), api("topics"), api("keywords"));
+    Make<TFxnTopicsKeywordsEx>(api("topics_keywords"), TopicsKeywords(), TopicsEx());
+    Make<TFxnLibraryItems>(api("libraryitems"), *this);
+    Make<TFxnLibraryItemsEx>(api("libraryitems"), LibraryItems());
+    Make<TFxnLibraryItemsCache>(api("libraryitems"), *this);
+    Make<TFxnLibraryItemsMeta>(api("libraryitemsmeta"));
+    Make<TFxnStatus>(api("status"));
+    Make<TFxnStatusCache>(Status());
 }
 
 void TmodDataConnection::FreeApiObjects() {
-    FStatusCache.reset();
-    FStatus.reset();
-    FLibraryItemsMeta.reset();
-    FLibraryItemsCache.reset();
-    FLibraryItemsEx.reset();
-    FLibraryItems.reset();
-    FTopicsKeywordsEx.reset();
-    FTopicsKeywords.reset();
-    FKeywordsMeta.reset();
-    FKeywords.reset();
-    FDictionaries.reset();
-    FTopicsProperties.reset();
-    FTopicsMeta.reset();
-    FTopics_Fast.reset();
-    FTopicsContent.reset();
-    FTopicsEx.reset();
-    FBuildsStatusEx.reset();
-    FTopics.reset();
-    FBuildsEx.reset();
-    FBuildsTagsEx.reset();
-    FTopicsTags.reset();
-    FTags.reset();
-    FBuildsTags.reset();
-    FBuildsStatus.reset();
-    FBuildsMetaEx.reset();
-    FBuildsMeta.reset();
-    FBuilds.reset();
-    FBuildTemplates.reset();
-    FStyles.reset();
-    FProjectsMetaEx.reset();
-    FProjectsMeta.reset();
-    FProjectsEx.reset();
-    FProjects.reset();
-    FMeta.reset();
+    // Newest first: every object goes before those it was made from.
+    while (!FApiObjects.empty()) FApiObjects.pop_back();
 }
 
 void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable) {
@@ -241,7 +210,8 @@ void TmodDataConnection::AttachModificationMarking(dataset::TDAMemTable& aTable)
 }
 
 void TmodDataConnection::MarkModified() {
-    if (FGeneralModuleExists && FProjects) FProjects->SetProjectModified(true);
+    if (TFxnProjects* projects = FGeneralModuleExists ? Find<TFxnProjects>() : nullptr)
+        projects->SetProjectModified(true);
 }
 
 void TmodDataConnection::AttachTopicNotifications(dataset::TDAMemTable& aTable) {
@@ -265,7 +235,6 @@ void TmodDataConnection::AttachTopicNotifications(dataset::TDAMemTable& aTable) 
         if (it == fields.end() || FDataControlsUpdateCount >= 1) return;
         // The changed row's own id (the first field of the row being edited).
         const QString id = table.Value(0).toString();
-        auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
         auto number = [](const QVariant& v) {
             bool ok = false;
             const int n = v.isNull() ? 0 : v.toInt(&ok);
@@ -273,9 +242,9 @@ void TmodDataConnection::AttachTopicNotifications(dataset::TDAMemTable& aTable) 
         };
         const QString& f = it->second;
         if (f == QLatin1String("description"))
-            FSvcEvents->OnTopicDescriptionChanged().Invoke(id, text(before), text(after));
+            FSvcEvents->OnTopicDescriptionChanged().Invoke(id, FxnText(before), FxnText(after));
         else if (f == QLatin1String("helpid"))
-            FSvcEvents->OnTopicHelpIdChanged().Invoke(id, text(before), text(after));
+            FSvcEvents->OnTopicHelpIdChanged().Invoke(id, FxnText(before), FxnText(after));
         else if (f == QLatin1String("footerkind"))
             FSvcEvents->OnTopicFooterKindChanged().Invoke(id, number(before), number(after));
         else if (f == QLatin1String("headerkind"))
@@ -379,7 +348,7 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         }
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ActivateTables(%s)"),
-                                       {boolText(doActivate)});
+                                       {FxnBoolText(doActivate)});
         throw;
     }
 }
@@ -400,8 +369,8 @@ void TmodDataConnection::ApplyUpdates() {
                     .arg(r.TableName, r.Message),
                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
     }
-    FLibraryItems->_ApplyUpdates();
-    FTopicsContent->_ApplyUpdates();
+    LibraryItems()._ApplyUpdates();
+    TopicsContent()._ApplyUpdates();
 }
 
 bool TmodDataConnection::HasPendingChanges() const {

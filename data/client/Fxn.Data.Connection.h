@@ -148,45 +148,45 @@ public:
     void SetGeneralModuleExists(bool aValue) { FGeneralModuleExists = aValue; }
     bool GeneralModuleExists() const { return FGeneralModuleExists; }
 
-    // The process-wide API objects made by this module after the tables (the order is in
-    // CreateApiObjects; freed in the reverse order).
-    TFxnMeta& Meta() { return *FMeta; }
-    TFxnProjects& Projects() { return *FProjects; }
-    TFxnProjectsEx& ProjectsEx() { return *FProjectsEx; }
-    TFxnProjectsMeta& ProjectsMeta() { return *FProjectsMeta; }
-    TFxnProjectsMetaEx& ProjectsMetaEx() { return *FProjectsMetaEx; }
-    TFxnStyles& Styles() { return *FStyles; }
+    // The process-wide API objects made by this module after the tables, in the one ordered list
+    // of CreateApiObjects, and freed in the reverse order.
+    TFxnMeta& Meta() { return Get<TFxnMeta>(); }
+    TFxnProjects& Projects() { return Get<TFxnProjects>(); }
+    TFxnProjectsEx& ProjectsEx() { return Get<TFxnProjectsEx>(); }
+    TFxnProjectsMeta& ProjectsMeta() { return Get<TFxnProjectsMeta>(); }
+    TFxnProjectsMetaEx& ProjectsMetaEx() { return Get<TFxnProjectsMetaEx>(); }
+    TFxnStyles& Styles() { return Get<TFxnStyles>(); }
     // The template catalogue made by FxnTemplateCatalogueFactory(), or nullptr.
-    IFxnBuildTemplateCatalogue* TemplateCatalogue() { return FBuildTemplates.get(); }
-    TFxnBuilds& Builds() { return *FBuilds; }
-    TFxnBuildsEx& BuildsEx() { return *FBuildsEx; }
-    TFxnBuildsMeta& BuildsMeta() { return *FBuildsMeta; }
-    TFxnBuildsMetaEx& BuildsMetaEx() { return *FBuildsMetaEx; }
-    TFxnBuildsStatus& BuildsStatus() { return *FBuildsStatus; }
-    TFxnBuildsStatusEx& BuildsStatusEx() { return *FBuildsStatusEx; }
-    TFxnBuildsTags& BuildsTags() { return *FBuildsTags; }
-    TFxnBuildsTagsEx& BuildsTagsEx() { return *FBuildsTagsEx; }
-    TFxnTags& Tags() { return *FTags; }
-    TFxnTopicsTags& TopicsTags() { return *FTopicsTags; }
-    TFxnTopics& Topics() { return *FTopics; }
-    TFxnTopicsEx& TopicsEx() { return *FTopicsEx; }
-    TFxnTopicsContent& TopicsContent() { return *FTopicsContent; }
-    TFxnTopics_Fast& Topics_Fast() { return *FTopics_Fast; }
-    TFxnTopicsMeta& TopicsMeta() { return *FTopicsMeta; }
-    TFxnTopicsProperties& TopicsProperties() { return *FTopicsProperties; }
-    TFxnKeywords& Keywords() { return *FKeywords; }
-    TFxnKeywordsMeta& KeywordsMeta() { return *FKeywordsMeta; }
-    TFxnTopicsKeywords& TopicsKeywords() { return *FTopicsKeywords; }
-    TFxnTopicsKeywordsEx& TopicsKeywordsEx() { return *FTopicsKeywordsEx; }
-    TFxnLibraryItems& LibraryItems() { return *FLibraryItems; }
-    TFxnLibraryItemsEx& LibraryItemsEx() { return *FLibraryItemsEx; }
-    TFxnLibraryItemsCache& LibraryItemsCache() { return *FLibraryItemsCache; }
-    TFxnLibraryItemsMeta& LibraryItemsMeta() { return *FLibraryItemsMeta; }
-    TFxnStatus& Status() { return *FStatus; }
-    TFxnStatusCache& StatusCache() { return *FStatusCache; }
+    IFxnBuildTemplateCatalogue* TemplateCatalogue() { return Find<IFxnBuildTemplateCatalogue>(); }
+    TFxnBuilds& Builds() { return Get<TFxnBuilds>(); }
+    TFxnBuildsEx& BuildsEx() { return Get<TFxnBuildsEx>(); }
+    TFxnBuildsMeta& BuildsMeta() { return Get<TFxnBuildsMeta>(); }
+    TFxnBuildsMetaEx& BuildsMetaEx() { return Get<TFxnBuildsMetaEx>(); }
+    TFxnBuildsStatus& BuildsStatus() { return Get<TFxnBuildsStatus>(); }
+    TFxnBuildsStatusEx& BuildsStatusEx() { return Get<TFxnBuildsStatusEx>(); }
+    TFxnBuildsTags& BuildsTags() { return Get<TFxnBuildsTags>(); }
+    TFxnBuildsTagsEx& BuildsTagsEx() { return Get<TFxnBuildsTagsEx>(); }
+    TFxnTags& Tags() { return Get<TFxnTags>(); }
+    TFxnTopicsTags& TopicsTags() { return Get<TFxnTopicsTags>(); }
+    TFxnTopics& Topics() { return Get<TFxnTopics>(); }
+    TFxnTopicsEx& TopicsEx() { return Get<TFxnTopicsEx>(); }
+    TFxnTopicsContent& TopicsContent() { return Get<TFxnTopicsContent>(); }
+    TFxnTopics_Fast& Topics_Fast() { return Get<TFxnTopics_Fast>(); }
+    TFxnTopicsMeta& TopicsMeta() { return Get<TFxnTopicsMeta>(); }
+    TFxnTopicsProperties& TopicsProperties() { return Get<TFxnTopicsProperties>(); }
+    TFxnKeywords& Keywords() { return Get<TFxnKeywords>(); }
+    TFxnKeywordsMeta& KeywordsMeta() { return Get<TFxnKeywordsMeta>(); }
+    TFxnTopicsKeywords& TopicsKeywords() { return Get<TFxnTopicsKeywords>(); }
+    TFxnTopicsKeywordsEx& TopicsKeywordsEx() { return Get<TFxnTopicsKeywordsEx>(); }
+    TFxnLibraryItems& LibraryItems() { return Get<TFxnLibraryItems>(); }
+    TFxnLibraryItemsEx& LibraryItemsEx() { return Get<TFxnLibraryItemsEx>(); }
+    TFxnLibraryItemsCache& LibraryItemsCache() { return Get<TFxnLibraryItemsCache>(); }
+    TFxnLibraryItemsMeta& LibraryItemsMeta() { return Get<TFxnLibraryItemsMeta>(); }
+    TFxnStatus& Status() { return Get<TFxnStatus>(); }
+    TFxnStatusCache& StatusCache() { return Get<TFxnStatusCache>(); }
     // The dictionary manager, made through the factory its layer registers (CreateDictionaries);
     // nullptr when none is registered.
-    IFxnDictionaries* Dictionaries() { return FDictionaries.get(); }
+    IFxnDictionaries* Dictionaries() { return Find<IFxnDictionaries>(); }
 
 private:
     class LazyChannel;
@@ -233,40 +233,30 @@ private:
     std::vector<TableEntry> FTables;
     std::map<QString, std::size_t> FTableIndex;
 
-    std::unique_ptr<TFxnMeta> FMeta;
-    std::unique_ptr<TFxnProjects> FProjects;
-    std::unique_ptr<TFxnProjectsEx> FProjectsEx;
-    std::unique_ptr<TFxnProjectsMeta> FProjectsMeta;
-    std::unique_ptr<TFxnProjectsMetaEx> FProjectsMetaEx;
-    std::unique_ptr<TFxnStyles> FStyles;
-    std::unique_ptr<IFxnBuildTemplateCatalogue> FBuildTemplates;
-    std::unique_ptr<TFxnBuilds> FBuilds;
-    std::unique_ptr<TFxnBuildsEx> FBuildsEx;
-    std::unique_ptr<TFxnBuildsMeta> FBuildsMeta;
-    std::unique_ptr<TFxnBuildsMetaEx> FBuildsMetaEx;
-    std::unique_ptr<TFxnBuildsStatus> FBuildsStatus;
-    std::unique_ptr<TFxnBuildsStatusEx> FBuildsStatusEx;
-    std::unique_ptr<TFxnBuildsTags> FBuildsTags;
-    std::unique_ptr<TFxnBuildsTagsEx> FBuildsTagsEx;
-    std::unique_ptr<TFxnTags> FTags;
-    std::unique_ptr<TFxnTopicsTags> FTopicsTags;
-    std::unique_ptr<TFxnTopics> FTopics;
-    std::unique_ptr<TFxnTopicsEx> FTopicsEx;
-    std::unique_ptr<TFxnTopicsContent> FTopicsContent;
-    std::unique_ptr<TFxnTopics_Fast> FTopics_Fast;
-    std::unique_ptr<TFxnTopicsMeta> FTopicsMeta;
-    std::unique_ptr<TFxnTopicsProperties> FTopicsProperties;
-    std::unique_ptr<IFxnDictionaries> FDictionaries;
-    std::unique_ptr<TFxnKeywords> FKeywords;
-    std::unique_ptr<TFxnKeywordsMeta> FKeywordsMeta;
-    std::unique_ptr<TFxnTopicsKeywords> FTopicsKeywords;
-    std::unique_ptr<TFxnTopicsKeywordsEx> FTopicsKeywordsEx;
-    std::unique_ptr<TFxnLibraryItems> FLibraryItems;
-    std::unique_ptr<TFxnLibraryItemsEx> FLibraryItemsEx;
-    std::unique_ptr<TFxnLibraryItemsCache> FLibraryItemsCache;
-    std::unique_ptr<TFxnLibraryItemsMeta> FLibraryItemsMeta;
-    std::unique_ptr<TFxnStatus> FStatus;
-    std::unique_ptr<TFxnStatusCache> FStatusCache;
+    // The API objects in creation order, each with the tag of its class.
+    struct ApiObject {
+        const void* Tag;
+        std::shared_ptr<void> Object;
+    };
+    template <class T>
+    static const void* ApiTag() {
+        static char tag;
+        return &tag;
+    }
+    template <class T>
+    T* Find() const {
+        for (const ApiObject& o : FApiObjects)
+            if (o.Tag == ApiTag<T>()) return static_cast<T*>(o.Object.get());
+        return nullptr;
+    }
+    template <class T>
+    T& Get() const {
+        return *Find<T>();
+    }
+    // Creates the next API object of the list; its class may come once.
+    template <class T, class... Args>
+    T& Make(Args&&... args);
+    std::vector<ApiObject> FApiObjects;
 };
 
 // Keeps the data-aware controls of the given groups locked for a scope (BeginUpdateDataControls

@@ -24,10 +24,6 @@ bool isBlankOrControl(QChar c) {
     return c.unicode() <= 0x20;
 }
 
-bool isNullValue(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 bool sameFilter(const std::vector<TDAFieldFilter>& a, const std::vector<TDAFieldFilter>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -218,16 +214,31 @@ bool TFxnFuncBase::IsSortChanged(const TFxnFuncTableState& aState) const {
 
 void TFxnFuncBase::FailGuarded(const TFxnFuncTableState& aState, TDAMemTable* aTable,
                                const QString& aLogFmt, const QVariantList& aLogArgs) noexcept {
+    FailGuarded(&aState, 1, aTable, aLogFmt, aLogArgs);
+}
+
+void TFxnFuncBase::FailGuarded(const TFxnFuncTableState* aStates, std::size_t aCount,
+                               TDAMemTable* aTable, const QString& aLogFmt,
+                               const QVariantList& aLogArgs) noexcept {
     // Cancel first: moving the cursor back would otherwise post the half-written row.
     try {
         if (aTable && aTable->State() != TDATableState::dsBrowse) aTable->Cancel();
     } catch (...) {
     }
-    try {
-        RestoreState(aState);
-    } catch (...) {
+    for (std::size_t i = aCount; i-- > 0;) {
+        try {
+            RestoreState(aStates[i]);
+        } catch (...) {
+        }
     }
     LogCurrentException(aLogFmt, aLogArgs);
+}
+
+void TFxnFuncBase::RefilterGuarded(TDAMemTable& aTable) noexcept {
+    try {
+        if (!aTable.Filtered()) aTable.SetFiltered(true);
+    } catch (...) {
+    }
 }
 
 void TFxnFuncBase::LogCurrentException(const QString& aLogFmt,
@@ -243,19 +254,23 @@ void TFxnFuncBase::LogCurrentException(const QString& aLogFmt,
 
 QVariant TFxnFuncBaseMeta::GetItemMetaRawValue(const QString& aKey) {
     QVariant result;
-    RunGuarded(QStringLiteral("TFxnFuncBaseMeta.GetItemMetaRawValue(\"%s\")"), {aKey}, [&] {
-        if (FDataTable->Locate(kKey, {aKey}, TDALocateOptions{.CaseInsensitive = true})) {
-            const QVariant v = FDataTable->Value(kValue);
-            result = isNullValue(v) ? QVariant(QString(QLatin1String(""))) : v;
-        }
-    });
+    RunGuarded(
+        QStringLiteral("TFxnFuncBaseMeta.GetItemMetaRawValue(\"%s\")"), {aKey},
+        [&] {
+            if (FDataTable->Locate(kKey, {aKey}, TDALocateOptions{.CaseInsensitive = true})) {
+                const QVariant v = FDataTable->Value(kValue);
+                result = FxnIsNull(v) ? QVariant(QString(QLatin1String(""))) : v;
+            }
+        },
+        nullptr, TFxnGuardRows::grAllRows);
     return result;
 }
 
 void TFxnFuncBaseMeta::SetItemMetaRawValue(const QString& aKey, const QString& aText) {
     if (aKey.isEmpty()) return;
     RunGuarded(
-        QStringLiteral("TFxnFuncBaseMeta.SetItemMetaRawValue(\"%s\", \"%s\")"), {aKey, aText}, [&] {
+        QStringLiteral("TFxnFuncBaseMeta.SetItemMetaRawValue(\"%s\", \"%s\")"), {aKey, aText},
+        [&] {
             if (FDataTable->Locate(kKey, {aKey}, TDALocateOptions{.CaseInsensitive = true})) {
                 FDataTable->Edit();
                 FDataTable->SetValue(kValue, aText);
@@ -265,7 +280,8 @@ void TFxnFuncBaseMeta::SetItemMetaRawValue(const QString& aKey, const QString& a
                 FDataTable->SetValue(kValue, aText);
             }
             FDataTable->Post();
-        });
+        },
+        nullptr, TFxnGuardRows::grAllRows);
 }
 
 QString TFxnFuncBaseMeta::GetItemMetaStringValue(const QString& aKey,
@@ -322,14 +338,17 @@ QVariant TFxnFuncBaseMetaWithId::GetItemMetaRawValue(const QString& anItemId, co
     QVariant result;
     const QString idField = GetItemIdFieldName();
     if (idField.isEmpty()) return result;
-    RunGuarded(QStringLiteral("TFxnFuncBaseMetaWithId.GetItemMetaRawValue(\"%s\", \"%s\")"),
-               {anItemId, aKey}, [&] {
-                   if (FDataTable->Locate(idField + QStringLiteral(";key"), {anItemId, aKey},
-                                          TDALocateOptions{.CaseInsensitive = true})) {
-                       const QVariant v = FDataTable->Value(kValue);
-                       result = isNullValue(v) ? QVariant(QString(QLatin1String(""))) : v;
-                   }
-               });
+    RunGuarded(
+        QStringLiteral("TFxnFuncBaseMetaWithId.GetItemMetaRawValue(\"%s\", \"%s\")"),
+        {anItemId, aKey},
+        [&] {
+            if (FDataTable->Locate(idField + QStringLiteral(";key"), {anItemId, aKey},
+                                   TDALocateOptions{.CaseInsensitive = true})) {
+                const QVariant v = FDataTable->Value(kValue);
+                result = FxnIsNull(v) ? QVariant(QString(QLatin1String(""))) : v;
+            }
+        },
+        nullptr, TFxnGuardRows::grAllRows);
     return result;
 }
 
@@ -337,20 +356,23 @@ void TFxnFuncBaseMetaWithId::SetItemMetaRawValue(const QString& anItemId, const 
                                                  const QString& aText) {
     const QString idField = GetItemIdFieldName();
     if (idField.isEmpty() || anItemId.isEmpty() || aKey.isEmpty()) return;
-    RunGuarded(QStringLiteral("TFxnFuncBaseMetaWithId.SetItemMetaRawValue(\"%s\", \"%s\", \"%s\")"),
-               {anItemId, aKey, aText}, [&] {
-                   if (FDataTable->Locate(idField + QStringLiteral(";key"), {anItemId, aKey},
-                                          TDALocateOptions{.CaseInsensitive = true})) {
-                       FDataTable->Edit();
-                       FDataTable->SetValue(kValue, aText);
-                   } else {
-                       FDataTable->Append();
-                       FDataTable->SetValue(idField, anItemId);
-                       FDataTable->SetValue(kKey, aKey);
-                       FDataTable->SetValue(kValue, aText);
-                   }
-                   FDataTable->Post();
-               });
+    RunGuarded(
+        QStringLiteral("TFxnFuncBaseMetaWithId.SetItemMetaRawValue(\"%s\", \"%s\", \"%s\")"),
+        {anItemId, aKey, aText},
+        [&] {
+            if (FDataTable->Locate(idField + QStringLiteral(";key"), {anItemId, aKey},
+                                   TDALocateOptions{.CaseInsensitive = true})) {
+                FDataTable->Edit();
+                FDataTable->SetValue(kValue, aText);
+            } else {
+                FDataTable->Append();
+                FDataTable->SetValue(idField, anItemId);
+                FDataTable->SetValue(kKey, aKey);
+                FDataTable->SetValue(kValue, aText);
+            }
+            FDataTable->Post();
+        },
+        nullptr, TFxnGuardRows::grAllRows);
 }
 
 QString TFxnFuncBaseMetaWithId::GetItemMetaStringValue(const QString& anItemId, const QString& aKey,

@@ -10,6 +10,10 @@
 //   when not zero) or the words "True" and "False" in any letter case; blanks around a number are
 //   ignored.
 // - String lists are TFxnStringList values: the caller owns what a getter answers.
+// - The meta classes look at every row: their operations locate a key's row with the caller's
+//   filter switched off (TFxnGuardRows::grAllRows) and switch it on again after, also under
+//   LockState, so a write never adds a second row for a key the filter hides and a read never
+//   misses it.
 #pragma once
 
 #include <vector>
@@ -48,6 +52,11 @@ public:
 };
 
 enum class TFxnSortDirection : std::uint8_t { sdAscending, sdDescending };
+
+// Which rows a guarded operation sees: those of the caller's filter, or every row (the filter is
+// switched off for the work and switched on again after it, also while the state is locked and
+// when the work raises), for operations that locate rows by their key.
+enum class TFxnGuardRows : std::uint8_t { grAsFiltered, grAllRows };
 
 // The saved cursor state of one table. DataTable stays empty when nothing was saved.
 struct TFxnFuncTableState {
@@ -90,21 +99,55 @@ protected:
     // saved or there is no active table (also while the state is locked, when SaveState alone
     // would let the work run on a missing or closed table). When `aWork` raises, an edit or new
     // row left open on the table is cancelled, the state restored, the error logged under
-    // `aLogFmt` with `aLogArgs` (nothing is logged when it is empty) and raised again.
+    // `aLogFmt` with `aLogArgs` (nothing is logged when it is empty) and raised again. `aRows`
+    // says whether the work sees the caller's filter.
     template <class Work>
     bool RunGuarded(const QString& aLogFmt, const QVariantList& aLogArgs, Work&& aWork,
-                    dataset::TDAMemTable* aTable = nullptr) {
+                    dataset::TDAMemTable* aTable = nullptr,
+                    TFxnGuardRows aRows = TFxnGuardRows::grAsFiltered) {
         dataset::TDAMemTable* table = aTable ? aTable : FDataTable;
         if (!table || !table->Active()) return false;
         TFxnFuncTableState state;
         if (!SaveState(state, table)) return false;
+        const bool refilter = aRows == TFxnGuardRows::grAllRows && table->Filtered();
         try {
+            if (refilter) table->SetFiltered(false);
             aWork();
         } catch (...) {
             FailGuarded(state, table, aLogFmt, aLogArgs);
+            if (refilter) RefilterGuarded(*table);
             throw;
         }
+        if (refilter) table->SetFiltered(true);
         RestoreState(state);
+        return true;
+    }
+
+    // RunGuarded without the log entry.
+    template <class Work>
+    bool RunUnlogged(Work&& aWork) {
+        return RunGuarded(QString(), {}, std::forward<Work>(aWork));
+    }
+    // The same over FDataTable and the further tables named: every state saved, the work run,
+    // every state put back in the reverse order; on error an edit left open on FDataTable is
+    // cancelled and the states put back before the error travels on. False, without running the
+    // work, when a table is missing or closed.
+    template <class Work>
+    bool RunUnlogged(std::initializer_list<dataset::TDAMemTable*> aMoreTables, Work&& aWork) {
+        std::vector<dataset::TDAMemTable*> tables{FDataTable};
+        tables.insert(tables.end(), aMoreTables);
+        for (dataset::TDAMemTable* t : tables)
+            if (!t || !t->Active()) return false;
+        std::vector<TFxnFuncTableState> states(tables.size());
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            if (!SaveState(states[i], tables[i])) return false;
+        try {
+            aWork();
+        } catch (...) {
+            FailGuarded(states.data(), states.size(), FDataTable, QString(), {});
+            throw;
+        }
+        for (std::size_t i = states.size(); i-- > 0;) RestoreState(states[i]);
         return true;
     }
 
@@ -112,6 +155,12 @@ protected:
     // handled; never raises (call inside a catch block).
     void FailGuarded(const TFxnFuncTableState& aState, dataset::TDAMemTable* aTable,
                      const QString& aLogFmt, const QVariantList& aLogArgs) noexcept;
+    // The same for several states, put back in the reverse order.
+    void FailGuarded(const TFxnFuncTableState* aStates, std::size_t aCount,
+                     dataset::TDAMemTable* aTable, const QString& aLogFmt,
+                     const QVariantList& aLogArgs) noexcept;
+    // Switches the filter of `aTable` on again; never raises (call inside a catch block).
+    static void RefilterGuarded(dataset::TDAMemTable& aTable) noexcept;
     // Logs the error being handled under the formatted title (call inside a catch block).
     void LogCurrentException(const QString& aLogFmt, const QVariantList& aLogArgs) noexcept;
 
@@ -119,6 +168,18 @@ protected:
     int FLockStateCount = 0;
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;  // not owned
 };
+
+// Whether a field value is missing or null; its text (empty for null); a Boolean in the text form
+// of the log titles.
+inline bool FxnIsNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+inline QString FxnText(const QVariant& v) {
+    return FxnIsNull(v) ? QString() : v.toString();
+}
+inline QString FxnBoolText(bool v) {
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 // A field value as an integer; aDefault for null or text that is not a number.
 inline int FxnIntValue(const QVariant& v, int aDefault) {

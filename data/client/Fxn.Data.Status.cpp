@@ -23,18 +23,6 @@ bool sameId(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QChar asciiLower(QChar c) {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
-}
-
-// Equal when the texts differ at most in the case of ASCII letters.
-bool sameTextAsciiCase(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
-}
-
 // A colour of three components drawn uniformly from 0 to 255: red, then green, then blue.
 TColor randomColor() {
     QRandomGenerator* g = QRandomGenerator::global();
@@ -45,11 +33,6 @@ TColor randomColor() {
 }
 
 }  // namespace
-
-template <class Work>
-bool TFxnStatus::RunUnlogged(Work&& aWork) {
-    return RunGuarded(QString(), {}, std::forward<Work>(aWork));
-}
 
 bool TFxnStatus::LocateStatus(const QString& aStatusId) {
     if (aStatusId.isEmpty()) return false;
@@ -115,7 +98,7 @@ QString TFxnStatus::GetStatusByCaption(const QString& aCaption) {
     RunGuarded(QStringLiteral("TFxnStatus.GetStatusByCaption(\"%s\")"), {aCaption}, [&] {
         SortByOrder();
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-            if (sameTextAsciiCase(FDataTable->Value(kCaption).toString(), aCaption)) {
+            if (FxnSameTextAscii(FDataTable->Value(kCaption).toString(), aCaption)) {
                 id = CurrentId();
                 return;
             }

@@ -76,12 +76,6 @@ public:
 private:
     void _SetStatusOrder(const QString& aStatusId, int aOrder);
 
-    // The guard of the operations that do not log: saves the cursor state, runs the work,
-    // restores; on an error cancels an open row and restores before it travels on. False,
-    // without running the work, when no table is open.
-    template <class Work>
-    bool RunUnlogged(Work&& aWork);
-
     bool LocateStatus(const QString& aStatusId);
     void SortByOrder();
     QString CurrentId() const;

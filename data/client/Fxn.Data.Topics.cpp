@@ -48,22 +48,12 @@ QString markerId() {
     return QString::fromLatin1(kFxnRootsParentId);
 }
 
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-QString text(const QVariant& v) {
-    return isNull(v) ? QString() : v.toString();
-}
 int number(const QVariant& v, int aNull) {
-    return isNull(v) ? aNull : v.toInt();
+    return FxnIsNull(v) ? aNull : v.toInt();
 }
 int lowByte(int v) {
     return v & 0xFF;
 }
-QString boolText(bool v) {
-    return v ? QStringLiteral("True") : QStringLiteral("False");
-}
-
 }  // namespace
 
 TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks() {
@@ -245,15 +235,15 @@ TFxnTopics::Tree TFxnTopics::LoadTree(bool aWithInfo) {
     tree.Reserve(FDataTable->RecordCount());
     for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
         Tree::Node n;
-        n.Id = text(FDataTable->Value(iId));
-        n.Parent = text(FDataTable->Value(iParent));
+        n.Id = FxnText(FDataTable->Value(iId));
+        n.Parent = FxnText(FDataTable->Value(iParent));
         const QVariant order = FDataTable->Value(iOrder);
-        n.HasOrder = !isNull(order);
+        n.HasOrder = !FxnIsNull(order);
         n.Order = n.HasOrder ? order.toInt() : 0;
         if (aWithInfo) {
             n.Info.Id = n.Id;
-            n.Info.Caption = text(FDataTable->Value(iCaption));
-            n.Info.HelpId = text(FDataTable->Value(iHelpId));
+            n.Info.Caption = FxnText(FDataTable->Value(iCaption));
+            n.Info.HelpId = FxnText(FDataTable->Value(iHelpId));
             n.Info.HelpContext = number(FDataTable->Value(iHelpContext), 0);
             n.Info.Kind = number(FDataTable->Value(iKind), 0);
             n.Info.Visibility = number(FDataTable->Value(iVisibility), 0);
@@ -316,7 +306,7 @@ QString TFxnTopics::GetProjectTopic() {
 
 QString TFxnTopics::GetCurrentTopic() {
     if (!FDataTable || !FDataTable->Active() || FDataTable->IsEmpty()) return QString();
-    return text(FDataTable->Value(fId));
+    return FxnText(FDataTable->Value(fId));
 }
 
 bool TFxnTopics::SetCurrentTopic(const QString& aTopicId) {
@@ -353,10 +343,10 @@ int numberOf(const std::optional<QVariant>& v, int aNull, int aNone) {
     return number(*v, aNull);
 }
 QString textOf(const std::optional<QVariant>& v) {
-    return v ? text(*v) : QString();
+    return v ? FxnText(*v) : QString();
 }
 QDateTime dateOf(const std::optional<QVariant>& v) {
-    return v && !isNull(*v) ? v->toDateTime() : QDateTime();
+    return v && !FxnIsNull(*v) ? v->toDateTime() : QDateTime();
 }
 }  // namespace
 
@@ -416,7 +406,7 @@ QDateTime TFxnTopics::GetTopicModificationDateTime(const QString& aTopicId) {
 
 QString TFxnTopics::GetTopicHelpId(const QString& aTopicId) {
     const std::optional<QVariant> v = ReadField(aTopicId, fHelpId, "GetTopicHelpId");
-    return v ? ApplyHelpIdHook(aTopicId, text(*v)) : QString();
+    return v ? ApplyHelpIdHook(aTopicId, FxnText(*v)) : QString();
 }
 
 QString TFxnTopics::GetTopicHeaderTextCalculated(const QString& aTopicId) {
@@ -425,10 +415,10 @@ QString TFxnTopics::GetTopicHeaderTextCalculated(const QString& aTopicId) {
         if (!Locate(aTopicId)) return;
         switch (number(FDataTable->Value(fHeaderKind), 0)) {
             case 0:
-                result = text(FDataTable->Value(fCaption));
+                result = FxnText(FDataTable->Value(fCaption));
                 break;
             case 1:
-                result = text(FDataTable->Value(fHeaderText));
+                result = FxnText(FDataTable->Value(fHeaderText));
                 break;
             default:
                 break;
@@ -447,7 +437,7 @@ QString TFxnTopics::GetTopicFooterTextCalculated(const QString& aTopicId) {
                 copyright = true;
                 break;
             case 1:
-                result = text(FDataTable->Value(fFooterText));
+                result = FxnText(FDataTable->Value(fFooterText));
                 break;
             default:
                 break;
@@ -499,7 +489,7 @@ QString TFxnTopics::SetTopicHeaderText(const QString& aTopicId, const QString& a
     WriteRow(
         QStringLiteral("TFxnTopics.SetTopicHeaderText(\"%s\", \"%s\")"), {aTopicId, anHeaderText},
         aTopicId, [&](TDAMemTable& t) { t.SetValue(fHeaderText, anHeaderText); },
-        [&](TDAMemTable& t) { result = text(t.Value(fHeaderText)); });
+        [&](TDAMemTable& t) { result = FxnText(t.Value(fHeaderText)); });
     return result;
 }
 
@@ -508,7 +498,7 @@ QString TFxnTopics::SetTopicFooterText(const QString& aTopicId, const QString& a
     WriteRow(
         QStringLiteral("TFxnTopics.SetTopicFooterText(\"%s\", \"%s\")"), {aTopicId, aFooterText},
         aTopicId, [&](TDAMemTable& t) { t.SetValue(fFooterText, aFooterText); },
-        [&](TDAMemTable& t) { result = text(t.Value(fFooterText)); });
+        [&](TDAMemTable& t) { result = FxnText(t.Value(fFooterText)); });
     return result;
 }
 
@@ -555,7 +545,7 @@ QString TFxnTopics::SetTopicHelpId(const QString& aTopicId, const QString& aHelp
                    FDataTable->Edit();
                    FDataTable->SetValue(fHelpId, unique);
                    FDataTable->Post();
-                   result = text(FDataTable->Value(fHelpId));
+                   result = FxnText(FDataTable->Value(fHelpId));
                });
     return result;
 }
@@ -637,7 +627,7 @@ QString TFxnTopics::GetTopicPreviousSibbling(const QString& aTopicId) {
 int TFxnTopics::GetTopicIndex(const QString& aTopicId, bool isZeroBased) {
     int result = -1;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicIndex(\"%s\", %s)"),
-               {aTopicId, boolText(isZeroBased)}, [&] {
+               {aTopicId, FxnBoolText(isZeroBased)}, [&] {
                    if (aTopicId == rootId()) return;
                    const int i = LoadTree().SiblingIndex(aTopicId);
                    if (i >= 0) result = isZeroBased ? i : i + 1;
@@ -648,7 +638,7 @@ int TFxnTopics::GetTopicIndex(const QString& aTopicId, bool isZeroBased) {
 TFxnIntegerArray TFxnTopics::GetTopicIndexHierarchy(const QString& aTopicId, bool isZeroBased) {
     TFxnIntegerArray result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicIndexHierarchy(\"%s\", %s)"),
-               {aTopicId, boolText(isZeroBased)}, [&] {
+               {aTopicId, FxnBoolText(isZeroBased)}, [&] {
                    if (aTopicId == rootId()) return;
                    const Tree tree = LoadTree();
                    const int base = isZeroBased ? 0 : 1;
@@ -674,7 +664,7 @@ int TFxnTopics::GetTopicLevel(const QString& aTopicId) {
 
 TFxnTopicsInfoArray TFxnTopics::GetTopicList(bool aIncludingProjectTopic) {
     TFxnTopicsInfoArray result;
-    RunGuarded(QStringLiteral("TFxnTopics.GetTopicList(%s)"), {boolText(aIncludingProjectTopic)},
+    RunGuarded(QStringLiteral("TFxnTopics.GetTopicList(%s)"), {FxnBoolText(aIncludingProjectTopic)},
                [&] {
                    const Tree tree = LoadTree(true);
                    const int size = std::max(0, tree.Size() - (aIncludingProjectTopic ? 0 : 1));
@@ -702,7 +692,7 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicListWithCaption(const QString& aCaption,
     if (aCaption.trimmed().isEmpty()) return result;
     const QString wanted = aCaption.toUpper();
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicListWithCaption(\"%s\", %s)"),
-               {aCaption, boolText(isPartialCaption)}, [&] {
+               {aCaption, FxnBoolText(isPartialCaption)}, [&] {
                    const Tree tree = LoadTree(true);
                    for (const Tree::Node& n : tree.Nodes()) {
                        const TFxnTopicsInfo& info = n.Info;
@@ -804,7 +794,7 @@ void TFxnTopics::DeleteAllTopics() {
         // A deleted row's place is taken by the row after it.
         FDataTable->First();
         while (!FDataTable->Eof()) {
-            if (text(FDataTable->Value(iId)) == rootId())
+            if (FxnText(FDataTable->Value(iId)) == rootId())
                 FDataTable->Next();
             else
                 FDataTable->Delete();
@@ -871,7 +861,7 @@ bool TFxnTopics::DoMove(const Tree& tree, const QString& aTopicId,
             const int iParent = FDataTable->FieldIndex(fParent);
             const int iOrder = FDataTable->FieldIndex(fOrder);
             for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-                if (text(FDataTable->Value(iParent)) != parent) continue;
+                if (FxnText(FDataTable->Value(iParent)) != parent) continue;
                 const int order = number(FDataTable->Value(iOrder), 0);
                 if (order < at) continue;
                 FDataTable->Edit();
@@ -953,8 +943,8 @@ QString TFxnTopics::GenerateUniqueHelpId(const QString& aBaseHelpId,
         QSet<QString> taken;
         FDataTable->SetFiltered(false);
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
-            if (!excluded.contains(text(FDataTable->Value(fId))))
-                taken.insert(text(FDataTable->Value(fHelpId)).toCaseFolded());
+            if (!excluded.contains(FxnText(FDataTable->Value(fId))))
+                taken.insert(FxnText(FDataTable->Value(fHelpId)).toCaseFolded());
 
         result = FxnUniqueHelpId(FSvcStrings->FilterHelpId(aBaseHelpId), [&](const QString& c) {
             return taken.contains(c.toCaseFolded());
@@ -975,7 +965,7 @@ int TFxnTopics::GenerateUniqueHelpContext(int aBaseHelpContext,
                    FDataTable->SetFiltered(false);
                    for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
                        const QVariant v = FDataTable->Value(fHelpContext);
-                       if (!isNull(v) && !excluded.contains(text(FDataTable->Value(fId))))
+                       if (!FxnIsNull(v) && !excluded.contains(FxnText(FDataTable->Value(fId))))
                            taken.insert(v.toInt());
                    }
                    int candidate = std::max(0, aBaseHelpContext);

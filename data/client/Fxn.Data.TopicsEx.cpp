@@ -20,18 +20,9 @@ const QString fCaption = QStringLiteral("caption");
 QString rootId() {
     return QString::fromLatin1(kFxnRootTopicId);
 }
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-QString text(const QVariant& v) {
-    return isNull(v) ? QString() : v.toString();
-}
-QString boolText(bool v) {
-    return v ? QStringLiteral("True") : QStringLiteral("False");
-}
 // Visibility 2 is never generated; 1 only when the table of contents does not count.
 bool visibilityPasses(const QVariant& v, bool doExcludeHiddenInToc) {
-    if (isNull(v)) return true;
+    if (FxnIsNull(v)) return true;
     const int visibility = v.toInt();
     return visibility == 0 || (visibility == 1 && !doExcludeHiddenInToc);
 }
@@ -60,8 +51,8 @@ QString TFxnTopicsEx::FindTopicWithHelpId(const QString& aHelpId) {
     RunGuarded(QStringLiteral("TFxnTopicsEx.FindTopicWithHelpId(\"%s\")"), {aHelpId}, [&] {
         FDataTable->SetFiltered(false);
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
-            if (text(FDataTable->Value(fHelpId)).compare(aHelpId, Qt::CaseInsensitive) == 0) {
-                result = text(FDataTable->Value(fId));
+            if (FxnText(FDataTable->Value(fHelpId)).compare(aHelpId, Qt::CaseInsensitive) == 0) {
+                result = FxnText(FDataTable->Value(fId));
                 return;
             }
     });
@@ -74,8 +65,8 @@ QString TFxnTopicsEx::FindTopicWithHelpContext(int aHelpContext) {
         FDataTable->SetFiltered(false);
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
             const QVariant v = FDataTable->Value(fHelpContext);
-            if (!isNull(v) && v.toInt() == aHelpContext) {
-                result = text(FDataTable->Value(fId));
+            if (!FxnIsNull(v) && v.toInt() == aHelpContext) {
+                result = FxnText(FDataTable->Value(fId));
                 return;
             }
         }
@@ -91,7 +82,7 @@ bool TFxnTopicsEx::GetTopicIsGenerated(const QString& aTopicId, bool doExcludeHi
     } catch (...) {
         LogCurrentException(
             QStringLiteral("TFxnTopicsEx.GetTopicIsGenerated(\"%s\", %s, %s)"),
-            {aTopicId, boolText(doExcludeHiddenInToc), boolText(doCheckParentVisibilityToo)});
+            {aTopicId, FxnBoolText(doExcludeHiddenInToc), FxnBoolText(doCheckParentVisibilityToo)});
         throw;
     }
 }
@@ -102,14 +93,15 @@ bool TFxnTopicsEx::GetTopicIsGeneratedForBuild(const QString& aTopicId, const QS
     bool result = true;
     RunGuarded(
         QStringLiteral("TFxnTopicsEx.GetTopicIsGeneratedForBuild(\"%s\", \"%s\", %s, %s)"),
-        {aTopicId, aBuildId, boolText(doExcludeHiddenInToc), boolText(doCheckParentVisibilityToo)},
+        {aTopicId, aBuildId, FxnBoolText(doExcludeHiddenInToc),
+         FxnBoolText(doCheckParentVisibilityToo)},
         [&] {
             FDataTable->SetFiltered(false);
             const int limit = FDataTable->RecordCount();
             QString topic = aTopicId;
             for (int steps = 0; steps <= limit; ++steps) {
                 if (topic == rootId() || !Locate(topic)) return;
-                const QString parent = text(FDataTable->Value(fParent));
+                const QString parent = FxnText(FDataTable->Value(fParent));
                 if (!visibilityPasses(FDataTable->Value(fVisibility), doExcludeHiddenInToc) ||
                     (!aBuildId.isEmpty() && FTagsInclusion &&
                      !FTagsInclusion->IsTopicIncludedInBuild(topic, aBuildId)) ||
@@ -130,7 +122,7 @@ TFxnTopicsInfoArray TFxnTopicsEx::GetTopicDirectChildrenListGenerated(const QStr
     TFxnTopicsInfoArray result;
     RunGuarded(
         QStringLiteral("TFxnTopicsEx.GetTopicDirectChildrenListGenerated(\"%s\", %s)"),
-        {aParentId, boolText(doExcludeHiddenInToc)}, [&] {
+        {aParentId, FxnBoolText(doExcludeHiddenInToc)}, [&] {
             for (const TFxnTopicsInfo& child : FTopics.GetTopicDirectChildrenList(aParentId)) {
                 if (child.Visibility == 2 || (doExcludeHiddenInToc && child.Visibility == 1))
                     continue;
@@ -145,7 +137,7 @@ int TFxnTopicsEx::GetTopicDirectChildrenCountGenerated(const QString& aParentId,
                                                        bool doExcludeHiddenInToc) {
     int result = 0;
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicDirectChildrenCountGenerated(\"%s\", %s)"),
-               {aParentId, boolText(doExcludeHiddenInToc)}, [&] {
+               {aParentId, FxnBoolText(doExcludeHiddenInToc)}, [&] {
                    result = static_cast<int>(
                        GetTopicDirectChildrenListGenerated(aParentId, doExcludeHiddenInToc).size());
                });
@@ -156,9 +148,9 @@ int TFxnTopicsEx::GetTopicIndexGenerated(const QString& aTopicId, bool isZeroBas
                                          bool doExcludeHiddenInToc) {
     int result = -1;
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicIndexGenerated(\"%s\", %s, %s)"),
-               {aTopicId, boolText(isZeroBased), boolText(doExcludeHiddenInToc)}, [&] {
+               {aTopicId, FxnBoolText(isZeroBased), FxnBoolText(doExcludeHiddenInToc)}, [&] {
                    if (aTopicId == rootId() || !Locate(aTopicId)) return;
-                   const QString parent = text(FDataTable->Value(fParent));
+                   const QString parent = FxnText(FDataTable->Value(fParent));
                    const TFxnTopicsInfoArray siblings =
                        GetTopicDirectChildrenListGenerated(parent, doExcludeHiddenInToc);
                    const auto it =
@@ -175,7 +167,7 @@ TFxnIntegerArray TFxnTopicsEx::GetTopicIndexHierarchyGenerated(const QString& aT
     TFxnIntegerArray result;
     RunGuarded(
         QStringLiteral("TFxnTopicsEx.GetTopicIndexHierarchyGenerated(\"%s\", %s, %s)"),
-        {aTopicId, boolText(isZeroBased), boolText(doExcludeHiddenInToc)}, [&] {
+        {aTopicId, FxnBoolText(isZeroBased), FxnBoolText(doExcludeHiddenInToc)}, [&] {
             const int own = GetTopicIndexGenerated(aTopicId, isZeroBased, doExcludeHiddenInToc);
             if (own < 0) return;
             result.push_back(own);
@@ -196,14 +188,14 @@ TFxnTopicsInfoArray TFxnTopicsEx::GetTopicListGenerated(bool doExcludeHiddenInTo
                                                         bool aIncludingProjectTopic) {
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicListGenerated(%s, %s)"),
-               {boolText(doExcludeHiddenInToc), boolText(aIncludingProjectTopic)}, [&] {
+               {FxnBoolText(doExcludeHiddenInToc), FxnBoolText(aIncludingProjectTopic)}, [&] {
                    // Document order; a topic that is not generated drops out with its whole
                    // subtree, which follows it in that order.
                    QSet<QString> dropped;
                    for (TFxnTopicsInfo info : FTopics.GetTopicList(aIncludingProjectTopic)) {
                        if (info.Id.isEmpty()) continue;
                        if (!Locate(info.Id)) continue;
-                       if (dropped.contains(text(FDataTable->Value(fParent))) ||
+                       if (dropped.contains(FxnText(FDataTable->Value(fParent))) ||
                            !GetTopicIsGenerated(info.Id, doExcludeHiddenInToc, false)) {
                            dropped.insert(info.Id);
                            continue;
@@ -231,7 +223,7 @@ QString TFxnTopicsEx::GetTopicNextGenerated(const QString& aTopicId, bool doExcl
     QString result;
     RunGuarded(
         QStringLiteral("TFxnTopicsEx.GetTopicNextGenerated(\"%s\", %s)"),
-        {aTopicId, boolText(doExcludeHiddenInToc)},
+        {aTopicId, FxnBoolText(doExcludeHiddenInToc)},
         [&] { result = StepGenerated(aTopicId, doExcludeHiddenInToc, &TFxnTopics::GetTopicNext); });
     return result;
 }
@@ -240,7 +232,7 @@ QString TFxnTopicsEx::GetTopicPreviousGenerated(const QString& aTopicId,
                                                 bool doExcludeHiddenInToc) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicPreviousGenerated(\"%s\", %s)"),
-               {aTopicId, boolText(doExcludeHiddenInToc)}, [&] {
+               {aTopicId, FxnBoolText(doExcludeHiddenInToc)}, [&] {
                    result =
                        StepGenerated(aTopicId, doExcludeHiddenInToc, &TFxnTopics::GetTopicPrevious);
                });
@@ -251,7 +243,7 @@ QString TFxnTopicsEx::GetTopicNextSibblingGenerated(const QString& aTopicId,
                                                     bool doExcludeHiddenInToc) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicNextSibblingGenerated(\"%s\", %s)"),
-               {aTopicId, boolText(doExcludeHiddenInToc)}, [&] {
+               {aTopicId, FxnBoolText(doExcludeHiddenInToc)}, [&] {
                    result = StepGenerated(aTopicId, doExcludeHiddenInToc,
                                           &TFxnTopics::GetTopicNextSibbling);
                });
@@ -262,7 +254,7 @@ QString TFxnTopicsEx::GetTopicPreviousSibblingGenerated(const QString& aTopicId,
                                                         bool doExcludeHiddenInToc) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicPreviousSibblingGenerated(\"%s\", %s)"),
-               {aTopicId, boolText(doExcludeHiddenInToc)}, [&] {
+               {aTopicId, FxnBoolText(doExcludeHiddenInToc)}, [&] {
                    result = StepGenerated(aTopicId, doExcludeHiddenInToc,
                                           &TFxnTopics::GetTopicPreviousSibbling);
                });
@@ -274,12 +266,12 @@ void TFxnTopicsEx::SynchronizeAllHelpIds() {
         QStringList ids, captions;
         FDataTable->SetFiltered(false);
         for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-            ids << text(FDataTable->Value(fId));
-            captions << text(FDataTable->Value(fCaption));
+            ids << FxnText(FDataTable->Value(fId));
+            captions << FxnText(FDataTable->Value(fCaption));
         }
         for (qsizetype i = 0; i < ids.size(); ++i) {
             const QString helpId = FTopics.GenerateUniqueHelpId(captions[i], {ids[i]});
-            if (!Locate(ids[i]) || text(FDataTable->Value(fHelpId)) == helpId) continue;
+            if (!Locate(ids[i]) || FxnText(FDataTable->Value(fHelpId)) == helpId) continue;
             FDataTable->Edit();
             FDataTable->SetValue(fHelpId, helpId);
             FDataTable->Post();

@@ -38,37 +38,6 @@ TFxnTopicsKeywords::TFxnTopicsKeywords(TDAMemTable* aDataTable, TDAMemTable* aTo
                                        TDAMemTable* aKeywordsTable)
     : TFxnFuncBase(aDataTable), FTopicsTable(aTopicsTable), FKeywordsTable(aKeywordsTable) {}
 
-template <class Work>
-bool TFxnTopicsKeywords::RunUnlogged(std::initializer_list<TDAMemTable*> aMoreTables,
-                                     Work&& aWork) {
-    std::vector<TDAMemTable*> tables{FDataTable};
-    tables.insert(tables.end(), aMoreTables);
-    for (TDAMemTable* t : tables)
-        if (!t || !t->Active()) return false;
-    std::vector<TFxnFuncTableState> states(tables.size());
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        if (!SaveState(states[i], tables[i])) return false;
-    auto restoreAll = [&] {
-        for (std::size_t i = states.size(); i-- > 0;) RestoreState(states[i]);
-    };
-    try {
-        aWork();
-    } catch (...) {
-        // Cancel first: moving the cursor back would otherwise post the half-written row.
-        try {
-            if (FDataTable->State() != TDATableState::dsBrowse) FDataTable->Cancel();
-        } catch (...) {
-        }
-        try {
-            restoreAll();
-        } catch (...) {
-        }
-        throw;
-    }
-    restoreAll();
-    return true;
-}
-
 bool TFxnTopicsKeywords::LocateId(TDAMemTable& aTable, const QString& anIdField,
                                   const QString& anId) {
     if (anId.isEmpty()) return false;

@@ -50,13 +50,6 @@ public:
     QStringList GetTopicsAssociatedWithKeyword(const QString& aKeywordId);
 
 private:
-    // The operation pattern without the log entry, over the link table and the further tables
-    // named: every state saved, the work run, every state put back; on error an edit left open
-    // on the link table is cancelled and the states put back before the error travels on.
-    // False, without running the work, when a table is missing or closed.
-    template <class Work>
-    bool RunUnlogged(std::initializer_list<dataset::TDAMemTable*> aMoreTables, Work&& aWork);
-
     // Inside a guard: moves to the row whose id column holds the id (filter off).
     static bool LocateId(dataset::TDAMemTable& aTable, const QString& anIdField,
                          const QString& anId);

@@ -15,10 +15,6 @@ const QString kValue = QStringLiteral("value");
 const QString kTopic = QStringLiteral("idtopic");
 const QString kTopicsId = QStringLiteral("idtopics");
 
-QString text(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
 }  // namespace
 
 TFxnTopicsProperties::TFxnTopicsProperties(TDAMemTable* aDataTable, TDAMemTable* aTopicsTable)
@@ -41,14 +37,14 @@ TFxnTopicsPropertyInfoArray TFxnTopicsProperties::GetTopicCustomPropertiesList(
     const QString& aTopicId) {
     TFxnTopicsPropertyInfoArray result;
     if (aTopicId.isEmpty()) return result;
-    RunGuarded(
-        QStringLiteral("TFxnTopicsProperties.GetTopicCustomPropertiesList(\"%s\")"), {aTopicId},
-        [&] {
-            FilterTopic(aTopicId);
-            for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
-                result.push_back({text(FDataTable->Value(kKey)), text(FDataTable->Value(kValue)),
-                                  text(FDataTable->Value(kTopic))});
-        });
+    RunGuarded(QStringLiteral("TFxnTopicsProperties.GetTopicCustomPropertiesList(\"%s\")"),
+               {aTopicId}, [&] {
+                   FilterTopic(aTopicId);
+                   for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+                       result.push_back({FxnText(FDataTable->Value(kKey)),
+                                         FxnText(FDataTable->Value(kValue)),
+                                         FxnText(FDataTable->Value(kTopic))});
+               });
     return result;
 }
 
@@ -67,7 +63,7 @@ QString TFxnTopicsProperties::GetTopicCustomPropertyValue(const QString& aTopicI
     RunGuarded(QStringLiteral("TFxnTopicsProperties.GetTopicCustomPropertyValue(\"%s\", \"%s\")"),
                {aTopicId, aCustomPropertyName}, [&] {
                    if (LocateProperty(aTopicId, aCustomPropertyName))
-                       result = text(FDataTable->Value(kValue));
+                       result = FxnText(FDataTable->Value(kValue));
                });
     return result;
 }

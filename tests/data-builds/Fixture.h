@@ -47,12 +47,12 @@ public:
     }
     TFxnTemplateInfo GetDefaultTemplateFor(const QString& aKind) override {
         for (const TFxnTemplateInfo& t : templates)
-            if (FxnSameTextAsciiCase(t.kind, aKind)) return t;
+            if (FxnSameTextAscii(t.kind, aKind)) return t;
         return {};
     }
     TFxnTemplateInfo GetTemplateFromName(const QString& aName, const QString& aKind) override {
         for (const TFxnTemplateInfo& t : templates)
-            if (FxnSameTextAsciiCase(t.kind, aKind) && FxnSameTextAsciiCase(t.name, aName))
+            if (FxnSameTextAscii(t.kind, aKind) && FxnSameTextAscii(t.name, aName))
                 return t;
         return {};
     }

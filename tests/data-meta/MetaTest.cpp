@@ -499,6 +499,27 @@ TEST_F(CursorStateTest, LockedStateLeavesTheCursorWhereTheOperationEnded) {
     EXPECT_EQ(projectMeta.LockStateCount(), 0);
 }
 
+// A caller's filter must not hide the row of a key: a write would add a second row for the key
+// (refused by the unique key of the real tables) and a read would answer the default.
+TEST_F(CursorStateTest, MetaOperationsSeeRowsOutsideTheCallersFilter) {
+    for (const bool locked : {false, true}) {
+        const std::string what = locked ? "locked" : "unlocked";
+        if (locked) projectMeta.LockState();
+        EXPECT_EQ(projectMeta.GetItemMetaStringValue("P2", "a", "default"), "2") << what;
+        projectMeta.SetItemMetaStringValue("P2", "b", "new " + QString::fromStdString(what));
+        EXPECT_TRUE(items.Filtered()) << what;
+        ASSERT_EQ(items.Filter().size(), 1u) << what;
+        EXPECT_EQ(items.Filter()[0].Value.toString(), "P1") << what;
+        if (locked)
+            projectMeta.UnlockState();
+        else
+            expectUntouched(what);
+        EXPECT_EQ(itemRows(), (QStringList{"P1/a=1", "P1/b=1", "P1/c=1", "P2/a=2",
+                                           "P2/b=new " + QString::fromStdString(what)}))
+            << what;
+    }
+}
+
 TEST_F(CursorStateTest, UnlockNeverGoesBelowZero) {
     projectMeta.UnlockState();
     projectMeta.UnlockState();

@@ -192,3 +192,21 @@ TEST(TableHTML, BordersBackgroundsAndSizes) {
 
 }  // namespace
 }  // namespace fxn::test
+
+namespace fxn::test {
+namespace {
+
+TEST(TableHTML, RowVerticalAlignment) {
+    HDoc d;
+    auto t = std::make_unique<TRVTableItemInfo>(d.doc.get(), 3, 1);
+    t->Rows[1].VAlignValue = 1;  // middle
+    t->Rows[2].VAlignValue = 3;  // default: no attribute
+    d->AddItem(std::move(t), 0);
+    const QByteArray out = html(*d, editorOptions());
+    EXPECT_EQ(out.count("<tr valign=top>"), 1) << out.toStdString();
+    EXPECT_EQ(out.count("<tr valign=middle>"), 1);
+    EXPECT_EQ(out.count("<tr>"), 1);
+}
+
+}  // namespace
+}  // namespace fxn::test

@@ -1,0 +1,42 @@
+// Fonts of the layout: a text style's family, weight and slant resolved to one installed face
+// through the PDF writer's fontconfig resolution, so every glyph run names a face the writer
+// embeds; Qt fonts made for that face at layout pixel sizes, without font merging.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <QFont>
+#include <QRawFont>
+#include <QString>
+
+namespace fxn {
+
+// One resolved face.
+struct TRVFace {
+    QString family;  // the installed family name of the face
+    QString file;    // its font file
+    int faceIndex = 0;
+    bool bold = false, italic = false;  // the face's own style
+    bool valid = false;
+};
+
+class TRVFonts {
+public:
+    // The process-wide resolver (faces are looked up once per family and style).
+    static TRVFonts& Instance();
+    // The face for a requested family and style; a family that is not installed takes the
+    // writer's substitute (its metric-compatible twin or fallback).
+    const TRVFace& Face(const QString& family, bool bold, bool italic);
+    // A Qt font of the face at a pixel size, merging off, no hinting.
+    QFont Font(const QString& family, bool bold, bool italic, int pixelSize);
+    // Whether a raw font Qt shaped with is the resolved face (compared by its tables).
+    bool IsFace(const QRawFont& raw, const TRVFace& face);
+
+private:
+    TRVFonts();
+    ~TRVFonts();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fxn

@@ -1,0 +1,1321 @@
+// The layout of one rich-text document: paragraphs, horizontal lines and tables.
+#include "richtext/view/RVLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QTextLine>
+
+#include "platform/graphics/Picture.h"
+#include "platform/pagerecord/PageRecorder.h"
+#include "richtext/RVStyle.h"
+
+namespace fxn {
+
+namespace {
+
+// Inline objects take the room of this character (line-break class ID: breaks are allowed on
+// both sides, as around pictures), widened by absolute letter spacing to the object's width.
+constexpr char16_t kObjectChar = 0x4E00;
+
+QColor ToColor(TColor c) {
+    if (c == clNone || c == clDefault) return {};
+    if (c < 0) {
+        switch (c) {
+            case clWindow:
+                return Qt::white;
+            case clBtnFace:
+                return QColor(0xF0, 0xF0, 0xF0);
+            case clBtnShadow:
+                return QColor(0xA0, 0xA0, 0xA0);
+            case clHighlight:
+                return QColor(0x33, 0x99, 0xFF);
+            case clHighlightText:
+                return Qt::white;
+            default:
+                return Qt::black;  // window text and the other system colours
+        }
+    }
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+bool IsLabel(int styleNo) {
+    return styleNo == rvsLabel || styleNo == rvsSequence || styleNo == rvsFootnote ||
+           styleNo == rvsEndnote || styleNo == rvsNoteReference || styleNo == rvsSidenote ||
+           styleNo == rvsTextBox || styleNo == rvsPageNumber || styleNo == rvsPageCount;
+}
+
+}  // namespace
+
+double RVToLayout(const TRVStyle& style, double length) {
+    switch (style.Units) {
+        case rvstuTwips:
+            return length * kRVLayoutDpi / 1440.0;
+        case rvstuEMU:
+            return length * kRVLayoutDpi / 914400.0;
+        default:
+            return length * kRVLayoutDpi /
+                   (style.UnitsPixelsPerInch > 0 ? style.UnitsPixelsPerInch : 96);
+    }
+}
+
+// A run of the paragraph's text that comes from one item.
+struct TRVSpan {
+    enum Kind { Text, Object, Tab };
+    int item = -1;
+    int start = 0, length = 0;
+    Kind kind = Text;
+    QFont font;
+    TRVFace face;
+    bool syntheticBold = false, syntheticItalic = false;
+    double shift = 0;  // baseline raised by
+    QColor color, back, lineColor;
+    bool underline = false, strike = false, overline = false;
+    TRVUnderlineType underlineType = rvutNormal;
+    bool jump = false;
+    // objects
+    double width = 0, height = 0, descent = 0;
+    QImage image;
+    QString leader;
+};
+
+struct TRVLine {
+    double top = 0, height = 0, baseline = 0;  // in the block
+};
+
+struct TRVPara {
+    QString text;
+    std::unique_ptr<QTextLayout> layout;
+    std::vector<TRVSpan> spans;
+    std::vector<TRVLine> lines;
+    const TParaInfo* style = nullptr;
+    double contentLeft = 0, contentRight = 0, contentTop = 0, contentBottom = 0;
+    int markerItem = -1;
+    bool haveMarkerFont = false;
+    QString markerText;
+    QFont markerFont;
+    TRVFace markerFace;
+    QColor markerColor;
+    double markerX = 0;
+    // Pictures floating at the left or right, in the block's coordinates.
+    struct Float {
+        int item = -1;
+        QRectF rect;
+        QImage image;
+    };
+    std::vector<Float> floats;
+};
+
+struct TRVTableCell {
+    int row = 0, col = 0;
+    QRectF rect;  // the cell's box in the block
+    double padH = 0, padV = 0, offsetY = 0;
+    TRVTableCellData* data = nullptr;
+    std::unique_ptr<TRVDocLayout> doc;
+    QImage image;  // background picture
+};
+
+struct TRVTableLayout {
+    TRVTableItemInfo* table = nullptr;
+    std::vector<double> colX, colW, rowTop, rowH, unitTop;
+    std::vector<TRVTableCell> cells;
+    double border = 0, cellBorder = 0, width = 0, left = 0;
+    QImage image;  // background picture
+};
+
+struct TRVDocLayout::Block {
+    enum Kind { Para, Table, Break };
+    Kind kind = Para;
+    double top = 0, height = 0;
+    int first = 0, last = 0;  // items
+    std::unique_ptr<TRVPara> para;
+    std::unique_ptr<TRVTableLayout> table;
+    int firstUnit = 0;
+    bool pageFields = false;  // shows page numbers or counts
+};
+
+namespace {
+
+struct SpanStyle {
+    QFont font;
+    TRVFace face;
+    bool syntheticBold = false, syntheticItalic = false;
+    double shift = 0;
+};
+
+// The font of a text style in layout units.
+SpanStyle FontOf(const TFontInfo& fi) {
+    SpanStyle s;
+    const bool bold = fi.Style.Has(fsBold), italic = fi.Style.Has(fsItalic);
+    int pixels = std::max(1, fi.SizeDouble) * 8;
+    if (fi.SubSuperScriptType != rvsssNormal) {
+        s.shift = fi.SubSuperScriptType == rvsssSuperScript ? pixels / 3.0 : -pixels / 6.0;
+        pixels = pixels * 2 / 3;
+    }
+    if (fi.VShift != 0) s.shift += pixels * fi.VShift / 100.0;
+    s.face = TRVFonts::Instance().Face(fi.FontName, bold, italic);
+    s.syntheticBold = bold && !s.face.bold;
+    s.syntheticItalic = italic && !s.face.italic;
+    s.font = TRVFonts::Instance().Font(fi.FontName, bold, italic, pixels);
+    if (fi.CharScale > 0 && fi.CharScale != 100)
+        s.font.setStretch(std::clamp(fi.CharScale, 1, 4000));
+    if (fi.StyleEx.Has(rvfsAllCaps)) s.font.setCapitalization(QFont::AllUppercase);
+    return s;
+}
+
+const TFontInfo& TextStyle(const TRVStyle& st, int no) {
+    static const TFontInfo fallback;
+    return no >= 0 && no < int(st.TextStyles.size()) ? st.TextStyles[size_t(no)] : fallback;
+}
+
+const TParaInfo& ParaStyle(const TRVStyle& st, int no) {
+    static const TParaInfo fallback;
+    return no >= 0 && no < int(st.ParaStyles.size()) ? st.ParaStyles[size_t(no)] : fallback;
+}
+
+QImage PictureOf(const TRVGraphic& g, const TRVStyle& style) {
+    QImage img;
+    if (g && !g->Empty() && g->Format() != graphics::PictureFormat::Wmf &&
+        g->Format() != graphics::PictureFormat::Emf)
+        img = graphics::Decode(g->Data());
+    if (img.isNull() && style.InvalidPicture && !style.InvalidPicture->Empty())
+        img = graphics::Decode(style.InvalidPicture->Data());
+    return img;
+}
+
+// Characters of a glyph run: each glyph takes the characters up to the one whose own glyph
+// comes next (ligatures and shaped forms take several; the further glyphs of a cluster none).
+std::vector<QString> Clusters(const QList<quint32>& glyphs, const QRawFont& raw, bool rtl,
+                              const QString& text) {
+    std::vector<QString> out(size_t(glyphs.size()));
+    QString chars = text;
+    if (rtl) std::reverse(chars.begin(), chars.end());
+    const QList<quint32> own = raw.glyphIndexesForString(chars);
+    qsizetype j = 0;
+    for (qsizetype g = 0; g < glyphs.size(); ++g) {
+        if (j >= chars.size()) break;
+        if (g + 1 == glyphs.size()) {
+            // The last glyph takes the rest, but not the spaces a line ends with.
+            QString rest = chars.mid(j);
+            while (rest.size() > 1 && rest.back().isSpace()) rest.chop(1);
+            out[size_t(g)] = rest;
+            break;
+        }
+        qsizetype k = j + 1;
+        if (own.value(j) != glyphs[g])
+            while (k < chars.size() && own.value(k) != glyphs[g + 1]) ++k;
+        // A surrogate pair stays whole.
+        if (k < chars.size() && chars[k].isLowSurrogate()) ++k;
+        out[size_t(g)] = chars.mid(j, k - j);
+        j = k;
+    }
+    if (rtl)
+        for (QString& s : out) std::reverse(s.begin(), s.end());
+    return out;
+}
+
+// Draws shaped glyphs: as a glyph run record on a page recorder, else through the painter.
+void DrawRun(QPainter& p, const QPointF& at, const QGlyphRun& run, const TRVSpan& span,
+             std::vector<QString> clusters, const QColor& color) {
+    if (run.glyphIndexes().isEmpty()) return;
+    if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p)) {
+        pagerecord::GlyphRun g;
+        const bool same = TRVFonts::Instance().IsFace(run.rawFont(), span.face);
+        g.fontFile = same ? span.face.file : QString();
+        g.faceIndex = span.face.faceIndex;
+        g.family = span.face.valid ? span.face.family : span.font.family();
+        g.bold = span.face.bold;
+        g.italic = span.face.italic;
+        g.syntheticBold = span.syntheticBold;
+        g.syntheticItalic = span.syntheticItalic;
+        g.pixelSize = run.rawFont().pixelSize();
+        g.color = color.rgba();
+        g.rightToLeft = run.isRightToLeft();
+        const QList<quint32> ids = run.glyphIndexes();
+        const QList<QPointF> pos = run.positions();
+        g.glyphs.assign(ids.begin(), ids.end());
+        for (const QPointF& q : pos) g.positions.push_back(q + at);
+        g.clusters = std::move(clusters);
+        rec->AddGlyphRun(p, std::move(g));
+        return;
+    }
+    p.setPen(color);
+    if (span.syntheticBold || span.syntheticItalic) {
+        // Simulated styles: a slanted or doubled drawing of the upright face.
+        p.save();
+        if (span.syntheticItalic) {
+            p.translate(at);
+            p.setTransform(QTransform(1, 0, -0.2, 1, 0, 0), true);
+            p.translate(-at);
+        }
+        p.drawGlyphRun(at, run);
+        if (span.syntheticBold) p.drawGlyphRun(at + QPointF(span.font.pixelSize() / 30.0, 0), run);
+        p.restore();
+        return;
+    }
+    p.drawGlyphRun(at, run);
+}
+
+// Draws the runs of one span's text; characters go to glyphs across runs of one direction.
+void DrawRuns(QPainter& p, const QPointF& at, const QList<QGlyphRun>& runs, const TRVSpan& span,
+              const QString& text, const QColor& color) {
+    if (runs.isEmpty()) return;
+    const bool recording = pagerecord::RecorderOf(p) != nullptr;
+    bool mixed = false;
+    for (const QGlyphRun& r : runs) mixed = mixed || r.isRightToLeft();
+    if (!recording || mixed || runs.size() == 1) {
+        for (const QGlyphRun& r : runs)
+            DrawRun(p, at, r, span,
+                    recording ? Clusters(r.glyphIndexes(), r.rawFont(), r.isRightToLeft(),
+                                         runs.size() == 1 ? text : QString())
+                              : std::vector<QString>(),
+                    color);
+        return;
+    }
+    QList<quint32> all;
+    for (const QGlyphRun& r : runs) all += r.glyphIndexes();
+    const std::vector<QString> clusters = Clusters(all, runs.front().rawFont(), false, text);
+    size_t k = 0;
+    for (const QGlyphRun& r : runs) {
+        const size_t n = size_t(r.glyphIndexes().size());
+        DrawRun(p, at, r, span,
+                std::vector<QString>(clusters.begin() + qsizetype(k),
+                                     clusters.begin() + qsizetype(k + n)),
+                color);
+        k += n;
+    }
+}
+
+// Text shaped on its own (leaders, list markers) drawn with its left end at a baseline point.
+void DrawLoose(QPainter& p, const QPointF& baseline, const QString& text, const QFont& font,
+               const TRVFace& face, const QColor& color) {
+    if (text.isEmpty()) return;
+    QTextLayout tl(text, font);
+    tl.beginLayout();
+    QTextLine line = tl.createLine();
+    tl.endLayout();
+    if (!line.isValid()) return;
+    TRVSpan span;
+    span.font = font;
+    span.face = face;
+    const QPointF at = baseline - QPointF(0, line.ascent());
+    DrawRuns(p, at, line.glyphRuns(), span, text, color);
+}
+
+double LoosWidth(const QString& text, const QFont& font) {
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+}  // namespace
+
+TRVDocLayout::TRVDocLayout(TCustomRVData& data, TRVStyle& style) : data_(data), style_(style) {}
+TRVDocLayout::~TRVDocLayout() = default;
+
+void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
+    width_ = std::max(1.0, width);
+    context_ = ctx;
+    blocks_.clear();
+    units_.clear();
+    floats_.clear();
+    double y = 0;
+    const int n = data_.ItemCount();
+    int k = 0;
+    while (k < n) {
+        auto b = std::make_unique<Block>();
+        TCustomRVItemInfo* item = data_.GetItem(k);
+        b->first = k;
+        b->top = y;
+        if (item->StyleNo == rvsTable) {
+            b->kind = Block::Table;
+            b->last = k;
+            FormatTable(*b, k, width_, ctx);
+            ++k;
+        } else if (item->StyleNo == rvsBreak) {
+            b->kind = Block::Break;
+            b->last = k;
+            auto* br = static_cast<TRVBreakItemInfo*>(item);
+            b->height = RVToLayout(style_, std::max(1, br->LineWidth)) + 2 * 48;
+            ++k;
+        } else {
+            int last = k;
+            while (last + 1 < n && !data_.GetItem(last + 1)->IsParaStart() &&
+                   data_.GetItem(last + 1)->StyleNo != rvsTable &&
+                   data_.GetItem(last + 1)->StyleNo != rvsBreak)
+                ++last;
+            b->kind = Block::Para;
+            FormatPara(*b, k, last, width_, ctx);
+            k = last + 1;
+        }
+        // Pagination units of the block.
+        b->firstUnit = int(units_.size());
+        const TCustomRVItemInfo* firstItem = data_.GetItem(b->first);
+        const TParaInfo& ps = ParaStyle(style_, firstItem->ParaNo);
+        TRVItemPageBreak wish = firstItem->GetPageBreak();
+        const auto addUnit = [&](double top, double h, int index) {
+            TRVLayoutUnit u;
+            u.Top = y + top;
+            u.Height = h;
+            u.Block = int(blocks_.size());
+            u.Index = index;
+            u.KeepTogether = ps.Options.Has(rvpaoKeepLinesTogether);
+            u.WidowOrphan = ps.Options.Has(rvpaoWidowOrphanControl);
+            units_.push_back(std::move(u));
+        };
+        if (b->kind == Block::Para) {
+            const auto& lines = b->para->lines;
+            for (size_t l = 0; l < lines.size(); ++l) {
+                const double top = l == 0 ? 0 : lines[l].top;
+                const double bottom = l + 1 == lines.size() ? b->height : lines[l + 1].top;
+                addUnit(top, bottom - top, int(l));
+            }
+            // Footnotes, sidenotes and text boxes referenced in each line.
+            for (const TRVSpan& s : b->para->spans) {
+                const int kind = data_.GetItem(s.item)->StyleNo;
+                if (kind != rvsFootnote && kind != rvsSidenote && kind != rvsTextBox) continue;
+                for (size_t l = 0; l < lines.size(); ++l) {
+                    const QTextLine ql = b->para->layout->lineAt(int(l));
+                    if (s.start < ql.textStart() || s.start >= ql.textStart() + ql.textLength())
+                        continue;
+                    TRVLayoutUnit& unit = units_[size_t(b->firstUnit) + l];
+                    if (kind == rvsFootnote)
+                        unit.Footnotes.push_back(data_.GetItem(s.item));
+                    else
+                        unit.Boxes.push_back(s.item);
+                }
+            }
+        } else if (b->kind == Block::Table) {
+            const TRVTableLayout& t = *b->table;
+            for (size_t r = 0; r < t.rowTop.size(); ++r) {
+                const double top = t.unitTop[r];
+                const double bottom = r + 1 < t.rowTop.size() ? t.unitTop[r + 1] : b->height;
+                addUnit(top, bottom - top, int(r));
+                TRVLayoutUnit& u = units_.back();
+                const TRVTableRow& row = t.table->Rows[r];
+                u.KeepTogether = false;
+                u.WidowOrphan = false;
+                u.HeadingRow = int(r) < t.table->HeadingRowCount;
+                u.PageBreakBefore = r > 0 && row.PageBreakBefore;
+                u.RowSplits = (t.table->PrintOptions & rvtoRowsSplit) && !row.KeepTogether;
+            }
+        } else {
+            addUnit(0, b->height, 0);
+        }
+        if (int(units_.size()) > b->firstUnit) {
+            units_[size_t(b->firstUnit)].PageBreakBefore =
+                firstItem->PageBreakBefore() || wish == rvipbPageBreakBefore ||
+                units_[size_t(b->firstUnit)].PageBreakBefore;
+            units_.back().KeepWithNext =
+                (b->kind == Block::Para && ps.Options.Has(rvpaoKeepWithNext)) ||
+                wish == rvipbKeepWithNext;
+        }
+        y += b->height;
+        blocks_.push_back(std::move(b));
+    }
+    height_ = y;
+    for (const FloatBox& f : floats_) height_ = std::max(height_, f.bottom);
+}
+
+std::pair<double, double> TRVDocLayout::FloatInsets(double top, double bottom) const {
+    double left = 0, right = 0;
+    for (const FloatBox& f : floats_) {
+        if (f.bottom <= top + 1e-6 || f.top >= bottom - 1e-6) continue;
+        (f.right ? right : left) = std::max(f.right ? right : left, f.width);
+    }
+    return {left, right};
+}
+
+void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
+                              const TRVDisplayContext& ctx) {
+    b.last = last;
+    auto para = std::make_unique<TRVPara>();
+    TRVPara& P = *para;
+    const TCustomRVItemInfo* head = data_.GetItem(first);
+    const TParaInfo& ps = ParaStyle(style_, head->ParaNo);
+    P.style = &ps;
+    const double L = [&](double v) { return RVToLayout(style_, v); }(1);
+    double leftIndent = ps.LeftIndent * L, firstIndent = ps.FirstIndent * L;
+    const double rightIndent = ps.RightIndent * L;
+    const TRVBorder& border = ps.Border;
+    const double borderW = border.Style != rvbNone ? std::max(1, border.Width) * L : 0;
+    const double padL = border.Style != rvbNone ? border.BorderOffsets.Left * L + borderW : 0;
+    const double padR = border.Style != rvbNone ? border.BorderOffsets.Right * L + borderW : 0;
+    const double padT = border.Style != rvbNone ? border.BorderOffsets.Top * L + borderW : 0;
+    const double padB = border.Style != rvbNone ? border.BorderOffsets.Bottom * L + borderW : 0;
+
+    // The text, spans and formats.
+    QList<QTextLayout::FormatRange> formats;
+    QFont baseFont;
+    bool haveBase = false;
+    for (int k = first; k <= last; ++k) {
+        TCustomRVItemInfo* item = data_.GetItem(k);
+        if (k > first && item->BR()) P.text += QChar(QChar::LineSeparator);
+        TRVSpan s;
+        s.item = k;
+        s.start = int(P.text.size());
+        QString text;
+        int textStyle = -1;
+        if (item->StyleNo >= 0) {
+            textStyle = data_.GetActualTextStyle(*item);
+            if (TextStyle(style_, textStyle).Options.Has(rvteoHidden)) continue;  // no room
+            text = item->ItemText;
+        } else if (item->StyleNo == rvsListMarker) {
+            auto* m = static_cast<TRVMarkerItemInfo*>(item);
+            P.markerItem = k;
+            P.markerText = m->DisplayString;
+            // The list level's indents replace the paragraph's.
+            if (m->ListNo >= 0 && m->ListNo < int(style_.ListStyles.size())) {
+                const TRVListInfo& list = style_.ListStyles[size_t(m->ListNo)];
+                if (!list.Levels.empty()) {
+                    const TRVListLevel& lv =
+                        list.Levels[size_t(std::clamp(m->Level, 0, int(list.Levels.size()) - 1))];
+                    leftIndent = lv.LeftIndent * L;
+                    firstIndent = lv.FirstIndent * L;
+                    P.markerX = lv.MarkerIndent * L;
+                    if (lv.Font) {
+                        P.markerFont = TRVFonts::Instance().Font(
+                            lv.Font->Name, lv.Font->Style.Has(fsBold), lv.Font->Style.Has(fsItalic),
+                            std::max(1, lv.Font->Size) * 16);
+                        P.markerFace =
+                            TRVFonts::Instance().Face(lv.Font->Name, lv.Font->Style.Has(fsBold),
+                                                      lv.Font->Style.Has(fsItalic));
+                        P.markerColor = ToColor(lv.Font->Color);
+                        P.haveMarkerFont = true;
+                    }
+                }
+            }
+            continue;
+        } else if (item->StyleNo == rvsTab) {
+            textStyle = static_cast<TRVTabItemInfo*>(item)->TextStyleNo;
+            text = QStringLiteral("\t");
+            s.kind = TRVSpan::Tab;
+            s.leader = static_cast<TRVTabItemInfo*>(item)->Leader;
+        } else if (IsLabel(item->StyleNo)) {
+            auto* label = static_cast<TRVLabelItemInfo*>(item);
+            if (item->StyleNo == rvsPageNumber || item->StyleNo == rvsPageCount)
+                b.pageFields = true;
+            textStyle = label->TextStyleNo;
+            text = label->GetTextForPrinting(ctx, data_);
+        } else {
+            // Pictures, image-list items, controls and the program's own kinds: a box.
+            s.kind = TRVSpan::Object;
+            TRVDisplayContext mctx = ctx;
+            mctx.PixelsPerInch = int(kRVLayoutDpi);
+            mctx.Canvas = nullptr;
+            const int ow = item->GetWidth(mctx, data_), oh = item->GetHeight(mctx, data_);
+            if (ow >= 0 && oh >= 0) {
+                s.width = ow;
+                s.height = oh;
+                s.descent = std::max(0, item->GetDescend(mctx, data_));
+            } else if (auto* g = dynamic_cast<TRVGraphicItemInfo*>(item)) {
+                s.image = PictureOf(g->Image, style_);
+                const double pw = g->ImageWidth > 0 ? g->ImageWidth * L
+                                  : g->Image && g->Image->Width() > 0
+                                      ? g->Image->Width() * kRVLayoutDpi / 96
+                                      : s.image.width() * kRVLayoutDpi / 96;
+                const double ph = g->ImageHeight > 0 ? g->ImageHeight * L
+                                  : g->Image && g->Image->Height() > 0
+                                      ? g->Image->Height() * kRVLayoutDpi / 96
+                                      : s.image.height() * kRVLayoutDpi / 96;
+                const double extra = 2 * (g->Spacing + g->BorderWidth) * L;
+                s.width = pw + extra;
+                s.height = ph + extra;
+            } else {
+                s.width = s.height = 16 * L;
+            }
+            const auto* rect = dynamic_cast<const TRVRectItemInfo*>(item);
+            if (rect && (rect->VAlign == rvvaLeft || rect->VAlign == rvvaRight)) {
+                // A floating picture takes no room in the line; the lines beside it narrow.
+                TRVPara::Float f;
+                f.item = k;
+                f.image = s.image;
+                f.rect = QRectF(rect->VAlign == rvvaRight ? 1 : 0, 0, s.width, s.height);
+                P.floats.push_back(std::move(f));
+                continue;
+            }
+            text = QString(QChar(kObjectChar));
+            textStyle = 0;
+        }
+        if (text.isEmpty()) continue;
+        const TFontInfo& fi = TextStyle(style_, textStyle);
+        SpanStyle ss = FontOf(fi);
+        s.font = ss.font;
+        s.face = ss.face;
+        s.syntheticBold = ss.syntheticBold;
+        s.syntheticItalic = ss.syntheticItalic;
+        s.shift = s.kind == TRVSpan::Object ? 0 : ss.shift;
+        s.color = ToColor(fi.Color);
+        s.back = ToColor(fi.BackColor);
+        s.lineColor = fi.UnderlineColor == clNone ? s.color : ToColor(fi.UnderlineColor);
+        s.underline = fi.Style.Has(fsUnderline);
+        s.underlineType = fi.UnderlineType;
+        s.strike = fi.Style.Has(fsStrikeOut);
+        s.overline = fi.StyleEx.Has(rvfsOverline);
+        s.jump = fi.Jump || item->StyleNo == rvsHotPicture || item->StyleNo == rvsHotspot;
+        QFont f = s.font;
+        if (s.kind == TRVSpan::Object) {
+            const double natural = QFontMetricsF(f).horizontalAdvance(QChar(kObjectChar));
+            f.setLetterSpacing(QFont::AbsoluteSpacing, s.width - natural);
+        } else if (fi.CharSpacing != 0) {
+            f.setLetterSpacing(QFont::AbsoluteSpacing, fi.CharSpacing * L);
+        }
+        s.font = f;
+        if (!haveBase && s.kind != TRVSpan::Object) {
+            baseFont = f;
+            haveBase = true;
+        }
+        P.text += text;
+        s.length = int(text.size());
+        QTextLayout::FormatRange range;
+        range.start = s.start;
+        range.length = s.length;
+        range.format.setFont(f);
+        formats.append(range);
+        P.spans.push_back(std::move(s));
+    }
+    if (!haveBase) {
+        baseFont = FontOf(TextStyle(style_, 0)).font;
+        if (!P.spans.empty()) baseFont = P.spans.front().font;
+    }
+    if (P.markerItem >= 0 && !P.haveMarkerFont) {
+        // A marker without its own font takes the paragraph's first text font.
+        const TFontInfo& fi = TextStyle(style_, 0);
+        for (const TRVSpan& s : P.spans)
+            if (s.kind == TRVSpan::Text) {
+                P.markerFont = s.font;
+                P.markerFace = s.face;
+                P.markerColor = s.color;
+                P.haveMarkerFont = true;
+                break;
+            }
+        if (!P.haveMarkerFont) {
+            SpanStyle ss = FontOf(fi);
+            P.markerFont = ss.font;
+            P.markerFace = ss.face;
+            P.markerColor = ToColor(fi.Color);
+        }
+    }
+    if (P.markerItem >= 0) {
+        // The first line starts after the marker when the marker is wider than its room.
+        const double markerEnd = P.markerX + LoosWidth(P.markerText, P.markerFont);
+        if (leftIndent + firstIndent < markerEnd) firstIndent = markerEnd - leftIndent + 16;
+    }
+
+    P.layout = std::make_unique<QTextLayout>(P.text, baseFont);
+    QTextOption opt;
+    Qt::Alignment align = Qt::AlignLeft;
+    switch (ps.Alignment) {
+        case rvaRight:
+            align = Qt::AlignRight;
+            break;
+        case rvaCenter:
+            align = Qt::AlignHCenter;
+            break;
+        case rvaJustify:
+        case rvaDistribute:
+            align = Qt::AlignJustify;
+            break;
+        default:
+            break;
+    }
+    const bool rtl = ps.BiDiMode == rvbdRightToLeft;
+    opt.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    opt.setAlignment(align | Qt::AlignAbsolute);
+    opt.setWrapMode(ps.Options.Has(rvpaoNoWrap) ? QTextOption::NoWrap
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QList<QTextOption::Tab> tabs;
+    for (const TRVTabInfo& t : ps.Tabs) {
+        QTextOption::TabType type = t.Align == rvtaRight    ? QTextOption::RightTab
+                                    : t.Align == rvtaCenter ? QTextOption::CenterTab
+                                                            : QTextOption::LeftTab;
+        tabs.append(QTextOption::Tab(t.Position * L, type));
+    }
+    opt.setTabs(tabs);
+    opt.setTabStopDistance(std::max(1.0, style_.DefTabWidth * L));
+    P.layout->setTextOption(opt);
+    P.layout->setFormats(formats);
+    P.layout->setCacheEnabled(false);
+
+    const double spaceBefore = ps.SpaceBefore * L, spaceAfter = ps.SpaceAfter * L;
+    P.contentTop = spaceBefore;
+    P.contentLeft = leftIndent;
+    P.contentRight = width - rightIndent;
+    double y = spaceBefore + padT;
+    // A paragraph that clears floats starts below them.
+    if (head->ItemOptions.Has(rvioClearLeft) || head->ItemOptions.Has(rvioClearRight)) {
+        double below = 0;
+        for (const FloatBox& f : floats_)
+            if ((f.right ? head->ItemOptions.Has(rvioClearRight)
+                         : head->ItemOptions.Has(rvioClearLeft)))
+                below = std::max(below, f.bottom - b.top);
+        y = std::max(y, below + padT);
+        P.contentTop = y - padT;
+    }
+    // This paragraph's floats start at its top, beside the floats already there.
+    const double gap = 8 * L;
+    for (TRVPara::Float& f : P.floats) {
+        const bool right = f.rect.left() > 0;
+        const auto [inL, inR] = FloatInsets(b.top + y, b.top + y + f.rect.height());
+        const double x = right ? width - inR - f.rect.width() : inL;
+        f.rect.moveTo(x, y);
+        floats_.push_back({right, b.top + y, b.top + y + f.rect.height(),
+                           (right ? inR : inL) + f.rect.width() + gap});
+    }
+    const double probe = QFontMetricsF(baseFont).height();
+    P.layout->beginLayout();
+    bool firstLine = true;
+    for (;;) {
+        QTextLine line = P.layout->createLine();
+        if (!line.isValid()) break;
+        // Beside floats (judged by a line of the paragraph's first font) the line narrows.
+        const auto [floatL, floatR] = FloatInsets(b.top + y, b.top + y + probe);
+        const double indent = std::max(leftIndent + padL + (firstLine ? firstIndent : 0), floatL);
+        const double lineWidth =
+            std::max(1.0, width - indent - std::max(rightIndent + padR, floatR));
+        line.setLineWidth(lineWidth);
+        // Heights: Qt's from the fonts, widened by objects and shifted text.
+        double ascent = line.ascent(), descent = line.descent();
+        const int ls = line.textStart(), le = ls + line.textLength();
+        for (const TRVSpan& s : P.spans) {
+            if (s.start >= le || s.start + s.length <= ls) continue;
+            if (s.kind == TRVSpan::Object) {
+                const auto* r = dynamic_cast<const TRVRectItemInfo*>(data_.GetItem(s.item));
+                const TRVVAlign va = r ? r->VAlign : rvvaBaseline;
+                if (va == rvvaMiddle || va == rvvaAbsMiddle) {
+                    ascent = std::max(ascent, s.height / 2 + line.ascent() / 3);
+                    descent = std::max(descent, s.height / 2 - line.ascent() / 3);
+                } else if (va == rvvaAbsTop) {
+                    descent = std::max(descent, s.height - ascent);
+                } else {
+                    ascent = std::max(ascent, s.height - s.descent);
+                    descent = std::max(descent, s.descent);
+                }
+            } else if (s.shift != 0) {
+                const QFontMetricsF fm(s.font);
+                ascent = std::max(ascent, fm.ascent() + s.shift);
+                descent = std::max(descent, fm.descent() - s.shift);
+            }
+        }
+        const double natural = ascent + descent;
+        double h = natural, baseline = ascent;
+        switch (ps.LineSpacingType) {
+            case rvlsPercent:
+                h = natural * std::max(1, ps.LineSpacing) / 100.0;
+                break;
+            case rvlsSpaceBetween:
+                h = natural + ps.LineSpacing * L;
+                break;
+            case rvlsLineHeightAtLeast:
+                h = std::max(natural, ps.LineSpacing * L);
+                break;
+            case rvlsLineHeightExact:
+                h = std::max(1.0, ps.LineSpacing * L);
+                baseline = h - descent;
+                break;
+        }
+        line.setPosition(QPointF(indent, y + baseline - line.ascent()));
+        P.lines.push_back({y, h, y + baseline});
+        y += h;
+        firstLine = false;
+    }
+    P.layout->endLayout();
+    if (P.lines.empty()) {
+        // An empty paragraph is one line of its font.
+        const QFontMetricsF fm(baseFont);
+        P.lines.push_back({y, fm.height(), y + fm.ascent()});
+        y += fm.height();
+    }
+    P.contentBottom = y + padB;
+    b.height = y + padB + spaceAfter;
+    b.para = std::move(para);
+}
+
+void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDisplayContext& ctx) {
+    auto* table = static_cast<TRVTableItemInfo*>(data_.GetItem(item));
+    auto t = std::make_unique<TRVTableLayout>();
+    t->table = table;
+    if (table->BackgroundImage && !table->BackgroundImage->Empty())
+        t->image = graphics::Decode(table->BackgroundImage->Data());
+    const double L = RVToLayout(style_, 1);
+    const int rows = table->RowCount(), cols = table->ColCount();
+    // Column widths from the model, so every writer agrees.
+    const int docWidth = int(std::lround(width / L));
+    const std::vector<int> widths = table->GetColumnWidths(docWidth);
+    t->border = table->BorderWidth * L;
+    t->cellBorder = table->CellBorderWidth * L;
+    const double hs = table->CellHSpacing * L, vs = table->CellVSpacing * L;
+    double x = t->border + table->BorderHSpacing * L;
+    for (int c = 0; c < cols; ++c) {
+        t->colX.push_back(x);
+        const double w = c < int(widths.size()) ? widths[size_t(c)] * L : 0;
+        t->colW.push_back(w);
+        x += w + hs;
+    }
+    t->width = x - (cols > 0 ? hs : 0) + table->BorderHSpacing * L + t->border;
+    t->rowH.assign(size_t(rows), 0);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            TRVTableCellData* cell = table->Cell(r, c);
+            if (!cell) continue;
+            TRVTableCell tc;
+            tc.row = r;
+            tc.col = c;
+            tc.data = cell;
+            const int cs = std::clamp(cell->ColSpan, 1, cols - c);
+            double cw = 0;
+            for (int k = c; k < c + cs; ++k) cw += t->colW[size_t(k)] + (k > c ? hs : 0);
+            tc.padH = table->CellHPadding * L + t->cellBorder;
+            tc.padV = table->CellVPadding * L + t->cellBorder;
+            tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
+            if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
+                tc.image = graphics::Decode(cell->BackgroundImage->Data());
+            tc.doc->Format(std::max(1.0, cw - 2 * tc.padH), ctx);
+            tc.rect = QRectF(t->colX[size_t(c)], 0, cw, 0);
+            const double need = std::max(tc.doc->Height() + 2 * tc.padV, cell->BestHeight * L);
+            if (cell->RowSpan <= 1) t->rowH[size_t(r)] = std::max(t->rowH[size_t(r)], need);
+            tc.rect.setHeight(need);
+            t->cells.push_back(std::move(tc));
+        }
+    }
+    // Cells spanning rows widen their last row when the rows are too low.
+    for (TRVTableCell& tc : t->cells) {
+        const int rs = std::clamp(tc.data->RowSpan, 1, rows - tc.row);
+        if (rs <= 1) continue;
+        double have = 0;
+        for (int k = tc.row; k < tc.row + rs; ++k)
+            have += t->rowH[size_t(k)] + (k > tc.row ? vs : 0);
+        if (have < tc.rect.height()) t->rowH[size_t(tc.row + rs - 1)] += tc.rect.height() - have;
+    }
+    double y = t->border + table->BorderVSpacing * L;
+    for (int r = 0; r < rows; ++r) {
+        t->rowTop.push_back(y);
+        t->unitTop.push_back(r == 0 ? 0 : y - vs / 2);
+        y += t->rowH[size_t(r)] + vs;
+    }
+    const double height = y - (rows > 0 ? vs : 0) + table->BorderVSpacing * L + t->border;
+    for (TRVTableCell& tc : t->cells) {
+        const int rs = std::clamp(tc.data->RowSpan, 1, rows - tc.row);
+        double h = 0;
+        for (int k = tc.row; k < tc.row + rs; ++k) h += t->rowH[size_t(k)] + (k > tc.row ? vs : 0);
+        const double content = tc.doc->Height() + 2 * tc.padV;
+        tc.rect = QRectF(tc.rect.left(), t->rowTop[size_t(tc.row)], tc.rect.width(), h);
+        if (tc.data->VAlign == rvcMiddle) tc.offsetY = (h - content) / 2;
+        if (tc.data->VAlign == rvcBottom) tc.offsetY = h - content;
+    }
+    // Tables narrower than the document follow the paragraph's alignment.
+    const TParaInfo& ps = ParaStyle(style_, table->ParaNo);
+    if (ps.Alignment == rvaCenter) t->left = std::max(0.0, (width - t->width) / 2);
+    if (ps.Alignment == rvaRight) t->left = std::max(0.0, width - t->width);
+    b.height = std::max(height, 1.0);
+    b.table = std::move(t);
+}
+
+std::vector<int> TRVDocLayout::LineStarts(int block) const {
+    std::vector<int> out;
+    if (block < 0 || block >= int(blocks_.size()) || !blocks_[size_t(block)]->para) return out;
+    const QTextLayout& tl = *blocks_[size_t(block)]->para->layout;
+    for (int l = 0; l < tl.lineCount(); ++l) out.push_back(tl.lineAt(l).textStart());
+    return out;
+}
+
+std::vector<int> TRVDocLayout::HeadingUnits(int block) const {
+    std::vector<int> out;
+    if (block < 0 || block >= int(blocks_.size()) || blocks_[size_t(block)]->kind != Block::Table)
+        return out;
+    const Block& b = *blocks_[size_t(block)];
+    const int h = std::min(b.table->table->HeadingRowCount, int(b.table->rowTop.size()));
+    for (int r = 0; r < h; ++r) out.push_back(b.firstUnit + r);
+    return out;
+}
+
+// ---- drawing
+
+void TRVDocLayout::Draw(QPainter& p, const QPointF& origin, double fromY, double toY,
+                        const TRVDrawOptions& o) const {
+    const bool all = fromY >= toY;
+    for (const auto& b : blocks_) {
+        if (!all && (b->top + b->height <= fromY + 1e-6 || b->top >= toY - 1e-6)) continue;
+        DrawBlock(p, origin, *b, all ? -1e300 : fromY, all ? 1e300 : toY, o);
+    }
+}
+
+void TRVDocLayout::DrawRows(QPainter& p, const QPointF& origin, int block, int firstRow,
+                            int lastRow, double atY, const TRVDrawOptions& o) const {
+    if (block < 0 || block >= int(blocks_.size())) return;
+    const Block& b = *blocks_[size_t(block)];
+    if (b.kind != Block::Table || firstRow >= lastRow) return;
+    const TRVTableLayout& t = *b.table;
+    const double from = b.top + t.unitTop[size_t(firstRow)];
+    const double to =
+        lastRow < int(t.unitTop.size()) ? b.top + t.unitTop[size_t(lastRow)] : b.top + b.height;
+    DrawBlock(p, origin + QPointF(0, atY - from), b, from, to, o);
+}
+
+void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b, double fromY,
+                             double toY, const TRVDrawOptions& o) const {
+    const QPointF at = origin + QPointF(0, b.top);
+    const double L = RVToLayout(style_, 1);
+    const auto inRange = [&](double top, double bottom) {
+        return b.top + bottom > fromY + 1e-6 && b.top + top < toY - 1e-6;
+    };
+    if (b.kind == Block::Break) {
+        auto* br = static_cast<TRVBreakItemInfo*>(data_.GetItem(b.first));
+        QColor c = ToColor(br->Color);
+        if (!c.isValid()) c = Qt::black;
+        const double w = RVToLayout(style_, std::max(1, br->LineWidth));
+        QPen pen(c, w);
+        pen.setCapStyle(Qt::FlatCap);
+        if (br->Style == rvbsDotted) pen.setStyle(Qt::DotLine);
+        if (br->Style == rvbsDashed) pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const double y = at.y() + b.height / 2;
+        p.drawLine(QPointF(at.x(), y), QPointF(at.x() + width_, y));
+        return;
+    }
+    if (b.kind == Block::Table) {
+        const TRVTableLayout& t = *b.table;
+        const QPointF tat = at + QPointF(t.left, 0);
+        // The drawn rows' part of the table.
+        int r0 = -1, r1 = -1;
+        for (size_t r = 0; r < t.rowTop.size(); ++r) {
+            const double top = t.unitTop[r];
+            const double bottom = r + 1 < t.unitTop.size() ? t.unitTop[r + 1] : b.height;
+            if (!inRange(top, bottom)) continue;
+            if (r0 < 0) r0 = int(r);
+            r1 = int(r);
+        }
+        if (r0 < 0) return;
+        const double top = t.unitTop[size_t(r0)];
+        const double bottom = r1 + 1 < int(t.unitTop.size()) ? t.unitTop[size_t(r1 + 1)] : b.height;
+        const QRectF frame(tat.x(), tat.y() + top, t.width, bottom - top);
+        const QColor tableColor = ToColor(t.table->Color);
+        p.save();
+        p.setOpacity(std::clamp(t.table->Opacity, 0, 100000) / 100000.0);
+        if (tableColor.isValid()) p.fillRect(frame, tableColor);
+        if (!t.image.isNull()) p.drawImage(frame, t.image);
+        p.restore();
+        for (const TRVTableCell& c : t.cells) {
+            const int rs = std::clamp(c.data->RowSpan, 1, int(t.rowTop.size()) - c.row);
+            if (c.row > r1 || c.row + rs - 1 < r0) continue;
+            const QRectF box = c.rect.translated(tat);
+            QColor bg = ToColor(c.data->Color);
+            if (!bg.isValid() && c.row < t.table->HeadingRowCount)
+                bg = ToColor(t.table->HeadingRowColor);
+            if (!bg.isValid()) {
+                const int band = std::max(1, t.table->RowBandSize);
+                const int r = c.row - t.table->HeadingRowCount;
+                if (r >= 0)
+                    bg = ToColor((r / band) % 2 == 0 ? t.table->OddRowsColor
+                                                     : t.table->EvenRowsColor);
+            }
+            // Colour and picture under the cell, at the cell's opacity.
+            p.save();
+            p.setOpacity(std::clamp(c.data->Opacity, 0, 100000) / 100000.0);
+            if (bg.isValid()) p.fillRect(box, bg);
+            if (!c.image.isNull()) p.drawImage(box, c.image);
+            p.restore();
+            if (t.cellBorder > 0) {
+                QColor bc = ToColor(c.data->BorderColor);
+                if (!bc.isValid()) bc = ToColor(t.table->CellBorderColor);
+                QPen pen(bc.isValid() ? bc : Qt::black, t.cellBorder);
+                pen.setJoinStyle(Qt::MiterJoin);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                const double h = t.cellBorder / 2;
+                const QRectF r = box.adjusted(h, h, -h, -h);
+                const TRVBooleanRect& v = c.data->VisibleBorders;
+                if (v.Left) p.drawLine(r.topLeft(), r.bottomLeft());
+                if (v.Top) p.drawLine(r.topLeft(), r.topRight());
+                if (v.Right) p.drawLine(r.topRight(), r.bottomRight());
+                if (v.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+            }
+            p.save();
+            p.setClipRect(box, Qt::IntersectClip);
+            c.doc->Draw(p, box.topLeft() + QPointF(c.padH, c.padV + c.offsetY), 0, 0, o);
+            p.restore();
+        }
+        if (t.border > 0) {
+            QColor bc = ToColor(t.table->BorderColor);
+            QPen pen(bc.isValid() ? bc : Qt::black, t.border);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const double h = t.border / 2;
+            p.drawRect(frame.adjusted(h, h, -h, -h));
+        }
+        if (o.ShowGridLines) {
+            p.setPen(QPen(Qt::lightGray, 0, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            for (const TRVTableCell& c : t.cells) p.drawRect(c.rect.translated(tat));
+        }
+        return;
+    }
+    if (b.pageFields &&
+        (o.Context.PageNo != context_.PageNo || o.Context.PageCount != context_.PageCount)) {
+        // Page numbers show the page drawn: the paragraph is laid out again for it, in place.
+        auto* self = const_cast<TRVDocLayout*>(this);
+        const std::vector<FloatBox> floats = floats_;
+        Block again;
+        again.top = b.top;
+        again.first = b.first;
+        self->FormatPara(again, b.first, b.last, width_, o.Context);
+        self->floats_ = floats;
+        again.pageFields = false;
+        DrawBlock(p, origin, again, fromY, toY, o);
+        return;
+    }
+    const TRVPara& P = *b.para;
+    const TParaInfo& ps = *P.style;
+    // Background and border round the content.
+    {
+        const TRVBorder& border = ps.Border;
+        const QRectF content(at.x() + P.contentLeft, at.y() + P.contentTop,
+                             P.contentRight - P.contentLeft, P.contentBottom - P.contentTop);
+        const QColor bg = ToColor(ps.Background.Color);
+        if (bg.isValid()) {
+            const TRVRect& off = ps.Background.BorderOffsets;
+            p.fillRect(content.adjusted(-off.Left * L, -off.Top * L, off.Right * L, off.Bottom * L),
+                       bg);
+        }
+        if (border.Style != rvbNone) {
+            const double w = std::max(1, border.Width) * L;
+            QColor bc = ToColor(border.Color);
+            QPen pen(bc.isValid() ? bc : Qt::black, w);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const QRectF r = content.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+            const TRVBooleanRect& v = border.VisibleBorders;
+            if (v.Left) p.drawLine(r.topLeft(), r.bottomLeft());
+            if (v.Top) p.drawLine(r.topLeft(), r.topRight());
+            if (v.Right) p.drawLine(r.topRight(), r.bottomRight());
+            if (v.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+    }
+    for (const TRVPara::Float& f : P.floats) {
+        if (!inRange(f.rect.top(), f.rect.bottom())) continue;
+        const QRectF r = f.rect.translated(at);
+        if (!f.image.isNull())
+            p.drawImage(r, f.image);
+        else
+            p.fillRect(r, Qt::lightGray);
+    }
+    const QTextLayout& tl = *P.layout;
+    for (int l = 0; l < tl.lineCount() && l < int(P.lines.size()); ++l) {
+        const TRVLine& box = P.lines[size_t(l)];
+        if (!inRange(l == 0 ? 0 : box.top, box.top + box.height)) continue;
+        const QTextLine line = tl.lineAt(l);
+        const int ls = line.textStart(), le = ls + line.textLength();
+        if (l == 0 && P.markerItem >= 0)
+            DrawLoose(p, at + QPointF(P.markerX, box.baseline), P.markerText, P.markerFont,
+                      P.markerFace, P.markerColor.isValid() ? P.markerColor : Qt::black);
+        for (const TRVSpan& s : P.spans) {
+            const int from = std::max(ls, s.start), to = std::min(le, s.start + s.length);
+            if (from >= to) continue;
+            const double x0 = line.cursorToX(from), x1 = line.cursorToX(to);
+            const double left = std::min(x0, x1), right = std::max(x0, x1);
+            const double fontSize = s.font.pixelSize();
+            TCustomRVItemInfo* item = data_.GetItem(s.item);
+            QRectF itemRect(at.x() + left, at.y() + box.top, right - left, box.height);
+            if (s.back.isValid() && s.kind != TRVSpan::Object) p.fillRect(itemRect, s.back);
+            if (s.kind == TRVSpan::Object) {
+                const auto* r = dynamic_cast<const TRVRectItemInfo*>(item);
+                const TRVVAlign va = r ? r->VAlign : rvvaBaseline;
+                double top = box.baseline - (s.height - s.descent);
+                if (va == rvvaAbsTop) top = box.top;
+                if (va == rvvaAbsBottom) top = box.top + box.height - s.height;
+                if (va == rvvaMiddle || va == rvvaAbsMiddle)
+                    top = box.baseline - line.ascent() / 3 - s.height / 2;
+                itemRect = QRectF(at.x() + left, at.y() + top, s.width, s.height);
+                TRVDisplayContext dc = o.Context;
+                dc.Canvas = &p;
+                dc.PixelsPerInch = int(kRVLayoutDpi);
+                if (!item->Paint(dc, data_, itemRect)) {
+                    const auto* g = dynamic_cast<const TRVGraphicItemInfo*>(item);
+                    const double inset = g ? (g->Spacing + g->BorderWidth) * L : 0;
+                    const QRectF pic = itemRect.adjusted(inset, inset, -inset, -inset);
+                    if (r && r->BackgroundColor != clNone)
+                        p.fillRect(itemRect, ToColor(r->BackgroundColor));
+                    if (!s.image.isNull()) {
+                        p.drawImage(pic, s.image);
+                    } else {
+                        p.setPen(QPen(Qt::gray, L));
+                        p.setBrush(Qt::NoBrush);
+                        p.drawRect(pic);
+                        p.drawLine(pic.topLeft(), pic.bottomRight());
+                        p.drawLine(pic.topRight(), pic.bottomLeft());
+                    }
+                    if (r && r->BorderWidth > 0) {
+                        p.setPen(QPen(ToColor(r->BorderColor), r->BorderWidth * L));
+                        p.setBrush(Qt::NoBrush);
+                        p.drawRect(itemRect.adjusted(r->BorderWidth * L / 2, r->BorderWidth * L / 2,
+                                                     -r->BorderWidth * L / 2,
+                                                     -r->BorderWidth * L / 2));
+                    }
+                }
+            } else if (s.kind == TRVSpan::Tab) {
+                if (!s.leader.isEmpty() && right - left > 0) {
+                    // The leader fills the gap with whole copies of its text.
+                    const double one = LoosWidth(s.leader, s.font);
+                    if (one > 0) {
+                        const int count = int((right - left) / one);
+                        DrawLoose(p, QPointF(at.x() + right - count * one, at.y() + box.baseline),
+                                  s.leader.repeated(count), s.font, s.face,
+                                  s.color.isValid() ? s.color : Qt::black);
+                    }
+                }
+            } else {
+                // Glyph positions include the line's place in the block.
+                const QPointF shifted = at + QPointF(0, -s.shift);
+                const QString text = P.text.mid(from, to - from);
+                DrawRuns(p, shifted, line.glyphRuns(from, to - from), s, text,
+                         s.color.isValid() ? s.color : Qt::black);
+                const double base = at.y() + box.baseline - s.shift;
+                const double lw = std::max(fontSize / 15.0, 1.0);
+                QPen pen(s.lineColor.isValid() ? s.lineColor : Qt::black, lw);
+                pen.setCapStyle(Qt::FlatCap);
+                const auto rule = [&](double y, double width) {
+                    pen.setWidthF(width);
+                    p.setPen(pen);
+                    p.drawLine(QPointF(at.x() + left, y), QPointF(at.x() + right, y));
+                };
+                if (s.underline) {
+                    switch (s.underlineType) {
+                        case rvutDotted:
+                        case rvutThickDotted:
+                            pen.setStyle(Qt::DotLine);
+                            break;
+                        case rvutDashed:
+                        case rvutThickDashed:
+                        case rvutLongDashed:
+                        case rvutThickLongDashed:
+                            pen.setStyle(Qt::DashLine);
+                            break;
+                        case rvutDashDotted:
+                        case rvutThickDashDotted:
+                            pen.setStyle(Qt::DashDotLine);
+                            break;
+                        case rvutDashDotDotted:
+                        case rvutThickDashDotDotted:
+                            pen.setStyle(Qt::DashDotDotLine);
+                            break;
+                        default:
+                            break;
+                    }
+                    const bool thick = s.underlineType == rvutThick ||
+                                       s.underlineType == rvutThickDotted ||
+                                       s.underlineType == rvutThickDashed ||
+                                       s.underlineType == rvutThickLongDashed ||
+                                       s.underlineType == rvutThickDashDotted ||
+                                       s.underlineType == rvutThickDashDotDotted;
+                    rule(base + fontSize / 8, thick ? 2 * lw : lw);
+                    if (s.underlineType == rvutDouble) rule(base + fontSize / 8 + 2 * lw, lw);
+                    pen.setStyle(Qt::SolidLine);
+                }
+                pen.setColor(s.color.isValid() ? s.color : Qt::black);
+                if (s.strike) rule(base - fontSize / 4, lw);
+                if (s.overline) rule(base - QFontMetricsF(s.font).ascent(), lw);
+            }
+            if (s.jump && o.OnHyperlinkDrawn)
+                o.OnHyperlinkDrawn(itemRect.translated(-o.DrawPoint), &data_, s.item);
+        }
+        // Checkpoints of the items that start in this line.
+        if (o.OnCheckpointDrawn || o.ShowCheckpoints) {
+            for (int k = b.first; k <= b.last; ++k) {
+                const TRVCPInfo* cp = data_.GetItem(k)->Checkpoint.get();
+                if (!cp) continue;
+                int start = -1;
+                for (const TRVSpan& s : P.spans)
+                    if (s.item >= k) {
+                        start = s.start;
+                        break;
+                    }
+                const bool here = start < 0 ? l == 0 : start >= ls && start < std::max(le, ls + 1);
+                if (!here) continue;
+                if (cp->RaiseEvent && o.OnCheckpointDrawn)
+                    o.OnCheckpointDrawn(cp->Name, cp->Tag, at.y() + box.top - o.DrawPoint.y());
+                if (o.ShowCheckpoints) {
+                    p.setPen(QPen(ToColor(style_.CheckpointColor), 0, Qt::DotLine));
+                    p.drawLine(QPointF(at.x(), at.y() + box.top),
+                               QPointF(at.x() + width_, at.y() + box.top));
+                }
+            }
+        }
+    }
+    // The shaped glyphs drawing needed are dropped again (QTextLayout frees them at the end of a
+    // draw call that draws no line), so a document holds only its lines between drawings.
+    {
+        static QImage scratch(1, 1, QImage::Format_ARGB32);
+        QPainter none(&scratch);
+        P.layout->draw(&none, QPointF(), {}, QRectF(-1e9, -1e9, 1, 1));
+    }
+    if (o.ShowPageBreaks && data_.GetItem(b.first)->PageBreakBefore()) {
+        p.setPen(QPen(ToColor(style_.PageBreakColor), 0, Qt::DashLine));
+        p.drawLine(at, at + QPointF(width_, 0));
+    }
+}
+
+// ---- hit testing
+
+namespace {
+
+// The item and offset of a character position of a paragraph.
+TRVPosition PositionOf(TCustomRVData& data, const TRVPara& P, int pos, int first) {
+    TRVPosition r;
+    r.Data = &data;
+    for (const TRVSpan& s : P.spans) {
+        if (pos < s.start) break;
+        if (pos <= s.start + s.length) {
+            r.ItemNo = s.item;
+            r.Offset = s.kind == TRVSpan::Text ? pos - s.start : (pos > s.start ? 1 : 0);
+            if (pos < s.start + s.length || s.kind == TRVSpan::Text) return r;
+        }
+    }
+    if (r.ItemNo < 0) {
+        r.ItemNo = first;
+        r.Offset = 0;
+    }
+    return r;
+}
+
+}  // namespace
+
+TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
+    if (blocks_.empty()) return {&data_, 0, 0};
+    // The block at the point's height, the nearest when above or below all.
+    const Block* b = blocks_.front().get();
+    for (const auto& blk : blocks_) {
+        b = blk.get();
+        if (pt.y() < blk->top + blk->height) break;
+    }
+    const double y = pt.y() - b->top;
+    if (b->kind == Block::Break) return {&data_, b->first, pt.x() > width_ / 2 ? 1 : 0};
+    if (b->kind == Block::Table) {
+        const TRVTableLayout& t = *b->table;
+        const TRVTableCell* best = nullptr;
+        double bestD = 1e300;
+        for (const TRVTableCell& c : t.cells) {
+            const QRectF r = c.rect.translated(t.left, 0);
+            const double dx = std::max({r.left() - pt.x(), 0.0, pt.x() - r.right()});
+            const double dy = std::max({r.top() - y, 0.0, y - r.bottom()});
+            const double d = dx * dx + dy * dy;
+            if (d < bestD) {
+                bestD = d;
+                best = &c;
+            }
+        }
+        if (!best) return {&data_, b->first, 0};
+        const QRectF r = best->rect.translated(t.left, 0);
+        return best->doc->PointToPosition(
+            QPointF(pt.x() - r.left() - best->padH, y - r.top() - best->padV - best->offsetY));
+    }
+    const TRVPara& P = *b->para;
+    int l = 0;
+    for (size_t k = 0; k < P.lines.size(); ++k) {
+        l = int(k);
+        if (y < P.lines[k].top + P.lines[k].height) break;
+    }
+    if (l >= P.layout->lineCount()) return {&data_, b->first, 0};
+    const QTextLine line = P.layout->lineAt(l);
+    int pos = line.xToCursor(pt.x(), QTextLine::CursorBetweenCharacters);
+    // A line ends before its wrapping space or line separator.
+    const int end = line.textStart() + line.textLength();
+    if (pos >= end && end > line.textStart() && l + 1 < P.layout->lineCount()) pos = end - 1;
+    return PositionOf(data_, P, pos, b->first);
+}
+
+QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
+    for (const auto& b : blocks_) {
+        if (b->kind == Block::Table) {
+            for (const TRVTableCell& c : b->table->cells) {
+                QRectF r = c.doc->CaretRect(at);
+                if (!r.isNull())
+                    return r.translated(c.rect.left() + b->table->left + c.padH,
+                                        b->top + c.rect.top() + c.padV + c.offsetY);
+            }
+            continue;
+        }
+        if (at.Data != &data_ || at.ItemNo < b->first || at.ItemNo > b->last) continue;
+        if (b->kind == Block::Break) return QRectF(at.Offset ? width_ : 0, b->top, 0, b->height);
+        const TRVPara& P = *b->para;
+        int pos = -1;
+        for (const TRVSpan& s : P.spans)
+            if (s.item == at.ItemNo)
+                pos = s.start + (s.kind == TRVSpan::Text ? std::clamp(at.Offset, 0, s.length)
+                                                         : (at.Offset ? s.length : 0));
+        if (pos < 0) {
+            // A hidden item or a marker: the start of the next shown item.
+            pos = int(P.text.size());
+            for (const TRVSpan& s : P.spans)
+                if (s.item > at.ItemNo) {
+                    pos = s.start;
+                    break;
+                }
+        }
+        const QTextLine line = P.layout->lineForTextPosition(pos);
+        if (!line.isValid())
+            return QRectF(P.contentLeft, b->top + P.lines[0].top, 0, P.lines[0].height);
+        const TRVLine& box = P.lines[size_t(line.lineNumber())];
+        const double x = line.cursorToX(pos);
+        return QRectF(x, b->top + box.top, 0, box.height);
+    }
+    return {};
+}
+
+TRVPosition TRVDocLayout::ItemAt(const QPointF& pt) const {
+    const TRVPosition p = PointToPosition(pt);
+    if (!p.Data) return {};
+    const QRectF r = ItemRect(p.Data, p.ItemNo);
+    if (r.isNull() || !r.adjusted(-1, -1, 1, 1).contains(pt)) {
+        // The position after the previous item is the start of the one under the point.
+        return r.isNull() ? TRVPosition{} : TRVPosition{};
+    }
+    return {p.Data, p.ItemNo, 0};
+}
+
+QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
+    for (const auto& b : blocks_) {
+        if (b->kind == Block::Table) {
+            for (const TRVTableCell& c : b->table->cells) {
+                const QRectF r = c.doc->ItemRect(data, itemNo);
+                if (!r.isNull())
+                    return r.translated(c.rect.left() + b->table->left + c.padH,
+                                        b->top + c.rect.top() + c.padV + c.offsetY);
+            }
+            if (data == &data_ && itemNo == b->first)
+                return QRectF(b->table->left, b->top, b->table->width, b->height);
+            continue;
+        }
+        if (data != &data_ || itemNo < b->first || itemNo > b->last) continue;
+        if (b->kind == Block::Break) return QRectF(0, b->top, width_, b->height);
+        const TRVPara& P = *b->para;
+        for (const TRVSpan& s : P.spans) {
+            if (s.item != itemNo) continue;
+            const QTextLine line = P.layout->lineForTextPosition(s.start);
+            if (!line.isValid()) break;
+            const TRVLine& box = P.lines[size_t(line.lineNumber())];
+            const double x0 = line.cursorToX(s.start);
+            const QTextLine endLine = P.layout->lineForTextPosition(s.start + s.length - 1);
+            const double x1 = endLine.lineNumber() == line.lineNumber()
+                                  ? line.cursorToX(s.start + s.length)
+                                  : line.x() + line.naturalTextWidth();
+            if (s.kind == TRVSpan::Object) {
+                const double top = box.baseline - (s.height - s.descent);
+                return QRectF(std::min(x0, x1), b->top + top, s.width, s.height);
+            }
+            return QRectF(std::min(x0, x1), b->top + box.top, std::abs(x1 - x0), box.height);
+        }
+    }
+    return {};
+}
+
+double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
+    const QRectF r = ItemRect(data, itemNo);
+    if (!r.isNull()) return r.top();
+    for (const auto& b : blocks_)
+        if (data == &data_ && itemNo >= b->first && itemNo <= b->last) return b->top;
+    return -1;
+}
+
+}  // namespace fxn

@@ -1,0 +1,133 @@
+// The layout of one rich-text document at a width: paragraphs shaped and broken into lines by
+// QTextLayout (text in its styles, labels, inline pictures, tabs with leaders, list markers,
+// indents, alignment, line spacing, borders and backgrounds), horizontal lines and tables whose
+// cells are documents of their own. Lengths are layout units of 1/1152 inch (a half point is 8
+// units), so Qt's whole-pixel font sizes keep the document's sizes; painting scales to the
+// target resolution. Each paragraph keeps its own QTextLayout, so one can be laid out again.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+
+#include "richtext/RVData.h"
+#include "richtext/RVTable.h"
+#include "richtext/view/RVFonts.h"
+
+class QPainter;
+
+namespace fxn {
+
+// Layout units per inch.
+constexpr double kRVLayoutDpi = 1152;
+// Table print option: rows may split across pages.
+constexpr int rvtoRowsSplit = 1;
+
+// A place in a document: the item and the offset in it (characters of a text item; 0 before
+// and 1 after any other item).
+struct TRVPosition {
+    TCustomRVData* Data = nullptr;
+    int ItemNo = -1;
+    int Offset = 0;
+    bool operator==(const TRVPosition&) const = default;
+};
+
+// What drawing reports and how it shows screen marks.
+struct TRVDrawOptions {
+    // (checkpoint name, tag, vertical position relative to the drawing point)
+    std::function<void(const QString&, const QString&, double)> OnCheckpointDrawn;
+    // (rectangle relative to the drawing point, document, item number)
+    std::function<void(const QRectF&, TCustomRVData*, int)> OnHyperlinkDrawn;
+    bool ShowCheckpoints = false, ShowPageBreaks = false, ShowGridLines = false;
+    // The point event positions are relative to, in the painter's coordinates.
+    QPointF DrawPoint;
+    TRVDisplayContext Context;
+};
+
+// One unit of pagination: a line of a paragraph, a table row or a horizontal line.
+struct TRVLayoutUnit {
+    double Top = 0, Height = 0;
+    int Block = 0, Index = 0;                   // block, and line or row within it
+    bool PageBreakBefore = false;               // the block starts a new page (first unit only)
+    bool KeepWithNext = false;                  // the block keeps with the next block (last unit)
+    bool KeepTogether = false;                  // the block's units stay on one page when they fit
+    bool WidowOrphan = false;                   // at least two lines of the block on each page
+    bool HeadingRow = false;                    // a table's heading row (repeated after a break)
+    bool RowSplits = false;                     // a table row that may be cut across pages
+    std::vector<TCustomRVItemInfo*> Footnotes;  // footnotes referenced in the unit
+    std::vector<int> Boxes;  // sidenotes and text boxes anchored in the unit (item numbers)
+};
+
+class TRVDocLayout {
+public:
+    TRVDocLayout(TCustomRVData& data, TRVStyle& style);
+    ~TRVDocLayout();
+    TRVDocLayout(const TRVDocLayout&) = delete;
+    TRVDocLayout& operator=(const TRVDocLayout&) = delete;
+
+    // Lays the document out at a width (layout units) for a context (page numbers, counts).
+    void Format(double width, const TRVDisplayContext& ctx = {});
+    double Width() const { return width_; }
+    double Height() const { return height_; }
+    TCustomRVData& Data() const { return data_; }
+
+    // The text positions at which the lines of a paragraph block start (empty for others).
+    std::vector<int> LineStarts(int block) const;
+    int BlockCount() const { return int(blocks_.size()); }
+
+    // The pagination units in document order.
+    const std::vector<TRVLayoutUnit>& Units() const { return units_; }
+    // The units of a table's heading rows (none when the block is no table or has none).
+    std::vector<int> HeadingUnits(int block) const;
+
+    // Draws the units that lie in [fromY, toY) of the document with the document's (0, 0) at
+    // origin (layout units in the painter's coordinates); draws everything for the editor when
+    // fromY >= toY.
+    void Draw(QPainter& painter, const QPointF& origin, double fromY, double toY,
+              const TRVDrawOptions& options) const;
+    // Draws a table's rows [firstRow, lastRow) at a vertical position (repeated heading rows).
+    void DrawRows(QPainter& painter, const QPointF& origin, int block, int firstRow, int lastRow,
+                  double atY, const TRVDrawOptions& options) const;
+
+    // Hit testing: the position nearest to a point (margins and gaps go to the nearest line,
+    // cells and right-to-left text included); the caret rectangle of a position; the item
+    // under a point (none when the point is on no item); the rectangle of an item.
+    TRVPosition PointToPosition(const QPointF& point) const;
+    QRectF CaretRect(const TRVPosition& position) const;
+    TRVPosition ItemAt(const QPointF& point) const;
+    QRectF ItemRect(const TCustomRVData* data, int itemNo) const;
+    // The vertical position of an item (its line's top), -1 when it is not in this layout.
+    double ItemTop(const TCustomRVData* data, int itemNo) const;
+
+    struct Block;
+
+private:
+    void FormatPara(Block& b, int first, int last, double width, const TRVDisplayContext& ctx);
+    void FormatTable(Block& b, int item, double width, const TRVDisplayContext& ctx);
+    void DrawBlock(QPainter& p, const QPointF& origin, const Block& b, double fromY, double toY,
+                   const TRVDrawOptions& o) const;
+
+    // A picture floating beside the text: the lines beside it are narrower.
+    struct FloatBox {
+        bool right = false;
+        double top = 0, bottom = 0, width = 0;  // document coordinates
+    };
+    std::pair<double, double> FloatInsets(double top, double bottom) const;
+
+    TCustomRVData& data_;
+    TRVStyle& style_;
+    double width_ = 0, height_ = 0;
+    std::vector<FloatBox> floats_;
+    TRVDisplayContext context_;  // the context the document was laid out for
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<TRVLayoutUnit> units_;
+};
+
+// Lengths of the style's units in layout units.
+double RVToLayout(const TRVStyle& style, double length);
+
+}  // namespace fxn

@@ -1,0 +1,153 @@
+// Pagination of rich-text documents. TRVReportHelper paginates its document into pages of a
+// width and heights given at a target resolution (what the paginated outputs and the editor's
+// temporary helper use); TRVPrintDocument paginates a document at its own page parameters with
+// its header and footer, and draws or records its pages.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QImage>
+#include <QPointF>
+
+#include "platform/pagerecord/PageRecord.h"
+#include "richtext/view/RVLayout.h"
+
+class QPainter;
+
+namespace fxn {
+
+// A page or text area without room.
+FXN_DECLARE_EXCEPTION(ERVPageSizeError, ERichViewError);
+
+class TRVReportHelper {
+public:
+    // A helper over its own document in the given style (not owned).
+    explicit TRVReportHelper(TRVStyle& style);
+    // A helper over a document it does not own.
+    explicit TRVReportHelper(TRVDocument& document);
+    ~TRVReportHelper();
+
+    TRVDocument& RichView() { return *doc_; }
+
+    // Starts pagination at a target resolution with the text area's width in its pixels.
+    // pageCount is what page-count items show (the previous pass's count, 0 for none).
+    // A width of zero or less raises ERVPageSizeError naming it.
+    void Init(int resolution, double width, int pageCount = 0);
+    // Formats the next page within a height (target pixels); true while content remains. A
+    // height of zero or less raises ERVPageSizeError naming the size.
+    bool FormatNextPage(double height);
+    // Formats every remaining page at one height.
+    void FormatPages(double height);
+    bool Finished() const;
+    int PagesCount() const { return int(pages_.size()); }
+
+    // Draws page pageNo (from 1) with its top-left corner at (x, y) in target pixels of the
+    // painter's coordinates; drawing raises the events with positions relative to (x, y).
+    void DrawPageAt(QPainter& painter, double x, double y, int pageNo,
+                    const TRVDrawOptions& options = {}) const;
+    // Draws the whole document without pages (the editor's view) at (x, y).
+    void DrawAll(QPainter& painter, double x, double y, const TRVDrawOptions& options = {}) const;
+
+    // The page (from 1) holding an item or a checkpoint, 0 when none does.
+    int GetPageNo(const TCustomRVData* data, int itemNo) const;
+    int GetCheckpointPage(const QString& name) const;
+
+    // Events of drawing: checkpoint (name, tag, y in target pixels relative to the drawing
+    // point) and hyperlink (rectangle in target pixels relative to the drawing point, document,
+    // item).
+    std::function<void(const QString&, const QString&, double)> OnDrawCheckpoint;
+    std::function<void(const QRectF&, TCustomRVData*, int)> OnDrawHyperlink;
+
+    // Hit testing in target pixels relative to the document's top-left corner (unpaginated).
+    TRVPosition PointToPosition(const QPointF& point) const;
+    QRectF CaretRect(const TRVPosition& position) const;
+    // The rectangle of an item in target pixels (unpaginated) and its height in the document.
+    QRectF ItemRect(const TCustomRVData* data, int itemNo) const;
+    // The caret at the end of the document (after the last item).
+    TRVPosition EndPosition() const;
+
+    // Where the text area lies on the page (target pixels), for sidenotes and text boxes placed
+    // relative to the page or its margins; by default the page is the text area.
+    void SetPageGeometry(const QRectF& textArea, const QSizeF& page);
+
+    // The document height in target pixels.
+    double DocumentHeight() const;
+    const TRVDocLayout* Layout() const { return layout_.get(); }
+    int Resolution() const { return resolution_; }
+
+private:
+    struct Piece {
+        int flow = 0;
+        double from = 0, to = 0, pageY = 0;
+    };
+    struct Heading {
+        int flow = 0, block = 0, rows = 0;
+        double pageY = 0;
+    };
+    struct Note {
+        TCustomRVItemInfo* item = nullptr;
+        double pageY = 0;
+    };
+    struct Box {
+        int item = 0;
+        QRectF rect;  // the box on the page, layout units from the text area's corner
+        double padL = 0, padT = 0, contentY = 0;
+    };
+    struct Page {
+        std::vector<Piece> pieces;
+        std::vector<Heading> headings;
+        std::vector<Note> notes;
+        std::vector<Box> boxes;
+        double notesTop = 0;
+        std::vector<std::pair<int, int>> units;  // (flow, unit) placed
+    };
+    TRVDocLayout* FootnoteLayout(TCustomRVItemInfo* note, double width = -1);
+    Box PlaceBox(int item, double lineTop, double pageHeight);
+    QRectF textArea_;
+    QSizeF page_;
+    double Scale() const { return kRVLayoutDpi / resolution_; }
+
+    std::unique_ptr<TRVDocument> own_;
+    TRVDocument* doc_;
+    int resolution_ = 96;
+    double width_ = 0;  // layout units
+    std::unique_ptr<TRVDocLayout> layout_;
+    std::vector<std::unique_ptr<TRVDocLayout>> endnotes_;
+    std::vector<std::pair<TCustomRVItemInfo*, std::unique_ptr<TRVDocLayout>>> footnotes_;
+    std::vector<TRVDocLayout*> flows_;
+    std::vector<Page> pages_;
+    int flow_ = 0, unit_ = 0;
+    double cut_ = 0;  // part of the current unit already on earlier pages
+    TRVDisplayContext context_;
+};
+
+// A document paginated at its own page parameters (page size, margins, header and footer at
+// HeaderY and FooterY, title page, facing pages), at a resolution.
+class TRVPrintDocument {
+public:
+    TRVPrintDocument(TRVDocument& document, int resolution = 96);
+    ~TRVPrintDocument();
+    // Paginates (again when the page count changes a line); raises ERVPageSizeError for a page
+    // or text area without room.
+    void Paginate();
+    int PageCount() const;
+    // The page size and the text area in target pixels.
+    QSizeF PageSize() const;
+    QRectF TextArea() const;
+    // Draws page pageNo (from 1) with its corner at the painter's origin.
+    void DrawPage(QPainter& painter, int pageNo, const TRVDrawOptions& options = {}) const;
+    // The page as a picture (white background) and as a page record.
+    QImage PageImage(int pageNo) const;
+    pagerecord::TPageRecord PageRecord(int pageNo) const;
+    TRVReportHelper& Helper() { return *helper_; }
+
+private:
+    void DrawBand(QPainter& p, TRVSubData* band, int pageNo, double top, bool footer,
+                  const TRVDrawOptions& o) const;
+    TRVDocument& doc_;
+    int resolution_;
+    std::unique_ptr<TRVReportHelper> helper_;
+};
+
+}  // namespace fxn

@@ -1,0 +1,75 @@
+// The every-kind fixture: paginated, painted, recorded and written as PDF, checked by the
+// system's PDF tools.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "EveryKind.h"
+
+namespace fxn::viewtest {
+namespace {
+
+// Where pages are written for looking at (FXN_VIEW_OUT), else a temporary folder.
+QString OutDir(QTemporaryDir& tmp) {
+    const QString env = qEnvironmentVariable("FXN_VIEW_OUT");
+    if (!env.isEmpty()) {
+        QDir().mkpath(env);
+        return env;
+    }
+    return tmp.path();
+}
+
+TEST(EveryKindTest, PaginatesPaintsAndPlaysIntoPdf) {
+    Doc d;
+    BuildEveryKind(d);
+    TRVPrintDocument pages(*d.doc, 96);
+    pages.Paginate();
+    ASSERT_GE(pages.PageCount(), 2);
+    QTemporaryDir tmp;
+    const QString out = OutDir(tmp);
+    for (int n = 1; n <= pages.PageCount(); ++n)
+        ASSERT_TRUE(pages.PageImage(n).save(out + QStringLiteral("/page%1.png").arg(n)));
+    const QString pdf = out + QStringLiteral("/every.pdf");
+    ASSERT_TRUE(WritePdf(pages, pdf));
+    if (HaveTool("qpdf")) {
+        const Tool check = RunTool("qpdf", {"--check", pdf});
+        EXPECT_EQ(check.exitCode, 0) << check.out.constData();
+    }
+    if (HaveTool("pdfinfo")) {
+        const Tool info = RunTool("pdfinfo", {pdf});
+        EXPECT_TRUE(info.out.contains(QByteArray("Pages:           ") +
+                                      QByteArray::number(pages.PageCount())))
+            << info.out.constData();
+    }
+    if (HaveTool("pdftotext")) {
+        const Tool text = RunTool("pdftotext", {"-layout", pdf, "-"});
+        const QString t = QString::fromUtf8(text.out);
+        // Reading order: heading, styled run, the list, the table's heading rows repeated.
+        const qsizetype heading = t.indexOf("Every kind of item");
+        const qsizetype styled = t.indexOf("bold, italic underlined");
+        const qsizetype listed = t.indexOf("List item at level 3");
+        EXPECT_GE(heading, 0) << t.toStdString();
+        EXPECT_GT(styled, heading);
+        EXPECT_GT(listed, styled);
+        EXPECT_GE(t.count("A heading spanning three columns"), 2) << t.toStdString();
+        EXPECT_TRUE(t.contains("The footnote text."));
+        EXPECT_TRUE(t.contains("The endnote text."));
+        EXPECT_FALSE(t.contains("hidden words"));
+        EXPECT_TRUE(t.contains(QStringLiteral("Page 1 of %1").arg(pages.PageCount())))
+            << t.toStdString();
+    }
+    if (HaveTool("pdffonts")) {
+        const Tool fonts = RunTool("pdffonts", {pdf});
+        EXPECT_TRUE(fonts.out.contains("LiberationSerif")) << fonts.out.constData();
+        for (const QByteArray& line : fonts.out.split('\n'))
+            if (line.contains("CID TrueType") || line.contains("TrueType"))
+                EXPECT_TRUE(line.contains(" yes ")) << line.constData();  // embedded
+    }
+    if (HaveTool("pdftoppm")) {
+        const Tool ppm = RunTool("pdftoppm", {"-r", "96", "-png", pdf, out + "/pdfpage"});
+        EXPECT_EQ(ppm.exitCode, 0);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest

@@ -1,0 +1,170 @@
+// Hit testing: caret rectangles and points round-trip; margins and gaps go to the nearest
+// position; draw events report the rectangles of their items.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "EveryKind.h"
+
+namespace fxn::viewtest {
+namespace {
+
+struct HitDoc {
+    Doc d;
+    TRVTableItemInfo* table = nullptr;
+    TCustomRVData* cell = nullptr;
+    HitDoc() {
+        TRVDocument& doc = *d.doc;
+        doc.AddText(Words(30), 0, 0);           // 0: wraps
+        doc.AddText("Tab", 0, 2);               // 1
+        AddTab(doc);                            // 2
+        doc.AddText("after", 0, -1);            // 3
+        doc.AddText("Picture ", 0, 0);          // 4
+        AddPicture(doc, Png(40, 30, Qt::red));  // 5
+        doc.AddText(" text", 0, -1);            // 6
+        auto marker = std::make_unique<TRVMarkerItemInfo>(&doc);
+        marker->ListNo = 0;
+        doc.AddItem(std::move(marker), 0);  // 7
+        doc.AddText("listed", 0, -1);       // 8
+        doc.AddText("note", 0, 0);          // 9
+        auto note = std::make_unique<TRVFootnoteItemInfo>(&doc);
+        note->TextStyleNo = 4;
+        note->Document->AddText("n", 0, 0);
+        doc.AddItem(std::move(note), -1);                                               // 10
+        doc.AddText(QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5"), 0, 3);  // 11
+        auto t = std::make_unique<TRVTableItemInfo>(&doc, 2, 3);
+        t->MergeCells(0, 1, 2, 1);
+        t->Cell(0, 1)->GetItem(0)->ItemText = QStringLiteral("spanned cell");
+        table = t.get();
+        cell = t->Cell(0, 1);
+        doc.AddItem(std::move(t), 0);  // 12
+        doc.AddText("last", 0, 0);     // 13
+        TRVListInfo list;
+        list.Levels.push_back(TRVListLevel());
+        list.Levels[0].LeftIndent = 40;
+        d.style->ListStyles.push_back(list);
+    }
+};
+
+TEST(HitTestTest, CaretPointCaretRoundTrips) {
+    HitDoc h;
+    TRVReportHelper helper(*h.d.doc);
+    helper.Init(96, 500);
+    struct Case {
+        const char* name;
+        TCustomRVData* data;
+        int item, offset;
+    };
+    // The end of the first line: the position before the first word of the second line.
+    const std::vector<int> starts = helper.Layout()->LineStarts(0);
+    ASSERT_GE(starts.size(), 2u);
+    const Case cases[] = {
+        {"start", h.d.doc.get(), 0, 0},
+        {"mid-word", h.d.doc.get(), 0, 3},
+        {"line end", h.d.doc.get(), 0, starts[1] - 1},
+        {"next line start", h.d.doc.get(), 0, starts[1]},
+        {"before a tab", h.d.doc.get(), 1, 3},
+        {"after a tab", h.d.doc.get(), 3, 0},
+        {"before a picture", h.d.doc.get(), 5, 0},
+        {"after a picture", h.d.doc.get(), 5, 1},
+        {"list item text", h.d.doc.get(), 8, 2},
+        {"note reference", h.d.doc.get(), 10, 0},
+        {"right-to-left", h.d.doc.get(), 11, 2},
+        {"spanned cell", h.cell, 0, 4},
+        {"after the last item", h.d.doc.get(), 13, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRVPosition pos{c.data, c.item, c.offset};
+        const QRectF caret = helper.CaretRect(pos);
+        ASSERT_FALSE(caret.isNull());
+        const TRVPosition back = helper.PointToPosition(caret.center());
+        // The same place: either the same position or the same caret.
+        EXPECT_EQ(helper.CaretRect(back).topLeft(), caret.topLeft())
+            << back.ItemNo << ":" << back.Offset;
+        EXPECT_EQ(back.Data, c.data);
+    }
+    EXPECT_EQ(helper.CaretRect(helper.EndPosition()), helper.CaretRect({h.d.doc.get(), 13, 4}));
+}
+
+TEST(HitTestTest, MarginsAndGapsGoToTheNearestPosition) {
+    HitDoc h;
+    TRVReportHelper helper(*h.d.doc);
+    helper.Init(96, 500);
+    const QRectF first = helper.CaretRect({h.d.doc.get(), 0, 0});
+    // Left of the text and above it: the first position.
+    EXPECT_EQ(helper.PointToPosition(QPointF(-50, -20)), (TRVPosition{h.d.doc.get(), 0, 0}));
+    // Right of a line: the end of that line (before the next line's first word).
+    const std::vector<int> starts = helper.Layout()->LineStarts(0);
+    const TRVPosition right = helper.PointToPosition(QPointF(2000, first.center().y()));
+    EXPECT_EQ(right.ItemNo, 0);
+    EXPECT_EQ(right.Offset, starts[1] - 1);
+    // Below everything: the end.
+    const TRVPosition below = helper.PointToPosition(QPointF(10, helper.DocumentHeight() + 100));
+    EXPECT_EQ(below.ItemNo, 13);
+}
+
+TEST(HitTestTest, DrawEventsGiveTheRectanglesOfTheirItems) {
+    Doc d;
+    d->AddText("Some text and ", 0, 0);
+    TCustomRVItemInfo& link = d->AddText("a link", 3, -1);
+    link.Checkpoint = std::make_unique<TRVCPInfo>();
+    link.Checkpoint->Name = "anchor";
+    link.Checkpoint->RaiseEvent = true;
+    d->AddText(Words(20), 0, 0);
+    d->AddText("second link", 3, 0);
+    TRVReportHelper helper(*d.doc);
+    helper.Init(96, 300);
+    helper.FormatPages(2000);
+    std::vector<std::pair<QRectF, int>> links;
+    std::vector<double> checkpoints;
+    helper.OnDrawHyperlink = [&](const QRectF& r, TCustomRVData*, int item) {
+        links.emplace_back(r, item);
+    };
+    helper.OnDrawCheckpoint = [&](const QString& name, const QString&, double y) {
+        EXPECT_EQ(name, "anchor");
+        checkpoints.push_back(y);
+    };
+    QImage img(400, 800, QImage::Format_ARGB32);
+    QPainter p(&img);
+    helper.DrawPageAt(p, 30, 40, 1);
+    p.end();
+    ASSERT_EQ(links.size(), 2u);
+    for (const auto& [rect, item] : links) {
+        const QRectF caret = helper.CaretRect({d.doc.get(), item, 0});
+        EXPECT_NEAR(rect.left(), caret.left(), 1e-6);
+        EXPECT_NEAR(rect.top(), caret.top(), 1e-6);
+        EXPECT_NEAR(rect.height(), caret.height(), 1e-6);
+    }
+    ASSERT_EQ(checkpoints.size(), 1u);
+    EXPECT_NEAR(checkpoints[0], helper.CaretRect({d.doc.get(), 1, 0}).top(), 1e-6);
+}
+
+TEST(RecordTest, LayingOutTwiceGivesIdenticalRecordsThatSurviveTheirStoredForms) {
+    Doc a, b;
+    BuildEveryKind(a);
+    BuildEveryKind(b);
+    TRVPrintDocument pa(*a.doc), pb(*b.doc);
+    pa.Paginate();
+    pb.Paginate();
+    ASSERT_EQ(pa.PageCount(), pb.PageCount());
+    for (int n = 1; n <= pa.PageCount(); ++n) {
+        const pagerecord::TPageRecord ra = pa.PageRecord(n);
+        EXPECT_EQ(ra.Save(), pb.PageRecord(n).Save()) << "page " << n;
+        pagerecord::TPageRecord back;
+        ASSERT_TRUE(back.LoadCompressed(ra.Compressed()));
+        EXPECT_EQ(back.Save(), ra.Save());
+        EXPECT_EQ(back.dpi, 96);
+        EXPECT_EQ(back.size, pa.PageSize());
+    }
+    // Damaged bytes are refused, never half read.
+    const QByteArray bytes = pa.PageRecord(1).Save();
+    pagerecord::TPageRecord damaged;
+    EXPECT_FALSE(damaged.Load(bytes.left(bytes.size() / 2)));
+    EXPECT_TRUE(damaged.records.empty());
+    EXPECT_FALSE(damaged.Load(QByteArray("garbage")));
+    EXPECT_FALSE(damaged.LoadCompressed(QByteArray("\x00\x00\x10\x00xx", 6)));
+}
+
+}  // namespace
+}  // namespace fxn::viewtest

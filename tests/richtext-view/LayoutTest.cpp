@@ -1,0 +1,184 @@
+// Paragraph layout against QTextLayout alone, and page counts against stacked lines.
+#include <gtest/gtest.h>
+
+#include <QTextLayout>
+
+#include "ViewFixtures.h"
+
+namespace fxn::viewtest {
+namespace {
+
+constexpr double kA4[] = {8.2677165354, 11.692913386};
+constexpr double kA5[] = {5.8267716535, 8.2677165354};
+
+struct ParaCase {
+    const char* name;
+    int paraStyle;
+    QString text;
+};
+
+std::vector<ParaCase> Paragraphs() {
+    return {
+        {"plain", 0, Words(80)},
+        {"justified", 1, Words(80, 2)},
+        {"indented", 2, Words(70, 4)},
+        {"tabbed", 2, QStringLiteral("Name\tValue\tRight aligned ") + Words(40, 1)},
+        {"right-to-left", 3,
+         QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ").repeated(25)},
+        {"over-long word", 0, QString(QStringLiteral("x")).repeated(400) + " " + Words(10)},
+    };
+}
+
+// The lines of the paragraph laid out by QTextLayout alone, as the layout must lay it out:
+// the style's font at 1152 dpi, its indents, tabs, alignment and direction.
+std::vector<int> ReferenceStarts(const TRVStyle& style, const ParaCase& c, double width,
+                                 std::vector<double>* heights = nullptr) {
+    const TParaInfo& ps = style.ParaStyles[size_t(c.paraStyle)];
+    const double k = kRVLayoutDpi / 96;  // style lengths are 96-dpi pixels
+    QTextLayout tl(c.text, TRVFonts::Instance().Font("Liberation Serif", false, false, 22 * 8));
+    QTextOption opt;
+    Qt::Alignment a = ps.Alignment == rvaJustify  ? Qt::AlignJustify
+                      : ps.Alignment == rvaRight  ? Qt::AlignRight
+                      : ps.Alignment == rvaCenter ? Qt::AlignHCenter
+                                                  : Qt::AlignLeft;
+    opt.setAlignment(a | Qt::AlignAbsolute);
+    opt.setTextDirection(ps.BiDiMode == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QList<QTextOption::Tab> tabs;
+    for (const TRVTabInfo& t : ps.Tabs)
+        tabs.append(QTextOption::Tab(
+            t.Position * k, t.Align == rvtaRight ? QTextOption::RightTab : QTextOption::LeftTab));
+    opt.setTabs(tabs);
+    opt.setTabStopDistance(style.DefTabWidth * k);
+    tl.setTextOption(opt);
+    std::vector<int> starts;
+    tl.beginLayout();
+    for (bool first = true;; first = false) {
+        QTextLine line = tl.createLine();
+        if (!line.isValid()) break;
+        const double indent = (ps.LeftIndent + (first ? ps.FirstIndent : 0)) * k;
+        line.setLineWidth(width - indent - ps.RightIndent * k);
+        line.setPosition(QPointF(indent, 0));
+        starts.push_back(line.textStart());
+        if (heights) heights->push_back(line.ascent() + line.descent());
+    }
+    tl.endLayout();
+    return starts;
+}
+
+double TextWidthLU(const double page[2]) {
+    return (page[0] - 2) * kRVLayoutDpi;
+}
+double TextHeightLU(const double page[2]) {
+    return (page[1] - 2) * kRVLayoutDpi;
+}
+
+TEST(LayoutTest, ParagraphLinesAreThoseOfQTextLayoutAlone) {
+    for (const double* page : {kA4, kA5}) {
+        for (const ParaCase& c : Paragraphs()) {
+            SCOPED_TRACE(c.name);
+            Doc d;
+            d->AddText(c.text, 0, c.paraStyle);
+            TRVDocLayout layout(*d.doc, *d.style);
+            layout.Format(TextWidthLU(page));
+            const std::vector<int> expected = ReferenceStarts(*d.style, c, TextWidthLU(page));
+            EXPECT_GE(expected.size(), 2u);
+            EXPECT_EQ(layout.LineStarts(0), expected);
+        }
+    }
+}
+
+TEST(LayoutTest, PageCountIsThatOfTheStackedLines) {
+    for (const double* page : {kA4, kA5}) {
+        Doc d;
+        d.Page(page[0], page[1]);
+        const std::vector<ParaCase> cases = Paragraphs();
+        // Expected: lines stacked greedily, a paragraph's space before and after with its
+        // first and last line.
+        double y = 0;
+        int pages = 1;
+        const double H = TextHeightLU(page);
+        for (int k = 0; k < 60; ++k) {
+            ParaCase c = cases[size_t(k) % cases.size()];
+            if (k % 4 == 3) c.paraStyle = 10;  // spaced paragraphs
+            d->AddText(c.text, 0, c.paraStyle);
+            std::vector<double> heights;
+            ReferenceStarts(*d.style, c, TextWidthLU(page), &heights);
+            const TParaInfo& ps = d.style->ParaStyles[size_t(c.paraStyle)];
+            for (size_t l = 0; l < heights.size(); ++l) {
+                double h = heights[l];
+                if (l == 0) h += ps.SpaceBefore * 12;
+                if (l + 1 == heights.size()) h += ps.SpaceAfter * 12;
+                if (y + h > H + 1e-6 && y > 0) {
+                    ++pages;
+                    y = 0;
+                }
+                y += h;
+            }
+        }
+        TRVPrintDocument doc(*d.doc);
+        doc.Paginate();
+        EXPECT_EQ(doc.PageCount(), pages) << "page width " << page[0];
+        EXPECT_GT(pages, 5);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest
+
+namespace fxn::viewtest {
+namespace {
+
+TEST(LayoutTest, FloatingPicturesNarrowTheLinesBesideThemAndClearedParagraphsStartBelow) {
+    struct Case {
+        const char* name;
+        TRVVAlign side;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"left float", rvvaLeft, false},
+        {"right float", rvvaRight, false},
+        {"left float cleared", rvvaLeft, true},
+        {"right float cleared", rvvaRight, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        TRVDocument& doc = *d.doc;
+        doc.AddText("Float: ", 0, 0);
+        AddPicture(doc, Png(10, 10, Qt::blue), -1, 120, 200).VAlign = c.side;
+        doc.AddText(Words(60), 0, 0);
+        auto& after = doc.AddText(Words(5, 3), 0, 0);
+        if (c.clear) {
+            after.SetClearLeft(c.side == rvvaLeft);
+            after.SetClearRight(c.side == rvvaRight);
+        }
+        TRVReportHelper helper(doc);
+        helper.Init(96, 500);
+        // The first line beside the float: pushed right by a left float, shortened by a right one.
+        const QRectF beside = helper.CaretRect({&doc, 2, 0});
+        if (c.side == rvvaLeft)
+            EXPECT_GE(beside.left(), 120);
+        else
+            EXPECT_LT(beside.left(), 1);
+        // Lines beside a right float end before it.
+        const std::vector<int> starts = helper.Layout()->LineStarts(1);
+        ASSERT_GE(starts.size(), 3u);
+        const QRectF lineEnd = helper.CaretRect({&doc, 2, starts[1] - 1});
+        if (c.side == rvvaRight) EXPECT_LE(lineEnd.left(), 500 - 120);
+        // Below the float the lines are whole again.
+        const QRectF low = helper.CaretRect({&doc, 2, starts.back()});
+        if (low.top() > 210) EXPECT_LT(low.left(), 1);
+        // The next paragraph starts below the float only when it clears it.
+        const QRectF next = helper.CaretRect({&doc, 3, 0});
+        if (c.clear)
+            EXPECT_GE(next.top(), 200 - 1e-6);
+        else
+            EXPECT_LT(next.top(), 200);
+        // The float itself takes no room in its own line.
+        EXPECT_LT(helper.CaretRect({&doc, 0, 0}).top(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest
