@@ -64,6 +64,8 @@ public:
     // The date/time formats and project settings, as a snapshot the project takes back; and the
     // build's overrides of both applied to the project.
     virtual QVariant GetProjectSettingsSnapshot() = 0;
+    // The stored picture bytes of a picture library item (empty when it has none).
+    virtual QByteArray GetItemContentGraphic(const QString& aItemId) { return {}; }
     // Every topic but the root, in list order, as (id, stored help id).
     virtual std::vector<std::pair<QString, QString>> GetTopicHelpIds() { return {}; }
     virtual void RestoreProjectSettingsSnapshot(const QVariant& aSnapshot) = 0;
