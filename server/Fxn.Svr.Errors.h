@@ -31,6 +31,20 @@ QString ErrorClassName(const std::exception& e);
 // The plain error of the rule: "<action>: \"<message> - <class>\"".
 fxn::Exception WrappedError(const QString& action, const std::exception& e);
 
+// The rule as one guard: runs `aWork` and answers its result; an error is logged under `aTitle`
+// and raised again as it is, or, given an action text, as WrappedError(aAction, error).
+template <class Work>
+decltype(auto) LogAndRaise(const QString& aTitle, Work&& aWork,
+                           const QString& aAction = QString()) {
+    try {
+        return aWork();
+    } catch (const std::exception& e) {
+        LogException(aTitle, e);
+        if (aAction.isNull()) throw;
+        throw WrappedError(aAction, e);
+    }
+}
+
 // A text argument of a log title, in double quotes.
 inline QString Q(const QString& s) {
     return QLatin1Char('"') + s + QLatin1Char('"');

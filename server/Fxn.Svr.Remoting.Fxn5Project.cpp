@@ -306,12 +306,8 @@ remoting::Session& TFxnSvrRemotingFxn5Project::session() {
 }
 
 QString TFxnSvrRemotingFxn5Project::sessionValue(const char* name) {
-    try {
-        return SessionText(session(), name);
-    } catch (const std::exception& e) {
-        LogException(title("SessionGetProjectName"), e);
-        throw;
-    }
+    return LogAndRaise(title("SessionGetProjectName"),
+                       [&] { return SessionText(session(), name); });
 }
 
 void TFxnSvrRemotingFxn5Project::setSessionValue(const char* name, const QString& value) {
@@ -399,18 +395,17 @@ void TFxnSvrRemotingFxn5Project::sessionDeleted(remoting::Session& s) {
 }
 
 bool TFxnSvrRemotingFxn5Project::CloseProject() {
-    try {
-        QString project = sessionValue(kSessionProjectName);
-        closeFor(project);
-        releaseConnection();
-        setSessionValue(kSessionProjectName, QString());
-        setSessionValue(kSessionProjectID, QString());
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("CloseProject"), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to close the project"),
-                           e);
-    }
+    return LogAndRaise(
+        title("CloseProject"),
+        [&] {
+            QString project = sessionValue(kSessionProjectName);
+            closeFor(project);
+            releaseConnection();
+            setSessionValue(kSessionProjectName, QString());
+            setSessionValue(kSessionProjectID, QString());
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to close the project"));
 }
 
 QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
@@ -604,83 +599,81 @@ bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, boo
 }
 
 bool TFxnSvrRemotingFxn5Project::MoveProject(const QString& aNewProjectName) {
-    try {
-        const QString source = sessionValue(kSessionProjectName);
-        if (!CopyProject(aNewProjectName, true)) return false;
-        // The moved project stays open; only the old file goes.
-        if (!QFile::remove(source))
-            throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be deleted").arg(source));
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("MoveProject", Q(aNewProjectName)), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to move the project file"), e);
-    }
+    return LogAndRaise(
+        title("MoveProject", Q(aNewProjectName)),
+        [&] {
+            const QString source = sessionValue(kSessionProjectName);
+            if (!CopyProject(aNewProjectName, true)) return false;
+            // The moved project stays open; only the old file goes.
+            if (!QFile::remove(source))
+                throw fxn::Exception(
+                    QStringLiteral("The file \"%1\" couldn't be deleted").arg(source));
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to move the project file"));
 }
 
 bool TFxnSvrRemotingFxn5Project::DeleteProject(const QString& aProjectName) {
-    try {
-        QString file = aProjectName.isEmpty() ? sessionValue(kSessionProjectName) : aProjectName;
-        CloseProject();
-        if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
-            throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be deleted").arg(file));
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("DeleteProject", Q(aProjectName)), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to delete the project file"), e);
-    }
+    return LogAndRaise(
+        title("DeleteProject", Q(aProjectName)),
+        [&] {
+            QString file =
+                aProjectName.isEmpty() ? sessionValue(kSessionProjectName) : aProjectName;
+            CloseProject();
+            if (!file.isEmpty() && QFileInfo::exists(file) && !QFile::remove(file))
+                throw fxn::Exception(
+                    QStringLiteral("The file \"%1\" couldn't be deleted").arg(file));
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to delete the project file"));
 }
 
 bool TFxnSvrRemotingFxn5Project::BackupProject(const QString& aBackupLocation) {
-    try {
-        IDAConnection* c = connection();
-        if (!c) return false;
-        execute(*c, QStringLiteral("VACUUM INTO :backuplocation"),
-                {{QStringLiteral("backuplocation"), aBackupLocation}});
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("BackupProject", Q(aBackupLocation)), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to backup the project"),
-                           e);
-    }
+    return LogAndRaise(
+        title("BackupProject", Q(aBackupLocation)),
+        [&] {
+            IDAConnection* c = connection();
+            if (!c) return false;
+            execute(*c, QStringLiteral("VACUUM INTO :backuplocation"),
+                    {{QStringLiteral("backuplocation"), aBackupLocation}});
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to backup the project"));
 }
 
 bool TFxnSvrRemotingFxn5Project::VacuumProject() {
-    try {
-        IDAConnection* c = connection();
-        if (!c) return false;
-        execute(*c, QStringLiteral("VACUUM"), {});
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("VacuumProject"), e);
-        throw WrappedError(QStringLiteral("An error occurred while trying to vacuum the project"),
-                           e);
-    }
+    return LogAndRaise(
+        title("VacuumProject"),
+        [&] {
+            IDAConnection* c = connection();
+            if (!c) return false;
+            execute(*c, QStringLiteral("VACUUM"), {});
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to vacuum the project"));
 }
 
 QString TFxnSvrRemotingFxn5Project::GetDbVersion() {
-    try {
-        QString result = QStringLiteral("SQLite: UNKNOWN");
-        IDAConnection* c = connection();
-        if (!c) return result;
-        auto ds = query(*c, QStringLiteral("SELECT sqlite_version()"), {});
-        ds->First();
-        if (ds->FieldCount() > 0 && !ds->Eof()) {
-            QVariant v = ds->Value(0);
-            result = QStringLiteral("SQLite: ") +
-                     (v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("UNKNOWN"));
-        }
-        return result;
-    } catch (const std::exception& e) {
-        LogException(title("GetDbVersion"), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to ge the database version"), e);
-    }
+    return LogAndRaise(
+        title("GetDbVersion"),
+        [&] {
+            QString result = QStringLiteral("SQLite: UNKNOWN");
+            IDAConnection* c = connection();
+            if (!c) return result;
+            auto ds = query(*c, QStringLiteral("SELECT sqlite_version()"), {});
+            ds->First();
+            if (ds->FieldCount() > 0 && !ds->Eof()) {
+                QVariant v = ds->Value(0);
+                result = QStringLiteral("SQLite: ") +
+                         (v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("UNKNOWN"));
+            }
+            return result;
+        },
+        QStringLiteral("An error occurred while trying to ge the database version"));
 }
 
 Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
-    try {
+    return LogAndRaise(title("MigrateDirectory", Q(aDirectory)), [&] {
         QStringList lines;
         QDir dir(aDirectory);
         if (!aDirectory.isEmpty() && dir.exists()) {
@@ -701,121 +694,110 @@ Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
             }
         }
         return remoting::StringArray(lines);
-    } catch (const std::exception& e) {
-        LogException(title("MigrateDirectory", Q(aDirectory)), e);
-        throw;
-    }
+    });
 }
 
 QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anItemId) {
-    try {
-        IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemContent"));
-        return readContent(c, kLibraryContent, anItemId, sessionValue(kSessionProjectID));
-    } catch (const std::exception& e) {
-        LogException(title("GetLibraryItemContent", Q(anItemId)), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to get the library item's content"), e);
-    }
+    return LogAndRaise(
+        title("GetLibraryItemContent", Q(anItemId)),
+        [&] {
+            IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemContent"));
+            return readContent(c, kLibraryContent, anItemId, sessionValue(kSessionProjectID));
+        },
+        QStringLiteral("An error occurred while trying to get the library item's content"));
 }
 
 bool TFxnSvrRemotingFxn5Project::SetLibraryItemContent(const QString& anItemId,
                                                        const QByteArray& anItemContent) {
-    try {
-        IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
-        writeContent(c, kLibraryContent, anItemId, anItemContent, sessionValue(kSessionProjectID));
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to set the library item's content"), e);
-    }
+    return LogAndRaise(
+        title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")),
+        [&] {
+            IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
+            writeContent(c, kLibraryContent, anItemId, anItemContent,
+                         sessionValue(kSessionProjectID));
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to set the library item's content"));
 }
 
 QString TFxnSvrRemotingFxn5Project::GetLibraryItemContentChecksum(const QString& anItemId) {
-    try {
+    return LogAndRaise(title("GetLibraryItemContentChecksum", Q(anItemId)), [&] {
         QByteArray content = GetLibraryItemContent(anItemId);
         return content.isEmpty() ? QString() : GetStreamChecksumText(content);
-    } catch (const std::exception& e) {
-        LogException(title("GetLibraryItemContentChecksum", Q(anItemId)), e);
-        throw;
-    }
+    });
 }
 
 bool TFxnSvrRemotingFxn5Project::DeleteLibraryItemContent(const QString& anItemId) {
-    try {
-        IDAConnection& c = requireProject(QStringLiteral("DeleteLibraryItemContent"));
-        execute(c,
+    return LogAndRaise(
+        title("DeleteLibraryItemContent", Q(anItemId)),
+        [&] {
+            IDAConnection& c = requireProject(QStringLiteral("DeleteLibraryItemContent"));
+            execute(
+                c,
                 QStringLiteral("DELETE FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid "
                                "AND `idproject` = :idproject"),
                 {{QStringLiteral("itemid"), anItemId},
                  {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}});
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("DeleteLibraryItemContent", Q(anItemId)), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to delete the library item's content"),
-            e);
-    }
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to delete the library item's content"));
 }
 
 QStringList TFxnSvrRemotingFxn5Project::GetLibraryItemsWithSameContent(
     const QString& anItemId, const QStringList& anExclustionList) {
-    try {
-        IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemsWithSameContent"));
-        QVariantMap params{{QStringLiteral("itemid"), anItemId},
-                           {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}};
-        QString excluded;
-        for (qsizetype i = 0; i < anExclustionList.size(); ++i) {
-            QString p = QStringLiteral("ex%1").arg(i);
-            excluded += QStringLiteral(" AND `idlibraryitems` <> :") + p;
-            params[p] = anExclustionList[i];
-        }
-        const QString sameItem = QStringLiteral(
-            "(SELECT %1 FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid AND "
-            "`idproject` = :idproject)");
-        auto ds = query(
-            c,
-            QStringLiteral("SELECT `idlibraryitems` FROM `libraryitemscontent` WHERE "
-                           "`idlibraryitems` <> :itemid") +
-                excluded +
-                QStringLiteral(" AND `idproject` = :idproject AND length(`content`) = ") +
-                sameItem.arg(QStringLiteral("length(`content`)")) +
-                QStringLiteral(" AND `content` = ") + sameItem.arg(QStringLiteral("`content`")),
-            params);
-        QStringList ids;
-        if (ds->FieldCount() < 1) return ids;
-        for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->Value(0).toString();
-        return ids;
-    } catch (const std::exception& e) {
-        LogException(
-            title("GetLibraryItemsWithSameContent", Q(anItemId) + QStringLiteral(", LIST")), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to get the library item's content"), e);
-    }
+    return LogAndRaise(
+        title("GetLibraryItemsWithSameContent", Q(anItemId) + QStringLiteral(", LIST")),
+        [&] {
+            IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemsWithSameContent"));
+            QVariantMap params{{QStringLiteral("itemid"), anItemId},
+                               {QStringLiteral("idproject"), sessionValue(kSessionProjectID)}};
+            QString excluded;
+            for (qsizetype i = 0; i < anExclustionList.size(); ++i) {
+                QString p = QStringLiteral("ex%1").arg(i);
+                excluded += QStringLiteral(" AND `idlibraryitems` <> :") + p;
+                params[p] = anExclustionList[i];
+            }
+            const QString sameItem = QStringLiteral(
+                "(SELECT %1 FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid AND "
+                "`idproject` = :idproject)");
+            auto ds = query(
+                c,
+                QStringLiteral("SELECT `idlibraryitems` FROM `libraryitemscontent` WHERE "
+                               "`idlibraryitems` <> :itemid") +
+                    excluded +
+                    QStringLiteral(" AND `idproject` = :idproject AND length(`content`) = ") +
+                    sameItem.arg(QStringLiteral("length(`content`)")) +
+                    QStringLiteral(" AND `content` = ") + sameItem.arg(QStringLiteral("`content`")),
+                params);
+            QStringList ids;
+            if (ds->FieldCount() < 1) return ids;
+            for (ds->First(); !ds->Eof(); ds->Next()) ids << ds->Value(0).toString();
+            return ids;
+        },
+        QStringLiteral("An error occurred while trying to get the library item's content"));
 }
 
 QByteArray TFxnSvrRemotingFxn5Project::GetTopicContent(const QString& aTopicId) {
-    try {
-        IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
-        return readContent(c, kTopicContent, aTopicId, sessionValue(kSessionProjectID));
-    } catch (const std::exception& e) {
-        LogException(title("GetTopicContent", Q(aTopicId)), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to get the topic's content"), e);
-    }
+    return LogAndRaise(
+        title("GetTopicContent", Q(aTopicId)),
+        [&] {
+            IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
+            return readContent(c, kTopicContent, aTopicId, sessionValue(kSessionProjectID));
+        },
+        QStringLiteral("An error occurred while trying to get the topic's content"));
 }
 
 bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
                                                  const QByteArray& aTopicContent) {
-    try {
-        IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
-        writeContent(c, kTopicContent, aTopicId, aTopicContent, sessionValue(kSessionProjectID));
-        return true;
-    } catch (const std::exception& e) {
-        LogException(title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")), e);
-        throw WrappedError(
-            QStringLiteral("An error occurred while trying to set the topic's content"), e);
-    }
+    return LogAndRaise(
+        title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")),
+        [&] {
+            IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
+            writeContent(c, kTopicContent, aTopicId, aTopicContent,
+                         sessionValue(kSessionProjectID));
+            return true;
+        },
+        QStringLiteral("An error occurred while trying to set the topic's content"));
 }
 
 bool TFxnSvrRemotingFxn5Project::IsResourceLocked(std::uint32_t aResourceType,
@@ -894,7 +876,7 @@ QString TFxnSvrRemotingFxn5Project::GetSchema(const QString&) {
 
 QByteArray TFxnSvrRemotingFxn5Project::GetData(const QStringList& aTableNameArray,
                                                const Value& aRequestInfos) {
-    try {
+    return LogAndRaise(title("GetData"), [&] {
         IDAConnection& c = requireProject(QStringLiteral("GetData"));
         const QString projectId = sessionValue(kSessionProjectID);
         std::vector<dataset::TDATableRequest> requests;
@@ -918,14 +900,11 @@ QByteArray TFxnSvrRemotingFxn5Project::GetData(const QStringList& aTableNameArra
         }
         ConnectionSql sql(c);
         return dataset::WriteTables(dataService_.GetData(sql, requests));
-    } catch (const std::exception& e) {
-        LogException(title("GetData"), e);
-        throw;
-    }
+    });
 }
 
 QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
-    try {
+    return LogAndRaise(title("UpdateData"), [&] {
         IDAConnection& c = requireProject(QStringLiteral("UpdateData"));
         std::vector<dataset::TDADelta> deltas = dataset::ReadDeltas(aDelta, ServedSchemaDef());
         std::map<QString, dataset::TDABusinessProcessor*> processors;
@@ -933,10 +912,7 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         ConnectionSql sql(c);
         dataService_.ApplyDeltas(sql, deltas, processors);
         return dataset::WriteDeltas(deltas, ServedSchemaDef());
-    } catch (const std::exception& e) {
-        LogException(title("UpdateData"), e);
-        throw;
-    }
+    });
 }
 
 }  // namespace fxn::svr

@@ -1119,9 +1119,13 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             }
             if (s.jump && o.OnHyperlinkDrawn)
                 o.OnHyperlinkDrawn(itemRect.translated(-o.DrawPoint), &data_, s.item);
+            if (s.jump && o.WriteComments && item->Tag.startsWith(QLatin1Char('#')))
+                if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p))
+                    rec->AddComment(
+                        p, {pagerecord::Comment::LinkNoBorder, 0, item->Tag.mid(1), {}, itemRect});
         }
         // Checkpoints of the items that start in this line.
-        if (o.OnCheckpointDrawn || o.ShowCheckpoints) {
+        if (o.OnCheckpointDrawn || o.ShowCheckpoints || o.WriteComments) {
             for (int k = b.first; k <= b.last; ++k) {
                 const TRVCPInfo* cp = data_.GetItem(k)->Checkpoint.get();
                 if (!cp) continue;
@@ -1133,6 +1137,13 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                     }
                 const bool here = start < 0 ? l == 0 : start >= ls && start < std::max(le, ls + 1);
                 if (!here) continue;
+                if (o.WriteComments && !cp->Name.isEmpty())
+                    if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p))
+                        rec->AddComment(p, {pagerecord::Comment::Bookmark,
+                                            0,
+                                            cp->Name,
+                                            QPointF(at.x(), at.y() + box.top),
+                                            {}});
                 if (cp->RaiseEvent && o.OnCheckpointDrawn)
                     o.OnCheckpointDrawn(cp->Name, cp->Tag, at.y() + box.top - o.DrawPoint.y());
                 if (o.ShowCheckpoints) {

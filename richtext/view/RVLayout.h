@@ -45,6 +45,9 @@ struct TRVDrawOptions {
     bool ShowCheckpoints = false, ShowPageBreaks = false, ShowGridLines = false;
     // The point event positions are relative to, in the painter's coordinates.
     QPointF DrawPoint;
+    // On a page recorder: bookmark comments for checkpoints and link comments for hyperlinks
+    // whose tag names a checkpoint ("#name").
+    bool WriteComments = false;
     TRVDisplayContext Context;
 };
 

@@ -606,11 +606,13 @@ QImage TRVPrintDocument::PageImage(int pageNo) const {
     return image;
 }
 
-pagerecord::TPageRecord TRVPrintDocument::PageRecord(int pageNo) const {
+pagerecord::TPageRecord TRVPrintDocument::PageRecord(int pageNo, bool withComments) const {
     pagerecord::TPageRecorder recorder(PageSize(), resolution_);
     {
         QPainter p(&recorder);
-        DrawPage(p, pageNo);
+        TRVDrawOptions o;
+        o.WriteComments = withComments;
+        DrawPage(p, pageNo, o);
     }
     return recorder.Take();
 }

@@ -137,9 +137,10 @@ public:
     QRectF TextArea() const;
     // Draws page pageNo (from 1) with its corner at the painter's origin.
     void DrawPage(QPainter& painter, int pageNo, const TRVDrawOptions& options = {}) const;
-    // The page as a picture (white background) and as a page record.
+    // The page as a picture (white background) and as a page record (with bookmark and link
+    // comments when asked).
     QImage PageImage(int pageNo) const;
-    pagerecord::TPageRecord PageRecord(int pageNo) const;
+    pagerecord::TPageRecord PageRecord(int pageNo, bool withComments = false) const;
     TRVReportHelper& Helper() { return *helper_; }
 
 private:

@@ -168,3 +168,44 @@ TEST(RecordTest, LayingOutTwiceGivesIdenticalRecordsThatSurviveTheirStoredForms)
 
 }  // namespace
 }  // namespace fxn::viewtest
+
+namespace fxn::viewtest {
+namespace {
+
+TEST(RecordTest, CommentsOnRequestBecomeBookmarksAndLinks) {
+    Doc d;
+    d.Page();
+    TRVDocument& doc = *d.doc;
+    doc.AddText("Go to ", 0, 0);
+    doc.AddText("the target", 3, -1).Tag = QStringLiteral("#target");
+    doc.AddText("elsewhere", 3, -1).Tag = QStringLiteral("https://example.org/");
+    auto& target = doc.AddText("Target", 0, 0);
+    target.SetPageBreakBefore(true);
+    target.Checkpoint = std::make_unique<TRVCPInfo>();
+    target.Checkpoint->Name = QStringLiteral("target");
+    TRVPrintDocument pages(doc);
+    pages.Paginate();
+    ASSERT_EQ(pages.PageCount(), 2);
+    for (bool comments : {false, true}) {
+        SCOPED_TRACE(comments ? "with comments" : "without");
+        TPdfDocument pdf;
+        for (int n = 1; n <= 2; ++n) {
+            pdf.AddPage();
+            RenderMetaFile(*pdf.Canvas(), pages.PageRecord(n, comments));
+        }
+        int links = 0;
+        for (const auto& r : pages.PageRecord(1, comments).records)
+            if (const auto* c = std::get_if<pagerecord::Comment>(&r))
+                links += c->kind == pagerecord::Comment::LinkNoBorder;
+        EXPECT_EQ(links, comments ? 1 : 0);
+        EXPECT_EQ(pdf.fBookMarks.count("target"), comments ? 1u : 0u);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        pdf.SaveToStream(&out);
+        // One link, to the bookmark; the web address is the generator's to link.
+        EXPECT_EQ(out.data().count("/Link"), comments ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest
