@@ -74,7 +74,7 @@ struct Env {
     FixtureProject project;
     QString root = dir.path() + u'/';
     QString templ = root + "templates/mine/";
-    QString out = root + "out/";
+    QString out = root + "build/out/";  // "../../x" from here stays in the fixture
     QStringList lines;
     Env() {
         QDir().mkpath(templ + "assets/css");
@@ -250,7 +250,7 @@ TEST(GeneratorCompile, OutputStaysInsideTheOutputFolder) {
         gen.WriteToFile(env.out + "sub/../fine.txt", "kept");
     };
     EXPECT_FALSE(g->Compile(env.out + "fine.txt", env.templ));
-    EXPECT_FALSE(QFile::exists(QDir::cleanPath(env.out + "../../x")));
+    EXPECT_FALSE(QFile::exists(env.root + "x"));
     EXPECT_FALSE(QFile::exists(env.root + "abs.txt"));
     EXPECT_FALSE(QFile::exists(env.root + "elsewhere/inner.txt"));
     EXPECT_EQ(readAll(env.out + "fine.txt"), QByteArray("kept"));
