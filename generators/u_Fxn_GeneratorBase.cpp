@@ -1,0 +1,512 @@
+#include "generators/u_Fxn_GeneratorBase.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "platform/container/Container.h"
+#include "richtext/RVHTMLText.h"
+
+namespace fxn {
+
+namespace {
+
+TFxnGeneratorBase* gCurrent = nullptr;
+IFxnGeneratorProject* gDefaultProject = nullptr;
+
+std::vector<std::pair<QString, TFxnGeneratorBase::TFxnGeneratorClass>>& kindTable() {
+    static std::vector<std::pair<QString, TFxnGeneratorBase::TFxnGeneratorClass>> table;
+    return table;
+}
+
+QString withSlash(QString path) {
+    if (!path.isEmpty() && !path.endsWith(u'/')) path += u'/';
+    return path;
+}
+
+// The canonical form of a path whose tail may not exist yet: the nearest existing parent resolved
+// through its links, the rest appended.
+QString canonicalOf(const QString& path) {
+    QString existing = QDir::cleanPath(path);
+    QStringList tail;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing) &&
+           !QFileInfo(existing).isSymLink()) {
+        const int slash = existing.lastIndexOf(u'/');
+        if (slash < 0) return {};
+        tail.prepend(existing.mid(slash + 1));
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty()) return {};  // a dangling link
+    for (const QString& part : tail) canonical = withSlash(canonical) + part;
+    return canonical;
+}
+
+}  // namespace
+
+void TFxnGeneratorBase::SetDefaultProject(IFxnGeneratorProject* aProject) {
+    gDefaultProject = aProject;
+}
+IFxnGeneratorProject* TFxnGeneratorBase::DefaultProject() {
+    return gDefaultProject;
+}
+
+TFxnGeneratorEnvironment& TFxnGeneratorBase::DefaultEnvironment() {
+    static TFxnGeneratorEnvironment env;
+    return env;
+}
+
+TFxnGeneratorBase::TFxnGeneratorBase()
+    : FProject(gDefaultProject),
+      FEnv(DefaultEnvironment()),
+      FGeneratorInfo(std::make_unique<TFxnGeneratorInfo>()) {
+    FGeneratorInfo->SetProject(FProject);
+}
+
+TFxnGeneratorBase::~TFxnGeneratorBase() {
+    if (gCurrent == this) {
+        gCurrent = nullptr;
+        FxnTopicsGeneratorHooks() = {};
+    }
+}
+
+void TFxnGeneratorBase::SetProject(IFxnGeneratorProject* aProject) {
+    FProject = aProject;
+    FGeneratorInfo->SetProject(aProject);
+}
+
+TFxnGeneratorBase* TFxnGeneratorBase::CurrentGenerator() {
+    return gCurrent;
+}
+
+void TFxnGeneratorBase::RegisterGeneratorClass(const QString& aKind, TFxnGeneratorClass aClass) {
+    for (auto& [kind, cls] : kindTable())
+        if (kind.compare(aKind, Qt::CaseInsensitive) == 0) {
+            cls = std::move(aClass);
+            return;
+        }
+    kindTable().emplace_back(aKind.toLower(), std::move(aClass));
+}
+
+TFxnGeneratorBase::TFxnGeneratorClass TFxnGeneratorBase::GetGeneratorClassFromBuildKind(
+    const QString& aKind) {
+    for (const auto& [kind, cls] : kindTable())
+        if (kind.compare(aKind, Qt::CaseInsensitive) == 0) return cls;
+    return {};
+}
+
+QString TFxnGeneratorBase::Hook_HelpID(const QString&, const QString& aOriginalHelpId) {
+    return aOriginalHelpId;
+}
+
+void TFxnGeneratorBase::Log(const QString& aLogLines, TFxnGeneratorLogType aLogType) {
+    TFxnGeneratorInfo& info = *FGeneratorInfo;
+    if (aLogType == ltInfo) info.SetLogInfoCount(info.GetLogInfoCount() + 1);
+    if (aLogType == ltWarning) info.SetLogWarningCount(info.GetLogWarningCount() + 1);
+    if (aLogType == ltError) info.SetLogErrorCount(info.GetLogErrorCount() + 1);
+    if (OnLog) OnLog(this, aLogLines, aLogType);
+}
+
+void TFxnGeneratorBase::LogException(const std::exception& e) {
+    if (!gCurrent) return;
+    QString name = QStringLiteral("Exception");
+    if (auto* fx = dynamic_cast<const Exception*>(&e)) name = fx->ClassName();
+    gCurrent->Log(
+        QStringLiteral("An exception occurred: [ %1: %2 ]").arg(name, QString::fromUtf8(e.what())),
+        ltError);
+}
+
+void TFxnGeneratorBase::DoOnRvProgress(int aStage, int aPercentDone) {
+    const int percent = aStage == 0 ? 0 : aStage == 2 ? 100 : aPercentDone;
+    Log(QStringLiteral("Progress: %1%").arg(percent), ltVolatile);
+}
+
+void TFxnGeneratorBase::DiagnosticLog(const QString& aText) {
+    container::Container& c = container::ServiceLocator::global();
+    if (c.isBuilt() && c.isRegistered<IFxnServiceDebugLogging>())
+        c.resolve<IFxnServiceDebugLogging>().LogError(aText);
+}
+
+void TFxnGeneratorBase::SetFileName(const QString& Value) {
+    if (Value == FFileName) return;
+    FFileName = Value;
+    if (QFileInfo(FFileName).isRelative() && FProject) {
+        FFileName = QDir::cleanPath(QFileInfo(FProject->GetProjectName()).absolutePath() + u'/' +
+                                    FFileName);
+        Log(QStringLiteral("Exporting to a relative path. Changed to \"%1\"").arg(FFileName),
+            ltInfo);
+    }
+    FOutputPath = withSlash(QFileInfo(FFileName).absolutePath());
+}
+
+void TFxnGeneratorBase::SetTemplatePath(const QString& Value) {
+    const QString v = withSlash(Value);
+    if (v != FTemplatePath) FTemplatePath = v;
+}
+
+bool TFxnGeneratorBase::Compile() {
+    return Compile(FFileName, FTemplatePath);
+}
+
+bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTemplatePath) {
+    TFxnGeneratorInfo& info = *FGeneratorInfo;
+    info.SetLogInfoCount(0);
+    info.SetLogWarningCount(0);
+    info.SetLogErrorCount(0);
+    gCurrent = this;
+    // The data-access seam answers through this generator for the time of the run.
+    TFxnTopicsGeneratorHooks& hooks = FxnTopicsGeneratorHooks();
+    hooks.Hook_HelpID = [this](const QString& id, const QString& helpId) {
+        return Hook_HelpID(id, helpId);
+    };
+    hooks.CurrentBuildId = [this] { return FGeneratorInfo->GetCurrentBuildId(); };
+    auto endRun = [&] {
+        gCurrent = nullptr;
+        FxnTopicsGeneratorHooks() = {};
+    };
+    bool prepared = false;
+    try {
+        QString templatePath = aTemplatePath.trimmed();
+        if (templatePath.isEmpty() && FEnv.GetDefaultTemplateFor)
+            templatePath = FEnv.GetDefaultTemplateFor(Kind()).folder;
+        QString fileName = aFileName.trimmed();
+        if (fileName.isEmpty()) {
+            const QString ext =
+                FEnv.GetTemplateInfoFromPath
+                    ? FEnv.GetTemplateInfoFromPath(withSlash(templatePath)).extension
+                    : QString();
+            fileName = withSlash(FEnv.OutputUserPath) + Kind() + u'/' +
+                       (FProject ? FProject->GetProjectTitle() : QString()) + u'.' + ext;
+        }
+        SetFileName(fileName);
+        SetTemplatePath(templatePath);
+        if (QFileInfo(FFileName).fileName().trimmed().isEmpty()) {
+            DiagnosticLog(QStringLiteral("Invalid FileName"));
+            Log(QStringLiteral("Specified output file name is invalid."), ltError);
+        } else if (templatePath.isEmpty() || !QFileInfo(templatePath).isDir()) {
+            DiagnosticLog(QStringLiteral("Template Not Found"));
+            Log(QStringLiteral("The template folder can't be found on this system. Make sure the "
+                               "specified template is available."),
+                ltError);
+        } else {
+            if (!QDir().mkpath(FOutputPath)) {
+                DiagnosticLog(QStringLiteral("Can't create \"%1\"").arg(FOutputPath));
+                Log(QStringLiteral("Can't create the specified output directory. Using a "
+                                   "temporary output directory instead."),
+                    ltWarning);
+                SetFileName(withSlash(FEnv.VolatileTempPath) + QFileInfo(FFileName).fileName());
+            }
+            QFile existing(FFileName);
+            if (existing.exists() && !existing.open(QIODevice::ReadWrite))
+                Log(QStringLiteral("The file to generate seems to be in use by another "
+                                   "application. This might cause the generation to fail."),
+                    ltWarning);
+            info._AssetsList().clear();
+            info._GeneratedFiles().clear();
+            info.BOMOutput = false;
+            info.ForceOutputEncoding = false;
+            info.FolionixVersion =
+                QStringLiteral("Folionix ") + QCoreApplication::applicationVersion();
+            info.OutputFile = FFileName;
+            info.OutputDir = FOutputPath;
+            if (FEnv.GetTemplateInfoFromPath)
+                info.SetTemplateInfo(FEnv.GetTemplateInfoFromPath(withSlash(templatePath)));
+            DoCheckOutputDirectory();
+            prepared = templateUpdateWithInheritance() && templateCopyAssets();
+        }
+        fixDefaultTopic();
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorBase.Compile(\"%1\", \"%2\")")
+                          .arg(aFileName, aTemplatePath));
+        endRun();
+        throw;
+    }
+    bool result = false;
+    if (prepared) {
+        try {
+            const bool before = DoBeforeCompile();
+            const bool compiled = DoCompile();
+            result = DoAfterCompile() && before && compiled;
+        } catch (const std::exception& e) {
+            // Whatever the stage, the project goes back to what it was before the run.
+            try {
+                restoreProject();
+            } catch (const std::exception& inner) {
+                DiagnosticLog(QString::fromUtf8(inner.what()));
+            }
+            LogException(e);
+            DiagnosticLog(QStringLiteral("TFxnGeneratorBase.Compile(\"%1\", \"%2\")")
+                              .arg(aFileName, aTemplatePath));
+            FLastResult = false;
+            endRun();
+            throw;
+        }
+    }
+    FLastResult = result;
+    endRun();
+    return result;
+}
+
+bool TFxnGeneratorBase::templateUpdateWithInheritance() {
+    Log(QStringLiteral("Preparing final template with inherited data..."), ltInfo);
+    try {
+        const TFxnTemplateInfo self = FEnv.GetTemplateInfoFromPath
+                                          ? FEnv.GetTemplateInfoFromPath(FTemplatePath)
+                                          : TFxnTemplateInfo{};
+        if (self.inherits.isEmpty()) {
+            Log(QStringLiteral("No inheritence information for this template"), ltInfo);
+            return true;
+        }
+        const TFxnTemplateInfo parent = FEnv.GetTemplateFromName
+                                            ? FEnv.GetTemplateFromName(self.inherits, self.kind)
+                                            : TFxnTemplateInfo{};
+        if (parent.folder.isEmpty()) {
+            Log(QStringLiteral("The parent %1 template \"%2\" is missing on this system")
+                    .arg(self.kind, self.inherits),
+                ltError);
+            return false;
+        }
+        const QString folder = withSlash(FEnv.SessionTempPath) +
+                               QUuid::createUuid().toString(QUuid::Id128).toUpper() + u'/';
+        QDir().mkpath(folder);
+        SetTemplatePath(folder);
+        if (!FEnv.CopyAndMergeTemplate || !FEnv.CopyAndMergeTemplate(parent, folder) ||
+            !FEnv.CopyAndMergeTemplate(self, folder)) {
+            Log(QStringLiteral("Unable to merge the base template with the parent template"),
+                ltError);
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        DiagnosticLog(QStringLiteral("Merge error"));
+        Log(QStringLiteral("An error occurred while preparing the final template"), ltError);
+        return false;
+    }
+}
+
+bool TFxnGeneratorBase::templateCopyAssets() {
+    const QString assets = FTemplatePath + QStringLiteral("assets/");
+    if (!QFileInfo(assets).isDir()) {
+        Log(QStringLiteral("No assets found for this template. Nothing will be copied."), ltInfo);
+        return true;
+    }
+    Log(QStringLiteral("Assets found for this template. Copying assets to the output folder."),
+        ltInfo);
+    TFxnGeneratorInfo& info = *FGeneratorInfo;
+    QStringList copied;
+    bool ok = true;
+    QDirIterator it(assets, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList sources;
+    while (it.hasNext()) sources << it.next();
+    sources.sort();
+    for (const QString& source : sources) {
+        const QString rel = source.mid(assets.size());
+        if (rel.split(u'/').contains(QStringLiteral(".svn"))) continue;
+        const QString target = FOutputPath + rel;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        if (!QFile::copy(source, target)) ok = false;
+        copied << target;
+    }
+    if (!ok) {
+        DiagnosticLog(QStringLiteral("Error while copying assets"));
+        Log(QStringLiteral("An error occurred while copying assets for this template. Make sure "
+                           "the assets folder is readable and the output folder is writable."),
+            ltError);
+        return false;
+    }
+    info._GeneratedFiles() = copied;
+    QStringList relative;
+    for (const QString& path : copied)
+        relative << (path.startsWith(FOutputPath, Qt::CaseInsensitive)
+                         ? path.mid(FOutputPath.size())
+                         : path);
+    info._AssetsList() = relative;
+    return true;
+}
+
+void TFxnGeneratorBase::fixDefaultTopic() {
+    if (!FProject) return;
+    const QString current = FProject->GetProjectDefaultTopic();
+    if (!current.isEmpty() && current != FProject->GetRootTopicId()) return;
+    FProject->SetProjectDefaultTopic(FProject->GetFirstGeneratedTopic());
+    Log(QStringLiteral("Using the first generated topic as the default one as none were "
+                       "specified in project options."),
+        ltWarning);
+}
+
+bool TFxnGeneratorBase::DoBeforeCompile() {
+    try {
+        if (FEnv.PauseLiveSpelling) {
+            FEnv.PauseLiveSpelling(true);
+            FSpellingPaused = true;
+        }
+        FErrorFilePool.clear();
+        FFilePool.clear();
+        FPoolOpen = true;
+        if (!FProject) return true;
+        FInitialTopic = FProject->GetCurrentTopic();
+        FHaveInitialTopic = true;
+        FCodePage = FProject->GetProjectCodePage();
+        FInitialLibItems = FProject->GetLibraryItemIds();
+        FHaveInitialLibItems = true;
+        const QString buildId = FGeneratorInfo->GetCurrentBuildId();
+        FOverridenVariables.clear();
+        for (const QString& id : FProject->GetVariableIds()) {
+            const QString value =
+                FProject->GetItemMetaStringValue(buildId, QStringLiteral("VarOverride_") + id, {});
+            if (value.isEmpty()) continue;
+            FOverridenVariables.insert(id, FProject->GetItemContentAsText(id));
+            FProject->SetItemContentFromText(id, value);
+        }
+        FInitialSettings = FProject->GetProjectSettingsSnapshot();
+        FHaveSettings = true;
+        FProject->ApplyProjectSettingsOverrides(buildId);
+        return true;
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorBase.DoBeforeCompile"));
+        throw;
+    }
+}
+
+bool TFxnGeneratorBase::DoAfterCompile() {
+    try {
+        bool result = true;
+        for (const QString& name : FErrorFilePool) {
+            result = false;
+            Log(QStringLiteral("Couldn't write to file: \"%1\". Make sure you have the correct "
+                               "rights")
+                    .arg(name),
+                ltError);
+        }
+        restoreProject();
+        return result;
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorBase.DoAfterCompile"));
+        throw;
+    }
+}
+
+void TFxnGeneratorBase::restoreProject() {
+    FFilePool.clear();  // closes every output file
+    FPoolOpen = false;
+    if (FProject && FHaveInitialLibItems) {
+        FHaveInitialLibItems = false;
+        const QSet<QString> initial(FInitialLibItems.begin(), FInitialLibItems.end());
+        for (const QString& id : FProject->GetLibraryItemIds())
+            if (!initial.contains(id)) FProject->DeleteLibraryItem(id);
+        FInitialLibItems.clear();
+    }
+    if (FProject) {
+        const auto vars = std::exchange(FOverridenVariables, {});
+        for (auto it = vars.begin(); it != vars.end(); ++it)
+            FProject->SetItemContentFromText(it.key(), it.value());
+    }
+    if (FProject && FHaveSettings) {
+        FHaveSettings = false;
+        FProject->RestoreProjectSettingsSnapshot(FInitialSettings);
+    }
+    if (FSpellingPaused) {
+        FSpellingPaused = false;
+        FEnv.PauseLiveSpelling(false);
+    }
+    if (FProject && FHaveInitialTopic) {
+        FHaveInitialTopic = false;
+        FProject->SetCurrentTopic(FInitialTopic);
+    }
+}
+
+bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
+    if (FOutputPath.isEmpty() || QFileInfo(aPath).isRelative()) return false;
+    const QString clean = QDir::cleanPath(aPath);
+    const QString root = QDir::cleanPath(FOutputPath);
+    if (!clean.startsWith(withSlash(root))) return false;
+    // Through links: the canonical target must stay under the canonical output folder.
+    const QString canonicalRoot = canonicalOf(root);
+    const QString canonical = canonicalOf(clean);
+    return !canonical.isEmpty() && !canonicalRoot.isEmpty() &&
+           canonical.startsWith(withSlash(canonicalRoot));
+}
+
+int TFxnGeneratorBase::OpenFileCount() const {
+    int n = 0;
+    for (const auto& [key, entry] : FFilePool)
+        if (entry.File) ++n;
+    return n;
+}
+
+QByteArray TFxnGeneratorBase::encode(const QString& aText) const {
+    if (FGeneratorInfo->ForceOutputEncoding) return RVEncodeToCodePage(aText, FCodePage);
+    return aText.toUtf8();
+}
+
+QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey) {
+    auto found = FFilePool.find(aKey);
+    if (found != FFilePool.end() && found->second.File) return found->second.File.get();
+    if (found == FFilePool.end()) {
+        // The first write of the name in this run: a new file.
+        QDir().mkpath(QFileInfo(aFileName).absolutePath());
+        if (QFileInfo::exists(aFileName) && !QFile::remove(aFileName))
+            DiagnosticLog(
+                QStringLiteral("TFxnGeneratorBase.WriteToFile.DeleteFile(\"%1\")").arg(aFileName));
+    }
+    if (OpenFileCount() >= MaxOpenFiles) {
+        // Close the file written least recently; it is reopened for appending when needed.
+        auto oldest = FFilePool.end();
+        for (auto it = FFilePool.begin(); it != FFilePool.end(); ++it)
+            if (it->second.File &&
+                (oldest == FFilePool.end() || it->second.LastWrite < oldest->second.LastWrite))
+                oldest = it;
+        if (oldest != FFilePool.end()) oldest->second.File.reset();
+    }
+    const bool created = found == FFilePool.end();
+    auto file = std::make_unique<QFile>(created ? aFileName : found->second.Path);
+    if (!file->open(created ? QIODevice::WriteOnly | QIODevice::Truncate
+                            : QIODevice::WriteOnly | QIODevice::Append))
+        return nullptr;
+    PoolEntry& entry = FFilePool[aKey];
+    if (created) {
+        entry.Path = aFileName;
+        FGeneratorInfo->_GeneratedFiles() << aFileName;
+        if (FGeneratorInfo->BOMOutput &&
+            (!FGeneratorInfo->ForceOutputEncoding || FCodePage == 65001))
+            file->write("\xEF\xBB\xBF");
+    }
+    entry.File = std::move(file);
+    return entry.File.get();
+}
+
+void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
+    const QString name = QDir::cleanPath(aFileName);
+    if (!IsInsideOutputPath(name)) {
+        // Output stays inside the output folder; the file counts as unwritable.
+        Log(QStringLiteral("The output file \"%1\" lies outside the output folder \"%2\"")
+                .arg(aFileName, FOutputPath),
+            ltError);
+        if (!FErrorFilePool.contains(aFileName, Qt::CaseInsensitive)) {
+            FErrorFilePool << aFileName;
+            FErrorFilePool.sort(Qt::CaseInsensitive);
+        }
+        return;
+    }
+    const QString key = name.toLower();
+    QFile* file = poolFile(name, key);
+    if (!file) {
+        if (!FErrorFilePool.contains(name, Qt::CaseInsensitive)) {
+            FErrorFilePool << name;
+            FErrorFilePool.sort(Qt::CaseInsensitive);
+        }
+        return;
+    }
+    FFilePool[key].LastWrite = ++FWriteClock;
+    file->write(encode(aText));
+}
+
+}  // namespace fxn

@@ -1,0 +1,193 @@
+// The generator base: one instance generates one build. Compile resolves the output file and the
+// template, prepares the final template (inheritance, assets), fixes the project's default topic
+// and runs the three stages DoBeforeCompile, DoCompile and DoAfterCompile. The base owns the
+// generation context, the pool of open output files, the build's overrides of library variables
+// and project settings (applied before, restored after, also when a stage raises), the counter
+// numbering and the generation log. While Compile runs, CurrentGenerator() designates it and the
+// data-access seam (FxnTopicsGeneratorHooks) answers through it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <QFile>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "platform/container/Exception.h"
+#include "templates/u_Cli_GeneratorInfo.h"
+
+namespace fxn {
+
+FXN_DECLARE_EXCEPTION(EFxnGenerator, Exception);
+
+enum TFxnGeneratorLogType { ltText, ltDebug, ltInfo, ltWarning, ltError, ltVolatile };
+
+// The families the content conversion tells apart.
+enum TFxnGeneratorFamily {
+    gfScript,     // script-based output without HTML (code)
+    gfHtml,       // the HTML family (HTML site, Qt Help)
+    gfChm,        // compiled help
+    gfEPub,       // ePub and Kindle
+    gfMarkdown,   // Markdown
+    gfPaginated,  // PDF
+    gfWord        // DOCX and RTF
+};
+
+class TFxnGeneratorBase;
+using TOnGeneratorLogEvent = std::function<void(TFxnGeneratorBase* Sender, const QString& aLogLines,
+                                                TFxnGeneratorLogType aLogType)>;
+
+// What a build reads and changes of the open project. The data-access adapter implements it over
+// the live project; tests give a fixture.
+class IFxnGeneratorProject : public IFxnGeneratorInfoProject {
+public:
+    // The project file's full path and the project's title.
+    virtual QString GetProjectName() = 0;
+    virtual QString GetProjectTitle() = 0;
+    // The code page of the project's character set (1252 when unknown).
+    virtual int GetProjectCodePage() = 0;
+    virtual QString GetProjectDefaultTopic() = 0;
+    virtual void SetProjectDefaultTopic(const QString& aTopicId) = 0;
+    virtual QString GetRootTopicId() = 0;
+    // The first generated topic in tree order (not hidden from the table of contents).
+    virtual QString GetFirstGeneratedTopic() = 0;
+    virtual QString GetCurrentTopic() = 0;
+    // Library items: every id, the ids of variables, a variable's text.
+    virtual QStringList GetLibraryItemIds() = 0;
+    virtual QStringList GetVariableIds() = 0;
+    virtual QString GetItemContentAsText(const QString& aItemId) = 0;
+    virtual void SetItemContentFromText(const QString& aItemId, const QString& aText) = 0;
+    virtual void DeleteLibraryItem(const QString& aItemId) = 0;
+    // The date/time formats and project settings, as a snapshot the project takes back; and the
+    // build's overrides of both applied to the project.
+    virtual QVariant GetProjectSettingsSnapshot() = 0;
+    // The stored picture bytes of a picture library item (empty when it has none).
+    virtual QByteArray GetItemContentGraphic(const QString& aItemId) { return {}; }
+    // Every topic but the root, in list order, as (id, stored help id).
+    virtual std::vector<std::pair<QString, QString>> GetTopicHelpIds() { return {}; }
+    virtual void RestoreProjectSettingsSnapshot(const QVariant& aSnapshot) = 0;
+    virtual void ApplyProjectSettingsOverrides(const QString& aBuildId) = 0;
+};
+
+// Where a build finds its folders and tools. Defaults come from the program's settings.
+struct TFxnGeneratorEnvironment {
+    QString OutputUserPath;  // ends with "/"
+    QString VolatileTempPath;
+    QString SessionTempPath;
+    QString ProgramPath;
+    QStringList TemplateRoots;
+    // Pauses (true) and resumes (false) live spelling; none until the dictionary manager exists.
+    std::function<void(bool)> PauseLiveSpelling;
+    // Freezes (true) and releases (false) the data-aware controls of the table groups.
+    std::function<void(bool)> FreezeDataControls;
+    // The template catalogue: the default template of a kind, a template by folder, a parent by
+    // name and kind (empty records when none), and merging a template into a folder.
+    std::function<TFxnTemplateInfo(const QString& aKind)> GetDefaultTemplateFor;
+    std::function<TFxnTemplateInfo(const QString& aPath)> GetTemplateInfoFromPath;
+    std::function<TFxnTemplateInfo(const QString& aName, const QString& aKind)> GetTemplateFromName;
+    std::function<bool(const TFxnTemplateInfo&, const QString& aFolder)> CopyAndMergeTemplate;
+};
+
+class TFxnGeneratorBase {
+public:
+    // The project access and environment every new generator starts with (not owned).
+    static void SetDefaultProject(IFxnGeneratorProject* aProject);
+    static IFxnGeneratorProject* DefaultProject();
+    static TFxnGeneratorEnvironment& DefaultEnvironment();
+
+    TFxnGeneratorBase();
+    virtual ~TFxnGeneratorBase();
+    TFxnGeneratorBase(const TFxnGeneratorBase&) = delete;
+    TFxnGeneratorBase& operator=(const TFxnGeneratorBase&) = delete;
+
+    // The generator whose Compile is running, none otherwise.
+    static TFxnGeneratorBase* CurrentGenerator();
+
+    // The kind table: a build kind (ASCII case-insensitive) to a generator factory.
+    using TFxnGeneratorClass = std::function<std::unique_ptr<TFxnGeneratorBase>()>;
+    static void RegisterGeneratorClass(const QString& aKind, TFxnGeneratorClass aClass);
+    static TFxnGeneratorClass GetGeneratorClassFromBuildKind(const QString& aKind);
+
+    virtual QString Kind() const { return {}; }
+    virtual TFxnGeneratorFamily Family() const { return gfScript; }
+
+    bool Compile();
+    virtual bool Compile(const QString& aFileName, const QString& aTemplatePath);
+
+    virtual QString Hook_HelpID(const QString& aTopicId, const QString& aOriginalHelpId);
+    void Log(const QString& aLogLines, TFxnGeneratorLogType aLogType);
+    // Logs "An exception occurred: [ class: message ]" on the running generator, if any.
+    static void LogException(const std::exception& e);
+    void DoOnRvProgress(int aStage, int aPercentDone);  // 0 starting, 1 running, 2 ending
+
+    // Appends text to an output file through the file pool; the file must lie inside OutputPath.
+    virtual void WriteToFile(const QString& aFileName, const QString& aText);
+
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString& Value);
+    QString OutputPath() const { return FOutputPath; }
+    QString TemplatePath() const { return FTemplatePath; }
+    void SetTemplatePath(const QString& Value);
+    bool LastResult() const { return FLastResult; }
+    TFxnGeneratorInfo& GeneratorInfo() { return *FGeneratorInfo; }
+    const QMap<QString, TFxnGenerationCounterInfo>& GeneratedCounterList() const {
+        return FGeneratedCounterList;
+    }
+    TOnGeneratorLogEvent OnLog;
+    IFxnGeneratorProject* Project() const { return FProject; }
+    void SetProject(IFxnGeneratorProject* aProject);
+    TFxnGeneratorEnvironment& Environment() { return FEnv; }
+
+    // The most output files open at once; the least recently written is closed past it.
+    static constexpr int MaxOpenFiles = 64;
+    int OpenFileCount() const;
+
+protected:
+    virtual bool DoBeforeCompile();
+    virtual bool DoCompile() { return true; }
+    virtual bool DoAfterCompile();
+    virtual void DoCheckOutputDirectory() {}
+    // Diagnostic log (the program's debug log when it runs).
+    void DiagnosticLog(const QString& aText);
+    // Whether a path lies inside the output folder (after "..", and through symbolic links).
+    bool IsInsideOutputPath(const QString& aPath) const;
+
+private:
+    struct PoolEntry {
+        std::unique_ptr<QFile> File;  // null while closed
+        QString Path;
+        quint64 LastWrite = 0;
+    };
+    bool templateUpdateWithInheritance();
+    bool templateCopyAssets();
+    void fixDefaultTopic();
+    // The restoring half of the after-compile stage: only what was applied; safe to run twice.
+    void restoreProject();
+    QFile* poolFile(const QString& aFileName, const QString& aKey);
+    QByteArray encode(const QString& aText) const;
+
+    IFxnGeneratorProject* FProject;
+    TFxnGeneratorEnvironment FEnv;
+    QString FFileName, FOutputPath, FTemplatePath;
+    std::unique_ptr<TFxnGeneratorInfo> FGeneratorInfo;
+    QMap<QString, TFxnGenerationCounterInfo> FGeneratedCounterList;
+    QStringList FErrorFilePool;
+    std::map<QString, PoolEntry> FFilePool;
+    quint64 FWriteClock = 0;
+    int FCodePage = 65001;
+    bool FPoolOpen = false;
+    bool FLastResult = false;
+
+    // What DoBeforeCompile applied, for the restore.
+    bool FSpellingPaused = false, FHaveInitialLibItems = false, FHaveSettings = false,
+         FHaveInitialTopic = false;
+    QStringList FInitialLibItems;
+    QMap<QString, QString> FOverridenVariables;
+    QVariant FInitialSettings;
+    QString FInitialTopic;
+};
+
+}  // namespace fxn

@@ -1,0 +1,62 @@
+// The script-based generator base: a script host of its own, the hooks script that may rename
+// help ids, the run of every ".pas." file of the template (in name order) printing into the
+// context's current file, the output-folder check and cleaning, the library item sub-folder, the
+// link formats and the deletion of temporary files for the packaging kinds.
+#pragma once
+
+#include <QHash>
+
+#include "generators/u_Fxn_GeneratorBase.h"
+#include "templates/Fxn.Cli.Services.Scripter.h"
+
+namespace fxn {
+
+class TFxnGeneratorBaseScript : public TFxnGeneratorBase {
+public:
+    // The host comes from the service locator when it has one, else the built-in one is made.
+    TFxnGeneratorBaseScript();
+    ~TFxnGeneratorBaseScript() override;
+
+    static void AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList);
+
+    using TFxnGeneratorBase::Compile;
+    // The base run with the data-aware controls frozen.
+    bool Compile(const QString& aFileName, const QString& aTemplatePath) override;
+    QString Hook_HelpID(const QString& aTopicId, const QString& aOriginalHelpId) override;
+    virtual QString GetDefaultLinkFormat(bool aIsTopic) { return {}; }
+    virtual QString GetLibraryItemsExportPath() { return FLibraryItemsExportPath; }
+    virtual QString GetHtmlExportPath() { return OutputPath(); }
+    QString LinkFormatTopic, LinkFormatAnchor;
+
+    // Deletes the files written in the run (inside the output folder only) and the folders left
+    // empty, unless "KeepTemporaryFiles" is set.
+    void DoDeleteTemporaryFiles();
+    // Asks the user a yes/no question (none: the answer is no, as on the command line).
+    std::function<bool(const QString&)> AskUser;
+
+    IFxnCliServiceScripter& Scripter() { return *FSvcScripter; }
+
+protected:
+    bool DoBeforeCompile() override;
+    bool DoCompile() override;
+    bool DoAfterCompile() override;
+    void DoCheckOutputDirectory() override;
+
+private:
+    void onPrint(const QString& aText);
+    void runHooks();
+    void logMessages(const TFxnScriptMessageList& aMessages);
+    void reportCompile(bool aCompiled);
+    // Why a folder may not be cleaned, empty when it may.
+    QString cleaningRefusal(const QString& aFolder) const;
+    QString settingText(const QString& aId, const QString& aDefault) const;
+
+    std::shared_ptr<IFxnCliServiceScripter> FSvcScripter;
+    TFxnScriptPrintEvent::Handler FPrintHandler;
+    TFxnGeneratorInfo* FInfoAddress = nullptr;
+    bool FIsProcessingHooks = false;
+    QString FLibraryItemsExportPath;
+    QHash<QString, QString> FHook_HelpId_To_HelpId;
+};
+
+}  // namespace fxn

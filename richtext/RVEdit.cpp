@@ -1,0 +1,386 @@
+#include "richtext/RVEdit.h"
+
+#include <QBuffer>
+
+#include "richtext/RVFStream.h"
+
+namespace fxn {
+
+namespace {
+
+bool isText(const TCustomRVItemInfo& item) {
+    return item.StyleNo >= 0;
+}
+
+// The line flags an item carries: paragraph start, line break, page break.
+struct LineFlags {
+    bool sameAsPrev, br, pageBreak;
+};
+LineFlags flagsOf(const TCustomRVItemInfo& item) {
+    return {item.SameAsPrev(), item.BR(), item.PageBreakBefore()};
+}
+void applyFlags(TCustomRVItemInfo& item, LineFlags f) {
+    item.SetSameAsPrev(f.sameAsPrev);
+    if (!f.sameAsPrev) {
+        item.ItemOptions.Exclude(rvioBR);
+        if (f.br) item.SetBR(true);
+        if (f.pageBreak) item.SetPageBreakBefore(true);
+    }
+}
+
+}  // namespace
+
+TRVEditor::TRVEditor(TRVDocument& doc) : doc_(doc) {}
+
+void TRVEditor::SetEditedCell(TRVTableCellData* cell) {
+    cell_ = cell;
+    start_ = end_ = {};
+}
+
+int TRVEditor::ItemEndOffset(int itemNo) {
+    TCustomRVData& d = EditedData();
+    if (itemNo < 0 || itemNo >= d.ItemCount()) return 0;
+    const TCustomRVItemInfo& item = *d.GetItem(itemNo);
+    return isText(item) ? int(item.ItemText.size()) : 1;
+}
+
+void TRVEditor::clampPositions() {
+    TCustomRVData& d = EditedData();
+    for (TRVEditPosition* p : {&start_, &end_}) {
+        if (d.ItemCount() == 0) {
+            *p = {};
+            continue;
+        }
+        p->ItemNo = qBound(0, p->ItemNo, d.ItemCount() - 1);
+        p->Offset = qBound(0, p->Offset, ItemEndOffset(p->ItemNo));
+    }
+}
+
+void TRVEditor::SetCaret(int itemNo, int offset) {
+    start_ = end_ = {itemNo, offset};
+    clampPositions();
+}
+
+void TRVEditor::SetSelection(TRVEditPosition start, TRVEditPosition end) {
+    start_ = start;
+    end_ = end;
+    clampPositions();
+}
+
+void TRVEditor::SelectAll() {
+    const int last = EditedData().ItemCount() - 1;
+    SetSelection({0, 0}, {last, ItemEndOffset(last)});
+}
+
+std::pair<TRVEditPosition, TRVEditPosition> TRVEditor::SelectionBounds() const {
+    const bool ordered = start_.ItemNo < end_.ItemNo ||
+                         (start_.ItemNo == end_.ItemNo && start_.Offset <= end_.Offset);
+    return ordered ? std::pair{start_, end_} : std::pair{end_, start_};
+}
+
+int TRVEditor::splitAt(TRVEditPosition pos) {
+    TCustomRVData& d = EditedData();
+    if (pos.ItemNo >= d.ItemCount()) return d.ItemCount();
+    if (pos.Offset <= 0) return pos.ItemNo;
+    TCustomRVItemInfo& item = *d.GetItem(pos.ItemNo);
+    if (pos.Offset >= ItemEndOffset(pos.ItemNo)) return pos.ItemNo + 1;
+    // Inside a text item: the tail becomes a new item continuing the line.
+    std::unique_ptr<TCustomRVItemInfo> tail = item.Clone();
+    tail->ItemText = item.ItemText.mid(pos.Offset);
+    tail->Checkpoint.reset();
+    tail->SetSameAsPrev(true);
+    item.ItemText.truncate(pos.Offset);
+    d.Items.insert(d.Items.begin() + pos.ItemNo + 1, std::move(tail));
+    return pos.ItemNo + 1;
+}
+
+int TRVEditor::paraStartOf(int itemNo) {
+    TCustomRVData& d = EditedData();
+    while (itemNo > 0 && !d.IsParaStart(itemNo)) --itemNo;
+    return itemNo;
+}
+
+int TRVEditor::paraEndOf(int itemNo) {
+    TCustomRVData& d = EditedData();
+    while (itemNo + 1 < d.ItemCount() && !d.IsParaStart(itemNo + 1)) ++itemNo;
+    return itemNo;
+}
+
+void TRVEditor::DeleteRange(TRVEditPosition from, TRVEditPosition to) {
+    TCustomRVData& d = EditedData();
+    if (d.ItemCount() == 0) return;
+    if (to.ItemNo < from.ItemNo || (to.ItemNo == from.ItemNo && to.Offset < from.Offset))
+        std::swap(from, to);
+    // Split the end first; a split at the start shifts it by one.
+    int b = splitAt(to);
+    const int count = d.ItemCount();
+    const int a = splitAt(from);
+    if (d.ItemCount() > count) ++b;
+    // The break before item k lies inside when a < k < b; before a when the range starts at the
+    // end of the previous item, before b when it ends at the start of b.
+    auto startsLine = [&](int k) { return k < d.ItemCount() && !d.GetItem(k)->SameAsPrev(); };
+    bool breakInside =
+        (from.Offset > 0 && a > 0 && startsLine(a)) || (to.Offset == 0 && b > a && startsLine(b));
+    for (int k = a + 1; k < b; ++k)
+        if (startsLine(k)) breakInside = true;
+    if (b <= a) {
+        if (breakInside && a > 0 && a < d.ItemCount()) joinLine(a);
+        SetCaret(a > 0 ? a - 1 : 0, a > 0 ? ItemEndOffset(a - 1) : 0);
+        mergeWithPrevious(a);
+        return;
+    }
+    const LineFlags firstFlags = flagsOf(*d.GetItem(a));
+    const bool startedAtLine = !firstFlags.sameAsPrev;
+    std::unique_ptr<TCustomRVItemInfo> emptyText;
+    if (isText(*d.GetItem(a))) {
+        emptyText = d.GetItem(a)->Clone();
+        emptyText->ItemText.clear();
+        emptyText->Checkpoint.reset();
+    }
+    const int firstPara = d.GetItem(a)->ParaNo;
+    d.DeleteItems(a, b - a);
+    const bool hasNext = a < d.ItemCount();
+    if (hasNext && breakInside && a > 0) {
+        joinLine(a);
+    } else if (hasNext && d.GetItem(a)->SameAsPrev() && (a == 0 || startedAtLine)) {
+        applyFlags(*d.GetItem(a), {false, firstFlags.br, firstFlags.pageBreak});
+        if (a == 0) applyFlags(*d.GetItem(a), {false, false, firstFlags.pageBreak});
+    } else if (startedAtLine && (!hasNext || !d.GetItem(a)->SameAsPrev())) {
+        // A whole line went: an empty line stays in its place.
+        auto filler = emptyText ? std::move(emptyText) : std::make_unique<TRVTextItemInfo>(&d);
+        if (!emptyText && filler->StyleNo < 0) filler->StyleNo = 0;
+        filler->ParaNo = firstPara;
+        filler->ItemOptions.Include(rvioUnicode);
+        applyFlags(*filler, a == 0 ? LineFlags{false, false, firstFlags.pageBreak} : firstFlags);
+        d.Items.insert(d.Items.begin() + a, std::move(filler));
+        SetCaret(a, 0);
+        return;
+    }
+    if (a > 0 && !(a < d.ItemCount() && !d.GetItem(a)->SameAsPrev()))
+        SetCaret(a - 1, ItemEndOffset(a - 1));
+    else
+        SetCaret(a, 0);
+    mergeWithPrevious(a);
+}
+
+void TRVEditor::mergeWithPrevious(int itemNo) {
+    // Two text items of one line with the same style and tag become one again.
+    TCustomRVData& d = EditedData();
+    if (itemNo <= 0 || itemNo >= d.ItemCount()) return;
+    TCustomRVItemInfo& prev = *d.GetItem(itemNo - 1);
+    TCustomRVItemInfo& item = *d.GetItem(itemNo);
+    if (!isText(prev) || !isText(item) || !item.SameAsPrev() || item.StyleNo != prev.StyleNo ||
+        item.Tag != prev.Tag || item.Hint != prev.Hint || item.Checkpoint)
+        return;
+    auto inner = [](TRVItemOptions o) {
+        for (TRVItemOption f : {rvioSameAsPrev, rvioBR, rvioPageBreakBefore}) o.Exclude(f);
+        return o;
+    };
+    if (!(inner(item.ItemOptions) == inner(prev.ItemOptions))) return;
+    prev.ItemText += item.ItemText;
+    d.DeleteItems(itemNo, 1);
+}
+
+void TRVEditor::joinLine(int itemNo) {
+    // The line starting at itemNo continues the previous line, in its paragraph.
+    TCustomRVData& d = EditedData();
+    d.GetItem(itemNo)->SetSameAsPrev(true);
+    const int para = d.GetItem(itemNo - 1)->ParaNo;
+    for (int i = itemNo; i < d.ItemCount() && (i == itemNo || d.GetItem(i)->SameAsPrev()); ++i)
+        d.GetItem(i)->ParaNo = para;
+}
+
+bool TRVEditor::DeleteSelection() {
+    if (!SelectionExists()) return false;
+    auto [s, e] = SelectionBounds();
+    DeleteRange(s, e);
+    return true;
+}
+
+void TRVEditor::insertItemsAt(int gap, std::vector<std::unique_ptr<TCustomRVItemInfo>> items,
+                              bool firstStartsPara) {
+    TCustomRVData& d = EditedData();
+    if (items.empty()) return;
+    // Inserting before the first item of a line: the new item takes over the line's flags.
+    const bool beforeLineStart = gap < d.ItemCount() && !d.GetItem(gap)->SameAsPrev();
+    int para = gap > 0 ? d.GetItem(gap - 1)->ParaNo : (d.ItemCount() ? d.GetItem(0)->ParaNo : 0);
+    if (beforeLineStart && !firstStartsPara) para = d.GetItem(gap)->ParaNo;
+    for (size_t i = 0; i < items.size(); ++i) {
+        TCustomRVItemInfo& item = *items[i];
+        if (item.GetBoolValue(rvbpFullWidth)) firstStartsPara = firstStartsPara || i == 0;
+        const bool startsLine =
+            (i == 0 && (firstStartsPara || gap == 0 || beforeLineStart)) || !item.SameAsPrev();
+        if (i == 0 && beforeLineStart && !firstStartsPara) {
+            applyFlags(item, flagsOf(*d.GetItem(gap)));
+            d.GetItem(gap)->SetSameAsPrev(true);
+        } else if (i == 0) {
+            item.SetSameAsPrev(!startsLine);
+        }
+        if (startsLine && i > 0) para = item.ParaNo;
+        item.ParaNo = para;
+        for (TCustomRVData* sub : item.GetSubRVDataList()) sub->Parent = &d;
+    }
+    const int count = int(items.size());
+    for (int i = 0; i < count; ++i) d.Items.insert(d.Items.begin() + gap + i, std::move(items[i]));
+    // A full-line item ends its line: what follows starts a new one.
+    const int after = gap + count;
+    if (after < d.ItemCount() && d.GetItem(after)->SameAsPrev() &&
+        (d.GetItem(after - 1)->GetBoolValue(rvbpFullWidth) ||
+         d.GetItem(after)->GetBoolValue(rvbpFullWidth)))
+        d.GetItem(after)->SetSameAsPrev(false);
+    SetCaret(after - 1, ItemEndOffset(after - 1));
+}
+
+void TRVEditor::InsertItem(std::unique_ptr<TCustomRVItemInfo> item) {
+    DeleteSelection();
+    const int gap = splitAt(end_);
+    item->SetSameAsPrev(true);
+    std::vector<std::unique_ptr<TCustomRVItemInfo>> items;
+    items.push_back(std::move(item));
+    insertItemsAt(gap, std::move(items), false);
+}
+
+void TRVEditor::InsertText(const QString& text) {
+    DeleteSelection();
+    TCustomRVData& d = EditedData();
+    int style = CurrentTextStyle;
+    if (style < 0) {
+        const int n = end_.ItemNo;
+        style = n < d.ItemCount() && isText(*d.GetItem(n)) ? d.GetItem(n)->StyleNo : 0;
+    }
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const QStringList lines = normalized.split(u'\n');
+    // Typing into a text item of the same style extends it.
+    if (lines.size() == 1 && end_.ItemNo < d.ItemCount() && isText(*d.GetItem(end_.ItemNo)) &&
+        d.GetItem(end_.ItemNo)->StyleNo == style) {
+        d.GetItem(end_.ItemNo)->ItemText.insert(end_.Offset, lines[0]);
+        SetCaret(end_.ItemNo, end_.Offset + int(lines[0].size()));
+        return;
+    }
+    const int gap = splitAt(end_);
+    const int para =
+        gap > 0 ? d.GetItem(gap - 1)->ParaNo : (d.ItemCount() ? d.GetItem(0)->ParaNo : 0);
+    std::vector<std::unique_ptr<TCustomRVItemInfo>> items;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i == 0 && lines[i].isEmpty()) continue;
+        auto item = std::make_unique<TRVTextItemInfo>(&d);
+        item->StyleNo = style;
+        item->ParaNo = para;
+        item->ItemText = lines[i];
+        item->ItemOptions.Include(rvioUnicode);
+        item->SetSameAsPrev(i == 0);
+        items.push_back(std::move(item));
+    }
+    if (items.empty()) return;
+    // What followed the caret continues the last inserted line.
+    insertItemsAt(gap, std::move(items), lines[0].isEmpty());
+}
+
+bool TRVEditor::InsertRVF(const QByteArray& stream) {
+    if (cell_) return false;
+    DeleteSelection();
+    const int before = doc_.ItemCount();
+    const int gap = before ? splitAt(end_) : 0;
+    const int count = doc_.ItemCount();
+    // Whether the caret was inside a line (items on both sides of the gap on one line).
+    const bool inLine = gap > 0 && gap < count && doc_.GetItem(gap)->SameAsPrev();
+    const bool atLineEnd = gap > 0 && !inLine;
+    QByteArray bytes = stream;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const bool ok = InsertRVFFromStream(doc_, buffer, gap);
+    const int inserted = doc_.ItemCount() - count;
+    if (inserted <= 0) return ok;
+    // Pasted into a line: the first item continues it, what followed continues the last line.
+    auto fullWidth = [&](int k) { return doc_.GetItem(k)->GetBoolValue(rvbpFullWidth); };
+    if ((inLine || atLineEnd) && !fullWidth(gap) && !fullWidth(gap - 1)) joinLine(gap);
+    const int after = gap + inserted;
+    if (inLine && !fullWidth(after) && !fullWidth(after - 1)) joinLine(after);
+    SetCaret(after - 1, ItemEndOffset(after - 1));
+    return ok;
+}
+
+void TRVEditor::SetLineBreak(bool on) {
+    TCustomRVData& d = EditedData();
+    if (d.ItemCount() == 0) return;
+    int n = end_.ItemNo;
+    while (n > 0 && d.GetItem(n)->SameAsPrev()) --n;
+    if (n == 0 && on) return;  // the first line always starts a paragraph
+    if (on) {
+        joinLine(n);
+        d.GetItem(n)->SetBR(true);
+    } else {
+        d.GetItem(n)->ItemOptions.Exclude(rvioBR);
+    }
+}
+
+void TRVEditor::SetPageBreak(bool on) {
+    TCustomRVData& d = EditedData();
+    if (d.ItemCount() == 0) return;
+    const int n = paraStartOf(end_.ItemNo);
+    if (on)
+        d.GetItem(n)->SetPageBreakBefore(true);
+    else
+        d.GetItem(n)->ItemOptions.Exclude(rvioPageBreakBefore);
+}
+
+void TRVEditor::ConvertTextStyles(const std::function<int(int)>& convert) {
+    TCustomRVData& d = EditedData();
+    if (d.ItemCount() == 0) return;
+    auto [s, e] = SelectionBounds();
+    int first, last;
+    if (s == e) {
+        first = last = s.ItemNo;
+    } else {
+        last = splitAt(e) - 1;
+        const int count = d.ItemCount();
+        first = splitAt(s);
+        if (d.ItemCount() > count) ++last;  // the start's split shifted the end
+    }
+    for (int i = first; i <= last && i < d.ItemCount(); ++i)
+        if (isText(*d.GetItem(i))) d.GetItem(i)->StyleNo = convert(d.GetItem(i)->StyleNo);
+    if (s == e) return;
+    SetSelection({first, 0}, {last, ItemEndOffset(last)});
+}
+
+void TRVEditor::ApplyTextStyle(int styleNo) {
+    ConvertTextStyles([styleNo](int) { return styleNo; });
+}
+
+void TRVEditor::ApplyParaStyle(int paraNo) {
+    TCustomRVData& d = EditedData();
+    if (d.ItemCount() == 0) return;
+    auto [s, e] = SelectionBounds();
+    const int last = paraEndOf(e.ItemNo);
+    for (int i = paraStartOf(s.ItemNo); i <= last; ++i) d.GetItem(i)->ParaNo = paraNo;
+}
+
+bool TRVEditor::SetCellVAlign(TRVCellVAlign align) {
+    if (!cell_) return false;
+    cell_->VAlign = align;
+    return true;
+}
+
+QByteArray TRVEditor::SelectionAsRVF() {
+    if (cell_ || !SelectionExists()) return {};
+    // Copy the selected range into a scratch document sharing the style, cut at the bounds.
+    auto [s, e] = SelectionBounds();
+    TRVDocument copy(doc_.GetRVStyle());
+    for (int i = s.ItemNo; i <= e.ItemNo && i < doc_.ItemCount(); ++i) {
+        std::unique_ptr<TCustomRVItemInfo> item = doc_.GetItem(i)->Clone();
+        const int from = i == s.ItemNo ? s.Offset : 0;
+        const int to = i == e.ItemNo ? e.Offset : ItemEndOffset(i);
+        if (isText(*item)) {
+            item->ItemText = item->ItemText.mid(from, to - from);
+        } else if (to <= from) {
+            continue;
+        }
+        if (copy.Items.empty()) item->SetSameAsPrev(false);
+        for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = &copy;
+        copy.Items.push_back(std::move(item));
+    }
+    return copy.Items.empty() ? QByteArray() : SaveRVFToBytes(copy);
+}
+
+}  // namespace fxn

@@ -1,0 +1,296 @@
+// The compile run on a test generator over a project fixture: paths, template errors, the file
+// pool (byte order marks, shared names, the open-file cap, the output folder), and the build's
+// changes to the project undone on every way out.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/client/Fxn.Data.Topics.h"
+#include "generators/u_Fxn_GeneratorBase.h"
+
+using namespace fxn;
+
+namespace {
+
+struct FixtureProject : IFxnGeneratorProject {
+    QString name, title = QStringLiteral("Guide"), defaultTopic, currentTopic = "T1";
+    QMap<QString, QString> items{{"V1", "old text"}, {"P1", "picture"}};
+    QMap<QString, QString> meta;  // "build/key" -> value
+    QString settings = QStringLiteral("project settings");
+    QString GetItemMetaStringValue(const QString& b, const QString& k, const QString& d) override {
+        return meta.value(b + u'/' + k, d);
+    }
+    int GetItemMetaIntValue(const QString&, const QString&, int d) override { return d; }
+    bool GetItemMetaBoolValue(const QString&, const QString&, bool d) override { return d; }
+    void SetCurrentTopic(const QString& id) override { currentTopic = id; }
+    QString GetProjectName() override { return name; }
+    QString GetProjectTitle() override { return title; }
+    int GetProjectCodePage() override { return 1252; }
+    QString GetProjectDefaultTopic() override { return defaultTopic; }
+    void SetProjectDefaultTopic(const QString& id) override { defaultTopic = id; }
+    QString GetRootTopicId() override { return "ROOT"; }
+    QString GetFirstGeneratedTopic() override { return "T1"; }
+    QString GetCurrentTopic() override { return currentTopic; }
+    QStringList GetLibraryItemIds() override { return items.keys(); }
+    QStringList GetVariableIds() override { return {"V1"}; }
+    QString GetItemContentAsText(const QString& id) override { return items.value(id); }
+    void SetItemContentFromText(const QString& id, const QString& t) override { items[id] = t; }
+    void DeleteLibraryItem(const QString& id) override { items.remove(id); }
+    QVariant GetProjectSettingsSnapshot() override { return settings; }
+    void RestoreProjectSettingsSnapshot(const QVariant& v) override { settings = v.toString(); }
+    void ApplyProjectSettingsOverrides(const QString& b) override { settings = "overridden " + b; }
+};
+
+enum Raise { raiseNone, raiseBefore, raiseCompile };
+
+struct TestGenerator : TFxnGeneratorBase {
+    Raise raise = raiseNone;
+    std::function<void(TestGenerator&)> body;
+    QStringList stages;
+    QString Kind() const override { return QStringLiteral("code"); }
+    bool DoBeforeCompile() override {
+        stages << "before";
+        const bool ok = TFxnGeneratorBase::DoBeforeCompile();
+        if (raise == raiseBefore) throw EFxnGenerator(QStringLiteral("stage failed"));
+        return ok;
+    }
+    bool DoCompile() override {
+        stages << "compile";
+        if (body) body(*this);
+        if (raise == raiseCompile) throw EFxnGenerator(QStringLiteral("stage failed"));
+        return true;
+    }
+    bool DoAfterCompile() override {
+        stages << "after";
+        return TFxnGeneratorBase::DoAfterCompile();
+    }
+};
+
+struct Env {
+    QTemporaryDir dir;
+    FixtureProject project;
+    QString root = dir.path() + u'/';
+    QString templ = root + "templates/mine/";
+    QString out = root + "build/out/";  // "../../x" from here stays in the fixture
+    QStringList lines;
+    Env() {
+        QDir().mkpath(templ + "assets/css");
+        QFile css(templ + "assets/css/site.css");
+        css.open(QIODevice::WriteOnly);
+        css.write("body{}");
+        project.name = root + "projects/guide.fxp";
+        QDir().mkpath(root + "projects");
+    }
+    std::unique_ptr<TestGenerator> make() {
+        auto g = std::make_unique<TestGenerator>();
+        g->SetProject(&project);
+        TFxnGeneratorEnvironment& e = g->Environment();
+        e.OutputUserPath = root + "user-output/";
+        e.SessionTempPath = root + "session/";
+        e.GetDefaultTemplateFor = [this](const QString&) {
+            TFxnTemplateInfo t;
+            t.folder = templ;
+            return t;
+        };
+        e.GetTemplateInfoFromPath = [this](const QString& path) {
+            TFxnTemplateInfo t;
+            t.folder = path;
+            t.kind = "code";
+            t.extension = "txt";
+            if (path.contains("orphan")) t.inherits = "missing";
+            return t;
+        };
+        e.GetTemplateFromName = [](const QString&, const QString&) { return TFxnTemplateInfo{}; };
+        g->OnLog = [this](TFxnGeneratorBase*, const QString& text, TFxnGeneratorLogType type) {
+            lines << QString::number(type) + u' ' + text;
+        };
+        return g;
+    }
+    bool logged(const QString& part) const {
+        for (const QString& l : lines)
+            if (l.contains(part)) return true;
+        return false;
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST(GeneratorCompile, PathsAndTemplateErrors) {
+    struct Case {
+        const char* name;
+        QString output, templ;  // "@" stands for the fixture's folders
+        bool result;
+        const char* logLine;
+        const char* fileName;  // relative to the fixture root
+    };
+    const Case cases[] = {
+        {"empty output and template take the default", "", "", true, nullptr,
+         "user-output/code/Guide.txt"},
+        {"a relative output goes beside the project", "rel/out.txt", "@", true,
+         "Exporting to a relative path. Changed to", "projects/rel/out.txt"},
+        {"a missing template folder", "@out/a.txt", "@nowhere", false,
+         "The template folder can't be found on this system.", "out/a.txt"},
+        {"a missing parent template", "@out/a.txt", "@orphan", false,
+         "The parent code template \"missing\" is missing on this system", "out/a.txt"},
+        {"a name without a file part", "@out/", "@", false,
+         "Specified output file name is invalid.", "out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Env env;
+        QDir().mkpath(env.root + "orphan");
+        auto fill = [&](QString s) {
+            if (s == "@") return env.templ;
+            return s.startsWith(u'@') ? env.root + s.mid(1) : s;
+        };
+        auto g = env.make();
+        EXPECT_EQ(g->Compile(fill(c.output), fill(c.templ)), c.result);
+        EXPECT_EQ(QDir::cleanPath(g->FileName()), QDir::cleanPath(env.root + c.fileName));
+        if (c.logLine)
+            EXPECT_TRUE(env.logged(QString::fromUtf8(c.logLine)))
+                << env.lines.join('\n').toStdString();
+        EXPECT_EQ(g->stages.isEmpty(), !c.result);
+        EXPECT_EQ(env.project.defaultTopic, QStringLiteral("T1"));  // set whatever the result
+        EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
+    }
+}
+
+TEST(GeneratorCompile, AssetsAreCopiedFirst) {
+    Env env;
+    auto g = env.make();
+    g->body = [&](TestGenerator& gen) { gen.WriteToFile(env.out + "index.txt", "x"); };
+    ASSERT_TRUE(g->Compile(env.out + "index.txt", env.templ));
+    EXPECT_EQ(readAll(env.out + "css/site.css"), QByteArray("body{}"));
+    EXPECT_EQ(g->GeneratorInfo().GetAssetsList(), QStringList{"css/site.css"});
+    EXPECT_EQ(g->GeneratorInfo().GetGeneratedFiles(),
+              (QStringList{env.out + "css/site.css", env.out + "index.txt"}));
+}
+
+TEST(GeneratorCompile, FilePoolMarksAndSharesFiles) {
+    Env env;
+    QDir().mkpath(env.out);
+    QFile stale(env.out + "page.html");
+    stale.open(QIODevice::WriteOnly);
+    stale.write("stale content");
+    stale.close();
+    auto g = env.make();
+    g->body = [&](TestGenerator& gen) {
+        gen.GeneratorInfo().BOMOutput = true;
+        gen.WriteToFile(env.out + "page.html", "one ");
+        gen.WriteToFile(env.out + "PAGE.html", "two");  // same stream
+        gen.GeneratorInfo().BOMOutput = false;
+        gen.WriteToFile(env.out + "plain.txt", "p");
+        gen.GeneratorInfo().ForceOutputEncoding = true;
+        gen.WriteToFile(env.out + "plain.txt", QStringLiteral("\u00e9"));  // code page 1252
+    };
+    ASSERT_TRUE(g->Compile(env.out + "page.html", env.templ));
+    EXPECT_EQ(readAll(env.out + "page.html"), QByteArray("\xEF\xBB\xBFone two"));
+    EXPECT_EQ(readAll(env.out + "plain.txt"), QByteArray("p\xE9"));
+}
+
+TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
+    for (Raise raise : {raiseNone, raiseBefore, raiseCompile}) {
+        SCOPED_TRACE(int(raise));
+        Env env;
+        env.project.meta["B1/VarOverride_V1"] = "build text";
+        env.project.currentTopic = "T7";
+        bool paused = false;
+        auto g = env.make();
+        g->Environment().PauseLiveSpelling = [&](bool on) { paused = on; };
+        g->GeneratorInfo().SetCurrentBuildId("B1");
+        QString during, settingsDuring, buildSeen;
+        g->raise = raise;
+        g->body = [&](TestGenerator& gen) {
+            during = env.project.items.value("V1");
+            settingsDuring = env.project.settings;
+            buildSeen = FxnTopicsGeneratorHooks().CurrentBuildId();
+            env.project.items["NEW"] = "made by a script";
+            env.project.currentTopic = "T9";
+            EXPECT_TRUE(paused);
+            gen.WriteToFile(env.out + "a.txt", "a");
+        };
+        if (raise == raiseNone) {
+            EXPECT_TRUE(g->Compile(env.out + "a.txt", env.templ));
+            EXPECT_EQ(during, QStringLiteral("build text"));
+            EXPECT_EQ(settingsDuring, QStringLiteral("overridden B1"));
+            EXPECT_EQ(buildSeen, QStringLiteral("B1"));
+        } else {
+            EXPECT_THROW(g->Compile(env.out + "a.txt", env.templ), EFxnGenerator);
+            EXPECT_TRUE(env.logged("An exception occurred: [ EFxnGenerator: stage failed ]"));
+        }
+        EXPECT_EQ(env.project.items,
+                  (QMap<QString, QString>{{"V1", "old text"}, {"P1", "picture"}}));
+        EXPECT_EQ(env.project.settings, QStringLiteral("project settings"));
+        EXPECT_EQ(env.project.currentTopic, QStringLiteral("T7"));
+        EXPECT_FALSE(paused);
+        EXPECT_EQ(g->OpenFileCount(), 0);
+        EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
+        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Hook_HelpID));
+    }
+}
+
+TEST(GeneratorCompile, OutputStaysInsideTheOutputFolder) {
+    Env env;
+    QDir().mkpath(env.out);
+    QDir().mkpath(env.root + "elsewhere");
+    QFile::link(env.root + "elsewhere", env.out + "link");
+    auto g = env.make();
+    g->body = [&](TestGenerator& gen) {
+        gen.WriteToFile(env.out + "../../x", "escape");
+        gen.WriteToFile(env.root + "abs.txt", "escape");
+        gen.WriteToFile(env.out + "link/inner.txt", "escape");
+        gen.WriteToFile(env.out + "sub/../fine.txt", "kept");
+    };
+    EXPECT_FALSE(g->Compile(env.out + "fine.txt", env.templ));
+    EXPECT_FALSE(QFile::exists(env.root + "x"));
+    EXPECT_FALSE(QFile::exists(env.root + "abs.txt"));
+    EXPECT_FALSE(QFile::exists(env.root + "elsewhere/inner.txt"));
+    EXPECT_EQ(readAll(env.out + "fine.txt"), QByteArray("kept"));
+    EXPECT_EQ(g->GeneratorInfo().GetLogErrorCount(), 3 + 3);  // refusals and the after-stage lines
+}
+
+TEST(GeneratorCompile, ManyFilesUnderALowOpenFileLimit) {
+    rlimit old{};
+    getrlimit(RLIMIT_NOFILE, &old);
+    rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    Env env;
+    auto g = env.make();
+    int most = 0;
+    g->body = [&](TestGenerator& gen) {
+        gen.GeneratorInfo().BOMOutput = true;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < 2000; ++i) {
+                gen.WriteToFile(env.out + QStringLiteral("f/%1.txt").arg(i),
+                                QStringLiteral("%1:%2;").arg(pass).arg(i));
+                most = std::max(most, gen.OpenFileCount());
+            }
+    };
+    const bool ok = g->Compile(env.out + "f/0.txt", env.templ);
+    setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(ok);
+    EXPECT_LE(most, TFxnGeneratorBase::MaxOpenFiles);
+    for (int i : {0, 63, 64, 1999})
+        EXPECT_EQ(readAll(env.out + QStringLiteral("f/%1.txt").arg(i)),
+                  QStringLiteral("\uFEFF0:%1;1:%1;").arg(i).toUtf8());
+}
+
+TEST(GeneratorKinds, TableAndExceptionLog) {
+    TFxnGeneratorBase::RegisterGeneratorClass("code",
+                                              [] { return std::make_unique<TestGenerator>(); });
+    ASSERT_TRUE(bool(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("CODE")));
+    EXPECT_EQ(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("CODE")()->Kind(), "code");
+    EXPECT_FALSE(bool(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("pdfx")));
+    // no generator compiling: nothing is logged anywhere
+    TFxnGeneratorBase::LogException(EFxnGenerator(QStringLiteral("x")));
+    EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
+}

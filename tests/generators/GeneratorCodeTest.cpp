@@ -1,0 +1,241 @@
+// Code builds end to end with the script host: the template's ".pas." files in name order, the
+// hooks script, compile errors, the library folder setting, cleaning the output folder and
+// deleting temporary files.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/client/Fxn.Data.Topics.h"
+#include "generators/u_Fxn_GeneratorCode.h"
+
+using namespace fxn;
+
+namespace {
+
+struct Project : IFxnGeneratorProject {
+    QString name;
+    QMap<QString, QString> meta;
+    QString GetItemMetaStringValue(const QString& b, const QString& k, const QString& d) override {
+        return meta.value(k, d);
+    }
+    int GetItemMetaIntValue(const QString&, const QString&, int d) override { return d; }
+    bool GetItemMetaBoolValue(const QString&, const QString& k, bool d) override {
+        return meta.contains(k) ? meta.value(k) == "1" : d;
+    }
+    void SetCurrentTopic(const QString&) override {}
+    QString GetProjectName() override { return name; }
+    QString GetProjectTitle() override { return "Guide"; }
+    int GetProjectCodePage() override { return 65001; }
+    QString GetProjectDefaultTopic() override { return "T1"; }
+    void SetProjectDefaultTopic(const QString&) override {}
+    QString GetRootTopicId() override { return "ROOT"; }
+    QString GetFirstGeneratedTopic() override { return "T1"; }
+    QString GetCurrentTopic() override { return "T1"; }
+    QStringList GetLibraryItemIds() override { return {}; }
+    QStringList GetVariableIds() override { return {}; }
+    QString GetItemContentAsText(const QString&) override { return {}; }
+    void SetItemContentFromText(const QString&, const QString&) override {}
+    void DeleteLibraryItem(const QString&) override {}
+    QVariant GetProjectSettingsSnapshot() override { return {}; }
+    void RestoreProjectSettingsSnapshot(const QVariant&) override {}
+    void ApplyProjectSettingsOverrides(const QString&) override {}
+    std::vector<std::pair<QString, QString>> GetTopicHelpIds() override {
+        return {{"T1", "intro"}, {"T2", "setup"}};
+    }
+};
+
+// A code generator that records what data access would hand out during the run.
+struct Recording : TFxnGeneratorCode {
+    QString helpIdDuringRun;
+    bool DoCompile() override {
+        helpIdDuringRun = FxnTopicsGeneratorHooks().Hook_HelpID("T1", "intro");
+        return TFxnGeneratorCode::DoCompile();
+    }
+};
+
+void put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList filesUnder(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next().mid(root.size());
+    out.sort();
+    return out;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString root = dir.path() + u'/';
+    QString templ = root + "templates/code/mine/";
+    QString out = root + "out/";
+    Project project;
+    QStringList lines;
+    TFxnTemplateVariableInfoArray variables;
+    Fixture() {
+        put(templ + "index.pas.html", "<h1><% Print('index'); %></h1>");
+        put(templ + "page.pas.txt", "<% Print('page'); %>");
+        put(templ + "style.css", "body{}");
+        put(templ + "x.pas", "<% Print('never'); %>");
+        put(templ + "assets/js/a.js", "var a;");
+        put(templ + "hooks/hooks.pas",
+            "<% Print('dropped');\n"
+            "function Hook_HelpIds(aTopicID: string; aHelpId: string): string;\n"
+            "begin if aHelpId = 'intro' then Result := 'start' else Result := ''; end; %>");
+        project.name = root + "project/guide.fxp";
+        put(project.name, "p");
+        TFxnGeneratorBaseScript::AddCustomVariables(variables);
+    }
+    template <class G = Recording>
+    std::unique_ptr<G> make() {
+        auto g = std::make_unique<G>();
+        g->SetProject(&project);
+        g->Environment().GetTemplateInfoFromPath = [this](const QString& p) {
+            TFxnTemplateInfo t;
+            t.folder = p;
+            t.kind = "code";
+            t.extension = "txt";
+            t.variables = variables;
+            return t;
+        };
+        g->Environment().TemplateRoots = {root + "templates/"};
+        g->OnLog = [this](TFxnGeneratorBase*, const QString& s, TFxnGeneratorLogType t) {
+            lines << QString::number(t) + u' ' + s;
+        };
+        return g;
+    }
+    bool logged(const QString& part) const { return !lines.filter(part).isEmpty(); }
+};
+
+}  // namespace
+
+TEST(CodeBuild, RunsEveryScriptFileOfTheTemplate) {
+    Fixture f;
+    bool frozen = false, wasFrozen = false;
+    auto g = f.make();
+    g->Environment().FreezeDataControls = [&](bool on) {
+        frozen = on;
+        wasFrozen = wasFrozen || on;
+    };
+    ASSERT_TRUE(g->Compile(f.out + "index.html", f.templ)) << f.lines.join('\n').toStdString();
+    EXPECT_EQ(filesUnder(f.out), (QStringList{"index.html", "js/a.js", "page.txt"}));
+    QFile index(f.out + "index.html");
+    index.open(QIODevice::ReadOnly);
+    EXPECT_EQ(index.readAll(), QByteArray("<h1>index</h1>"));
+    EXPECT_EQ(g->helpIdDuringRun, QStringLiteral("start"));
+    EXPECT_EQ(g->Hook_HelpID("T2", "setup"), QStringLiteral("setup"));
+    EXPECT_TRUE(wasFrozen);
+    EXPECT_FALSE(frozen);
+    // the kind table finds the class
+    TFxnGeneratorCode::Register();
+    EXPECT_EQ(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("CODE")()->Kind(), "code");
+}
+
+TEST(CodeBuild, ACompileErrorStopsTheRun) {
+    Fixture f;
+    put(f.templ + "a_bad.pas.txt", "<% Print(Undeclared); %>");
+    auto g = f.make();
+    EXPECT_FALSE(g->Compile(f.out + "index.html", f.templ));
+    EXPECT_TRUE(f.logged("1 errors occurred while building script"));
+    EXPECT_TRUE(f.logged("[Error] a_bad.pas.txt(1, "));
+    EXPECT_FALSE(QFile::exists(f.out + "index.html"));  // sorted after the bad file: not run
+    EXPECT_FALSE(g->LastResult());
+}
+
+TEST(CodeBuild, LibraryFolderSetting) {
+    struct Case {
+        const char* value;  // null: not stored
+        const char* dirLib;
+        bool warned;
+    };
+    const Case cases[] = {
+        {nullptr, "lib/", false},
+        {" /docs\\img/. ", "docs/img/", false},
+        {"", "", false},
+        {"a/../../up", "lib/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(default)");
+        Fixture f;
+        if (c.value) f.project.meta["LibOutputSubDirectory"] = c.value;
+        QString dirLib, exportPath;
+        struct Probe : Recording {
+            QString *dirLib, *exportPath;
+            bool DoCompile() override {
+                *dirLib = GeneratorInfo().GetOutputDirLib();
+                *exportPath = GetLibraryItemsExportPath();
+                return true;
+            }
+        };
+        auto g = f.make<Probe>();
+        g->dirLib = &dirLib;
+        g->exportPath = &exportPath;
+        g->GeneratorInfo().SetCurrentBuildId("B");
+        ASSERT_TRUE(g->Compile(f.out + "index.html", f.templ));
+        EXPECT_EQ(dirLib, QString::fromUtf8(c.dirLib));
+        EXPECT_EQ(exportPath, f.out + c.dirLib);
+        EXPECT_EQ(f.logged("leaves the output folder"), c.warned);
+    }
+}
+
+TEST(CodeBuild, CleaningTheOutputFolder) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* outFolder;  // relative to the fixture root
+        bool cleaned;
+    };
+    const Case cases[] = {
+        {"always cleans a folder of its own", "Always", "out/", true},
+        {"never keeps it", "Never", "out/", false},
+        {"ask before, nobody answers", "Ask Before", "out/", false},
+        {"a folder holding the project file", "Always", "", false},
+        {"the template folder in use", "Always", "templates/code/mine/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.project.meta["CleanOutputDirectory"] = c.value;
+        const QString out = f.root + c.outFolder;
+        put(out + "stale.txt", "old");
+        auto g = f.make();
+        g->Compile(out + "index.html", f.templ);
+        EXPECT_EQ(!QFile::exists(out + "stale.txt"), c.cleaned);
+        EXPECT_TRUE(QFile::exists(f.project.name));
+        EXPECT_TRUE(QFile::exists(f.templ + "index.pas.html"));
+        if (QString(c.outFolder) != "out/")
+            EXPECT_TRUE(f.logged("is not cleaned: it holds")) << f.lines.join('\n').toStdString();
+    }
+}
+
+TEST(CodeBuild, TemporaryFilesGoButNothingOutside) {
+    Fixture f;
+    put(f.root + "keep/outside.txt", "mine");
+    struct Packager : Recording {
+        QString outside;
+        bool DoCompile() override {
+            const bool ok = Recording::DoCompile();
+            WriteToFile(OutputPath() + "deep/tmp/part.txt", "x");
+            GeneratorInfo()._GeneratedFiles() << outside;
+            return ok;
+        }
+        bool DoAfterCompile() override {
+            const bool ok = Recording::DoAfterCompile();
+            DoDeleteTemporaryFiles();
+            return ok;
+        }
+    };
+    auto g = f.make<Packager>();
+    g->outside = f.root + "keep/outside.txt";
+    ASSERT_TRUE(g->Compile(f.out + "index.html", f.templ));
+    EXPECT_TRUE(filesUnder(f.out).isEmpty());
+    EXPECT_FALSE(QDir(f.out + "deep/tmp").exists());  // folders of written files only
+    EXPECT_TRUE(QFile::exists(f.root + "keep/outside.txt"));
+    EXPECT_TRUE(f.logged("Deleting temporary directories"));
+}
