@@ -115,10 +115,16 @@ void TRVIniFile::EraseSection(const QString& section) {
 }
 
 void TRVIniFile::WriteText(const QString& section, const QString& key, const QString& value) {
-    WriteString(section, key, value);
-    bool ascii = true;
-    for (QChar c : value) ascii = ascii && c.unicode() < 128;
-    if (!ascii) WriteString(section, key + "_Hex", QString::fromLatin1(UnicodeToHexAnsi(value)));
+    // Text beyond printable ASCII also goes in the escaped key, which the reader prefers; control
+    // characters (line breaks above all) would cut the INI line, so the plain key gets spaces.
+    bool plain = true;
+    QString shown = value;
+    for (QChar& c : shown) {
+        if (c.unicode() >= 128) plain = false;
+        if (c.unicode() < 32) c = QLatin1Char(' '), plain = false;
+    }
+    WriteString(section, key, shown);
+    if (!plain) WriteString(section, key + "_Hex", QString::fromLatin1(UnicodeToHexAnsi(value)));
 }
 
 QString TRVIniFile::ReadText(const QString& section, const QString& key, const QString& def) const {

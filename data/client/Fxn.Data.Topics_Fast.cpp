@@ -1,6 +1,7 @@
 // Bulk creation of topics for importers.
 #include "data/client/Fxn.Data.Topics_Fast.h"
 
+#include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Projects.h"
@@ -14,14 +15,26 @@ TFxnTopics_Fast::TFxnTopics_Fast(dataset::TDAMemTable* aDataTable, TFxnTopics& a
     FSvcStrings = &container::ServiceLocator::global().resolve<IFxnCliServiceStrings>();
     FCachedHelpIds.reserve(100);
     FCachedHelpContext.reserve(100);
+    FSvcEvents = &container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    FOnBeforeProjectClose = FSvcEvents->OnBeforeProjectClose().Add([this] { ClearCache(); });
 }
 
-void TFxnTopics_Fast::RefreshCache() {
-    const TFxnTopicsInfoArray all = FTopics.GetTopicList(false);
+TFxnTopics_Fast::~TFxnTopics_Fast() {
+    FSvcEvents->OnBeforeProjectClose().Remove(FOnBeforeProjectClose);
+}
+
+void TFxnTopics_Fast::ClearCache() {
     FCachedHelpIds.clear();
     FCachedHelpContext.clear();
     FCachedMaxOrder = 0;
     FCachedMaxHelpContext = 0;
+    FCacheLoaded = false;
+}
+
+void TFxnTopics_Fast::RefreshCache() {
+    const TFxnTopicsInfoArray all = FTopics.GetTopicList(false);
+    ClearCache();
+    FCacheLoaded = FDataTable && FDataTable->Active();
     for (const TFxnTopicsInfo& info : all) {
         if (info.Id.isEmpty()) continue;  // a row the tree walk does not reach
         FCachedMaxOrder = std::max(FCachedMaxOrder, info.Order);
@@ -37,6 +50,7 @@ QString TFxnTopics_Fast::CreateTopic_Fast(const QString& aTopicCaption, int aTop
                                           const QString& aTopicUrlLink, const QString& aTopicHelpId,
                                           int aTopicHelpContext) {
     if (!FDataTable || !FDataTable->Active()) return QString();
+    if (!FCacheLoaded) RefreshCache();
     const QString id = NewItemId(32);
     try {
         FDataTable->Append();

@@ -2,9 +2,10 @@
 // greatest order are kept in memory, so a new topic costs one append however large the project.
 //
 // Choices made here:
-// - The caches hold what RefreshCache loaded plus what CreateTopic_Fast added since; nothing
-//   else updates them. An importer calls RefreshCache before its first topic so that the new
-//   help ids and contexts are unique against the topics the project already holds.
+// - The caches belong to the open project: OnBeforeProjectClose empties them, and the first
+//   CreateTopic_Fast after a project opens loads them (unless RefreshCache ran since), so new
+//   help ids and contexts are unique against the topics the project already holds. After that
+//   they hold what was loaded plus what CreateTopic_Fast added; nothing else updates them.
 // - RefreshCache tolerates topics that share a help id (in any letter case) or a help context:
 //   the first in document order is kept, and the caches are always loaded whole.
 // - Without an open project CreateTopic_Fast creates nothing and answers an empty id.
@@ -13,10 +14,12 @@
 #include <QHash>
 #include <QString>
 
+#include "core/base/Fxn.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
 
 namespace fxn {
 
+class IFxnCliServiceEvents;
 class IFxnCliServiceStrings;
 class TFxnTopics;
 
@@ -24,6 +27,9 @@ class TFxnTopics_Fast : public TFxnFuncBase {
 public:
     // aDataTable: the API topics table (not owned); aTopics: the topics class, for the tree walk.
     TFxnTopics_Fast(dataset::TDAMemTable* aDataTable, TFxnTopics& aTopics);
+    ~TFxnTopics_Fast() override;
+    TFxnTopics_Fast(const TFxnTopics_Fast&) = delete;
+    TFxnTopics_Fast& operator=(const TFxnTopics_Fast&) = delete;
 
     // Reloads the caches from every topic but the root.
     void RefreshCache();
@@ -39,10 +45,15 @@ public:
     int CachedMaxHelpContext() const { return FCachedMaxHelpContext; }
 
 private:
+    void ClearCache();
+
     TFxnTopics& FTopics;
     IFxnCliServiceStrings* FSvcStrings = nullptr;  // not owned
-    QHash<QString, QString> FCachedHelpIds;        // case-folded help id -> topic id
-    QHash<int, QString> FCachedHelpContext;        // help context -> topic id
+    IFxnCliServiceEvents* FSvcEvents = nullptr;    // not owned
+    TFxnEventProc<> FOnBeforeProjectClose;
+    bool FCacheLoaded = false;
+    QHash<QString, QString> FCachedHelpIds;  // case-folded help id -> topic id
+    QHash<int, QString> FCachedHelpContext;  // help context -> topic id
     int FCachedMaxHelpContext = 0;
     int FCachedMaxOrder = 0;
 };

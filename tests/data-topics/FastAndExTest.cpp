@@ -72,6 +72,60 @@ TEST_F(Fast, RefreshCacheLoadsTheProjectsTopics) {
     EXPECT_EQ(topics->GetTopicHelpContext(a), 4);
 }
 
+// Saves, closes and reopens the project of the fixture.
+void Reopen(TmodDataConnection& connection) {
+    const QString file = connection.Projects().GetProjectName();
+    connection.Projects().SaveProject();
+    connection.Projects().CloseProject();
+    ASSERT_FALSE(connection.Projects().OpenProject(file, false).isEmpty());
+}
+
+// Writes a help id as it stands, past the uniqueness rules of the topics class.
+void ForceHelpId(dataset::TDAMemTable& table, const QString& topic, const QString& helpId) {
+    ASSERT_TRUE(table.Locate(QStringLiteral("idtopics"), {topic}));
+    table.Edit();
+    table.SetValue(QStringLiteral("helpid"), helpId);
+    table.Post();
+}
+
+TEST_F(Fast, FirstCreationAfterOpeningLoadsTheProjectsHelpIds) {
+    // Caches loaded in this project, then stale once it is closed.
+    fast->CreateTopic_Fast(QStringLiteral("Before"), 0, QString(), QString(), 0);
+    ForceHelpId(*table, add("Intro"), QStringLiteral("Intro"));
+    ForceHelpId(*table, add("Intro1"), QStringLiteral("Intro1"));
+    topics->SetTopicHelpContext(id("Intro1"), 7);
+    Reopen(*connection);
+
+    const QString a = fast->CreateTopic_Fast(QStringLiteral("Intro"), 0, QString(), QString(), 7);
+    EXPECT_EQ(topics->GetTopicHelpId(a), QStringLiteral("Intro2"));
+    EXPECT_EQ(topics->GetTopicHelpContext(a), 8);
+    EXPECT_EQ(topics->GetTopicOrder(a), 4);
+    EXPECT_EQ(topics->GetTopicList(false).back().Id, a);
+}
+
+TEST_F(Fast, ProjectHoldingADuplicateHelpIdLoadsTheCache) {
+    ForceHelpId(*table, add("A"), QStringLiteral("Same"));
+    ForceHelpId(*table, add("B"), QStringLiteral("SAME"));
+    Reopen(*connection);
+
+    QString c;
+    ASSERT_NO_THROW(
+        c = fast->CreateTopic_Fast(QStringLiteral("Same"), 0, QString(), QString(), -1));
+    EXPECT_EQ(topics->GetTopicHelpId(c), QStringLiteral("Same1"));
+    EXPECT_GT(topics->GetTopicOrder(c), topics->GetTopicOrder(id("B")));
+}
+
+TEST_F(Fast, RefreshWithoutAProjectLeavesTheLoadingToTheNextProject) {
+    const QString file = connection->Projects().GetProjectName();
+    ForceHelpId(*table, add("Intro"), QStringLiteral("Intro"));
+    connection->Projects().SaveProject();
+    connection->Projects().CloseProject();
+    fast->RefreshCache();
+    ASSERT_FALSE(connection->Projects().OpenProject(file, false).isEmpty());
+    const QString a = fast->CreateTopic_Fast(QStringLiteral("Intro"), 0, QString(), QString(), 0);
+    EXPECT_EQ(topics->GetTopicHelpId(a), QStringLiteral("Intro1"));
+}
+
 // Refuses every post of the topics table, as table rules do.
 class RefusePosts : public dataset::TDAMemTableRules {
 public:

@@ -110,6 +110,37 @@ TEST(StyleINI, ValueFormsAndReaderRules) {
     EXPECT_EQ(out.ReadInteger("S", "ST0FontSize", 0), 12);
 }
 
+// Names that the plain "Key=Value" line cannot hold as they stand come back whole from the text
+// form, and the plain key never spills onto a line of its own.
+TEST(StyleINI, NamesWithControlCharactersSurviveSaveAndLoad) {
+    const QString names[] = {QStringLiteral("two\nlines"), QStringLiteral("dos\r\nbreak"),
+                             QStringLiteral("ends\r"), QStringLiteral("tab\there"),
+                             QStringLiteral("\n[Other]\nSTItemCount=0")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TRVStyleTemplateCollection c;
+        c.Add().SetName(name);
+        c.Add().SetName(QStringLiteral("after"));
+        TRVIniFile ini;
+        SaveStyleTemplatesToINI(c, ini, "Styles");
+        EXPECT_FALSE(ini.ReadString("Styles", "STName0", {}).contains(QLatin1Char('\n')));
+        TRVIniFile again;
+        again.SetText(ini.Text());
+        TRVStyleTemplateCollection back;
+        LoadStyleTemplatesFromINI(back, again, "Styles");
+        ASSERT_EQ(back.Count(), 2);
+        EXPECT_EQ(back[0].Name, c[0].Name);
+        EXPECT_EQ(back[1].Name, QStringLiteral("after"));
+        EXPECT_FALSE(again.ValueExists("Other", "STItemCount"));
+    }
+    // plain ASCII still writes no escaped key
+    TRVStyleTemplateCollection c;
+    c.Add().SetName(QStringLiteral("plain name"));
+    TRVIniFile ini;
+    SaveStyleTemplatesToINI(c, ini, "Styles");
+    EXPECT_FALSE(ini.ValueExists("Styles", "STName0_Hex"));
+}
+
 TEST(StyleINI, LongTextPiecesAndListPictures) {
     TRVIniFile ini;
     for (int length : {1200, 1000}) {
