@@ -14,10 +14,14 @@ TDAParamCollection toParams(const QVariantMap& aParams) {
 
 }  // namespace
 
+std::unique_ptr<IDADataset> TDASqlConnection::Open(const QString& sql, const QVariantMap& params) {
+    const TDAParamCollection bound = toParams(params);
+    return connection_.NewDataset(sql, &bound);
+}
+
 std::vector<std::vector<QVariant>> TDASqlConnection::Query(const QString& sql,
                                                            const QVariantMap& params) {
-    const TDAParamCollection bound = toParams(params);
-    auto ds = connection_.NewDataset(sql, &bound);
+    auto ds = Open(sql, params);
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(ds->RecordCount());
     for (ds->First(); !ds->Eof(); ds->Next()) {

@@ -1,5 +1,6 @@
 // The dataset layer's view of a server connection: its reads and delta updates run through the
-// SQLite driver's commands, every value bound as a named parameter.
+// SQLite driver's commands, every value bound as a named parameter. The project service reads
+// and writes through it too.
 #pragma once
 
 #include "platform/dataset/DataService.h"
@@ -12,6 +13,8 @@ public:
     // The connection is not owned and must outlive this object.
     explicit TDASqlConnection(IDAConnection& aConnection) : connection_(aConnection) {}
 
+    // The rows of a statement, read as a dataset.
+    std::unique_ptr<IDADataset> Open(const QString& sql, const QVariantMap& params);
     std::vector<std::vector<QVariant>> Query(const QString& sql,
                                              const QVariantMap& params) override;
     qint64 Execute(const QString& sql, const QVariantMap& params) override;

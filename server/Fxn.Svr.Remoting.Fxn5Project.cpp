@@ -18,6 +18,7 @@
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/FxnServer_Intf.h"
 #include "server/Fxn.Svr.ClientPaths.h"
+#include "server/DASqlConnection.h"
 #include "server/Fxn.Svr.Errors.h"
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Remoting.Server.h"
@@ -58,52 +59,6 @@ QString samePathKey(const QString& path) {
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
-// The data service's access to a pooled connection.
-class ConnectionSql : public dataset::ISqlConnection {
-public:
-    explicit ConnectionSql(IDAConnection& c) : c_(c) {}
-    std::vector<std::vector<QVariant>> Query(const QString& sql,
-                                             const QVariantMap& params) override {
-        auto cmd = c_.NewCommand(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            cmd->GetParams().SetValue(it.key(), it.value());
-        auto ds = cmd->OpenDataset();
-        std::vector<std::vector<QVariant>> rows;
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            std::vector<QVariant> row;
-            for (int i = 0; i < ds->FieldCount(); ++i) row.push_back(ds->Value(i));
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
-    qint64 Execute(const QString& sql, const QVariantMap& params) override {
-        auto cmd = c_.NewCommand(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            cmd->GetParams().SetValue(it.key(), it.value());
-        return cmd->Execute();
-    }
-    void BeginTransaction() override { c_.BeginTransaction(); }
-    void Commit() override { c_.CommitTransaction(); }
-    void Rollback() override { c_.RollbackTransaction(); }
-
-private:
-    IDAConnection& c_;
-};
-
-std::unique_ptr<IDADataset> query(IDAConnection& c, const QString& sql, const QVariantMap& params) {
-    auto cmd = c.NewCommand(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        cmd->GetParams().SetValue(it.key(), it.value());
-    return cmd->OpenDataset();
-}
-
-int execute(IDAConnection& c, const QString& sql, const QVariantMap& params) {
-    auto cmd = c.NewCommand(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        cmd->GetParams().SetValue(it.key(), it.value());
-    return cmd->Execute();
-}
-
 // The two content tables: a row per item of a project, its bytes in `content`. The table and id
 // column are our own fixed names; the values are bound.
 struct ContentTable {
@@ -115,11 +70,11 @@ constexpr ContentTable kTopicContent{"topicscontent", "idtopics"};
 
 QByteArray readContent(IDAConnection& c, ContentTable t, const QString& id,
                        const QString& projectId) {
-    auto ds = query(c,
-                    QStringLiteral("SELECT content FROM `%1` WHERE `%2` = :id AND `idproject` = "
-                                   ":idproject")
-                        .arg(QLatin1String(t.table), QLatin1String(t.idField)),
-                    {{QStringLiteral("id"), id}, {QStringLiteral("idproject"), projectId}});
+    auto ds = TDASqlConnection(c).Open(
+        QStringLiteral("SELECT content FROM `%1` WHERE `%2` = :id AND `idproject` = "
+                       ":idproject")
+            .arg(QLatin1String(t.table), QLatin1String(t.idField)),
+        {{QStringLiteral("id"), id}, {QStringLiteral("idproject"), projectId}});
     ds->First();
     if (ds->FieldCount() < 1 || ds->Eof()) return {};
     QVariant v = ds->Value(0);
@@ -128,13 +83,13 @@ QByteArray readContent(IDAConnection& c, ContentTable t, const QString& id,
 
 void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QByteArray& content,
                   const QString& projectId) {
-    execute(c,
-            QStringLiteral("INSERT OR REPLACE INTO `%1` (`%2`, `content`, `idproject`) VALUES "
-                           "(:id, :content, :idproject)")
-                .arg(QLatin1String(t.table), QLatin1String(t.idField)),
-            {{QStringLiteral("id"), id},
-             {QStringLiteral("content"), QVariant(content)},
-             {QStringLiteral("idproject"), projectId}});
+    TDASqlConnection(c).Execute(
+        QStringLiteral("INSERT OR REPLACE INTO `%1` (`%2`, `content`, `idproject`) VALUES "
+                       "(:id, :content, :idproject)")
+            .arg(QLatin1String(t.table), QLatin1String(t.idField)),
+        {{QStringLiteral("id"), id},
+         {QStringLiteral("content"), QVariant(content)},
+         {QStringLiteral("idproject"), projectId}});
 }
 
 }  // namespace
@@ -667,8 +622,8 @@ bool TFxnSvrRemotingFxn5Project::BackupProject(const QString& aBackupLocation) {
             const QString location = clientPath(aBackupLocation);
             IDAConnection* c = connection();
             if (!c) return false;
-            execute(*c, QStringLiteral("VACUUM INTO :backuplocation"),
-                    {{QStringLiteral("backuplocation"), location}});
+            TDASqlConnection(*c).Execute(QStringLiteral("VACUUM INTO :backuplocation"),
+                                         {{QStringLiteral("backuplocation"), location}});
             return true;
         },
         QStringLiteral("An error occurred while trying to backup the project"));
@@ -680,7 +635,7 @@ bool TFxnSvrRemotingFxn5Project::VacuumProject() {
         [&] {
             IDAConnection* c = connection();
             if (!c) return false;
-            execute(*c, QStringLiteral("VACUUM"), {});
+            TDASqlConnection(*c).Execute(QStringLiteral("VACUUM"), {});
             return true;
         },
         QStringLiteral("An error occurred while trying to vacuum the project"));
@@ -693,7 +648,7 @@ QString TFxnSvrRemotingFxn5Project::GetDbVersion() {
             QString result = QStringLiteral("SQLite: UNKNOWN");
             IDAConnection* c = connection();
             if (!c) return result;
-            auto ds = query(*c, QStringLiteral("SELECT sqlite_version()"), {});
+            auto ds = TDASqlConnection(*c).Open(QStringLiteral("SELECT sqlite_version()"), {});
             ds->First();
             if (ds->FieldCount() > 0 && !ds->Eof()) {
                 QVariant v = ds->Value(0);
@@ -766,8 +721,7 @@ bool TFxnSvrRemotingFxn5Project::DeleteLibraryItemContent(const QString& anItemI
         title("DeleteLibraryItemContent", Q(anItemId)),
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("DeleteLibraryItemContent"));
-            execute(
-                c,
+            TDASqlConnection(c).Execute(
                 QStringLiteral("DELETE FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid "
                                "AND `idproject` = :idproject"),
                 {{QStringLiteral("itemid"), anItemId},
@@ -794,8 +748,7 @@ QStringList TFxnSvrRemotingFxn5Project::GetLibraryItemsWithSameContent(
             const QString sameItem = QStringLiteral(
                 "(SELECT %1 FROM `libraryitemscontent` WHERE `idlibraryitems` = :itemid AND "
                 "`idproject` = :idproject)");
-            auto ds = query(
-                c,
+            auto ds = TDASqlConnection(c).Open(
                 QStringLiteral("SELECT `idlibraryitems` FROM `libraryitemscontent` WHERE "
                                "`idlibraryitems` <> :itemid") +
                     excluded +
@@ -932,7 +885,7 @@ QByteArray TFxnSvrRemotingFxn5Project::GetData(const QStringList& aTableNameArra
                 r.Where.push_back({QStringLiteral("idproject"), projectId});
             requests.push_back(std::move(r));
         }
-        ConnectionSql sql(c);
+        TDASqlConnection sql(c);
         return dataset::WriteTables(dataService_.GetData(sql, requests));
     });
 }
@@ -943,7 +896,7 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         std::vector<dataset::TDADelta> deltas = dataset::ReadDeltas(aDelta, ServedSchemaDef());
         std::map<QString, dataset::TDABusinessProcessor*> processors;
         for (auto& [name, p] : processors_) processors[name] = p.get();
-        ConnectionSql sql(c);
+        TDASqlConnection sql(c);
         dataService_.ApplyDeltas(sql, deltas, processors);
         return dataset::WriteDeltas(deltas, ServedSchemaDef());
     });
