@@ -2,11 +2,13 @@
 #include "app/Fxn.Cli.Services.Application.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,9 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -42,6 +46,16 @@ namespace {
 const QString kGlobalTag = QStringLiteral("Global");
 
 std::atomic<bool> gTerminateRequested{false};
+// The running script's cancel flag while a script runs; a termination signal sets it.
+std::atomic<std::atomic<bool>*> gScriptCancel{nullptr};
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Qt's own messages: to the diagnostic log once it exists, to the console in verbose mode only.
+std::atomic<IFxnServiceDebugLogging*> gQtMessageLog{nullptr};
+std::atomic<bool> gQtMessagesToConsole{false};
+// Why the run cannot start (no home folder), reported once the console exists.
+QString gStartError;
 
 // The arguments main received, kept alive for the Qt application object.
 struct ProcessArgs {
@@ -55,8 +69,67 @@ ProcessArgs& Args() {
     return args;
 }
 
+// The first signal asks the run to stop (a running script is cancelled); a second one ends the
+// process at once.
 void OnTerminateSignal(int) {
-    gTerminateRequested = true;
+    if (gTerminateRequested.exchange(true)) ::_exit(1);
+    if (std::atomic<bool>* cancel = gScriptCancel.load()) cancel->store(true);
+}
+
+void InstallTerminateHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+}
+
+void OnQtMessage(QtMsgType aType, const QMessageLogContext&, const QString& aText) {
+    if (IFxnServiceDebugLogging* log = gQtMessageLog.load()) {
+        if (aType == QtDebugMsg || aType == QtInfoMsg)
+            log->LogDebug(aText);
+        else if (aType == QtWarningMsg)
+            log->LogWarning(aText);
+        else
+            log->LogError(aText);
+    }
+    if (gQtMessagesToConsole) {
+        const QByteArray line = aText.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, line.size(), stderr);
+    }
+    if (aType == QtFatalMsg) std::abort();
+}
+
+// Descriptors 0 to 2 that the caller closed are opened on the null device, so that no file the
+// run opens later takes their place and receives the console output.
+void GuardStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+bool IsFolder(const QByteArray& aPath) {
+    struct stat st {};
+    return !aPath.isEmpty() && ::stat(aPath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A HOME that is unset or names no folder falls back to the account's home folder; none is ever
+// created. Answers an error text when the account has no home folder either.
+QString EnsureHomeFolder() {
+    if (IsFolder(qgetenv("HOME"))) return {};
+    const struct passwd* account = ::getpwuid(::getuid());
+    const QByteArray home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray();
+    if (IsFolder(home)) {
+        qputenv("HOME", home);
+        return {};
+    }
+    return QStringLiteral(
+               "No home folder: HOME is \"%1\" and the account's home \"%2\" does not exist")
+        .arg(QString::fromLocal8Bit(qgetenv("HOME")), QString::fromLocal8Bit(home));
 }
 
 bool IsOptionNamed(const QString& arg, std::initializer_list<const char*> names) {
@@ -89,6 +162,9 @@ bool TFxnCliServiceApplication::IsHeadlessCommandLine(const QStringList& aArgume
 }
 
 void TFxnCliServiceApplication::PrepareProcess(int argc, char** argv) {
+    GuardStandardDescriptors();
+    qInstallMessageHandler(OnQtMessage);
+    gStartError = EnsureHomeFolder();
     ProcessArgs& args = Args();
     args.storage.clear();
     QStringList arguments;
@@ -101,10 +177,13 @@ void TFxnCliServiceApplication::PrepareProcess(int argc, char** argv) {
     args.argv.push_back(nullptr);
     args.argc = argc;
     FxnSetProcessArguments(arguments);
+    for (const QString& arg : arguments)
+        if (IsOptionNamed(arg, {"verbose", "v"})) gQtMessagesToConsole = true;
+    // Headless commands never connect to a display, whatever QT_QPA_PLATFORM names.
     const bool noDisplay =
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        (noDisplay || IsHeadlessCommandLine(arguments)))
+    if (IsHeadlessCommandLine(arguments) ||
+        (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && noDisplay))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -326,7 +405,15 @@ int TFxnCliServiceApplication::DoHandleScript() {
         TFxnPrintedLines printed(FSvcLogging);
         scripter->OnPrint().Add([&printed](const QString& aText) { printed.Add(aText); });
 
-        if (DoRunScript(*scripter, scriptText, printed)) result = 0;
+        // A termination signal cancels the script; a signal before the run cancels it at once.
+        struct CancelOnSignal {
+            explicit CancelOnSignal(std::atomic<bool>& aFlag) {
+                gScriptCancel = &aFlag;
+                if (gTerminateRequested) aFlag = true;
+            }
+            ~CancelOnSignal() { gScriptCancel = nullptr; }
+        } cancelOnSignal(scripter->CancelFlag());
+        if (DoRunScript(*scripter, scriptText, printed) && !gTerminateRequested) result = 0;
         scripter->SetVariableAddress_GeneratorInfo(nullptr);
     }
 
@@ -341,8 +428,16 @@ bool TFxnCliServiceApplication::DoOpenProject(const QString& aProjectPath) {
 }
 
 int TFxnCliServiceApplication::Run() {
-    std::signal(SIGINT, OnTerminateSignal);
-    std::signal(SIGTERM, OnTerminateSignal);
+    InstallTerminateHandlers();
+    gQtMessageLog = FSvcDebugLogging;
+    struct QtLogReleased {
+        ~QtLogReleased() { gQtMessageLog = nullptr; }
+    } qtLogReleased;
+    if (!gStartError.isEmpty()) {
+        FSvcConsole->AllocConsole();
+        FSvcLogging->LogError(gStartError, ServiceName());
+        return 1;
+    }
     EnsureApplicationObject();
 
     try {

@@ -67,9 +67,12 @@ public:
 
     int Run() override;
 
-    // Keeps the process arguments for the parse and the Qt application object, and chooses the
-    // Qt platform before that object exists: "offscreen" for the help option, the build and
-    // script commands, and when there is no display (unless QT_QPA_PLATFORM is set).
+    // Prepares the process before anything else runs: closed descriptors 0 to 2 reopened on the
+    // null device, Qt's messages routed to the program's logging, HOME checked (falling back to
+    // the account's home), the process arguments kept for the parse and the Qt application
+    // object, and the Qt platform chosen before that object exists: always "offscreen" for the
+    // help option and the build and script commands, and when there is no display (unless
+    // QT_QPA_PLATFORM is set).
     static void PrepareProcess(int argc, char** argv);
     // Whether the arguments ask for a run without windows.
     static bool IsHeadlessCommandLine(const QStringList& aArguments);

@@ -1,6 +1,13 @@
 // The command-line log.
 #include "core/Fxn.Cli.Services.Logging.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "platform/container/Exception.h"
@@ -71,9 +78,28 @@ void TFxnCliServiceLogging::inject(container::Container& c) {
 void TFxnCliServiceLogging::InitLogging() {
     const QString path = FOptionGlobal->GetLogFilePath().trimmed();
     if (path.isEmpty()) return;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    // The log is an existing regular file or a new one: never a FIFO or a device, which could
+    // block the run or swallow its lines. Opened without blocking, then checked.
+    const QByteArray name = path.toLocal8Bit();
+    struct stat st {};
+    const bool existsIrregular = ::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode);
+    const int fd = existsIrregular
+                       ? -1
+                       : ::open(name.constData(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const QString reason = fd < 0 && !existsIrregular
+                                   ? QString::fromLocal8Bit(std::strerror(errno))
+                                   : QStringLiteral("not a regular file");
+        if (fd >= 0) ::close(fd);
+        throw Exception(QStringLiteral("Cannot open \"%1\": %2").arg(path, reason));
+    }
+    ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw Exception(QStringLiteral("Cannot open \"%1\": %2").arg(path, file->errorString()));
+    }
     FLogFileWriter = std::move(file);
 }
 
@@ -85,8 +111,13 @@ QString TFxnCliServiceLogging::FormatLine(const QString& aValue, TFxnCliServiceL
 
 void TFxnCliServiceLogging::WriteFileLine(const QString& aValue) {
     if (!FLogFileWriter) return;
-    FLogFileWriter->write(aValue.toUtf8() + "\r\n");
-    FLogFileWriter->flush();
+    const QByteArray line = aValue.toUtf8() + "\r\n";
+    if (FLogFileWriter->write(line) == line.size() && FLogFileWriter->flush()) return;
+    // The log stops at its first failed write, which is raised once.
+    const QString error = FLogFileWriter->errorString();
+    const QString path = FOptionGlobal->GetLogFilePath().trimmed();
+    FLogFileWriter.reset();
+    throw Exception(QStringLiteral("Cannot write the log file \"%1\": %2").arg(path, error));
 }
 
 void TFxnCliServiceLogging::LogRaw(const QString& aValue) {

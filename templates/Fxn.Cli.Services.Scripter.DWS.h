@@ -31,6 +31,7 @@ public:
     bool RunScript(bool isSilent) override;
     void SetUseHtmlFilter(bool doUseHtmlFilter) override { FUseHtmlFilter = doUseHtmlFilter; }
     void SetVariableAddress_GeneratorInfo(TFxnGeneratorInfo** anAddress) override;
+    std::atomic<bool>& CancelFlag() override { return FDwsCompiler->cancel; }
 
     script::Engine& Engine() { return *FDwsCompiler; }
 

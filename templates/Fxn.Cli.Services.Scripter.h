@@ -2,6 +2,8 @@
 // string, its name, the message lists of the last compile and run, and the print event.
 #pragma once
 
+#include <atomic>
+
 #include <QVariantList>
 
 #include "core/Fxn.Cli.Services.h"
@@ -34,6 +36,9 @@ public:
     // The caller's variable that holds the generation context bound as FxnGeneratorInfo.
     virtual void SetVariableAddress_GeneratorInfo(TFxnGeneratorInfo** anAddress) = 0;
     virtual TFxnScriptPrintEvent& OnPrint() = 0;
+    // The running script stops with a run-time error once this is set; a lock-free flag, so a
+    // signal handler may set it.
+    virtual std::atomic<bool>& CancelFlag() = 0;
 };
 
 class TFxnCliServiceScripter : public TFxnCliService, public virtual IFxnCliServiceScripter {

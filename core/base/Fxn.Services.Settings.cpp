@@ -19,9 +19,18 @@ bool sameName(const QString& a, const QString& b) {
 }  // namespace
 
 TFxnServiceSettings::Entry* TFxnServiceSettings::Section::find(const QString& key) {
-    for (Entry& e : entries)
-        if (sameName(e.key, key)) return &e;
-    return nullptr;
+    const auto it = index.constFind(settings::foldedName(key));
+    return it == index.cend() ? nullptr : &entries[*it];
+}
+
+void TFxnServiceSettings::Section::add(const QString& key, const QString& value) {
+    index.insert(settings::foldedName(key), entries.size());
+    entries.push_back({key, value});
+}
+
+void TFxnServiceSettings::Section::clear() {
+    entries.clear();
+    index.clear();
 }
 
 TFxnServiceSettings::TFxnServiceSettings() : FRegistry(settings::RegistryStore::currentUser()) {}
@@ -109,11 +118,12 @@ TFxnServiceSettings::Section& TFxnServiceSettings::FindSection(const QString& aS
     const QString name = aSection.trimmed();
     if (name.isEmpty())
         throw Exception(QStringLiteral("Invalid settings section: empty sections not allowed."));
-    for (auto& s : FSettings)
-        if (sameName(s->name, name)) return *s;
+    Section*& found = FSectionIndex[settings::foldedName(name)];
+    if (found) return *found;
     FSettings.push_back(std::make_unique<Section>());
     FSettings.back()->name = name;
-    return *FSettings.back();
+    found = FSettings.back().get();
+    return *found;
 }
 
 const QString* TFxnServiceSettings::FindValue(const QString& aSection, const QString& aKey) {
@@ -129,11 +139,11 @@ QStringList TFxnServiceSettings::SectionNames() const {
 
 void TFxnServiceSettings::ClearAll() {
     FSettings.clear();
+    FSectionIndex.clear();
 }
 
 void TFxnServiceSettings::ClearSection(const QString& aSection) {
-    for (auto& s : FSettings)
-        if (sameName(s->name, aSection)) s->entries.clear();
+    if (Section* s = FSectionIndex.value(settings::foldedName(aSection.trimmed()))) s->clear();
 }
 
 bool TFxnServiceSettings::GetSettingValueAsBool(const QString& aSection, const QString& aKey,
@@ -202,7 +212,7 @@ void TFxnServiceSettings::SetSettingValue(const QString& aSection, const QString
         previous = e->value;
         e->value = aValue;
     } else {
-        section.entries.push_back({aKey, aValue});
+        section.add(aKey, aValue);
     }
     FOnSettingValueChanged.Invoke(aSection, aKey, previous, aValue);
 }

@@ -2,6 +2,8 @@
 // persisted as one key of the per-user settings tree with one subkey per section.
 #pragma once
 
+#include <QHash>
+
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -127,12 +129,16 @@ private:
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        QHash<QString, std::size_t> index;  // entry positions by folded key
         Entry* find(const QString& key);
+        void add(const QString& key, const QString& value);
+        void clear();
     };
     Section& FindSection(const QString& aSection);
     const QString* FindValue(const QString& aSection, const QString& aKey);
 
     std::vector<std::unique_ptr<Section>> FSettings;
+    QHash<QString, Section*> FSectionIndex;  // by folded name
     int FCounterLockLoad = 0;
     int FCounterLockUpdate = 0;
     TFxnEvent<QString, QString, QString, QString> FOnSettingValueChanged;

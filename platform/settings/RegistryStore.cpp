@@ -19,17 +19,32 @@
 
 namespace fxn::settings {
 
-namespace {
-
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
-RegistryKey::RegistryKey(const RegistryKey& other) : name_(other.name_), values_(other.values_) {
+RegistryKey::RegistryKey(const RegistryKey& other)
+    : name_(other.name_),
+      values_(other.values_),
+      valueIndex_(other.valueIndex_),
+      keyIndex_(other.keyIndex_) {
     keys_.reserve(other.keys_.size());
     for (const auto& k : other.keys_) keys_.push_back(std::make_unique<RegistryKey>(*k));
+}
+
+void RegistryKey::reindex() {
+    valueIndex_.clear();
+    keyIndex_.clear();
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        valueIndex_.insert(foldedName(values_[i].name), i);
+    for (std::size_t i = 0; i < keys_.size(); ++i) keyIndex_.insert(foldedName(keys_[i]->name_), i);
+}
+
+// The value of that name, appended (as a string) when there is none.
+RegistryValue& RegistryKey::valueSlot(const QString& name) {
+    const QString folded = foldedName(name);
+    auto it = valueIndex_.find(folded);
+    if (it == valueIndex_.end()) {
+        it = valueIndex_.insert(folded, values_.size());
+        values_.push_back({name, ValueType::String, QString(), 0});
+    }
+    return values_[*it];
 }
 
 RegistryKey& RegistryKey::operator=(const RegistryKey& other) {
@@ -41,9 +56,8 @@ RegistryKey& RegistryKey::operator=(const RegistryKey& other) {
 }
 
 const RegistryValue* RegistryKey::value(const QString& name) const {
-    for (const RegistryValue& v : values_)
-        if (sameName(v.name, name)) return &v;
-    return nullptr;
+    const auto it = valueIndex_.constFind(foldedName(name));
+    return it == valueIndex_.cend() ? nullptr : &values_[*it];
 }
 
 QString RegistryKey::readString(const QString& name, const QString& defaultValue) const {
@@ -57,37 +71,25 @@ qint32 RegistryKey::readInteger(const QString& name, qint32 defaultValue) const 
 }
 
 void RegistryKey::writeString(const QString& name, const QString& text) {
-    for (RegistryValue& v : values_) {
-        if (sameName(v.name, name)) {
-            v.type = ValueType::String;
-            v.text = text;
-            v.number = 0;
-            return;
-        }
-    }
-    values_.push_back({name, ValueType::String, text, 0});
+    RegistryValue& v = valueSlot(name);
+    v.type = ValueType::String;
+    v.text = text;
+    v.number = 0;
 }
 
 void RegistryKey::writeInteger(const QString& name, qint32 number) {
-    for (RegistryValue& v : values_) {
-        if (sameName(v.name, name)) {
-            v.type = ValueType::Integer;
-            v.text.clear();
-            v.number = number;
-            return;
-        }
-    }
-    values_.push_back({name, ValueType::Integer, QString(), number});
+    RegistryValue& v = valueSlot(name);
+    v.type = ValueType::Integer;
+    v.text.clear();
+    v.number = number;
 }
 
 bool RegistryKey::deleteValue(const QString& name) {
-    for (auto it = values_.begin(); it != values_.end(); ++it) {
-        if (sameName(it->name, name)) {
-            values_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto it = valueIndex_.constFind(foldedName(name));
+    if (it == valueIndex_.cend()) return false;
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(*it));
+    reindex();
+    return true;
 }
 
 QStringList RegistryKey::valueNames() const {
@@ -97,9 +99,8 @@ QStringList RegistryKey::valueNames() const {
 }
 
 const RegistryKey* RegistryKey::subKey(const QString& name) const {
-    for (const auto& k : keys_)
-        if (sameName(k->name_, name)) return k.get();
-    return nullptr;
+    const auto it = keyIndex_.constFind(foldedName(name));
+    return it == keyIndex_.cend() ? nullptr : keys_[*it].get();
 }
 
 RegistryKey* RegistryKey::subKey(const QString& name) {
@@ -107,19 +108,21 @@ RegistryKey* RegistryKey::subKey(const QString& name) {
 }
 
 RegistryKey& RegistryKey::createSubKey(const QString& name) {
-    if (RegistryKey* k = subKey(name)) return *k;
-    keys_.push_back(std::make_unique<RegistryKey>(name));
-    return *keys_.back();
+    const QString folded = foldedName(name);
+    auto it = keyIndex_.find(folded);
+    if (it == keyIndex_.end()) {
+        it = keyIndex_.insert(folded, keys_.size());
+        keys_.push_back(std::make_unique<RegistryKey>(name));
+    }
+    return *keys_[*it];
 }
 
 bool RegistryKey::deleteSubKey(const QString& name) {
-    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
-        if (sameName((*it)->name_, name)) {
-            keys_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto it = keyIndex_.constFind(foldedName(name));
+    if (it == keyIndex_.cend()) return false;
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(*it));
+    reindex();
+    return true;
 }
 
 QStringList RegistryKey::keyNames() const {
@@ -178,6 +181,7 @@ void RegistryKey::replaceKey(const QString& path, const RegistryKey& content) {
 void RegistryKey::clear() {
     values_.clear();
     keys_.clear();
+    reindex();
 }
 
 bool RegistryKey::operator==(const RegistryKey& other) const {

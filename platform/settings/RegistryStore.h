@@ -4,11 +4,17 @@
 
 #include <functional>
 #include <memory>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 namespace fxn::settings {
+
+// The form of a name under which names that differ only in case are one (the key of the indexes).
+inline QString foldedName(const QString& name) {
+    return name.toCaseFolded();
+}
 
 enum class ValueType { String, Integer };
 
@@ -69,9 +75,15 @@ public:
     static QStringList splitPath(const QString& path);
 
 private:
+    RegistryValue& valueSlot(const QString& name);
+    void reindex();
+
     QString name_;
     std::vector<RegistryValue> values_;
     std::vector<std::unique_ptr<RegistryKey>> keys_;
+    // Positions by folded name, so that finding and writing stay constant time in big keys.
+    QHash<QString, std::size_t> valueIndex_;
+    QHash<QString, std::size_t> keyIndex_;
 };
 
 // The file that holds one user's tree. Reading takes a snapshot of the whole file; every change
