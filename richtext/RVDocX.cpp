@@ -128,6 +128,21 @@ void partRelationships(TRVDocXSavingData& sd, TRVDocXPart part, bool hasStyles, 
     out += "</Relationships>";
 }
 
+// The footnotes or endnotes part: the two separator notes, then the collected notes.
+void notesPart(TRVDocXSavingData& sd, bool foot, QByteArray& out) {
+    const QByteArray tag = foot ? "w:footnote" : "w:endnote";
+    out += RVDocXDeclaration;
+    out += "<" + tag + "s " + RVDocXNamespaces(rvdxrNotes) + '>';
+    const char* const kinds[][2] = {{"separator", "-1"}, {"continuationSeparator", "0"}};
+    for (const auto& k : kinds)
+        out += "<" + tag + " w:type=\"" + k[0] + "\" w:id=\"" + k[1] +
+               "\"><w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
+               "</w:pPr><w:r><w:" +
+               k[0] + "/></w:r></w:p></" + tag + '>';
+    out += foot ? sd.FootnotesStream : sd.EndnotesStream;
+    out += "</" + tag + "s>";
+}
+
 void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray& out) {
     out += RVDocXDeclaration;
     out += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
@@ -181,6 +196,16 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream) {
     add("word/styles.xml");
     partRelationships(sd, rvdocxpMain, hasLists, part);
     add("word/_rels/document.xml.rels");
+    for (const bool foot : {true, false}) {
+        if ((foot ? sd.FootnoteIndex : sd.EndnoteIndex) == 0) continue;
+        notesPart(sd, foot, part);
+        add(foot ? "word/footnotes.xml" : "word/endnotes.xml");
+        const TRVDocXPart np = foot ? rvdocxpFootnotes : rvdocxpEndnotes;
+        if (sd.HasCatalog(np)) {
+            partRelationships(sd, np, hasLists, part);
+            add(foot ? "word/_rels/footnotes.xml.rels" : "word/_rels/endnotes.xml.rels");
+        }
+    }
     part += RVDocXDeclaration;
     part += relationshipsRoot;
     part += relationship("rId1", "officeDocument", "word/document.xml");

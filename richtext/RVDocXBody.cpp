@@ -261,9 +261,46 @@ private:
             if (!rpr.isEmpty()) out_ += "<w:rPr>" + rpr + "</w:rPr>";
             out_ += OOXMLTextElement("w:t", item.ItemText);
             out_ += "</w:r>";
+        } else if (item.StyleNo == rvsFootnote || item.StyleNo == rvsEndnote) {
+            writeNote(static_cast<TCustomRVNoteItemInfo&>(item));
+        } else if (item.StyleNo == rvsNoteReference) {
+            out_ += sd_.CurPart == rvdocxpEndnotes ? "<w:r><w:endnoteRef/></w:r>"
+                                                   : "<w:r><w:footnoteRef/></w:r>";
         } else if (item.StyleNo == rvsTab) {
             out_ += "<w:r><w:tab/></w:r>";
         }
+    }
+
+    // A note's reference run; its body goes into the notes collected for the notes part. Notes
+    // are written only from the main document, headers and footers (never nested).
+    void writeNote(TCustomRVNoteItemInfo& note) {
+        const TRVDocXPart part = sd_.CurPart;
+        const bool allowed = !sd_.CurInTextBox && part != rvdocxpNumbering &&
+                             part != rvdocxpFootnotes && part != rvdocxpEndnotes;
+        if (!allowed || !note.Document) {
+            out_ += "<w:r/>";
+            return;
+        }
+        const bool foot = note.StyleNo == rvsFootnote;
+        const int id = foot ? ++sd_.FootnoteIndex : ++sd_.EndnoteIndex;
+        const QByteArray n = QByteArray::number(id);
+        out_ += foot ? "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+                       "<w:footnoteReference w:id=\"" +
+                           n + "\"/></w:r>"
+                     : "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+                       "<w:endnoteReference w:id=\"" +
+                           n + "\"/></w:r>";
+        QByteArray& notes = foot ? sd_.FootnotesStream : sd_.EndnotesStream;
+        notes += (foot ? "<w:footnote w:id=\"" : "<w:endnote w:id=\"") + n + "\">";
+        sd_.CurPart = foot ? rvdocxpFootnotes : rvdocxpEndnotes;
+        try {
+            BodyWriter(*note.Document, notes, sd_).walk(false);
+        } catch (...) {
+            sd_.CurPart = part;
+            throw;
+        }
+        sd_.CurPart = part;
+        notes += foot ? "</w:footnote>" : "</w:endnote>";
     }
 
     TCustomRVData& data_;

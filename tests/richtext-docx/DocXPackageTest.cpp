@@ -108,6 +108,26 @@ void bodyFixture(RDoc& d) {
     target.Checkpoint->Name = QStringLiteral("target");
 }
 
+// A footnote, an endnote and a note inside a note (which is not written).
+void notesFixture(RDoc& d) {
+    auto note = [](TCustomRVData& owner, int kind, const QString& text) {
+        std::unique_ptr<TCustomRVNoteItemInfo> n;
+        if (kind == rvsEndnote)
+            n = std::make_unique<TRVEndnoteItemInfo>(&owner);
+        else
+            n = std::make_unique<TRVFootnoteItemInfo>(&owner);
+        n->Document = std::make_unique<TRVNoteData>(&owner);
+        n->Document->AddItem(std::make_unique<TRVNoteReferenceItemInfo>(n->Document.get()), 0);
+        addRun(*n->Document, text, 0);
+        return n;
+    };
+    d->AddText(QStringLiteral("body"), 0, 0);
+    auto foot = note(*d, rvsFootnote, QStringLiteral(" foot text"));
+    foot->Document->AddItem(note(*foot->Document, rvsFootnote, QStringLiteral("inner")), -1);
+    d->AddItem(std::move(foot), -1);
+    d->AddItem(note(*d, rvsEndnote, QStringLiteral(" end text")), -1);
+}
+
 TEST(DocXPackage, EntryOrderAndCoreProperties) {
     if (!haveTool("zipinfo")) GTEST_SKIP() << "zipinfo missing";
     const QStringList bare = {"word/settings.xml",
@@ -150,6 +170,7 @@ TEST(DocXPackage, EveryPartIsWellFormed) {
     if (!haveTool("unzip") || !haveTool("xmllint")) GTEST_SKIP() << "unzip or xmllint missing";
     RDoc d;
     bodyFixture(d);
+    notesFixture(d);
     d->RootProperties.RTFOptions.Include(rvrtfSaveDocParameters);
     d->RootProperties.DocParameters.Title = QString::fromUtf8("T\x01itle ") + QChar(0xD800);
     d->RootProperties.DocParameters.Comments = QStringLiteral("line_x1\nline 2");
@@ -224,6 +245,36 @@ TEST(DocXBody, RunsLinksBookmarksAndBreaks) {
     EXPECT_FALSE(rels.contains("#target"));
     EXPECT_TRUE(
         p.part(QStringLiteral("word/fontTable.xml")).contains("<w:font w:name=\"Courier New\">"));
+}
+
+TEST(DocXNotes, PartsReferencesAndOrder) {
+    if (!haveTool("unzip") || !haveTool("pandoc")) GTEST_SKIP() << "unzip or pandoc missing";
+    RDoc d;
+    notesFixture(d);
+    Package p(docx(*d));
+    EXPECT_EQ(p.entries(),
+              QStringList({"word/settings.xml", "word/document.xml", "word/fontTable.xml",
+                           "word/styles.xml", "word/_rels/document.xml.rels", "word/footnotes.xml",
+                           "word/endnotes.xml", "_rels/.rels", "[Content_Types].xml"}));
+    const QByteArray doc = p.part(QStringLiteral("word/document.xml"));
+    EXPECT_TRUE(doc.contains("<w:footnoteReference w:id=\"1\"/>"));
+    EXPECT_TRUE(doc.contains("<w:endnoteReference w:id=\"1\"/>"));
+    const QByteArray foot = p.part(QStringLiteral("word/footnotes.xml"));
+    EXPECT_TRUE(foot.contains("<w:footnote w:type=\"separator\" w:id=\"-1\">"));
+    EXPECT_TRUE(foot.contains("<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>"));
+    EXPECT_FALSE(foot.contains("w:id=\"2\""));  // the nested note
+    EXPECT_TRUE(p.part(QStringLiteral("word/endnotes.xml")).contains("<w:endnoteRef/>"));
+    const QByteArray types = p.part(QStringLiteral("[Content_Types].xml"));
+    EXPECT_TRUE(types.contains("/word/footnotes.xml") && types.contains("/word/endnotes.xml"));
+    const QByteArray rels = p.part(QStringLiteral("word/_rels/document.xml.rels"));
+    EXPECT_TRUE(rels.contains("Id=\"rIdFn\"") && rels.contains("Id=\"rIdEn\""));
+    int rc = -1;
+    const QByteArray json = run(QStringLiteral("pandoc"),
+                                {QStringLiteral("-f"), QStringLiteral("docx"), QStringLiteral("-t"),
+                                 QStringLiteral("json"), p.path},
+                                &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(json.count("\"Note\""), 2) << json.toStdString();
 }
 
 TEST(DocXFile, FailedOpenLeavesNothingAndSuccessReplaces) {
