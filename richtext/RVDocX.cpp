@@ -1,0 +1,273 @@
+#include "richtext/RVDocX.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <map>
+
+#include "richtext/RVDocXBody.h"
+#include "richtext/RVDocXStyles.h"
+#include "richtext/RVRTFSave.h"
+
+namespace fxn {
+
+const char* const RVDocXDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+
+namespace {
+
+const char* namespaceUri(const char* prefix) {
+    static const std::map<QByteArray, const char*> uris = {
+        {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+        {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+        {"m", "http://schemas.openxmlformats.org/officeDocument/2006/math"},
+        {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+        {"ve", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+        {"o", "urn:schemas-microsoft-com:office:office"},
+        {"v", "urn:schemas-microsoft-com:vml"},
+        {"w10", "urn:schemas-microsoft-com:office:word"},
+        {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+        {"w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
+        {"wne", "http://schemas.microsoft.com/office/word/2006/wordml"},
+        {"wp14", "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
+        {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
+        {"cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
+        {"dc", "http://purl.org/dc/elements/1.1/"},
+    };
+    return uris.at(prefix);
+}
+
+const char* const relTypeBase =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char* const relationshipsRoot =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+
+QByteArray relationship(const QByteArray& id, const char* type, const QByteArray& target,
+                        bool external = false) {
+    QByteArray r = "<Relationship Id=\"" + id + "\" Type=\"" + relTypeBase + type + "\" Target=\"" +
+                   (target.isEmpty() ? QByteArray(type) + ".xml" : target) + '"';
+    if (external) r += " TargetMode=\"External\"";
+    return r + "/>";
+}
+
+bool hasDocParameters(TRVDocument& doc) {
+    return doc.RootProperties.RTFOptions.Has(rvrtfSaveDocParameters);
+}
+
+// Core properties; false when there is nothing to write.
+bool coreProperties(TRVDocument& doc, QByteArray& out) {
+    const TRVDocParameters& p = doc.RootProperties.DocParameters;
+    if (!hasDocParameters(doc) || (p.Author.isEmpty() && p.Title.isEmpty() && p.Comments.isEmpty()))
+        return false;
+    out += RVDocXDeclaration;
+    out += "<cp:coreProperties " + RVDocXNamespaces(rvdxrCore) + '>';
+    if (!p.Author.isEmpty()) out += "<dc:creator>" + MakeOOXMLText(p.Author) + "</dc:creator>";
+    if (!p.Title.isEmpty()) out += "<dc:title>" + MakeOOXMLText(p.Title) + "</dc:title>";
+    if (!p.Comments.isEmpty()) {
+        QString c = p.Comments;
+        c.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        c.replace(u'\r', u'\n');
+        c.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+        c.replace(QLatin1String("_x"), QLatin1String("_x005f_x"));
+        // Line ends stay; every other control character becomes "?".
+        QByteArray t;
+        const QStringList lines = c.split(QLatin1String("\r\n"));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i) t += "\r\n";
+            t += MakeOOXMLText(lines[i]);
+        }
+        out += "<dc:description>" + t + "</dc:description>";
+    }
+    out += "</cp:coreProperties>";
+    return true;
+}
+
+void settings(TRVDocument& doc, bool saveBackground, QByteArray& out) {
+    out += RVDocXDeclaration;
+    out += "<w:settings " + RVDocXNamespaces(rvdxrSettings) + '>';
+    if (hasDocParameters(doc)) {
+        const TRVDocParameters& p = doc.RootProperties.DocParameters;
+        out += "<w:zoom";
+        if (p.ZoomMode == rvzmFullPage)
+            out += " w:val=\"fullPage\"";
+        else if (p.ZoomMode == rvzmPageWidth)
+            out += " w:val=\"bestFit\"";
+        out += " w:percent=\"" + QByteArray::number(p.ZoomPercent) + "\"/>";
+        if (p.MirrorMargins) out += "<w:mirrorMargins/>";
+        if (p.FacingPages) out += "<w:evenAndOddHeaders/>";
+    }
+    if (saveBackground) out += "<w:displayBackgroundShape/>";
+    out +=
+        "<w:compat><w:compatSetting w:name=\"compatibilityMode\" "
+        "w:uri=\"http://schemas.microsoft.com/office/word\" w:val=\"15\"/></w:compat>";
+    out += "</w:settings>";
+}
+
+void partRelationships(TRVDocXSavingData& sd, TRVDocXPart part, bool hasStyles, QByteArray& out) {
+    out += RVDocXDeclaration;
+    out += relationshipsRoot;
+    if (part == rvdocxpMain) {
+        out += relationship("rIdFT", "fontTable", {});
+        out += relationship("rIdSt", "styles", {});
+        if (sd.FootnoteIndex > 0) out += relationship("rIdFn", "footnotes", {});
+        if (sd.EndnoteIndex > 0) out += relationship("rIdEn", "endnotes", {});
+        if (hasStyles) out += relationship("rIdNm", "numbering", {});
+        out += relationship("rIdSet", "settings", {});
+    }
+    if (sd.HasCatalog(part)) {
+        TRVDocXRelationCatalog& c = sd.Catalogs(part);
+        if (c.Hyperlinks)
+            for (qsizetype k = 0; k < c.Hyperlinks->size(); ++k)
+                out += relationship("hrId" + QByteArray::number(k + 1), "hyperlink",
+                                    MakeOOXMLURL(c.Hyperlinks->at(k), false), true);
+        if (c.Images)
+            for (qsizetype k = 0; k < c.Images->size(); ++k)
+                out += relationship("prId" + QByteArray::number(k + 1), "image",
+                                    "media/" + MakeOOXMLAttrText(c.Images->at(k)));
+    }
+    out += "</Relationships>";
+}
+
+// The footnotes or endnotes part: the two separator notes, then the collected notes.
+void notesPart(TRVDocXSavingData& sd, bool foot, QByteArray& out) {
+    const QByteArray tag = foot ? "w:footnote" : "w:endnote";
+    out += RVDocXDeclaration;
+    out += "<" + tag + "s " + RVDocXNamespaces(rvdxrNotes) + '>';
+    const char* const kinds[][2] = {{"separator", "-1"}, {"continuationSeparator", "0"}};
+    for (const auto& k : kinds)
+        out += "<" + tag + " w:type=\"" + k[0] + "\" w:id=\"" + k[1] +
+               "\"><w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
+               "</w:pPr><w:r><w:" +
+               k[0] + "/></w:r></w:p></" + tag + '>';
+    out += foot ? sd.FootnotesStream : sd.EndnotesStream;
+    out += "</" + tag + "s>";
+}
+
+void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray& out) {
+    out += RVDocXDeclaration;
+    out += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
+    out +=
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+    auto over = [&](const char* part, const char* type) {
+        out += QByteArray("<Override PartName=\"/") + part +
+               ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+               "wordprocessingml." +
+               type + "+xml\"/>";
+    };
+    over("word/document", "document.main");
+    if (sd.FootnoteIndex > 0) over("word/footnotes", "footnotes");
+    if (sd.EndnoteIndex > 0) over("word/endnotes", "endnotes");
+    over("word/styles", "styles");
+    over("word/fontTable", "fontTable");
+    if (hasLists) over("word/numbering", "numbering");
+    over("word/settings", "settings");
+    if (hasCore)
+        out +=
+            "<Override PartName=\"/docProps/core.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>";
+    out += "</Types>";
+}
+
+bool saveToStream(TRVDocument& doc, QIODevice& stream) {
+    TRVZipPacker zip;
+    zip.CreateZipInStream(&stream);
+    TRVDocXSavingData sd(&zip);
+    QByteArray part;
+    auto add = [&](const char* name) {
+        const bool ok = zip.Add(name, part);
+        part.clear();
+        return ok;
+    };
+    const bool hasCore = coreProperties(doc, part);
+    if (hasCore) add("docProps/core.xml");
+    const TColor color = doc.RootProperties.Color;
+    settings(doc, color != clNone && color != clWindow, part);
+    add("word/settings.xml");
+    // The numbering part comes with the list writer; without it no list styles are referenced.
+    const bool hasLists = false;
+    sd.CurPart = rvdocxpMain;
+    SaveOOXMLDocumentToStream(doc, part, sd, true, color);
+    add("word/document.xml");
+    SaveOOXMLFontTableToStream(doc, part);
+    add("word/fontTable.xml");
+    SaveOOXMLStylesToStream(doc, part);
+    add("word/styles.xml");
+    partRelationships(sd, rvdocxpMain, hasLists, part);
+    add("word/_rels/document.xml.rels");
+    for (const bool foot : {true, false}) {
+        if ((foot ? sd.FootnoteIndex : sd.EndnoteIndex) == 0) continue;
+        notesPart(sd, foot, part);
+        add(foot ? "word/footnotes.xml" : "word/endnotes.xml");
+        const TRVDocXPart np = foot ? rvdocxpFootnotes : rvdocxpEndnotes;
+        if (sd.HasCatalog(np)) {
+            partRelationships(sd, np, hasLists, part);
+            add(foot ? "word/_rels/footnotes.xml.rels" : "word/_rels/endnotes.xml.rels");
+        }
+    }
+    part += RVDocXDeclaration;
+    part += relationshipsRoot;
+    part += relationship("rId1", "officeDocument", "word/document.xml");
+    if (hasCore)
+        part +=
+            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+            "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>";
+    part += "</Relationships>";
+    add("_rels/.rels");
+    contentTypes(sd, hasCore, hasLists, part);
+    add("[Content_Types].xml");
+    return zip.Close();
+}
+
+}  // namespace
+
+int TRVDocXRelationCatalog::AddHyperlink(const QString& target) {
+    if (!Hyperlinks) Hyperlinks = std::make_unique<QStringList>();
+    Hyperlinks->append(target);
+    return int(Hyperlinks->size());
+}
+
+TRVDocXRelationCatalog& TRVDocXSavingData::Catalogs(TRVDocXPart part) {
+    auto& c = FCatalogs[part];
+    if (!c) c = std::make_unique<TRVDocXRelationCatalog>();
+    return *c;
+}
+
+QByteArray RVDocXNamespaces(TRVDocXRoot root) {
+    static const std::vector<const char*> lists[] = {
+        {"o", "r", "m", "v", "wp", "w10", "w", "wp14", "w14", "wne", "wps", "mc"},
+        {"ve", "o", "r", "m", "v", "wp", "w10", "w", "wne"},
+        {"r", "w"},
+        {"o", "r", "m", "v", "w10", "w"},
+        {"cp", "dc"},
+    };
+    QByteArray r;
+    for (const char* p : lists[root]) {
+        if (!r.isEmpty()) r += ' ';
+        r += QByteArray("xmlns:") + p + "=\"" + namespaceUri(p) + '"';
+    }
+    if (root == rvdxrDocument) r += " mc:Ignorable=\"wp14\"";
+    return r;
+}
+
+bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
+    (void)selectionOnly;  // the headless model has no selection: the whole document is written
+    try {
+        return saveToStream(doc, stream);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly) {
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!SaveDocXToStream(doc, f, selectionOnly)) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+}  // namespace fxn

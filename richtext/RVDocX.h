@@ -1,0 +1,83 @@
+// Rich-text DOCX output: the package. One save writes every part into memory, deflates it whole
+// and adds it to the zip package (RVZip.h) in a fixed order: core properties, settings, the main
+// document, font table, styles, the relationship parts, notes, package relationships and content
+// types. Every XML part is the declaration line followed by one line of markup.
+//
+// File saves write a temporary file next to the target and replace the target only when the
+// save succeeded, so a failed save leaves an existing file as it was.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+#include "richtext/RVData.h"
+#include "richtext/RVZip.h"
+
+namespace fxn {
+
+// The parts that hold relationships of their own; the ordinal indexes their catalog.
+enum TRVDocXPart {
+    rvdocxpMain,
+    rvdocxpNumbering,
+    rvdocxpFootnotes,
+    rvdocxpEndnotes,
+    rvdocxpHeader,
+    rvdocxpFooter,
+    rvdocxpHeader1,
+    rvdocxpFooter1,
+    rvdocxpHeaderEven,
+    rvdocxpFooterEven
+};
+constexpr int RVDocXPartCount = 10;
+
+// Relationship targets of one part: hyperlinks in the order met (duplicates kept) and media.
+class TRVDocXRelationCatalog {
+public:
+    std::unique_ptr<QStringList> Hyperlinks;
+    std::unique_ptr<QStringList> Images;
+    bool IsEmpty() const { return !Hyperlinks && !Images; }
+    // Adds a hyperlink target; returns its 1-based number in this part.
+    int AddHyperlink(const QString& target);
+};
+
+// The state of one save.
+class TRVDocXSavingData {
+public:
+    explicit TRVDocXSavingData(TRVZipPacker* zip) : FZip(zip) {}
+
+    TRVDocXRelationCatalog& Catalogs(TRVDocXPart part);
+    TRVDocXRelationCatalog& CurCatalog() { return Catalogs(CurPart); }
+    bool HasCatalog(TRVDocXPart part) const {
+        return FCatalogs[part] && !FCatalogs[part]->IsEmpty();
+    }
+
+    TRVZipPacker* FZip;
+    TRVDocXPart CurPart = rvdocxpMain;
+    bool HasNumPics = false, HasBitmaps = false, HasIcons = false, HasPng = false;
+    bool CurInTextBox = false;
+    bool SavePageBreakBeforePara = false;
+    int BookmarkIndex = 0, ImageIndex = 0, DrawingIndex = 0, BreakIndex = 0;
+    int FootnoteIndex = 0, EndnoteIndex = 0;
+    QByteArray FootnotesStream, EndnotesStream;
+    QByteArray SectProps;
+
+private:
+    std::array<std::unique_ptr<TRVDocXRelationCatalog>, RVDocXPartCount> FCatalogs;
+};
+
+// The declaration line of every XML part (with CR LF).
+extern const char* const RVDocXDeclaration;
+// The namespace declarations of a root element, by the roots' prefix lists.
+enum TRVDocXRoot { rvdxrDocument, rvdxrNotes, rvdxrStyles, rvdxrSettings, rvdxrCore };
+QByteArray RVDocXNamespaces(TRVDocXRoot root);
+
+// The whole document (with its headers and footers when the options ask for them).
+bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly = false);
+// The same into a file, replaced only when the save succeeded.
+bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly = false);
+
+}  // namespace fxn

@@ -1,0 +1,364 @@
+// The DOCX package and body as readers see them: entry order, unzip -t and xmllint on every
+// part, the markup of runs, links and bookmarks, and LibreOffice (one batched conversion of all
+// fixtures to text) and pandoc reading the packages. Tool checks are skipped when a tool is
+// missing.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "richtext/RVDocX.h"
+#include "richtext/RVText.h"
+#include "tests/richtext-rtf/RTFFixtures.h"
+
+namespace fxn::test {
+namespace {
+
+QByteArray docx(TRVDocument& d) {
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(SaveDocXToStream(d, b));
+    return b.data();
+}
+
+bool haveTool(const char* name) {
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+// Runs a tool; its standard output (empty on failure, with the failure recorded).
+QByteArray run(const QString& prog, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(prog, args);
+    p.waitForFinished(300000);
+    if (exitCode) *exitCode = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+class Package {
+public:
+    explicit Package(const QByteArray& bytes) {
+        path = dir.filePath(QStringLiteral("doc.docx"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    QStringList entries() const {
+        return QString::fromUtf8(run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), path}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    QByteArray part(const QString& name) const {
+        QString pattern = name;  // unzip reads names as wildcard patterns
+        pattern.replace(u'[', QLatin1String("\\[")).replace(u']', QLatin1String("\\]"));
+        return run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, pattern});
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+int style(RDoc& d, std::function<void(TFontInfo&)> set) {
+    TFontInfo f;
+    set(f);
+    return d.addTextStyle(f);
+}
+
+// Headings, styled runs, a line break, links (external, two to one target, anchor, drive
+// letter), a bookmark and text in several scripts with a non-BMP character.
+void bodyFixture(RDoc& d) {
+    const int bold = style(d, [](TFontInfo& f) {
+        f.Style.Include(fsBold);
+        f.SizeDouble = 28;
+    });
+    const int red = style(d, [](TFontInfo& f) {
+        f.Style.Include(fsItalic);
+        f.Color = clRed;
+    });
+    const int link = style(d, [](TFontInfo& f) {
+        f.Jump = true;
+        f.Style.Include(fsUnderline);
+        f.Color = clBlue;
+    });
+    TParaInfo heading;
+    heading.OutlineLevel = 1;
+    heading.Alignment = rvaCenter;
+    heading.SpaceAfter = 10;
+    d->AddText(QStringLiteral("Title & <more>"), bold, d.addParaStyle(heading));
+    d->AddText(QStringLiteral("Plain "), 0, 0);
+    addRun(*d, QStringLiteral("italic red"), red);
+    addRun(*d, QStringLiteral(" end"), 0);
+    d->AddText(QStringLiteral("after break"), 0, 0).SetBR(true);
+    d->AddText(QStringLiteral("one"), link, 0).Tag = QStringLiteral("https://example.org/a b");
+    addRun(*d, QStringLiteral(" "), 0);
+    addRun(*d, QStringLiteral("two"), link);
+    d->GetItem(d->ItemCount() - 1)->Tag = QStringLiteral("https://example.org/a b");
+    addRun(*d, QStringLiteral(" "), 0);
+    addRun(*d, QStringLiteral("mark"), link);
+    d->GetItem(d->ItemCount() - 1)->Tag = QStringLiteral("#target");
+    addRun(*d, QStringLiteral(" "), 0);
+    addRun(*d, QStringLiteral("file"), link);
+    d->GetItem(d->ItemCount() - 1)->Tag = QStringLiteral("C:\\docs\\a.txt");
+    auto& target = d->AddText(QString::fromUtf8("Fran\xC3\xA7"
+                                                "ais \xCE\x95\xCE\xBB "
+                                                "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80"),
+                              0, 0);
+    target.Checkpoint = std::make_unique<TRVCPInfo>();
+    target.Checkpoint->Name = QStringLiteral("target");
+}
+
+// A footnote, an endnote and a note inside a note (which is not written).
+void notesFixture(RDoc& d) {
+    auto note = [](TCustomRVData& owner, int kind, const QString& text) {
+        std::unique_ptr<TCustomRVNoteItemInfo> n;
+        if (kind == rvsEndnote)
+            n = std::make_unique<TRVEndnoteItemInfo>(&owner);
+        else
+            n = std::make_unique<TRVFootnoteItemInfo>(&owner);
+        n->Document = std::make_unique<TRVNoteData>(&owner);
+        n->Document->AddItem(std::make_unique<TRVNoteReferenceItemInfo>(n->Document.get()), 0);
+        addRun(*n->Document, text, 0);
+        return n;
+    };
+    d->AddText(QStringLiteral("body"), 0, 0);
+    auto foot = note(*d, rvsFootnote, QStringLiteral(" foot text"));
+    foot->Document->AddItem(note(*foot->Document, rvsFootnote, QStringLiteral("inner")), -1);
+    d->AddItem(std::move(foot), -1);
+    d->AddItem(note(*d, rvsEndnote, QStringLiteral(" end text")), -1);
+}
+
+TEST(DocXPackage, EntryOrderAndCoreProperties) {
+    if (!haveTool("zipinfo")) GTEST_SKIP() << "zipinfo missing";
+    const QStringList bare = {"word/settings.xml",
+                              "word/document.xml",
+                              "word/fontTable.xml",
+                              "word/styles.xml",
+                              "word/_rels/document.xml.rels",
+                              "_rels/.rels",
+                              "[Content_Types].xml"};
+    struct Case {
+        QString author;
+        bool docParams;
+        bool core;
+    } cases[] = {{{}, true, false},
+                 {QStringLiteral("Ann"), false, false},
+                 {QStringLiteral("Ann"), true, true}};
+    for (const Case& c : cases) {
+        RDoc d;
+        d->RootProperties.DocParameters.Author = c.author;
+        if (!c.docParams)
+            d->RootProperties.RTFOptions.Exclude(rvrtfSaveDocParameters);
+        else
+            d->RootProperties.RTFOptions.Include(rvrtfSaveDocParameters);
+        Package p(docx(*d));
+        QStringList want = bare;
+        if (c.core) want.prepend(QStringLiteral("docProps/core.xml"));
+        EXPECT_EQ(p.entries(), want) << c.author.toStdString() << c.docParams;
+        const QByteArray rels = p.part(QStringLiteral("_rels/.rels"));
+        EXPECT_EQ(rels.contains("rId2"), c.core);
+        EXPECT_EQ(p.part(QStringLiteral("[Content_Types].xml")).contains("core-properties"),
+                  c.core);
+        // Without list styles nothing refers to a numbering part.
+        EXPECT_FALSE(p.part(QStringLiteral("word/_rels/document.xml.rels")).contains("rIdNm"));
+        if (c.core)
+            EXPECT_TRUE(p.part(QStringLiteral("docProps/core.xml")).contains("<dc:creator>Ann<"));
+    }
+}
+
+TEST(DocXPackage, EveryPartIsWellFormed) {
+    if (!haveTool("unzip") || !haveTool("xmllint")) GTEST_SKIP() << "unzip or xmllint missing";
+    RDoc d;
+    bodyFixture(d);
+    notesFixture(d);
+    d->RootProperties.RTFOptions.Include(rvrtfSaveDocParameters);
+    d->RootProperties.DocParameters.Title = QString::fromUtf8("T\x01itle ") + QChar(0xD800);
+    d->RootProperties.DocParameters.Comments = QStringLiteral("line_x1\nline 2");
+    d->AddText(QStringLiteral("ctl\x02 lone") + QChar(0xDC00) + QStringLiteral(" end"), 0, 0);
+    Package p(docx(*d));
+    int rc = -1;
+    run(QStringLiteral("unzip"), {QStringLiteral("-tq"), p.path}, &rc);
+    EXPECT_EQ(rc, 0);
+    for (const QString& e : p.entries()) {
+        const QString file = p.dir.filePath(QStringLiteral("part.xml"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray bytes = p.part(e);
+        f.write(bytes);
+        f.close();
+        run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file}, &rc);
+        EXPECT_EQ(rc, 0) << e.toStdString();
+        // The declaration line and one line of markup (the comments keep their line ends).
+        if (e != QStringLiteral("docProps/core.xml"))
+            EXPECT_EQ(bytes.count("\r\n"), 1) << e.toStdString();
+    }
+    const QByteArray doc = p.part(QStringLiteral("word/document.xml"));
+    EXPECT_TRUE(doc.contains("ctl? lone? end"));
+    EXPECT_TRUE(
+        p.part(QStringLiteral("docProps/core.xml"))
+            .contains("<dc:title>T?itle ?</dc:title><dc:description>line_x005f_x1\r\nline 2"));
+}
+
+TEST(DocXBody, RunsLinksBookmarksAndBreaks) {
+    if (!haveTool("unzip")) GTEST_SKIP() << "unzip missing";
+    RDoc d;
+    bodyFixture(d);
+    const int bigBold = style(d, [](TFontInfo& f) { f.Style.Include(fsBold); });
+    const int plainFromBold =
+        style(d, [](TFontInfo& f) { f.FontName = QStringLiteral("Courier New"); });
+    (void)bigBold;
+    d->AddText(QStringLiteral("mono"), plainFromBold, 0);
+    d->AddText(QStringLiteral("next page"), 0, 0).SetPageBreakBefore(true);
+    auto& longMark = d->AddText(QStringLiteral("x"), 0, 0);
+    longMark.Checkpoint = std::make_unique<TRVCPInfo>();
+    longMark.Checkpoint->Name = QString(50, u'a') + QStringLiteral("-b");
+    Package p(docx(*d));
+    const QByteArray doc = p.part(QStringLiteral("word/document.xml"));
+    const struct {
+        const char* what;
+        QByteArray text;
+    } has[] = {
+        {"default-style run has no properties",
+         "<w:r><w:t xml:space=\"preserve\">Plain </w:t></w:r>"},
+        {"styled run",
+         "<w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr><w:t>Title &amp; &lt;more&gt;</w:t>"},
+        {"heading paragraph",
+         "<w:p><w:pPr><w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/>"
+         "<w:spacing w:after=\"150\"/></w:pPr>"},
+        {"plain paragraph", "<w:p><w:r><w:t xml:space=\"preserve\">Plain "},
+        {"colour", "<w:i/><w:color w:val=\"FF0000\"/>"},
+        {"line break", "<w:r><w:br/></w:r>"},
+        {"page break", "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"},
+        {"two links to one target", "<w:hyperlink r:id=\"hrId2\">"},
+        {"anchor", "<w:hyperlink w:anchor=\"target\">"},
+        {"bookmark", "<w:bookmarkStart w:id=\"0\" w:name=\"target\"/><w:bookmarkEnd w:id=\"0\"/>"},
+        {"bookmark cut at 43", "w:name=\"" + QByteArray(43, 'a') + "\"/>"},
+        {"fonts", "<w:rFonts w:ascii=\"Courier New\""},
+        {"non-BMP text", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& h : has)
+        EXPECT_TRUE(doc.contains(h.text)) << h.what << "\n" << doc.toStdString();
+    const QByteArray rels = p.part(QStringLiteral("word/_rels/document.xml.rels"));
+    EXPECT_TRUE(rels.contains("Id=\"hrId1\"") && rels.contains("Id=\"hrId2\""));
+    EXPECT_TRUE(rels.contains("Target=\"https://example.org/a%20b\" TargetMode=\"External\""));
+    EXPECT_TRUE(rels.contains("Target=\"file:///C:\\docs\\a.txt\""));
+    EXPECT_FALSE(rels.contains("#target"));
+    EXPECT_TRUE(
+        p.part(QStringLiteral("word/fontTable.xml")).contains("<w:font w:name=\"Courier New\">"));
+}
+
+TEST(DocXNotes, PartsReferencesAndOrder) {
+    if (!haveTool("unzip") || !haveTool("pandoc")) GTEST_SKIP() << "unzip or pandoc missing";
+    RDoc d;
+    notesFixture(d);
+    Package p(docx(*d));
+    EXPECT_EQ(p.entries(),
+              QStringList({"word/settings.xml", "word/document.xml", "word/fontTable.xml",
+                           "word/styles.xml", "word/_rels/document.xml.rels", "word/footnotes.xml",
+                           "word/endnotes.xml", "_rels/.rels", "[Content_Types].xml"}));
+    const QByteArray doc = p.part(QStringLiteral("word/document.xml"));
+    EXPECT_TRUE(doc.contains("<w:footnoteReference w:id=\"1\"/>"));
+    EXPECT_TRUE(doc.contains("<w:endnoteReference w:id=\"1\"/>"));
+    const QByteArray foot = p.part(QStringLiteral("word/footnotes.xml"));
+    EXPECT_TRUE(foot.contains("<w:footnote w:type=\"separator\" w:id=\"-1\">"));
+    EXPECT_TRUE(foot.contains("<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>"));
+    EXPECT_FALSE(foot.contains("w:id=\"2\""));  // the nested note
+    EXPECT_TRUE(p.part(QStringLiteral("word/endnotes.xml")).contains("<w:endnoteRef/>"));
+    const QByteArray types = p.part(QStringLiteral("[Content_Types].xml"));
+    EXPECT_TRUE(types.contains("/word/footnotes.xml") && types.contains("/word/endnotes.xml"));
+    const QByteArray rels = p.part(QStringLiteral("word/_rels/document.xml.rels"));
+    EXPECT_TRUE(rels.contains("Id=\"rIdFn\"") && rels.contains("Id=\"rIdEn\""));
+    int rc = -1;
+    const QByteArray json = run(QStringLiteral("pandoc"),
+                                {QStringLiteral("-f"), QStringLiteral("docx"), QStringLiteral("-t"),
+                                 QStringLiteral("json"), p.path},
+                                &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(json.count("\"Note\""), 2) << json.toStdString();
+}
+
+TEST(DocXFile, FailedOpenLeavesNothingAndSuccessReplaces) {
+    QTemporaryDir dir;
+    RDoc d;
+    d->AddText(QStringLiteral("new"), 0, 0);
+    EXPECT_FALSE(SaveDocX(*d, dir.filePath(QStringLiteral("missing/x.docx"))));
+    const QString path = dir.filePath(QStringLiteral("x.docx"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("old");
+    }
+    ASSERT_TRUE(SaveDocX(*d, path));
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(f.readAll().startsWith("PK\x03\x04"));
+}
+
+QString normalised(QString s) {
+    s.remove(QChar(0xFEFF));
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    while (s.endsWith(u'\n')) s.chop(1);
+    return s;
+}
+
+// LibreOffice reads every fixture (one batched conversion); pandoc reads them too.
+TEST(DocXReaders, LibreOfficeAndPandocReadTheText) {
+    if (!haveTool("soffice") || !haveTool("pandoc")) GTEST_SKIP() << "soffice or pandoc missing";
+    QTemporaryDir dir;
+    const char* keep = getenv("FXN_DOCX_KEEP");
+    const QString out = keep ? QString::fromLocal8Bit(keep) : dir.path();
+    QDir().mkpath(out);
+    struct Fix {
+        QString name;
+        std::function<void(RDoc&)> build;
+    };
+    const std::vector<Fix> fixtures = {
+        {QStringLiteral("empty"), [](RDoc&) {}},
+        {QStringLiteral("one"), [](RDoc& d) { d->AddText(QStringLiteral("Hello world"), 0, 0); }},
+        {QStringLiteral("body"), bodyFixture},
+    };
+    std::map<QString, QString> expected;
+    QStringList files;
+    for (const Fix& fx : fixtures) {
+        RDoc d;
+        fx.build(d);
+        const QString file = out + u'/' + fx.name + QStringLiteral(".docx");
+        ASSERT_TRUE(SaveDocX(*d, file));
+        files << file;
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(RVSaveTextToStreamW(*d, b, {}, 80, false, false));
+        expected[fx.name] = QString::fromUtf16(
+            reinterpret_cast<const char16_t*>(b.data().constData()), b.data().size() / 2);
+    }
+    QProcess lo;
+    lo.start(
+        QStringLiteral("soffice"),
+        QStringList{QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                    QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), out} +
+            files);
+    ASSERT_TRUE(lo.waitForFinished(300000));
+    for (const Fix& fx : fixtures) {
+        QFile t(out + u'/' + fx.name + QStringLiteral(".txt"));
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly)) << fx.name.toStdString();
+        EXPECT_EQ(normalised(QString::fromUtf8(t.readAll())).remove(u'\f').toStdString(),
+                  normalised(expected[fx.name]).toStdString())
+            << fx.name.toStdString();
+        int rc = -1;
+        const QByteArray plain =
+            run(QStringLiteral("pandoc"),
+                {QStringLiteral("-f"), QStringLiteral("docx"), QStringLiteral("-t"),
+                 QStringLiteral("json"), out + u'/' + fx.name + QStringLiteral(".docx")},
+                &rc);
+        EXPECT_EQ(rc, 0) << fx.name.toStdString();
+        if (fx.name == QStringLiteral("one")) EXPECT_TRUE(plain.contains("\"Hello\""));
+        if (fx.name == QStringLiteral("body")) {
+            EXPECT_TRUE(plain.contains("https://example.org/a%20b")) << plain.toStdString();
+            EXPECT_TRUE(plain.contains("\"#target\""));
+            EXPECT_TRUE(plain.contains("\"target\""));  // the bookmark
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fxn::test
