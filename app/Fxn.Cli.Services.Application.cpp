@@ -259,6 +259,10 @@ void TFxnCliServiceApplication::DoReportError(const QString& aMessage) {
 }
 
 int TFxnCliServiceApplication::DoHandleBuild() {
+    if (FOptionsBuild->GetShowHelp()) {
+        FSvcCommandLine->DisplayUsage(QStringLiteral("build"), true);
+        return 0;
+    }
     FSvcLogging->LogError(FxnTr("The build command is not available in this version of Folionix."),
                           ServiceName());
     return 1;
@@ -370,6 +374,10 @@ int TFxnCliServiceApplication::DoHandleScript() {
 
     const QString inlineScript = FOptionsScript->GetScriptContent();
     const QString fileName = FOptionsScript->GetScriptFileName();
+    if (!inlineScript.isEmpty() && !fileName.isEmpty())
+        throw EFxnCliApplication(
+            FxnTr("The \"execute\" and \"file\" command line options cannot be used together. "
+                  "Specify only one of them."));
     if (inlineScript.isEmpty() && fileName.isEmpty())
         throw EFxnCliApplication(
             FxnTr("Both the \"execute\" and \"file\" command line options are empty. Make sure "
@@ -482,6 +490,8 @@ int TFxnCliServiceApplication::Run() {
     if (isBuild || isScript) {
         if (TerminateRequested()) return 2;
         FSvcConsole->AllocConsole();
+        for (const QString& warning : FSvcCommandLine->GetWarnings())
+            FSvcLogging->LogWarning(warning, ServiceName());
         int result = 1;
         try {
             // The two data modules, freed in the reverse order after the command; the data

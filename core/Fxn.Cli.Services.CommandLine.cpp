@@ -37,6 +37,14 @@ cmdline::OptionDef Text(const char* longName, const char* shortName, const char*
     return o;
 }
 
+// A "<build>:<value>" option: a repeat replaces the value only for the same build.
+cmdline::OptionDef PerBuild(cmdline::OptionDef o) {
+    o.repeatKey = [](const QString& v) {
+        return v.trimmed().section(QLatin1Char(':'), 0, 0).toLower();
+    };
+    return o;
+}
+
 cmdline::OptionDef Switch(const char* longName, const char* shortName, const char* help,
                           std::function<void(bool)> action) {
     cmdline::OptionDef o;
@@ -134,10 +142,10 @@ void TFxnCliServiceCommandLine::DoSetupCommandBuild() {
     b.AddOption(Text(
         "output", "o", "Override output path",
         [this](const QString& v) { FOptionsBuild->AddOutputOverride(v); }, true));
-    b.AddOption(Text("statuses", "u", "Override statuses",
-                     [this](const QString& v) { FOptionsBuild->AddStatusOverride(v); }));
-    b.AddOption(Text("tags", "a", "Override tags",
-                     [this](const QString& v) { FOptionsBuild->AddTagOverride(v); }));
+    b.AddOption(PerBuild(Text("statuses", "u", "Override statuses",
+                              [this](const QString& v) { FOptionsBuild->AddStatusOverride(v); })));
+    b.AddOption(PerBuild(Text("tags", "a", "Override tags",
+                              [this](const QString& v) { FOptionsBuild->AddTagOverride(v); })));
     b.AddOption(Text(
         "template", "t", "Override template",
         [this](const QString& v) { FOptionsBuild->AddTemplateOverride(v); }, true));
@@ -166,12 +174,14 @@ void TFxnCliServiceCommandLine::DoSetupCommandScript() {
 bool TFxnCliServiceCommandLine::Parse() {
     FCommand.clear();
     FErrorText.clear();
+    FWarnings.clear();
     FHasErrors = false;
     try {
         const cmdline::ParseResult result = FRegistry.Parse(FxnProcessArguments());
         FCommand = result.command;
         FErrorText = result.ErrorText();
         FHasErrors = result.HasErrors();
+        FWarnings = result.warnings;
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TFxnCliServiceCommandLine.Parse"));
         throw;

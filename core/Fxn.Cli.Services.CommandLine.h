@@ -36,6 +36,8 @@ public:
     virtual QString GetCommand() = 0;
     virtual QString GetErrorText() = 0;
     virtual bool GetHasErrors() = 0;
+    // Warnings of the last parse (options repeated where only the last value counts).
+    virtual QStringList GetWarnings() = 0;
     // Parses the process arguments; true when there was no error.
     virtual bool Parse() = 0;
 };
@@ -51,6 +53,7 @@ public:
     QString GetCommand() override { return FCommand; }
     QString GetErrorText() override { return FErrorText; }
     bool GetHasErrors() override { return FHasErrors; }
+    QStringList GetWarnings() override { return FWarnings; }
     bool Parse() override;
 
 private:
@@ -68,6 +71,7 @@ private:
     cmdline::Registry FRegistry;
     QString FCommand;
     QString FErrorText;
+    QStringList FWarnings;
     bool FHasErrors = false;
 };
 

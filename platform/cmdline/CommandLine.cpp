@@ -81,6 +81,7 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
     ParseResult result;
     const CommandDef* current = global_.get();
     std::size_t bareWords = 0;
+    std::vector<std::pair<const OptionDef*, QString>> seen;  // single-value options given so far
 
     auto runAction = [&](const OptionDef& option, const QString& nameAsWritten,
                          const QString& value, bool hasValue) {
@@ -137,6 +138,16 @@ ParseResult Registry::Parse(const QStringList& arguments) const {
                                  "Option [%1] expected a following %2<value> but none was found")
                                  .arg(name, separator_);
             continue;
+        }
+        if (!option->allowMultiple) {
+            std::pair<const OptionDef*, QString> key{
+                option, option->repeatKey ? option->repeatKey(value) : QString()};
+            if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                result.warnings << QStringLiteral(
+                                       "Option [%1] given more than once: the last value is used")
+                                       .arg(name);
+            else
+                seen.push_back(std::move(key));
         }
         runAction(*option, name, value, hasValue);
     }

@@ -18,6 +18,9 @@ struct OptionDef {
     bool required = false;
     bool allowMultiple = false;
     bool hidden = false;
+    // For single-value options: what a repeat must share to replace an earlier value (for
+    // "<build>:<value>" options, the build name). Unset: every repeat replaces the value.
+    std::function<QString(const QString&)> repeatKey;
     // Text options receive the value; switches receive it converted to a Boolean.
     std::function<void(const QString&)> textAction;
     std::function<void(bool)> switchAction;
@@ -42,6 +45,8 @@ struct CommandDef {
 struct ParseResult {
     QString command;  // the selected command's registered name, or empty
     QStringList errors;
+    // Options given more than once that take one value: the last occurrence wins.
+    QStringList warnings;
     bool HasErrors() const { return !errors.isEmpty(); }
     // Every error line, each ended by a line break.
     QString ErrorText() const;

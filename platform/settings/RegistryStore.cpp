@@ -2,11 +2,13 @@
 #include "platform/settings/RegistryStore.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace fxn::settings {
 
@@ -298,28 +301,55 @@ void syncFolder(const QString& folder) {
     }
 }
 
-// Holds an exclusive flock on a file for its lifetime.
+// A save writes "<file>.save-XXXXXX" (mkstemp) and renames it over the file.
+constexpr const char* kTempInfix = ".save-";
+
+std::chrono::milliseconds& lockWaitLimit() {
+    static std::chrono::milliseconds limit{5000};
+    return limit;
+}
+
+// Holds an exclusive flock on a file for its lifetime; gives up after the wait limit.
 class FileLock {
 public:
     explicit FileLock(const QString& path) {
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) ||
+                std::chrono::steady_clock::now() >= deadline) {
+                timedOut_ = errno == EWOULDBLOCK;
                 ::close(fd_);
                 fd_ = -1;
                 return;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     ~FileLock() {
         if (fd_ >= 0) ::close(fd_);  // closing drops the lock
     }
     bool held() const { return fd_ >= 0; }
+    bool timedOut() const { return timedOut_; }
 
 private:
     int fd_ = -1;
+    bool timedOut_ = false;
 };
+
+// Removes temporary files a save killed before its rename left beside the file. Only called
+// under the lock, when no other save can have one open.
+void removeStaleTemporaries(const QFileInfo& info) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    const QString prefix = info.fileName() + QLatin1String(kTempInfix);
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("??????")},
+                                                QDir::Files | QDir::Hidden | QDir::System)) {
+        if (pattern.match(name.mid(prefix.size())).hasMatch())
+            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
 
 }  // namespace
 
@@ -328,6 +358,10 @@ QString RegistryStore::defaultFilePath() {
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/folionix/registry.json");
+}
+
+void RegistryStore::setLockWaitLimit(std::chrono::milliseconds limit) {
+    lockWaitLimit() = limit;
 }
 
 void RegistryStore::setBeforeRenameHook(std::function<void()> hook) {
@@ -350,9 +384,16 @@ bool RegistryStore::edit(const std::function<void(RegistryKey& root)>& change,
     }
     FileLock lock(filePath_ + QStringLiteral(".lock"));
     if (!lock.held()) {
-        if (error) *error = QStringLiteral("cannot lock ") + filePath_;
+        if (error)
+            *error = lock.timedOut() ? QStringLiteral(
+                                           "The settings file %1 is locked by another process; "
+                                           "gave up waiting after %2 ms.")
+                                           .arg(filePath_)
+                                           .arg(lockWaitLimit().count())
+                                     : QStringLiteral("cannot lock ") + filePath_;
         return false;
     }
+    removeStaleTemporaries(info);
     RegistryKey root;
     const ReadResult state = readFile(filePath_, root, nullptr);
     if (state == ReadResult::Corrupt) {
@@ -369,7 +410,8 @@ bool RegistryStore::edit(const std::function<void(RegistryKey& root)>& change,
     doc.insert(QStringLiteral("root"), keyToJson(root));
     const QByteArray data = QJsonDocument(doc).toJson(QJsonDocument::Indented);
 
-    QByteArray tmpl = QFile::encodeName(filePath_ + QStringLiteral(".XXXXXX"));
+    QByteArray tmpl =
+        QFile::encodeName(filePath_ + QLatin1String(kTempInfix) + QStringLiteral("XXXXXX"));
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         if (error) *error = QStringLiteral("cannot create a temporary file beside ") + filePath_;

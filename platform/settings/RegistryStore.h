@@ -2,6 +2,7 @@
 // 32-bit integers), kept in one file and saved atomically under a file lock.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <QHash>
@@ -108,6 +109,9 @@ public:
     // false (with the reason in error) when the file could not be locked or written; the file is
     // then unchanged. An unreadable file is kept beside the new one as "<file>.corrupt".
     bool edit(const std::function<void(RegistryKey& root)>& change, QString* error = nullptr) const;
+
+    // How long a save waits for another process's lock before it fails (default 5 s).
+    static void setLockWaitLimit(std::chrono::milliseconds limit);
 
     // For fault-injection tests: called after the temporary file is complete, before the rename.
     // A hook that throws aborts the save as a crash at that point would.

@@ -197,3 +197,28 @@ TEST_F(CommandLineFixture, UsageOfTheScriptCommandWithoutWaitingWhenSilent) {
                            " -help         (-h)  Help on this command"}));
     EXPECT_EQ(console->pauses, 0);
 }
+
+// A single-value option given again keeps the last value, with a warning naming it; options that
+// collect values, and per-build overrides for different builds, repeat silently.
+TEST_F(CommandLineFixture, RepeatedSingleValueOptionsWarn) {
+    struct Case {
+        QStringList args;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {{"-log=a.log", "-l=b.log"}, {"Option [l] given more than once: the last value is used"}},
+        {{"script", "-x=A;", "-execute=B;", "-x=C;"},
+         {"Option [execute] given more than once: the last value is used",
+          "Option [x] given more than once: the last value is used"}},
+        {{"-v", "build", "-verbose"},
+         {"Option [verbose] given more than once: the last value is used"}},
+        {{"build", "-u=Web:A", "-statuses=web:B"},
+         {"Option [statuses] given more than once: the last value is used"}},
+        {{"build", "-only=Web", "-x=Pdf", "-u=Web:A", "-u=Pdf:B", "-a=Web:x", "-t=Web:T"}, {}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_TRUE(Parse(k.args)) << cmd->GetErrorText().toStdString();
+        EXPECT_EQ(cmd->GetWarnings(), k.warnings) << k.args.join(' ').toStdString();
+    }
+    EXPECT_EQ(script->GetScriptContent(), QStringLiteral("C;"));
+}

@@ -162,4 +162,39 @@ TEST_F(Process, LogWriteErrorFailsTheRun) {
     EXPECT_TRUE((r.out + r.err).contains("Cannot write the log file")) << r.out.toStdString();
 }
 
+// The script command takes its code from one place only.
+TEST_F(Process, ScriptRefusesExecuteTogetherWithFile) {
+    const QString file = dir.filePath("s.pas");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PrintLn('FromFile');");
+    }
+    const Output r = Run({"-s", "script", "-file=" + file, kHello});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        r.out.contains("The \"execute\" and \"file\" command line options cannot be used together"))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("Hello") || r.out.contains("FromFile")) << r.out.toStdString();
+}
+
+TEST_F(Process, BuildHelpPrintsTheBuildUsage) {
+    const Output r = Run({"-s", "build", "-help"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    for (const char* line : {"usage : fxn7 [project] [global-options] build [command-options]",
+                             "command options :", "-statuses", "-variable"})
+        EXPECT_TRUE(r.out.contains(line)) << line << "\n" << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("not available")) << r.out.toStdString();
+}
+
+// A repeated single-value option: the last value wins and the user is told.
+TEST_F(Process, RepeatedOptionWarnsAndTheLastValueWins) {
+    const Output r = Run({"script", "-execute=PrintLn('First');", "-x=PrintLn('Second');"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Option [x] given more than once: the last value is used"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Second"));
+    EXPECT_FALSE(r.out.contains("First"));
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 #include "platform/settings/RegistryStore.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,4 +126,42 @@ TEST(RegistryStore, AnUnreadableFileIsKeptAsideBeforeItIsReplaced) {
     QFile aside(path + ".corrupt");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), QByteArray("{ not json"));
+}
+
+TEST(RegistryStore, ASaveGivesUpOnALockHeldTooLong) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("registry.json");
+    RegistryStore store(path);
+    ASSERT_TRUE(store.edit([](RegistryKey& root) { root.createKey(kV7).writeString("A", "old"); }));
+    const int fd = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // another process holds the lock
+    RegistryStore::setLockWaitLimit(std::chrono::milliseconds(200));
+    QString error;
+    EXPECT_FALSE(
+        store.edit([](RegistryKey& root) { root.createKey(kV7).writeString("A", "new"); }, &error));
+    EXPECT_TRUE(error.contains("locked by another process")) << error.toStdString();
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    ::close(fd);  // released: the next save goes through
+    EXPECT_TRUE(store.edit([](RegistryKey& root) { root.createKey(kV7).writeString("A", "new"); }));
+    RegistryStore::setLockWaitLimit(std::chrono::milliseconds(5000));
+    EXPECT_EQ(store.read().openKey(kV7)->readString("A"), "new");
+}
+
+TEST(RegistryStore, TheNextSaveRemovesTemporariesLeftByAKilledSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("registry.json");
+    // Stale temporaries of our own pattern, and neighbours that only look alike.
+    for (const char* name :
+         {"registry.json.save-a1B2c3", "registry.json.save-ZZZZZZ", "registry.json.backup",
+          "registry.json.save-a1-2c3", "other.json.save-a1B2c3"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ half");
+    }
+    RegistryStore store(path);
+    ASSERT_TRUE(store.edit([](RegistryKey& root) { root.createKey(kV7).writeInteger("N", 1); }));
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{"other.json.save-a1B2c3", "registry.json", "registry.json.backup",
+                           "registry.json.lock", "registry.json.save-a1-2c3"}));
 }
