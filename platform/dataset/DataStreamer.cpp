@@ -47,7 +47,7 @@ QVariant readValue(BinaryReader& r, FieldType type) {
             return v;
         }
         case FieldType::DateTime:
-            return DaysToDateTime(r.f64());
+            return DaysToDateTime(r.f64());  // refuses a value out of range
         case FieldType::Blob:
             return r.bytes();
     }

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "platform/container/DateTimeDays.h"
+#include "platform/dataset/Delta.h"
+
 namespace fxn::dataset {
 
 int TableDef::IndexOf(const QString& field) const {
@@ -40,6 +43,7 @@ double DateTimeToDays(const QDateTime& dt) {
 }
 
 QDateTime DaysToDateTime(double days) {
+    if (!IsDateTimeDays(days)) throw EDADataError(QStringLiteral("Invalid DateTime value"));
     double whole = std::trunc(days);
     double fraction = std::fabs(days - whole);
     QDate date = epoch().date().addDays(static_cast<qint64>(whole));

@@ -42,7 +42,8 @@ struct SchemaDef {
     const TableDef* Find(const QString& table) const;  // exact spelling
 };
 
-// Days since 30 December 1899 (fraction = time of day), local time.
+// Days since 30 December 1899 (fraction = time of day), local time. DaysToDateTime raises
+// EDADataError for a value that is not finite or lies outside years 1 to 9999.
 double DateTimeToDays(const QDateTime& dt);
 QDateTime DaysToDateTime(double days);
 

@@ -1,6 +1,7 @@
 // The binary remoting message and its codec.
 #include "platform/remoting/Message.h"
 
+#include "platform/container/DateTimeDays.h"
 #include "platform/remoting/BinaryIO.h"
 
 namespace fxn::remoting {
@@ -105,8 +106,12 @@ Value ReadValue(BinaryReader& r, int depth) {
             return Value::Int64(r.i64());
         case Kind::Double:
             return Value::Double(r.f64());
-        case Kind::DateTime:
-            return Value::DateTime(r.f64());
+        case Kind::DateTime: {
+            double days = r.f64();
+            if (!IsDateTimeDays(days))
+                throw EROMessageFormatError(QStringLiteral("Invalid DateTime value"));
+            return Value::DateTime(days);
+        }
         case Kind::Enum: {
             QString type = r.utf8();
             return Value::Enum(type, r.u32());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 #include <QDateTime>
+#include "platform/container/DateTimeDays.h"
 #include "platform/script/ScriptCompiler.h"
 
 namespace fxn::script {
@@ -153,6 +154,8 @@ static const char* kMonLong[] = {"January",   "February", "March",    "April",
 const QDate kEpoch(1899, 12, 30);
 
 QDateTime toQt(double dt) {
+    if (!IsDateTimeDays(dt))
+        throw ScriptError(QStringLiteral("Invalid date-time value"), "econverterror");
     double day = std::floor(dt);
     int64_t ms = int64_t(std::llround((dt - day) * 86400000.0));
     if (ms >= 86400000) {

@@ -1,7 +1,11 @@
 // Reading tables and applying deltas on SQLite, the rules hook, and the binary streams.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "SqliteConnection.h"
+#include "platform/remoting/Message.h"
 
 using namespace fxn::dataset;
 
@@ -210,4 +214,64 @@ TEST(DataStreamer, TablesAndDeltasRoundTrip) {
     unknown.TableName = QStringLiteral("nope");
     SchemaDef other;
     EXPECT_THROW(ReadDeltas(bytes, other), EDADataError);
+}
+
+// Every reader of outside date-times takes finite days within years 1 to 9999 and refuses the rest.
+TEST(DateTimeValues, OnlyFiniteDaysWithinYears1To9999AreRead) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double days;
+        int year;  // 0: refused
+    };
+    const Case cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), 0},
+        {"+infinity", kInf, 0},
+        {"-infinity", -kInf, 0},
+        {"1e300", 1e300, 0},
+        {"-1e300", -1e300, 0},
+        {"first day of year 1", -693593.0, 1},
+        {"noon of the first day", -693593.5, 1},
+        {"the day before year 1", -693594.0, 0},
+        {"last day of 9999", 2958465.75, 9999},
+        {"first day of 10000", 2958466.0, 0},
+    };
+    SchemaDef s = schema();
+    const FieldDef& when = s.tables[0].fields[3];
+    TDATableData t;
+    t.Schema = s.tables[0];
+    const double marker = 45000.25;
+    t.Rows.push_back(
+        {QStringLiteral("A"), QString(), 1, DaysToDateTime(marker), QByteArray(), QVariant()});
+    const QByteArray table = WriteTables({t});
+    QByteArray markerBytes(reinterpret_cast<const char*>(&marker), sizeof marker);
+    const qsizetype at = table.indexOf(markerBytes);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(table.indexOf(markerBytes, at + 1), -1);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A remoting message.
+        fxn::remoting::RemoteMessage m;
+        m.kind = fxn::remoting::RemoteMessageKind::Request;
+        m.values = {{QStringLiteral("t"), fxn::remoting::Value::DateTime(c.days)}};
+        const QByteArray message = fxn::remoting::EncodeMessage(m);
+        // A table stream.
+        QByteArray stream = table;
+        std::memcpy(stream.data() + at, &c.days, sizeof c.days);
+        // A value read from the project file.
+        const QVariant stored(c.days);
+        if (c.year == 0) {
+            EXPECT_THROW(fxn::remoting::DecodeMessage(message),
+                         fxn::remoting::EROMessageFormatError);
+            EXPECT_THROW(ReadTables(stream), EDADataError);
+            EXPECT_THROW(CoerceToField(when, stored), EDADataError);
+            EXPECT_THROW(DaysToDateTime(c.days), EDADataError);
+        } else {
+            EXPECT_EQ(fxn::remoting::DecodeMessage(message).values[0].value.toDouble(), c.days);
+            EXPECT_EQ(ReadTables(stream)[0].Rows[0][3].toDateTime().date().year(), c.year);
+            EXPECT_EQ(CoerceToField(when, stored).toDateTime().date().year(), c.year);
+            EXPECT_DOUBLE_EQ(DateTimeToDays(DaysToDateTime(c.days)), c.days);
+        }
+    }
 }

@@ -234,6 +234,19 @@ const Case kStatements[] = {
      "Print(Format('%d/%d/%d', [y, m, d]));",
      "2001/12/31"},
     {"invalid_date", "var d := EncodeDate(2023, 2, 29);", "!Invalid date"},
+    // Date-time values are days since 30 December 1899, within years 1 to 9999.
+    {"date_huge", "Print(DateToStr(1e300));", "!Invalid date-time value"},
+    {"date_huge_negative", "var y, m, d: Integer; DecodeDate(-1e300, y, m, d);",
+     "!Invalid date-time value"},
+    {"date_after_9999", "Print(DayOfWeek(2958466.0));", "!Invalid date-time value"},
+    {"date_before_1", "Print(FormatDateTime('yyyy', -693594.0));", "!Invalid date-time value"},
+    {"date_range_ends",
+     "Print(DateToStr(2958465.5) + ' ' + DateToStr(-693593.0) + ' ' + DateToStr(EncodeDate(1, 1, "
+     "1)));",
+     "9999-12-31 0001-01-01 0001-01-01"},
+    {"date_out_of_range_is_catchable",
+     "try Print(DateToStr(1e300)); except on E: EConvertError do Print('convert'); end;",
+     "convert"},
     {"uninitialised_print",
      "var i: Integer; var s: String; var b: Boolean; Print(i); Print(s); Print(b);", "0False"},
 };
