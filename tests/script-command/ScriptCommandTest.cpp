@@ -153,7 +153,8 @@ TEST_F(ScriptCommand, OptionFailuresGiveTheirTexts) {
          QStringLiteral("Invalid or missing script file specified: \"%1\"").arg(missing)},
         {{QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');"),
           QStringLiteral("-file=") + missing},
-         QStringLiteral("Invalid or missing script file specified: \"%1\"").arg(missing)},
+         QStringLiteral("The \"execute\" and \"file\" command line options cannot be used "
+                        "together.")},
         {{QStringLiteral("script"), QStringLiteral("-file=") + empty},
          QStringLiteral("Empty script content or file. Aborting.")},
         {{project, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")},
