@@ -5,6 +5,16 @@ namespace fxn::script {
 
 // ---- Expressions --------------------------------------------------------------------------
 
+Type* Compiler::classOperandType(Expr* a) {
+    Token ct = tok();
+    QString name = expectIdent();
+    Sym* ts = lookupType(name.toLower());
+    if (!ts || ts->type->kind != TK::Class) error(ct, QStringLiteral("Class type expected"));
+    if (!a->type || (a->type->kind != TK::Class && a->type->kind != TK::Nil))
+        errorAt(a, QStringLiteral("Object expected"));
+    return ts->type;
+}
+
 Expr* Compiler::parseExprExpect(Type* t) {
     Type* saved = wantFunc_;
     wantFunc_ = t && t->kind == TK::Func ? t : nullptr;
@@ -57,16 +67,10 @@ Expr* Compiler::parseExpr() {
             a = n;
         } else if (isKw("is")) {
             next();
-            Token ct = tok();
-            QString name = expectIdent();
-            Sym* ts = lookupType(name.toLower());
-            if (!ts || ts->type->kind != TK::Class)
-                error(ct, QStringLiteral("Class type expected"));
-            if (!a->type || (a->type->kind != TK::Class && a->type->kind != TK::Nil))
-                errorAt(a, QStringLiteral("Object expected"));
+            Type* cls = classOperandType(a);
             auto* e = mk<IsExpr>(at);
             e->a = a;
-            e->cls = ts->type->cls;
+            e->cls = cls->cls;
             e->type = d_.tBool;
             a = e;
         } else {
@@ -126,17 +130,11 @@ Expr* Compiler::parseTerm() {
             a = binary(at, op, a, parseFactor());
         } else if (isKw("as")) {
             next();
-            Token ct = tok();
-            QString name = expectIdent();
-            Sym* ts = lookupType(name.toLower());
-            if (!ts || ts->type->kind != TK::Class)
-                error(ct, QStringLiteral("Class type expected"));
-            if (!a->type || (a->type->kind != TK::Class && a->type->kind != TK::Nil))
-                errorAt(a, QStringLiteral("Object expected"));
+            Type* cls = classOperandType(a);
             auto* e = mk<AsExpr>(at);
             e->a = a;
-            e->cls = ts->type->cls;
-            e->type = ts->type;
+            e->cls = cls->cls;
+            e->type = cls;
             e->lv = LV::Temp;
             a = parsePostfix(e);
         } else {

@@ -233,6 +233,8 @@ private:
     Expr* binary(const Token& at, Op op, Expr* a, Expr* b);
     Expr* compare(const Token& at, Op op, Expr* a, Expr* b);
     Expr* inOp(const Token& at, Expr* a, Expr* b);
+    // Reads the class type right of "is" or "as" and checks that the left operand is an object.
+    Type* classOperandType(Expr* a);
     std::vector<Expr*> parseArgList(const std::vector<Routine*>& cands, const char* close);
     Expr* buildCall(const Token& at, const std::vector<Routine*>& cands, std::vector<Expr*> args,
                     Expr* self, ClassInfo* newClass, const QString& name);

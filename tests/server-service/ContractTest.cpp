@@ -37,26 +37,10 @@ protected:
 // a real file.
 Value sample(const TypeRef& t, const QString& text) {
     switch (t.kind) {
-        case Kind::Boolean:
-            return Value::Boolean(false);
-        case Kind::Int32:
-            return Value::Int32(0);
-        case Kind::Int64:
-            return Value::Int64(0);
-        case Kind::Double:
-            return Value::Double(0);
-        case Kind::DateTime:
-            return Value::DateTime(0);
         case Kind::WideString:
             return Value::WideString(text);
         case Kind::Utf8String:
             return Value::Utf8String(text);
-        case Kind::Binary:
-            return Value::Binary({});
-        case Kind::Enum:
-            return Value::Enum(t.name, 0);
-        case Kind::Array:
-            return Value::Array(t.name);
         case Kind::Struct: {
             Value v = Value::Struct(t.name);
             for (const MemberDecl& m : FxnServerLibrary().findStruct(t.name)->members)
@@ -64,7 +48,7 @@ Value sample(const TypeRef& t, const QString& text) {
             return v;
         }
         default:
-            return Value();
+            return NeutralValue(FxnServerLibrary(), t);
     }
 }
 
