@@ -1,6 +1,8 @@
 // The script command end to end: fxn7 started as a process, its console output and exit code.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "Fxn7Process.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 #include "data/client/FxnServer_Intf.Proxies.h"
@@ -183,6 +185,44 @@ TEST_F(ScriptCommand, RunsWithTheProjectOpen) {
     const RunResult again = Start({QStringLiteral("-s"), project, QStringLiteral("script"),
                                    QStringLiteral("-execute=PrintLn('again');")});
     EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+}
+
+// A script may write files, but never over the project it has open: its file, its lock file and
+// the database's journal, under any spelling or through a hard link. The project opens afterwards.
+TEST_F(ScriptCommand, ScriptCannotOverwriteTheOpenProject) {
+    const QString project = NewProjectFile(QStringLiteral("manual.fxn"));
+    QFile original(project);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    const QString link = dir.filePath(QStringLiteral("link.fxn"));
+    ASSERT_TRUE(::link(project.toLocal8Bit().constData(), link.toLocal8Bit().constData()) == 0);
+    const QString sub = dir.filePath(QStringLiteral("sub"));
+    QDir().mkpath(sub);
+    const QStringList targets = {project, sub + QStringLiteral("/../manual.fxn"), link,
+                                 dir.filePath(QStringLiteral("manual.lck")),
+                                 project + QStringLiteral("-journal")};
+    for (const QString& target : targets) {
+        const RunResult r = Start(
+            {QStringLiteral("-s"), project, QStringLiteral("script"),
+             QStringLiteral("-execute=var l := TStringList.Create; l.Add('x'); l.SaveToFile('%1');")
+                 .arg(target)});
+        EXPECT_EQ(r.exitCode, 1) << target.toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("cannot be written by a script")))
+            << r.out.toStdString();
+    }
+    QFile after(project);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_FALSE(QFile::exists(project + QStringLiteral("-journal")));
+    // Other files stay open to scripts, and the project still opens.
+    const QString other = dir.filePath(QStringLiteral("notes.txt"));
+    const RunResult ok = Start(
+        {QStringLiteral("-s"), project, QStringLiteral("script"),
+         QStringLiteral("-execute=var l := TStringList.Create; l.Add('x'); l.SaveToFile('%1');")
+             .arg(other)});
+    EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString();
+    EXPECT_TRUE(QFile::exists(other));
 }
 
 // A file the server refuses is told to the user (unless silent), then the command fails.
