@@ -245,6 +245,62 @@ TEST_F(ScriptCommand, ARefusedProjectIsExplainedAndFails) {
     EXPECT_TRUE(LockIsFree(notAProject));
 }
 
+// Each refused project says its real cause, once, under one header.
+TEST_F(ScriptCommand, RefusedProjectsSayTheRealCause) {
+    auto sql = [](const QString& file, const QString& statement) {
+        EXPECT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {file, statement}), 0);
+    };
+    const QString foreign = dir.filePath(QStringLiteral("foreign.fxn"));
+    sql(foreign, QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES (1);"));
+    const QString garbled = NewProjectFile(QStringLiteral("garbled.fxn"));
+    sql(garbled, QStringLiteral("UPDATE fxnmeta SET value = 'seven' WHERE key = 'SchemaVersion';"));
+    const struct {
+        QString file;
+        const char* cause;
+        const char* notShown;
+    } cases[] = {
+        {foreign, "This project is not a valid Folionix project.", "EDADriverException"},
+        {garbled, "This project is not a valid Folionix project.", "too old"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r =
+            Start({c.file, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_EQ(Count(r.out, QString::fromUtf8(c.cause)), 1) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(c.notShown))) << r.out.toStdString();
+        EXPECT_EQ(Count(r.out, QStringLiteral("Folionix v")), 1) << r.out.toStdString();
+        EXPECT_TRUE(LockIsFree(c.file));
+    }
+}
+
+// Permissions: an unreadable file and a read-only folder are told as such (root reads and writes
+// everything, so these run only as another user).
+TEST_F(ScriptCommand, UnreadableProjectAndReadOnlyFolderAreTold) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    const QString unreadable = NewProjectFile(QStringLiteral("unreadable.fxn"));
+    QFile::setPermissions(unreadable, QFile::WriteOwner);
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    QDir().mkpath(folder);
+    QFile::copy(NewProjectFile(QStringLiteral("copy.fxn")), folder + QStringLiteral("/p.fxn"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const struct {
+        QString file;
+        const char* cause;
+    } cases[] = {
+        {unreadable, "This project file cannot be read"},
+        {folder + QStringLiteral("/p.fxn"), "The folder of this project is read-only"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r =
+            Start({c.file, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.cause))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("already opened"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("marked as read-only"))) << r.out.toStdString();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {
     const RunResult r =
         Start({QStringLiteral("-s"), QStringLiteral("script"), QStringLiteral("-help")});
