@@ -29,6 +29,7 @@
 #include "core/base/Fxn.Services.Settings.h"
 #include "core/base/Fxn.Services.Xml.h"
 #include "data/Fxn.Schemas.Fxn5.Base.h"
+#include "data/client/Fxn.Cli.Schemas.Fxn5.Custom.h"
 #include "data/client/Fxn.Data.ClientTables.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
@@ -104,6 +105,8 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     // The typed classes of the project tables, under their rules ids, before any table exists.
     data::RegisterDataTableRules();
     data::RegisterClientTableRules();
+    // The program's own table and field rules, over the plain ones.
+    data::RegisterClientRules();
     // The data connection holds the template catalogue of this layer.
     FxnRegisterTemplateCatalogue();
 }
