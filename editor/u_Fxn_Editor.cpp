@@ -8,6 +8,7 @@
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
+#include "editor/u_Fxn_RVUtils.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVHTML.h"
 #include "richtext/RVItemWalk.h"
@@ -20,21 +21,12 @@ namespace fxn {
 
 namespace {
 
-TFxnTopicsGeneratorHooks& build() {
-    return FxnTopicsGeneratorHooks();
-}
-bool running() {
-    return bool(build().Family);
-}
-void buildLog(const QString& text, TFxnGeneratorLogType type) {
-    if (build().Log) build().Log(text, type);
-}
 void logException(const std::exception& e) {
-    if (build().LogException) build().LogException(e);
+    if (FxnBuild().LogException) FxnBuild().LogException(e);
 }
 bool settingIsTrue(const QString& name) {
-    if (!build().GetCustomSettingValue) return false;
-    const QVariant v = build().GetCustomSettingValue(name);
+    if (!FxnBuild().GetCustomSettingValue) return false;
+    const QVariant v = FxnBuild().GetCustomSettingValue(name);
     return v.isValid() &&
            (v.typeId() == QMetaType::Bool
                 ? v.toBool()
@@ -42,8 +34,8 @@ bool settingIsTrue(const QString& name) {
                       v.toString() == QLatin1String("1"));
 }
 bool settingIsFalse(const QString& name) {
-    if (!build().GetCustomSettingValue) return false;
-    const QVariant v = build().GetCustomSettingValue(name);
+    if (!FxnBuild().GetCustomSettingValue) return false;
+    const QVariant v = FxnBuild().GetCustomSettingValue(name);
     return v.isValid() && !settingIsTrue(name);
 }
 
@@ -210,13 +202,13 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
     TRVSaveOptions options{rvsoMiddleOnly, rvsoNoHypertextImageBorders, rvsoUseCheckpointsNames,
                            rvsoUseItemImageFileNames, rvsoUTF8};
     TRVSaveCSSOptions css{rvcssUTF8};
-    if (running()) {
+    if (FxnBuildRunning()) {
         if (settingIsTrue(QStringLiteral("NumberingAsText"))) options.Include(rvsoMarkersAsText);
         if (settingIsFalse(QStringLiteral("NormalStyleExport"))) {
             options.Include(rvsoDefault0Style);
             css.Include(rvcssDefault0Style);
         }
-        if (build().Family() == gfEPub) options.Include(rvsoXHTML);
+        if (FxnBuild().Family() == gfEPub) options.Include(rvsoXHTML);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -460,7 +452,7 @@ bool TFxnEditor::insertBytesAsFormat(TRVEditor& ed, TFxnEditorReaderFormat forma
     IFxnEditorDocumentReader* reader = readers()[size_t(format)];
     if (!reader) {
         // No reader for the format yet: one warning in the build's log.
-        buildLog(
+        FxnBuildLog(
             QStringLiteral("No reader is available for \"%1\"; it was not inserted.").arg(name),
             ltWarning);
         return false;
@@ -471,6 +463,20 @@ bool TFxnEditor::insertBytesAsFormat(TRVEditor& ed, TFxnEditorReaderFormat forma
         logException(e);
         return false;
     }
+}
+
+std::optional<bool> TFxnEditor::insertByExtension(TRVEditor& ed, const QString& ext,
+                                                  const QByteArray& bytes, const QString& base,
+                                                  const QString& name) {
+    if (ext == QLatin1String("rvf")) return ed.InsertRVF(bytes);
+    if (ext == QLatin1String("txt")) return insertText(ed, bytes);
+    if (ext == QLatin1String("rtf")) return insertBytesAsFormat(ed, frfRTF, bytes, base, name);
+    if (ext == QLatin1String("md")) return insertBytesAsFormat(ed, frfMarkdown, bytes, base, name);
+    if (ext == QLatin1String("htm") || ext == QLatin1String("html") ||
+        ext == QLatin1String("xhtml"))
+        return insertBytesAsFormat(ed, frfHTML, bytes, base, name);
+    if (ext == QLatin1String("docx")) return insertBytesAsFormat(ed, frfDocX, bytes, base, name);
+    return std::nullopt;
 }
 
 bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
@@ -494,24 +500,11 @@ bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
     }
     const QString base = QFileInfo(path).absolutePath() + u'/';
     const QString name = QFileInfo(path).fileName();
-    bool ok = false;
-    if (ext == QLatin1String(".rvf"))
-        ok = anEditor->InsertRVF(bytes);
-    else if (ext == QLatin1String(".txt"))
-        return insertText(*anEditor, bytes);
-    else if (ext == QLatin1String(".rtf"))
-        ok = insertBytesAsFormat(*anEditor, frfRTF, bytes, base, name);
-    else if (ext == QLatin1String(".md"))
-        ok = insertBytesAsFormat(*anEditor, frfMarkdown, bytes, base, name);
-    else if (ext == QLatin1String(".htm") || ext == QLatin1String(".html") ||
-             ext == QLatin1String(".xhtml"))
-        ok = insertBytesAsFormat(*anEditor, frfHTML, bytes, base, name);
-    else if (ext == QLatin1String(".docx"))
-        ok = insertBytesAsFormat(*anEditor, frfDocX, bytes, base, name);
-    else
-        return insertText(*anEditor, bytes);  // no office converter: the file as text
-    if (ok) TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
-    return ok;
+    std::optional<bool> ok = insertByExtension(*anEditor, ext.mid(1), bytes, base, name);
+    if (!ok) return insertText(*anEditor, bytes);  // no office converter: the file as text
+    if (*ok && ext != QLatin1String(".txt"))
+        TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+    return *ok;
 }
 
 bool TFxnEditor::InsertFileFromLibraryItem(TRVEditor* anEditor, const QString& aLibraryItem,
@@ -536,31 +529,19 @@ bool TFxnEditor::InsertFileFromLibraryItem(TRVEditor* anEditor, const QString& a
     QString ext = p->GetItemExtension(aLibraryItem).toLower();
     if (ext.startsWith(u'.')) ext = ext.mid(1);
     const QString caption = p->GetItemCaption(aLibraryItem);
-    bool ok = false;
-    if (ext == QLatin1String("rvf"))
-        ok = anEditor->InsertRVF(bytes);
-    else if (ext == QLatin1String("txt"))
-        return insertText(*anEditor, bytes);
-    else if (ext == QLatin1String("rtf"))
-        ok = insertBytesAsFormat(*anEditor, frfRTF, bytes, base, caption);
-    else if (ext == QLatin1String("md"))
-        ok = insertBytesAsFormat(*anEditor, frfMarkdown, bytes, base, caption);
-    else if (ext == QLatin1String("htm") || ext == QLatin1String("html") ||
-             ext == QLatin1String("xhtml"))
-        ok = insertBytesAsFormat(*anEditor, frfHTML, bytes, base, caption);
-    else if (ext == QLatin1String("docx"))
-        ok = insertBytesAsFormat(*anEditor, frfDocX, bytes, base, caption);
-    else {
-        if (running())
-            buildLog(QStringLiteral("The format of the \"%1\" library item is unknown. Importing "
-                                    "it as a text file instead.")
-                         .arg(caption),
-                     ltWarning);
+    std::optional<bool> ok = insertByExtension(*anEditor, ext, bytes, base, caption);
+    if (!ok) {
+        if (FxnBuildRunning())
+            FxnBuildLog(
+                QStringLiteral("The format of the \"%1\" library item is unknown. Importing "
+                               "it as a text file instead.")
+                    .arg(caption),
+                ltWarning);
         return insertText(*anEditor, bytes);
     }
-    if (ok && doImportNewImagesToLibrary)
+    if (*ok && doImportNewImagesToLibrary && ext != QLatin1String("txt"))
         TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
-    return ok;
+    return *ok;
 }
 
 bool TFxnEditor::InsertLibraryItemContent(TRVEditor* anEditor, const QString& aLibraryItem) {
@@ -670,7 +651,7 @@ void TFxnEditor::MoveCarretToEnd(TRVEditor* anEditor) {
 
 void TFxnEditor::ProcessConditionalsForCurrentBuild(TRVEditor* anEditor) {
     IFxnEditorProject* p = FxnEditorProject();
-    if (!anEditor || !running()) return;
+    if (!anEditor || !FxnBuildRunning()) return;
     TRVDocument& doc = anEditor->Document();
     Conditions c;
     for (const char* t : kSystemTags) c.all << QString::fromLatin1(t);
@@ -720,9 +701,9 @@ void TFxnEditor::ProcessConditionalsForCurrentBuild(TRVEditor* anEditor) {
         points.push_back({i, C.join(u','), X.join(u',')});
     }
     QStringList B = p ? p->GetTagsAssociatedWithBuild(
-                            build().CurrentBuildId ? build().CurrentBuildId() : QString())
+                            FxnBuild().CurrentBuildId ? FxnBuild().CurrentBuildId() : QString())
                       : QStringList();
-    if (build().Kind) B << build().Kind();
+    if (FxnBuild().Kind) B << FxnBuild().Kind();
     const auto anyIn = [&](const QStringList& l) {
         for (const QString& t : l)
             if (B.contains(t, Qt::CaseInsensitive)) return true;
@@ -752,11 +733,11 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
     std::function<void(TCustomRVData&, TRVTableCellData*)> walk = [&](TCustomRVData& d,
                                                                       TRVTableCellData* cell) {
         for (int i = d.ItemCount() - 1; i >= 0; --i) {
-            if (running()) {
+            if (FxnBuildRunning()) {
                 const QString current = p->GetCurrentTopic();
                 if (current != lastAnnounced) {
                     lastAnnounced = current;
-                    buildLog(
+                    FxnBuildLog(
                         QStringLiteral("Updating topic \"%1\"").arg(p->GetTopicCaption(current)),
                         ltVolatile);
                 }

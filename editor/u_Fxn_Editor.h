@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <QBuffer>
 #include <QString>
 #include <QStringList>
@@ -104,6 +105,10 @@ private:
     bool insertBytesAsFormat(TRVEditor& ed, TFxnEditorReaderFormat format, const QByteArray& bytes,
                              const QString& basePath, const QString& name);
     bool insertText(TRVEditor& ed, const QByteArray& utf8);
+    // The insertion of a file's bytes by its extension (no dot); none for an unknown one.
+    std::optional<bool> insertByExtension(TRVEditor& ed, const QString& ext,
+                                          const QByteArray& bytes, const QString& base,
+                                          const QString& name);
 
     std::vector<std::unique_ptr<Scratch>> FScratch;
     std::unique_ptr<TRVStyleTemplateCollection> FProjectTemplates;

@@ -26,16 +26,6 @@ namespace fxn {
 
 namespace {
 
-TFxnTopicsGeneratorHooks& build() {
-    return FxnTopicsGeneratorHooks();
-}
-bool running() {
-    return bool(build().Family);
-}
-void buildLog(const QString& text, TFxnGeneratorLogType type) {
-    if (build().Log) build().Log(text, type);
-}
-
 QString replaceAll(QString format, const QString& topicId, const QString& helpId,
                    const QString& anchor) {
     format.replace(QStringLiteral("%topicid%"), topicId, Qt::CaseInsensitive);
@@ -45,7 +35,7 @@ QString replaceAll(QString format, const QString& topicId, const QString& helpId
 }
 
 bool scriptBased() {
-    return running() && build().Family() != gfPaginated && build().Family() != gfWord;
+    return FxnBuildRunning() && FxnBuild().Family() != gfPaginated && FxnBuild().Family() != gfWord;
 }
 
 constexpr char kRootTopic[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
@@ -57,11 +47,11 @@ void topicTarget(const QString& topicId, const QString& anchor, QString& Target)
     if (helpId.isEmpty()) return;
     if (scriptBased()) {
         const QString format =
-            build().LinkFormat ? build().LinkFormat(anchor.isEmpty()) : QString();
+            FxnBuild().LinkFormat ? FxnBuild().LinkFormat(anchor.isEmpty()) : QString();
         Target = replaceAll(format, topicId, helpId, anchor);
         return;
     }
-    const bool word = running() && build().Family() == gfWord;
+    const bool word = FxnBuildRunning() && FxnBuild().Family() == gfWord;
     if (!anchor.isEmpty()) {
         Target = u'#' + anchor;
         if (word) Target.replace(u' ', u'_');
@@ -133,16 +123,18 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
             static const QStringList known = {"default", "first",    "last",
                                               "parent",  "previous", "next"};
             if (!known.contains(i.Param1)) return;
-            const QString current = build().GetCurrentTopic ? build().GetCurrentTopic() : QString();
+            const QString current =
+                FxnBuild().GetCurrentTopic ? FxnBuild().GetCurrentTopic() : QString();
             const QString target =
                 p->GetNavigationTopic(i.Param1, current, i.Param2 == QLatin1String("sibling"));
             const QString helpId = target.isEmpty() ? QString() : p->GetTopicHelpId(target);
             if (helpId.isEmpty() || target == QLatin1String(kRootTopic)) return;
             if (scriptBased()) {
-                const QString format = build().LinkFormat ? build().LinkFormat(true) : QString();
+                const QString format =
+                    FxnBuild().LinkFormat ? FxnBuild().LinkFormat(true) : QString();
                 Target = replaceAll(format, target, helpId, {});
             } else {
-                const bool word = running() && build().Family() == gfWord;
+                const bool word = FxnBuildRunning() && FxnBuild().Family() == gfWord;
                 Target = QStringLiteral("#_topic_") +
                          (word ? QString(helpId).replace(u'-', u'_') : helpId);
             }
@@ -150,16 +142,16 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
         }
         case TFxnHyperlinkKind::hlkInternetMail: {
             Target = i.Param1;
-            if (running() && build().Family() == gfChm && Target.size() > 2 &&
+            if (FxnBuildRunning() && FxnBuild().Family() == gfChm && Target.size() > 2 &&
                 Target.startsWith(QStringLiteral("\\\\")) &&
                 Target.contains(QStringLiteral(".."))) {
-                const QString current = build().GetCurrentTopic && p
-                                            ? p->GetTopicCaption(build().GetCurrentTopic())
+                const QString current = FxnBuild().GetCurrentTopic && p
+                                            ? p->GetTopicCaption(FxnBuild().GetCurrentTopic())
                                             : QString();
-                buildLog(QStringLiteral("A link contained in the topic \"%1\" might cause the "
-                                        "Microsoft HTML Help Compiler to crash: %2")
-                             .arg(current, Target),
-                         ltWarning);
+                FxnBuildLog(QStringLiteral("A link contained in the topic \"%1\" might cause the "
+                                           "Microsoft HTML Help Compiler to crash: %2")
+                                .arg(current, Target),
+                            ltWarning);
             }
             if (IsValidMailtoLink(Target) && !i.Param2.isEmpty())
                 Target = QStringLiteral("%1?%2=%3")
@@ -173,7 +165,7 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
             path.replace(u'\\', u'/');
             if (i.Param2 != QLatin1String("relative")) {
                 Target = QStringLiteral("file:///") + path;
-            } else if (running() && build().Family() == gfChm) {
+            } else if (FxnBuildRunning() && FxnBuild().Family() == gfChm) {
                 // The path goes into a JavaScript string inside an HTML attribute.
                 Target.clear();
                 Extras = QStringLiteral("onclick=\"relativelnk('%1')\" style=\"cursor:pointer\"")
@@ -185,12 +177,12 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
         }
         case TFxnHyperlinkKind::hlkCounter: {
             QString topic, bookmark;
-            if (build().FindGeneratedCounter &&
-                build().FindGeneratedCounter(i.Param1, topic, bookmark)) {
+            if (FxnBuild().FindGeneratedCounter &&
+                FxnBuild().FindGeneratedCounter(i.Param1, topic, bookmark)) {
                 topicTarget(topic, bookmark, Target);
                 return;
             }
-            buildLog(
+            FxnBuildLog(
                 QStringLiteral("A link refers to an unknown counter ID: \"%1\".").arg(i.Param1),
                 ltWarning);
             return;
@@ -323,7 +315,7 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
             }
             return table->BackgroundImage;
         }
-        if (running()) return nullptr;
+        if (FxnBuildRunning()) return nullptr;
     }
     IFxnEditorProject* p = FxnEditorProject();
     TRVGraphic graphic;
@@ -332,7 +324,8 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
         if (lower.startsWith(QLatin1String("https://")) ||
             lower.startsWith(QLatin1String("http://"))) {
             // Outside pictures: the HTML family links their address, so no bytes are needed.
-            if (running() && build().Family() != gfPaginated && build().Family() != gfWord)
+            if (FxnBuildRunning() && FxnBuild().Family() != gfPaginated &&
+                FxnBuild().Family() != gfWord)
                 return PlaceholderPicture();
             const TFxnHttpResult r = HttpGetter()(aName);
             if (r.Status == 200 && !r.Body.isEmpty())
@@ -356,7 +349,7 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
 
 void TFxnEditorHelper::DoOnWriteHyperlink(TCustomRVData& aData, int anItemNo, QString& aTarget,
                                           QString& anExtras) {
-    if (!running()) return;
+    if (!FxnBuildRunning()) return;
     const QString tag = aData.GetItemTag(anItemNo);
     if (tag.isEmpty()) return;
     GetHyperlinkTargetExtraFromString(tag, aTarget, anExtras);
@@ -365,8 +358,8 @@ void TFxnEditorHelper::DoOnWriteHyperlink(TCustomRVData& aData, int anItemNo, QS
 
 void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QString& aLocation,
                                          bool& doDefault) {
-    if (!running() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
-    const TFxnGeneratorFamily f = build().Family();
+    if (!FxnBuildRunning() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
+    const TFxnGeneratorFamily f = FxnBuild().Family();
     if (f != gfHtml && f != gfChm && f != gfEPub) return;
     auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
     if (!picture) return;
@@ -381,8 +374,8 @@ void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QSt
     }
     if (!p) return;
     const QString exportDir =
-        build().LibraryItemsExportPath ? build().LibraryItemsExportPath() : QString();
-    const QString libDir = build().OutputDirLib ? build().OutputDirLib() : QString();
+        FxnBuild().LibraryItemsExportPath ? FxnBuild().LibraryItemsExportPath() : QString();
+    const QString libDir = FxnBuild().OutputDirLib ? FxnBuild().OutputDirLib() : QString();
     const QString caption = p->GetItemCaption(name);
     const int source = p->GetItemSource(name);
     const QString ownerAdvice = QStringLiteral(
@@ -400,10 +393,10 @@ void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QSt
     if (source == fxnSrcFile) {
         const QString path = p->GetItemUrlFileAbsolute(name);
         if (!QFileInfo(path).isFile()) {
-            buildLog(QStringLiteral("An error occurred while including external library item "
-                                    "\"%1\". The linked file doesn't exist on this system.")
-                         .arg(caption),
-                     ltWarning);
+            FxnBuildLog(QStringLiteral("An error occurred while including external library item "
+                                       "\"%1\". The linked file doesn't exist on this system.")
+                            .arg(caption),
+                        ltWarning);
             return;
         }
         fileName = FxnSafeFileName(QFileInfo(path).fileName());
@@ -413,7 +406,7 @@ void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QSt
         if (QFile::copy(path, target)) {
             aLocation = libDir + fileName;
         } else {
-            buildLog(saveError.arg(target) + QStringLiteral(". ") + ownerAdvice, ltWarning);
+            FxnBuildLog(saveError.arg(target) + QStringLiteral(". ") + ownerAdvice, ltWarning);
             aLocation.clear();
         }
     } else if (source == fxnSrcStored) {
@@ -430,12 +423,12 @@ void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QSt
             out.write(bytes) == bytes.size()) {
             aLocation = libDir + fileName;
         } else {
-            buildLog(saveError.arg(target) + QStringLiteral(". ") + nameAdvice, ltWarning);
+            FxnBuildLog(saveError.arg(target) + QStringLiteral(". ") + nameAdvice, ltWarning);
             aLocation.clear();
         }
     }
-    if (!fileName.isEmpty() && build().AddGeneratedFile)
-        build().AddGeneratedFile(exportDir + fileName);
+    if (!fileName.isEmpty() && FxnBuild().AddGeneratedFile)
+        FxnBuild().AddGeneratedFile(exportDir + fileName);
 }
 
 void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {

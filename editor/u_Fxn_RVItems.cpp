@@ -33,24 +33,6 @@ std::set<const TCustomRVData*>& reportDocuments() {
     return docs;
 }
 
-TFxnTopicsGeneratorHooks& build() {
-    return FxnTopicsGeneratorHooks();
-}
-bool buildRunning() {
-    return bool(build().Family);
-}
-bool paginatedRunning() {
-    return buildRunning() && build().Family() == gfPaginated;
-}
-bool htmlScriptRunning() {
-    if (!buildRunning()) return false;
-    const TFxnGeneratorFamily f = build().Family();
-    return f == gfHtml || f == gfChm || f == gfEPub;
-}
-void buildLog(const QString& text, TFxnGeneratorLogType type) {
-    if (build().Log) build().Log(text, type);
-}
-
 IFxnEditorProject* project() {
     return FxnEditorProject();
 }
@@ -88,7 +70,7 @@ void FxnSetReportDocument(const TCustomRVData* aRoot, bool aIsReport) {
 }
 
 bool IsReportContext(const TCustomRVData* aData) {
-    if (paginatedRunning()) return true;
+    if (FxnBuildIs(gfPaginated)) return true;
     if (!aData) return false;
     const TCustomRVData* root = aData->GetAbsoluteRootData();
     return reportDocuments().count(root) > 0;
@@ -357,7 +339,7 @@ QSize TFxnRVItemLibMovie::BoxSize() const {
 void TFxnRVItemLibMovie::SaveToHTML(QIODevice& stream, TCustomRVData&, int, const QString&,
                                     TRVHTMLSavingData&) {
     IFxnEditorProject* p = project();
-    if (!htmlScriptRunning() || LibItemId().isEmpty() || !p) return;
+    if (!FxnHtmlScriptBuildRunning() || LibItemId().isEmpty() || !p) return;
     const QString id = LibItemId();
     const QString caption = p->GetItemCaption(id);
     const int source = p->GetItemSource(id);
@@ -366,8 +348,8 @@ void TFxnRVItemLibMovie::SaveToHTML(QIODevice& stream, TCustomRVData&, int, cons
     QString key = p->GetItemExtension(id).toLower();
     QString location;
     const QString exportDir =
-        build().LibraryItemsExportPath ? build().LibraryItemsExportPath() : QString();
-    const QString libDir = build().OutputDirLib ? build().OutputDirLib() : QString();
+        FxnBuild().LibraryItemsExportPath ? FxnBuild().LibraryItemsExportPath() : QString();
+    const QString libDir = FxnBuild().OutputDirLib ? FxnBuild().OutputDirLib() : QString();
     if (source == fxnSrcUrl) {
         location = p->GetItemUrlLink(id);
         if (FxnIsUrlVimeo(location))
@@ -377,7 +359,7 @@ void TFxnRVItemLibMovie::SaveToHTML(QIODevice& stream, TCustomRVData&, int, cons
     } else if (source == fxnSrcFile) {
         const QString path = p->GetItemUrlFileAbsolute(id);
         if (!QFileInfo(path).isFile()) {
-            buildLog(kMissingFile.arg(caption), ltWarning);
+            FxnBuildLog(kMissingFile.arg(caption), ltWarning);
             return;
         }
         const QString name = FxnSafeFileName(QFileInfo(path).fileName());
@@ -387,23 +369,23 @@ void TFxnRVItemLibMovie::SaveToHTML(QIODevice& stream, TCustomRVData&, int, cons
         if (!QFile::copy(path, target))
             throw EFxnEditorIO(QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(path, target));
         location = libDir + name;
-        if (build().AddGeneratedFile) build().AddGeneratedFile(target);
+        if (FxnBuild().AddGeneratedFile) FxnBuild().AddGeneratedFile(target);
     } else if (source == fxnSrcStored) {
         location = FxnSafeFileName(caption + u'.' + key);
         if (auto content = p->GetItemContent(id)) {
             QDir().mkpath(exportDir);
             const QString target = exportDir + location;
-            if (build().Family() != gfChm) {
+            if (FxnBuild().Family() != gfChm) {
                 QFile f(target);
                 if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(*content);
-                if (build().AddGeneratedFile) build().AddGeneratedFile(target);
+                if (FxnBuild().AddGeneratedFile) FxnBuild().AddGeneratedFile(target);
             }
         }
         location = libDir + location;
     }
     QString html;
-    if (build().GetMovieTagContent) html = build().GetMovieTagContent(key);
-    if (!build().GetMovieTagContent)
+    if (FxnBuild().GetMovieTagContent) html = FxnBuild().GetMovieTagContent(key);
+    if (!FxnBuild().GetMovieTagContent)
         html = QString::fromUtf8(key == QLatin1String("vimeo") || key == QLatin1String("youtube")
                                      ? kFxnHtmlTagIframeSnippet
                                      : kFxnHtmlTagVideoSnippet);
@@ -447,7 +429,7 @@ void TFxnRVItemLibHtmlCode::SaveToHTML(QIODevice& stream, TCustomRVData&, int, c
     } else if (source == fxnSrcFile) {
         QFile f(p->GetItemUrlFileAbsolute(id));
         if (!f.open(QIODevice::ReadOnly)) {
-            buildLog(kMissingFile.arg(p->GetItemCaption(id)), ltWarning);
+            FxnBuildLog(kMissingFile.arg(p->GetItemCaption(id)), ltWarning);
             return;
         }
         code = f.readAll();
@@ -508,7 +490,7 @@ QString TFxnRVItemLibCounter::FormattedCaption(bool doOOXML) const {
 }
 void TFxnRVItemLibCounter::UpdateLabelText() {
     if (!project()) return;
-    if (paginatedRunning()) {
+    if (FxnBuildIs(gfPaginated)) {
         Text = FormattedCaption(false);
         return;
     }
@@ -594,8 +576,8 @@ std::unique_ptr<TCustomRVItemInfo> TFxnRVItemInvisibleTopicBeginner::Clone() con
     return cloneOf(*this);
 }
 void TFxnRVItemInvisibleTopicBeginner::AnnounceTopic(TCustomRVData& rvData) {
-    if (buildRunning() && IsReportContext(&rvData) && build().SetCurrentTopic)
-        build().SetCurrentTopic(Text);
+    if (FxnBuildRunning() && IsReportContext(&rvData) && FxnBuild().SetCurrentTopic)
+        FxnBuild().SetCurrentTopic(Text);
 }
 bool TFxnRVItemInvisibleTopicBeginner::Print(const TRVDisplayContext&, TCustomRVData& d,
                                              const QRectF&) {
@@ -637,8 +619,8 @@ void TFxnRVItemHtmlSepar::SaveToHTML(QIODevice& stream, TCustomRVData&, int, con
     put(stream, QStringLiteral("<br class=\"%1\" id=\"%2\"/>")
                     .arg(QStringLiteral("_FxnHtmlSepar"), RVEscapeHTMLAttr(Text))
                     .toUtf8());
-    if (htmlScriptRunning() && build().SetCurrentTopic)
-        build().SetCurrentTopic(AssociatedTopicId());
+    if (FxnHtmlScriptBuildRunning() && FxnBuild().SetCurrentTopic)
+        FxnBuild().SetCurrentTopic(AssociatedTopicId());
 }
 
 // ---- conditional ----
@@ -770,8 +752,8 @@ std::unique_ptr<TCustomRVItemInfo> TFxnRVPageNumberItem::Clone() const {
 }
 bool TFxnRVPageNumberItem::UpdateText() {
     QString text;
-    if (paginatedRunning() && build().CurrentPageNumber)
-        text = QString::number(build().CurrentPageNumber() + 1);
+    if (FxnBuildIs(gfPaginated) && FxnBuild().CurrentPageNumber)
+        text = QString::number(FxnBuild().CurrentPageNumber() + 1);
     if (text == Text) return false;
     Text = text;
     return true;
@@ -812,8 +794,8 @@ bool TFxnRVTotalPagesNumberItem::UpdateText() {
     const QString old = Text;
     Text.clear();
     try {
-        if (paginatedRunning() && build().TotalPageNumber)
-            Text = QString::number(build().TotalPageNumber());
+        if (FxnBuildIs(gfPaginated) && FxnBuild().TotalPageNumber)
+            Text = QString::number(FxnBuild().TotalPageNumber());
     } catch (const std::exception&) {
         Text.clear();
     }

@@ -22,6 +22,22 @@ TFxnCliServiceStrings& strings() {
 
 }  // namespace
 
+TFxnTopicsGeneratorHooks& FxnBuild() {
+    return FxnTopicsGeneratorHooks();
+}
+bool FxnBuildRunning() {
+    return bool(FxnBuild().Family);
+}
+bool FxnBuildIs(TFxnGeneratorFamily aFamily) {
+    return FxnBuildRunning() && FxnBuild().Family() == aFamily;
+}
+bool FxnHtmlScriptBuildRunning() {
+    return FxnBuildIs(gfHtml) || FxnBuildIs(gfChm) || FxnBuildIs(gfEPub);
+}
+void FxnBuildLog(const QString& aText, TFxnGeneratorLogType aType) {
+    if (FxnBuild().Log) FxnBuild().Log(aText, aType);
+}
+
 void TFxnRVGraphicHandler::Install() {
     for (const char* name : {"TPNGObject", "TPNGImage", "TdxPNGImage"})
         if (!TRVGraphicClasses::Find(QString::fromLatin1(name)))
@@ -152,12 +168,7 @@ QString FxnJsStringEscape(const QString& aText) {
 }
 
 QString FxnHtmlAttrEscape(const QString& aText) {
-    QString t = aText;
-    t.replace(u'&', QStringLiteral("&amp;"));
-    t.replace(u'<', QStringLiteral("&lt;"));
-    t.replace(u'>', QStringLiteral("&gt;"));
-    t.replace(u'"', QStringLiteral("&quot;"));
-    return t;
+    return utils().HTMLEscape(aText);
 }
 
 }  // namespace fxn

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Exception.h"
 #include "richtext/RVGraphic.h"
 
@@ -27,6 +28,15 @@ public:
     static QString GetGraphicExt(const TRVGraphic& aGraphic);
     static TRVGraphicType GetGraphicType(const TRVGraphic& aGraphic);
 };
+
+// The running build as the editor layer sees it (the data layer's seam): whether one runs, its
+// family tests, and its log (nothing is logged without a build).
+TFxnTopicsGeneratorHooks& FxnBuild();
+bool FxnBuildRunning();
+bool FxnBuildIs(TFxnGeneratorFamily aFamily);
+// The script HTML family: HTML site, Qt Help, CHM, ePub and Kindle.
+bool FxnHtmlScriptBuildRunning();
+void FxnBuildLog(const QString& aText, TFxnGeneratorLogType aType);
 
 // One safe path component made from a caption or file name: separators, control characters
 // and characters that no file system takes become "_", a name of dots only becomes "_".

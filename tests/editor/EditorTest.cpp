@@ -19,6 +19,11 @@
 
 using namespace fxn;
 
+// Readable failures.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // A small project: library items by id, topics with help ids, custom tags and build tags.
@@ -415,6 +420,12 @@ TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
     EXPECT_FALSE(html.contains("IF HTML"));
     EXPECT_TRUE(html.contains("<map name=")) << qPrintable(html);
     EXPECT_TRUE(html.contains("alt=\"Say &#34;hi&#34; &lt;b&gt;\"")) << qPrintable(html);
+    if (qEnvironmentVariableIsSet("FXN_KEEP_PICTURES")) {
+        QFile page("own-items.html");
+        page.open(QIODevice::WriteOnly);
+        page.write(("<html><head><style>" + css + "</style></head><body>" + html + "</body></html>")
+                       .toUtf8());
+    }
 }
 
 TEST(ImageMap, AreasFromTheMapText) {
@@ -459,7 +470,7 @@ TEST_F(EditorTest, LinkTargetsByKindAndBuild) {
         {"file", gfHtml, "filelink,C:\\a\\b.txt,,", "file:///C:/a/b.txt", ""},
         {"relative html", gfHtml, "filelink,docs\\b.txt,relative,", "docs/b.txt", ""},
         {"relative chm", gfChm, "filelink,docs\\it's \"b\".txt,relative,", "",
-         "onclick=\"relativelnk('docs/it\\'s \\x22b\\x22.txt')\" style=\"cursor:pointer\""},
+         "onclick=\"relativelnk('docs/it\\&#39;s \\x22b\\x22.txt')\" style=\"cursor:pointer\""},
         {"unknown counter", gfHtml, "counterlink,C9,,", "keep", ""},
     };
     for (const Case& c : cases) {
