@@ -35,6 +35,7 @@
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
 #include "analyzer/u_Cli_Func_Dictionaries.h"
+#include "editor/u_Fxn_Editor.h"
 
 namespace fxn {
 
@@ -109,6 +110,8 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     data::RegisterClientRules();
     // The data connection holds the template catalogue of this layer.
     FxnRegisterTemplateCatalogue();
+    // The program's own item kinds, before any document is read, and the editor's project.
+    FxnEditorFinishLoading();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {
