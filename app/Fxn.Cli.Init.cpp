@@ -30,6 +30,7 @@
 #include "core/base/Fxn.Services.Xml.h"
 #include "data/Fxn.Schemas.Fxn5.Base.h"
 #include "data/client/Fxn.Data.ClientTables.h"
+#include "generators/u_Fxn_GeneratorProject.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
@@ -106,6 +107,8 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     data::RegisterClientTableRules();
     // The data connection holds the template catalogue of this layer.
     FxnRegisterTemplateCatalogue();
+    // The build kinds, the generators' project access over the data connection and their folders.
+    FxnRegisterGenerators();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {
