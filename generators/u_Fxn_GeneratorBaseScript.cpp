@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "platform/container/Container.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
@@ -52,6 +53,16 @@ TFxnGeneratorBaseScript::TFxnGeneratorBaseScript() : FSvcScripter(newHost()) {
     FPrintHandler =
         container::makeDelegate<const QString&>([this](const QString& s) { onPrint(s); });
     FSvcScripter->OnPrint().Add(FPrintHandler);
+    // The question about cleaning goes to the user through the notification service: a warning
+    // with Yes and No (no answer on the command line counts as No).
+    container::Container& c = container::ServiceLocator::global();
+    if (c.isBuilt() && c.isRegistered<IFxnCliServiceUserNotification>()) {
+        IFxnCliServiceUserNotification* notification = &c.resolve<IFxnCliServiceUserNotification>();
+        AskUser = [notification](const QString& aQuestion) {
+            return notification->NotifyUser(aQuestion, TMsgDlgType::mtWarning,
+                                            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) == mrYes;
+        };
+    }
 }
 
 TFxnGeneratorBaseScript::~TFxnGeneratorBaseScript() = default;

@@ -11,6 +11,7 @@
 
 #include "generators/OpenFileLimit.h"
 #include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "generators/CodeTemplate.h"
 #include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.BuildsMeta.h"
@@ -210,10 +211,8 @@ TEST_F(CodeBuild, AlwaysCleansItsOwnFolderButNotTheProjectsFolder) {
         bool cleaned;
     };
     const Case cases[] = {
-        {"Always", out, true},
-        {"Toujours", out, true},
-        {"Always", root + "project/", false},
-        {"Never", out, false},
+        {"Always", out, true}, {"Toujours", out, true},    {"Always", root + "project/", false},
+        {"Never", out, false}, {"Ask Before", out, false},  // nobody answers the question
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.value + (" in " + c.folder)).toStdString());
@@ -226,6 +225,14 @@ TEST_F(CodeBuild, AlwaysCleansItsOwnFolderButNotTheProjectsFolder) {
         EXPECT_TRUE(QFile::exists(projectFile));
         EXPECT_TRUE(QFile::exists(c.folder + "index.html"));
         if (c.folder != out) EXPECT_TRUE(logged("is not cleaned: it holds"));
+        if (QString(c.value) == "Ask Before") {
+            auto asked = container::ServiceLocator::global()
+                             .resolve<IFxnCliServiceUserNotification>()
+                             .GetPastNotifications();
+            ASSERT_GT(asked->Count(), 0);
+            EXPECT_TRUE(asked->Peek().Msg.contains("Do you want to clean the output directory ?"));
+            EXPECT_NE(asked->Peek().Result, mrYes);
+        }
         QFile::remove(c.folder + "stale.txt");
     }
 }
