@@ -263,12 +263,16 @@ TEST_F(CodeBuild, PrintingNeverLeavesTheOutputFolder) {
         EXPECT_TRUE(QDir(root + "elsewhere").isEmpty());
         if (c.writtenInside) EXPECT_EQ(readFile(out + c.writtenInside), QByteArray("escape"));
     }
-    // a name that climbs out after a folder is refused by the context itself
+    // a name that climbs out after a folder is refused by the context itself, and the raised
+    // error still leaves the project as it was
+    meta("VarOverride_" + variable, "build text");
     auto g = probe();
     g->during = [](Probe& p) { p.GeneratorInfo().SetCurrentFile("a/../../x"); };
     EXPECT_ANY_THROW(g->Compile(out + "index.html", templ));
     EXPECT_FALSE(QFile::exists(root + "x"));
     EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
+    EXPECT_EQ(connection->LibraryItems().GetItemContentAsText(variable),
+              QStringLiteral("old text"));
 }
 
 TEST_F(CodeBuild, ManyOutputFilesUnderALowOpenFileLimit) {
