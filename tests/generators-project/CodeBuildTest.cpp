@@ -127,6 +127,25 @@ TEST_F(CodeBuild, TheKindTableMakesACodeBuildOfTheTemplate) {
     EXPECT_EQ(g->GeneratorInfo().GetTemplateInfo().name, QStringLiteral("Mine"));
 }
 
+TEST_F(CodeBuild, WithoutOutputAndTemplateTheSettingsAndTheKindsDefaultDecide) {
+    const QString fallback = root + "templates/code/default/";
+    writeFile(fallback + "template.info",
+              "[config]\nname=Fallback\nextension=h\n[var_Prefix]\nkind=string\ndefault=HELP_\n");
+    writeFile(fallback + "ids.pas.h", "<% Print('#define X 1'); %>");
+    TFxnTemplates::Global()->UpdateTemplateList();
+    settings().SetOutputUserPath(root + "user-output/");
+    connection->Projects().SetProjectTitle("Guide");
+    std::unique_ptr<TFxnGeneratorBase> g =
+        TFxnGeneratorBase::GetGeneratorClassFromBuildKind("code")();
+    bind(*g);
+    ASSERT_TRUE(g->Compile("", "")) << log().toStdString();
+    EXPECT_EQ(g->FileName(), root + "user-output/code/Guide.h");
+    EXPECT_EQ(g->TemplatePath(), fallback);
+    EXPECT_EQ(readFile(root + "user-output/code/ids.h"), QByteArray("#define X 1"));
+    EXPECT_EQ(g->GeneratorInfo().GetCustomSettingValue("Prefix").toString(),
+              QStringLiteral("HELP_"));
+}
+
 TEST_F(CodeBuild, DuringTheRunDataAccessHandsOutTheBuildsValues) {
     meta("VarOverride_" + variable, "build text");
     meta("ProjectSettingsOverride_caption", "Build title");
