@@ -340,3 +340,21 @@ TEST(ReportTemplateLevels, TextAndParagraphStyles) {
     EXPECT_EQ(level.TextStyleNo, -1);
     EXPECT_EQ(level.ParaStyleNo, 0);
 }
+
+TEST(ReportTemplateFolder, TheShippedPaginatedDefaultsLoad) {
+    const QString source = qEnvironmentVariable("FXN_SOURCE_DIR") + "/system/Templates/";
+    for (const char* kind : {"pdf", "word"}) {
+        SCOPED_TRACE(kind);
+        const QString info = source + kind + "/default/template.info";
+        ASSERT_TRUE(QFileInfo::exists(info));
+        TFxnReportTemplate t;
+        t.LoadFromIniFile(info);
+        EXPECT_EQ(t.PageInfo.PaperSize(), QStringLiteral("A4"));
+        EXPECT_EQ(t.PageInfo.CalculatedDocWidthRounded(), 634);  // 793.7 - 2 x 80
+        const TFxnReportTemplateFontInfo& title = t.FontForLevels.Items[0];
+        EXPECT_EQ(title.Font, QStringLiteral("Liberation Sans"));
+        EXPECT_EQ(title.Size, 22);
+        EXPECT_EQ(title.Color, 0x573b1f);  // #1f3b57
+        EXPECT_TRUE(title.BorderBottom);
+    }
+}
