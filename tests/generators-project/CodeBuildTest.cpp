@@ -314,3 +314,16 @@ TEST_F(CodeBuild, ManyOutputFilesUnderALowOpenFileLimit) {
         complete += readFile(out + QStringLiteral("many/%1.txt").arg(i)) == "++" ? 1 : 0;
     EXPECT_EQ(complete, 2000);
 }
+
+TEST_F(CodeBuild, WithoutAnOpenProjectTheAdapterAnswersNeutrally) {
+    connection->Projects().CloseProject();
+    TFxnGeneratorProjectData project;
+    EXPECT_TRUE(project.GetProjectName().isEmpty());
+    EXPECT_TRUE(project.GetLibraryItemIds().isEmpty());
+    EXPECT_TRUE(project.GetTopicHelpIds().empty());
+    EXPECT_EQ(project.GetProjectCodePage(), 1252);
+    EXPECT_EQ(project.GetItemMetaStringValue(build, "key", "fallback"), QStringLiteral("fallback"));
+    EXPECT_FALSE(project.GetProjectSettingsSnapshot().isValid());
+    project.SetItemContentFromText(variable, "dropped");  // nothing to change
+    project.RestoreProjectSettingsSnapshot(QVariant(42));
+}
