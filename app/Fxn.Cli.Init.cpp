@@ -31,6 +31,7 @@
 #include "data/Fxn.Schemas.Fxn5.Base.h"
 #include "data/client/Fxn.Cli.Schemas.Fxn5.Custom.h"
 #include "data/client/Fxn.Data.ClientTables.h"
+#include "generators/u_Fxn_GeneratorProject.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
@@ -112,6 +113,8 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     FxnRegisterTemplateCatalogue();
     // The program's own item kinds, before any document is read, and the editor's project.
     FxnEditorFinishLoading();
+    // The build kinds, the generators' project access over the data connection and their folders.
+    FxnRegisterGenerators();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {
