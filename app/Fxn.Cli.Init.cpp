@@ -33,6 +33,7 @@
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
+#include "generators/u_Fxn_JsSearchEngine.h"
 #include "analyzer/u_Cli_Func_Dictionaries.h"
 
 namespace fxn {
@@ -106,6 +107,8 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     data::RegisterClientTableRules();
     // The data connection holds the template catalogue of this layer.
     FxnRegisterTemplateCatalogue();
+    // The script API's search index is the generators' process-wide one.
+    FxnRegisterJsSearchEngine();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {
