@@ -35,6 +35,7 @@
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
+#include "generators/u_Fxn_JsSearchEngine.h"
 #include "analyzer/u_Cli_Func_Dictionaries.h"
 #include "editor/u_Fxn_Editor.h"
 
@@ -115,6 +116,8 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     FxnEditorFinishLoading();
     // The build kinds, the generators' project access over the data connection and their folders.
     FxnRegisterGenerators();
+    // The script API's search index is the generators' process-wide one.
+    FxnRegisterJsSearchEngine();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {
