@@ -34,6 +34,8 @@
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
 #include "analyzer/u_Cli_Func_Dictionaries.h"
+#include "generators/u_Fxn_GeneratorChm.h"
+#include "generators/u_Fxn_GeneratorHtml.h"
 
 namespace fxn {
 
@@ -106,6 +108,9 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     data::RegisterClientTableRules();
     // The data connection holds the template catalogue of this layer.
     FxnRegisterTemplateCatalogue();
+    // The generator kinds of the HTML family.
+    TFxnGeneratorHtml::Register();
+    TFxnGeneratorChm::Register();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {
