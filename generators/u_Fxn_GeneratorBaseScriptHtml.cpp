@@ -7,6 +7,7 @@
 
 #include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "core/Fxn.Cli.Services.Utils.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/html/HtmlTokenizer.h"
 
@@ -313,6 +314,10 @@ bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     ProcessExportCss(content.Css);
     AddHtmlPiece(QStringLiteral("_Style"), content.Css);
     if (!content.Html.isEmpty()) SplitHtml(content.Html);
+    // The data access serves the pieces to the scripts for the rest of the run.
+    FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart = [this](const QString& aTopicPart) {
+        return GetHtmlPieceFromTopicPart(aTopicPart);
+    };
     return true;
 }
 

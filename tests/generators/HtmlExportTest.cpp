@@ -7,6 +7,7 @@
 #include "core-cli/QtPrint.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "generators/u_Fxn_GeneratorChm.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
 
 using namespace fxn;
@@ -163,10 +164,12 @@ namespace {
 
 // A site build that records the pieces the scripts would see.
 struct SiteProbe : TFxnGeneratorHtml {
-    QString seenTopic, seenStyle;
+    QString seenTopic, seenStyle, seenByDataAccess;
     bool DoCompile() override {
         seenTopic = GetHtmlPieceFromTopicPart("T1-C");
         seenStyle = GetHtmlPieceFromTopicPart("_Style");
+        if (const auto& piece = FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart)
+            seenByDataAccess = piece("T1-C");
         return TFxnGeneratorHtml::DoCompile();
     }
 };
@@ -209,6 +212,8 @@ TEST(HtmlExport, TheBuildServesThePiecesWhileItsScriptsRun) {
     ASSERT_TRUE(g->Compile(b.root + "out/index.html", b.templ)) << b.lines.join('\n').toStdString();
     EXPECT_EQ(exports, 1);
     EXPECT_EQ(g->seenTopic, "<p>one</p>");
+    EXPECT_EQ(g->seenByDataAccess, "<p>one</p>");
+    EXPECT_FALSE(FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart) << "only while it runs";
     EXPECT_EQ(g->seenStyle, "body{font-size:12pt;} p{font-size:150%;}");
     EXPECT_EQ(g->GetHtmlPieceFromTopicPart("T1-C"), "") << "pieces are emptied after the run";
     EXPECT_EQ(b.count("Default topic"), 0);
