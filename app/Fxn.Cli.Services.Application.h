@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include "core/Fxn.Cli.Services.h"
+#include "data/client/Fxn.Data.Builds.h"
+#include "generators/u_Fxn_GeneratorBase.h"
 #include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
@@ -89,6 +91,9 @@ private:
     void DoInitialize();
     void DoReportError(const QString& aMessage);
     int DoHandleBuild();
+    // Generates one build; whether it succeeded. A kind without generator raises.
+    bool DoGenerateBuild(const TFxnBuildInfo& aBuild);
+    void DoOnGeneratorLog(const QString& aText, TFxnGeneratorLogType aKind);
     int DoHandleScript();
     bool DoOpenProject(const QString& aProjectPath);
     QString DoReadScriptFile(const QString& aFileName);

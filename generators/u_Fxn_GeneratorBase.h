@@ -56,6 +56,10 @@ public:
     virtual QByteArray GetItemContentGraphic(const QString& aItemId) { return {}; }
     // Every topic but the root, in list order, as (id, stored help id).
     virtual std::vector<std::pair<QString, QString>> GetTopicHelpIds() { return {}; }
+    // A topic's kind (0 normal, 1 empty, 2 link, 3 outside file); 0 when unknown.
+    virtual int GetTopicKind(const QString& aTopicId) { return 0; }
+    // The topic whose help id is aHelpId (ignoring case), empty when none.
+    virtual QString FindTopicWithHelpId(const QString& aHelpId) { return {}; }
     virtual void RestoreProjectSettingsSnapshot(const QVariant& aSnapshot) = 0;
     virtual void ApplyProjectSettingsOverrides(const QString& aBuildId) = 0;
 };

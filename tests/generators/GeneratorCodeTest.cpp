@@ -10,42 +10,12 @@
 #include "CodeTemplate.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorCode.h"
+#include "ScriptFixture.h"
 
 using namespace fxn;
+using namespace fxn::test;
 
 namespace {
-
-struct Project : IFxnGeneratorProject {
-    QString name;
-    QMap<QString, QString> meta;
-    QString GetItemMetaStringValue(const QString& b, const QString& k, const QString& d) override {
-        return meta.value(k, d);
-    }
-    int GetItemMetaIntValue(const QString&, const QString&, int d) override { return d; }
-    bool GetItemMetaBoolValue(const QString&, const QString& k, bool d) override {
-        return meta.contains(k) ? meta.value(k) == "1" : d;
-    }
-    void SetCurrentTopic(const QString&) override {}
-    QString GetProjectName() override { return name; }
-    QString GetProjectTitle() override { return "Guide"; }
-    int GetProjectCodePage() override { return 65001; }
-    QString GetProjectDefaultTopic() override { return "T1"; }
-    void SetProjectDefaultTopic(const QString&) override {}
-    QString GetRootTopicId() override { return "ROOT"; }
-    QString GetFirstGeneratedTopic() override { return "T1"; }
-    QString GetCurrentTopic() override { return "T1"; }
-    QStringList GetLibraryItemIds() override { return {}; }
-    QStringList GetVariableIds() override { return {}; }
-    QString GetItemContentAsText(const QString&) override { return {}; }
-    void SetItemContentFromText(const QString&, const QString&) override {}
-    void DeleteLibraryItem(const QString&) override {}
-    QVariant GetProjectSettingsSnapshot() override { return {}; }
-    void RestoreProjectSettingsSnapshot(const QVariant&) override {}
-    void ApplyProjectSettingsOverrides(const QString&) override {}
-    std::vector<std::pair<QString, QString>> GetTopicHelpIds() override {
-        return {{"T1", "intro"}, {"T2", "setup"}};
-    }
-};
 
 // A code generator that records what data access would hand out during the run.
 struct Recording : TFxnGeneratorCode {
@@ -55,21 +25,6 @@ struct Recording : TFxnGeneratorCode {
         return TFxnGeneratorCode::DoCompile();
     }
 };
-
-void put(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QStringList filesUnder(const QString& root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << it.next().mid(root.size());
-    out.sort();
-    return out;
-}
 
 struct Fixture {
     QTemporaryDir dir;
