@@ -145,10 +145,7 @@ struct State {
 };
 
 struct FieldCtx {
-    QString instr;
-    enum Kind { None, Hyperlink, Page, NumPages, Seq, Other } kind = None;
-    QString target, seqName;
-    TRVSeqType seqType = rvseqDecimal;
+    TRVReadField field;
 };
 
 struct FontEntry {
@@ -292,6 +289,10 @@ private:
     std::vector<FieldCtx> fields_;
     std::vector<std::unique_ptr<TCustomRVNoteItemInfo>> notes_;
     std::vector<TableCtx> tables_;
+    size_t tableBase_ = 0;  // tables below this belong to the document around a note
+    int openTables() const { return int(tables_.size() - tableBase_); }
+    bool noTables() const { return tables_.size() == tableBase_; }
+    std::vector<size_t> noteTableBases_;
     std::map<int, std::vector<CellDef>> rowDefs_;  // per table depth: the row definition
     std::vector<CellDef> defs_;                    // definitions being read
     CellDef cellDef_;
@@ -426,7 +427,7 @@ int Reader::listStyleFor(const ParaProps& p, int& level, int& startFrom, bool& r
 void Reader::ensureParagraph() {
     const ParaProps& p = st().p;
     const int want = p.itap;
-    if (want != int(tables_.size()) || (want > 0 && !tables_.back().open)) ensureTables(want);
+    if (want != openTables() || (want > 0 && !tables_.back().open)) ensureTables(want);
     if (b_.ParagraphOpen()) return;
     int level = 0, start = 1;
     bool reset = false;
@@ -452,7 +453,7 @@ void Reader::endParagraph() {
 }
 
 void Reader::ensureTables(int depth) {
-    while (int(tables_.size()) > depth) finishTable();
+    while (openTables() > depth) finishTable();
     auto openCell = [&] {
         TableCtx& t = tables_.back();
         if (t.open) return;
@@ -460,23 +461,23 @@ void Reader::ensureTables(int depth) {
         t.open = t.cells.back().get();
         b_.EnterDocument(*t.open);
     };
-    while (int(tables_.size()) < depth && b_.CanNest()) {
-        if (!tables_.empty()) openCell();
+    while (openTables() < depth && b_.CanNest()) {
+        if (!noTables()) openCell();
         TableCtx t;
         b_.EndParagraph();
         t.builder = std::make_unique<TRVTableBuilder>(b_.Current());
         tables_.push_back(std::move(t));
     }
-    if (!tables_.empty() && int(tables_.size()) == depth) openCell();
+    if (!noTables() && openTables() == depth) openCell();
 }
 
 void Reader::endCell(int depth) {
     flushText();
-    depth = std::clamp(depth, 1, std::max(1, int(tables_.size())));
-    if (tables_.empty()) ensureTables(depth);
-    while (int(tables_.size()) > depth) finishTable();
-    if (tables_.empty()) return;
-    if (!tables_.back().open) ensureTables(int(tables_.size()));
+    depth = std::clamp(depth, 1, std::max(1, openTables()));
+    if (noTables()) ensureTables(depth);
+    while (openTables() > depth) finishTable();
+    if (noTables()) return;
+    if (!tables_.back().open) ensureTables(openTables());
     TableCtx& t = tables_.back();
     if (!t.open) return;
     b_.SetParagraphStyle(paraStyle(st().p, false));
@@ -486,9 +487,9 @@ void Reader::endCell(int depth) {
 
 void Reader::endRow(int depth) {
     flushText();
-    if (tables_.empty()) return;
-    depth = std::clamp(depth, 1, int(tables_.size()));
-    while (int(tables_.size()) > depth) finishTable();
+    if (noTables()) return;
+    depth = std::clamp(depth, 1, openTables());
+    while (openTables() > depth) finishTable();
     TableCtx& t = tables_.back();
     if (t.open) {
         b_.SetParagraphStyle(paraStyle(st().p, false));
@@ -928,87 +929,16 @@ void Reader::endPict() {
 
 // ---- fields ----
 
-QString fieldArgument(const QString& instr, qsizetype& at) {
-    while (at < instr.size() && instr[at].isSpace()) ++at;
-    QString out;
-    if (at < instr.size() && instr[at] == u'"') {
-        for (++at; at < instr.size() && instr[at] != u'"'; ++at) {
-            if (instr[at] == u'\\' && at + 1 < instr.size()) ++at;
-            out += instr[at];
-        }
-        ++at;
-    } else {
-        while (at < instr.size() && !instr[at].isSpace()) out += instr[at++];
-    }
-    return out;
-}
-
 void Reader::endFieldInstr() {
-    QString instr = destText_;
+    const QString instr = destText_;
     destText_.clear();
     if (fields_.empty()) return;
     FieldCtx& f = fields_.back();
-    f.instr = instr;
-    qsizetype at = 0;
-    const QString kind = fieldArgument(instr, at).toUpper();
-    if (kind == u"HYPERLINK") {
-        f.kind = FieldCtx::Hyperlink;
-        QString address, mark, frame, title;
-        while (at < instr.size()) {
-            const QString a = fieldArgument(instr, at);
-            if (a.isEmpty()) break;
-            if (a == u"\\l")
-                mark = fieldArgument(instr, at);
-            else if (a == u"\\t")
-                frame = fieldArgument(instr, at);
-            else if (a == u"\\o")
-                title = fieldArgument(instr, at);
-            else if (a.startsWith(u'\\'))
-                ;
-            else if (address.isEmpty())
-                address = a;
-        }
-        f.target = mark.isEmpty() ? address : address + u'#' + mark;
-        f.seqName = TRVReadBuilder::LinkExtras(frame, title);
-    } else if (kind == u"PAGE") {
-        f.kind = FieldCtx::Page;
-    } else if (kind == u"NUMPAGES") {
-        f.kind = FieldCtx::NumPages;
-    } else if (kind == u"SEQ") {
-        f.kind = FieldCtx::Seq;
-        f.seqName = fieldArgument(instr, at);
-        while (at < instr.size()) {
-            const QString a = fieldArgument(instr, at);
-            if (a.isEmpty()) break;
-            if (a == u"\\*") {
-                const QString t = fieldArgument(instr, at);
-                f.seqType = t == u"alphabetic"   ? rvseqLowerAlpha
-                            : t == u"ALPHABETIC" ? rvseqUpperAlpha
-                            : t == u"roman"      ? rvseqLowerRoman
-                            : t == u"ROMAN"      ? rvseqUpperRoman
-                                                 : rvseqDecimal;
-            }
-        }
-    } else {
-        f.kind = FieldCtx::Other;
-    }
-    if (f.kind == FieldCtx::Page || f.kind == FieldCtx::NumPages || f.kind == FieldCtx::Seq) {
-        flushText();
-        ensureParagraph();
-        std::unique_ptr<TRVLabelItemInfo> label;
-        if (f.kind == FieldCtx::Page)
-            label = std::make_unique<TRVPageNumberItemInfo>(&b_.Current());
-        else if (f.kind == FieldCtx::NumPages)
-            label = std::make_unique<TRVPageCountItemInfo>(&b_.Current());
-        else {
-            auto seq = std::make_unique<TRVSeqItemInfo>(&b_.Current());
-            seq->SeqName = f.seqName;
-            seq->NumberType = f.seqType;
-            label = std::move(seq);
-        }
-        label->TextStyleNo = textStyle(st().c);
-        b_.AddInline(std::move(label));
-    }
+    f.field = TRVReadField::Parse(instr);
+    if (!f.field.IsLabel()) return;
+    flushText();
+    ensureParagraph();
+    b_.AddInline(f.field.MakeLabel(b_.Current(), textStyle(st().c)));
 }
 
 // ---- notes ----
@@ -1026,6 +956,8 @@ void Reader::startNote(bool endnote, bool textBox) {
     note->TextStyleNo = textStyle(st().c);
     b_.EnterDocument(*note->Document);
     notes_.push_back(std::move(note));
+    noteTableBases_.push_back(tableBase_);
+    tableBase_ = tables_.size();
     State& s = st();
     s.noteHere = textBox ? 2 : 1;
     s.inNote = true;
@@ -1035,13 +967,10 @@ void Reader::startNote(bool endnote, bool textBox) {
 
 void Reader::endNote() {
     if (notes_.empty()) return;
-    while (!tables_.empty() && b_.Depth() > 0 && tables_.back().builder &&
-           &tables_.back().builder->Table() != nullptr && int(tables_.size()) > 0) {
-        // tables opened inside the note end with it
-        TCustomRVData* owner = b_.Depth() > 0 ? &b_.Current() : nullptr;
-        if (owner == notes_.back()->Document.get()) break;
-        finishTable();
-    }
+    // tables opened inside the note end with it
+    while (!noTables()) finishTable();
+    tableBase_ = noteTableBases_.back();
+    noteTableBases_.pop_back();
     b_.LeaveDocument();
     std::unique_ptr<TCustomRVNoteItemInfo> note = std::move(notes_.back());
     notes_.pop_back();
@@ -1197,14 +1126,13 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     }
     if (w == "fldrslt") {
         if (s.dest == Dest::Skip || s.field < 0 || size_t(s.field) >= fields_.size()) return;
-        const FieldCtx& f = fields_[size_t(s.field)];
-        if (f.kind == FieldCtx::Page || f.kind == FieldCtx::NumPages || f.kind == FieldCtx::Seq)
-            return setDest(Dest::Skip);
+        const TRVReadField& f = fields_[size_t(s.field)].field;
+        if (f.IsLabel()) return setDest(Dest::Skip);
         s.dest = Dest::Body;
-        if (f.kind == FieldCtx::Hyperlink) {
+        if (f.Kind == TRVReadField::Hyperlink) {
             flushText();
-            s.link = f.target;
-            s.linkExtras = f.seqName;
+            s.link = f.Target;
+            s.linkExtras = f.Extras;
         }
         return;
     }

@@ -171,6 +171,7 @@ void TRVReadBuilder::EndParagraph() {
         push(std::move(item));
     }
     l.open = false;
+    l.hasItems = false;
 }
 
 void TRVReadBuilder::SetParagraphStyle(int paraNo) {
@@ -188,8 +189,8 @@ void TRVReadBuilder::SetParagraphStyle(int paraNo) {
 void TRVReadBuilder::place(TCustomRVItemInfo& item) {
     Level& l = levels_.back();
     if (!l.open) {
+        // text after a paragraph ended inside it continues in the same paragraph style
         l.open = true;
-        l.paraNo = 0;
         l.hasItems = false;
     }
     item.ParaNo = l.paraNo;
@@ -315,6 +316,7 @@ void TRVReadBuilder::AddBlock(std::unique_ptr<TCustomRVItemInfo> item, int paraN
     l.pendingPage = page;
     push(std::move(item));
     l.open = false;
+    l.hasItems = false;
 }
 
 void TRVReadBuilder::AddTab(int styleNo) {
@@ -328,7 +330,6 @@ void TRVReadBuilder::AddLineBreak() {
     if (!l.open) {
         l.open = true;
         l.hasItems = false;
-        l.paraNo = 0;
     }
     if (!l.hasItems) {
         // a break at the start of a paragraph: an empty first line
@@ -380,6 +381,86 @@ void TRVReadBuilder::Finish() {
     if (l.anchor) l.data->EndCheckpoint = std::move(l.anchor);
     RVUpdateListMarkers(*l.data);
     RVUpdateSeqNumbers(*l.data);
+}
+
+// ---- fields ----
+
+namespace {
+QString fieldArgument(const QString& s, qsizetype& at) {
+    while (at < s.size() && s[at].isSpace()) ++at;
+    QString out;
+    if (at < s.size() && s[at] == u'"') {
+        for (++at; at < s.size() && s[at] != u'"'; ++at) {
+            if (s[at] == u'\\' && at + 1 < s.size() && s[at + 1] == u'"') ++at;
+            out += s[at];
+        }
+        ++at;
+    } else {
+        while (at < s.size() && !s[at].isSpace()) out += s[at++];
+    }
+    return out;
+}
+}  // namespace
+
+TRVReadField TRVReadField::Parse(const QString& instruction) {
+    TRVReadField f;
+    const QString& s = instruction;
+    qsizetype at = 0;
+    const QString kind = fieldArgument(s, at).toUpper();
+    if (kind == u"HYPERLINK") {
+        f.Kind = Hyperlink;
+        QString address, mark, frame, title;
+        while (at < s.size()) {
+            const QString a = fieldArgument(s, at);
+            if (a.isEmpty()) break;
+            if (a == u"\\l")
+                mark = fieldArgument(s, at);
+            else if (a == u"\\t")
+                frame = fieldArgument(s, at);
+            else if (a == u"\\o")
+                title = fieldArgument(s, at);
+            else if (!a.startsWith(u'\\') && address.isEmpty())
+                address = a;
+        }
+        f.Target = mark.isEmpty() ? address : address + u'#' + mark;
+        f.Extras = TRVReadBuilder::LinkExtras(frame, title);
+    } else if (kind == u"PAGE") {
+        f.Kind = Page;
+    } else if (kind == u"NUMPAGES") {
+        f.Kind = NumPages;
+    } else if (kind == u"SEQ") {
+        f.Kind = Seq;
+        f.SeqName = fieldArgument(s, at);
+        while (at < s.size()) {
+            const QString a = fieldArgument(s, at);
+            if (a.isEmpty()) break;
+            if (a != u"\\*") continue;
+            const QString t = fieldArgument(s, at);
+            f.SeqType = t == u"alphabetic"   ? rvseqLowerAlpha
+                        : t == u"ALPHABETIC" ? rvseqUpperAlpha
+                        : t == u"roman"      ? rvseqLowerRoman
+                        : t == u"ROMAN"      ? rvseqUpperRoman
+                                             : rvseqDecimal;
+        }
+    }
+    return f;
+}
+
+std::unique_ptr<TRVLabelItemInfo> TRVReadField::MakeLabel(TCustomRVData& data,
+                                                          int textStyleNo) const {
+    std::unique_ptr<TRVLabelItemInfo> label;
+    if (Kind == Page) {
+        label = std::make_unique<TRVPageNumberItemInfo>(&data);
+    } else if (Kind == NumPages) {
+        label = std::make_unique<TRVPageCountItemInfo>(&data);
+    } else if (Kind == Seq) {
+        auto seq = std::make_unique<TRVSeqItemInfo>(&data);
+        seq->SeqName = SeqName;
+        seq->NumberType = SeqType;
+        label = std::move(seq);
+    }
+    if (label) label->TextStyleNo = textStyleNo;
+    return label;
 }
 
 // ---- tables ----

@@ -20,6 +20,20 @@ constexpr qint64 RVReadMaxTextFileSize = qint64(64) * 1024 * 1024;
 
 struct TRVReadBuilderIndex;
 
+// A field instruction as RTF and DOCX hold it: HYPERLINK (with \l, \t and \o), PAGE, NUMPAGES
+// and SEQ (with \*); other fields keep their result text.
+struct TRVReadField {
+    enum Kinds { Other, Hyperlink, Page, NumPages, Seq } Kind = Other;
+    QString Target, Extras;  // of a hyperlink
+    QString SeqName;
+    TRVSeqType SeqType = rvseqDecimal;
+
+    static TRVReadField Parse(const QString& instruction);
+    // Fields whose result a label item replaces.
+    bool IsLabel() const { return Kind == Page || Kind == NumPages || Kind == Seq; }
+    std::unique_ptr<TRVLabelItemInfo> MakeLabel(TCustomRVData& data, int textStyleNo) const;
+};
+
 class TRVReadBuilder {
 public:
     TRVReadBuilder(TCustomRVData& target, TRVLoadFormat format);
