@@ -106,7 +106,8 @@ struct TRVPara {
     QFont markerFont;
     TRVFace markerFace;
     QColor markerColor;
-    double markerX = 0;
+    double markerX = 0;  // where the marker starts (after its alignment)
+    TRVMarkerAlignment markerAlign = rvmaLeft;
     // Pictures floating at the left or right, in the block's coordinates.
     struct Float {
         int item = -1;
@@ -590,6 +591,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                     leftIndent = lv.LeftIndent * L;
                     firstIndent = lv.FirstIndent * L;
                     P.markerX = lv.MarkerIndent * L;
+                    P.markerAlign = lv.MarkerAlignment;
                     if (lv.Font) {
                         P.markerFont = TRVFonts::Instance().Font(
                             lv.Font->Name, lv.Font->Style.Has(fsBold), lv.Font->Style.Has(fsItalic),
@@ -721,7 +723,12 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     }
     if (P.markerItem >= 0) {
         // The first line starts after the marker when the marker is wider than its room.
-        const double markerEnd = P.markerX + LoosWidth(P.markerText, P.markerFont, P.markerFace);
+        // The marker indent is where a left marker starts, a right one ends, a centred one
+        // has its middle.
+        const double markerWidth = LoosWidth(P.markerText, P.markerFont, P.markerFace);
+        if (P.markerAlign == rvmaRight) P.markerX -= markerWidth;
+        if (P.markerAlign == rvmaCenter) P.markerX -= markerWidth / 2;
+        const double markerEnd = P.markerX + markerWidth;
         if (leftIndent + firstIndent < markerEnd) firstIndent = markerEnd - leftIndent + 16;
     }
 
@@ -837,7 +844,21 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 baseline = h - descent;
                 break;
         }
-        line.setPosition(QPointF(indent, y + baseline - line.ascent()));
+        // The last line of a justified paragraph (and a line ending in a break) aligned by the
+        // last-line rule; Qt leaves it at the start.
+        double lastShift = 0;
+        const bool justified = ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute;
+        const TRVLastLineAlignment last = ps.LastLineAlignment;
+        if (justified && (last == rvllaLeft || last == rvllaRight || last == rvllaCenter) &&
+            (le >= int(P.text.size()) || P.text[le - 1] == QChar::LineSeparator)) {
+            const double natural = line.naturalTextWidth();
+            const double now = rtl ? lineWidth - natural : 0;
+            const double want = last == rvllaLeft    ? 0
+                                : last == rvllaRight ? lineWidth - natural
+                                                     : (lineWidth - natural) / 2;
+            lastShift = want - now;
+        }
+        line.setPosition(QPointF(indent + lastShift, y + baseline - line.ascent()));
         P.lines.push_back({y, h, y + baseline});
         y += h;
         firstLine = false;
