@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -55,21 +57,273 @@ int ReadByte(int fd, int timeoutMs) {
     return read(fd, &b, 1) == 1 ? b : -1;
 }
 
-// Extended key codes (256 + scan code) of the terminal's escape sequences.
-struct EscapeKey {
-    const char* sequence;
-    std::uint16_t code;
+// The key table: per key its codes plain, with Shift, with Ctrl and with Alt, in the classic PC
+// convention (up to 255 a character, 256 plus the scan code an extended key, 0xFFFF nothing).
+// A key is named by the characters it types (unshifted, shifted) or by a name for the others.
+constexpr std::uint16_t kNone = 0xFFFF;
+struct KeyRow {
+    const char* key;
+    std::uint16_t plain, shift, ctrl, alt;
 };
-const EscapeKey kEscapeKeys[] = {
-    {"[A", 0x148},   {"[B", 0x150},   {"[C", 0x14D},   {"[D", 0x14B},   {"[H", 0x147},
-    {"[F", 0x14F},   {"OH", 0x147},   {"OF", 0x14F},   {"[1~", 0x147},  {"[4~", 0x14F},
-    {"[2~", 0x152},  {"[3~", 0x153},  {"[5~", 0x149},  {"[6~", 0x151},  {"OP", 0x13B},
-    {"OQ", 0x13C},   {"OR", 0x13D},   {"OS", 0x13E},   {"[15~", 0x13F}, {"[17~", 0x140},
-    {"[18~", 0x141}, {"[19~", 0x142}, {"[20~", 0x143}, {"[21~", 0x144}, {"[23~", 0x185},
-    {"[24~", 0x186},
+const KeyRow kKeyRows[] = {
+    {"backspace", 0x08, 0x08, 0x7F, 0x10E},
+    {"tab", 0x09, 0x10F, 0x194, 0x1A5},
+    {"enter", 0x0D, 0x0D, 0x0A, 0x1A6},
+    {"escape", 0x1B, 0x1B, 0x1B, 0x101},
+    {" ", 0x20, 0x20, 0x20, 0x20},
+    {"1!", '1', '!', kNone, 0x178},
+    {"2@", '2', '@', 0x103, 0x179},
+    {"3#", '3', '#', kNone, 0x17A},
+    {"4$", '4', '$', kNone, 0x17B},
+    {"5%", '5', '%', kNone, 0x17C},
+    {"6^", '6', '^', 0x1E, 0x17D},
+    {"7&", '7', '&', kNone, 0x17E},
+    {"8*", '8', '*', kNone, 0x17F},
+    {"9(", '9', '(', kNone, 0x180},
+    {"0)", '0', ')', kNone, 0x181},
+    {"aA", 'a', 'A', 0x01, 0x11E},
+    {"bB", 'b', 'B', 0x02, 0x130},
+    {"cC", 'c', 'C', 0x03, 0x12E},
+    {"dD", 'd', 'D', 0x04, 0x120},
+    {"eE", 'e', 'E', 0x05, 0x112},
+    {"fF", 'f', 'F', 0x06, 0x121},
+    {"gG", 'g', 'G', 0x07, 0x122},
+    {"hH", 'h', 'H', 0x08, 0x123},
+    {"iI", 'i', 'I', 0x09, 0x117},
+    {"jJ", 'j', 'J', 0x0A, 0x124},
+    {"kK", 'k', 'K', 0x0B, 0x125},
+    {"lL", 'l', 'L', 0x0C, 0x126},
+    {"mM", 'm', 'M', 0x0D, 0x132},
+    {"nN", 'n', 'N', 0x0E, 0x131},
+    {"oO", 'o', 'O', 0x0F, 0x118},
+    {"pP", 'p', 'P', 0x10, 0x119},
+    {"qQ", 'q', 'Q', 0x11, 0x110},
+    {"rR", 'r', 'R', 0x12, 0x113},
+    {"sS", 's', 'S', 0x13, 0x11F},
+    {"tT", 't', 'T', 0x14, 0x114},
+    {"uU", 'u', 'U', 0x15, 0x116},
+    {"vV", 'v', 'V', 0x16, 0x12F},
+    {"wW", 'w', 'W', 0x17, 0x111},
+    {"xX", 'x', 'X', 0x18, 0x12D},
+    {"yY", 'y', 'Y', 0x19, 0x115},
+    {"zZ", 'z', 'Z', 0x1A, 0x12C},
+    {"pageup", 0x149, 0x149, 0x184, 0x199},
+    {"pagedown", 0x151, 0x151, 0x176, 0x1A1},
+    {"end", 0x14F, 0x14F, 0x175, 0x19F},
+    {"home", 0x147, 0x147, 0x177, 0x197},
+    {"left", 0x14B, 0x14B, 0x173, 0x19B},
+    {"up", 0x148, 0x148, 0x18D, 0x198},
+    {"right", 0x14D, 0x14D, 0x174, 0x19D},
+    {"down", 0x150, 0x150, 0x191, 0x1A0},
+    {"insert", 0x152, 0x152, 0x192, 0x1A2},
+    {"delete", 0x153, 0x153, 0x193, 0x1A3},
+    {"keypad0", '0', 0x152, 0x192, kNone},
+    {"keypad1", '1', 0x14F, 0x175, kNone},
+    {"keypad2", '2', 0x150, 0x191, kNone},
+    {"keypad3", '3', 0x151, 0x176, kNone},
+    {"keypad4", '4', 0x14B, 0x173, kNone},
+    {"keypad5", '5', '5', 0x18F, kNone},
+    {"keypad6", '6', 0x14D, 0x174, kNone},
+    {"keypad7", '7', 0x147, 0x177, kNone},
+    {"keypad8", '8', 0x148, 0x18D, kNone},
+    {"keypad9", '9', 0x149, 0x184, kNone},
+    {"keypad*", '*', '*', 0x196, 0x137},
+    {"keypad+", '+', '+', 0x190, 0x14E},
+    {"keypad-", '-', '-', 0x18E, 0x14A},
+    {"keypad.", '.', 0x153, 0x193, kNone},
+    {"keypad/", '/', '/', 0x195, 0x1A4},
+    {"f1", 0x13B, 0x154, 0x15E, 0x168},
+    {"f2", 0x13C, 0x155, 0x15F, 0x169},
+    {"f3", 0x13D, 0x156, 0x160, 0x16A},
+    {"f4", 0x13E, 0x157, 0x161, 0x16B},
+    {"f5", 0x13F, 0x158, 0x162, 0x16C},
+    {"f6", 0x140, 0x159, 0x163, 0x16D},
+    {"f7", 0x141, 0x15A, 0x164, 0x16E},
+    {"f8", 0x142, 0x15B, 0x165, 0x16F},
+    {"f9", 0x143, 0x15C, 0x166, 0x170},
+    {"f10", 0x144, 0x15D, 0x167, 0x171},
+    {"f11", 0x185, 0x187, 0x189, 0x18B},
+    {"f12", 0x186, 0x188, 0x18A, 0x18C},
+    {"-_", '-', '_', 0x1F, 0x182},
+    {"=+", '=', '+', kNone, 0x183},
+    {"[{", '[', '{', 0x1B, 0x11A},
+    {"]}", ']', '}', 0x1D, 0x11B},
+    {";:", ';', ':', kNone, 0x127},
+    {"'\"", '\'', '"', kNone, 0x128},
+    {"`~", '`', '~', kNone, 0x129},
+    {"\\|", '\\', '|', 0x1C, 0x12B},
+    {",<", ',', '<', kNone, 0x133},
+    {".>", '.', '>', kNone, 0x134},
+    {"/?", '/', '?', kNone, 0x135},
 };
 
+static_assert(std::size(kKeyRows) == 89, "the key table has one row per key of a PC keyboard");
+
+// Modifier state of a key, as the terminal reports it (xterm: parameter 1 + bit mask).
+struct Modifiers {
+    bool shift = false, alt = false, ctrl = false;
+};
+
+const KeyRow* rowNamed(const char* name) {
+    for (const KeyRow& r : kKeyRows)
+        if (std::strcmp(r.key, name) == 0) return &r;
+    return nullptr;
+}
+
+const KeyRow* rowTyping(char c) {
+    for (const KeyRow& r : kKeyRows)
+        if (std::strlen(r.key) == 2 && (r.key[0] == c || r.key[1] == c)) return &r;
+    return c == ' ' ? rowNamed(" ") : nullptr;
+}
+
+// The code of a key: Alt first, then Ctrl, then Shift, else plain.
+std::uint16_t codeOf(const KeyRow* row, Modifiers m) {
+    if (!row) return kNone;
+    return m.alt ? row->alt : m.ctrl ? row->ctrl : m.shift ? row->shift : row->plain;
+}
+
+// The key a final letter of a CSI or SS3 sequence names.
+const char* keyOfFinal(char f) {
+    switch (f) {
+        case 'A':
+            return "up";
+        case 'B':
+            return "down";
+        case 'C':
+            return "right";
+        case 'D':
+            return "left";
+        case 'H':
+            return "home";
+        case 'F':
+            return "end";
+        case 'P':
+            return "f1";
+        case 'Q':
+            return "f2";
+        case 'R':
+            return "f3";
+        case 'S':
+            return "f4";
+        case 'M':
+            return "enter";  // the keypad's Enter is the Enter key
+        default:
+            return nullptr;
+    }
+}
+
+// The key of "ESC [ n ~".
+const char* keyOfTilde(int n) {
+    switch (n) {
+        case 1:
+        case 7:
+            return "home";
+        case 2:
+            return "insert";
+        case 3:
+            return "delete";
+        case 4:
+        case 8:
+            return "end";
+        case 5:
+            return "pageup";
+        case 6:
+            return "pagedown";
+        case 11:
+            return "f1";
+        case 12:
+            return "f2";
+        case 13:
+            return "f3";
+        case 14:
+            return "f4";
+        case 15:
+            return "f5";
+        case 17:
+            return "f6";
+        case 18:
+            return "f7";
+        case 19:
+            return "f8";
+        case 20:
+            return "f9";
+        case 21:
+            return "f10";
+        case 23:
+            return "f11";
+        case 24:
+            return "f12";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
+
+std::uint16_t TFxnCliServiceConsole::DecodeTerminalKey(const std::string& aBytes) {
+    if (aBytes.empty()) return kNone;
+    const unsigned char first = static_cast<unsigned char>(aBytes[0]);
+    if (first != 0x1B || aBytes.size() == 1) {
+        if (aBytes.size() > 1) return kNone;
+        if (first == 0x7F) return 0x08;  // the Backspace key
+        if (first == 0x0A) return 0x0D;  // Enter in a terminal without carriage returns
+        return first;
+    }
+    const std::string seq = aBytes.substr(1);
+    // Alt with a key: Escape, then what the key types.
+    if (seq.size() == 1) {
+        const char c = seq[0];
+        const Modifiers alt{false, true, false};
+        if (c == 0x1B) return codeOf(rowNamed("escape"), alt);
+        if (c == 0x7F || c == 0x08) return codeOf(rowNamed("backspace"), alt);
+        if (c == '\r' || c == '\n') return codeOf(rowNamed("enter"), alt);
+        if (c == '\t') return codeOf(rowNamed("tab"), alt);
+        return codeOf(rowTyping(c), alt);
+    }
+    const char introducer = seq[0];
+    const char final = seq.back();
+    if (introducer == 'O' && seq.size() == 2) {
+        // Application keypad: "O" then p..y for the digits and j..o for the operators.
+        if (final >= 'p' && final <= 'y') {
+            const std::string name = std::string("keypad") + char('0' + (final - 'p'));
+            return codeOf(rowNamed(name.c_str()), {});
+        }
+        static const char kOperators[] = "*+,-./";
+        if (final >= 'j' && final <= 'o') {
+            const char op = kOperators[final - 'j'];
+            if (op == ',') return kNone;
+            const std::string name = std::string("keypad") + op;
+            return codeOf(rowNamed(name.c_str()), {});
+        }
+        return codeOf(keyOfFinal(final) ? rowNamed(keyOfFinal(final)) : nullptr, {});
+    }
+    if (introducer != '[') return kNone;
+    if (seq == "[Z") return codeOf(rowNamed("tab"), {true, false, false});  // Shift+Tab
+    // "[" parameters final: the first parameter names the key for "~", the second the modifiers.
+    std::vector<int> params;
+    int value = -1;
+    for (size_t k = 1; k + 1 < seq.size(); ++k) {
+        const char c = seq[k];
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > 1000) return kNone;
+        } else if (c == ';') {
+            params.push_back(value < 0 ? 1 : value);
+            value = -1;
+        } else {
+            return kNone;
+        }
+    }
+    if (value >= 0) params.push_back(value);
+    Modifiers m;
+    if (params.size() >= 2 && params[1] >= 2) {
+        const int bits = params[1] - 1;
+        m = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    }
+    const char* key =
+        final == '~' ? (params.empty() ? nullptr : keyOfTilde(params[0])) : keyOfFinal(final);
+    return codeOf(key ? rowNamed(key) : nullptr, m);
+}
 
 void TFxnCliServiceConsole::inject(container::Container& c) {
     FOptionsGlobal = &c.resolve<IFxnCliOptionsGlobal>();
@@ -162,21 +416,27 @@ std::uint16_t TFxnCliServiceConsole::ReadKey() {
 std::uint16_t TFxnCliServiceConsole::ReadKeyFromTerminal() {
     RawMode mode(FStdIn);
     if (!mode.ok()) return 0;
-    const int first = ReadByte(FStdIn, -1);
-    if (first < 0) return 0;
-    if (first != 0x1B) return first == 0x0A ? 0x0D : static_cast<std::uint16_t>(first);
-    // An escape sequence follows at once; a lone Escape does not.
-    std::string seq;
-    for (int b; (b = ReadByte(FStdIn, 30)) >= 0;) {
-        seq.push_back(static_cast<char>(b));
-        const bool ends =
-            seq.size() > 1 && (std::isalpha(static_cast<unsigned char>(b)) || b == '~');
-        if (ends || seq.size() >= 6) break;
+    // Keys that give nothing (and sequences of no key) are skipped: the next key is read.
+    for (;;) {
+        const int first = ReadByte(FStdIn, -1);
+        if (first < 0) return 0;
+        std::string bytes(1, static_cast<char>(first));
+        if (first == 0x1B) {
+            // An escape sequence follows at once; a lone Escape does not.
+            const int next = ReadByte(FStdIn, 30);
+            if (next >= 0) {
+                bytes.push_back(static_cast<char>(next));
+                if (next == '[' || next == 'O') {
+                    for (int b; bytes.size() < 12 && (b = ReadByte(FStdIn, 30)) >= 0;) {
+                        bytes.push_back(static_cast<char>(b));
+                        if (std::isalpha(static_cast<unsigned char>(b)) || b == '~') break;
+                    }
+                }
+            }
+        }
+        const std::uint16_t code = DecodeTerminalKey(bytes);
+        if (code != 0xFFFF) return code;
     }
-    if (seq.empty()) return 0x1B;
-    for (const EscapeKey& k : kEscapeKeys)
-        if (seq == k.sequence) return k.code;
-    return 0x1B;
 }
 
 void TFxnCliServiceConsole::GetScreenSizes(std::int16_t& aWidth, std::int16_t& aHeight) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <QString>
 
 #include "core/Fxn.Cli.Services.h"
@@ -74,6 +75,11 @@ public:
     void InsertLine() override;
     void DeleteLine() override;
     QString WriteError() const override { return FWriteError; }
+
+    // The key code of the bytes a terminal sent for one key press (a character, an escape
+    // sequence, or Escape and a key for Alt): as the key table gives it for the key and its
+    // modifiers, 0xFFFF for bytes that name no key.
+    static std::uint16_t DecodeTerminalKey(const std::string& aBytes);
 
     // The current colours: foreground in the low 4 bits, background in the high 4 bits.
     std::uint8_t TextAttr() const { return FTextAttr; }
