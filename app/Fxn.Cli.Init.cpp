@@ -38,8 +38,6 @@
 #include "generators/u_Fxn_JsSearchEngine.h"
 #include "analyzer/u_Cli_Func_Dictionaries.h"
 #include "editor/u_Fxn_Editor.h"
-#include "generators/u_Fxn_GeneratorChm.h"
-#include "generators/u_Fxn_GeneratorHtml.h"
 
 namespace fxn {
 
@@ -120,9 +118,6 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     FxnRegisterGenerators();
     // The script API's search index is the generators' process-wide one.
     FxnRegisterJsSearchEngine();
-    // The generator kinds of the HTML family.
-    TFxnGeneratorHtml::Register();
-    TFxnGeneratorChm::Register();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {

@@ -14,7 +14,9 @@
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
+#include "generators/u_Fxn_GeneratorChm.h"
 #include "generators/u_Fxn_GeneratorCode.h"
+#include "generators/u_Fxn_GeneratorHtml.h"
 #include "platform/container/Container.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -205,8 +207,13 @@ struct KindRow {
     void (*addCustomVariables)(TFxnTemplateVariableInfoArray&);
 };
 
+// In the order of the kind table; a kind joins with its class.
 std::vector<KindRow> kindRows() {
     return {
+        {"chm", [] { return std::make_unique<TFxnGeneratorChm>(); },
+         &TFxnGeneratorChm::AddCustomVariables},
+        {"html", [] { return std::make_unique<TFxnGeneratorHtml>(); },
+         &TFxnGeneratorHtml::AddCustomVariables},
         {"code", [] { return std::make_unique<TFxnGeneratorCode>(); },
          &TFxnGeneratorCode::AddCustomVariables},
     };

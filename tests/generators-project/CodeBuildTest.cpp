@@ -127,6 +127,38 @@ TEST_F(CodeBuild, TheKindTableMakesACodeBuildOfTheTemplate) {
     EXPECT_EQ(g->GeneratorInfo().GetTemplateInfo().name, QStringLiteral("Mine"));
 }
 
+TEST_F(CodeBuild, EveryKindStartsWithTheProgramsFoldersAndAddsItsSettingsToItsTemplates) {
+    struct Case {
+        const char* kind;
+        const char* ownSetting;
+    };
+    const Case cases[] = {
+        {"code", "LibOutputSubDirectory"},
+        {"html", "NumberingAsText"},
+        {"chm", "SaveImgSizeAsInches"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString folder = root + "templates/" + c.kind + "/plain/";
+        writeFile(folder + "template.info", "[config]\nname=Plain\n");
+        TFxnTemplates::Global()->UpdateTemplateList();
+        QStringList ids;
+        for (const TFxnTemplateVariableInfo& v :
+             TFxnTemplatesEx::Global()->GetTemplateInfoFromPath(folder).variables)
+            ids << v.id;
+        EXPECT_TRUE(ids.contains("CleanOutputDirectory")) << ids.join(' ').toStdString();
+        EXPECT_TRUE(ids.contains(c.ownSetting)) << ids.join(' ').toStdString();
+
+        TFxnGeneratorBase::DefaultEnvironment().SessionTempPath.clear();
+        TFxnGeneratorBase::DefaultEnvironment().TemplateRoots.clear();
+        std::unique_ptr<TFxnGeneratorBase> g =
+            TFxnGeneratorBase::GetGeneratorClassFromBuildKind(c.kind)();
+        EXPECT_EQ(g->Kind(), QString::fromLatin1(c.kind));
+        EXPECT_FALSE(g->Environment().SessionTempPath.isEmpty());
+        EXPECT_TRUE(g->Environment().TemplateRoots.contains(root + "templates/"));
+    }
+}
+
 TEST_F(CodeBuild, WithoutOutputAndTemplateTheSettingsAndTheKindsDefaultDecide) {
     const QString fallback = root + "templates/code/default/";
     writeFile(fallback + "template.info",
