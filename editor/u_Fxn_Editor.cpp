@@ -213,7 +213,10 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options);
+    // The document's picture handler decides the picture locations (the build's library folder).
+    TRVHTMLSavingData state;
+    state.OnHTMLSaveImage = anEditor->RootEvents.OnHTMLSaveImage;
+    RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options, &state);
     buffer.close();
     const QString html = QString::fromUtf8(bytes);
     aCssContent = QString::fromUtf8(RVStyleCSS(*anEditor->GetRVStyle(), css));

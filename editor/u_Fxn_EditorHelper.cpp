@@ -256,18 +256,22 @@ TFxnHttpGet& TFxnEditorHelper::HttpGetter() {
     return getter;
 }
 
-TFxnHttpResult TFxnEditorHelper::HttpGet(const QString& anUrl) {
+TFxnHttpResult TFxnEditorHelper::HttpGet(const QString& anUrl, int aTimeoutMs) {
     constexpr qint64 kMaxBody = qint64(32) << 20;
     TFxnHttpResult result;
     QUrl url(anUrl);
     QNetworkAccessManager manager;
+    QElapsedTimer clock;  // one time limit for the request and its redirects
+    clock.start();
     for (int redirects = 0; redirects <= 5; ++redirects) {
+        const int remaining = int(aTimeoutMs - clock.elapsed());
+        if (remaining <= 0) return {};
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(10000);
+        request.setTransferTimeout(remaining);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
         QEventLoop loop;
         QTimer deadline;
@@ -282,7 +286,7 @@ TFxnHttpResult TFxnEditorHelper::HttpGet(const QString& anUrl) {
                                  loop.quit();
                              }
                          });
-        deadline.start(10000);
+        deadline.start(remaining);
         loop.exec();
         if (!reply->isFinished() || tooLarge) {
             reply->abort();

@@ -53,8 +53,8 @@ public:
                                             QString& aStyleTemplateName);
 
     // The download of pictures named by an http(s) address: at most 10 seconds, 5 redirects
-    // (http and https only) and 32 MiB.
-    static TFxnHttpResult HttpGet(const QString& anUrl);
+    // (http and https only) and 32 MiB; a failure gives status 0 and no body.
+    static TFxnHttpResult HttpGet(const QString& anUrl, int aTimeoutMs = 10000);
     static TFxnHttpGet& HttpGetter();
     // The red-line placeholder of a picture that could not be obtained.
     static TRVGraphic PlaceholderPicture();

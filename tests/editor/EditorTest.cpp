@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QDir>
 
@@ -15,6 +20,7 @@
 #include "editor/u_Fxn_RVItems.h"
 #include "editor/u_Fxn_RVUtils.h"
 #include "richtext/RVFStream.h"
+#include "richtext/RVRTF.h"
 #include "richtext/view/RVReportHelper.h"
 
 using namespace fxn;
@@ -101,8 +107,8 @@ struct FixtureProject : IFxnEditorProject {
 
 // A running build as the seam shows it.
 struct FakeBuild {
-    QStringList log;
-    QString topic;
+    QStringList log, generated;
+    QString topic, exportDir;
     explicit FakeBuild(TFxnGeneratorFamily family, QString kind = "html",
                        QString linkFormat = "%helpid%.html") {
         TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
@@ -118,7 +124,8 @@ struct FakeBuild {
                 return topic ? linkFormat : QString("%helpid%.html#%anchorname%");
             };
         h.OutputDirLib = [] { return QString("lib/"); };
-        h.LibraryItemsExportPath = [] { return QString(); };
+        h.LibraryItemsExportPath = [this] { return exportDir; };
+        h.AddGeneratedFile = [this](const QString& f) { generated << f; };
         h.SetCurrentTopic = [this](const QString& id) { topic = id; };
         h.GetCurrentTopic = [this] { return topic; };
     }
@@ -408,11 +415,24 @@ TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
     add(std::make_unique<TFxnRVItemImageMap>(&doc, TFxnEditorHelper::PlaceholderPicture(),
                                              rvvaBaseline))
         ->ItemText = "MAP";
+    // A stored picture whose caption would climb out of the library folder.
+    project.items["PIC"] = Item{
+        "../up", fxnLibPicture, fxnSrcStored, "png", TFxnEditorHelper::PlaceholderPicture()->Data(),
+        {}};
+    auto pic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    pic->Image = TFxnEditorHelper::PlaceholderPicture();
+    pic->ItemText = "PIC";
+    add(std::move(pic));
     QString css;
     const QString outside = editor.GetContentAsHtml(&doc, css);
     EXPECT_FALSE(outside.contains("iframe"));  // movies only in HTML-family builds
     FakeBuild run(gfHtml);
+    QTemporaryDir out;
+    run.exportDir = out.path() + "/lib/";
     const QString html = editor.GetContentAsHtml(&doc, css);
+    EXPECT_TRUE(html.contains("src=\"lib/.._up.png\"")) << qPrintable(html);
+    EXPECT_TRUE(QFile::exists(run.exportDir + ".._up.png"));
+    EXPECT_TRUE(run.generated.contains(run.exportDir + ".._up.png"));
     EXPECT_FALSE(css.isEmpty());
     EXPECT_TRUE(html.contains("<br class=\"_FxnHtmlSepar\" id=\"T2-CS\"/>")) << qPrintable(html);
     EXPECT_EQ(run.topic, "T2");
@@ -514,4 +534,143 @@ TEST_F(EditorTest, ReadingLinksAndInsertingFiles) {
     EXPECT_FALSE(editor.InsertFile(ed, md.fileName()));
     EXPECT_EQ(run.log.size(), 1);
     EXPECT_TRUE(editor.IsEmpty(&ed->Document()));
+}
+
+namespace {
+
+// A local HTTP server answering by path; "/stall" never answers.
+struct TestServer {
+    QTcpServer server;
+    std::vector<std::unique_ptr<QTcpSocket>> kept;
+    TestServer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] { answer(s); });
+            }
+        });
+    }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    }
+    void answer(QTcpSocket* s) {
+        const QByteArray request = s->readAll();
+        const QByteArray path = request.split(' ').value(1);
+        auto reply = [&](const QByteArray& status, const QByteArray& headers,
+                         const QByteArray& body) {
+            s->write("HTTP/1.1 " + status +
+                     "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\nConnection: close\r\n" + headers + "\r\n" + body);
+            s->disconnectFromHost();
+        };
+        if (path == "/ok")
+            reply("200 OK", "Content-Type: image/png\r\n",
+                  TFxnEditorHelper::PlaceholderPicture()->Data());
+        else if (path == "/404")
+            reply("404 Not Found", {}, "nope");
+        else if (path == "/to-ok")
+            reply("302 Found", "Location: /ok\r\n", {});
+        else if (path == "/to-file")
+            reply("302 Found", "Location: file:///etc/hostname\r\n", {});
+        else if (path == "/loop")
+            reply("302 Found", "Location: /loop\r\n", {});
+        else if (path == "/big")
+            reply("200 OK", {}, QByteArray((32 << 20) + 16, 'x'));
+        // "/stall": nothing
+    }
+};
+
+}  // namespace
+
+TEST(PictureFetch, LimitsOfTheDownload) {
+    TestServer http;
+    struct Case {
+        const char* path;
+        int status;
+        bool body;
+    };
+    const Case cases[] = {
+        {"/ok", 200, true},  {"/404", 404, true}, {"/to-ok", 200, true}, {"/to-file", 0, false},
+        {"/loop", 0, false}, {"/big", 0, false},  {"/stall", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const TFxnHttpResult r = TFxnEditorHelper::HttpGet(http.url(c.path), 1500);
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_EQ(!r.Body.isEmpty(), c.body);
+    }
+}
+
+TEST_F(EditorTest, PicturesByAddressOutsideABuild) {
+    TestServer http;
+    TFxnEditorHelper::HttpGetter() = [](const QString& url) {
+        return TFxnEditorHelper::HttpGet(url, 1500);
+    };
+    TRVGraphic ok =
+        TFxnEditorHelper::DoOnRVFPictureNeeded(ed->Document(), http.url("/ok"), nullptr, -1, -1);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->Data(), TFxnEditorHelper::PlaceholderPicture()->Data());
+    TRVGraphic missing =
+        TFxnEditorHelper::DoOnRVFPictureNeeded(ed->Document(), http.url("/404"), nullptr, -1, -1);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->Size(), QSize(50, 50));
+    TFxnEditorHelper::HttpGetter() = [](const QString& url) {
+        return TFxnEditorHelper::HttpGet(url);
+    };
+}
+
+TEST_F(EditorTest, PngInsertedWithoutCompressionKeepsItsBytes) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Photo.png";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray png = TFxnEditorHelper::PlaceholderPicture()->Data();
+    f.write(png);
+    f.close();
+    EXPECT_TRUE(editor.InsertFile(ed, path));
+    ASSERT_TRUE(project.items.contains("NEW1"));
+    EXPECT_EQ(project.items["NEW1"].content, png);
+    EXPECT_EQ(project.items["NEW1"].caption, "Photo");
+    EXPECT_EQ(project.items["NEW1"].ext, ".png");
+    // The same bytes as md5sum sees them in the file.
+    QProcess md5;
+    md5.start("md5sum", {path});
+    ASSERT_TRUE(md5.waitForFinished());
+    EXPECT_EQ(
+        QCryptographicHash::hash(project.items["NEW1"].content, QCryptographicHash::Md5).toHex(),
+        md5.readAllStandardOutput().left(32));
+    EXPECT_EQ(editor.GetUsedLibraryItems(&ed->Document()), QStringList{"NEW1"});
+}
+
+TEST_F(EditorTest, MarkdownAndRtfOfOwnKinds) {
+    TRVDocument& doc = ed->Document();
+    para("Version ");
+    add(std::make_unique<TFxnRVItemLibVariable>(&doc, "Version", 0), -1)->SetLibItemId("VAR");
+    condition("IF", "HTML");
+    para("after");
+    add(std::make_unique<TFxnRVPageNumberItem>(&doc, "", 0));
+    auto* toc = add(std::make_unique<TFxnRVTocNumberItem>(&doc, "", 0));
+    toc->TopicHelpId = "intro";
+    toc->PageNumber = "7";
+    const QString md = editor.GetContentAsMarkdown(&doc);
+    EXPECT_TRUE(md.contains("Version Version")) << qPrintable(md);
+    EXPECT_FALSE(md.contains("IF HTML"));
+    // A CommonMark reader takes it.
+    QProcess cmark;
+    cmark.start("cmark-gfm", {"--extension", "table"});
+    ASSERT_TRUE(cmark.waitForStarted());
+    cmark.write(md.toUtf8());
+    cmark.closeWriteChannel();
+    ASSERT_TRUE(cmark.waitForFinished());
+    EXPECT_EQ(cmark.exitCode(), 0);
+    EXPECT_TRUE(cmark.readAllStandardOutput().contains("<p>after</p>"));
+
+    QByteArray rtf;
+    QBuffer buffer(&rtf);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(RVSaveRTFToStream(doc, buffer));
+    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst PAGE}{\\fldrslt }}")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst PAGEREF _topic_intro \\\\h }{\\fldrslt 7}}"));
+    EXPECT_FALSE(rtf.contains("IF HTML"));
+    EXPECT_TRUE(rtf.contains("Version"));
 }
