@@ -650,6 +650,142 @@ void TFxnEditor::MoveCarretToEnd(TRVEditor* anEditor) {
     anEditor->SetCaret(d.ItemCount() - 1, anEditor->ItemEndOffset(d.ItemCount() - 1));
 }
 
+// ---- pictures at the caret ----
+
+namespace {
+
+TRVGraphicItemInfo* currentPicture(TFxnEditor& e, TRVEditor* ed) {
+    return dynamic_cast<TRVGraphicItemInfo*>(e.GetCurrentItem(ed));
+}
+int docPPI(TRVEditor* ed) {
+    const int ppi = ed->Document().RootProperties.DocumentPixelsPerInch;
+    return ppi > 0 ? ppi : 96;
+}
+
+}  // namespace
+
+int TFxnEditor::GetCurrentPictureWidth(TRVEditor* anEditor, bool DoConvertTo96Dpi) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return 0;
+    const int w = p->GetImageWidth(anEditor->Document().GetRVStyle());
+    return DoConvertTo96Dpi ? int(std::lround(w * 96.0 / docPPI(anEditor))) : w;
+}
+int TFxnEditor::GetCurrentPictureHeight(TRVEditor* anEditor, bool DoConvertTo96Dpi) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return 0;
+    const int h = p->GetImageHeight(anEditor->Document().GetRVStyle());
+    return DoConvertTo96Dpi ? int(std::lround(h * 96.0 / docPPI(anEditor))) : h;
+}
+void TFxnEditor::SetCurrentPictureWidth(TRVEditor* anEditor, int aNewWidth,
+                                        bool doConstrainProportions) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return;
+    const int w = GetCurrentPictureWidth(anEditor, false);
+    const int h = GetCurrentPictureHeight(anEditor, false);
+    p->ImageWidth = aNewWidth;
+    if (doConstrainProportions && w >= 1) {
+        const int other = int(qint64(aNewWidth) * h / w);
+        if (other > 0) p->ImageHeight = other;
+    }
+}
+void TFxnEditor::SetCurrentPictureHeight(TRVEditor* anEditor, int aNewHeight,
+                                         bool doConstrainProportions) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return;
+    const int w = GetCurrentPictureWidth(anEditor, false);
+    const int h = GetCurrentPictureHeight(anEditor, false);
+    p->ImageHeight = aNewHeight;
+    if (doConstrainProportions && h >= 1) {
+        const int other = int(qint64(aNewHeight) * w / h);
+        if (other > 0) p->ImageWidth = other;
+    }
+}
+QString TFxnEditor::GetCurrentPictureAltText(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->Alt : QString();
+}
+void TFxnEditor::SetCurrentPictureAltText(TRVEditor* anEditor, const QString& anAltText) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->Alt = anAltText;
+}
+TColor TFxnEditor::GetCurrentPictureBackColor(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->BackgroundColor : 0;
+}
+void TFxnEditor::SetCurrentPictureBackColor(TRVEditor* anEditor, TColor aColor) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->BackgroundColor = aColor;
+}
+int TFxnEditor::GetCurrentPictureMarginLeftRight(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->OuterHSpacing : 0;
+}
+void TFxnEditor::SetCurrentPictureMarginLeftRight(TRVEditor* anEditor, int aNewMargin) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->OuterHSpacing = aNewMargin;
+}
+int TFxnEditor::GetCurrentPictureMarginTopBottom(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->OuterVSpacing : 0;
+}
+void TFxnEditor::SetCurrentPictureMarginTopBottom(TRVEditor* anEditor, int aNewMargin) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->OuterVSpacing = aNewMargin;
+}
+int TFxnEditor::GetCurrentPicturePadding(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->Spacing : 0;
+}
+void TFxnEditor::SetCurrentPicturePadding(TRVEditor* anEditor, int aNewSpacing) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->Spacing = aNewSpacing;
+}
+TRVVAlign TFxnEditor::GetCurrentPictureVAlign(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->VAlign : rvvaBaseline;
+}
+void TFxnEditor::SetCurrentPictureVAlign(TRVEditor* anEditor, TRVVAlign aNewVAlign) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->VAlign = aNewVAlign;
+}
+
+void TFxnEditor::UpdateLibraryItem(TRVEditor* anEditor, const QString& anItemId) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !p) return;
+    TRVDocument& doc = anEditor->Document();
+    IterateRVItems_Backward(doc, [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* item = d.GetItem(itemNo);
+        if (auto* pic = dynamic_cast<TRVGraphicItemInfo*>(item)) {
+            if (pic->ItemText == anItemId)
+                pic->Image = TFxnEditorHelper::DoOnRVFPictureNeeded(doc, anItemId, pic, -1, -1);
+        } else if (auto* var = dynamic_cast<TFxnRVItemLibVariable*>(item)) {
+            if (var->LibItemId() == anItemId)
+                if (auto cached = p->GetItemFromCache(anItemId)) var->Text = cached->Caption;
+        }
+        return true;
+    });
+}
+
+void TFxnEditor::SetCurrentCellsAlignment(TRVEditor* anEditor, int anHVAlignment) {
+    if (!anEditor || !anEditor->EditedCell() || anHVAlignment < 0 || anHVAlignment > 8) return;
+    static const TRVAlignment columns[] = {rvaLeft, rvaCenter, rvaRight};
+    static const TRVCellVAlign rows[] = {rvcTop, rvcMiddle, rvcBottom};
+    TCustomRVData& d = anEditor->EditedData();
+    TRVStyle* st = d.GetRVStyle();
+    if (st) {
+        for (int i = 0; i < d.ItemCount(); ++i) {
+            TCustomRVItemInfo* item = d.GetItem(i);
+            if (item->ParaNo < 0 || item->ParaNo >= int(st->ParaStyles.size())) continue;
+            TParaInfo copy = st->ParaStyles[size_t(item->ParaNo)];
+            copy.Alignment = columns[anHVAlignment % 3];
+            int found = -1;
+            for (size_t k = 0; k < st->ParaStyles.size() && found < 0; ++k)
+                if (st->ParaStyles[k].IsEqual(copy)) found = int(k);
+            if (found < 0) {
+                copy.Standard = false;
+                st->ParaStyles.push_back(copy);
+                found = int(st->ParaStyles.size()) - 1;
+            }
+            item->ParaNo = found;
+        }
+    }
+    anEditor->SetCellVAlign(rows[anHVAlignment / 3]);
+}
+
 // ---- content preparation ----
 
 void TFxnEditor::ProcessConditionalsForCurrentBuild(TRVEditor* anEditor) {

@@ -95,6 +95,30 @@ public:
     // Operations that need a laid-out view give their neutral result on headless documents.
     void MoveCaretTo(TRVEditor* anEditor, int X, int Y) {}
 
+    // The picture at the caret; getters answer 0 (baseline) and setters do nothing elsewhere.
+    // Sizes are the displayed ones at the document's resolution, or converted to 96 ppi.
+    int GetCurrentPictureWidth(TRVEditor* anEditor, bool DoConvertTo96Dpi);
+    int GetCurrentPictureHeight(TRVEditor* anEditor, bool DoConvertTo96Dpi);
+    void SetCurrentPictureWidth(TRVEditor* anEditor, int aNewWidth, bool doConstrainProportions);
+    void SetCurrentPictureHeight(TRVEditor* anEditor, int aNewHeight, bool doConstrainProportions);
+    QString GetCurrentPictureAltText(TRVEditor* anEditor);
+    void SetCurrentPictureAltText(TRVEditor* anEditor, const QString& anAltText);
+    TColor GetCurrentPictureBackColor(TRVEditor* anEditor);
+    void SetCurrentPictureBackColor(TRVEditor* anEditor, TColor aColor);
+    int GetCurrentPictureMarginLeftRight(TRVEditor* anEditor);
+    void SetCurrentPictureMarginLeftRight(TRVEditor* anEditor, int aNewMargin);
+    int GetCurrentPictureMarginTopBottom(TRVEditor* anEditor);
+    void SetCurrentPictureMarginTopBottom(TRVEditor* anEditor, int aNewMargin);
+    int GetCurrentPicturePadding(TRVEditor* anEditor);
+    void SetCurrentPicturePadding(TRVEditor* anEditor, int aNewSpacing);
+    TRVVAlign GetCurrentPictureVAlign(TRVEditor* anEditor);
+    void SetCurrentPictureVAlign(TRVEditor* anEditor, TRVVAlign aNewVAlign);
+    // Refreshes every use of a library item (pictures and variable captions).
+    void UpdateLibraryItem(TRVEditor* anEditor, const QString& anItemId);
+    // Paragraph alignment by the column (0 left, 1 centre, 2 right) and cell vertical alignment by
+    // the row (0 top, 1 middle, 2 bottom) of a 3 x 3 position, in the edited cell.
+    void SetCurrentCellsAlignment(TRVEditor* anEditor, int anHVAlignment);
+
     // Content preparation for the running build.
     void ProcessConditionalsForCurrentBuild(TRVEditor* anEditor);
     bool ReplaceLibraryItems(TRVEditor* anEditor);

@@ -674,3 +674,61 @@ TEST_F(EditorTest, MarkdownAndRtfOfOwnKinds) {
     EXPECT_FALSE(rtf.contains("IF HTML"));
     EXPECT_TRUE(rtf.contains("Version"));
 }
+
+TEST_F(EditorTest, PictureAtTheCaretAndNeutralResults) {
+    TRVDocument& doc = ed->Document();
+    auto pic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    pic->Image = TFxnEditorHelper::PlaceholderPicture();
+    pic->ImageWidth = 200;
+    pic->ImageHeight = 100;
+    add(std::move(pic));
+    ed->SetCaret(0, 0);
+    editor.SetCurrentPictureWidth(ed, 300, true);
+    EXPECT_EQ(editor.GetCurrentPictureWidth(ed, false), 300);
+    EXPECT_EQ(editor.GetCurrentPictureHeight(ed, false), 150);
+    doc.RootProperties.DocumentPixelsPerInch = 144;
+    EXPECT_EQ(editor.GetCurrentPictureHeight(ed, true), 100);
+    editor.SetCurrentPictureAltText(ed, "alt");
+    EXPECT_EQ(editor.GetCurrentPictureAltText(ed), "alt");
+    EXPECT_FALSE(editor.IsEmpty(&doc));
+    // No document: the neutral results, nothing changed.
+    EXPECT_EQ(editor.GetCurrentPictureWidth(nullptr, false), 0);
+    EXPECT_EQ(editor.GetCurrentPictureVAlign(nullptr), rvvaBaseline);
+    EXPECT_FALSE(editor.IsEmpty(nullptr));
+    EXPECT_FALSE(editor.InsertFile(nullptr, "x.txt"));
+    EXPECT_TRUE(editor.ReplaceLibraryItems(nullptr));
+    EXPECT_TRUE(editor.GetContentAsText(nullptr).isEmpty());
+    EXPECT_TRUE(editor.ConvertSelectionToSnippet(ed, false).isEmpty());  // no selection
+    EXPECT_EQ(project.created, 0);
+    doc.Clear();
+    para("");
+    EXPECT_TRUE(editor.IsEmpty(&doc));
+}
+
+TEST(HyperlinkInfo, TextFormAndDescription) {
+    struct Case {
+        QString text, description;
+        TFxnHyperlinkKind kind;
+    };
+    const Case cases[] = {
+        {"http://x.y/a", "Internet: http://x.y/a", TFxnHyperlinkKind::hlkInternetMail},
+        {"TopicLink,T1,,", "Topic: Caption T1", TFxnHyperlinkKind::hlkTopic},
+        {"navigation,next,sibling,", "Navigation: Next topic (Sibling)",
+         TFxnHyperlinkKind::hlkNavigation},
+        {"urltopic,mailto:ann@example.com,Hi,", "E-Mail: ann@example.com - Subject: Hi",
+         TFxnHyperlinkKind::hlkInternetMail},
+        {"filelink,a.txt,relative,", "File: a.txt (Relative)", TFxnHyperlinkKind::hlkFile},
+    };
+    FixtureProject project;
+    FxnSetEditorProject(&project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        EXPECT_EQ(TFxnEditorHelper::GetHyperlinkInfoFromString(c.text).Kind, c.kind);
+        EXPECT_EQ(TFxnEditorHelper::GetHyperlinkDetailedTextFromString(c.text), c.description);
+    }
+    TFxnHyperlinkInfo info;
+    info.Param1 = "http://x.y/?a=1,2";
+    const QString text = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    EXPECT_EQ(TFxnEditorHelper::GetHyperlinkInfoFromString(text).Param1, info.Param1);
+    FxnSetEditorProject(nullptr);
+}
