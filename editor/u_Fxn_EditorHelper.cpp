@@ -13,6 +13,8 @@
 
 #include "core/Fxn.Cli.Services.YouTube.h"
 #include "core/Fxn.Types.Uri.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "platform/container/Container.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorProject.h"
@@ -36,6 +38,13 @@ QString replaceAll(QString format, const QString& topicId, const QString& helpId
 
 bool scriptBased() {
     return FxnBuildRunning() && FxnBuild().Family() != gfPaginated && FxnBuild().Family() != gfWord;
+}
+
+// The program's diagnostic log, when it runs.
+void diagnosticWarning(const QString& text) {
+    container::Container& c = container::ServiceLocator::global();
+    if (c.isBuilt() && c.isRegistered<IFxnServiceDebugLogging>())
+        c.resolve<IFxnServiceDebugLogging>().LogWarning(text);
 }
 
 constexpr char kRootTopic[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
@@ -335,11 +344,11 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
             if (r.Status == 200 && !r.Body.isEmpty())
                 graphic = TRVGraphicObject::FromData(r.Body);
             else
-                qWarning("%s", qPrintable(QStringLiteral("Error while downloading image \"%1\". "
-                                                         "StatusCode = %2 ; ResponseSize = %3")
-                                              .arg(aName)
-                                              .arg(r.Status)
-                                              .arg(r.Body.size())));
+                diagnosticWarning(QStringLiteral("Error while downloading image \"%1\". "
+                                                 "StatusCode = %2 ; ResponseSize = %3")
+                                      .arg(aName)
+                                      .arg(r.Status)
+                                      .arg(r.Body.size()));
         } else if (p && !aName.isEmpty()) {
             if (auto bytes = p->GetItemContent(aName)) graphic = TRVGraphicObject::FromData(*bytes);
         }
