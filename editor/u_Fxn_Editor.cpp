@@ -94,7 +94,10 @@ TFxnEditor& TFxnEditor::Instance() {
     static TFxnEditor editor;
     return editor;
 }
-TFxnEditor::TFxnEditor() = default;
+TFxnEditor::TFxnEditor() {
+    // The set of report documents outlives every facade (made first, destroyed last).
+    FxnSetReportDocument(nullptr, false);
+}
 TFxnEditor::~TFxnEditor() {
     for (auto& s : FScratch)
         if (s->Document) FxnSetReportDocument(s->Document.get(), false);

@@ -19,6 +19,7 @@
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "editor/u_Fxn_RVUtils.h"
+#include "richtext/RVDocX.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVRTF.h"
 #include "richtext/view/RVReportHelper.h"
@@ -423,6 +424,11 @@ TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
     pic->Image = TFxnEditorHelper::PlaceholderPicture();
     pic->ItemText = "PIC";
     add(std::move(pic));
+    // A picture named by its address is linked, never fetched or copied, in the HTML family.
+    auto outsidePic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    outsidePic->Image = TFxnEditorHelper::PlaceholderPicture();
+    outsidePic->ItemText = "https://example.com/a.png";
+    add(std::move(outsidePic));
     QString css;
     const QString outside = editor.GetContentAsHtml(&doc, css);
     EXPECT_FALSE(outside.contains("iframe"));  // movies only in HTML-family builds
@@ -433,6 +439,8 @@ TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
     EXPECT_TRUE(html.contains("src=\"lib/.._up.png\"")) << qPrintable(html);
     EXPECT_TRUE(QFile::exists(run.exportDir + ".._up.png"));
     EXPECT_TRUE(run.generated.contains(run.exportDir + ".._up.png"));
+    EXPECT_TRUE(html.contains("src=\"https://example.com/a.png\"")) << qPrintable(html);
+    EXPECT_EQ(run.generated.size(), 2);  // the map's picture and the stored one
     EXPECT_FALSE(css.isEmpty());
     EXPECT_TRUE(html.contains("<br class=\"_FxnHtmlSepar\" id=\"T2-CS\"/>")) << qPrintable(html);
     EXPECT_EQ(run.topic, "T2");
@@ -731,4 +739,43 @@ TEST(HyperlinkInfo, TextFormAndDescription) {
     const QString text = TFxnEditorHelper::SetHyperlinkInfoToString(info);
     EXPECT_EQ(TFxnEditorHelper::GetHyperlinkInfoFromString(text).Param1, info.Param1);
     FxnSetEditorProject(nullptr);
+}
+
+TEST_F(EditorTest, WordFieldsOfPageNumbers) {
+    TRVDocument& doc = ed->Document();
+    TRVDocXSavingData sd(nullptr);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    TFxnRVTotalPagesNumberItem total(&doc);
+    TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
+    h.Family = [] { return gfPaginated; };
+    h.TotalPageNumber = [] { return 12; };
+    total.SaveOOXMLBeforeRun(b, doc, 0, sd, false);
+    total.SaveOOXML(b, doc, 0, sd, false);
+    total.SaveOOXMLAfterRun(b, doc, 0, sd, false);
+    h = {};
+    EXPECT_EQ(out, QByteArray("<w:r><w:fldChar w:fldCharType=\"begin\" /></w:r>"
+                              "<w:r><w:instrText xml:space=\"preserve\">NUMPAGES  \\* Arabic  \\* "
+                              "MERGEFORMAT</w:instrText></w:r>"
+                              "<w:r><w:fldChar w:fldCharType=\"separate\" /></w:r>"
+                              "<w:t>12</w:t><w:r><w:fldChar w:fldCharType=\"end\" /></w:r>"));
+    // Outside a paginated build the page number is empty.
+    TFxnRVPageNumberItem page(&doc);
+    out.clear();
+    b.seek(0);
+    page.SaveOOXML(b, doc, 0, sd, false);
+    EXPECT_EQ(out, QByteArray("<w:t></w:t>"));
+}
+
+TEST_F(EditorTest, MarkdownLosesTheEmptyFirstAndLastParagraphs) {
+    para("");
+    para("Text");
+    para("");
+    const QString md = editor.GetContentAsMarkdown(&ed->Document());
+    EXPECT_TRUE(md.startsWith("Text")) << qPrintable(md);
+    EXPECT_FALSE(md.endsWith("&nbsp;\r\n")) << qPrintable(md);
+    ed->Document().Clear();
+    para("Text");
+    EXPECT_TRUE(editor.GetContentAsMarkdown(&ed->Document()).startsWith("Text"));
 }
