@@ -499,8 +499,10 @@ bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
                                          ".ico", ".tif", ".tiff", ".emf", ".wmf"};
     if (pictures.contains(ext)) {
         if (!p) return false;
+        const TFxnStoredPicture stored =
+            FxnPictureForLibrary(bytes, ext, p->GetCompressIncludedPics());
         const QString id = p->CreateItem(QFileInfo(path).completeBaseName(), fxnLibPicture,
-                                         fxnSrcStored, ext, bytes);
+                                         fxnSrcStored, stored.Extension, stored.Bytes);
         InsertLibraryItem(anEditor, id, false);
         return true;
     }

@@ -457,15 +457,20 @@ void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
             QFile f(pic->ImageFileName);
             if (!f.open(QIODevice::ReadOnly)) return true;
             const QFileInfo info(pic->ImageFileName);
+            const TFxnStoredPicture stored = FxnPictureForLibrary(
+                f.readAll(), u'.' + info.suffix().toLower(), p->GetCompressIncludedPics());
             pic->ItemText = p->CreateItem(info.completeBaseName(), fxnLibPicture, fxnSrcStored,
-                                          u'.' + info.suffix().toLower(), f.readAll());
+                                          stored.Extension, stored.Bytes);
             pic->ImageFileName.clear();
             return true;
         }
         const bool known = !pic->ItemText.isEmpty() && p->GetItemKind(pic->ItemText) != 0;
         if (!known && pic->Image && !pic->Image->Empty()) {
-            const QString ext = graphics::FormatExtension(pic->Image->Format());
-            pic->ItemText = p->CreateItem({}, fxnLibPicture, fxnSrcStored, ext, pic->Image->Data());
+            const TFxnStoredPicture stored = FxnPictureForLibrary(
+                pic->Image->Data(), graphics::FormatExtension(pic->Image->Format()),
+                p->GetCompressIncludedPics());
+            pic->ItemText =
+                p->CreateItem({}, fxnLibPicture, fxnSrcStored, stored.Extension, stored.Bytes);
         }
         return true;
     });

@@ -85,7 +85,8 @@ struct FixtureProject : IFxnEditorProject {
         items[id] = Item{caption, kind, source, ext, content, {}};
         return id;
     }
-    bool GetCompressIncludedPics() override { return false; }
+    bool compress = false;
+    bool GetCompressIncludedPics() override { return compress; }
     QString GetTopicCaption(const QString& id) override { return "Caption " + id; }
     QString GetTopicHelpId(const QString& id) override { return helpIds.value(id); }
     int GetTopicKind(const QString&) override { return 0; }
@@ -648,6 +649,16 @@ TEST_F(EditorTest, PngInsertedWithoutCompressionKeepsItsBytes) {
         QCryptographicHash::hash(project.items["NEW1"].content, QCryptographicHash::Md5).toHex(),
         md5.readAllStandardOutput().left(32));
     EXPECT_EQ(editor.GetUsedLibraryItems(&ed->Document()), QStringList{"NEW1"});
+
+    // With compression a bitmap is stored as PNG.
+    project.compress = true;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(dir.path() + "/Blue.bmp", "BMP"));
+    EXPECT_TRUE(editor.InsertFile(ed, dir.path() + "/Blue.bmp"));
+    ASSERT_TRUE(project.items.contains("NEW2"));
+    EXPECT_EQ(project.items["NEW2"].ext, "png");
+    EXPECT_TRUE(project.items["NEW2"].content.startsWith("\x89PNG"));
 }
 
 TEST_F(EditorTest, MarkdownAndRtfOfOwnKinds) {
