@@ -164,6 +164,45 @@ void TFxnEditor::DestroyTemporaryReportHelper(TRVReportHelper* aReportHelper) {
 
 // ---- reading ----
 
+void TFxnEditor::ApplyStyleToSelection(TRVEditor* anEditor, int aStyleId) {
+    if (!anEditor) return;
+    TRVStyle* st = anEditor->EditedData().GetRVStyle();
+    if (!st) return;
+    const TRVStyleTemplate* t = st->StyleTemplates.FindById(aStyleId);
+    if (!t) return;
+    // An existing equal style, else a new one marked as not standard.
+    const auto findOrAdd = [](auto& styles, auto copy) {
+        for (size_t k = 0; k < styles.size(); ++k)
+            if (styles[k].IsEqual(copy)) return int(k);
+        copy.Standard = false;
+        styles.push_back(copy);
+        return int(styles.size()) - 1;
+    };
+    if (t->Kind != rvstkText) {
+        TCustomRVData& d = anEditor->EditedData();
+        const int current =
+            d.ItemCount() > 0
+                ? d.GetItem(std::clamp(anEditor->Caret().ItemNo, 0, d.ItemCount() - 1))->ParaNo
+                : 0;
+        TParaInfo para = current >= 0 && current < int(st->ParaStyles.size())
+                             ? st->ParaStyles[size_t(current)]
+                             : TParaInfo();
+        para.StyleTemplateId = aStyleId;
+        st->StyleTemplates.ApplyToParaStyle(para, t);
+        anEditor->ApplyParaStyle(findOrAdd(st->ParaStyles, para));
+    }
+    const TRVStyleTemplate* paraTemplate = t->Kind == rvstkText ? nullptr : t;
+    const TRVStyleTemplate* textTemplate = t->Kind == rvstkPara ? nullptr : t;
+    anEditor->ConvertTextStyles([&](int styleNo) {
+        if (styleNo < 0 || styleNo >= int(st->TextStyles.size())) return styleNo;
+        TFontInfo text = st->TextStyles[size_t(styleNo)];
+        if (textTemplate) text.StyleTemplateId = aStyleId;
+        if (paraTemplate) text.ParaStyleTemplateId = aStyleId;
+        st->StyleTemplates.ApplyToTextStyle(text, paraTemplate, textTemplate);
+        return findOrAdd(st->TextStyles, text);
+    });
+}
+
 void TFxnEditor::Clear(TRVEditor* anEditor) {
     if (!anEditor) return;
     anEditor->Document().Clear();

@@ -58,6 +58,10 @@ public:
     void DestroyTemporaryViewer(TRVDocument* aViewer);
     void DestroyTemporaryReportHelper(TRVReportHelper* aReportHelper);
 
+    // Applies the document's style template with that id to the selection (its paragraphs for a
+    // paragraph template, its text for a text template, both for a paragraph-and-text one); an
+    // unknown id does nothing.
+    void ApplyStyleToSelection(TRVEditor* anEditor, int aStyleId);
     void Clear(TRVEditor* anEditor);
     bool IsEmpty(TRVDocument* anEditor);
     bool SetContent(TRVEditor* anEditor, QIODevice* aContentStream);

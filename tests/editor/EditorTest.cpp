@@ -790,3 +790,24 @@ TEST_F(EditorTest, MarkdownLosesTheEmptyFirstAndLastParagraphs) {
     para("Text");
     EXPECT_TRUE(editor.GetContentAsMarkdown(&ed->Document()).startsWith("Text"));
 }
+
+TEST_F(EditorTest, StyleTemplateAppliedToTheSelection) {
+    TRVStyle& st = *ed->Document().GetRVStyle();
+    TRVStyleTemplate& centred = st.StyleTemplates.Add();
+    centred.Name = "Centred";
+    centred.Kind = rvstkPara;
+    centred.ParaStyle.Alignment = rvaCenter;
+    centred.ValidParaProperties.Include(rvpiAlignment);
+    para("one");
+    para("two");
+    ed->SetCaret(1, 1);
+    editor.ApplyStyleToSelection(ed, centred.Id);
+    const TCustomRVItemInfo* two = ed->Document().GetItem(1);
+    EXPECT_EQ(st.ParaStyles[size_t(two->ParaNo)].Alignment, rvaCenter);
+    EXPECT_EQ(st.ParaStyles[size_t(two->ParaNo)].StyleTemplateId, centred.Id);
+    EXPECT_EQ(st.ParaStyles[size_t(ed->Document().GetItem(0)->ParaNo)].Alignment, rvaLeft);
+    // An unknown id changes nothing.
+    const size_t count = st.ParaStyles.size();
+    editor.ApplyStyleToSelection(ed, 987654);
+    EXPECT_EQ(st.ParaStyles.size(), count);
+}
