@@ -22,6 +22,7 @@
 #include "editor/u_Fxn_RVUtils.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVItemWalk.h"
+#include "richtext/RVMarkdown.h"
 #include "richtext/RVTable.h"
 
 namespace fxn {
@@ -220,6 +221,10 @@ void TFxnEditorHelper::SetupEditorProperties(TRVDocument& doc) {
                             QString& location, bool& doDefault) {
         DoOnHTMLSaveImage(data, itemNo, location, doDefault);
     };
+    ev.OnSaveItemToFile = [](const QString&, TCustomRVData& data, int itemNo, TRVSaveFormat format,
+                             QString& text) {
+        return DoOnSaveItemToFile(data, itemNo, format, text);
+    };
 }
 
 void TFxnEditorHelper::DoOnReadHyperlink(const QString& aTarget, const QString& anExtras,
@@ -371,9 +376,27 @@ void TFxnEditorHelper::DoOnWriteHyperlink(TCustomRVData& aData, int anItemNo, QS
 
 void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QString& aLocation,
                                          bool& doDefault) {
+    if (FxnHtmlScriptBuildRunning()) libraryPictureLocation(aData, anItemNo, aLocation, doDefault);
+}
+
+bool TFxnEditorHelper::DoOnSaveItemToFile(TCustomRVData& aData, int anItemNo, TRVSaveFormat aFormat,
+                                          QString& anOutput) {
+    // Markdown builds: library pictures go to the library folder like the HTML family's.
+    if (aFormat != rvsfMarkdown || !FxnBuildIs(gfMarkdown)) return false;
+    if (anItemNo < 0 || anItemNo >= aData.ItemCount()) return false;
+    auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
+    if (!picture || picture->StyleNo != rvsPicture) return false;
+    QString location;
+    bool doDefault = true;
+    libraryPictureLocation(aData, anItemNo, location, doDefault);
+    if (doDefault) return false;
+    anOutput = TRVMarkdownSavingData::GetImageStr(location, picture->Alt, picture->Hint);
+    return true;
+}
+
+void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo,
+                                              QString& aLocation, bool& doDefault) {
     if (!FxnBuildRunning() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
-    const TFxnGeneratorFamily f = FxnBuild().Family();
-    if (f != gfHtml && f != gfChm && f != gfEPub) return;
     auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
     if (!picture) return;
     const QString name = picture->ItemText;

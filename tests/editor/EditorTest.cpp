@@ -811,3 +811,21 @@ TEST_F(EditorTest, StyleTemplateAppliedToTheSelection) {
     editor.ApplyStyleToSelection(ed, 987654);
     EXPECT_EQ(st.ParaStyles.size(), count);
 }
+
+TEST_F(EditorTest, LibraryPicturesOfMarkdownBuilds) {
+    TRVDocument& doc = ed->Document();
+    project.items["PIC"] = Item{
+        "Shot", fxnLibPicture, fxnSrcStored, "png", TFxnEditorHelper::PlaceholderPicture()->Data(),
+        {}};
+    auto pic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    pic->Image = TFxnEditorHelper::PlaceholderPicture();
+    pic->ItemText = "PIC";
+    pic->Alt = "a shot";
+    add(std::move(pic));
+    FakeBuild run(gfMarkdown, "markdown");
+    QTemporaryDir out;
+    run.exportDir = out.path() + "/lib/";
+    const QString md = editor.GetContentAsMarkdown(&doc);
+    EXPECT_TRUE(md.contains("![a shot](<lib/Shot.png>)")) << qPrintable(md);
+    EXPECT_TRUE(QFile::exists(run.exportDir + "Shot.png"));
+}
