@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -692,6 +695,45 @@ void TFxnEditor::MoveCarretToEnd(TRVEditor* anEditor) {
     TCustomRVData& d = anEditor->EditedData();
     if (d.ItemCount() == 0) return;
     anEditor->SetCaret(d.ItemCount() - 1, anEditor->ItemEndOffset(d.ItemCount() - 1));
+}
+
+bool TFxnEditor::_SaveToXml(TRVDocument* anEditor, const QString& aFilePath) {
+    if (!anEditor) return false;
+    QSaveFile file(aFilePath);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("fxndoc"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    xml.writeStartElement(QStringLiteral("rvf"));
+    xml.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
+    xml.writeCharacters(QString::fromLatin1(SaveRVFToBytes(*anEditor).toBase64()));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return !xml.hasError() && file.commit();
+}
+
+bool TFxnEditor::_LoadFromXml(TRVEditor* anEditor, const QString& aFilePath) {
+    if (!anEditor) return false;
+    QFile file(aFilePath);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("fxndoc")) return false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("rvf")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QByteArray bytes = QByteArray::fromBase64(xml.readElementText().toLatin1());
+        TRVDocument& doc = anEditor->Document();
+        doc.Clear();
+        const bool ok = !xml.hasError() && LoadRVFFromBytes(doc, bytes);
+        anEditor->SetCaret(0, 0);
+        return ok;
+    }
+    return false;
 }
 
 // ---- pictures at the caret ----

@@ -96,6 +96,10 @@ public:
     QString ConvertSelectionToSnippet(TRVEditor* anEditor, bool doReplaceSelection);
     void ConvertParagraphBreaksToLineBreaks(TRVEditor* anEditor, bool doProcessSelectionOnly);
     void MoveCarretToEnd(TRVEditor* anEditor);
+    // The document as an XML file of this program (root "fxndoc", the native stream inside);
+    // loading replaces the document and is false for a file of another form.
+    bool _SaveToXml(TRVDocument* anEditor, const QString& aFilePath);
+    bool _LoadFromXml(TRVEditor* anEditor, const QString& aFilePath);
     // Operations that need a laid-out view give their neutral result on headless documents.
     void MoveCaretTo(TRVEditor* anEditor, int X, int Y) {}
 

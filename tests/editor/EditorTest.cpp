@@ -829,3 +829,22 @@ TEST_F(EditorTest, LibraryPicturesOfMarkdownBuilds) {
     EXPECT_TRUE(md.contains("![a shot](<lib/Shot.png>)")) << qPrintable(md);
     EXPECT_TRUE(QFile::exists(run.exportDir + "Shot.png"));
 }
+
+TEST_F(EditorTest, XmlFormRoundTrips) {
+    TRVDocument& doc = ed->Document();
+    para("Intro");
+    condition("IF", "HTML");
+    add(std::make_unique<TFxnRVItemLibVariable>(&doc, "Version", 0), -1)->SetLibItemId("VAR");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/doc.xml";
+    ASSERT_TRUE(editor._SaveToXml(&doc, path));
+    TRVEditor* back = editor.CreateTemporaryEditor();
+    ASSERT_TRUE(editor._LoadFromXml(back, path));
+    EXPECT_EQ(SaveRVFToBytes(back->Document()), SaveRVFToBytes(doc));
+    QFile other(dir.path() + "/other.xml");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<html><rvf>AAAA</rvf></html>");
+    other.close();
+    EXPECT_FALSE(editor._LoadFromXml(back, other.fileName()));
+    editor.DestroyTemporaryEditor(back);
+}
