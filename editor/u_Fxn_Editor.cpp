@@ -955,8 +955,7 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
     if (!p) return true;
     bool result = true;
     QString lastAnnounced;
-    std::function<void(TCustomRVData&, TRVTableCellData*)> walk = [&](TCustomRVData& d,
-                                                                      TRVTableCellData* cell) {
+    std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
         for (int i = d.ItemCount() - 1; i >= 0; --i) {
             if (FxnBuildRunning()) {
                 const QString current = p->GetCurrentTopic();
@@ -994,18 +993,33 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
             if (dynamic_cast<TFxnRVItemLibDocument*>(item) ||
                 dynamic_cast<TFxnRVItemLibSnippet*>(item)) {
                 const QString id = static_cast<TFxnRVItemFromLib*>(item)->LibItemId();
-                // The placeholder is selected and deleted, and the content goes in its place.
-                anEditor->SetEditedCell(cell);
-                anEditor->SetSelection({i, 0}, {i, 1});
-                anEditor->DeleteSelection();
+                // The content is read into a scratch document sharing the styles, then takes the
+                // placeholder's place (in the root or in a table cell alike).
+                const bool paraStart = item->IsParaStart();
+                TRVDocument scratch(d.GetRVStyle());
+                TFxnEditorHelper::SetupEditorProperties(scratch);
+                TRVEditor temp(scratch);
                 bool ok = false;
                 try {
-                    ok = InsertFileFromLibraryItem(anEditor, id, false);
+                    ok = InsertFileFromLibraryItem(&temp, id, false);
                 } catch (const std::exception& e) {
                     logException(e);
                 }
-                anEditor->SetEditedCell(nullptr);
-                if (!ok) result = false;
+                d.DeleteItems(i, 1);
+                if (!ok) {
+                    result = false;
+                    continue;
+                }
+                for (size_t k = 0; k < scratch.Items.size(); ++k) {
+                    std::unique_ptr<TCustomRVItemInfo> moved = std::move(scratch.Items[k]);
+                    if (k == 0 && !paraStart && i > 0) {
+                        moved->SetSameAsPrev(true);
+                        moved->ParaNo = d.GetItem(i - 1)->ParaNo;
+                    }
+                    for (TCustomRVData* sub : moved->GetSubRVDataList()) sub->Parent = &d;
+                    d.Items.insert(d.Items.begin() + i + int(k), std::move(moved));
+                }
+                scratch.Items.clear();
                 continue;
             }
             if (auto* counter = dynamic_cast<TFxnRVItemLibCounter*>(item)) {
@@ -1017,12 +1031,12 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
             if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
                 for (int r = table->RowCount() - 1; r >= 0; --r)
                     for (int col = table->ColCount() - 1; col >= 0; --col)
-                        if (TRVTableCellData* c = table->Cell(r, col)) walk(*c, c);
+                        if (TRVTableCellData* c = table->Cell(r, col)) walk(*c);
             }
         }
     };
     try {
-        walk(anEditor->Document(), nullptr);
+        walk(anEditor->Document());
     } catch (const std::exception& e) {
         logException(e);
         result = false;

@@ -22,6 +22,7 @@
 #include "richtext/RVDocX.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVRTF.h"
+#include "richtext/RVTable.h"
 #include "richtext/view/RVReportHelper.h"
 
 using namespace fxn;
@@ -403,6 +404,24 @@ TEST_F(EditorTest, LibraryPlaceholdersAreReplaced) {
     ASSERT_TRUE(c->Checkpoint);
     EXPECT_EQ(c->Checkpoint->Name, "f1");
 
+    // A snippet inside a table cell becomes its content there.
+    {
+        TRVEditor* src = editor.CreateTemporaryEditor();
+        src->Document().AddText("snippet text", 0, 0);
+        project.items["SNIP2"] =
+            Item{"Snip2", fxnLibSnippet, fxnSrcStored, "rvf", SaveRVFToBytes(src->Document()), {}};
+        editor.DestroyTemporaryEditor(src);
+        auto table = std::make_unique<TRVTableItemInfo>(&doc, 1, 2);
+        auto snip = std::make_unique<TFxnRVItemLibSnippet>(table->Cell(0, 1), "Snip2", 0);
+        snip->SetLibItemId("SNIP2");
+        table->Cell(0, 1)->Items.clear();
+        table->Cell(0, 1)->AddItem(std::move(snip), 0);
+        TRVTableItemInfo* raw = table.get();
+        doc.AddItem(std::move(table), 0);
+        EXPECT_TRUE(editor.ReplaceLibraryItems(ed));
+        ASSERT_EQ(raw->Cell(0, 1)->ItemCount(), 1);
+        EXPECT_EQ(raw->Cell(0, 1)->GetItem(0)->ItemText, "snippet text");
+    }
     // A snippet without content fails the replacement.
     add(std::make_unique<TFxnRVItemLibSnippet>(&doc, "Snip", 0))->SetLibItemId("SNIP");
     EXPECT_FALSE(editor.ReplaceLibraryItems(ed));
