@@ -24,6 +24,7 @@
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVRTFItems.h"
 #include "richtext/RVRTFSave.h"
+#include "richtext/view/RVFonts.h"
 
 namespace fxn {
 
@@ -252,11 +253,17 @@ bool TFxnRVItemFromLib::PaintUnderlined(const TRVDisplayContext& ctx, TCustomRVD
     // The layout draws the label text; the marks go over it afterwards.
     if (ctx.Report || IsReportContext(&rvData) || !ctx.Canvas) return false;
     QPainter& p = *ctx.Canvas;
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, 13 * ctx.PixelsPerInch / 96));
+    // The label in its text style, as the layout draws labels.
+    TFontInfo face;
+    if (const TRVStyle* st = rvData.GetRVStyle())
+        if (TextStyleNo >= 0 && TextStyleNo < int(st->TextStyles.size()))
+            face = st->TextStyles[size_t(TextStyleNo)];
+    const int pixels = std::max(1, face.SizeDouble * ctx.PixelsPerInch / 144);
     p.save();
-    p.setFont(font);
-    p.setPen(Qt::black);
+    p.setFont(TRVFonts::Instance().Font(face.FontName, face.Style.Has(fsBold),
+                                        face.Style.Has(fsItalic), pixels));
+    const TColor rgb = RVColorToRGB(face.Color == clWindowText ? clBlack : face.Color);
+    p.setPen(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
     p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, Text);
     QPolygonF line;
     const double bottom = rect.bottom();

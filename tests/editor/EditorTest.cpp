@@ -867,3 +867,25 @@ TEST_F(EditorTest, XmlFormRoundTrips) {
     EXPECT_FALSE(editor._LoadFromXml(back, other.fileName()));
     editor.DestroyTemporaryEditor(back);
 }
+
+TEST_F(EditorTest, VariableAndCounterMarks) {
+    TRVDocument& doc = ed->Document();
+    QImage image(200, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TRVDisplayContext ctx;
+    ctx.Canvas = &painter;
+    TFxnRVItemLibVariable var(&doc, "Version", 0);
+    var.SetLibItemId("VAR");
+    EXPECT_TRUE(var.Paint(ctx, doc, QRectF(0, 0, 80, 20)));
+    TFxnRVItemLibCounter gone(&doc, "Figure", 0);
+    gone.SetLibItemId("MISSING");
+    EXPECT_TRUE(gone.Paint(ctx, doc, QRectF(100, 0, 80, 20)));
+    painter.end();
+    // The zig-zag of a variable, and the red frame of a deleted counter.
+    EXPECT_EQ(image.pixelColor(0, 18), QColor(0x99, 0x00, 0x99));
+    EXPECT_EQ(image.pixelColor(100, 5), QColor(Qt::red));
+    // In a report only the layout's label remains.
+    FakeBuild run(gfPaginated, "pdf");
+    EXPECT_FALSE(var.Paint(ctx, doc, QRectF(0, 0, 80, 20)));
+}
