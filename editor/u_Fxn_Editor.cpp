@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -94,7 +97,10 @@ TFxnEditor& TFxnEditor::Instance() {
     static TFxnEditor editor;
     return editor;
 }
-TFxnEditor::TFxnEditor() = default;
+TFxnEditor::TFxnEditor() {
+    // The set of report documents outlives every facade (made first, destroyed last).
+    FxnSetReportDocument(nullptr, false);
+}
 TFxnEditor::~TFxnEditor() {
     for (auto& s : FScratch)
         if (s->Document) FxnSetReportDocument(s->Document.get(), false);
@@ -161,6 +167,45 @@ void TFxnEditor::DestroyTemporaryReportHelper(TRVReportHelper* aReportHelper) {
 
 // ---- reading ----
 
+void TFxnEditor::ApplyStyleToSelection(TRVEditor* anEditor, int aStyleId) {
+    if (!anEditor) return;
+    TRVStyle* st = anEditor->EditedData().GetRVStyle();
+    if (!st) return;
+    const TRVStyleTemplate* t = st->StyleTemplates.FindById(aStyleId);
+    if (!t) return;
+    // An existing equal style, else a new one marked as not standard.
+    const auto findOrAdd = [](auto& styles, auto copy) {
+        for (size_t k = 0; k < styles.size(); ++k)
+            if (styles[k].IsEqual(copy)) return int(k);
+        copy.Standard = false;
+        styles.push_back(copy);
+        return int(styles.size()) - 1;
+    };
+    if (t->Kind != rvstkText) {
+        TCustomRVData& d = anEditor->EditedData();
+        const int current =
+            d.ItemCount() > 0
+                ? d.GetItem(std::clamp(anEditor->Caret().ItemNo, 0, d.ItemCount() - 1))->ParaNo
+                : 0;
+        TParaInfo para = current >= 0 && current < int(st->ParaStyles.size())
+                             ? st->ParaStyles[size_t(current)]
+                             : TParaInfo();
+        para.StyleTemplateId = aStyleId;
+        st->StyleTemplates.ApplyToParaStyle(para, t);
+        anEditor->ApplyParaStyle(findOrAdd(st->ParaStyles, para));
+    }
+    const TRVStyleTemplate* paraTemplate = t->Kind == rvstkText ? nullptr : t;
+    const TRVStyleTemplate* textTemplate = t->Kind == rvstkPara ? nullptr : t;
+    anEditor->ConvertTextStyles([&](int styleNo) {
+        if (styleNo < 0 || styleNo >= int(st->TextStyles.size())) return styleNo;
+        TFontInfo text = st->TextStyles[size_t(styleNo)];
+        if (textTemplate) text.StyleTemplateId = aStyleId;
+        if (paraTemplate) text.ParaStyleTemplateId = aStyleId;
+        st->StyleTemplates.ApplyToTextStyle(text, paraTemplate, textTemplate);
+        return findOrAdd(st->TextStyles, text);
+    });
+}
+
 void TFxnEditor::Clear(TRVEditor* anEditor) {
     if (!anEditor) return;
     anEditor->Document().Clear();
@@ -213,7 +258,10 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options);
+    // The document's picture handler decides the picture locations (the build's library folder).
+    TRVHTMLSavingData state;
+    state.OnHTMLSaveImage = anEditor->RootEvents.OnHTMLSaveImage;
+    RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options, &state);
     buffer.close();
     const QString html = QString::fromUtf8(bytes);
     aCssContent = QString::fromUtf8(RVStyleCSS(*anEditor->GetRVStyle(), css));
@@ -493,8 +541,10 @@ bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
                                          ".ico", ".tif", ".tiff", ".emf", ".wmf"};
     if (pictures.contains(ext)) {
         if (!p) return false;
+        const TFxnStoredPicture stored =
+            FxnPictureForLibrary(bytes, ext, p->GetCompressIncludedPics());
         const QString id = p->CreateItem(QFileInfo(path).completeBaseName(), fxnLibPicture,
-                                         fxnSrcStored, ext, bytes);
+                                         fxnSrcStored, stored.Extension, stored.Bytes);
         InsertLibraryItem(anEditor, id, false);
         return true;
     }
@@ -647,6 +697,181 @@ void TFxnEditor::MoveCarretToEnd(TRVEditor* anEditor) {
     anEditor->SetCaret(d.ItemCount() - 1, anEditor->ItemEndOffset(d.ItemCount() - 1));
 }
 
+bool TFxnEditor::_SaveToXml(TRVDocument* anEditor, const QString& aFilePath) {
+    if (!anEditor) return false;
+    QSaveFile file(aFilePath);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("fxndoc"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    xml.writeStartElement(QStringLiteral("rvf"));
+    xml.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
+    xml.writeCharacters(QString::fromLatin1(SaveRVFToBytes(*anEditor).toBase64()));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return !xml.hasError() && file.commit();
+}
+
+bool TFxnEditor::_LoadFromXml(TRVEditor* anEditor, const QString& aFilePath) {
+    if (!anEditor) return false;
+    QFile file(aFilePath);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("fxndoc")) return false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("rvf")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QByteArray bytes = QByteArray::fromBase64(xml.readElementText().toLatin1());
+        TRVDocument& doc = anEditor->Document();
+        doc.Clear();
+        const bool ok = !xml.hasError() && LoadRVFFromBytes(doc, bytes);
+        anEditor->SetCaret(0, 0);
+        return ok;
+    }
+    return false;
+}
+
+// ---- pictures at the caret ----
+
+namespace {
+
+TRVGraphicItemInfo* currentPicture(TFxnEditor& e, TRVEditor* ed) {
+    return dynamic_cast<TRVGraphicItemInfo*>(e.GetCurrentItem(ed));
+}
+int docPPI(TRVEditor* ed) {
+    const int ppi = ed->Document().RootProperties.DocumentPixelsPerInch;
+    return ppi > 0 ? ppi : 96;
+}
+
+}  // namespace
+
+int TFxnEditor::GetCurrentPictureWidth(TRVEditor* anEditor, bool DoConvertTo96Dpi) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return 0;
+    const int w = p->GetImageWidth(anEditor->Document().GetRVStyle());
+    return DoConvertTo96Dpi ? int(std::lround(w * 96.0 / docPPI(anEditor))) : w;
+}
+int TFxnEditor::GetCurrentPictureHeight(TRVEditor* anEditor, bool DoConvertTo96Dpi) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return 0;
+    const int h = p->GetImageHeight(anEditor->Document().GetRVStyle());
+    return DoConvertTo96Dpi ? int(std::lround(h * 96.0 / docPPI(anEditor))) : h;
+}
+void TFxnEditor::SetCurrentPictureWidth(TRVEditor* anEditor, int aNewWidth,
+                                        bool doConstrainProportions) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return;
+    const int w = GetCurrentPictureWidth(anEditor, false);
+    const int h = GetCurrentPictureHeight(anEditor, false);
+    p->ImageWidth = aNewWidth;
+    if (doConstrainProportions && w >= 1) {
+        const int other = int(qint64(aNewWidth) * h / w);
+        if (other > 0) p->ImageHeight = other;
+    }
+}
+void TFxnEditor::SetCurrentPictureHeight(TRVEditor* anEditor, int aNewHeight,
+                                         bool doConstrainProportions) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    if (!p) return;
+    const int w = GetCurrentPictureWidth(anEditor, false);
+    const int h = GetCurrentPictureHeight(anEditor, false);
+    p->ImageHeight = aNewHeight;
+    if (doConstrainProportions && h >= 1) {
+        const int other = int(qint64(aNewHeight) * w / h);
+        if (other > 0) p->ImageWidth = other;
+    }
+}
+QString TFxnEditor::GetCurrentPictureAltText(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->Alt : QString();
+}
+void TFxnEditor::SetCurrentPictureAltText(TRVEditor* anEditor, const QString& anAltText) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->Alt = anAltText;
+}
+TColor TFxnEditor::GetCurrentPictureBackColor(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->BackgroundColor : 0;
+}
+void TFxnEditor::SetCurrentPictureBackColor(TRVEditor* anEditor, TColor aColor) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->BackgroundColor = aColor;
+}
+int TFxnEditor::GetCurrentPictureMarginLeftRight(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->OuterHSpacing : 0;
+}
+void TFxnEditor::SetCurrentPictureMarginLeftRight(TRVEditor* anEditor, int aNewMargin) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->OuterHSpacing = aNewMargin;
+}
+int TFxnEditor::GetCurrentPictureMarginTopBottom(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->OuterVSpacing : 0;
+}
+void TFxnEditor::SetCurrentPictureMarginTopBottom(TRVEditor* anEditor, int aNewMargin) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->OuterVSpacing = aNewMargin;
+}
+int TFxnEditor::GetCurrentPicturePadding(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->Spacing : 0;
+}
+void TFxnEditor::SetCurrentPicturePadding(TRVEditor* anEditor, int aNewSpacing) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->Spacing = aNewSpacing;
+}
+TRVVAlign TFxnEditor::GetCurrentPictureVAlign(TRVEditor* anEditor) {
+    TRVGraphicItemInfo* p = currentPicture(*this, anEditor);
+    return p ? p->VAlign : rvvaBaseline;
+}
+void TFxnEditor::SetCurrentPictureVAlign(TRVEditor* anEditor, TRVVAlign aNewVAlign) {
+    if (TRVGraphicItemInfo* p = currentPicture(*this, anEditor)) p->VAlign = aNewVAlign;
+}
+
+void TFxnEditor::UpdateLibraryItem(TRVEditor* anEditor, const QString& anItemId) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !p) return;
+    TRVDocument& doc = anEditor->Document();
+    IterateRVItems_Backward(doc, [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* item = d.GetItem(itemNo);
+        if (auto* pic = dynamic_cast<TRVGraphicItemInfo*>(item)) {
+            if (pic->ItemText == anItemId)
+                pic->Image = TFxnEditorHelper::DoOnRVFPictureNeeded(doc, anItemId, pic, -1, -1);
+        } else if (auto* var = dynamic_cast<TFxnRVItemLibVariable*>(item)) {
+            if (var->LibItemId() == anItemId)
+                if (auto cached = p->GetItemFromCache(anItemId)) var->Text = cached->Caption;
+        }
+        return true;
+    });
+}
+
+void TFxnEditor::SetCurrentCellsAlignment(TRVEditor* anEditor, int anHVAlignment) {
+    if (!anEditor || !anEditor->EditedCell() || anHVAlignment < 0 || anHVAlignment > 8) return;
+    static const TRVAlignment columns[] = {rvaLeft, rvaCenter, rvaRight};
+    static const TRVCellVAlign rows[] = {rvcTop, rvcMiddle, rvcBottom};
+    TCustomRVData& d = anEditor->EditedData();
+    TRVStyle* st = d.GetRVStyle();
+    if (st) {
+        for (int i = 0; i < d.ItemCount(); ++i) {
+            TCustomRVItemInfo* item = d.GetItem(i);
+            if (item->ParaNo < 0 || item->ParaNo >= int(st->ParaStyles.size())) continue;
+            TParaInfo copy = st->ParaStyles[size_t(item->ParaNo)];
+            copy.Alignment = columns[anHVAlignment % 3];
+            int found = -1;
+            for (size_t k = 0; k < st->ParaStyles.size() && found < 0; ++k)
+                if (st->ParaStyles[k].IsEqual(copy)) found = int(k);
+            if (found < 0) {
+                copy.Standard = false;
+                st->ParaStyles.push_back(copy);
+                found = int(st->ParaStyles.size()) - 1;
+            }
+            item->ParaNo = found;
+        }
+    }
+    anEditor->SetCellVAlign(rows[anHVAlignment / 3]);
+}
+
 // ---- content preparation ----
 
 void TFxnEditor::ProcessConditionalsForCurrentBuild(TRVEditor* anEditor) {
@@ -730,8 +955,7 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
     if (!p) return true;
     bool result = true;
     QString lastAnnounced;
-    std::function<void(TCustomRVData&, TRVTableCellData*)> walk = [&](TCustomRVData& d,
-                                                                      TRVTableCellData* cell) {
+    std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
         for (int i = d.ItemCount() - 1; i >= 0; --i) {
             if (FxnBuildRunning()) {
                 const QString current = p->GetCurrentTopic();
@@ -769,18 +993,33 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
             if (dynamic_cast<TFxnRVItemLibDocument*>(item) ||
                 dynamic_cast<TFxnRVItemLibSnippet*>(item)) {
                 const QString id = static_cast<TFxnRVItemFromLib*>(item)->LibItemId();
-                // The placeholder is selected and deleted, and the content goes in its place.
-                anEditor->SetEditedCell(cell);
-                anEditor->SetSelection({i, 0}, {i, 1});
-                anEditor->DeleteSelection();
+                // The content is read into a scratch document sharing the styles, then takes the
+                // placeholder's place (in the root or in a table cell alike).
+                const bool paraStart = item->IsParaStart();
+                TRVDocument scratch(d.GetRVStyle());
+                TFxnEditorHelper::SetupEditorProperties(scratch);
+                TRVEditor temp(scratch);
                 bool ok = false;
                 try {
-                    ok = InsertFileFromLibraryItem(anEditor, id, false);
+                    ok = InsertFileFromLibraryItem(&temp, id, false);
                 } catch (const std::exception& e) {
                     logException(e);
                 }
-                anEditor->SetEditedCell(nullptr);
-                if (!ok) result = false;
+                d.DeleteItems(i, 1);
+                if (!ok) {
+                    result = false;
+                    continue;
+                }
+                for (size_t k = 0; k < scratch.Items.size(); ++k) {
+                    std::unique_ptr<TCustomRVItemInfo> moved = std::move(scratch.Items[k]);
+                    if (k == 0 && !paraStart && i > 0) {
+                        moved->SetSameAsPrev(true);
+                        moved->ParaNo = d.GetItem(i - 1)->ParaNo;
+                    }
+                    for (TCustomRVData* sub : moved->GetSubRVDataList()) sub->Parent = &d;
+                    d.Items.insert(d.Items.begin() + i + int(k), std::move(moved));
+                }
+                scratch.Items.clear();
                 continue;
             }
             if (auto* counter = dynamic_cast<TFxnRVItemLibCounter*>(item)) {
@@ -792,12 +1031,12 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
             if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
                 for (int r = table->RowCount() - 1; r >= 0; --r)
                     for (int col = table->ColCount() - 1; col >= 0; --col)
-                        if (TRVTableCellData* c = table->Cell(r, col)) walk(*c, c);
+                        if (TRVTableCellData* c = table->Cell(r, col)) walk(*c);
             }
         }
     };
     try {
-        walk(anEditor->Document(), nullptr);
+        walk(anEditor->Document());
     } catch (const std::exception& e) {
         logException(e);
         result = false;

@@ -58,6 +58,10 @@ public:
     void DestroyTemporaryViewer(TRVDocument* aViewer);
     void DestroyTemporaryReportHelper(TRVReportHelper* aReportHelper);
 
+    // Applies the document's style template with that id to the selection (its paragraphs for a
+    // paragraph template, its text for a text template, both for a paragraph-and-text one); an
+    // unknown id does nothing.
+    void ApplyStyleToSelection(TRVEditor* anEditor, int aStyleId);
     void Clear(TRVEditor* anEditor);
     bool IsEmpty(TRVDocument* anEditor);
     bool SetContent(TRVEditor* anEditor, QIODevice* aContentStream);
@@ -92,8 +96,36 @@ public:
     QString ConvertSelectionToSnippet(TRVEditor* anEditor, bool doReplaceSelection);
     void ConvertParagraphBreaksToLineBreaks(TRVEditor* anEditor, bool doProcessSelectionOnly);
     void MoveCarretToEnd(TRVEditor* anEditor);
+    // The document as an XML file of this program (root "fxndoc", the native stream inside);
+    // loading replaces the document and is false for a file of another form.
+    bool _SaveToXml(TRVDocument* anEditor, const QString& aFilePath);
+    bool _LoadFromXml(TRVEditor* anEditor, const QString& aFilePath);
     // Operations that need a laid-out view give their neutral result on headless documents.
     void MoveCaretTo(TRVEditor* anEditor, int X, int Y) {}
+
+    // The picture at the caret; getters answer 0 (baseline) and setters do nothing elsewhere.
+    // Sizes are the displayed ones at the document's resolution, or converted to 96 ppi.
+    int GetCurrentPictureWidth(TRVEditor* anEditor, bool DoConvertTo96Dpi);
+    int GetCurrentPictureHeight(TRVEditor* anEditor, bool DoConvertTo96Dpi);
+    void SetCurrentPictureWidth(TRVEditor* anEditor, int aNewWidth, bool doConstrainProportions);
+    void SetCurrentPictureHeight(TRVEditor* anEditor, int aNewHeight, bool doConstrainProportions);
+    QString GetCurrentPictureAltText(TRVEditor* anEditor);
+    void SetCurrentPictureAltText(TRVEditor* anEditor, const QString& anAltText);
+    TColor GetCurrentPictureBackColor(TRVEditor* anEditor);
+    void SetCurrentPictureBackColor(TRVEditor* anEditor, TColor aColor);
+    int GetCurrentPictureMarginLeftRight(TRVEditor* anEditor);
+    void SetCurrentPictureMarginLeftRight(TRVEditor* anEditor, int aNewMargin);
+    int GetCurrentPictureMarginTopBottom(TRVEditor* anEditor);
+    void SetCurrentPictureMarginTopBottom(TRVEditor* anEditor, int aNewMargin);
+    int GetCurrentPicturePadding(TRVEditor* anEditor);
+    void SetCurrentPicturePadding(TRVEditor* anEditor, int aNewSpacing);
+    TRVVAlign GetCurrentPictureVAlign(TRVEditor* anEditor);
+    void SetCurrentPictureVAlign(TRVEditor* anEditor, TRVVAlign aNewVAlign);
+    // Refreshes every use of a library item (pictures and variable captions).
+    void UpdateLibraryItem(TRVEditor* anEditor, const QString& anItemId);
+    // Paragraph alignment by the column (0 left, 1 centre, 2 right) and cell vertical alignment by
+    // the row (0 top, 1 middle, 2 bottom) of a 3 x 3 position, in the edited cell.
+    void SetCurrentCellsAlignment(TRVEditor* anEditor, int anHVAlignment);
 
     // Content preparation for the running build.
     void ProcessConditionalsForCurrentBuild(TRVEditor* anEditor);

@@ -13,6 +13,8 @@
 
 #include "core/Fxn.Cli.Services.YouTube.h"
 #include "core/Fxn.Types.Uri.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "platform/container/Container.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorProject.h"
@@ -20,6 +22,7 @@
 #include "editor/u_Fxn_RVUtils.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVItemWalk.h"
+#include "richtext/RVMarkdown.h"
 #include "richtext/RVTable.h"
 
 namespace fxn {
@@ -36,6 +39,13 @@ QString replaceAll(QString format, const QString& topicId, const QString& helpId
 
 bool scriptBased() {
     return FxnBuildRunning() && FxnBuild().Family() != gfPaginated && FxnBuild().Family() != gfWord;
+}
+
+// The program's diagnostic log, when it runs.
+void diagnosticWarning(const QString& text) {
+    container::Container& c = container::ServiceLocator::global();
+    if (c.isBuilt() && c.isRegistered<IFxnServiceDebugLogging>())
+        c.resolve<IFxnServiceDebugLogging>().LogWarning(text);
 }
 
 constexpr char kRootTopic[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
@@ -211,6 +221,10 @@ void TFxnEditorHelper::SetupEditorProperties(TRVDocument& doc) {
                             QString& location, bool& doDefault) {
         DoOnHTMLSaveImage(data, itemNo, location, doDefault);
     };
+    ev.OnSaveItemToFile = [](const QString&, TCustomRVData& data, int itemNo, TRVSaveFormat format,
+                             QString& text) {
+        return DoOnSaveItemToFile(data, itemNo, format, text);
+    };
 }
 
 void TFxnEditorHelper::DoOnReadHyperlink(const QString& aTarget, const QString& anExtras,
@@ -256,18 +270,22 @@ TFxnHttpGet& TFxnEditorHelper::HttpGetter() {
     return getter;
 }
 
-TFxnHttpResult TFxnEditorHelper::HttpGet(const QString& anUrl) {
+TFxnHttpResult TFxnEditorHelper::HttpGet(const QString& anUrl, int aTimeoutMs) {
     constexpr qint64 kMaxBody = qint64(32) << 20;
     TFxnHttpResult result;
     QUrl url(anUrl);
     QNetworkAccessManager manager;
+    QElapsedTimer clock;  // one time limit for the request and its redirects
+    clock.start();
     for (int redirects = 0; redirects <= 5; ++redirects) {
+        const int remaining = int(aTimeoutMs - clock.elapsed());
+        if (remaining <= 0) return {};
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(10000);
+        request.setTransferTimeout(remaining);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
         QEventLoop loop;
         QTimer deadline;
@@ -282,7 +300,7 @@ TFxnHttpResult TFxnEditorHelper::HttpGet(const QString& anUrl) {
                                  loop.quit();
                              }
                          });
-        deadline.start(10000);
+        deadline.start(remaining);
         loop.exec();
         if (!reply->isFinished() || tooLarge) {
             reply->abort();
@@ -331,11 +349,11 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
             if (r.Status == 200 && !r.Body.isEmpty())
                 graphic = TRVGraphicObject::FromData(r.Body);
             else
-                qWarning("%s", qPrintable(QStringLiteral("Error while downloading image \"%1\". "
-                                                         "StatusCode = %2 ; ResponseSize = %3")
-                                              .arg(aName)
-                                              .arg(r.Status)
-                                              .arg(r.Body.size())));
+                diagnosticWarning(QStringLiteral("Error while downloading image \"%1\". "
+                                                 "StatusCode = %2 ; ResponseSize = %3")
+                                      .arg(aName)
+                                      .arg(r.Status)
+                                      .arg(r.Body.size()));
         } else if (p && !aName.isEmpty()) {
             if (auto bytes = p->GetItemContent(aName)) graphic = TRVGraphicObject::FromData(*bytes);
         }
@@ -358,9 +376,27 @@ void TFxnEditorHelper::DoOnWriteHyperlink(TCustomRVData& aData, int anItemNo, QS
 
 void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QString& aLocation,
                                          bool& doDefault) {
+    if (FxnHtmlScriptBuildRunning()) libraryPictureLocation(aData, anItemNo, aLocation, doDefault);
+}
+
+bool TFxnEditorHelper::DoOnSaveItemToFile(TCustomRVData& aData, int anItemNo, TRVSaveFormat aFormat,
+                                          QString& anOutput) {
+    // Markdown builds: library pictures go to the library folder like the HTML family's.
+    if (aFormat != rvsfMarkdown || !FxnBuildIs(gfMarkdown)) return false;
+    if (anItemNo < 0 || anItemNo >= aData.ItemCount()) return false;
+    auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
+    if (!picture || picture->StyleNo != rvsPicture) return false;
+    QString location;
+    bool doDefault = true;
+    libraryPictureLocation(aData, anItemNo, location, doDefault);
+    if (doDefault) return false;
+    anOutput = TRVMarkdownSavingData::GetImageStr(location, picture->Alt, picture->Hint);
+    return true;
+}
+
+void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo,
+                                              QString& aLocation, bool& doDefault) {
     if (!FxnBuildRunning() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
-    const TFxnGeneratorFamily f = FxnBuild().Family();
-    if (f != gfHtml && f != gfChm && f != gfEPub) return;
     auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
     if (!picture) return;
     const QString name = picture->ItemText;
@@ -444,15 +480,20 @@ void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
             QFile f(pic->ImageFileName);
             if (!f.open(QIODevice::ReadOnly)) return true;
             const QFileInfo info(pic->ImageFileName);
+            const TFxnStoredPicture stored = FxnPictureForLibrary(
+                f.readAll(), u'.' + info.suffix().toLower(), p->GetCompressIncludedPics());
             pic->ItemText = p->CreateItem(info.completeBaseName(), fxnLibPicture, fxnSrcStored,
-                                          u'.' + info.suffix().toLower(), f.readAll());
+                                          stored.Extension, stored.Bytes);
             pic->ImageFileName.clear();
             return true;
         }
         const bool known = !pic->ItemText.isEmpty() && p->GetItemKind(pic->ItemText) != 0;
         if (!known && pic->Image && !pic->Image->Empty()) {
-            const QString ext = graphics::FormatExtension(pic->Image->Format());
-            pic->ItemText = p->CreateItem({}, fxnLibPicture, fxnSrcStored, ext, pic->Image->Data());
+            const TFxnStoredPicture stored = FxnPictureForLibrary(
+                pic->Image->Data(), graphics::FormatExtension(pic->Image->Format()),
+                p->GetCompressIncludedPics());
+            pic->ItemText =
+                p->CreateItem({}, fxnLibPicture, fxnSrcStored, stored.Extension, stored.Bytes);
         }
         return true;
     });

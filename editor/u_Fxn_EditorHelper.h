@@ -44,6 +44,10 @@ public:
                                    QString& anExtras);
     static void DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QString& aLocation,
                                   bool& doDefault);
+    // Markdown builds: the Markdown of a library picture written to the library folder; false
+    // leaves the item to the writer.
+    static bool DoOnSaveItemToFile(TCustomRVData& aData, int anItemNo, TRVSaveFormat aFormat,
+                                   QString& anOutput);
 
     static void ImportImagesToLibrary(TRVDocument& aDocument);
     static void ReplaceAnchorsToLowercase(TRVDocument& aDocument);
@@ -53,11 +57,16 @@ public:
                                             QString& aStyleTemplateName);
 
     // The download of pictures named by an http(s) address: at most 10 seconds, 5 redirects
-    // (http and https only) and 32 MiB.
-    static TFxnHttpResult HttpGet(const QString& anUrl);
+    // (http and https only) and 32 MiB; a failure gives status 0 and no body.
+    static TFxnHttpResult HttpGet(const QString& anUrl, int aTimeoutMs = 10000);
     static TFxnHttpGet& HttpGetter();
     // The red-line placeholder of a picture that could not be obtained.
     static TRVGraphic PlaceholderPicture();
+
+private:
+    // A library picture written to the build's library folder (or linked), and its location.
+    static void libraryPictureLocation(TCustomRVData& aData, int anItemNo, QString& aLocation,
+                                       bool& doDefault);
 };
 
 }  // namespace fxn

@@ -77,7 +77,11 @@ public:
         items.SetItemContentFromBytes(id, content);
         return id;
     }
-    bool GetCompressIncludedPics() override { return true; }
+    bool GetCompressIncludedPics() override {
+        if (!c()) return true;
+        return c()->ProjectsMeta().GetItemMetaBoolValue(
+            c()->Projects().GetProjectId(), QStringLiteral("CompressIncludedPics"), true);
+    }
 
     QString GetTopicCaption(const QString& id) override {
         return c() ? c()->Topics().GetTopicCaption(id) : QString();

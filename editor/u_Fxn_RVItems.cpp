@@ -17,12 +17,14 @@
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVUtils.h"
 #include "richtext/RVData.h"
+#include "richtext/RVDocXBody.h"
 #include "richtext/RVFInternal.h"
 #include "richtext/RVHTML.h"
 #include "richtext/RVHTMLItems.h"
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVRTFItems.h"
 #include "richtext/RVRTFSave.h"
+#include "richtext/view/RVFonts.h"
 
 namespace fxn {
 
@@ -251,11 +253,17 @@ bool TFxnRVItemFromLib::PaintUnderlined(const TRVDisplayContext& ctx, TCustomRVD
     // The layout draws the label text; the marks go over it afterwards.
     if (ctx.Report || IsReportContext(&rvData) || !ctx.Canvas) return false;
     QPainter& p = *ctx.Canvas;
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, 13 * ctx.PixelsPerInch / 96));
+    // The label in its text style, as the layout draws labels.
+    TFontInfo face;
+    if (const TRVStyle* st = rvData.GetRVStyle())
+        if (TextStyleNo >= 0 && TextStyleNo < int(st->TextStyles.size()))
+            face = st->TextStyles[size_t(TextStyleNo)];
+    const int pixels = std::max(1, face.SizeDouble * ctx.PixelsPerInch / 144);
     p.save();
-    p.setFont(font);
-    p.setPen(Qt::black);
+    p.setFont(TRVFonts::Instance().Font(face.FontName, face.Style.Has(fsBold),
+                                        face.Style.Has(fsItalic), pixels));
+    const TColor rgb = RVColorToRGB(face.Color == clWindowText ? clBlack : face.Color);
+    p.setPen(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
     p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, Text);
     QPolygonF line;
     const double bottom = rect.bottom();
@@ -542,6 +550,21 @@ bool TFxnRVItemLibCounter::Paint(const TRVDisplayContext& ctx, TCustomRVData& d,
     return PaintUnderlined(ctx, d, r, 0xFF8000);
 }
 
+void TFxnRVItemLibCounter::SaveOOXML(QIODevice& stream, TCustomRVData&, int, TRVDocXSavingData&,
+                                     bool) {
+    bool asText = !FxnBuildRunning();
+    if (!asText && FxnBuild().GetCustomSettingValue) {
+        const QVariant v = FxnBuild().GetCustomSettingValue(QStringLiteral("CountersAsText"));
+        asText =
+            v.isValid() && (v.toString() == QLatin1String("1") ||
+                            v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+    }
+    if (asText)
+        put(stream, "<w:t xml:space=\"preserve\">" + MakeOOXMLText(Text) + "</w:t>");
+    else
+        put(stream, FormattedCaption(true).toUtf8());
+}
+
 // ---- invisible markers ----
 
 TFxnRVItemInvisible::TFxnRVItemInvisible(TCustomRVData* d) : TFxnRVItemBase(d) {
@@ -586,6 +609,11 @@ bool TFxnRVItemInvisibleTopicBeginner::Print(const TRVDisplayContext&, TCustomRV
 }
 void TFxnRVItemInvisibleTopicBeginner::SaveRTF(QIODevice&, TCustomRVData& d, int, int,
                                                TRVRTFSavingData&, TRVRTFDocType, bool) {
+    AnnounceTopic(d);
+}
+
+void TFxnRVItemInvisibleTopicBeginner::SaveOOXML(QIODevice&, TCustomRVData& d, int,
+                                                 TRVDocXSavingData&, bool) {
     AnnounceTopic(d);
 }
 
@@ -738,6 +766,27 @@ void TFxnRVTocNumberItem::SaveRTF(QIODevice& stream, TCustomRVData& d, int, int,
                     " \\\\h }{\\fldrslt " + EncodeRTFText(PageNumber, cp, dup) + "}}");
 }
 
+namespace {
+const char kFieldBegin[] = "<w:r><w:fldChar w:fldCharType=\"begin\" /></w:r>";
+const char kFieldSeparate[] = "<w:r><w:fldChar w:fldCharType=\"separate\" /></w:r>";
+const char kFieldEnd[] = "<w:r><w:fldChar w:fldCharType=\"end\" /></w:r>";
+}  // namespace
+
+void TFxnRVTocNumberItem::SaveOOXMLBeforeRun(QIODevice& stream, TCustomRVData&, int,
+                                             TRVDocXSavingData&, bool) {
+    put(stream, QByteArray(kFieldBegin) + "<w:r><w:instrText xml:space=\"preserve\">PAGEREF " +
+                    MakeOOXMLText(QStringLiteral("_topic_") + TopicHelpId) +
+                    " \\h  \\* MERGEFORMAT </w:instrText></w:r>" + kFieldSeparate);
+}
+void TFxnRVTocNumberItem::SaveOOXML(QIODevice& stream, TCustomRVData&, int, TRVDocXSavingData&,
+                                    bool) {
+    put(stream, "<w:t>" + MakeOOXMLText(PageNumber) + "</w:t>");
+}
+void TFxnRVTocNumberItem::SaveOOXMLAfterRun(QIODevice& stream, TCustomRVData&, int,
+                                            TRVDocXSavingData&, bool) {
+    put(stream, kFieldEnd);
+}
+
 TFxnRVPageNumberItem::TFxnRVPageNumberItem(TCustomRVData* d) : TFxnRVItemBase(d) {
     StyleNo = fxnRVPageNumber;
     UpdateText();
@@ -776,6 +825,23 @@ void TFxnRVPageNumberItem::SaveRTF(QIODevice& stream, TCustomRVData& d, int, int
     const int cp = d.GetRVStyle() ? d.GetRVStyle()->DefCodePage : 1252;
     put(stream, QByteArray("{\\field{\\*\\fldinst ") + FieldName() + "}{\\fldrslt " +
                     EncodeRTFText(Text, cp, sd.Options.Has(rvrtfDuplicateUnicode)) + "}}");
+}
+
+void TFxnRVPageNumberItem::SaveOOXMLBeforeRun(QIODevice& stream, TCustomRVData&, int,
+                                              TRVDocXSavingData&, bool) {
+    UpdateText();
+    put(stream, QByteArray(kFieldBegin) + "<w:r><w:instrText xml:space=\"preserve\">" +
+                    FieldName() + "  \\* Arabic  \\* MERGEFORMAT</w:instrText></w:r>" +
+                    kFieldSeparate);
+}
+void TFxnRVPageNumberItem::SaveOOXML(QIODevice& stream, TCustomRVData&, int, TRVDocXSavingData&,
+                                     bool) {
+    UpdateText();
+    put(stream, "<w:t>" + MakeOOXMLText(Text) + "</w:t>");
+}
+void TFxnRVPageNumberItem::SaveOOXMLAfterRun(QIODevice& stream, TCustomRVData&, int,
+                                             TRVDocXSavingData&, bool) {
+    put(stream, kFieldEnd);
 }
 
 TFxnRVTotalPagesNumberItem::TFxnRVTotalPagesNumberItem(TCustomRVData* d) : TFxnRVPageNumberItem(d) {

@@ -231,6 +231,9 @@ public:
     void AfterLoading(TRVLoadFormat format) override;
     void Inserted(TCustomRVData* rvData, int itemNo) override;
     bool Paint(const TRVDisplayContext& ctx, TCustomRVData& rvData, const QRectF& rect) override;
+    // Sequence fields under a build whose template does not ask for counters as text.
+    void SaveOOXML(QIODevice& stream, TCustomRVData& rvData, int itemNo, TRVDocXSavingData& sd,
+                   bool hiddenParent) override;
 
 private:
     QString FCaption;
@@ -240,6 +243,7 @@ private:
 
 class TFxnRVItemInvisible : public TFxnRVItemBase {
 public:
+    void SaveOOXML(QIODevice&, TCustomRVData&, int, TRVDocXSavingData&, bool) override {}
     explicit TFxnRVItemInvisible(TCustomRVData* rvData = nullptr);
     TFxnRVItemInvisible(TCustomRVData* rvData, const QString& AText, int TextStyleNo);
     std::unique_ptr<TCustomRVItemInfo> Clone() const override;
@@ -262,6 +266,8 @@ public:
     bool Print(const TRVDisplayContext& ctx, TCustomRVData& rvData, const QRectF& rect) override;
     void SaveRTF(QIODevice& stream, TCustomRVData& rvData, int itemNo, int level,
                  TRVRTFSavingData& sd, TRVRTFDocType docType, bool hiddenParent) override;
+    void SaveOOXML(QIODevice& stream, TCustomRVData& rvData, int itemNo, TRVDocXSavingData& sd,
+                   bool hiddenParent) override;
 };
 
 class TFxnRVItemInvisibleTopicSeparator : public TFxnRVItemInvisible {
@@ -302,6 +308,7 @@ public:
     void SaveToHTML(QIODevice&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) override {}
     void SaveRTF(QIODevice&, TCustomRVData&, int, int, TRVRTFSavingData&, TRVRTFDocType,
                  bool) override {}
+    void SaveOOXML(QIODevice&, TCustomRVData&, int, TRVDocXSavingData&, bool) override {}
     void AsMarkdown(TCustomRVData&, int, const QString&, TRVMarkdownSavingData&, QString& markdown,
                     bool& shouldEncode) override {
         markdown.clear();
@@ -325,6 +332,12 @@ public:
     void SaveToHTML(QIODevice&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) override {}
     void SaveRTF(QIODevice& stream, TCustomRVData& rvData, int itemNo, int level,
                  TRVRTFSavingData& sd, TRVRTFDocType docType, bool hiddenParent) override;
+    void SaveOOXMLBeforeRun(QIODevice& stream, TCustomRVData& rvData, int itemNo,
+                            TRVDocXSavingData& sd, bool hiddenParent) override;
+    void SaveOOXML(QIODevice& stream, TCustomRVData& rvData, int itemNo, TRVDocXSavingData& sd,
+                   bool hiddenParent) override;
+    void SaveOOXMLAfterRun(QIODevice& stream, TCustomRVData& rvData, int itemNo,
+                           TRVDocXSavingData& sd, bool hiddenParent) override;
 };
 
 // Current page number and number of pages: the text follows the paginated build.
@@ -340,6 +353,12 @@ public:
     void SaveToHTML(QIODevice&, TCustomRVData&, int, const QString&, TRVHTMLSavingData&) override;
     void SaveRTF(QIODevice& stream, TCustomRVData& rvData, int itemNo, int level,
                  TRVRTFSavingData& sd, TRVRTFDocType docType, bool hiddenParent) override;
+    void SaveOOXMLBeforeRun(QIODevice& stream, TCustomRVData& rvData, int itemNo,
+                            TRVDocXSavingData& sd, bool hiddenParent) override;
+    void SaveOOXML(QIODevice& stream, TCustomRVData& rvData, int itemNo, TRVDocXSavingData& sd,
+                   bool hiddenParent) override;
+    void SaveOOXMLAfterRun(QIODevice& stream, TCustomRVData& rvData, int itemNo,
+                           TRVDocXSavingData& sd, bool hiddenParent) override;
 
 protected:
     virtual const char* FieldName() const { return "PAGE"; }

@@ -1,8 +1,10 @@
 #include "editor/u_Fxn_RVUtils.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QUrl>
 
+#include "core/Fxn.Cli.Services.Graphics.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/Fxn.Cli.Services.YouTube.h"
@@ -63,6 +65,24 @@ TRVGraphicType TFxnRVGraphicHandler::GetGraphicType(const TRVGraphic& aGraphic) 
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) return rvgtJPEG;
     if (ext == QLatin1String("png")) return rvgtPNG;
     return rvgtOther;
+}
+
+TFxnStoredPicture FxnPictureForLibrary(const QByteArray& aBytes, const QString& anExtension,
+                                       bool doCompress) {
+    if (!doCompress) return {aBytes, anExtension};
+    static TFxnCliServiceGraphics graphics;
+    QByteArray bytes = aBytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    try {
+        const QString ext = graphics.OptimizePicture(anExtension, &buffer);
+        buffer.close();
+        return {bytes, ext};
+    } catch (const std::exception& e) {
+        qWarning("Picture compression exception");
+        if (FxnBuild().LogException) FxnBuild().LogException(e);
+        return {aBytes, anExtension};
+    }
 }
 
 QString FxnSafeFileName(const QString& aName) {

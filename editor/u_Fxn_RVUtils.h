@@ -38,6 +38,17 @@ bool FxnBuildIs(TFxnGeneratorFamily aFamily);
 bool FxnHtmlScriptBuildRunning();
 void FxnBuildLog(const QString& aText, TFxnGeneratorLogType aType);
 
+// The stored form of a new picture library item: optimised (bmp and tif to png, metafiles
+// drawn) when the project asks for it; the raw bytes, with the error in the build's log, when
+// optimising fails. anExtension with or without its dot; the result's extension follows the
+// optimisation (without a dot) or stays as given.
+struct TFxnStoredPicture {
+    QByteArray Bytes;
+    QString Extension;
+};
+TFxnStoredPicture FxnPictureForLibrary(const QByteArray& aBytes, const QString& anExtension,
+                                       bool doCompress);
+
 // One safe path component made from a caption or file name: separators, control characters
 // and characters that no file system takes become "_", a name of dots only becomes "_".
 QString FxnSafeFileName(const QString& aName);

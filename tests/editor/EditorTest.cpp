@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QDir>
 
@@ -14,7 +19,10 @@
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "editor/u_Fxn_RVUtils.h"
+#include "richtext/RVDocX.h"
 #include "richtext/RVFStream.h"
+#include "richtext/RVRTF.h"
+#include "richtext/RVTable.h"
 #include "richtext/view/RVReportHelper.h"
 
 using namespace fxn;
@@ -78,7 +86,8 @@ struct FixtureProject : IFxnEditorProject {
         items[id] = Item{caption, kind, source, ext, content, {}};
         return id;
     }
-    bool GetCompressIncludedPics() override { return false; }
+    bool compress = false;
+    bool GetCompressIncludedPics() override { return compress; }
     QString GetTopicCaption(const QString& id) override { return "Caption " + id; }
     QString GetTopicHelpId(const QString& id) override { return helpIds.value(id); }
     int GetTopicKind(const QString&) override { return 0; }
@@ -101,8 +110,8 @@ struct FixtureProject : IFxnEditorProject {
 
 // A running build as the seam shows it.
 struct FakeBuild {
-    QStringList log;
-    QString topic;
+    QStringList log, generated;
+    QString topic, exportDir;
     explicit FakeBuild(TFxnGeneratorFamily family, QString kind = "html",
                        QString linkFormat = "%helpid%.html") {
         TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
@@ -118,7 +127,8 @@ struct FakeBuild {
                 return topic ? linkFormat : QString("%helpid%.html#%anchorname%");
             };
         h.OutputDirLib = [] { return QString("lib/"); };
-        h.LibraryItemsExportPath = [] { return QString(); };
+        h.LibraryItemsExportPath = [this] { return exportDir; };
+        h.AddGeneratedFile = [this](const QString& f) { generated << f; };
         h.SetCurrentTopic = [this](const QString& id) { topic = id; };
         h.GetCurrentTopic = [this] { return topic; };
     }
@@ -394,6 +404,24 @@ TEST_F(EditorTest, LibraryPlaceholdersAreReplaced) {
     ASSERT_TRUE(c->Checkpoint);
     EXPECT_EQ(c->Checkpoint->Name, "f1");
 
+    // A snippet inside a table cell becomes its content there.
+    {
+        TRVEditor* src = editor.CreateTemporaryEditor();
+        src->Document().AddText("snippet text", 0, 0);
+        project.items["SNIP2"] =
+            Item{"Snip2", fxnLibSnippet, fxnSrcStored, "rvf", SaveRVFToBytes(src->Document()), {}};
+        editor.DestroyTemporaryEditor(src);
+        auto table = std::make_unique<TRVTableItemInfo>(&doc, 1, 2);
+        auto snip = std::make_unique<TFxnRVItemLibSnippet>(table->Cell(0, 1), "Snip2", 0);
+        snip->SetLibItemId("SNIP2");
+        table->Cell(0, 1)->Items.clear();
+        table->Cell(0, 1)->AddItem(std::move(snip), 0);
+        TRVTableItemInfo* raw = table.get();
+        doc.AddItem(std::move(table), 0);
+        EXPECT_TRUE(editor.ReplaceLibraryItems(ed));
+        ASSERT_EQ(raw->Cell(0, 1)->ItemCount(), 1);
+        EXPECT_EQ(raw->Cell(0, 1)->GetItem(0)->ItemText, "snippet text");
+    }
     // A snippet without content fails the replacement.
     add(std::make_unique<TFxnRVItemLibSnippet>(&doc, "Snip", 0))->SetLibItemId("SNIP");
     EXPECT_FALSE(editor.ReplaceLibraryItems(ed));
@@ -408,11 +436,31 @@ TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
     add(std::make_unique<TFxnRVItemImageMap>(&doc, TFxnEditorHelper::PlaceholderPicture(),
                                              rvvaBaseline))
         ->ItemText = "MAP";
+    // A stored picture whose caption would climb out of the library folder.
+    project.items["PIC"] = Item{
+        "../up", fxnLibPicture, fxnSrcStored, "png", TFxnEditorHelper::PlaceholderPicture()->Data(),
+        {}};
+    auto pic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    pic->Image = TFxnEditorHelper::PlaceholderPicture();
+    pic->ItemText = "PIC";
+    add(std::move(pic));
+    // A picture named by its address is linked, never fetched or copied, in the HTML family.
+    auto outsidePic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    outsidePic->Image = TFxnEditorHelper::PlaceholderPicture();
+    outsidePic->ItemText = "https://example.com/a.png";
+    add(std::move(outsidePic));
     QString css;
     const QString outside = editor.GetContentAsHtml(&doc, css);
     EXPECT_FALSE(outside.contains("iframe"));  // movies only in HTML-family builds
     FakeBuild run(gfHtml);
+    QTemporaryDir out;
+    run.exportDir = out.path() + "/lib/";
     const QString html = editor.GetContentAsHtml(&doc, css);
+    EXPECT_TRUE(html.contains("src=\"lib/.._up.png\"")) << qPrintable(html);
+    EXPECT_TRUE(QFile::exists(run.exportDir + ".._up.png"));
+    EXPECT_TRUE(run.generated.contains(run.exportDir + ".._up.png"));
+    EXPECT_TRUE(html.contains("src=\"https://example.com/a.png\"")) << qPrintable(html);
+    EXPECT_EQ(run.generated.size(), 2);  // the map's picture and the stored one
     EXPECT_FALSE(css.isEmpty());
     EXPECT_TRUE(html.contains("<br class=\"_FxnHtmlSepar\" id=\"T2-CS\"/>")) << qPrintable(html);
     EXPECT_EQ(run.topic, "T2");
@@ -514,4 +562,330 @@ TEST_F(EditorTest, ReadingLinksAndInsertingFiles) {
     EXPECT_FALSE(editor.InsertFile(ed, md.fileName()));
     EXPECT_EQ(run.log.size(), 1);
     EXPECT_TRUE(editor.IsEmpty(&ed->Document()));
+}
+
+namespace {
+
+// A local HTTP server answering by path; "/stall" never answers.
+struct TestServer {
+    QTcpServer server;
+    std::vector<std::unique_ptr<QTcpSocket>> kept;
+    TestServer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] { answer(s); });
+            }
+        });
+    }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    }
+    void answer(QTcpSocket* s) {
+        const QByteArray request = s->readAll();
+        const QByteArray path = request.split(' ').value(1);
+        auto reply = [&](const QByteArray& status, const QByteArray& headers,
+                         const QByteArray& body) {
+            s->write("HTTP/1.1 " + status +
+                     "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\nConnection: close\r\n" + headers + "\r\n" + body);
+            s->disconnectFromHost();
+        };
+        if (path == "/ok")
+            reply("200 OK", "Content-Type: image/png\r\n",
+                  TFxnEditorHelper::PlaceholderPicture()->Data());
+        else if (path == "/404")
+            reply("404 Not Found", {}, "nope");
+        else if (path == "/to-ok")
+            reply("302 Found", "Location: /ok\r\n", {});
+        else if (path == "/to-file")
+            reply("302 Found", "Location: file:///etc/hostname\r\n", {});
+        else if (path == "/loop")
+            reply("302 Found", "Location: /loop\r\n", {});
+        else if (path == "/big")
+            reply("200 OK", {}, QByteArray((32 << 20) + 16, 'x'));
+        // "/stall": nothing
+    }
+};
+
+}  // namespace
+
+TEST(PictureFetch, LimitsOfTheDownload) {
+    TestServer http;
+    struct Case {
+        const char* path;
+        int status;
+        bool body;
+    };
+    const Case cases[] = {
+        {"/ok", 200, true},  {"/404", 404, true}, {"/to-ok", 200, true}, {"/to-file", 0, false},
+        {"/loop", 0, false}, {"/big", 0, false},  {"/stall", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const TFxnHttpResult r = TFxnEditorHelper::HttpGet(http.url(c.path), 1500);
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_EQ(!r.Body.isEmpty(), c.body);
+    }
+}
+
+TEST_F(EditorTest, PicturesByAddressOutsideABuild) {
+    TestServer http;
+    TFxnEditorHelper::HttpGetter() = [](const QString& url) {
+        return TFxnEditorHelper::HttpGet(url, 1500);
+    };
+    TRVGraphic ok =
+        TFxnEditorHelper::DoOnRVFPictureNeeded(ed->Document(), http.url("/ok"), nullptr, -1, -1);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->Data(), TFxnEditorHelper::PlaceholderPicture()->Data());
+    TRVGraphic missing =
+        TFxnEditorHelper::DoOnRVFPictureNeeded(ed->Document(), http.url("/404"), nullptr, -1, -1);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->Size(), QSize(50, 50));
+    TFxnEditorHelper::HttpGetter() = [](const QString& url) {
+        return TFxnEditorHelper::HttpGet(url);
+    };
+}
+
+TEST_F(EditorTest, PngInsertedWithoutCompressionKeepsItsBytes) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Photo.png";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray png = TFxnEditorHelper::PlaceholderPicture()->Data();
+    f.write(png);
+    f.close();
+    EXPECT_TRUE(editor.InsertFile(ed, path));
+    ASSERT_TRUE(project.items.contains("NEW1"));
+    EXPECT_EQ(project.items["NEW1"].content, png);
+    EXPECT_EQ(project.items["NEW1"].caption, "Photo");
+    EXPECT_EQ(project.items["NEW1"].ext, ".png");
+    // The same bytes as md5sum sees them in the file.
+    QProcess md5;
+    md5.start("md5sum", {path});
+    ASSERT_TRUE(md5.waitForFinished());
+    EXPECT_EQ(
+        QCryptographicHash::hash(project.items["NEW1"].content, QCryptographicHash::Md5).toHex(),
+        md5.readAllStandardOutput().left(32));
+    EXPECT_EQ(editor.GetUsedLibraryItems(&ed->Document()), QStringList{"NEW1"});
+
+    // With compression a bitmap is stored as PNG.
+    project.compress = true;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(dir.path() + "/Blue.bmp", "BMP"));
+    EXPECT_TRUE(editor.InsertFile(ed, dir.path() + "/Blue.bmp"));
+    ASSERT_TRUE(project.items.contains("NEW2"));
+    EXPECT_EQ(project.items["NEW2"].ext, "png");
+    EXPECT_TRUE(project.items["NEW2"].content.startsWith("\x89PNG"));
+}
+
+TEST_F(EditorTest, MarkdownAndRtfOfOwnKinds) {
+    TRVDocument& doc = ed->Document();
+    para("Version ");
+    add(std::make_unique<TFxnRVItemLibVariable>(&doc, "Version", 0), -1)->SetLibItemId("VAR");
+    condition("IF", "HTML");
+    para("after");
+    add(std::make_unique<TFxnRVPageNumberItem>(&doc, "", 0));
+    auto* toc = add(std::make_unique<TFxnRVTocNumberItem>(&doc, "", 0));
+    toc->TopicHelpId = "intro";
+    toc->PageNumber = "7";
+    const QString md = editor.GetContentAsMarkdown(&doc);
+    EXPECT_TRUE(md.contains("Version Version")) << qPrintable(md);
+    EXPECT_FALSE(md.contains("IF HTML"));
+    // A CommonMark reader takes it.
+    QProcess cmark;
+    cmark.start("cmark-gfm", {"--extension", "table"});
+    ASSERT_TRUE(cmark.waitForStarted());
+    cmark.write(md.toUtf8());
+    cmark.closeWriteChannel();
+    ASSERT_TRUE(cmark.waitForFinished());
+    EXPECT_EQ(cmark.exitCode(), 0);
+    EXPECT_TRUE(cmark.readAllStandardOutput().contains("<p>after</p>"));
+
+    QByteArray rtf;
+    QBuffer buffer(&rtf);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(RVSaveRTFToStream(doc, buffer));
+    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst PAGE}{\\fldrslt }}")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst PAGEREF _topic_intro \\\\h }{\\fldrslt 7}}"));
+    EXPECT_FALSE(rtf.contains("IF HTML"));
+    EXPECT_TRUE(rtf.contains("Version"));
+}
+
+TEST_F(EditorTest, PictureAtTheCaretAndNeutralResults) {
+    TRVDocument& doc = ed->Document();
+    auto pic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    pic->Image = TFxnEditorHelper::PlaceholderPicture();
+    pic->ImageWidth = 200;
+    pic->ImageHeight = 100;
+    add(std::move(pic));
+    ed->SetCaret(0, 0);
+    editor.SetCurrentPictureWidth(ed, 300, true);
+    EXPECT_EQ(editor.GetCurrentPictureWidth(ed, false), 300);
+    EXPECT_EQ(editor.GetCurrentPictureHeight(ed, false), 150);
+    doc.RootProperties.DocumentPixelsPerInch = 144;
+    EXPECT_EQ(editor.GetCurrentPictureHeight(ed, true), 100);
+    editor.SetCurrentPictureAltText(ed, "alt");
+    EXPECT_EQ(editor.GetCurrentPictureAltText(ed), "alt");
+    EXPECT_FALSE(editor.IsEmpty(&doc));
+    // No document: the neutral results, nothing changed.
+    EXPECT_EQ(editor.GetCurrentPictureWidth(nullptr, false), 0);
+    EXPECT_EQ(editor.GetCurrentPictureVAlign(nullptr), rvvaBaseline);
+    EXPECT_FALSE(editor.IsEmpty(nullptr));
+    EXPECT_FALSE(editor.InsertFile(nullptr, "x.txt"));
+    EXPECT_TRUE(editor.ReplaceLibraryItems(nullptr));
+    EXPECT_TRUE(editor.GetContentAsText(nullptr).isEmpty());
+    EXPECT_TRUE(editor.ConvertSelectionToSnippet(ed, false).isEmpty());  // no selection
+    EXPECT_EQ(project.created, 0);
+    doc.Clear();
+    para("");
+    EXPECT_TRUE(editor.IsEmpty(&doc));
+}
+
+TEST(HyperlinkInfo, TextFormAndDescription) {
+    struct Case {
+        QString text, description;
+        TFxnHyperlinkKind kind;
+    };
+    const Case cases[] = {
+        {"http://x.y/a", "Internet: http://x.y/a", TFxnHyperlinkKind::hlkInternetMail},
+        {"TopicLink,T1,,", "Topic: Caption T1", TFxnHyperlinkKind::hlkTopic},
+        {"navigation,next,sibling,", "Navigation: Next topic (Sibling)",
+         TFxnHyperlinkKind::hlkNavigation},
+        {"urltopic,mailto:ann@example.com,Hi,", "E-Mail: ann@example.com - Subject: Hi",
+         TFxnHyperlinkKind::hlkInternetMail},
+        {"filelink,a.txt,relative,", "File: a.txt (Relative)", TFxnHyperlinkKind::hlkFile},
+    };
+    FixtureProject project;
+    FxnSetEditorProject(&project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        EXPECT_EQ(TFxnEditorHelper::GetHyperlinkInfoFromString(c.text).Kind, c.kind);
+        EXPECT_EQ(TFxnEditorHelper::GetHyperlinkDetailedTextFromString(c.text), c.description);
+    }
+    TFxnHyperlinkInfo info;
+    info.Param1 = "http://x.y/?a=1,2";
+    const QString text = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    EXPECT_EQ(TFxnEditorHelper::GetHyperlinkInfoFromString(text).Param1, info.Param1);
+    FxnSetEditorProject(nullptr);
+}
+
+TEST_F(EditorTest, WordFieldsOfPageNumbers) {
+    TRVDocument& doc = ed->Document();
+    TRVDocXSavingData sd(nullptr);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    TFxnRVTotalPagesNumberItem total(&doc);
+    TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
+    h.Family = [] { return gfPaginated; };
+    h.TotalPageNumber = [] { return 12; };
+    total.SaveOOXMLBeforeRun(b, doc, 0, sd, false);
+    total.SaveOOXML(b, doc, 0, sd, false);
+    total.SaveOOXMLAfterRun(b, doc, 0, sd, false);
+    h = {};
+    EXPECT_EQ(out, QByteArray("<w:r><w:fldChar w:fldCharType=\"begin\" /></w:r>"
+                              "<w:r><w:instrText xml:space=\"preserve\">NUMPAGES  \\* Arabic  \\* "
+                              "MERGEFORMAT</w:instrText></w:r>"
+                              "<w:r><w:fldChar w:fldCharType=\"separate\" /></w:r>"
+                              "<w:t>12</w:t><w:r><w:fldChar w:fldCharType=\"end\" /></w:r>"));
+    // Outside a paginated build the page number is empty.
+    TFxnRVPageNumberItem page(&doc);
+    out.clear();
+    b.seek(0);
+    page.SaveOOXML(b, doc, 0, sd, false);
+    EXPECT_EQ(out, QByteArray("<w:t></w:t>"));
+}
+
+TEST_F(EditorTest, MarkdownLosesTheEmptyFirstAndLastParagraphs) {
+    para("");
+    para("Text");
+    para("");
+    const QString md = editor.GetContentAsMarkdown(&ed->Document());
+    EXPECT_TRUE(md.startsWith("Text")) << qPrintable(md);
+    EXPECT_FALSE(md.endsWith("&nbsp;\r\n")) << qPrintable(md);
+    ed->Document().Clear();
+    para("Text");
+    EXPECT_TRUE(editor.GetContentAsMarkdown(&ed->Document()).startsWith("Text"));
+}
+
+TEST_F(EditorTest, StyleTemplateAppliedToTheSelection) {
+    TRVStyle& st = *ed->Document().GetRVStyle();
+    TRVStyleTemplate& centred = st.StyleTemplates.Add();
+    centred.Name = "Centred";
+    centred.Kind = rvstkPara;
+    centred.ParaStyle.Alignment = rvaCenter;
+    centred.ValidParaProperties.Include(rvpiAlignment);
+    para("one");
+    para("two");
+    ed->SetCaret(1, 1);
+    editor.ApplyStyleToSelection(ed, centred.Id);
+    const TCustomRVItemInfo* two = ed->Document().GetItem(1);
+    EXPECT_EQ(st.ParaStyles[size_t(two->ParaNo)].Alignment, rvaCenter);
+    EXPECT_EQ(st.ParaStyles[size_t(two->ParaNo)].StyleTemplateId, centred.Id);
+    EXPECT_EQ(st.ParaStyles[size_t(ed->Document().GetItem(0)->ParaNo)].Alignment, rvaLeft);
+    // An unknown id changes nothing.
+    const size_t count = st.ParaStyles.size();
+    editor.ApplyStyleToSelection(ed, 987654);
+    EXPECT_EQ(st.ParaStyles.size(), count);
+}
+
+TEST_F(EditorTest, LibraryPicturesOfMarkdownBuilds) {
+    TRVDocument& doc = ed->Document();
+    project.items["PIC"] = Item{
+        "Shot", fxnLibPicture, fxnSrcStored, "png", TFxnEditorHelper::PlaceholderPicture()->Data(),
+        {}};
+    auto pic = std::make_unique<TRVGraphicItemInfo>(&doc);
+    pic->Image = TFxnEditorHelper::PlaceholderPicture();
+    pic->ItemText = "PIC";
+    pic->Alt = "a shot";
+    add(std::move(pic));
+    FakeBuild run(gfMarkdown, "markdown");
+    QTemporaryDir out;
+    run.exportDir = out.path() + "/lib/";
+    const QString md = editor.GetContentAsMarkdown(&doc);
+    EXPECT_TRUE(md.contains("![a shot](<lib/Shot.png>)")) << qPrintable(md);
+    EXPECT_TRUE(QFile::exists(run.exportDir + "Shot.png"));
+}
+
+TEST_F(EditorTest, XmlFormRoundTrips) {
+    TRVDocument& doc = ed->Document();
+    para("Intro");
+    condition("IF", "HTML");
+    add(std::make_unique<TFxnRVItemLibVariable>(&doc, "Version", 0), -1)->SetLibItemId("VAR");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/doc.xml";
+    ASSERT_TRUE(editor._SaveToXml(&doc, path));
+    TRVEditor* back = editor.CreateTemporaryEditor();
+    ASSERT_TRUE(editor._LoadFromXml(back, path));
+    EXPECT_EQ(SaveRVFToBytes(back->Document()), SaveRVFToBytes(doc));
+    QFile other(dir.path() + "/other.xml");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<html><rvf>AAAA</rvf></html>");
+    other.close();
+    EXPECT_FALSE(editor._LoadFromXml(back, other.fileName()));
+    editor.DestroyTemporaryEditor(back);
+}
+
+TEST_F(EditorTest, VariableAndCounterMarks) {
+    TRVDocument& doc = ed->Document();
+    QImage image(200, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TRVDisplayContext ctx;
+    ctx.Canvas = &painter;
+    TFxnRVItemLibVariable var(&doc, "Version", 0);
+    var.SetLibItemId("VAR");
+    EXPECT_TRUE(var.Paint(ctx, doc, QRectF(0, 0, 80, 20)));
+    TFxnRVItemLibCounter gone(&doc, "Figure", 0);
+    gone.SetLibItemId("MISSING");
+    EXPECT_TRUE(gone.Paint(ctx, doc, QRectF(100, 0, 80, 20)));
+    painter.end();
+    // The zig-zag of a variable, and the red frame of a deleted counter.
+    EXPECT_EQ(image.pixelColor(0, 18), QColor(0x99, 0x00, 0x99));
+    EXPECT_EQ(image.pixelColor(100, 5), QColor(Qt::red));
+    // In a report only the layout's label remains.
+    FakeBuild run(gfPaginated, "pdf");
+    EXPECT_FALSE(var.Paint(ctx, doc, QRectF(0, 0, 80, 20)));
 }
