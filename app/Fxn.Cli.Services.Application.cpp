@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include "core/base/FileAccess.h"
 #include <optional>
 #include <vector>
 
@@ -377,12 +378,12 @@ void TFxnCliServiceApplication::DoOnGeneratorLog(const QString& aText, TFxnGener
 
 // The whole text of a script file: a byte-order mark selects the encoding, else UTF-8.
 QString TFxnCliServiceApplication::DoReadScriptFile(const QString& aFileName) {
-    QFile file(aFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    QString error;
+    if (!ReadWholeFile(aFileName, data, error))
         throw EFxnCliApplication(
             QStringLiteral("%1: \"%2\"")
                 .arg(FxnTr("Invalid or missing script file specified"), aFileName));
-    const QByteArray data = file.readAll();
     const auto encoding = QStringConverter::encodingForData(data);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     return decoder.decode(data);
@@ -414,20 +415,32 @@ void TFxnPrintedLines::Add(const QString& aText) {
     // A CR at the very end waits for the next piece: it may be the first half of CR LF.
     const qsizetype end =
         FPending.endsWith(QLatin1Char('\r')) ? FPending.size() - 1 : FPending.size();
-    for (qsizetype i = 0; i < end; ++i) {
+    // Only the new text can hold a line break: what was scanned before holds none.
+    for (qsizetype i = FScanned; i < end; ++i) {
         const QChar c = FPending.at(i);
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
         FLog->LogRaw(FPending.mid(start, i - start));
+        FMidLine = false;
         if (c == QLatin1Char('\r') && FPending.at(i + 1) == QLatin1Char('\n')) ++i;  // CR LF
         start = i + 1;
     }
     FPending.remove(0, start);
+    FScanned = end - start;
+    // A long line is written in pieces, so the output shows up while the script runs.
+    if (FScanned >= kPieceLength) {
+        FLog->LogRawPart(FPending.left(FScanned));
+        FPending.remove(0, FScanned);
+        FScanned = 0;
+        FMidLine = true;
+    }
 }
 
 void TFxnPrintedLines::Flush() {
     if (FPending.endsWith(QLatin1Char('\r'))) FPending.chop(1);
-    if (!FPending.isEmpty()) FLog->LogRaw(FPending);
+    if (!FPending.isEmpty() || FMidLine) FLog->LogRaw(FPending);
     FPending.clear();
+    FScanned = 0;
+    FMidLine = false;
 }
 
 bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
@@ -610,6 +623,12 @@ int TFxnCliServiceApplication::Run() {
             result = isBuild ? DoHandleBuild() : DoHandleScript();
         } catch (const std::exception& e) {
             DoReportError(QString::fromUtf8(e.what()));
+        }
+        // Output that could not be written is a failed run, whatever the command did.
+        if (const QString error = FSvcConsole->WriteError(); !error.isEmpty()) {
+            std::fprintf(stderr, "Cannot write to the standard output: %s\n",
+                         error.toLocal8Bit().constData());
+            result = 1;
         }
         return result;
     }

@@ -166,6 +166,9 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         return Hook_HelpID(id, helpId);
     };
     hooks.CurrentBuildId = [this] { return FGeneratorInfo->GetCurrentBuildId(); };
+    hooks.Family = [this] { return Family(); };
+    hooks.Log = [this](const QString& lines, TFxnGeneratorLogType type) { Log(lines, type); };
+    hooks.LogException = [](const std::exception& e) { LogException(e); };
     auto endRun = [&] {
         gCurrent = nullptr;
         FxnTopicsGeneratorHooks() = {};

@@ -16,25 +16,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Exception.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 
 namespace fxn {
 
 FXN_DECLARE_EXCEPTION(EFxnGenerator, Exception);
-
-enum TFxnGeneratorLogType { ltText, ltDebug, ltInfo, ltWarning, ltError, ltVolatile };
-
-// The families the content conversion tells apart.
-enum TFxnGeneratorFamily {
-    gfScript,     // script-based output without HTML (code)
-    gfHtml,       // the HTML family (HTML site, Qt Help)
-    gfChm,        // compiled help
-    gfEPub,       // ePub and Kindle
-    gfMarkdown,   // Markdown
-    gfPaginated,  // PDF
-    gfWord        // DOCX and RTF
-};
 
 class TFxnGeneratorBase;
 using TOnGeneratorLogEvent = std::function<void(TFxnGeneratorBase* Sender, const QString& aLogLines,

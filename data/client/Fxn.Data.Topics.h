@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <exception>
 #include <vector>
 #include <QBuffer>
 #include <QDateTime>
@@ -68,6 +69,20 @@ enum TFxnTopicsAttachMode : int {
     ftamInsert
 };
 
+// The families of generators that the content conversion and data access tell apart.
+enum TFxnGeneratorFamily {
+    gfScript,     // script-based output without HTML (code)
+    gfHtml,       // the HTML family (HTML site, Qt Help)
+    gfChm,        // compiled help
+    gfEPub,       // ePub and Kindle
+    gfMarkdown,   // Markdown
+    gfPaginated,  // PDF
+    gfWord        // DOCX and RTF
+};
+
+// The kinds of generation log lines; information, warnings and errors are counted.
+enum TFxnGeneratorLogType { ltText, ltDebug, ltInfo, ltWarning, ltError, ltVolatile };
+
 // What the build being generated offers topic queries. A generator sets the members it supports
 // for the time of its run and clears them after; an empty member means no build offers it.
 struct TFxnTopicsGeneratorHooks {
@@ -79,6 +94,12 @@ struct TFxnTopicsGeneratorHooks {
     std::function<QString(const QString& aTopicId)> GetMarkdownContentForTopic;
     // The id of the build being generated (empty when none).
     std::function<QString()> CurrentBuildId;
+    // The family of the running generator.
+    std::function<TFxnGeneratorFamily()> Family;
+    // Adds lines to the generation log.
+    std::function<void(const QString& aLogLines, TFxnGeneratorLogType aLogType)> Log;
+    // Logs an exception as an error line ("An exception occurred: [ class: message ]").
+    std::function<void(const std::exception& e)> LogException;
 };
 TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks();
 

@@ -212,6 +212,10 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
             during = env.project.items.value("V1");
             settingsDuring = env.project.settings;
             buildSeen = FxnTopicsGeneratorHooks().CurrentBuildId();
+            // The seam speaks for the running generator: its family and its log.
+            EXPECT_EQ(FxnTopicsGeneratorHooks().Family(), gfScript);
+            FxnTopicsGeneratorHooks().Log(QStringLiteral("through the seam"), ltWarning);
+            FxnTopicsGeneratorHooks().LogException(EFxnGenerator(QStringLiteral("seam")));
             env.project.items["NEW"] = "made by a script";
             env.project.currentTopic = "T9";
             EXPECT_TRUE(paused);
@@ -222,6 +226,8 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
             EXPECT_EQ(during, QStringLiteral("build text"));
             EXPECT_EQ(settingsDuring, QStringLiteral("overridden B1"));
             EXPECT_EQ(buildSeen, QStringLiteral("B1"));
+            EXPECT_TRUE(env.logged(QString::number(ltWarning) + " through the seam"));
+            EXPECT_TRUE(env.logged("An exception occurred: [ EFxnGenerator: seam ]"));
         } else {
             EXPECT_THROW(g->Compile(env.out + "a.txt", env.templ), EFxnGenerator);
             EXPECT_TRUE(env.logged("An exception occurred: [ EFxnGenerator: stage failed ]"));
@@ -234,6 +240,8 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
         EXPECT_EQ(g->OpenFileCount(), 0);
         EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
         EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Hook_HelpID));
+        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Family));
+        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Log));
     }
 }
 

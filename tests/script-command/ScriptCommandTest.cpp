@@ -1,6 +1,8 @@
 // The script command end to end: fxn7 started as a process, its console output and exit code.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "Fxn7Command.h"
 
 #include <QDir>
@@ -141,6 +143,44 @@ TEST_F(ScriptCommand, RunsWithTheProjectOpen) {
     EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
 }
 
+// A script may write files, but never over the project it has open: its file, its lock file and
+// the database's journal, under any spelling or through a hard link. The project opens afterwards.
+TEST_F(ScriptCommand, ScriptCannotOverwriteTheOpenProject) {
+    const QString project = NewProjectFile(QStringLiteral("manual.fxn"));
+    QFile original(project);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    const QString link = dir.filePath(QStringLiteral("link.fxn"));
+    ASSERT_TRUE(::link(project.toLocal8Bit().constData(), link.toLocal8Bit().constData()) == 0);
+    const QString sub = dir.filePath(QStringLiteral("sub"));
+    QDir().mkpath(sub);
+    const QStringList targets = {project, sub + QStringLiteral("/../manual.fxn"), link,
+                                 dir.filePath(QStringLiteral("manual.lck")),
+                                 project + QStringLiteral("-journal")};
+    for (const QString& target : targets) {
+        const RunResult r = Start(
+            {QStringLiteral("-s"), project, QStringLiteral("script"),
+             QStringLiteral("-execute=var l := TStringList.Create; l.Add('x'); l.SaveToFile('%1');")
+                 .arg(target)});
+        EXPECT_EQ(r.exitCode, 1) << target.toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("cannot be written by a script")))
+            << r.out.toStdString();
+    }
+    QFile after(project);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_FALSE(QFile::exists(project + QStringLiteral("-journal")));
+    // Other files stay open to scripts, and the project still opens.
+    const QString other = dir.filePath(QStringLiteral("notes.txt"));
+    const RunResult ok = Start(
+        {QStringLiteral("-s"), project, QStringLiteral("script"),
+         QStringLiteral("-execute=var l := TStringList.Create; l.Add('x'); l.SaveToFile('%1');")
+             .arg(other)});
+    EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString();
+    EXPECT_TRUE(QFile::exists(other));
+}
+
 // A file the server refuses is told to the user (unless silent), then the command fails.
 TEST_F(ScriptCommand, ARefusedProjectIsExplainedAndFails) {
     const QString notAProject =
@@ -159,6 +199,62 @@ TEST_F(ScriptCommand, ARefusedProjectIsExplainedAndFails) {
         << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("\nx\n"))) << r.out.toStdString();
     EXPECT_TRUE(LockIsFree(notAProject));
+}
+
+// Each refused project says its real cause, once, under one header.
+TEST_F(ScriptCommand, RefusedProjectsSayTheRealCause) {
+    auto sql = [](const QString& file, const QString& statement) {
+        EXPECT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {file, statement}), 0);
+    };
+    const QString foreign = dir.filePath(QStringLiteral("foreign.fxn"));
+    sql(foreign, QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES (1);"));
+    const QString garbled = NewProjectFile(QStringLiteral("garbled.fxn"));
+    sql(garbled, QStringLiteral("UPDATE fxnmeta SET value = 'seven' WHERE key = 'SchemaVersion';"));
+    const struct {
+        QString file;
+        const char* cause;
+        const char* notShown;
+    } cases[] = {
+        {foreign, "This project is not a valid Folionix project.", "EDADriverException"},
+        {garbled, "This project is not a valid Folionix project.", "too old"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r =
+            Start({c.file, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_EQ(Count(r.out, QString::fromUtf8(c.cause)), 1) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(c.notShown))) << r.out.toStdString();
+        EXPECT_EQ(Count(r.out, QStringLiteral("Folionix v")), 1) << r.out.toStdString();
+        EXPECT_TRUE(LockIsFree(c.file));
+    }
+}
+
+// Permissions: an unreadable file and a read-only folder are told as such (root reads and writes
+// everything, so these run only as another user).
+TEST_F(ScriptCommand, UnreadableProjectAndReadOnlyFolderAreTold) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    const QString unreadable = NewProjectFile(QStringLiteral("unreadable.fxn"));
+    QFile::setPermissions(unreadable, QFile::WriteOwner);
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    QDir().mkpath(folder);
+    QFile::copy(NewProjectFile(QStringLiteral("copy.fxn")), folder + QStringLiteral("/p.fxn"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const struct {
+        QString file;
+        const char* cause;
+    } cases[] = {
+        {unreadable, "This project file cannot be read"},
+        {folder + QStringLiteral("/p.fxn"), "The folder of this project is read-only"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r =
+            Start({c.file, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.cause))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("already opened"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("marked as read-only"))) << r.out.toStdString();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {
