@@ -111,6 +111,14 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     // The generator kinds of the HTML family.
     TFxnGeneratorHtml::Register();
     TFxnGeneratorChm::Register();
+    // Their settings join the variables of every template of their kind.
+    TFxnTemplates::SetDefaultAddCustomVariables(
+        [](const QString& aKind, TFxnTemplateVariableInfoArray& aVariableList) {
+            if (aKind.compare(QLatin1String("chm"), Qt::CaseInsensitive) == 0)
+                TFxnGeneratorChm::AddCustomVariables(aVariableList);
+            else if (aKind.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+                TFxnGeneratorHtml::AddCustomVariables(aVariableList);
+        });
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {

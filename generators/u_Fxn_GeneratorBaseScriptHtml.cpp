@@ -1,5 +1,6 @@
 #include "generators/u_Fxn_GeneratorBaseScriptHtml.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <QRegularExpression>
@@ -7,6 +8,7 @@
 
 #include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Services.YouTube.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/html/HtmlTokenizer.h"
@@ -48,7 +50,7 @@ int escapedByte(const QString& s, qsizetype i) {
 
 // One pass: the escapes of bytes that URL encoding escapes become characters (runs of escaped
 // bytes above 127 only when they are valid UTF-8); every other escape stays as written.
-QString decodeEncodedBytes(const QString& s, const bool (&literal)[128]) {
+QString decodeEncodedBytes(const QString& s, const std::array<bool, 128>& literal) {
     QString out;
     out.reserve(s.size());
     qsizetype i = 0;
@@ -187,8 +189,11 @@ QString TFxnGeneratorBaseScriptHtml::ReencodeLinkTarget(const QString& aHref, bo
     value.replace(QStringLiteral("&apos;"), QStringLiteral("'"), Qt::CaseInsensitive);
     value = html::DecodeReferences(value);
     // Which ASCII bytes URL encoding writes as they are: their escapes are left alone.
-    bool literal[128];
-    for (int b = 0; b < 128; ++b) literal[b] = aUtils.UrlEncode(QString(QChar(b))).size() == 1;
+    static const std::array<bool, 128> literal = [] {
+        std::array<bool, 128> table{};
+        for (int b = 0; b < 128; ++b) table[b] = FxnUrlEncode(QString(QChar(b))).size() == 1;
+        return table;
+    }();
     for (int pass = 0; pass < kMaxDecodePasses; ++pass) {
         const QString next = decodeEncodedBytes(value, literal);
         if (next == value) break;
