@@ -349,6 +349,7 @@ void registerStreams(Unit& u) {
             const qint64 total = count;
             while (count > 0) {
                 qint64 n = std::min<qint64>(count, 1048576);
+                c.reserveMemory(n);
                 QByteArray block = src->Read(n);
                 if (block.size() != n)
                     throw EFxnScriptStreamError(QStringLiteral("Stream read error"));
@@ -386,6 +387,7 @@ void registerStreams(Unit& u) {
                 [](CallContext& c) { writeFile(c.argStr(0), st(c).Data); });
     m.addMethod("SaveToStream", {p("Stream", "TStream")}, {}, [](CallContext& c) {
         TFxnScriptStream& other = memoryArg(c, 0);
+        c.reserveMemory(st(c).Data.size());
         other.Write(st(c).Data);
     });
     m.addMethod("SetPosition", {p("Value", "Integer")}, {},
@@ -394,6 +396,7 @@ void registerStreams(Unit& u) {
         qint64 n = std::max<qint64>(0, c.argInt(0));
         if (n > TFxnScriptStream::kMaxSize)
             throw EFxnScriptStreamError(QStringLiteral("Stream too large"));
+        c.reserveMemory(n - st(c).Data.size());
         st(c).Data.resize(n, '\0');
         st(c).Position = std::min(st(c).Position, n);
     });

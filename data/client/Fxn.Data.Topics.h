@@ -36,6 +36,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "core/Fxn.Cli.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
@@ -100,6 +101,26 @@ struct TFxnTopicsGeneratorHooks {
     std::function<void(const QString& aLogLines, TFxnGeneratorLogType aLogType)> Log;
     // Logs an exception as an error line ("An exception occurred: [ class: message ]").
     std::function<void(const std::exception& e)> LogException;
+    // What the content conversion reads and tells of the run: the build kind ("html", ...), a
+    // template setting's value for the build (invalid when none), the link formats of script
+    // builds (empty otherwise; aIsTopic false asks the anchor form), the library folder as the
+    // output names it and as a folder on disk, a file written, and the topic being generated.
+    std::function<QString()> Kind;
+    std::function<QVariant(const QString& aSetting)> GetCustomSettingValue;
+    std::function<QString(bool aIsTopic)> LinkFormat;
+    std::function<QString()> OutputDirLib;
+    std::function<QString()> LibraryItemsExportPath;
+    std::function<void(const QString& aPath)> AddGeneratedFile;
+    std::function<QString()> GetCurrentTopic;
+    std::function<void(const QString& aTopicId)> SetCurrentTopic;
+    // A counter numbered in this run: its topic and bookmark name; false when unknown.
+    std::function<bool(const QString& aCounterId, QString& aTopicId, QString& aBookmarkName)>
+        FindGeneratedCounter;
+    // HTML-family builds: the template's movie tag for a key ("youtube", "vimeo", an extension).
+    std::function<QString(const QString& aKey)> GetMovieTagContent;
+    // Paginated builds: the page being laid out (from 0) and the page count.
+    std::function<int()> CurrentPageNumber;
+    std::function<int()> TotalPageNumber;
 };
 TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks();
 

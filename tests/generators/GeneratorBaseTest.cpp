@@ -1,13 +1,14 @@
 // The compile run on a test generator over a project fixture: paths, template errors, the file
 // pool (byte order marks, shared names, the open-file cap, the output folder), and the build's
 // changes to the project undone on every way out.
-#include <sys/resource.h>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "OpenFileLimit.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 
@@ -266,11 +267,8 @@ TEST(GeneratorCompile, OutputStaysInsideTheOutputFolder) {
 }
 
 TEST(GeneratorCompile, ManyFilesUnderALowOpenFileLimit) {
-    rlimit old{};
-    getrlimit(RLIMIT_NOFILE, &old);
-    rlimit low = old;
-    low.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::optional<SoftOpenFileLimit> limit(256);
+    ASSERT_TRUE(limit->IsSet());
     Env env;
     auto g = env.make();
     int most = 0;
@@ -284,7 +282,7 @@ TEST(GeneratorCompile, ManyFilesUnderALowOpenFileLimit) {
             }
     };
     const bool ok = g->Compile(env.out + "f/0.txt", env.templ);
-    setrlimit(RLIMIT_NOFILE, &old);
+    limit.reset();
     ASSERT_TRUE(ok);
     EXPECT_LE(most, TFxnGeneratorBase::MaxOpenFiles);
     for (int i : {0, 63, 64, 1999})

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "CodeTemplate.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorCode.h"
 #include "ScriptFixture.h"
@@ -34,15 +35,7 @@ struct Fixture {
     QStringList lines;
     TFxnTemplateVariableInfoArray variables;
     Fixture() {
-        put(templ + "index.pas.html", "<h1><% Print('index'); %></h1>");
-        put(templ + "page.pas.txt", "<% Print('page'); %>");
-        put(templ + "style.css", "body{}");
-        put(templ + "x.pas", "<% Print('never'); %>");
-        put(templ + "assets/js/a.js", "var a;");
-        put(templ + "hooks/hooks.pas",
-            "<% Print('dropped');\n"
-            "function Hook_HelpIds(aTopicID: string; aHelpId: string): string;\n"
-            "begin if aHelpId = 'intro' then Result := 'start' else Result := ''; end; %>");
+        WriteCodeTemplate(templ);
         project.name = root + "project/guide.fxp";
         put(project.name, "p");
         TFxnGeneratorBaseScript::AddCustomVariables(variables);
@@ -150,6 +143,11 @@ TEST(CodeBuild, CleaningTheOutputFolder) {
         {"always cleans a folder of its own", "Always", "out/", true},
         {"never keeps it", "Never", "out/", false},
         {"ask before, nobody answers", "Ask Before", "out/", false},
+        {"always as German shows it", "Immer", "out/", true},
+        {"always as French shows it", "Toujours", "out/", true},
+        {"always as Spanish shows it", "Siempre", "out/", true},
+        {"ask before as Spanish shows it", "Preguntar antes", "out/", false},
+        {"a text no language shows", "always", "out/", false},
         {"a folder holding the project file", "Always", "", false},
         {"the template folder in use", "Always", "templates/code/mine/", false},
     };
