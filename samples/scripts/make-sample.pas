@@ -1,5 +1,5 @@
 // Makes the sample project "sample.fxn" in the current folder from the topic sources in the
-// folder "sources": a topic tree with content read from Markdown, keywords, a variable, and two
+// folder "sources": a topic tree with content read from Markdown, keywords, and two
 // builds, a web site and compiled help, whose outputs lie beside the project.
 var ProjectFile := 'sample.fxn';
 
@@ -17,11 +17,21 @@ begin
   FxnEditor.DestroyTemporaryEditor(ed);
 end;
 
+// A keyword of the index, pointing at a topic.
+procedure AddKeyword(aCaption, aTopic: String);
+begin
+  var keyword := FxnKeywords.CreateKeyword;
+  FxnKeywords.SetKeywordCaption(keyword, aCaption);
+  FxnTopicsKeywords.AssociateTopicWithKeyword(aTopic, keyword);
+end;
+
 FxnProjects.NewProject(ProjectFile);
 FxnTopics.SetTopicCaption(FxnTopics.GetProjectTopic, 'Folionix sample');
 var intro := AddTopic('', 'Welcome', 'intro', 'intro.md');
 var setup := AddTopic('', 'Getting started', 'setup', 'setup.md');
-AddTopic(setup, 'Everyday use', 'usage', 'usage.md');
+var usage := AddTopic(setup, 'Everyday use', 'usage', 'usage.md');
+AddKeyword('projects', setup);
+AddKeyword('builds', usage);
 FxnProjects.SetProjectDefaultTopic(intro);
 
 // Keep the web site and compiled help builds; the other kinds have no generator yet.
