@@ -1,13 +1,20 @@
 #include "generators/u_Fxn_GeneratorBaseScriptHtml.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
 #include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Services.YouTube.h"
+#include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsEx.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_RVItems.h"
 #include "platform/container/Container.h"
 #include "platform/html/HtmlTokenizer.h"
 
@@ -25,6 +32,69 @@ std::shared_ptr<Interface> serviceOrOwn(bool isNewInstance) {
     return std::shared_ptr<Interface>(&c.resolve<Interface>(), [](Interface*) {});
 }
 
+// Appends one of the program's own items at the end of the document, on a paragraph of its own
+// or (continuing) on the last line.
+template <class Item>
+Item& appendItem(TRVEditor& anEditor, const QString& aText, bool isNewParagraph) {
+    TRVDocument& doc = anEditor.Document();
+    auto item = std::make_unique<Item>(&doc, aText, 0);
+    Item& raw = *item;
+    doc.AddItem(std::move(item), isNewParagraph || doc.ItemCount() == 0 ? 0 : -1);
+    return raw;
+}
+
+void appendEndCondition(TRVEditor& anEditor) {
+    auto& end = appendItem<TFxnRVItemConditional>(anEditor, QString(), false);
+    end.SetOperation(QStringLiteral("END"));
+    end.ItemText = end.Operation() + u' ';
+}
+
+// The one document of every generated topic, framed by separators, through the topic editor.
+bool exportThroughEditor(TFxnGeneratorBaseScriptHtml& aGenerator, TFxnHtmlExportContent& aContent) {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    IFxnGeneratorProject* project = aGenerator.Project();
+    if (!connection || !project) return false;
+    TFxnEditor& editor = TFxnEditor::Instance();
+    TRVEditor* ed = editor.CreateTemporaryEditor();
+    if (!ed) return false;
+    struct Destroy {
+        TFxnEditor& editor;
+        TRVEditor* ed;
+        ~Destroy() { editor.DestroyTemporaryEditor(ed); }
+    } destroy{editor, ed};
+
+    aGenerator.Log(QStringLiteral("Preparing topics") + QStringLiteral("..."), ltInfo);
+    TFxnTopicsEx& topics = connection->TopicsEx();
+    // Every topic once: the walk stops should the tree ever lead back to a topic already seen.
+    QSet<QString> seen;
+    for (QString id = topics.GetTopicNextGenerated(project->GetRootTopicId(), false);
+         !id.isEmpty() && !seen.contains(id); id = topics.GetTopicNextGenerated(id, false)) {
+        seen.insert(id);
+        aGenerator.Log(QStringLiteral("Preparing ") + connection->Topics().GetTopicCaption(id),
+                       ltVolatile);
+        appendItem<TFxnRVItemHtmlSepar>(*ed, id + QStringLiteral("-CS"), true);
+        appendEndCondition(*ed);
+        if (project->GetTopicKind(id) == 3) editor.MoveCarretToEnd(ed);
+        editor.InsertTopicContent(ed, id);
+        appendEndCondition(*ed);
+        appendItem<TFxnRVItemHtmlSepar>(*ed, id + QStringLiteral("-CE"), true);
+        appendItem<TFxnRVItemInvisibleTopicSeparator>(*ed, id, false);
+    }
+    editor.ProcessConditionalsForCurrentBuild(ed);
+    aGenerator.Log(QStringLiteral("Replacing library items"), ltInfo);
+    if (!editor.ReplaceLibraryItems(ed))
+        aGenerator.Log(QStringLiteral("Some library items couldn't be replaced. Make sure "
+                                      "associated files are available and handled by Folionix."),
+                       ltWarning);
+    aGenerator.Log(QStringLiteral("Extracting HTML content") + QStringLiteral("..."), ltInfo);
+    aContent.Html = editor.GetContentAsHtml(&ed->Document(), aContent.Css);
+    const TRVStyle* style = ed->Document().GetRVStyle();
+    if (style && !style->TextStyles.empty())
+        aContent.FirstTextStyleSize = style->TextStyles.front().SizeDouble / 2.0;
+    return true;
+}
+
+// The export in use: the topic editor's unless another was installed.
 TFxnHtmlContentExporter& contentExporter() {
     static TFxnHtmlContentExporter exporter;
     return exporter;
@@ -48,7 +118,7 @@ int escapedByte(const QString& s, qsizetype i) {
 
 // One pass: the escapes of bytes that URL encoding escapes become characters (runs of escaped
 // bytes above 127 only when they are valid UTF-8); every other escape stays as written.
-QString decodeEncodedBytes(const QString& s, const bool (&literal)[128]) {
+QString decodeEncodedBytes(const QString& s, const std::array<bool, 128>& literal) {
     QString out;
     out.reserve(s.size());
     qsizetype i = 0;
@@ -124,10 +194,6 @@ void TFxnGeneratorBaseScriptHtml::SetContentExporter(TFxnHtmlContentExporter anE
     contentExporter() = std::move(anExporter);
 }
 
-const TFxnHtmlContentExporter& TFxnGeneratorBaseScriptHtml::ContentExporter() {
-    return contentExporter();
-}
-
 QString TFxnGeneratorBaseScriptHtml::GetDefaultLinkFormat(bool aIsTopic) {
     return aIsTopic ? QStringLiteral("%helpid%.html")
                     : QStringLiteral("%helpid%.html#%anchorname%");
@@ -187,8 +253,11 @@ QString TFxnGeneratorBaseScriptHtml::ReencodeLinkTarget(const QString& aHref, bo
     value.replace(QStringLiteral("&apos;"), QStringLiteral("'"), Qt::CaseInsensitive);
     value = html::DecodeReferences(value);
     // Which ASCII bytes URL encoding writes as they are: their escapes are left alone.
-    bool literal[128];
-    for (int b = 0; b < 128; ++b) literal[b] = aUtils.UrlEncode(QString(QChar(b))).size() == 1;
+    static const std::array<bool, 128> literal = [] {
+        std::array<bool, 128> table{};
+        for (int b = 0; b < 128; ++b) table[b] = FxnUrlEncode(QString(QChar(b))).size() == 1;
+        return table;
+    }();
     for (int pass = 0; pass < kMaxDecodePasses; ++pass) {
         const QString next = decodeEncodedBytes(value, literal);
         if (next == value) break;
@@ -309,7 +378,7 @@ bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     SetupExportEditor();
     TFxnHtmlExportContent content;
     const TFxnHtmlContentExporter& exporter = contentExporter();
-    if (!exporter || !exporter(*this, content)) return false;
+    if (!(exporter ? exporter(*this, content) : exportThroughEditor(*this, content))) return false;
     FDefaultFontSize = content.FirstTextStyleSize > 0 ? content.FirstTextStyleSize : 10;
     ProcessExportCss(content.Css);
     AddHtmlPiece(QStringLiteral("_Style"), content.Css);

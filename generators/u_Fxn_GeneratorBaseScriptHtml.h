@@ -26,8 +26,8 @@ struct TFxnHtmlExportContent {
 };
 
 // Builds the temporary document of every generated topic (separators, "END" conditions, the
-// build's conditions applied, counters numbered, library items replaced) and converts it once.
-// False when no temporary document can be made. The topic editor installs it.
+// build's conditions applied, library items replaced) and converts it once; false when no
+// temporary document can be made. The topic editor's export is used unless one is installed.
 using TFxnHtmlContentExporter =
     std::function<bool(TFxnGeneratorBaseScriptHtml& aGenerator, TFxnHtmlExportContent& aContent)>;
 
@@ -37,8 +37,8 @@ public:
     ~TFxnGeneratorBaseScriptHtml() override;
 
     static void AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList);
+    // Installs another export (none: the topic editor's again).
     static void SetContentExporter(TFxnHtmlContentExporter anExporter);
-    static const TFxnHtmlContentExporter& ContentExporter();
 
     // "%helpid%.html" for topics, "%helpid%.html#%anchorname%" for anchors.
     QString GetDefaultLinkFormat(bool aIsTopic) override;

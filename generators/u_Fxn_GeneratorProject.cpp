@@ -153,6 +153,16 @@ std::vector<std::pair<QString, QString>> TFxnGeneratorProjectData::GetTopicHelpI
     return list;
 }
 
+int TFxnGeneratorProjectData::GetTopicKind(const QString& aTopicId) {
+    auto* c = connection();
+    return c ? c->Topics().GetTopicKind(aTopicId) : 0;
+}
+
+QString TFxnGeneratorProjectData::FindTopicWithHelpId(const QString& aHelpId) {
+    auto* c = connection();
+    return c ? c->TopicsEx().FindTopicWithHelpId(aHelpId) : QString();
+}
+
 QVariant TFxnGeneratorProjectData::GetProjectSettingsSnapshot() {
     auto* c = connection();
     if (!c) return {};
@@ -216,6 +226,10 @@ std::vector<KindRow> kindRows() {
          &TFxnGeneratorHtml::AddCustomVariables},
         {"code", [] { return std::make_unique<TFxnGeneratorCode>(); },
          &TFxnGeneratorCode::AddCustomVariables},
+        {"html", [] { return std::make_unique<TFxnGeneratorHtml>(); },
+         &TFxnGeneratorHtml::AddCustomVariables},
+        {"chm", [] { return std::make_unique<TFxnGeneratorChm>(); },
+         &TFxnGeneratorChm::AddCustomVariables},
     };
 }
 

@@ -22,8 +22,8 @@ struct Fxn7Command : ::testing::Test {
             QDir(dir.path()).mkpath(QString::fromUtf8(sub));
     }
 
-    RunResult Start(const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    RunResult Start(const QStringList& args,
+                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
         // A private home: the run writes its settings there, never into the user's own.
         const QString home = dir.filePath(QStringLiteral("home"));
         env.insert(QStringLiteral("HOME"), home);

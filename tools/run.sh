@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds, and runs the program headless: the bundled
-# sample script through the script command (generators for sample project outputs come later).
+# The main job: installs what is needed, builds, runs the bundled sample script, then makes the
+# sample project in build/sample with the script command and builds its web site and compiled
+# help with the build command.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
 bash "$root/tools/build.sh"
-"$root/build/bin/fxn7" -silent script -file="$root/samples/scripts/welcome.pas"
+fxn7="$root/build/bin/fxn7"
+"$fxn7" -silent script -file="$root/samples/scripts/welcome.pas"
+sample="$root/build/sample"
+rm -rf "$sample"
+mkdir -p "$sample"
+cp -r "$root/samples/project" "$sample/sources"
+(cd "$sample" && "$fxn7" -silent script -file="$root/samples/scripts/make-sample.pas")
+"$fxn7" "$sample/sample.fxn" -silent build
+echo "Web site: $sample/output/html/index.html"
+echo "Compiled help: $sample/output/chm/sample.chm"

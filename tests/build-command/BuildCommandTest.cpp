@@ -45,8 +45,10 @@ struct BuildCommand : Fxn7Command {
         sqlite3_close(db);
         return out;
     }
-    RunResult Build(const QString& project, const QStringList& options) {
-        return Start(QStringList{project, QStringLiteral("-s"), QStringLiteral("build")} + options);
+    RunResult Build(const QString& project, const QStringList& options,
+                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+        return Start(QStringList{project, QStringLiteral("-s"), QStringLiteral("build")} + options,
+                     env);
     }
 };
 
@@ -115,6 +117,36 @@ TEST_F(BuildCommand, AKindWithoutGeneratorFailsAndNothingIsSaved) {
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Invalid build kind"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(kNoBuild)) << r.out.toStdString();
+    EXPECT_EQ(Dump(project), before);
+    EXPECT_TRUE(LockIsFree(project));
+}
+
+// Two builds, the first failing (no CHM compiler on the PATH): both run, the command fails, and
+// the output overrides place the outputs for this run only.
+TEST_F(BuildCommand, EveryBuildIsAttemptedAndAFailureFailsTheCommand) {
+    const QString project = NewProjectFile(QStringLiteral("two.fxn"));
+    const QString before = Dump(project);
+    const QString site = dir.filePath(QStringLiteral("site/start.html"));
+    const QString chm = dir.filePath(QStringLiteral("help/guide.chm"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("no-tools")));
+    const RunResult r = Build(project,
+                              {QStringLiteral("-only=Build chm documentation"),
+                               QStringLiteral("-only=Build html documentation"),
+                               QStringLiteral("-output=Build chm documentation:") + chm,
+                               QStringLiteral("-output=Build HTML documentation:") + site},
+                              env);
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    const qsizetype failed = r.out.indexOf(QStringLiteral("chmcmd hasn't been found"));
+    const qsizetype error =
+        r.out.indexOf(QStringLiteral("[X] An error occurred while generating the documentation."));
+    const qsizetype success = r.out.indexOf(QStringLiteral("Generation successful: ") + site);
+    EXPECT_GE(failed, 0) << r.out.toStdString();
+    EXPECT_GT(error, failed) << r.out.toStdString();
+    EXPECT_GT(success, error) << r.out.toStdString();
+    // The site's pages land in the overriding folder.
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("site/index.html"))));
+    EXPECT_FALSE(QFile::exists(chm));
     EXPECT_EQ(Dump(project), before);
     EXPECT_TRUE(LockIsFree(project));
 }

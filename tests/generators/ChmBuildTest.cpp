@@ -75,6 +75,16 @@ TEST(ChmBuild, CompilesTheFirstProjectAndDeletesTheIntermediateFiles) {
     EXPECT_FALSE(b.lines.filter("Running the CHM compiler chmcmd").isEmpty());
 }
 
+// chmcmd takes paths outside ASCII; the build says nothing about them.
+TEST(ChmBuild, AnAccentedOutputFolderCompiles) {
+    ChmBuild b;
+    b.out = b.root + QString::fromUtf8("sortie d\u00e9j\u00e0/");
+    auto g = b.make();
+    ASSERT_TRUE(b.compile(*g)) << b.log().toStdString();
+    EXPECT_EQ(filesUnder(b.out), QStringList{"guide.chm"});
+    EXPECT_TRUE(b.lines.filter("ASCII").isEmpty()) << b.log().toStdString();
+}
+
 TEST(ChmBuild, KeptTemporaryFilesStay) {
     ChmBuild b;
     b.project.meta["KeepTemporaryFiles"] = "1";
