@@ -47,6 +47,11 @@ bool IsLabel(int styleNo) {
            styleNo == rvsTextBox || styleNo == rvsPageNumber || styleNo == rvsPageCount;
 }
 
+// Cells whose text runs at 90 (1) or 270 (3) degrees.
+bool IsRotated(const TRVTableCellData& cell) {
+    return cell.Rotation == 1 || cell.Rotation == 3;
+}
+
 }  // namespace
 
 double RVToLayout(const TRVStyle& style, double length) {
@@ -133,6 +138,24 @@ struct TRVTableLayout {
     double border = 0, cellBorder = 0, width = 0, left = 0;
     QImage image;  // background picture
 };
+
+// Where a cell's document lies in the cell (from the cell's top-left corner): after the
+// padding and vertical alignment, turned for cells whose text runs at 90 or 270 degrees (90:
+// top to bottom, lines stacked leftwards from the right edge; 270: bottom to top, stacked
+// rightwards from the left edge).
+QTransform CellContentTransform(const TRVTableCell& c) {
+    QTransform t;
+    if (c.data->Rotation == 1) {
+        t.translate(c.rect.width() - c.padH, c.padV);
+        t.rotate(90);
+    } else if (c.data->Rotation == 3) {
+        t.translate(c.padH, c.rect.height() - c.padV);
+        t.rotate(-90);
+    } else {
+        t.translate(c.padH, c.padV + c.offsetY);
+    }
+    return t;
+}
 
 struct TRVDocLayout::Block {
     enum Kind { Para, Table, Break };
@@ -914,9 +937,19 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
                 tc.image = graphics::Decode(cell->BackgroundImage->Data());
-            tc.doc->Format(std::max(1.0, cw - 2 * tc.padH), ctx);
+            double need = 0;
+            if (IsRotated(*cell)) {
+                // The text runs along the cell's height: at the cell's best height, else
+                // unbroken, the row as tall as the text is long.
+                const double best = cell->BestHeight * L - 2 * tc.padV;
+                tc.doc->Format(best > 0 ? best : kRVLayoutDpi * 100, ctx);
+                if (best <= 0) tc.doc->Format(std::max(1.0, tc.doc->NaturalWidth() + 2), ctx);
+                need = tc.doc->Width() + 2 * tc.padV;
+            } else {
+                tc.doc->Format(std::max(1.0, cw - 2 * tc.padH), ctx);
+                need = std::max(tc.doc->Height() + 2 * tc.padV, cell->BestHeight * L);
+            }
             tc.rect = QRectF(t->colX[size_t(c)], 0, cw, 0);
-            const double need = std::max(tc.doc->Height() + 2 * tc.padV, cell->BestHeight * L);
             if (cell->RowSpan <= 1) t->rowH[size_t(r)] = std::max(t->rowH[size_t(r)], need);
             tc.rect.setHeight(need);
             t->cells.push_back(std::move(tc));
@@ -942,6 +975,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
         const int rs = std::clamp(tc.data->RowSpan, 1, rows - tc.row);
         double h = 0;
         for (int k = tc.row; k < tc.row + rs; ++k) h += t->rowH[size_t(k)] + (k > tc.row ? vs : 0);
+        if (IsRotated(*tc.data)) continue;  // placed from its start
         const double content = tc.doc->Height() + 2 * tc.padV;
         tc.rect = QRectF(tc.rect.left(), t->rowTop[size_t(tc.row)], tc.rect.width(), h);
         if (tc.data->VAlign == rvcMiddle) tc.offsetY = (h - content) / 2;
@@ -953,6 +987,21 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
     if (ps.Alignment == rvaRight) t->left = std::max(0.0, width - t->width);
     b.height = std::max(height, 1.0);
     b.table = std::move(t);
+}
+
+double TRVDocLayout::NaturalWidth() const {
+    double w = 0;
+    for (const auto& b : blocks_) {
+        if (b->para) {
+            const QTextLayout& tl = *b->para->layout;
+            for (int l = 0; l < tl.lineCount(); ++l)
+                w = std::max(w, tl.lineAt(l).x() + tl.lineAt(l).naturalTextWidth() +
+                                    (width_ - b->para->contentRight));
+        } else if (b->table) {
+            w = std::max(w, b->table->left + b->table->width);
+        }
+    }
+    return w;
 }
 
 std::vector<int> TRVDocLayout::LineStarts(int block) const {
@@ -1077,7 +1126,9 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             }
             p.save();
             p.setClipRect(box, Qt::IntersectClip);
-            c.doc->Draw(p, box.topLeft() + QPointF(c.padH, c.padV + c.offsetY), 0, 0, o);
+            p.translate(box.topLeft());
+            p.setTransform(CellContentTransform(c), true);
+            c.doc->Draw(p, QPointF(), 0, 0, o);
             p.restore();
         }
         if (t.border > 0) {
@@ -1362,7 +1413,7 @@ TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
         if (!best) return {&data_, b->first, 0};
         const QRectF r = best->rect.translated(t.left, 0);
         return best->doc->PointToPosition(
-            QPointF(pt.x() - r.left() - best->padH, y - r.top() - best->padV - best->offsetY));
+            CellContentTransform(*best).inverted().map(QPointF(pt.x() - r.left(), y - r.top())));
     }
     const TRVPara& P = *b->para;
     int l = 0;
@@ -1385,8 +1436,8 @@ QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
             for (const TRVTableCell& c : b->table->cells) {
                 QRectF r = c.doc->CaretRect(at);
                 if (!r.isNull())
-                    return r.translated(c.rect.left() + b->table->left + c.padH,
-                                        b->top + c.rect.top() + c.padV + c.offsetY);
+                    return CellContentTransform(c).mapRect(r).translated(
+                        c.rect.left() + b->table->left, b->top + c.rect.top());
             }
             continue;
         }
@@ -1434,8 +1485,8 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
             for (const TRVTableCell& c : b->table->cells) {
                 const QRectF r = c.doc->ItemRect(data, itemNo);
                 if (!r.isNull())
-                    return r.translated(c.rect.left() + b->table->left + c.padH,
-                                        b->top + c.rect.top() + c.padV + c.offsetY);
+                    return CellContentTransform(c).mapRect(r).translated(
+                        c.rect.left() + b->table->left, b->top + c.rect.top());
             }
             if (data == &data_ && itemNo == b->first)
                 return QRectF(b->table->left, b->top, b->table->width, b->height);
