@@ -139,6 +139,31 @@ struct TRVTableLayout {
     QImage image;  // background picture
 };
 
+// Draws a border of a width inside a box, the sides asked for: raised styles light at the top
+// and left and dark at the bottom and right, lowered styles the other way round, the colour
+// style dark all round.
+void DrawFrame(QPainter& p, const QRectF& box, double width, int style, QColor dark, QColor light,
+               const TRVBooleanRect& visible) {
+    enum { Raised, Lowered, Colour, RaisedColour, LoweredColour };
+    if (!dark.isValid()) dark = Qt::black;
+    if (!light.isValid()) light = dark;
+    const bool raised = style == Raised || style == RaisedColour;
+    const bool lowered = style == Lowered || style == LoweredColour;
+    const QColor topLeft = raised ? light : dark, bottomRight = lowered ? light : dark;
+    const double h = width / 2;
+    const QRectF r = box.adjusted(h, h, -h, -h);
+    QPen pen(topLeft, width);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen);
+    if (visible.Left) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (visible.Top) p.drawLine(r.topLeft(), r.topRight());
+    pen.setColor(bottomRight);
+    p.setPen(pen);
+    if (visible.Right) p.drawLine(r.topRight(), r.bottomRight());
+    if (visible.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
 // Where a cell's document lies in the cell (from the cell's top-left corner): after the
 // padding and vertical alignment, turned for cells whose text runs at 90 or 270 degrees (90:
 // top to bottom, lines stacked leftwards from the right edge; 270: bottom to top, stacked
@@ -1110,19 +1135,43 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             if (!c.image.isNull()) p.drawImage(box, c.image);
             p.restore();
             if (t.cellBorder > 0) {
-                QColor bc = ToColor(c.data->BorderColor);
-                if (!bc.isValid()) bc = ToColor(t.table->CellBorderColor);
-                QPen pen(bc.isValid() ? bc : Qt::black, t.cellBorder);
-                pen.setJoinStyle(Qt::MiterJoin);
+                QColor dark = ToColor(c.data->BorderColor),
+                       light = ToColor(c.data->BorderLightColor);
+                if (!dark.isValid()) dark = ToColor(t.table->CellBorderColor);
+                if (!light.isValid()) light = ToColor(t.table->CellBorderLightColor);
+                DrawFrame(p, box, t.cellBorder, t.table->CellBorderStyle, dark, light,
+                          c.data->VisibleBorders);
+            }
+            // Rules in the middle of the spacing after cells that are not in the last column
+            // or row; the outermost rules reach the table's border.
+            const TRVTableItemInfo& tab = *t.table;
+            const int cs = std::clamp(c.data->ColSpan, 1, int(t.colW.size()) - c.col);
+            const double hs = tab.CellHSpacing * L, vs = tab.CellVSpacing * L;
+            const auto rule = [&](const QLineF& l, int width, TColor color) {
+                QPen pen(ToColor(color).isValid() ? ToColor(color) : Qt::black, width * L);
+                pen.setCapStyle(Qt::FlatCap);
                 p.setPen(pen);
-                p.setBrush(Qt::NoBrush);
-                const double h = t.cellBorder / 2;
-                const QRectF r = box.adjusted(h, h, -h, -h);
-                const TRVBooleanRect& v = c.data->VisibleBorders;
-                if (v.Left) p.drawLine(r.topLeft(), r.bottomLeft());
-                if (v.Top) p.drawLine(r.topLeft(), r.topRight());
-                if (v.Right) p.drawLine(r.topRight(), r.bottomRight());
-                if (v.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+                p.drawLine(l);
+            };
+            if (tab.VRuleWidth > 0 && c.col + cs < int(t.colW.size())) {
+                const double x = box.right() + hs / 2;
+                const double y0 =
+                    c.row == 0 && tab.VOutermostRule ? frame.top() : box.top() - vs / 2;
+                const double y1 = c.row + rs >= int(t.rowTop.size()) && tab.VOutermostRule
+                                      ? frame.bottom()
+                                      : box.bottom() + vs / 2;
+                rule(QLineF(x, std::max(y0, frame.top()), x, std::min(y1, frame.bottom())),
+                     tab.VRuleWidth, tab.VRuleColor);
+            }
+            if (tab.HRuleWidth > 0 && c.row + rs < int(t.rowTop.size())) {
+                const double y = box.bottom() + vs / 2;
+                const double x0 =
+                    c.col == 0 && tab.HOutermostRule ? frame.left() : box.left() - hs / 2;
+                const double x1 = c.col + cs >= int(t.colW.size()) && tab.HOutermostRule
+                                      ? frame.right()
+                                      : box.right() + hs / 2;
+                rule(QLineF(std::max(x0, frame.left()), y, std::min(x1, frame.right()), y),
+                     tab.HRuleWidth, tab.HRuleColor);
             }
             p.save();
             p.setClipRect(box, Qt::IntersectClip);
@@ -1131,15 +1180,9 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             c.doc->Draw(p, QPointF(), 0, 0, o);
             p.restore();
         }
-        if (t.border > 0) {
-            QColor bc = ToColor(t.table->BorderColor);
-            QPen pen(bc.isValid() ? bc : Qt::black, t.border);
-            pen.setJoinStyle(Qt::MiterJoin);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            const double h = t.border / 2;
-            p.drawRect(frame.adjusted(h, h, -h, -h));
-        }
+        if (t.border > 0)
+            DrawFrame(p, frame, t.border, t.table->BorderStyle, ToColor(t.table->BorderColor),
+                      ToColor(t.table->BorderLightColor), t.table->VisibleBorders);
         if (o.ShowGridLines) {
             p.setPen(QPen(Qt::lightGray, 0, Qt::DotLine));
             p.setBrush(Qt::NoBrush);
