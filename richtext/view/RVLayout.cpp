@@ -1251,7 +1251,10 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         for (const TRVSpan& s : P.spans) {
             const int from = std::max(ls, s.start), to = std::min(le, s.start + s.length);
             if (from >= to) continue;
-            const double x0 = line.cursorToX(from), x1 = line.cursorToX(to);
+            // The span's ends, only for what needs them (cursorToX shapes the line again).
+            const bool needX = s.kind != TRVSpan::Text || s.back.isValid() || s.underline ||
+                               s.strike || s.overline || s.jump;
+            const double x0 = needX ? line.cursorToX(from) : 0, x1 = needX ? line.cursorToX(to) : 0;
             const double left = std::min(x0, x1), right = std::max(x0, x1);
             const double fontSize = s.font.pixelSize();
             TCustomRVItemInfo* item = data_.GetItem(s.item);
