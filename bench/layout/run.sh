@@ -28,9 +28,12 @@ measure() {  # label, command...: prints the program's line, wall seconds and pe
 "$bin" html "$out/one.html" 1
 measure "ours layout" "$bin" layout
 measure "ours with pdf" "$bin" pdf "$out/ours.pdf"
-measure "soffice one page" soffice --headless --infilter="HTML (StarWriter)" \
+# A profile of its own, so that no other running LibreOffice takes the conversion over; the
+# one-page run also makes the profile.
+profile="-env:UserInstallation=file://$out/lo-profile"
+measure "soffice one page" soffice "$profile" --headless --infilter="HTML (StarWriter)" \
   --convert-to pdf --outdir "$out/lo1" "$out/one.html"
-measure "soffice" soffice --headless --infilter="HTML (StarWriter)" --convert-to pdf \
+measure "soffice" soffice "$profile" --headless --infilter="HTML (StarWriter)" --convert-to pdf \
   --outdir "$out" "$out/bench.html"
 echo "pages: ours $(pdfinfo "$out/ours.pdf" | awk '/^Pages/ {print $2}')," \
   "LibreOffice $(pdfinfo "$out/bench.pdf" | awk '/^Pages/ {print $2}')"

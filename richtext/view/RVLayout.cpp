@@ -47,6 +47,11 @@ bool IsLabel(int styleNo) {
            styleNo == rvsTextBox || styleNo == rvsPageNumber || styleNo == rvsPageCount;
 }
 
+// Cells whose text runs at 90 (1) or 270 (3) degrees.
+bool IsRotated(const TRVTableCellData& cell) {
+    return cell.Rotation == 1 || cell.Rotation == 3;
+}
+
 }  // namespace
 
 double RVToLayout(const TRVStyle& style, double length) {
@@ -133,6 +138,49 @@ struct TRVTableLayout {
     double border = 0, cellBorder = 0, width = 0, left = 0;
     QImage image;  // background picture
 };
+
+// Draws a border of a width inside a box, the sides asked for: raised styles light at the top
+// and left and dark at the bottom and right, lowered styles the other way round, the colour
+// style dark all round.
+void DrawFrame(QPainter& p, const QRectF& box, double width, int style, QColor dark, QColor light,
+               const TRVBooleanRect& visible) {
+    enum { Raised, Lowered, Colour, RaisedColour, LoweredColour };
+    if (!dark.isValid()) dark = Qt::black;
+    if (!light.isValid()) light = dark;
+    const bool raised = style == Raised || style == RaisedColour;
+    const bool lowered = style == Lowered || style == LoweredColour;
+    const QColor topLeft = raised ? light : dark, bottomRight = lowered ? light : dark;
+    const double h = width / 2;
+    const QRectF r = box.adjusted(h, h, -h, -h);
+    QPen pen(topLeft, width);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen);
+    if (visible.Left) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (visible.Top) p.drawLine(r.topLeft(), r.topRight());
+    pen.setColor(bottomRight);
+    p.setPen(pen);
+    if (visible.Right) p.drawLine(r.topRight(), r.bottomRight());
+    if (visible.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+// Where a cell's document lies in the cell (from the cell's top-left corner): after the
+// padding and vertical alignment, turned for cells whose text runs at 90 or 270 degrees (90:
+// top to bottom, lines stacked leftwards from the right edge; 270: bottom to top, stacked
+// rightwards from the left edge).
+QTransform CellContentTransform(const TRVTableCell& c) {
+    QTransform t;
+    if (c.data->Rotation == 1) {
+        t.translate(c.rect.width() - c.padH, c.padV);
+        t.rotate(90);
+    } else if (c.data->Rotation == 3) {
+        t.translate(c.padH, c.rect.height() - c.padV);
+        t.rotate(-90);
+    } else {
+        t.translate(c.padH, c.padV + c.offsetY);
+    }
+    return t;
+}
 
 struct TRVDocLayout::Block {
     enum Kind { Para, Table, Break };
@@ -914,9 +962,19 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
                 tc.image = graphics::Decode(cell->BackgroundImage->Data());
-            tc.doc->Format(std::max(1.0, cw - 2 * tc.padH), ctx);
+            double need = 0;
+            if (IsRotated(*cell)) {
+                // The text runs along the cell's height: at the cell's best height, else
+                // unbroken, the row as tall as the text is long.
+                const double best = cell->BestHeight * L - 2 * tc.padV;
+                tc.doc->Format(best > 0 ? best : kRVLayoutDpi * 100, ctx);
+                if (best <= 0) tc.doc->Format(std::max(1.0, tc.doc->NaturalWidth() + 2), ctx);
+                need = tc.doc->Width() + 2 * tc.padV;
+            } else {
+                tc.doc->Format(std::max(1.0, cw - 2 * tc.padH), ctx);
+                need = std::max(tc.doc->Height() + 2 * tc.padV, cell->BestHeight * L);
+            }
             tc.rect = QRectF(t->colX[size_t(c)], 0, cw, 0);
-            const double need = std::max(tc.doc->Height() + 2 * tc.padV, cell->BestHeight * L);
             if (cell->RowSpan <= 1) t->rowH[size_t(r)] = std::max(t->rowH[size_t(r)], need);
             tc.rect.setHeight(need);
             t->cells.push_back(std::move(tc));
@@ -942,6 +1000,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
         const int rs = std::clamp(tc.data->RowSpan, 1, rows - tc.row);
         double h = 0;
         for (int k = tc.row; k < tc.row + rs; ++k) h += t->rowH[size_t(k)] + (k > tc.row ? vs : 0);
+        if (IsRotated(*tc.data)) continue;  // placed from its start
         const double content = tc.doc->Height() + 2 * tc.padV;
         tc.rect = QRectF(tc.rect.left(), t->rowTop[size_t(tc.row)], tc.rect.width(), h);
         if (tc.data->VAlign == rvcMiddle) tc.offsetY = (h - content) / 2;
@@ -953,6 +1012,21 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
     if (ps.Alignment == rvaRight) t->left = std::max(0.0, width - t->width);
     b.height = std::max(height, 1.0);
     b.table = std::move(t);
+}
+
+double TRVDocLayout::NaturalWidth() const {
+    double w = 0;
+    for (const auto& b : blocks_) {
+        if (b->para) {
+            const QTextLayout& tl = *b->para->layout;
+            for (int l = 0; l < tl.lineCount(); ++l)
+                w = std::max(w, tl.lineAt(l).x() + tl.lineAt(l).naturalTextWidth() +
+                                    (width_ - b->para->contentRight));
+        } else if (b->table) {
+            w = std::max(w, b->table->left + b->table->width);
+        }
+    }
+    return w;
 }
 
 std::vector<int> TRVDocLayout::LineStarts(int block) const {
@@ -1061,34 +1135,54 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             if (!c.image.isNull()) p.drawImage(box, c.image);
             p.restore();
             if (t.cellBorder > 0) {
-                QColor bc = ToColor(c.data->BorderColor);
-                if (!bc.isValid()) bc = ToColor(t.table->CellBorderColor);
-                QPen pen(bc.isValid() ? bc : Qt::black, t.cellBorder);
-                pen.setJoinStyle(Qt::MiterJoin);
+                QColor dark = ToColor(c.data->BorderColor),
+                       light = ToColor(c.data->BorderLightColor);
+                if (!dark.isValid()) dark = ToColor(t.table->CellBorderColor);
+                if (!light.isValid()) light = ToColor(t.table->CellBorderLightColor);
+                DrawFrame(p, box, t.cellBorder, t.table->CellBorderStyle, dark, light,
+                          c.data->VisibleBorders);
+            }
+            // Rules in the middle of the spacing after cells that are not in the last column
+            // or row; the outermost rules reach the table's border.
+            const TRVTableItemInfo& tab = *t.table;
+            const int cs = std::clamp(c.data->ColSpan, 1, int(t.colW.size()) - c.col);
+            const double hs = tab.CellHSpacing * L, vs = tab.CellVSpacing * L;
+            const auto rule = [&](const QLineF& l, int width, TColor color) {
+                QPen pen(ToColor(color).isValid() ? ToColor(color) : Qt::black, width * L);
+                pen.setCapStyle(Qt::FlatCap);
                 p.setPen(pen);
-                p.setBrush(Qt::NoBrush);
-                const double h = t.cellBorder / 2;
-                const QRectF r = box.adjusted(h, h, -h, -h);
-                const TRVBooleanRect& v = c.data->VisibleBorders;
-                if (v.Left) p.drawLine(r.topLeft(), r.bottomLeft());
-                if (v.Top) p.drawLine(r.topLeft(), r.topRight());
-                if (v.Right) p.drawLine(r.topRight(), r.bottomRight());
-                if (v.Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+                p.drawLine(l);
+            };
+            if (tab.VRuleWidth > 0 && c.col + cs < int(t.colW.size())) {
+                const double x = box.right() + hs / 2;
+                const double y0 =
+                    c.row == 0 && tab.VOutermostRule ? frame.top() : box.top() - vs / 2;
+                const double y1 = c.row + rs >= int(t.rowTop.size()) && tab.VOutermostRule
+                                      ? frame.bottom()
+                                      : box.bottom() + vs / 2;
+                rule(QLineF(x, std::max(y0, frame.top()), x, std::min(y1, frame.bottom())),
+                     tab.VRuleWidth, tab.VRuleColor);
+            }
+            if (tab.HRuleWidth > 0 && c.row + rs < int(t.rowTop.size())) {
+                const double y = box.bottom() + vs / 2;
+                const double x0 =
+                    c.col == 0 && tab.HOutermostRule ? frame.left() : box.left() - hs / 2;
+                const double x1 = c.col + cs >= int(t.colW.size()) && tab.HOutermostRule
+                                      ? frame.right()
+                                      : box.right() + hs / 2;
+                rule(QLineF(std::max(x0, frame.left()), y, std::min(x1, frame.right()), y),
+                     tab.HRuleWidth, tab.HRuleColor);
             }
             p.save();
             p.setClipRect(box, Qt::IntersectClip);
-            c.doc->Draw(p, box.topLeft() + QPointF(c.padH, c.padV + c.offsetY), 0, 0, o);
+            p.translate(box.topLeft());
+            p.setTransform(CellContentTransform(c), true);
+            c.doc->Draw(p, QPointF(), 0, 0, o);
             p.restore();
         }
-        if (t.border > 0) {
-            QColor bc = ToColor(t.table->BorderColor);
-            QPen pen(bc.isValid() ? bc : Qt::black, t.border);
-            pen.setJoinStyle(Qt::MiterJoin);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            const double h = t.border / 2;
-            p.drawRect(frame.adjusted(h, h, -h, -h));
-        }
+        if (t.border > 0)
+            DrawFrame(p, frame, t.border, t.table->BorderStyle, ToColor(t.table->BorderColor),
+                      ToColor(t.table->BorderLightColor), t.table->VisibleBorders);
         if (o.ShowGridLines) {
             p.setPen(QPen(Qt::lightGray, 0, Qt::DotLine));
             p.setBrush(Qt::NoBrush);
@@ -1157,7 +1251,10 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         for (const TRVSpan& s : P.spans) {
             const int from = std::max(ls, s.start), to = std::min(le, s.start + s.length);
             if (from >= to) continue;
-            const double x0 = line.cursorToX(from), x1 = line.cursorToX(to);
+            // The span's ends, only for what needs them (cursorToX shapes the line again).
+            const bool needX = s.kind != TRVSpan::Text || s.back.isValid() || s.underline ||
+                               s.strike || s.overline || s.jump;
+            const double x0 = needX ? line.cursorToX(from) : 0, x1 = needX ? line.cursorToX(to) : 0;
             const double left = std::min(x0, x1), right = std::max(x0, x1);
             const double fontSize = s.font.pixelSize();
             TCustomRVItemInfo* item = data_.GetItem(s.item);
@@ -1362,7 +1459,7 @@ TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
         if (!best) return {&data_, b->first, 0};
         const QRectF r = best->rect.translated(t.left, 0);
         return best->doc->PointToPosition(
-            QPointF(pt.x() - r.left() - best->padH, y - r.top() - best->padV - best->offsetY));
+            CellContentTransform(*best).inverted().map(QPointF(pt.x() - r.left(), y - r.top())));
     }
     const TRVPara& P = *b->para;
     int l = 0;
@@ -1385,8 +1482,8 @@ QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
             for (const TRVTableCell& c : b->table->cells) {
                 QRectF r = c.doc->CaretRect(at);
                 if (!r.isNull())
-                    return r.translated(c.rect.left() + b->table->left + c.padH,
-                                        b->top + c.rect.top() + c.padV + c.offsetY);
+                    return CellContentTransform(c).mapRect(r).translated(
+                        c.rect.left() + b->table->left, b->top + c.rect.top());
             }
             continue;
         }
@@ -1434,8 +1531,8 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
             for (const TRVTableCell& c : b->table->cells) {
                 const QRectF r = c.doc->ItemRect(data, itemNo);
                 if (!r.isNull())
-                    return r.translated(c.rect.left() + b->table->left + c.padH,
-                                        b->top + c.rect.top() + c.padV + c.offsetY);
+                    return CellContentTransform(c).mapRect(r).translated(
+                        c.rect.left() + b->table->left, b->top + c.rect.top());
             }
             if (data == &data_ && itemNo == b->first)
                 return QRectF(b->table->left, b->top, b->table->width, b->height);

@@ -75,6 +75,8 @@ public:
     // Lays the document out at a width (layout units) for a context (page numbers, counts).
     void Format(double width, const TRVDisplayContext& ctx = {});
     double Width() const { return width_; }
+    // The widest line laid out (layout units): the room the document needs unbroken.
+    double NaturalWidth() const;
     double Height() const { return height_; }
     TCustomRVData& Data() const { return data_; }
 

@@ -639,6 +639,13 @@ QRectF TRVPrintDocument::TextArea() const {
     return QRectF(l, t, page.width() - l - r, page.height() - t - b);
 }
 
+QRectF TRVPrintDocument::TextArea(int pageNo) const {
+    const TRVDocParameters& d = doc_.RootProperties.DocParameters;
+    QRectF area = TextArea();
+    if (d.MirrorMargins && pageNo % 2 == 0) area.moveLeft(PageSize().width() - area.right());
+    return area;
+}
+
 void TRVPrintDocument::Paginate() {
     const QSizeF page = PageSize();
     const QRectF area = TextArea();
@@ -665,10 +672,9 @@ int TRVPrintDocument::PageCount() const {
     return helper_->PagesCount();
 }
 
-void TRVPrintDocument::DrawBand(QPainter& p, TRVSubData* band, int pageNo, double top, bool footer,
-                                const TRVDrawOptions& o) const {
+void TRVPrintDocument::DrawBand(QPainter& p, TCustomRVData* band, int pageNo, double top,
+                                bool footer, const QRectF& area, const TRVDrawOptions& o) const {
     if (!band || band->ItemCount() == 0) return;
-    const QRectF area = TextArea();
     const double k = kRVLayoutDpi / resolution_;
     TRVDisplayContext ctx;
     ctx.PixelsPerInch = int(kRVLayoutDpi);
@@ -692,16 +698,28 @@ void TRVPrintDocument::DrawBand(QPainter& p, TRVSubData* band, int pageNo, doubl
 
 void TRVPrintDocument::DrawPage(QPainter& p, int pageNo, const TRVDrawOptions& o) const {
     const TRVDocParameters& d = doc_.RootProperties.DocParameters;
-    const QRectF area = TextArea();
+    const QRectF area = TextArea(pageNo);
     const QSizeF page = PageSize();
     helper_->DrawPageAt(p, area.left(), area.top(), pageNo, o);
-    // The title page shows no header or footer.
-    if (d.TitlePage && pageNo == 1) return;
     const double headerY = ToInches(d.HeaderY, d.Units) * resolution_;
     const double footerY = page.height() - ToInches(d.FooterY, d.Units) * resolution_;
-    const auto& root = doc_.RootProperties;
-    DrawBand(p, root.Header.get(), pageNo, headerY, false, o);
-    DrawBand(p, root.Footer.get(), pageNo, footerY, true, o);
+    TCustomRVData* header = nullptr;
+    TCustomRVData* footer = nullptr;
+    if (haveBands_) {
+        // The first page's and the even pages' own bands where the report has them.
+        const auto pick = [&](TCustomRVData* normal, TCustomRVData* first, TCustomRVData* even) {
+            if (pageNo == 1 && first) return first;
+            if (pageNo % 2 == 0 && even) return even;
+            return normal;
+        };
+        header = pick(bands_.Header, bands_.FirstPageHeader, bands_.EvenPagesHeader);
+        footer = pick(bands_.Footer, bands_.FirstPageFooter, bands_.EvenPagesFooter);
+    } else if (!(d.TitlePage && pageNo == 1)) {  // the title page shows no header or footer
+        header = doc_.RootProperties.Header.get();
+        footer = doc_.RootProperties.Footer.get();
+    }
+    DrawBand(p, header, pageNo, headerY, false, area, o);
+    DrawBand(p, footer, pageNo, footerY, true, area, o);
 }
 
 QImage TRVPrintDocument::PageImage(int pageNo) const {

@@ -12,6 +12,7 @@
 #include <QPointF>
 
 #include "platform/pagerecord/PageRecord.h"
+#include "richtext/RVRTF.h"
 #include "richtext/view/RVLayout.h"
 
 class QPainter;
@@ -145,6 +146,15 @@ public:
     // The page size and the text area in target pixels.
     QSizeF PageSize() const;
     QRectF TextArea() const;
+    // The text area of a page: MirrorMargins swaps the left and right margins on even pages.
+    QRectF TextArea(int pageNo) const;
+    // A report's headers and footers (not owned; kept until set again) in place of the
+    // document's Header and Footer: the default ones, and the first page's and the even pages'
+    // own where given (none: the default one shows there; an empty one shows nothing).
+    void SetBands(const TRVRTFHeaderFooters& bands) {
+        bands_ = bands;
+        haveBands_ = true;
+    }
     // Draws page pageNo (from 1) with its corner at the painter's origin.
     void DrawPage(QPainter& painter, int pageNo, const TRVDrawOptions& options = {}) const;
     // The page as a picture (white background) and as a page record (with bookmark and link
@@ -154,9 +164,11 @@ public:
     TRVReportHelper& Helper() { return *helper_; }
 
 private:
-    void DrawBand(QPainter& p, TRVSubData* band, int pageNo, double top, bool footer,
-                  const TRVDrawOptions& o) const;
+    void DrawBand(QPainter& p, TCustomRVData* band, int pageNo, double top, bool footer,
+                  const QRectF& area, const TRVDrawOptions& o) const;
     TRVDocument& doc_;
+    TRVRTFHeaderFooters bands_;
+    bool haveBands_ = false;
     int resolution_;
     std::unique_ptr<TRVReportHelper> helper_;
 };

@@ -70,15 +70,7 @@ TEST(AlignmentTest, MarkersStartEndOrCentreAtTheMarkerIndent) {
         SCOPED_TRACE(int(align));
         Doc d;
         d.Page();
-        TRVListInfo list;
-        TRVListLevel lv;
-        lv.ListType = rvlstDecimal;
-        lv.FormatString = QStringLiteral("%0:s.");
-        lv.LeftIndent = 96;
-        lv.MarkerIndent = 48;
-        lv.MarkerAlignment = align;
-        list.Levels.push_back(lv);
-        d.style->ListStyles.push_back(list);
+        AddDecimalList(d, 96, 48, align);
         AddMarker(*d.doc, 0, 0);
         d->AddText(QStringLiteral("Item"), 0, -1);
         TRVPrintDocument pages(*d.doc, 96);

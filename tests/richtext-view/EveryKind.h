@@ -12,6 +12,21 @@ inline void AddMarker(TCustomRVData& d, int level, int paraNo) {
     d.AddItem(std::move(m), paraNo);
 }
 
+// A one-level decimal list ("1.", "2.", ...) added to the style; its number is the list's.
+inline int AddDecimalList(Doc& d, int leftIndent, int markerIndent = 0,
+                          TRVMarkerAlignment align = rvmaLeft) {
+    TRVListInfo list;
+    TRVListLevel lv;
+    lv.ListType = rvlstDecimal;
+    lv.FormatString = QStringLiteral("%0:s.");
+    lv.LeftIndent = leftIndent;
+    lv.MarkerIndent = markerIndent;
+    lv.MarkerAlignment = align;
+    list.Levels.push_back(lv);
+    d.style->ListStyles.push_back(list);
+    return int(d.style->ListStyles.size()) - 1;
+}
+
 template <class Note>
 inline Note& AddNote(TCustomRVData& d, const QString& text) {
     auto n = std::make_unique<Note>(&d);

@@ -19,13 +19,7 @@ TEST(HtmlAgreementTest, HtmlAndPdfGiveTheSameWords) {
         GTEST_SKIP() << "xmllint or pdftotext missing";
     Doc d;
     d.Page();
-    TRVListInfo list;
-    TRVListLevel lv;
-    lv.ListType = rvlstDecimal;
-    lv.FormatString = QStringLiteral("%0:s.");
-    lv.LeftIndent = 36;
-    list.Levels.push_back(lv);
-    d.style->ListStyles.push_back(list);
+    AddDecimalList(d, 36);
     TRVDocument& doc = *d.doc;
     doc.AddText(QStringLiteral("Agreement of outputs"), 5, 0);
     for (int k = 0; k < 8; ++k) doc.AddText(Words(40, k), 0, k % 2);

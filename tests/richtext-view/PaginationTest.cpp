@@ -316,6 +316,69 @@ TEST(PaginationTest, FootnoteNumbersRestartOnEachPageUnderFootnotePageReset) {
     }
 }
 
+TEST(PaginationTest, HeadersAndFootersByPageAndMirroredMargins) {
+    // Three pages; a report's bands or the document's own.
+    const auto build = [](Built& b) {
+        b.d->Page();
+        TRVDocument& d = *b.d->doc;
+        for (int k = 0; k < 3; ++k) d.AddText(QStringLiteral("body%1").arg(k), 0, 0);
+        for (int k = 1; k < 3; ++k) d.GetItem(k)->SetPageBreakBefore(true);
+        b.Paginate();
+        ASSERT_EQ(b.pages->PageCount(), 3);
+    };
+    const auto band = [](TRVDocument& d, const char* text) {
+        auto s = std::make_unique<TRVSubData>(&d);
+        s->AddText(QString::fromLatin1(text), 0, 0);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        bool report, titlePage;
+        std::vector<const char*> shown;  // per page: the header and footer texts
+    };
+    const Case cases[] = {
+        {"a report's first-page and even-pages headers, the default footer",
+         true,
+         false,
+         {"FirstHeadFoot", "EvenHeadFoot", "HeadFoot"}},
+        {"the document's own band, none on a title page", false, true, {"", "OwnHead", "OwnHead"}},
+        {"the document's own band on every page", false, false, {"OwnHead", "OwnHead", "OwnHead"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b;
+        TRVDocument& d = *b.d->doc;
+        d.RootProperties.DocParameters.TitlePage = c.titlePage;
+        d.RootProperties.Header = band(d, "OwnHead");
+        auto head = band(d, "Head"), first = band(d, "FirstHead"), even = band(d, "EvenHead"),
+             foot = band(d, "Foot");
+        build(b);
+        if (c.report) {
+            TRVRTFHeaderFooters bands;
+            bands.Header = head.get();
+            bands.FirstPageHeader = first.get();
+            bands.EvenPagesHeader = even.get();
+            bands.Footer = foot.get();
+            b.pages->SetBands(bands);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            QString text = PageText(*b.pages, n);
+            text.remove(QStringLiteral("body%1").arg(n - 1));
+            EXPECT_EQ(text, QString::fromLatin1(c.shown[size_t(n - 1)])) << n;
+        }
+    }
+    // Mirrored margins: the wide margin is on the inside.
+    Built b;
+    TRVDocParameters& p = b.d->doc->RootProperties.DocParameters;
+    build(b);
+    p.MirrorMargins = true;
+    p.RightMargin = 2;
+    b.Paginate();
+    EXPECT_DOUBLE_EQ(b.pages->TextArea(1).left(), 96);
+    EXPECT_DOUBLE_EQ(b.pages->TextArea(2).left(), 192);
+    EXPECT_DOUBLE_EQ(b.pages->TextArea(2).width(), b.pages->TextArea(1).width());
+}
+
 TEST(PaginationTest, APageWithoutRoomIsAnErrorNamingItsSize) {
     struct Case {
         const char* name;
