@@ -1051,7 +1051,10 @@ private:
         sd_.CurInTextBox = true;
         try {
             out_ += "<mc:AlternateContent><mc:Choice Requires=\"wps\">";
+            // Both forms hold the same document: restarts of lists inside it count once.
+            const std::vector<int> restarts = sd_.ListOverrideOffsetsList1;
             SaveOOXMLBoxDrawing(box, data_, out_, sd_, hidden);
+            sd_.ListOverrideOffsetsList1 = restarts;
             out_ += "</mc:Choice><mc:Fallback>";
             SaveOOXMLBoxVML(box, data_, out_, sd_, hidden);
             out_ += "</mc:Fallback></mc:AlternateContent>";
