@@ -984,14 +984,12 @@ private:
     }
 
     // A note's reference run; its body goes into the notes collected for the notes part.
-    // Footnotes are written only from the main document, headers and footers outside text
-    // boxes; endnotes everywhere but inside notes.
+    // Notes are written only from the main document outside text boxes (readers refuse note
+    // references in headers, footers and text boxes); elsewhere the run stays empty.
     void writeNote(int itemNo, TCustomRVNoteItemInfo& note, int ts) {
         const TRVDocXPart part = sd_.CurPart;
         const bool foot = note.StyleNo == rvsFootnote;
-        const bool allowed = note.Document && part != rvdocxpNumbering &&
-                             part != rvdocxpFootnotes && part != rvdocxpEndnotes &&
-                             (!foot || !sd_.CurInTextBox);
+        const bool allowed = note.Document && part == rvdocxpMain && !sd_.CurInTextBox;
         if (!allowed) {
             out_ += "<w:r/>";
             return;

@@ -558,3 +558,47 @@ TEST(DocXItems, ProgramItemsWriteThemselves) {
 
 }  // namespace
 }  // namespace fxn::test
+
+namespace fxn::test {
+namespace {
+
+// LibreOffice lays out a fixture of lists, a table, notes, a text box, a header and a footer
+// as PDF; its text holds every part. FXN_DOCX_KEEP keeps the DOCX and PDF for a look.
+TEST(DocXReaders, LibreOfficeLaysOutTablesListsNotesBoxesAndHeaders) {
+    if (!haveTool("soffice") || !haveTool("pdftotext"))
+        GTEST_SKIP() << "soffice or pdftotext missing";
+    ListDoc l;
+    RDoc& d = l.d;
+    headerFooter(d);
+    d->RootProperties.DocParameters.TitlePage = false;  // the header shows on the first page
+    d->AddItem(tableFixture(*d), 0);
+    auto foot = std::make_unique<TRVFootnoteItemInfo>(d.doc.get());
+    foot->Document->AddText(QStringLiteral("Footnote text"), 0, 0);
+    d->AddText(QStringLiteral("Noted"), 0, 0);
+    d->AddItem(std::move(foot), -1);
+    auto box = std::make_unique<TRVTextBoxItemInfo>(d.doc.get());
+    box->Document->AddText(QStringLiteral("Boxed text"), 0, 0);
+    box->BoxProperties.Color = 0xC0FFC0;
+    box->BoxProperties.HeightType = 0;
+    box->BoxPosition.HorizontalAnchor = 2;
+    box->BoxPosition.HorizontalOffset = 300;
+    d->AddItem(std::move(box), -1);
+    QTemporaryDir dir;
+    const char* keep = getenv("FXN_DOCX_KEEP");
+    const QString out = keep ? QString::fromLocal8Bit(keep) : dir.path();
+    QDir().mkpath(out);
+    const QString file = out + QStringLiteral("/layout.docx");
+    ASSERT_TRUE(SaveDocX(*d, file));
+    run(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                    QStringLiteral("pdf"), QStringLiteral("--outdir"), out, file});
+    const QString pdf = out + QStringLiteral("/layout.pdf");
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text =
+        QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    for (const char* want : {"Head", "Page 1", "1. one", "one a", "5. five", "r0c0", "r1c2",
+                             "Noted", "Footnote text", "Boxed text"})
+        EXPECT_TRUE(text.contains(QLatin1String(want))) << want << "\n" << text.toStdString();
+}
+
+}  // namespace
+}  // namespace fxn::test
