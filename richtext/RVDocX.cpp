@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <map>
 
 #include "platform/graphics/Picture.h"
@@ -165,11 +166,13 @@ void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
     // Picture defaults: extension and subtype of every media name, sorted, without duplicates.
     QStringList media;
+    QSet<QString> seen;
     auto addMedia = [&](const QString& ext, const QString& subtype) {
         const QString e = ext + u'=' + subtype;
-        for (const QString& m : media)
-            if (m.compare(e, Qt::CaseInsensitive) == 0) return;
-        media << e;
+        if (!seen.contains(e.toLower())) {
+            seen.insert(e.toLower());
+            media << e;
+        }
     };
     for (int p = 0; p < RVDocXPartCount; ++p) {
         if (!sd.HasCatalog(TRVDocXPart(p)) || !sd.Catalogs(TRVDocXPart(p)).Images) continue;
@@ -227,6 +230,7 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
         if (!zip.Add(name, part)) throw ERichViewError(QStringLiteral("Error writing DocX"));
         part.clear();
     };
+    if (!doc.GetRVStyle()) return false;
     const TRVDataRootProperties& root = doc.RootProperties;
     const bool percentURL = false;  // the model has no percent-encoded-target option
     RVUpdateListMarkers(doc);
