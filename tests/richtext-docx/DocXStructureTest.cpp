@@ -556,6 +556,37 @@ TEST(DocXItems, ProgramItemsWriteThemselves) {
                 "</w:p><w:p><w:r><w:t>block</w:t></w:r></w:p><w:p><w:r><w:t>after"}});
 }
 
+TEST(DocXItems, OwnerMarkupAtItsPlacesAndProgress) {
+    if (!havePackageTools()) GTEST_SKIP() << "unzip, zipinfo or xmllint missing";
+    RDoc d;
+    d->AddText(QStringLiteral("text"), 0, 0);
+    d->RootEvents.OnSaveDocXExtra = [](int area, TCustomRVItemInfo*, int, int) -> QString {
+        switch (area) {
+            case rv_docxs_Settings:
+                return QStringLiteral("<w:doNotTrackMoves/>");
+            case rv_docxs_CoreProperties:
+                return QStringLiteral("<dc:subject>s</dc:subject>");
+            case rv_docxs_SectProps:
+                return QStringLiteral("<w:docGrid w:linePitch=\"360\"/>");
+            default:
+                return {};
+        }
+    };
+    std::vector<int> stages;
+    d->RootEvents.OnProgress = [&](TRVLongOperation op, TRVProgressStage stage, int) {
+        if (op == rvloDocXWrite) stages.push_back(stage);
+    };
+    Package p(docx(*d));
+    EXPECT_TRUE(p.malformedParts().isEmpty());
+    EXPECT_EQ(stages, (std::vector<int>{rvpstgStarting, rvpstgEnding}));
+    EXPECT_TRUE(
+        p.part(QStringLiteral("word/settings.xml")).contains("<w:doNotTrackMoves/><w:compat>"));
+    EXPECT_TRUE(p.part(QStringLiteral("docProps/core.xml"))
+                    .contains("<dc:subject>s</dc:subject></cp:coreProperties>"));
+    EXPECT_TRUE(p.part(QStringLiteral("word/document.xml"))
+                    .contains("<w:docGrid w:linePitch=\"360\"/><w:footnotePr>"));
+}
+
 }  // namespace
 }  // namespace fxn::test
 
