@@ -330,6 +330,19 @@ TEST(DocXPictures, MediaEntriesRelationshipsAndContentTypes) {
         q.part(QStringLiteral("word/document.xml")),
         {{"anchored right", "<wp:positionH relativeFrom=\"column\"><wp:align>right</wp:align>"},
          {"wrapped on the left", "<wp:wrapSquare wrapText=\"left\"/>"}});
+    // The owner names the picture objects; an id that is not an integer fails the save.
+    k->RootEvents.OnWriteObjectProperties = [](TCustomRVData&, int itemNo, TRVSaveFormat,
+                                               TRVObjectExportProperties& o) {
+        o.Id = itemNo == 3 ? QStringLiteral("x") : QString::number(100 + itemNo);
+        o.Name = QStringLiteral("Named <%1>").arg(itemNo);
+    };
+    QBuffer failed;
+    failed.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(SaveDocXToStream(*k, failed));
+    k->GetItem(3)->StyleNo = rvsPicture;
+    static_cast<TRVGraphicItemInfo*>(k->GetItem(3))->Image = nullptr;  // writes no object
+    expectAll(Package(docx(*k)).part(QStringLiteral("word/document.xml")),
+              {{"owner's id and name", "<wp:docPr id=\"101\" name=\"Named &lt;1&gt;\""}});
     if (!haveTool("pandoc")) return;
     const QByteArray json = pandocJson(p.path);
     EXPECT_TRUE(json.contains("{\"t\":\"Image\"")) << json.toStdString();
