@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <map>
 
 #include "platform/graphics/Picture.h"
@@ -60,10 +61,13 @@ bool hasDocParameters(TRVDocument& doc) {
 // Core properties; false when there is nothing to write.
 bool coreProperties(TRVDocument& doc, QByteArray& out) {
     const TRVDocParameters& p = doc.RootProperties.DocParameters;
-    if (!hasDocParameters(doc) || (p.Author.isEmpty() && p.Title.isEmpty() && p.Comments.isEmpty()))
-        return false;
+    const QByteArray extra = OOXMLExtraCode(doc, rv_docxs_CoreProperties, nullptr, -1, -1);
+    const bool props =
+        hasDocParameters(doc) && !(p.Author.isEmpty() && p.Title.isEmpty() && p.Comments.isEmpty());
+    if (!props && extra.isEmpty()) return false;
     out += RVDocXDeclaration;
     out += "<cp:coreProperties " + RVDocXNamespaces(rvdxrCore) + '>';
+    if (!props) return out += extra + "</cp:coreProperties>", true;
     if (!p.Author.isEmpty()) out += "<dc:creator>" + MakeOOXMLText(p.Author) + "</dc:creator>";
     if (!p.Title.isEmpty()) out += "<dc:title>" + MakeOOXMLText(p.Title) + "</dc:title>";
     if (!p.Comments.isEmpty()) {
@@ -81,7 +85,7 @@ bool coreProperties(TRVDocument& doc, QByteArray& out) {
         }
         out += "<dc:description>" + t + "</dc:description>";
     }
-    out += "</cp:coreProperties>";
+    out += extra + "</cp:coreProperties>";
     return true;
 }
 
@@ -100,6 +104,7 @@ void settings(TRVDocument& doc, bool saveBackground, QByteArray& out) {
         if (p.FacingPages) out += "<w:evenAndOddHeaders/>";
     }
     if (saveBackground) out += "<w:displayBackgroundShape/>";
+    out += OOXMLExtraCode(doc, rv_docxs_Settings, nullptr, -1, -1);
     out +=
         "<w:compat><w:compatSetting w:name=\"compatibilityMode\" "
         "w:uri=\"http://schemas.microsoft.com/office/word\" w:val=\"15\"/></w:compat>";
@@ -165,11 +170,13 @@ void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
     // Picture defaults: extension and subtype of every media name, sorted, without duplicates.
     QStringList media;
+    QSet<QString> seen;
     auto addMedia = [&](const QString& ext, const QString& subtype) {
         const QString e = ext + u'=' + subtype;
-        for (const QString& m : media)
-            if (m.compare(e, Qt::CaseInsensitive) == 0) return;
-        media << e;
+        if (!seen.contains(e.toLower())) {
+            seen.insert(e.toLower());
+            media << e;
+        }
     };
     for (int p = 0; p < RVDocXPartCount; ++p) {
         if (!sd.HasCatalog(TRVDocXPart(p)) || !sd.Catalogs(TRVDocXPart(p)).Images) continue;
@@ -227,6 +234,7 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
         if (!zip.Add(name, part)) throw ERichViewError(QStringLiteral("Error writing DocX"));
         part.clear();
     };
+    if (!doc.GetRVStyle()) return false;
     const TRVDataRootProperties& root = doc.RootProperties;
     const bool percentURL = false;  // the model has no percent-encoded-target option
     RVUpdateListMarkers(doc);
@@ -274,6 +282,12 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
         }
     }
     sd.CurPart = rvdocxpMain;
+    TRVDataRootEvents& events = doc.RootEvents;
+    events.DoProgress(rvloDocXWrite, rvpstgStarting, 0);
+    struct ProgressEnd {
+        TRVDataRootEvents& e;
+        ~ProgressEnd() { e.DoProgress(rvloDocXWrite, rvpstgEnding, 100); }
+    } progressEnd{events};
     SaveOOXMLDocumentToStream(doc, part, sd, true, false, false, color);
     add("word/document.xml");
     SaveOOXMLFontTableToStream(doc, part);

@@ -857,7 +857,7 @@ private:
             case rvsPicture:
             case rvsHotPicture: {
                 auto& g = static_cast<TRVGraphicItemInfo&>(item);
-                content = picture(g);
+                content = picture(itemNo, g);
                 extra = borderProp(g, false);
                 return;
             }
@@ -929,7 +929,7 @@ private:
         return r + "\" stroked=\"f\"/></w:pict>";
     }
 
-    QByteArray picture(TRVGraphicItemInfo& g) {
+    QByteArray picture(int itemNo, TRVGraphicItemInfo& g) {
         if (!g.Image || g.Image->Empty()) return {};
         QByteArray bytes, ext;
         RVDocXPictureForSaving(*g.Image, bytes, ext);
@@ -938,7 +938,19 @@ private:
         if (w <= 0) w = RVConvertLength(g.Image->Width(), rvstuPixels, st().Units, ppi);
         if (h <= 0) h = RVConvertLength(g.Image->Height(), rvstuPixels, st().Units, ppi);
         ++sd_.ImageIndex;
-        const int drawing = ++sd_.DrawingIndex;
+        ++sd_.DrawingIndex;
+        // The owner may change the object's id (an integer) and name.
+        TRVObjectExportProperties obj{QString::number(sd_.DrawingIndex),
+                                      QStringLiteral("Pic ") + QString::number(sd_.DrawingIndex)};
+        TRVDataRootEvents* ev = data_.GetRootEvents();
+        if (ev && ev->OnWriteObjectProperties) {
+            ev->OnWriteObjectProperties(data_, itemNo, rvsfDocX, obj);
+            bool ok = false;
+            const int id = obj.Id.toInt(&ok);
+            if (!ok) throw ERichViewError(QStringLiteral("Integer identifier is expected"));
+            sd_.DrawingIndex = id;
+        }
+        const int drawing = sd_.DrawingIndex;
         const QByteArray name = "img" + num(sd_.ImageIndex) + '.' + ext;
         TRVDocXRelationCatalog& cat = sd_.CurCatalog();
         if (!cat.Images) cat.Images = std::make_unique<QStringList>();
@@ -956,7 +968,7 @@ private:
         p.VAlign = g.VAlign;
         p.Width = OOXMLEMU(style_, w);
         p.Height = OOXMLEMU(style_, h);
-        p.Name = QStringLiteral("Pic ") + QString::number(drawing);
+        p.Name = obj.Name;
         p.Alt = g.Alt;
         return OOXMLPictureDrawing(p);
     }
@@ -984,14 +996,12 @@ private:
     }
 
     // A note's reference run; its body goes into the notes collected for the notes part.
-    // Footnotes are written only from the main document, headers and footers outside text
-    // boxes; endnotes everywhere but inside notes.
+    // Notes are written only from the main document outside text boxes (readers refuse note
+    // references in headers, footers and text boxes); elsewhere the run stays empty.
     void writeNote(int itemNo, TCustomRVNoteItemInfo& note, int ts) {
         const TRVDocXPart part = sd_.CurPart;
         const bool foot = note.StyleNo == rvsFootnote;
-        const bool allowed = note.Document && part != rvdocxpNumbering &&
-                             part != rvdocxpFootnotes && part != rvdocxpEndnotes &&
-                             (!foot || !sd_.CurInTextBox);
+        const bool allowed = note.Document && part == rvdocxpMain && !sd_.CurInTextBox;
         if (!allowed) {
             out_ += "<w:r/>";
             return;
@@ -1051,7 +1061,10 @@ private:
         sd_.CurInTextBox = true;
         try {
             out_ += "<mc:AlternateContent><mc:Choice Requires=\"wps\">";
+            // Both forms hold the same document: restarts of lists inside it count once.
+            const std::vector<int> restarts = sd_.ListOverrideOffsetsList1;
             SaveOOXMLBoxDrawing(box, data_, out_, sd_, hidden);
+            sd_.ListOverrideOffsetsList1 = restarts;
             out_ += "</mc:Choice><mc:Fallback>";
             SaveOOXMLBoxVML(box, data_, out_, sd_, hidden);
             out_ += "</mc:Fallback></mc:AlternateContent>";

@@ -1,6 +1,6 @@
 // Writes one document of 1,000 topics' content (about 500 words, a list and a table each) as RTF
 // or Markdown with our writers, or the same content as pandoc's JSON form for comparison.
-// Usage: bench_writers rtf|md|json FILE [runs]. Prints the best write time in seconds.
+// Usage: bench_writers rtf|md|docx|json FILE [runs]. Prints the best write time in seconds.
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/RVDocX.h"
 #include "richtext/RVMarkdown.h"
 #include "richtext/RVRTF.h"
 #include "richtext/RVTable.h"
@@ -176,7 +177,7 @@ QByteArray pandocJson(const Content& c) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_writers rtf|md|json FILE [runs]\n");
+        std::fprintf(stderr, "usage: bench_writers rtf|md|docx|json FILE [runs]\n");
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -197,8 +198,9 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         const bool ok =
-            mode == "rtf"
-                ? RVSaveRTFToStream(*doc->doc, b)
+            mode == "rtf" ? RVSaveRTFToStream(*doc->doc, b)
+            : mode == "docx"
+                ? SaveDocXToStream(*doc->doc, b)
                 : RVSaveMarkdownToStream(*doc->doc, b, {}, TRVMarkdownProperties::ProgramEditors());
         best = std::min(best, t.nsecsElapsed() / 1e9);
         if (!ok) return 1;

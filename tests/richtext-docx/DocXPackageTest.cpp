@@ -245,6 +245,39 @@ TEST(DocXFile, FailedOpenLeavesNothingAndSuccessReplaces) {
     EXPECT_TRUE(f.readAll().startsWith("PK\x03\x04"));
 }
 
+// A device that takes a given number of bytes and then refuses to write.
+class ShortDevice : public QIODevice {
+public:
+    explicit ShortDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override {
+        if (len > room_) return -1;
+        room_ -= len;
+        return len;
+    }
+
+private:
+    qint64 room_;
+};
+
+TEST(DocXFile, AStreamThatFailsFailsTheSave) {
+    RDoc d;
+    d->AddText(QStringLiteral("a picture follows"), 0, 0);
+    auto g = std::make_unique<TRVGraphicItemInfo>(d.doc.get());
+    g->Image = pngPicture(8, 8);
+    d->AddItem(std::move(g), -1);
+    for (qint64 room : {qint64(0), qint64(100), qint64(2000)}) {
+        ShortDevice dev(room);
+        EXPECT_FALSE(SaveDocXToStream(*d, dev)) << room;
+    }
+    TRVDocument styleless(nullptr);
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(SaveDocXToStream(styleless, b));
+}
+
 QString normalised(QString s) {
     s.remove(QChar(0xFEFF));
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -330,6 +330,19 @@ TEST(DocXPictures, MediaEntriesRelationshipsAndContentTypes) {
         q.part(QStringLiteral("word/document.xml")),
         {{"anchored right", "<wp:positionH relativeFrom=\"column\"><wp:align>right</wp:align>"},
          {"wrapped on the left", "<wp:wrapSquare wrapText=\"left\"/>"}});
+    // The owner names the picture objects; an id that is not an integer fails the save.
+    k->RootEvents.OnWriteObjectProperties = [](TCustomRVData&, int itemNo, TRVSaveFormat,
+                                               TRVObjectExportProperties& o) {
+        o.Id = itemNo == 3 ? QStringLiteral("x") : QString::number(100 + itemNo);
+        o.Name = QStringLiteral("Named <%1>").arg(itemNo);
+    };
+    QBuffer failed;
+    failed.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(SaveDocXToStream(*k, failed));
+    k->GetItem(3)->StyleNo = rvsPicture;
+    static_cast<TRVGraphicItemInfo*>(k->GetItem(3))->Image = nullptr;  // writes no object
+    expectAll(Package(docx(*k)).part(QStringLiteral("word/document.xml")),
+              {{"owner's id and name", "<wp:docPr id=\"101\" name=\"Named &lt;1&gt;\""}});
     if (!haveTool("pandoc")) return;
     const QByteArray json = pandocJson(p.path);
     EXPECT_TRUE(json.contains("{\"t\":\"Image\"")) << json.toStdString();
@@ -554,6 +567,81 @@ TEST(DocXItems, ProgramItemsWriteThemselves) {
                 "<w:t>stamp</w:t></w:r><w:bookmarkEnd w:id=\"900\"/></w:p>"},
                {"block item between paragraphs",
                 "</w:p><w:p><w:r><w:t>block</w:t></w:r></w:p><w:p><w:r><w:t>after"}});
+}
+
+TEST(DocXItems, OwnerMarkupAtItsPlacesAndProgress) {
+    if (!havePackageTools()) GTEST_SKIP() << "unzip, zipinfo or xmllint missing";
+    RDoc d;
+    d->AddText(QStringLiteral("text"), 0, 0);
+    d->RootEvents.OnSaveDocXExtra = [](int area, TCustomRVItemInfo*, int, int) -> QString {
+        switch (area) {
+            case rv_docxs_Settings:
+                return QStringLiteral("<w:doNotTrackMoves/>");
+            case rv_docxs_CoreProperties:
+                return QStringLiteral("<dc:subject>s</dc:subject>");
+            case rv_docxs_SectProps:
+                return QStringLiteral("<w:docGrid w:linePitch=\"360\"/>");
+            default:
+                return {};
+        }
+    };
+    std::vector<int> stages;
+    d->RootEvents.OnProgress = [&](TRVLongOperation op, TRVProgressStage stage, int) {
+        if (op == rvloDocXWrite) stages.push_back(stage);
+    };
+    Package p(docx(*d));
+    EXPECT_TRUE(p.malformedParts().isEmpty());
+    EXPECT_EQ(stages, (std::vector<int>{rvpstgStarting, rvpstgEnding}));
+    EXPECT_TRUE(
+        p.part(QStringLiteral("word/settings.xml")).contains("<w:doNotTrackMoves/><w:compat>"));
+    EXPECT_TRUE(p.part(QStringLiteral("docProps/core.xml"))
+                    .contains("<dc:subject>s</dc:subject></cp:coreProperties>"));
+    EXPECT_TRUE(p.part(QStringLiteral("word/document.xml"))
+                    .contains("<w:docGrid w:linePitch=\"360\"/><w:footnotePr>"));
+}
+
+}  // namespace
+}  // namespace fxn::test
+
+namespace fxn::test {
+namespace {
+
+// LibreOffice lays out a fixture of lists, a table, notes, a text box, a header and a footer
+// as PDF; its text holds every part. FXN_DOCX_KEEP keeps the DOCX and PDF for a look.
+TEST(DocXReaders, LibreOfficeLaysOutTablesListsNotesBoxesAndHeaders) {
+    if (!haveTool("soffice") || !haveTool("pdftotext"))
+        GTEST_SKIP() << "soffice or pdftotext missing";
+    ListDoc l;
+    RDoc& d = l.d;
+    headerFooter(d);
+    d->RootProperties.DocParameters.TitlePage = false;  // the header shows on the first page
+    d->AddItem(tableFixture(*d), 0);
+    auto foot = std::make_unique<TRVFootnoteItemInfo>(d.doc.get());
+    foot->Document->AddText(QStringLiteral("Footnote text"), 0, 0);
+    d->AddText(QStringLiteral("Noted"), 0, 0);
+    d->AddItem(std::move(foot), -1);
+    auto box = std::make_unique<TRVTextBoxItemInfo>(d.doc.get());
+    box->Document->AddText(QStringLiteral("Boxed text"), 0, 0);
+    box->BoxProperties.Color = 0xC0FFC0;
+    box->BoxProperties.HeightType = 0;
+    box->BoxPosition.HorizontalAnchor = 2;
+    box->BoxPosition.HorizontalOffset = 300;
+    d->AddItem(std::move(box), -1);
+    QTemporaryDir dir;
+    const char* keep = getenv("FXN_DOCX_KEEP");
+    const QString out = keep ? QString::fromLocal8Bit(keep) : dir.path();
+    QDir().mkpath(out);
+    const QString file = out + QStringLiteral("/layout.docx");
+    ASSERT_TRUE(SaveDocX(*d, file));
+    run(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                    QStringLiteral("pdf"), QStringLiteral("--outdir"), out, file});
+    const QString pdf = out + QStringLiteral("/layout.pdf");
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text =
+        QString::fromUtf8(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    for (const char* want : {"Head", "Page 1", "1. one", "one a", "5. five", "r0c0", "r1c2",
+                             "Noted", "Footnote text", "Boxed text"})
+        EXPECT_TRUE(text.contains(QLatin1String(want))) << want << "\n" << text.toStdString();
 }
 
 }  // namespace
