@@ -42,6 +42,7 @@
 #include "data/client/Fxn.Data.Status.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 #include "shell/m_Cli_General.h"
+#include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Login.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
@@ -619,8 +620,15 @@ int TFxnCliServiceApplication::Run() {
             auto general = std::make_unique<TmodGeneral>();
             auto connection = std::make_unique<TmodDataConnection>();
             connection->SetGeneralModuleExists(true);
-            FSvcLocalization->LocalizeFormsAndModules();
-            result = isBuild ? DoHandleBuild() : DoHandleScript();
+            FinishLoading();
+            try {
+                FSvcLocalization->LocalizeFormsAndModules();
+                result = isBuild ? DoHandleBuild() : DoHandleScript();
+            } catch (...) {
+                StartUnloading();
+                throw;
+            }
+            StartUnloading();
         } catch (const std::exception& e) {
             DoReportError(QString::fromUtf8(e.what()));
         }
@@ -643,16 +651,23 @@ int TFxnCliServiceApplication::Run() {
     connection->SetGeneralModuleExists(true);
     // A remote server asks for credentials through the login dialog.
     RegisterLoginDialog();
+    FinishLoading();
     FMainWindow->show();
-    FSvcLocalization->LocalizeFormsAndModules();
     // A termination signal closes the program as closing the main window does, so the
     // settings are still written back.
     QTimer terminateWatch;
     QObject::connect(&terminateWatch, &QTimer::timeout, [] {
         if (gTerminateRequested) QCoreApplication::quit();
     });
-    terminateWatch.start(200);
-    QApplication::exec();
+    try {
+        FSvcLocalization->LocalizeFormsAndModules();
+        terminateWatch.start(200);
+        QApplication::exec();
+    } catch (...) {
+        StartUnloading();
+        throw;
+    }
+    StartUnloading();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // The program's wrappers T<table>DataTableRules implement them over an in-memory table.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -64,6 +65,29 @@ struct TDALocateOptions {
     bool PartialKey = false;
 };
 
+// Master and detail options: how a master table carries opening, closing, updates, deletes and
+// key changes over to its detail tables, and how a detail table follows its master. Sets of the
+// flags below.
+enum TDAMasterOption : std::uint8_t {
+    moCascadeOpenClose = 1u << 0,
+    moCascadeApplyUpdates = 1u << 1,
+    moCascadeLoadSchema = 1u << 2,
+    moCascadeDelete = 1u << 3,
+    moCascadeUpdate = 1u << 4,
+    moDisableLogOfCascadeDeletes = 1u << 5,
+    moDisableLogOfCascadeUpdates = 1u << 6,
+};
+using TDAMasterOptions = std::uint8_t;
+enum TDADetailOption : std::uint8_t {
+    dtCascadeOpenClose = 1u << 0,
+    dtCascadeApplyUpdates = 1u << 1,
+    dtAutoFetch = 1u << 2,
+    dtDisableLogOfCascadeDeletes = 1u << 3,
+    dtDisableLogOfCascadeUpdates = 1u << 4,
+    dtIncludeInAllInOneFetch = 1u << 5,
+};
+using TDADetailOptions = std::uint8_t;
+
 // The strongly typed table operations every I<table> inherits: navigation, editing state and
 // locating. On the server they have no meaning; its typed classes refuse them.
 class IDAStronglyTypedDataTable {
@@ -90,6 +114,13 @@ public:
     virtual QVariant Lookup(const QString& aKeyFields, const QVariantList& aKeyValues,
                             const QString& aResultFields) = 0;
     virtual TDADataTableState GetState() = 0;
+    // The in-memory table the operations work on.
+    virtual dataset::TDAMemTable& GetDataTable() = 0;
+    // Master/detail options of the underlying table.
+    virtual TDAMasterOptions GetMasterOptions() = 0;
+    virtual void SetMasterOptions(TDAMasterOptions aValue) = 0;
+    virtual TDADetailOptions GetDetailOptions() = 0;
+    virtual void SetDetailOptions(TDADetailOptions aValue) = 0;
     virtual bool IsEmpty() = 0;
     virtual int GetRecNo() = 0;
     virtual void SetRecNo(int aValue) = 0;
@@ -224,6 +255,11 @@ public:
     QVariant Lookup(const QString& aKeyFields, const QVariantList& aKeyValues,
                     const QString& aResultFields) override;
     TDADataTableState GetState() override;
+    dataset::TDAMemTable& GetDataTable() override { return FDataTable; }
+    TDAMasterOptions GetMasterOptions() override { return FDataTable.MasterOptions(); }
+    void SetMasterOptions(TDAMasterOptions aValue) override { FDataTable.SetMasterOptions(aValue); }
+    TDADetailOptions GetDetailOptions() override { return FDataTable.DetailOptions(); }
+    void SetDetailOptions(TDADetailOptions aValue) override { FDataTable.SetDetailOptions(aValue); }
     bool IsEmpty() override;
     int GetRecNo() override;
     void SetRecNo(int aValue) override;

@@ -64,6 +64,11 @@ public:
     bool Locate(const QString&, const QVariantList&, data::TDALocateOptions) override { refuse(); }
     QVariant Lookup(const QString&, const QVariantList&, const QString&) override { refuse(); }
     data::TDADataTableState GetState() override { return data::TDADataTableState::Browse; }
+    dataset::TDAMemTable& GetDataTable() override { refuse(); }
+    data::TDAMasterOptions GetMasterOptions() override { refuse(); }
+    void SetMasterOptions(data::TDAMasterOptions) override { refuse(); }
+    data::TDADetailOptions GetDetailOptions() override { refuse(); }
+    void SetDetailOptions(data::TDADetailOptions) override { refuse(); }
     bool IsEmpty() override { refuse(); }
     int GetRecNo() override { refuse(); }
     void SetRecNo(int) override { refuse(); }

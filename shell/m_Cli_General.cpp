@@ -10,6 +10,8 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Styles.h"
+#include "richtext/RVStyle.h"
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 
@@ -34,8 +36,18 @@ QString LockedText() {
 }  // namespace
 
 const TmodGeneral::ProjectEventRow TmodGeneral::kProjectEvents[] = {
+    {&IFxnCliServiceEvents::OnAfterProjectOpen, &TmodGeneral::DoInvalidateProjectCaches,
+     "TmodGeneral.DoOnAfterProjectOpen"},
+    {&IFxnCliServiceEvents::OnAfterProjectOpen, &TmodGeneral::DoLoadStyleTemplates,
+     "TmodGeneral.DoOnAfterProjectOpen"},
     {&IFxnCliServiceEvents::OnAfterProjectOpen, &TmodGeneral::DoOnAfterProjectOpen,
      "TmodGeneral.DoOnAfterProjectOpen"},
+    {&IFxnCliServiceEvents::OnBeforeProjectSave, &TmodGeneral::DoSaveStyleTemplates,
+     "TmodGeneral.DoOnBeforeProjectSave"},
+    {&IFxnCliServiceEvents::OnBeforeProjectNew, &TmodGeneral::DoResetStyleTemplates,
+     "TmodGeneral.DoOnBeforeProjectNew"},
+    {&IFxnCliServiceEvents::OnAfterProjectNew, &TmodGeneral::DoInvalidateProjectCaches,
+     "TmodGeneral.DoOnAfterProjectNew"},
     {&IFxnCliServiceEvents::OnActiveDictionariesChange, &TmodGeneral::DoOnActiveDictionariesChange,
      "TmodGeneral.DoOnActiveDictionariesChange"},
 };
@@ -45,6 +57,9 @@ TmodGeneral::TmodGeneral() {
     FSvcDebugLogging = &locator.resolve<IFxnServiceDebugLogging>();
     FSvcUserNotification = &locator.resolve<IFxnCliServiceUserNotification>();
     FSvcEvents = &locator.resolve<IFxnCliServiceEvents>();
+    FRVStyleTemplates = std::make_unique<TRVStyle>();
+    FStyleTemplateNeededHandler = FSvcEvents->OnMainRVStyleTemplateNeeded().Add(
+        [this](void*& aStyle) { aStyle = FRVStyleTemplates.get(); });
     for (const ProjectEventRow& row : kProjectEvents) {
         FProjectEventHandlers.push_back((FSvcEvents->*row.Event)().Add([this, &row] {
             try {
@@ -61,7 +76,38 @@ TmodGeneral::TmodGeneral() {
 TmodGeneral::~TmodGeneral() {
     for (std::size_t i = 0; i < FProjectEventHandlers.size(); ++i)
         (FSvcEvents->*kProjectEvents[i].Event)().Remove(FProjectEventHandlers[i]);
+    FSvcEvents->OnMainRVStyleTemplateNeeded().Remove(FStyleTemplateNeededHandler);
     if (gInstance == this) gInstance = nullptr;
+}
+
+void TmodGeneral::_DoFinishLoading() {
+    try {
+        if (TmodDataConnection* connection = TmodDataConnection::Instance())
+            connection->Styles()._ResetStyleTemplates(FRVStyleTemplates.get(), false);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodGeneral._DoFinishLoading"));
+        throw;
+    }
+}
+
+void TmodGeneral::DoInvalidateProjectCaches() {
+    FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(QStringList());
+    FSvcEvents->OnStatusListChanged().Invoke();
+}
+
+void TmodGeneral::DoLoadStyleTemplates() {
+    if (TmodDataConnection* connection = TmodDataConnection::Instance())
+        connection->Styles()._LoadFromProject(FRVStyleTemplates.get());
+}
+
+void TmodGeneral::DoSaveStyleTemplates() {
+    if (TmodDataConnection* connection = TmodDataConnection::Instance())
+        connection->Styles()._SaveToProject(FRVStyleTemplates.get());
+}
+
+void TmodGeneral::DoResetStyleTemplates() {
+    if (TmodDataConnection* connection = TmodDataConnection::Instance())
+        connection->Styles()._ResetStyleTemplates(FRVStyleTemplates.get(), true);
 }
 
 // Exactly the dictionaries the project lists become active.

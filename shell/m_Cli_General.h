@@ -3,6 +3,7 @@
 // set, the dialogs and the image lists of the graphical program join it with the main window.
 #pragma once
 
+#include <memory>
 #include <vector>
 #include <QString>
 
@@ -15,6 +16,7 @@ class IFxnCliServiceEvents;
 class IFxnCliServiceUserNotification;
 class TFxnProjects;
 class TmodDataConnection;
+class TRVStyle;
 
 class TmodGeneral {
 public:
@@ -39,14 +41,29 @@ public:
     // dictionary is active, else one between letters belongs to the word.
     void UpdateActiveDictionarySettings();
 
+    // The second start-up stage, once the main forms exist: the main style template set is reset
+    // to the default set without announcing it.
+    void _DoFinishLoading();
+
+    // The main style template set of the open project, lent to every topic editor
+    // (OnMainRVStyleTemplateNeeded answers it).
+    TRVStyle& RVStyleTemplates() { return *FRVStyleTemplates; }
+
 private:
-    // The reactions to project events, one row each; subscribed by the constructor.
+    // The reactions to project events, one row each, subscribed by the constructor in the
+    // table's order; a reaction's error is logged under the row's name and passed on. A new
+    // reaction to one of these events is a new row.
     struct ProjectEventRow {
         TFxnEvent<>& (IFxnCliServiceEvents::*Event)();
         void (TmodGeneral::*Reaction)();
         const char* LogName;
     };
     static const ProjectEventRow kProjectEvents[];
+    // Every library item and the status list are stale after an open or a new project.
+    void DoInvalidateProjectCaches();
+    void DoLoadStyleTemplates();
+    void DoSaveStyleTemplates();
+    void DoResetStyleTemplates();
     void DoOnAfterProjectOpen();
     void DoOnActiveDictionariesChange();
 
@@ -57,6 +74,8 @@ private:
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
     IFxnCliServiceEvents* FSvcEvents = nullptr;
     std::vector<TFxnEventProc<>> FProjectEventHandlers;
+    TFxnEventProc<void*&> FStyleTemplateNeededHandler;
+    std::unique_ptr<TRVStyle> FRVStyleTemplates;
 };
 
 }  // namespace fxn

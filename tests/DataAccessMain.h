@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QApplication>
 #include <QCoreApplication>
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +19,17 @@
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 
-inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName) {
+// aWidgets: a widget application on the offscreen platform, for tests of what reaches forms.
+inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName,
+                              bool aWidgets = false) {
     QTemporaryDir home;
     if (!UsePrivateHome(home)) return 2;
     qputenv(fxn::TFxnInProcessChannel::kFolderVariable, qgetenv("FXN_BIN_DIR"));
-    QCoreApplication app(argc, argv);
+    if (aWidgets && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = aWidgets
+                                                ? std::make_unique<QApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
     const QString config = fxn::TFxnServiceDebugLogging::ConfigFilePath();
     QDir().mkpath(QFileInfo(config).absolutePath());
     QFile f(config);

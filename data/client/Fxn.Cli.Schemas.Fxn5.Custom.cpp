@@ -6,6 +6,7 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/base/u_Fxn_Utils.h"
+#include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.KeywordsMeta.h"
@@ -117,7 +118,7 @@ void TBizFxnMetaClientRules::BeforeDelete(TDAMemTable& aTable) {
 QString TBizBuildsClientRules::GetnameValue() {
     const QString name = TbuildsDataTableRules::GetnameValue();
     if (!name.isEmpty()) return name;
-    return FxnTr("Build %s documentation").replace(QLatin1String("%s"), GetkindValue());
+    return TFxnBuilds::DefaultBuildName(GetkindValue());
 }
 
 void TBizBuildsClientRules::BeforePost(TDAMemTable& aTable) {

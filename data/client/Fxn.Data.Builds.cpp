@@ -5,6 +5,7 @@
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/base/u_Fxn_Utils.h"
+#include "data/client/Fxn.Cli.Schemas.Fxn5.Custom.h"
 
 namespace fxn {
 
@@ -44,6 +45,8 @@ QString TFxnBuilds::CurrentId() const {
 }
 
 QString TFxnBuilds::CurrentName() const {
+    // The build rules answer the generated name of an unnamed build.
+    if (auto* typed = Advanced<data::IAdvancedBuilds>()) return typed->GetnameValue();
     const QString name = FDataTable->Value(kName).toString();
     return name.isEmpty() ? DefaultBuildName(FDataTable->Value(kKind).toString()) : name;
 }

@@ -31,8 +31,9 @@
 //   marks failed are reported through the user notification service as errors and stay pending
 //   (there is no reconcile dialog). Pending library-item and topic contents join the save with
 //   the classes that stage them.
-// - Field rules by id are not assigned: the in-memory tables have no field rules; a table's
-//   rules object hears every field change (OnFieldChange) instead.
+// - The UI tables carry the field-rules ids of the client table declarations; an API cursor takes
+//   a copy of them each time it becomes a cursor of its UI table, so a change made through it
+//   runs the same field rule.
 #pragma once
 
 #include <cstdint>

@@ -84,6 +84,13 @@ public:
     int LockStateCount() const { return FLockStateCount; }
 
 protected:
+    // The table's typed interface I (an IAdvanced<Table> of the client rules) from the rules
+    // object of FDataTable; null when the table has no rules offering it.
+    template <class I>
+    I* Advanced() const {
+        return FDataTable ? dynamic_cast<I*>(FDataTable->Rules()) : nullptr;
+    }
+
     // Saves the cursor state of `aTable` (FDataTable when null) into `aState`. True when saved,
     // and also while the lock count is above 0 (nothing saved then); false when there is no
     // table or it is not active.

@@ -25,6 +25,7 @@
 //   server left pending stay pending and are not reported.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -215,6 +216,13 @@ public:
 
     TDAMemTableHandlers& Handlers() { return handlers_; }
 
+    // Master and detail options of this cursor (sets of flags, as the typed tables define them):
+    // kept for its callers, none at creation.
+    std::uint8_t MasterOptions() const { return masterOptions_; }
+    void SetMasterOptions(std::uint8_t options) { masterOptions_ = options; }
+    std::uint8_t DetailOptions() const { return detailOptions_; }
+    void SetDetailOptions(std::uint8_t options) { detailOptions_ = options; }
+
     // Control lock: nested disable and enable.
     void DisableControls() { ++lock_; }
     void EnableControls() {
@@ -258,6 +266,8 @@ private:
     bool filtered_ = false;
     std::vector<TDASortField> sort_;
     int lock_ = 0;
+    std::uint8_t masterOptions_ = 0;
+    std::uint8_t detailOptions_ = 0;
     TDAMemTableHandlers handlers_;
 
     TDATableState state_ = TDATableState::dsBrowse;

@@ -256,6 +256,24 @@ TEST(TypedWrappers, TheTypedInterfaceNavigatesEditsAndLocatesOnItsTable) {
     EXPECT_THROW(s.Open(), EDADataError);
 }
 
+TEST(TypedWrappers, MasterAndDetailOptionsBelongToTheUnderlyingTable) {
+    auto table = ServedTable("topics", TtopicsDataTableRules::RulesID);
+    Itopics& t = TypedTable<Itopics>(*table);
+    EXPECT_EQ(&t.GetDataTable(), table.get());
+    EXPECT_EQ(t.GetMasterOptions(), 0);
+    EXPECT_EQ(t.GetDetailOptions(), 0);
+    t.SetMasterOptions(moCascadeDelete | moCascadeOpenClose);
+    t.SetDetailOptions(dtAutoFetch);
+    EXPECT_EQ(table->MasterOptions(), moCascadeDelete | moCascadeOpenClose);
+    EXPECT_EQ(table->DetailOptions(), dtAutoFetch);
+    // A rules object made again for the table reads the same options; another cursor has its own.
+    table->SetBusinessRulesID(QString());
+    table->SetBusinessRulesID(QString::fromLatin1(TtopicsDataTableRules::RulesID));
+    EXPECT_EQ(TypedTable<Itopics>(*table).GetMasterOptions(), moCascadeDelete | moCascadeOpenClose);
+    auto clone = table->Clone();
+    EXPECT_EQ(TypedTable<Itopics>(*clone).GetDetailOptions(), 0);
+}
+
 TEST(TypedWrappers, ReachingAnInterfaceTheRulesDoNotOfferNamesTableInterfaceAndRules) {
     auto keywords = ServedTable("keywords", TkeywordsDataTableRules::RulesID);
     try {

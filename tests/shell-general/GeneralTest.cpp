@@ -1,0 +1,107 @@
+// The command module's project-event table and the start-up stages.
+#include <memory>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/Fxn.Cli.Services.Events.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.ProjectsMetaEx.h"
+#include "data/client/Fxn.Data.Styles.h"
+#include "platform/container/Container.h"
+#include "richtext/RVStyle.h"
+#include "shell/m_Cli_General.h"
+#include "shell/w_Cli_Main.h"
+
+using namespace fxn;
+
+namespace {
+
+IFxnCliServiceEvents& events() {
+    return container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+}
+
+QStringList namesOf(const TRVStyleTemplateCollection& c) {
+    QStringList r;
+    for (int i = 0; i < c.Count(); ++i) r << c[i].Name;
+    return r;
+}
+
+class General : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        general = std::make_unique<TmodGeneral>();
+        connection = std::make_unique<TmodDataConnection>();
+        connection->SetGeneralModuleExists(true);
+        styleChanges = events().OnStyleTemplatesChanged().Add([this] { ++announced; });
+        invalidations = events().OnLibraryItemCacheInvalidationNeeded().Add(
+            [this](const QStringList& ids) { invalidated << ids.join(QLatin1Char(',')); });
+        statusChanges = events().OnStatusListChanged().Add([this] { ++statusChanged; });
+    }
+    void TearDown() override {
+        events().OnStyleTemplatesChanged().Remove(styleChanges);
+        events().OnLibraryItemCacheInvalidationNeeded().Remove(invalidations);
+        events().OnStatusListChanged().Remove(statusChanges);
+        connection->Projects().CloseProject();
+        StartUnloading();
+        connection.reset();
+        general.reset();
+    }
+    TRVStyleTemplateCollection& templates() { return general->RVStyleTemplates().StyleTemplates; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TmodGeneral> general;
+    std::unique_ptr<TmodDataConnection> connection;
+    TFxnEventProc<> styleChanges, statusChanges;
+    TFxnEventProc<QStringList> invalidations;
+    int announced = 0;
+    int statusChanged = 0;
+    QStringList invalidated;
+};
+
+}  // namespace
+
+TEST_F(General, FinishLoadingResetsTheMainSetSilently) {
+    EXPECT_EQ(templates().Count(), 0);
+    FinishLoading();
+    EXPECT_EQ(templates().Count(), 44);
+    EXPECT_EQ(templates()[0].Name, QStringLiteral("Normal"));
+    EXPECT_EQ(announced, 0);
+    // Lent to the editors through the bus.
+    void* lent = nullptr;
+    events().OnMainRVStyleTemplateNeeded().Invoke(lent);
+    EXPECT_EQ(lent, &general->RVStyleTemplates());
+}
+
+TEST_F(General, TheProjectsSetIsResetSavedAndLoadedWithTheProject) {
+    FinishLoading();
+    const QString file = dir.filePath(QStringLiteral("g.fxn"));
+    ASSERT_FALSE(connection->Projects().NewProject(file).isEmpty());
+    EXPECT_EQ(announced, 1);  // reset before the new project
+    EXPECT_EQ(templates().Count(), 44);
+    // Every item after the new project (the table's load announced its first row before).
+    ASSERT_FALSE(invalidated.isEmpty());
+    EXPECT_EQ(invalidated.last(), QString());
+    EXPECT_GE(statusChanged, 1);
+
+    templates()[1].Name = QStringLiteral("Renamed");
+    const QStringList expected = namesOf(templates());
+    connection->Projects().SaveProject();  // stores the set before the save
+    EXPECT_FALSE(connection->ProjectsMeta()
+                     .GetItemMetaStringValue(connection->Projects().GetProjectId(),
+                                             QString::fromLatin1(TFxnStyles::kMetaKey), QString())
+                     .isEmpty());
+    connection->Projects().CloseProject();
+
+    templates().Clear();
+    announced = 0;
+    invalidated.clear();
+    statusChanged = 0;
+    ASSERT_FALSE(connection->Projects().OpenProject(file, false).isEmpty());
+    EXPECT_EQ(namesOf(templates()), expected);
+    EXPECT_EQ(announced, 1);  // a stored set: announced once
+    ASSERT_FALSE(invalidated.isEmpty());
+    EXPECT_EQ(invalidated.last(), QString());
+    EXPECT_GE(statusChanged, 1);
+}
