@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The topic walk of a script through the API against the same walk in python3 with sqlite3 over
 # the saved project file, at 1,000 and 10,000 topics: times, the ratio (ours / python; below 1
-# means we are faster) and our time per topic. Needs a build in build/ (tools/build.sh).
+# means we are faster) and our time per topic; other sizes may be given as arguments. Needs a
+# build in build/ (tools/build.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -13,7 +14,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 printf "%-8s %10s %10s %12s %16s\n" topics ours python3 ours/python "ours per topic"
-for n in 1000 10000; do
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000)
+for n in "${sizes[@]}"; do
   project="$work/bench$n.fxn"
   sed -e "s|@PROJECT@|$project|" -e "s|@N@|$n|" "$here/create.pas" > "$work/create.pas"
   "$fxn7" -s script -file="$work/create.pas" >/dev/null

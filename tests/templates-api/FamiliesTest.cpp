@@ -183,6 +183,13 @@ const ScriptCase kCases[] = {
      "TrueTrue"},
     {"SearchIndexEmpty", "FxnJsSearchEngine.ClearSearchData; Print(FxnJsSearchEngine.GetJsData);",
      "var aTl=[];var oWl=[];window.bSearchDataLoaded=true;"},
+    // Dictionaries of the dictionary manager.
+    {"DictionariesListAndNotify",
+     "Print(BoolToStr(Length(FxnDictionaries.GetDictionariesList) ="
+     " FxnDictionaries.GetDictionariesCount) + '|' +"
+     " BoolToStr(FxnDictionaries.EnableDictionary(-5, False)) + '|' +"
+     " BoolToStr(FxnDictionaries.NotifyActiveDictionariesChange(nil, False)));",
+     "True|False|False"},
     // User interface without a main window.
     {"HeadlessUserInterface",
      "var t := FxnTopics.CreateTopic; FxnTopics.SetTopicHelpId(t, 'Here');"
