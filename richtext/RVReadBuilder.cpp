@@ -1,0 +1,566 @@
+#include "richtext/RVReadBuilder.h"
+
+#include <algorithm>
+#include <QHash>
+
+#include "richtext/RVFStream.h"
+#include "richtext/RVNumbering.h"
+
+namespace fxn {
+
+namespace {
+
+// Hash keys over the properties that most often tell styles apart; equal styles have equal
+// keys, and IsEqual settles the rest.
+QByteArray fontKey(const TFontInfo& f) {
+    QByteArray k = f.FontName.toLower().toUtf8();
+    for (qint64 v :
+         {qint64(f.SizeDouble), qint64(f.Style.Bits()), qint64(f.Color), qint64(f.BackColor),
+          qint64(f.Jump), qint64(f.SubSuperScriptType), qint64(f.VShift), qint64(f.Options.Bits()),
+          qint64(f.StyleTemplateId), qint64(f.ParaStyleTemplateId)})
+        k += ':' + QByteArray::number(v);
+    return k;
+}
+
+QByteArray paraKey(const TParaInfo& p) {
+    QByteArray k;
+    for (qint64 v : {qint64(p.Alignment), qint64(p.FirstIndent), qint64(p.LeftIndent),
+                     qint64(p.RightIndent), qint64(p.SpaceBefore), qint64(p.SpaceAfter),
+                     qint64(p.Options.Bits()), qint64(p.OutlineLevel), qint64(p.StyleTemplateId),
+                     qint64(p.Tabs.size()), qint64(p.LineSpacing), qint64(p.Background.Color)})
+        k += ':' + QByteArray::number(v);
+    return k;
+}
+
+QByteArray listKey(const TRVListInfo& l) {
+    QByteArray k = QByteArray::number(qint64(l.Levels.size()));
+    for (const TRVListLevel& v : l.Levels)
+        k += ':' + QByteArray::number(int(v.ListType)) + ',' + QByteArray::number(v.StartFrom) +
+             ',' + QByteArray::number(v.LeftIndent) + ',' + v.MarkerFormat().toUtf8();
+    return k;
+}
+
+template <typename S, typename Key>
+int findOrAdd(std::vector<S>& styles, QMultiHash<QByteArray, int>& index, const S& s, Key key,
+              bool add) {
+    const QByteArray k = key(s);
+    for (auto it = index.constFind(k); it != index.cend() && it.key() == k; ++it)
+        if (styles[size_t(it.value())].IsEqual(s)) return it.value();
+    if (!add) return -1;
+    styles.push_back(s);
+    styles.back().Standard = false;
+    const int no = int(styles.size()) - 1;
+    index.insert(k, no);
+    return no;
+}
+
+bool isFullLine(const TCustomRVItemInfo& item) {
+    return item.GetBoolValue(rvbpFullWidth);
+}
+
+}  // namespace
+
+// Indices of the target's styles by key, kept per builder (the collections only grow while it
+// reads).
+struct TRVReadBuilderIndex {
+    QMultiHash<QByteArray, int> text, para, list;
+};
+
+TRVReadBuilder::TRVReadBuilder(TCustomRVData& target, TRVLoadFormat format)
+    : style_(target.GetRVStyle()), root_(target.GetRootDocument()), format_(format) {
+    index_ = std::make_unique<TRVReadBuilderIndex>();
+    for (size_t i = 0; i < style_->TextStyles.size(); ++i)
+        index_->text.insert(fontKey(style_->TextStyles[i]), int(i));
+    for (size_t i = 0; i < style_->ParaStyles.size(); ++i)
+        index_->para.insert(paraKey(style_->ParaStyles[i]), int(i));
+    for (size_t i = 0; i < style_->ListStyles.size(); ++i)
+        index_->list.insert(listKey(style_->ListStyles[i]), int(i));
+    levels_.push_back(Level{&target});
+    if (!target.Items.empty()) levels_.back().lastText = 0;
+}
+
+TRVReadBuilder::~TRVReadBuilder() = default;
+
+int TRVReadBuilder::TextStyleNo(const TFontInfo& font) {
+    return findOrAdd(style_->TextStyles, index_->text, font, fontKey, true);
+}
+
+int TRVReadBuilder::ParaStyleNo(const TParaInfo& para) {
+    return findOrAdd(style_->ParaStyles, index_->para, para, paraKey, true);
+}
+
+int TRVReadBuilder::ListStyleNo(const TRVListInfo& list, bool reuse) {
+    if (reuse) {
+        const int found = findOrAdd(style_->ListStyles, index_->list, list, listKey, false);
+        if (found >= 0) return found;
+    }
+    TRVListInfo copy = list;
+    copy.ListID = style_->NewListId();
+    style_->ListStyles.push_back(copy);
+    style_->ListStyles.back().Standard = false;
+    const int no = int(style_->ListStyles.size()) - 1;
+    index_->list.insert(listKey(copy), no);
+    return no;
+}
+
+int TRVReadBuilder::TemplateIdByName(const QString& name) const {
+    if (name.isEmpty()) return -1;
+    const TRVStyleTemplateCollection& t = style_->Templates();
+    if (const TRVStyleTemplate* found = t.FindByName(name)) return found->Id;
+    for (int i = 0; i < t.Count(); ++i)
+        if (t[i].Name.compare(name, Qt::CaseInsensitive) == 0) return t[i].Id;
+    return -1;
+}
+
+int TRVReadBuilder::HeadingTemplateId(int level) const {
+    if (level < 1 || level > 9) return -1;
+    return TemplateIdByName(QStringLiteral("heading %1").arg(level));
+}
+
+int TRVReadBuilder::JumpStyleNo(int styleNo) {
+    if (styleNo < 0 || styleNo >= int(style_->TextStyles.size())) styleNo = 0;
+    if (style_->TextStyles.empty()) style_->TextStyles.resize(1);
+    if (style_->TextStyles[size_t(styleNo)].Jump) return styleNo;
+    if (size_t(styleNo) < jumpOf_.size() && jumpOf_[size_t(styleNo)] >= 0)
+        return jumpOf_[size_t(styleNo)];
+    TFontInfo f = style_->TextStyles[size_t(styleNo)];
+    f.Jump = true;
+    const int no = TextStyleNo(f);
+    if (jumpOf_.size() <= size_t(styleNo)) jumpOf_.resize(size_t(styleNo) + 1, -1);
+    jumpOf_[size_t(styleNo)] = no;
+    return no;
+}
+
+bool TRVReadBuilder::CanNest() const {
+    return Depth() + 1 < RVFMaxNestingDepth;
+}
+
+void TRVReadBuilder::EnterDocument(TCustomRVData& data) {
+    data.Clear();
+    levels_.push_back(Level{&data});
+}
+
+void TRVReadBuilder::LeaveDocument() {
+    if (levels_.size() < 2) return;
+    closeLevel(levels_.back());
+    levels_.pop_back();
+}
+
+void TRVReadBuilder::closeLevel(Level& l) {
+    EndParagraph();
+    if (l.data->Items.empty()) l.data->AddText(QString(), 0, 0);
+    if (l.anchor) l.data->EndCheckpoint = std::move(l.anchor);
+    l.pendingBR = false;
+}
+
+void TRVReadBuilder::StartParagraph(int paraNo) {
+    EndParagraph();
+    Level& l = levels_.back();
+    l.open = true;
+    l.hasItems = false;
+    l.pendingBR = false;
+    l.paraNo = paraNo;
+}
+
+void TRVReadBuilder::EndParagraph() {
+    Level& l = levels_.back();
+    if (!l.open) return;
+    if (!l.hasItems) {
+        auto item = std::make_unique<TRVTextItemInfo>(l.data);
+        item->StyleNo = l.lastText;
+        push(std::move(item));
+    }
+    l.open = false;
+    l.hasItems = false;
+}
+
+void TRVReadBuilder::SetParagraphStyle(int paraNo) {
+    Level& l = levels_.back();
+    if (!l.open) return;
+    l.paraNo = paraNo;
+    for (auto it = l.data->Items.rbegin(); it != l.data->Items.rend(); ++it) {
+        (*it)->ParaNo = paraNo;
+        if ((*it)->IsParaStart()) break;
+    }
+}
+
+// Places an item after the last one: the first of a paragraph starts it, a pending line break
+// starts a new line, any other continues the line.
+void TRVReadBuilder::place(TCustomRVItemInfo& item) {
+    Level& l = levels_.back();
+    if (!l.open) {
+        // text after a paragraph ended inside it continues in the same paragraph style
+        l.open = true;
+        l.hasItems = false;
+    }
+    item.ParaNo = l.paraNo;
+    if (!l.hasItems) {
+        item.ItemOptions.Exclude(rvioSameAsPrev);
+        item.ItemOptions.Exclude(rvioBR);
+        if (l.pendingPage) item.SetPageBreakBefore(true);
+        l.pendingPage = false;
+    } else if (l.pendingBR) {
+        item.SetBR(true);
+    } else {
+        item.SetSameAsPrev(true);
+    }
+    l.pendingBR = false;
+    l.hasItems = true;
+}
+
+void TRVReadBuilder::push(std::unique_ptr<TCustomRVItemInfo> item) {
+    Level& l = levels_.back();
+    place(*item);
+    if (l.anchor) item->Checkpoint = std::move(l.anchor);
+    for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = l.data;
+    l.data->Items.push_back(std::move(item));
+}
+
+void TRVReadBuilder::AddText(const QString& text, int styleNo) {
+    Level& l = levels_.back();
+    if (styleNo < 0 || styleNo >= int(style_->TextStyles.size())) styleNo = 0;
+    l.lastText = styleNo;
+    qsizetype from = 0;
+    auto flush = [&](qsizetype to) {
+        if (to <= from) return;
+        QString piece;
+        piece.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            const QChar c = text[i];
+            if (c.unicode() >= 0x20 && c.unicode() != 0x7F) piece += c;
+        }
+        if (piece.isEmpty()) return;
+        TCustomRVItemInfo* last = l.data->Items.empty() ? nullptr : l.data->Items.back().get();
+        if (l.hasItems && !l.pendingBR && !l.anchor && last && last->StyleNo == styleNo &&
+            last->Tag.isEmpty()) {
+            last->ItemText += piece;
+            return;
+        }
+        auto item = std::make_unique<TRVTextItemInfo>(l.data);
+        item->StyleNo = styleNo;
+        item->ItemText = piece;
+        push(std::move(item));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\t' || c == u'\n' || c == u'\r') {
+            flush(i);
+            if (c == u'\t')
+                AddTab(styleNo);
+            else if (!(c == u'\n' && i > 0 && text[i - 1] == u'\r'))
+                AddLineBreak();
+            from = i + 1;
+        }
+    }
+    flush(text.size());
+}
+
+bool TRVReadBuilder::IsSafeLinkTarget(const QString& target) {
+    QString t;
+    for (QChar c : target)
+        if (c.unicode() > 0x20) t += c.toLower();
+    return !(t.startsWith(u"javascript:") || t.startsWith(u"vbscript:") || t.startsWith(u"data:"));
+}
+
+QString TRVReadBuilder::LinkExtras(const QString& frame, const QString& title) {
+    QString extras;
+    QString f = frame;
+    if (f.startsWith(u'_')) f.remove(0, 1);
+    if (!f.isEmpty()) extras = QStringLiteral("target=\"%1\"").arg(f);
+    if (!title.isEmpty()) {
+        if (!extras.isEmpty()) extras += u' ';
+        extras += QStringLiteral("title=\"%1\"").arg(title);
+    }
+    return extras;
+}
+
+void TRVReadBuilder::AddLinkText(const QString& text, int styleNo, const QString& target,
+                                 const QString& extras) {
+    if (target.isEmpty() || !IsSafeLinkTarget(target)) {
+        AddText(text, styleNo);
+        return;
+    }
+    int linkStyle = JumpStyleNo(styleNo);
+    QString tag = target, name;
+    if (root_)
+        root_->RootEvents.ReadHyperlink(Current(), target, extras, format_, linkStyle, tag, name);
+    if (linkStyle < 0 || linkStyle >= int(style_->TextStyles.size())) linkStyle = styleNo;
+    Level& l = levels_.back();
+    TCustomRVItemInfo* last = l.data->Items.empty() ? nullptr : l.data->Items.back().get();
+    if (l.hasItems && !l.pendingBR && !l.anchor && last && last->StyleNo == linkStyle &&
+        last->Tag == tag && !text.contains(u'\t')) {
+        AddText(QString(), linkStyle);
+        for (QChar c : text)
+            if (c.unicode() >= 0x20) last->ItemText += c;
+        return;
+    }
+    const int before = l.data->ItemCount();
+    AddText(text.isEmpty() ? QString() : text, linkStyle);
+    for (int i = before; i < l.data->ItemCount(); ++i)
+        if (l.data->GetItem(i)->StyleNo == linkStyle) l.data->GetItem(i)->Tag = tag;
+}
+
+void TRVReadBuilder::AddInline(std::unique_ptr<TCustomRVItemInfo> item) {
+    if (isFullLine(*item)) {
+        AddBlock(std::move(item), levels_.back().paraNo);
+        return;
+    }
+    push(std::move(item));
+}
+
+void TRVReadBuilder::AddBlock(std::unique_ptr<TCustomRVItemInfo> item, int paraNo) {
+    Level& l = levels_.back();
+    const bool page = l.pendingPage;
+    EndParagraph();
+    StartParagraph(paraNo);
+    l.pendingPage = page;
+    push(std::move(item));
+    l.open = false;
+    l.hasItems = false;
+}
+
+void TRVReadBuilder::AddTab(int styleNo) {
+    auto tab = std::make_unique<TRVTabItemInfo>(&Current());
+    tab->TextStyleNo = styleNo < 0 || styleNo >= int(style_->TextStyles.size()) ? 0 : styleNo;
+    push(std::move(tab));
+}
+
+void TRVReadBuilder::AddLineBreak() {
+    Level& l = levels_.back();
+    if (!l.open) {
+        l.open = true;
+        l.hasItems = false;
+    }
+    if (!l.hasItems) {
+        // a break at the start of a paragraph: an empty first line
+        auto item = std::make_unique<TRVTextItemInfo>(l.data);
+        item->StyleNo = l.lastText;
+        push(std::move(item));
+    } else if (l.pendingBR) {
+        auto item = std::make_unique<TRVTextItemInfo>(l.data);
+        item->StyleNo = l.lastText;
+        push(std::move(item));
+    }
+    l.pendingBR = true;
+}
+
+void TRVReadBuilder::AddPageBreak() {
+    EndParagraph();
+    levels_.back().pendingPage = true;
+}
+
+void TRVReadBuilder::AddAnchor(const QString& name) {
+    if (name.isEmpty()) return;
+    Level& l = levels_.back();
+    if (l.anchor) {
+        // two anchors at one place: the first stays on an empty item of its own
+        if (!l.open) StartParagraph(l.paraNo);
+        auto item = std::make_unique<TRVTextItemInfo>(l.data);
+        item->StyleNo = l.lastText;
+        push(std::move(item));
+    }
+    l.anchor = std::make_unique<TRVCPInfo>();
+    l.anchor->Name = name;
+}
+
+void TRVReadBuilder::StartListParagraph(int paraNo, int listNo, int level, int startFrom,
+                                        bool reset) {
+    StartParagraph(paraNo);
+    auto marker = std::make_unique<TRVMarkerItemInfo>(&Current());
+    marker->ListNo = listNo;
+    marker->Level = std::clamp(level, 0, 8);
+    marker->StartFrom = startFrom;
+    marker->Reset = reset;
+    push(std::move(marker));
+}
+
+void TRVReadBuilder::Finish() {
+    while (levels_.size() > 1) LeaveDocument();
+    Level& l = levels_.back();
+    EndParagraph();
+    if (l.anchor) l.data->EndCheckpoint = std::move(l.anchor);
+    RVUpdateListMarkers(*l.data);
+    RVUpdateSeqNumbers(*l.data);
+}
+
+// ---- fields ----
+
+namespace {
+QString fieldArgument(const QString& s, qsizetype& at) {
+    while (at < s.size() && s[at].isSpace()) ++at;
+    QString out;
+    if (at < s.size() && s[at] == u'"') {
+        for (++at; at < s.size() && s[at] != u'"'; ++at) {
+            if (s[at] == u'\\' && at + 1 < s.size() && s[at + 1] == u'"') ++at;
+            out += s[at];
+        }
+        ++at;
+    } else {
+        while (at < s.size() && !s[at].isSpace()) out += s[at++];
+    }
+    return out;
+}
+}  // namespace
+
+TRVReadField TRVReadField::Parse(const QString& instruction) {
+    TRVReadField f;
+    const QString& s = instruction;
+    qsizetype at = 0;
+    const QString kind = fieldArgument(s, at).toUpper();
+    if (kind == u"HYPERLINK") {
+        f.Kind = Hyperlink;
+        QString address, mark, frame, title;
+        while (at < s.size()) {
+            const QString a = fieldArgument(s, at);
+            if (a.isEmpty()) break;
+            if (a == u"\\l")
+                mark = fieldArgument(s, at);
+            else if (a == u"\\t")
+                frame = fieldArgument(s, at);
+            else if (a == u"\\o")
+                title = fieldArgument(s, at);
+            else if (!a.startsWith(u'\\') && address.isEmpty())
+                address = a;
+        }
+        f.Target = mark.isEmpty() ? address : address + u'#' + mark;
+        f.Extras = TRVReadBuilder::LinkExtras(frame, title);
+    } else if (kind == u"PAGE") {
+        f.Kind = Page;
+    } else if (kind == u"NUMPAGES") {
+        f.Kind = NumPages;
+    } else if (kind == u"SEQ") {
+        f.Kind = Seq;
+        f.SeqName = fieldArgument(s, at);
+        while (at < s.size()) {
+            const QString a = fieldArgument(s, at);
+            if (a.isEmpty()) break;
+            if (a != u"\\*") continue;
+            const QString t = fieldArgument(s, at);
+            f.SeqType = t == u"alphabetic"   ? rvseqLowerAlpha
+                        : t == u"ALPHABETIC" ? rvseqUpperAlpha
+                        : t == u"roman"      ? rvseqLowerRoman
+                        : t == u"ROMAN"      ? rvseqUpperRoman
+                                             : rvseqDecimal;
+        }
+    }
+    return f;
+}
+
+std::unique_ptr<TRVLabelItemInfo> TRVReadField::MakeLabel(TCustomRVData& data,
+                                                          int textStyleNo) const {
+    std::unique_ptr<TRVLabelItemInfo> label;
+    if (Kind == Page) {
+        label = std::make_unique<TRVPageNumberItemInfo>(&data);
+    } else if (Kind == NumPages) {
+        label = std::make_unique<TRVPageCountItemInfo>(&data);
+    } else if (Kind == Seq) {
+        auto seq = std::make_unique<TRVSeqItemInfo>(&data);
+        seq->SeqName = SeqName;
+        seq->NumberType = SeqType;
+        label = std::move(seq);
+    }
+    if (label) label->TextStyleNo = textStyleNo;
+    return label;
+}
+
+// ---- tables ----
+
+TRVTableBuilder::TRVTableBuilder(TCustomRVData& owner)
+    : table_(std::make_unique<TRVTableItemInfo>(&owner)) {}
+
+int TRVTableBuilder::nextColumn() {
+    const int row = int(rows_.size()) - 1;
+    while (col_ < int(coveredUntil_.size()) && coveredUntil_[size_t(col_)] > row) ++col_;
+    return col_;
+}
+
+TRVTableCellData& TRVTableBuilder::AddCell(int colSpan, int rowSpan,
+                                           std::unique_ptr<TRVTableCellData> cell) {
+    if (rows_.empty()) AddRow();
+    const int row = int(rows_.size()) - 1;
+    int col = nextColumn();
+    if (!cell) cell = std::make_unique<TRVTableCellData>(table_.get());
+    TRVTableCellData& ref = *cell;
+    if (col >= RVReadMaxTableColumns) {
+        // beyond the widest grid: the cell is read and dropped
+        overflow_.push_back(std::move(cell));
+        return ref;
+    }
+    colSpan = std::clamp(colSpan, 1, RVReadMaxTableColumns - col);
+    for (int c = col + 1; c < col + colSpan && c < int(coveredUntil_.size()); ++c)
+        if (coveredUntil_[size_t(c)] > row) {
+            colSpan = c - col;
+            break;
+        }
+    rowSpan = std::clamp(rowSpan, 1, 65535);
+    if (coveredUntil_.size() < size_t(col + colSpan)) {
+        coveredUntil_.resize(size_t(col + colSpan), 0);
+        lastAt_.resize(size_t(col + colSpan), {-1, -1});
+    }
+    for (int c = col; c < col + colSpan; ++c) {
+        coveredUntil_[size_t(c)] = row + rowSpan;
+        lastAt_[size_t(c)] = {row, int(rows_.back().size())};
+    }
+    rows_.back().push_back(Placed{std::move(cell), col, colSpan, rowSpan});
+    col_ = col + colSpan;
+    return ref;
+}
+
+bool TRVTableBuilder::ContinueAbove(int colSpan) {
+    const int row = int(rows_.size()) - 1;
+    if (row < 1) return false;
+    const int col = nextColumn();
+    if (col >= int(lastAt_.size())) return false;
+    const auto [r, i] = lastAt_[size_t(col)];
+    if (r < 0) return false;
+    Placed& p = rows_[size_t(r)][size_t(i)];
+    if (p.col != col || r + p.rowSpan != row) return false;
+    ++p.rowSpan;
+    for (int c = col; c < col + p.colSpan; ++c) coveredUntil_[size_t(c)] = row + 1;
+    col_ = col + std::max(p.colSpan, colSpan);
+    return true;
+}
+
+void TRVTableBuilder::AddRow() {
+    rows_.emplace_back();
+    col_ = 0;
+}
+
+std::unique_ptr<TRVTableItemInfo> TRVTableBuilder::Finish() {
+    int cols = 0;
+    for (const auto& row : rows_)
+        for (const Placed& p : row) cols = std::max(cols, p.col + p.colSpan);
+    if (cols == 0) return nullptr;
+    int rows = int(rows_.size());
+    while (rows > 0 && rows_[size_t(rows - 1)].empty()) --rows;
+    rows = int(std::min<qint64>(rows, RVReadMaxTablePlaces / cols));
+    table_->Resize(1, cols);
+    table_->Rows.clear();
+    table_->Rows.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r) table_->Rows[size_t(r)].Cells.resize(size_t(cols));
+    for (int r = 0; r < rows; ++r)
+        for (Placed& p : rows_[size_t(r)]) {
+            p.rowSpan = std::min(p.rowSpan, rows - r);
+            p.cell->ColSpan = p.colSpan;
+            p.cell->RowSpan = p.rowSpan;
+            if (p.cell->Items.empty()) p.cell->AddText(QString(), 0, 0);
+            table_->Rows[size_t(r)].Cells[size_t(p.col)] = std::move(p.cell);
+        }
+    // grid places no cell covers get an empty cell
+    std::vector<int> covered(size_t(cols), 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            auto& slot = table_->Rows[size_t(r)].Cells[size_t(c)];
+            if (slot) {
+                for (int k = c; k < c + slot->ColSpan; ++k) covered[size_t(k)] = r + slot->RowSpan;
+                c += slot->ColSpan - 1;
+            } else if (covered[size_t(c)] <= r) {
+                slot = std::make_unique<TRVTableCellData>(table_.get());
+                slot->AddText(QString(), 0, 0);
+                covered[size_t(c)] = r + 1;
+            }
+        }
+    return std::move(table_);
+}
+
+}  // namespace fxn

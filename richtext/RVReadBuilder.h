@@ -1,0 +1,170 @@
+// Rich-text document readers: what every reader (RTF, DOCX, Markdown) shares while it builds
+// items into a document. Styles are merged into the target's collections (a style is added only
+// when no equal one exists), paragraphs are opened and closed, text runs in one style join, and
+// table cells and note documents are entered and left as nested documents, never deeper than the
+// native stream allows.
+#pragma once
+
+#include <memory>
+#include <vector>
+#include <QString>
+
+#include "richtext/RVData.h"
+#include "richtext/RVTable.h"
+
+namespace fxn {
+
+// Reader limits shared by every reader: input sizes and nesting of sub-documents.
+constexpr qint64 RVReadMaxFileSize = qint64(256) * 1024 * 1024;
+constexpr qint64 RVReadMaxTextFileSize = qint64(64) * 1024 * 1024;
+
+struct TRVReadBuilderIndex;
+
+// A field instruction as RTF and DOCX hold it: HYPERLINK (with \l, \t and \o), PAGE, NUMPAGES
+// and SEQ (with \*); other fields keep their result text.
+struct TRVReadField {
+    enum Kinds { Other, Hyperlink, Page, NumPages, Seq } Kind = Other;
+    QString Target, Extras;  // of a hyperlink
+    QString SeqName;
+    TRVSeqType SeqType = rvseqDecimal;
+
+    static TRVReadField Parse(const QString& instruction);
+    // Fields whose result a label item replaces.
+    bool IsLabel() const { return Kind == Page || Kind == NumPages || Kind == Seq; }
+    std::unique_ptr<TRVLabelItemInfo> MakeLabel(TCustomRVData& data, int textStyleNo) const;
+};
+
+class TRVReadBuilder {
+public:
+    TRVReadBuilder(TCustomRVData& target, TRVLoadFormat format);
+    ~TRVReadBuilder();
+
+    TRVStyle& Style() { return *style_; }
+    const TRVStyle& Style() const { return *style_; }
+    TRVLoadFormat Format() const { return format_; }
+
+    // Style indices for a style read from the document: the index of an equal style, else the
+    // index of the appended copy.
+    int TextStyleNo(const TFontInfo& font);
+    int ParaStyleNo(const TParaInfo& para);
+    // A list style: reuse on gives an equal existing list's index; off always appends (with a
+    // fresh list id).
+    int ListStyleNo(const TRVListInfo& list, bool reuse);
+    // The id of the target's template of that name (exact, then without regard to case), -1.
+    int TemplateIdByName(const QString& name) const;
+    // The paragraph template of a heading level 1 to 9 ("heading N"), -1 without one.
+    int HeadingTemplateId(int level) const;
+
+    // The document items go into: the target, or the innermost cell or note being read.
+    TCustomRVData& Current() { return *levels_.back().data; }
+    int Depth() const { return int(levels_.size()) - 1; }
+    // Nested documents may be entered while this holds (cells and notes of deeper nesting come
+    // in as paragraphs of the current document).
+    bool CanNest() const;
+    // Enters a nested document (a cell or note document): items go there until LeaveDocument.
+    void EnterDocument(TCustomRVData& data);
+    // Closes the nested document's paragraph (an empty document gets one empty paragraph).
+    void LeaveDocument();
+
+    // Paragraphs. StartParagraph closes an open one; text outside any paragraph opens one in
+    // paragraph style 0.
+    void StartParagraph(int paraNo);
+    void EndParagraph();
+    bool ParagraphOpen() const { return levels_.back().open; }
+    // Sets the paragraph style of the open paragraph's items (readers that learn it at the end).
+    void SetParagraphStyle(int paraNo);
+    // Text in a text style; control characters are dropped, tabs become tab items, CR and LF
+    // line breaks.
+    void AddText(const QString& text, int styleNo);
+    // A text run that is a hyperlink: the read-hyperlink hook may change its style and tag. A
+    // target with a javascript:, vbscript: or data: scheme is dropped, the text kept.
+    void AddLinkText(const QString& text, int styleNo, const QString& target,
+                     const QString& extras);
+    // An item inside the open paragraph (pictures, labels, notes, tabs).
+    void AddInline(std::unique_ptr<TCustomRVItemInfo> item);
+    // A full-paragraph item (a table, a horizontal line): closes the open paragraph.
+    void AddBlock(std::unique_ptr<TCustomRVItemInfo> item, int paraNo);
+    void AddTab(int styleNo);
+    void AddLineBreak();
+    void AddPageBreak();
+    // An anchor before the next item (or at the end of the document).
+    void AddAnchor(const QString& name);
+    // A list paragraph: opens a paragraph starting with a marker of the list at that level.
+    void StartListParagraph(int paraNo, int listNo, int level, int startFrom, bool reset);
+
+    // The target and extras a reader gives to the hyperlink hook: extras are the target frame
+    // without a leading "_" and the title as the hint; false for a dropped link.
+    static bool IsSafeLinkTarget(const QString& target);
+    static QString LinkExtras(const QString& frame, const QString& title);
+
+    // Call once reading is done: closes every open paragraph and moves pending anchors to the
+    // end checkpoints; numbers list markers and notes.
+    void Finish();
+
+    // A link style: the text style with Jump on (and the colour and underline of the
+    // "Hyperlink" template when the target has one).
+    int JumpStyleNo(int styleNo);
+
+private:
+    struct Level {
+        TCustomRVData* data;
+        bool open = false;         // a paragraph is open
+        bool hasItems = false;     // the open paragraph holds an item
+        bool pendingBR = false;    // the next item starts a new line
+        bool pendingPage = false;  // the next paragraph starts a page
+        int paraNo = 0;
+        int lastText = 0;
+        std::unique_ptr<TRVCPInfo> anchor;
+    };
+    void place(TCustomRVItemInfo& item);
+    void push(std::unique_ptr<TCustomRVItemInfo> item);
+    void closeLevel(Level& l);
+
+    TRVStyle* style_;
+    TRVDocument* root_;
+    TRVLoadFormat format_;
+    std::vector<Level> levels_;
+    std::vector<int> jumpOf_;  // text style -> its link style (-1 unknown)
+    std::unique_ptr<TRVReadBuilderIndex> index_;
+};
+
+// Builds a table from cells read row by row, then sets spans: cells are created with their
+// table as owner and placed once the grid is known.
+class TRVTableBuilder {
+public:
+    explicit TRVTableBuilder(TCustomRVData& owner);
+    TRVTableItemInfo& Table() { return *table_; }
+    // A new row; cells then come left to right.
+    void AddRow();
+    // A new cell in the last row with its spans (grid places covered from above are skipped
+    // over; spans are clamped to the grid's bounds).
+    // A cell read beforehand may be given (made with Table() as its owner).
+    TRVTableCellData& AddCell(int colSpan = 1, int rowSpan = 1,
+                              std::unique_ptr<TRVTableCellData> cell = nullptr);
+    // A cell that continues the cell above it (a vertical merge): the cell above, when it starts
+    // at the next grid place, grows by one row and true comes back; false otherwise.
+    bool ContinueAbove(int colSpan = 1);
+    int RowCount() const { return int(rows_.size()); }
+    // The finished table (null when it has no cell).
+    std::unique_ptr<TRVTableItemInfo> Finish();
+
+private:
+    struct Placed {
+        std::unique_ptr<TRVTableCellData> cell;
+        int col, colSpan, rowSpan;
+    };
+    int nextColumn();
+    std::unique_ptr<TRVTableItemInfo> table_;
+    std::vector<std::vector<Placed>> rows_;
+    std::vector<int> coveredUntil_;  // per grid column: the first row not covered by a row span
+    // per grid column: the row and index in its row of the last cell placed there
+    std::vector<std::pair<int, int>> lastAt_;
+    int col_ = 0;                                              // next grid column of the last row
+    std::vector<std::unique_ptr<TRVTableCellData>> overflow_;  // cells beyond the widest grid
+};
+
+// Largest grid of a table read (columns, and places in all); further rows are dropped.
+constexpr int RVReadMaxTableColumns = 1000;
+constexpr qint64 RVReadMaxTablePlaces = 4000000;
+
+}  // namespace fxn
