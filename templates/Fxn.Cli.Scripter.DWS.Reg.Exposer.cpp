@@ -253,8 +253,17 @@ bool IsListType(const QString& aType) {
            aType.compare(QLatin1String("TStrings"), Qt::CaseInsensitive) == 0;
 }
 
+bool HasClass(CallContext& c, const QString& aClassName) {
+    try {
+        c.newObject(aClassName, nullptr, false);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 Value NewList(CallContext& c, const QStringList& aItems) {
-    if (!c.declares(QStringLiteral("TStringList"))) return Value::nil();
+    if (!HasClass(c, QStringLiteral("TStringList"))) return Value::nil();
     auto list = std::make_unique<TFxnScriptStringList>();
     list->Strings = aItems;
     for (qsizetype i = 0; i < aItems.size(); ++i) list->Objects.append(Value::nil());
@@ -264,6 +273,7 @@ Value NewList(CallContext& c, const QStringList& aItems) {
 }
 
 Value NewStream(CallContext& c, const QByteArray& aBytes) {
+    if (!HasClass(c, QStringLiteral("TMemoryStream"))) return Value::nil();
     auto s = std::make_unique<TFxnScriptStream>();
     s->Memory = true;
     s->Data = aBytes;
@@ -304,7 +314,7 @@ Value TypeDefault(CallContext& c, const QString& aType) {
 
 api::Value api::Conv<TFxnApiObjectResult>::To(CallContext& c, const TFxnApiObjectResult& x,
                                               const QString&) {
-    if (!x.Native || !c.declares(QStringLiteral("TObject"))) return Value::nil();
+    if (!x.Native || !HasClass(c, QStringLiteral("TObject"))) return Value::nil();
     TFxnApiObjects::Add(x.Native, x.Kind, x.Owner);
     return c.newObject(QStringLiteral("TObject"), x.Native, false);
 }

@@ -109,6 +109,8 @@ QDateTime FromScriptDateTime(double aValue);
 TFxnScriptStringList* ListArg(const Value& v);
 // The memory stream of a stream argument; nullptr for nil; another class is an invalid cast.
 TFxnScriptStream* StreamArg(const Value& v);
+// Whether the compiled program has the class (the API's classes are looked up before use).
+bool HasClass(CallContext& c, const QString& aClassName);
 Value NewList(CallContext& c, const QStringList& aItems);
 Value NewStream(CallContext& c, const QByteArray& aBytes);
 Value StringArray(CallContext& c, const QString& aType, const QStringList& aItems);
@@ -235,8 +237,7 @@ struct Conv<std::vector<T>, std::enable_if_t<RecordTraits<T>::IsRecord>> {
 template <>
 struct Conv<std::unique_ptr<QBuffer>> {
     static Value To(CallContext& c, const std::unique_ptr<QBuffer>& x, const QString&) {
-        if (!x || !c.declares(QStringLiteral("TMemoryStream"))) return Value::nil();
-        return NewStream(c, x->data());
+        return x ? NewStream(c, x->data()) : Value::nil();
     }
 };
 template <>

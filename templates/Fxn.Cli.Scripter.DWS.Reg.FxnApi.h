@@ -1,8 +1,7 @@
 // The families of the script unit "FxnApi": one registrar per family, in registration order, and
 // the seams through which the layers above templates/ give the API their objects (the editor
-// facade and helper, the search index builder, the user-interface facade, the main window).
-// Without a registered object the editor and user-interface members give neutral results
-// (nothing called; False, 0, empty text or nil).
+// facade and helper, the search index builder, the main window). Without a registered object
+// the editor members give neutral results (nothing called; False, 0, empty text or nil).
 #pragma once
 
 #include <functional>
@@ -120,32 +119,6 @@ public:
     virtual void SetupEditorProperties(const TFxnApiObjectRef& anEditor) = 0;
 };
 
-// The user-interface facade as the script API calls it.
-class IFxnScriptUI {
-public:
-    virtual ~IFxnScriptUI() = default;
-    virtual QString CancelEditTree(int aTree) = 0;
-    virtual void ForEachSelectedKeywordDo(const TFxnScriptSelectedExec& aSelectedExecMethod) = 0;
-    virtual void ForEachSelectedLibraryItemDo(
-        const TFxnScriptSelectedExec& aSelectedExecMethod) = 0;
-    virtual void ForEachSelectedTopicDo(const TFxnScriptSelectedExec& aSelectedExecMethod) = 0;
-    virtual TFxnApiObjectResult GetControl(int aControlType) = 0;
-    virtual TFxnApiObjectResult GetCurrentControl() = 0;
-    virtual TFxnApiObjectResult GetCurrentFrame() = 0;
-    virtual QString GetCurrentKeyword() = 0;
-    virtual QString GetCurrentTopic() = 0;
-    virtual TFxnApiObjectResult GetTopicEditorObject() = 0;
-    virtual bool SetCurrentKeyword(const QString& aKeywordId) = 0;
-    virtual bool SetCurrentTopic(const QString& aTopicId) = 0;
-    virtual bool SetCurrentTopicAndPlaceCursor(const QString& aTopicId, int aLinearPos) = 0;
-    virtual bool SetCurrentTopicAndSelect(const QString& aTopicId, int aSelectionStart,
-                                          int aSelectionLength) = 0;
-    virtual bool SetCurrentTopicAndShowCheckpoint(const QString& aTopicId,
-                                                  const QString& aCheckpointName) = 0;
-    virtual bool SetCurrentTopicByHelpContext(int aHelpContext) = 0;
-    virtual bool SetCurrentTopicByHelpId(const QString& aHelpId) = 0;
-};
-
 // The search index builder (the generators hold the process-wide one).
 class IFxnJsSearchEngine {
 public:
@@ -166,12 +139,11 @@ public:
     virtual void BroadcastMessage(int aMessage) = 0;
 };
 
-// The objects the layers above register for the API's globals (none: neutral results; the
-// user-interface family then works on the data-access tables alone). Not owned.
+// The objects the layers above register for the API's globals (none: neutral results). Not
+// owned.
 struct TFxnScriptApiObjects {
     static IFxnScriptEditor*& Editor();
     static IFxnScriptEditorHelper*& EditorHelper();
-    static IFxnScriptUI*& UI();
     static IFxnJsSearchEngine*& JsSearchEngine();
     static IFxnScriptMainWindow*& MainWindow();
 };
@@ -262,15 +234,11 @@ private:
 
 // The 37 globals of "FxnApi", in declaration order.
 const QStringList& FxnApiGlobalNames();
-// The native side of a global now: the data-access objects of the open connection, the objects
-// the layers above registered, the generation context given, the user-interface facade (the
-// headless one when none is registered); an empty binding for FxnDebug, FxnUtils and whatever is
-// missing.
-TFxnApiBinding FxnApiGlobalBinding(const QString& aGlobal, TFxnGeneratorInfo* aGeneratorInfo,
-                                   IFxnScriptUI* aHeadlessUI);
-// The user-interface facade without a main window: current topic and keyword, help-id and
-// help-context selection on the data-access objects; no trees, no controls.
-std::unique_ptr<IFxnScriptUI> FxnCreateHeadlessScriptUI();
+// The native side of a global now: the data-access objects of the open connection (the
+// user-interface facade and the dictionary manager among them), the objects the layers above
+// registered, the generation context given; an empty binding for FxnDebug, FxnUtils and whatever
+// is missing.
+TFxnApiBinding FxnApiGlobalBinding(const QString& aGlobal, TFxnGeneratorInfo* aGeneratorInfo);
 // Frees an object of the API families that a script dropped undestroyed; false for other classes.
 bool FxnApiReleaseObject(const QString& aClassName, void* aNative);
 

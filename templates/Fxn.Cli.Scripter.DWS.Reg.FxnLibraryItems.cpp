@@ -42,7 +42,7 @@ namespace api {
 template <>
 struct Conv<TFxnApiCacheInfoCopy> {
     static Value To(CallContext& c, const TFxnApiCacheInfoCopy& x, const QString&) {
-        if (!x.Entry || !c.declares(QStringLiteral("TFxnLibraryItemsCacheInfo")))
+        if (!x.Entry || !HasClass(c, QStringLiteral("TFxnLibraryItemsCacheInfo")))
             return Value::nil();
         auto copy = std::make_unique<TFxnLibraryItemsCacheInfo>(*x.Entry);
         Value v = c.newObject(QStringLiteral("TFxnLibraryItemsCacheInfo"), copy.get(), true);
@@ -53,7 +53,7 @@ struct Conv<TFxnApiCacheInfoCopy> {
 template <>
 struct Conv<std::unique_ptr<TFxnScriptGraphic>> {
     static Value To(CallContext& c, const std::unique_ptr<TFxnScriptGraphic>& x, const QString&) {
-        if (!x || !c.declares(QStringLiteral("TGraphic"))) return Value::nil();
+        if (!x || !HasClass(c, QStringLiteral("TGraphic"))) return Value::nil();
         Value v = c.newObject(QStringLiteral("TGraphic"), x.get(), true);
         const_cast<std::unique_ptr<TFxnScriptGraphic>&>(x).release();
         return v;

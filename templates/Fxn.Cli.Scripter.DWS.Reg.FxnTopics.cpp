@@ -239,7 +239,13 @@ void TDwsReg_FxnTopics::Register() {
           &TFxnTopicsProperties::RenameTopicCustomProperty);
         k("function SetTopicCustomPropertyValue(const aTopicId: String; const aCustomPropertyName: "
           "String; const aValue: String): Boolean",
-          &TFxnTopicsProperties::SetTopicCustomPropertyValue);
+          [](TFxnTopicsProperties& o, const QString& aTopicId, const QString& aCustomPropertyName,
+             const QString& aValue) {
+              // True when the value was stored.
+              o.SetTopicCustomPropertyValue(aTopicId, aCustomPropertyName, aValue);
+              return o.GetTopicCustomPropertyExists(aTopicId, aCustomPropertyName) &&
+                     o.GetTopicCustomPropertyValue(aTopicId, aCustomPropertyName) == aValue;
+          });
     }
     {
         TFxnApiClass<TFxnTopicsTags> k(u, "TFxnTopicsTags", "TFxnFuncBase");

@@ -1,8 +1,8 @@
-// The user-interface family: panels, controls and the editor of the main window.
+// The user-interface family: panels, controls and the editor of the main window, through the
+// user-interface facade of the data connection (without a main window its trees, controls and
+// editor answer nothing).
 #include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Keywords.h"
-#include "data/client/Fxn.Data.Topics.h"
-#include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.UI.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 
 namespace fxn {
@@ -23,74 +23,23 @@ struct Conv<TFxnScriptSelectedExec> {
 
 namespace {
 
-// Without a main window: the current topic of the data-access objects, a current keyword of
-// its own, the pending editor position stored; no tree, no control, no editor.
-class TFxnScriptUIHeadless : public IFxnScriptUI {
-public:
-    QString CancelEditTree(int) override { return QString(); }
-    void ForEachSelectedKeywordDo(const TFxnScriptSelectedExec&) override {}
-    void ForEachSelectedLibraryItemDo(const TFxnScriptSelectedExec&) override {}
-    void ForEachSelectedTopicDo(const TFxnScriptSelectedExec&) override {}
-    TFxnApiObjectResult GetControl(int) override { return {}; }
-    TFxnApiObjectResult GetCurrentControl() override { return {}; }
-    TFxnApiObjectResult GetCurrentFrame() override { return {}; }
-    TFxnApiObjectResult GetTopicEditorObject() override { return {}; }
-    QString GetCurrentKeyword() override { return FCurrentKeyword; }
-    QString GetCurrentTopic() override {
-        TmodDataConnection* d = TmodDataConnection::Instance();
-        return d ? d->Topics().GetCurrentTopic() : QString();
-    }
-    bool SetCurrentKeyword(const QString& aKeywordId) override {
-        TmodDataConnection* d = TmodDataConnection::Instance();
-        if (!d || aKeywordId.isEmpty() || d->Keywords().GetKeywordLevel(aKeywordId) < 0)
-            return false;
-        FCurrentKeyword = aKeywordId;
-        return true;
-    }
-    bool SetCurrentTopic(const QString& aTopicId) override {
-        TmodDataConnection* d = TmodDataConnection::Instance();
-        return d && !aTopicId.isEmpty() && d->Topics().SetCurrentTopic(aTopicId);
-    }
-    bool SetCurrentTopicAndPlaceCursor(const QString& aTopicId, int aLinearPos) override {
-        Pending(aLinearPos, -1, -1, QString());
-        return SetCurrentTopic(aTopicId);
-    }
-    bool SetCurrentTopicAndSelect(const QString& aTopicId, int aSelectionStart,
-                                  int aSelectionLength) override {
-        Pending(-1, aSelectionStart, aSelectionLength, QString());
-        return SetCurrentTopic(aTopicId);
-    }
-    bool SetCurrentTopicAndShowCheckpoint(const QString& aTopicId,
-                                          const QString& aCheckpointName) override {
-        Pending(-1, -1, -1, aCheckpointName);
-        return SetCurrentTopic(aTopicId);
-    }
-    bool SetCurrentTopicByHelpContext(int aHelpContext) override {
-        TmodDataConnection* d = TmodDataConnection::Instance();
-        return d && SetCurrentTopic(d->TopicsEx().FindTopicWithHelpContext(aHelpContext));
-    }
-    bool SetCurrentTopicByHelpId(const QString& aHelpId) override {
-        TmodDataConnection* d = TmodDataConnection::Instance();
-        return d && SetCurrentTopic(d->TopicsEx().FindTopicWithHelpId(aHelpId));
-    }
+// Controls the facade hands out are borrowed by the script.
+TFxnApiObjectResult control(QObject* anObject) {
+    return {anObject, TFxnApiObjects::koControl};
+}
 
-private:
-    void Pending(int aPos, int aStart, int aLength, const QString& aCheckpoint) {
-        FPendingPos = aPos;
-        FPendingStart = aStart;
-        FPendingLength = aLength;
-        FPendingCheckpoint = aCheckpoint;
-    }
-    QString FCurrentKeyword;
-    int FPendingPos = -1, FPendingStart = -1, FPendingLength = -1;
-    QString FPendingCheckpoint;
-};
+// The Set...And... members report whether the topic is now the current one.
+bool isCurrent(TFxnUI& ui, const QString& aTopicId) {
+    return !aTopicId.isEmpty() && ui.GetCurrentTopic().compare(aTopicId, Qt::CaseInsensitive) == 0;
+}
+
+auto forEach(void (TFxnUI::*aMember)(const TFxnSelectedExecMethod&)) {
+    return [aMember](TFxnUI& ui, const TFxnScriptSelectedExec& f) {
+        if (f) (ui.*aMember)(f);
+    };
+}
 
 }  // namespace
-
-std::unique_ptr<IFxnScriptUI> FxnCreateHeadlessScriptUI() {
-    return std::make_unique<TFxnScriptUIHeadless>();
-}
 
 void TDwsReg_FxnUI::Register() {
     script::Unit& u = Unit();
@@ -99,48 +48,52 @@ void TDwsReg_FxnUI::Register() {
                "uiTreeToc", "uiTreeKeywords", "uiTreeLibrary", "uiTopicEditor", "uiImageListSmall",
                "uiImageListLarge"});
 
-    {
-        TFxnApiClass<IFxnScriptUI> k(u, "TFxnUI", "TObject", true, TFxnApiUnbound::Neutral);
-        k("function CancelEditTree(const aTree: TUIControlType): String",
-          &IFxnScriptUI::CancelEditTree);
-        k("procedure ForEachSelectedKeywordDo(const aSelectedExecMethod: TFxnSelectedExecMethod)",
-          [](IFxnScriptUI& ui, const TFxnScriptSelectedExec& f) {
-              if (f) ui.ForEachSelectedKeywordDo(f);
-          });
-        k("procedure ForEachSelectedLibraryItemDo(const aSelectedExecMethod: "
-          "TFxnSelectedExecMethod)",
-          [](IFxnScriptUI& ui, const TFxnScriptSelectedExec& f) {
-              if (f) ui.ForEachSelectedLibraryItemDo(f);
-          });
-        k("procedure ForEachSelectedTopicDo(const aSelectedExecMethod: TFxnSelectedExecMethod)",
-          [](IFxnScriptUI& ui, const TFxnScriptSelectedExec& f) {
-              if (f) ui.ForEachSelectedTopicDo(f);
-          });
-        k("function GetControl(const aControlType: TUIControlType): TObject",
-          &IFxnScriptUI::GetControl);
-        k("function GetCurrentControl: TObject", &IFxnScriptUI::GetCurrentControl);
-        k("function GetCurrentFrame: TObject", &IFxnScriptUI::GetCurrentFrame);
-        k("function GetCurrentKeyword: String", &IFxnScriptUI::GetCurrentKeyword);
-        k("function GetCurrentTopic: String", &IFxnScriptUI::GetCurrentTopic);
-        k("function GetTopicEditorObject: TObject", &IFxnScriptUI::GetTopicEditorObject);
-        k("function SetCurrentKeyword(const aKeywordId: String): Boolean",
-          &IFxnScriptUI::SetCurrentKeyword);
-        k("function SetCurrentTopic(const aTopicId: String): Boolean",
-          &IFxnScriptUI::SetCurrentTopic);
-        k("function SetCurrentTopicAndPlaceCursor(const aTopicId: String; const aLinearPos: "
-          "Integer): Boolean",
-          &IFxnScriptUI::SetCurrentTopicAndPlaceCursor);
-        k("function SetCurrentTopicAndSelect(const aTopicId: String; const aSelectionStart: "
-          "Integer; const aSelectionLength: Integer): Boolean",
-          &IFxnScriptUI::SetCurrentTopicAndSelect);
-        k("function SetCurrentTopicAndShowCheckpoint(const aTopicId: String; const "
-          "aCheckpointName: String): Boolean",
-          &IFxnScriptUI::SetCurrentTopicAndShowCheckpoint);
-        k("function SetCurrentTopicByHelpContext(const aHelpContext: Integer): Boolean",
-          &IFxnScriptUI::SetCurrentTopicByHelpContext);
-        k("function SetCurrentTopicByHelpId(const aHelpId: String): Boolean",
-          &IFxnScriptUI::SetCurrentTopicByHelpId);
-    }
+    TFxnApiClass<TFxnUI> k(u, "TFxnUI", "TObject", true, TFxnApiUnbound::Neutral);
+    k("function CancelEditTree(const aTree: TUIControlType): String",
+      [](TFxnUI& ui, TUIControlType aTree) {
+          ui.CancelEditTree(aTree);
+          return QString();
+      });
+    k("procedure ForEachSelectedKeywordDo(const aSelectedExecMethod: TFxnSelectedExecMethod)",
+      forEach(&TFxnUI::ForEachSelectedKeywordDo));
+    k("procedure ForEachSelectedLibraryItemDo(const aSelectedExecMethod: TFxnSelectedExecMethod)",
+      forEach(&TFxnUI::ForEachSelectedLibraryItemDo));
+    k("procedure ForEachSelectedTopicDo(const aSelectedExecMethod: TFxnSelectedExecMethod)",
+      forEach(&TFxnUI::ForEachSelectedTopicDo));
+    k("function GetControl(const aControlType: TUIControlType): TObject",
+      [](TFxnUI& ui, TUIControlType aType) { return control(ui.GetControl(aType)); });
+    k("function GetCurrentControl: TObject",
+      [](TFxnUI& ui) { return control(ui.GetCurrentControl()); });
+    k("function GetCurrentFrame: TObject",
+      [](TFxnUI& ui) { return control(ui.GetCurrentFrame()); });
+    k("function GetCurrentKeyword: String", &TFxnUI::GetCurrentKeyword);
+    k("function GetCurrentTopic: String", &TFxnUI::GetCurrentTopic);
+    k("function GetTopicEditorObject: TObject",
+      [](TFxnUI& ui) { return control(ui.GetTopicEditorObject()); });
+    k("function SetCurrentKeyword(const aKeywordId: String): Boolean", &TFxnUI::SetCurrentKeyword);
+    k("function SetCurrentTopic(const aTopicId: String): Boolean", &TFxnUI::SetCurrentTopic);
+    k("function SetCurrentTopicAndPlaceCursor(const aTopicId: String; const aLinearPos: "
+      "Integer): Boolean",
+      [](TFxnUI& ui, const QString& aTopicId, int aLinearPos) {
+          ui.SetCurrentTopicAndPlaceCursor(aTopicId, aLinearPos);
+          return isCurrent(ui, aTopicId);
+      });
+    k("function SetCurrentTopicAndSelect(const aTopicId: String; const aSelectionStart: "
+      "Integer; const aSelectionLength: Integer): Boolean",
+      [](TFxnUI& ui, const QString& aTopicId, int aStart, int aLength) {
+          ui.SetCurrentTopicAndSelect(aTopicId, aStart, aLength);
+          return isCurrent(ui, aTopicId);
+      });
+    k("function SetCurrentTopicAndShowCheckpoint(const aTopicId: String; const "
+      "aCheckpointName: String): Boolean",
+      [](TFxnUI& ui, const QString& aTopicId, const QString& aCheckpointName) {
+          ui.SetCurrentTopicAndShowCheckpoint(aTopicId, aCheckpointName);
+          return isCurrent(ui, aTopicId);
+      });
+    k("function SetCurrentTopicByHelpContext(const aHelpContext: Integer): Boolean",
+      &TFxnUI::SetCurrentTopicByHelpContext);
+    k("function SetCurrentTopicByHelpId(const aHelpId: String): Boolean",
+      &TFxnUI::SetCurrentTopicByHelpId);
 }
 
 }  // namespace fxn

@@ -22,6 +22,7 @@
 #include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "data/client/Fxn.Data.TopicsMeta.h"
 #include "data/client/Fxn.Data.TopicsProperties.h"
+#include "data/client/Fxn.Data.UI.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_Templates.h"
@@ -116,6 +117,7 @@ const QHash<QString, Binder>& dataBinders() {
         {"FxnTopicsProperties",
          [](TmodDataConnection& d) { return bindingOf(&d.TopicsProperties()); }},
         {"FxnTopicsTags", [](TmodDataConnection& d) { return bindingOf(&d.TopicsTags()); }},
+        {"FxnUI", [](TmodDataConnection& d) { return bindingOf(&d.UI()); }},
         {"FxnDictionaries",
          [](TmodDataConnection& d) {
              TFxnApiBinding b;
@@ -135,8 +137,7 @@ TFxnApiBinding exact(T* anObject) {
 
 }  // namespace
 
-TFxnApiBinding FxnApiGlobalBinding(const QString& aGlobal, TFxnGeneratorInfo* aGeneratorInfo,
-                                   IFxnScriptUI* aHeadlessUI) {
+TFxnApiBinding FxnApiGlobalBinding(const QString& aGlobal, TFxnGeneratorInfo* aGeneratorInfo) {
     if (aGlobal == QLatin1String("FxnGeneratorInfo")) return exact(aGeneratorInfo);
     if (aGlobal == QLatin1String("FxnEditor")) return exact(TFxnScriptApiObjects::Editor());
     if (aGlobal == QLatin1String("FxnEditorHelper"))
@@ -145,10 +146,6 @@ TFxnApiBinding FxnApiGlobalBinding(const QString& aGlobal, TFxnGeneratorInfo* aG
         return exact(TFxnScriptApiObjects::JsSearchEngine());
     if (aGlobal == QLatin1String("FxnTemplates")) return exact(TFxnTemplates::Global());
     if (aGlobal == QLatin1String("FxnTemplatesEx")) return exact(TFxnTemplatesEx::Global());
-    if (aGlobal == QLatin1String("FxnUI")) {
-        IFxnScriptUI* ui = TFxnScriptApiObjects::UI();
-        return exact(ui ? ui : aHeadlessUI);
-    }
     auto it = dataBinders().constFind(aGlobal);
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (it == dataBinders().constEnd() || !connection) return {};
@@ -161,10 +158,6 @@ IFxnScriptEditor*& TFxnScriptApiObjects::Editor() {
 }
 IFxnScriptEditorHelper*& TFxnScriptApiObjects::EditorHelper() {
     static IFxnScriptEditorHelper* object = nullptr;
-    return object;
-}
-IFxnScriptUI*& TFxnScriptApiObjects::UI() {
-    static IFxnScriptUI* object = nullptr;
     return object;
 }
 IFxnJsSearchEngine*& TFxnScriptApiObjects::JsSearchEngine() {

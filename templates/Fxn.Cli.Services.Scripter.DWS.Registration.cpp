@@ -136,10 +136,9 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterFxnApi(Engine& anEngine)
 void TFxnCliServiceScripter_DWS_Registration::DoOnAfterInitUnitTable_FxnApi(
     InstanceBinder& aBinder) {
     try {
-        if (!FHeadlessUI) FHeadlessUI = FxnCreateHeadlessScriptUI();
         TFxnGeneratorInfo* info = FAddress_GeneratorInfo ? *FAddress_GeneratorInfo : nullptr;
         for (const QString& name : FxnApiGlobalNames())
-            aBinder.bind(name, DoBind(name, FxnApiGlobalBinding(name, info, FHeadlessUI.get())));
+            aBinder.bind(name, DoBind(name, FxnApiGlobalBinding(name, info)));
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
             FSvcDebugLogging->LogException(e,

@@ -20,7 +20,6 @@ class TFxnGeneratorInfo;
 class IFxnCliServiceUtils;
 class IFxnCliServiceStrings;
 struct TFxnApiBinding;
-class IFxnScriptUI;
 
 FXN_DECLARE_EXCEPTION(EFxnScripterRegistration, Exception);
 
@@ -83,8 +82,6 @@ private:
     bool FRegistered = false;
     std::vector<std::unique_ptr<TDwsRegistrar>> FRegistrars;
     std::map<std::pair<QString, void*>, std::unique_ptr<TFxnApiBinding>> FBindings;
-    // The user-interface facade without a main window, over the data-access objects.
-    std::unique_ptr<IFxnScriptUI> FHeadlessUI;
 };
 
 }  // namespace fxn

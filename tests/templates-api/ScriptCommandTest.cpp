@@ -1,0 +1,28 @@
+// The script command with the API end to end: fxn7 walks and extends a project's topic tree.
+#include "ApiFixture.h"
+#include "Fxn7Process.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+TEST_F(ApiFixture, ScriptCommandWalksAndCreatesTopics) {
+    connection->Projects().SaveProject();
+    connection->Projects().CloseProject();
+    const QString walk =
+        qEnvironmentVariable("FXN_SOURCE_DIR") + QStringLiteral("/tests/templates-api/walk.pas");
+    const QStringList args{QStringLiteral("-s"), projectFile, QStringLiteral("script"),
+                           QStringLiteral("-file=") + walk};
+    const RunResult first = RunFxn7(QStringLiteral(FXN_TEST_FXN7), args);
+    EXPECT_EQ(first.exitCode, 0) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains(QLatin1String("created\nA [A]\n  B [B]\nC [C]\n")))
+        << first.out.toStdString();
+    const RunResult second = RunFxn7(QStringLiteral(FXN_TEST_FXN7), args);
+    EXPECT_EQ(second.exitCode, 0) << second.out.toStdString();
+    EXPECT_FALSE(second.out.contains(QLatin1String("created"))) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(QLatin1String("A [A]\n  B [B]\nC [C]\n")))
+        << second.out.toStdString();
+}
+
+}  // namespace
