@@ -29,11 +29,17 @@
 #include "core/base/Fxn.Services.Settings.h"
 #include "core/base/Fxn.Services.Xml.h"
 #include "data/Fxn.Schemas.Fxn5.Base.h"
+#include "data/client/Fxn.Cli.Schemas.Fxn5.Custom.h"
 #include "data/client/Fxn.Data.ClientTables.h"
+#include "generators/u_Fxn_GeneratorProject.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 #include "templates/u_Cli_Templates.h"
+#include "generators/u_Fxn_JsSearchEngine.h"
 #include "analyzer/u_Cli_Func_Dictionaries.h"
+#include "editor/u_Fxn_Editor.h"
+#include "generators/u_Fxn_GeneratorChm.h"
+#include "generators/u_Fxn_GeneratorHtml.h"
 
 namespace fxn {
 
@@ -104,8 +110,19 @@ void TFxnCliInit::BuildDiContainer(container::Container& c) {
     // The typed classes of the project tables, under their rules ids, before any table exists.
     data::RegisterDataTableRules();
     data::RegisterClientTableRules();
+    // The program's own table and field rules, over the plain ones.
+    data::RegisterClientRules();
     // The data connection holds the template catalogue of this layer.
     FxnRegisterTemplateCatalogue();
+    // The program's own item kinds, before any document is read, and the editor's project.
+    FxnEditorFinishLoading();
+    // The build kinds, the generators' project access over the data connection and their folders.
+    FxnRegisterGenerators();
+    // The script API's search index is the generators' process-wide one.
+    FxnRegisterJsSearchEngine();
+    // The generator kinds of the HTML family.
+    TFxnGeneratorHtml::Register();
+    TFxnGeneratorChm::Register();
 }
 
 std::vector<std::string> TFxnCliInit::RegisteredUnits() {

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include "core/base/FileAccess.h"
 #include <optional>
 #include <vector>
 
@@ -32,11 +33,19 @@
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/Fxn.Services.Settings.h"
+#include "data/client/Fxn.Data.Builds.h"
+#include "data/client/Fxn.Data.BuildsEx.h"
+#include "data/client/Fxn.Data.BuildsStatus.h"
+#include "data/client/Fxn.Data.BuildsTags.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.LibraryItemsEx.h"
+#include "data/client/Fxn.Data.Status.h"
+#include "generators/u_Fxn_GeneratorBase.h"
 #include "shell/m_Cli_General.h"
 #include "shell/w_Cli_Login.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
+#include "templates/u_Cli_Templates.h"
 
 namespace fxn {
 
@@ -263,19 +272,118 @@ int TFxnCliServiceApplication::DoHandleBuild() {
         FSvcCommandLine->DisplayUsage(QStringLiteral("build"), true);
         return 0;
     }
-    FSvcLogging->LogError(FxnTr("The build command is not available in this version of Folionix."),
-                          ServiceName());
-    return 1;
+    FSvcCommandLine->DisplayHeader();
+
+    const QString projectPath = FOptionsGlobal->GetProjectPath();
+    if (!DoOpenProject(projectPath))
+        throw EFxnCliApplication(
+            QStringLiteral("%1: \"%2\"")
+                .arg(FxnTr("Invalid or missing project file specified"), projectPath));
+    TmodDataConnection& data = *TmodDataConnection::Instance();
+    TFxnBuilds& builds = data.Builds();
+
+    // The overrides change the open project for this run only: the command never saves it.
+    for (const auto& [name, path] : FOptionsBuild->GetOutputOverrides().Entries()) {
+        const QString id = builds.GetBuildWithName(name);
+        if (!id.isEmpty()) builds.SetBuildOutput(id, path);
+    }
+    for (const auto& [name, templateName] : FOptionsBuild->GetTemplateOverrides().Entries()) {
+        const QString id = builds.GetBuildWithName(name);
+        if (!id.isEmpty()) builds.SetBuildTemplate(id, templateName);
+    }
+
+    const QStringList only = FOptionsBuild->GetOnly();
+    const QStringList except = FOptionsBuild->GetExcept();
+    const TFxnBuildInfoArray selected = data.BuildsEx().GetBuildListFilteredByName(&only, &except);
+    if (selected.empty()) {
+        FSvcLogging->LogWarning(FxnTr("No valid build to generate."), kGlobalTag);
+        return 1;
+    }
+
+    for (const auto& [name, value] : FOptionsBuild->GetVariableOverrides().Entries())
+        data.LibraryItemsEx().SetVariableValueByName(name, value);
+    for (const auto& [name, captions] : FOptionsBuild->GetStatusesOverrides().Entries()) {
+        const QString id = builds.GetBuildWithName(name);
+        if (id.isEmpty()) continue;
+        data.BuildsStatus().DissociateAllForBuild(id);
+        for (const QString& caption : captions) {
+            const QString statusId = data.Status().GetStatusByCaption(caption);
+            if (!statusId.isEmpty()) data.BuildsStatus().AssociateBuildWithStatus(id, statusId);
+        }
+    }
+    for (const auto& [name, tags] : FOptionsBuild->GetTagOverrides().Entries()) {
+        const QString id = builds.GetBuildWithName(name);
+        if (id.isEmpty()) continue;
+        data.BuildsTags().DissociateAllForBuild(id);
+        for (const QString& tag : tags) data.BuildsTags().AssociateBuildWithTag(id, tag);
+    }
+
+    // Every selected build is attempted; the command fails when one of them failed.
+    bool allGenerated = true;
+    for (const TFxnBuildInfo& build : selected)
+        if (!DoGenerateBuild(build)) allGenerated = false;
+    FSvcLogging->WaitForUserInput();
+    return allGenerated ? 0 : 1;
+}
+
+bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
+    const TFxnGeneratorBase::TFxnGeneratorClass generatorClass =
+        TFxnGeneratorBase::GetGeneratorClassFromBuildKind(aBuild.Kind);
+    if (!generatorClass) throw EFxnCliApplication(FxnTr("Invalid build kind"));
+    const std::unique_ptr<TFxnGeneratorBase> generator = generatorClass();
+
+    FSvcLogging->LogRaw(QString());
+    FSvcLogging->LogInfo(QStringLiteral("[%1 \"%2\"]").arg(FxnTr("Generating"), aBuild.Name),
+                         kGlobalTag);
+    generator->OnLog = [this](TFxnGeneratorBase*, const QString& aText,
+                              TFxnGeneratorLogType aKind) { DoOnGeneratorLog(aText, aKind); };
+
+    TmodDataConnection& data = *TmodDataConnection::Instance();
+    generator->SetFileName(data.BuildsEx().GetValidBuildOutput(aBuild.Id, aBuild.Output));
+    if (TFxnTemplates* templates = TFxnTemplates::Global())
+        generator->SetTemplatePath(
+            templates->GetTemplateFromName(aBuild.Template, aBuild.Kind).folder);
+    generator->GeneratorInfo().SetCurrentBuildId(aBuild.Id);
+
+    if (generator->Compile()) {
+        FSvcLogging->LogInfo(FxnTr("%s: %s"),
+                             {FxnTr("Generation successful"), generator->FileName()}, kGlobalTag);
+        return true;
+    }
+    FSvcLogging->LogError(
+        QStringLiteral("[X] ") + FxnTr("An error occurred while generating the documentation."),
+        kGlobalTag);
+    return false;
+}
+
+void TFxnCliServiceApplication::DoOnGeneratorLog(const QString& aText, TFxnGeneratorLogType aKind) {
+    TFxnCliServiceLoggingLevel level = TFxnCliServiceLoggingLevel::llInfo;
+    switch (aKind) {
+        case ltText:
+        case ltDebug:
+        case ltVolatile:
+            level = TFxnCliServiceLoggingLevel::llVerbose;
+            break;
+        case ltWarning:
+            level = TFxnCliServiceLoggingLevel::llWarning;
+            break;
+        case ltError:
+            level = TFxnCliServiceLoggingLevel::llError;
+            break;
+        default:
+            break;
+    }
+    FSvcLogging->Log(aText, level, kGlobalTag);
 }
 
 // The whole text of a script file: a byte-order mark selects the encoding, else UTF-8.
 QString TFxnCliServiceApplication::DoReadScriptFile(const QString& aFileName) {
-    QFile file(aFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    QString error;
+    if (!ReadWholeFile(aFileName, data, error))
         throw EFxnCliApplication(
             QStringLiteral("%1: \"%2\"")
                 .arg(FxnTr("Invalid or missing script file specified"), aFileName));
-    const QByteArray data = file.readAll();
     const auto encoding = QStringConverter::encodingForData(data);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     return decoder.decode(data);
@@ -307,20 +415,32 @@ void TFxnPrintedLines::Add(const QString& aText) {
     // A CR at the very end waits for the next piece: it may be the first half of CR LF.
     const qsizetype end =
         FPending.endsWith(QLatin1Char('\r')) ? FPending.size() - 1 : FPending.size();
-    for (qsizetype i = 0; i < end; ++i) {
+    // Only the new text can hold a line break: what was scanned before holds none.
+    for (qsizetype i = FScanned; i < end; ++i) {
         const QChar c = FPending.at(i);
         if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
         FLog->LogRaw(FPending.mid(start, i - start));
+        FMidLine = false;
         if (c == QLatin1Char('\r') && FPending.at(i + 1) == QLatin1Char('\n')) ++i;  // CR LF
         start = i + 1;
     }
     FPending.remove(0, start);
+    FScanned = end - start;
+    // A long line is written in pieces, so the output shows up while the script runs.
+    if (FScanned >= kPieceLength) {
+        FLog->LogRawPart(FPending.left(FScanned));
+        FPending.remove(0, FScanned);
+        FScanned = 0;
+        FMidLine = true;
+    }
 }
 
 void TFxnPrintedLines::Flush() {
     if (FPending.endsWith(QLatin1Char('\r'))) FPending.chop(1);
-    if (!FPending.isEmpty()) FLog->LogRaw(FPending);
+    if (!FPending.isEmpty() || FMidLine) FLog->LogRaw(FPending);
     FPending.clear();
+    FScanned = 0;
+    FMidLine = false;
 }
 
 bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
@@ -503,6 +623,12 @@ int TFxnCliServiceApplication::Run() {
             result = isBuild ? DoHandleBuild() : DoHandleScript();
         } catch (const std::exception& e) {
             DoReportError(QString::fromUtf8(e.what()));
+        }
+        // Output that could not be written is a failed run, whatever the command did.
+        if (const QString error = FSvcConsole->WriteError(); !error.isEmpty()) {
+            std::fprintf(stderr, "Cannot write to the standard output: %s\n",
+                         error.toLocal8Bit().constData());
+            result = 1;
         }
         return result;
     }

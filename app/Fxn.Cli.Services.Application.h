@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include "core/Fxn.Cli.Services.h"
+#include "data/client/Fxn.Data.Builds.h"
+#include "generators/u_Fxn_GeneratorBase.h"
 #include "core/base/Fxn.Services.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
@@ -46,9 +48,11 @@ public:
 // with a shared flock for the whole run; outside programs see a running instance when an
 // exclusive lock on it fails. A second instance is never refused.
 // Turns the pieces of text a script prints into whole lines of the command-line log; Flush writes
-// what is left after the last line break.
+// what is left after the last line break. Each piece costs time in its own length only; a line
+// longer than kPieceLength is written in parts as it grows, the line end coming with its end.
 class TFxnPrintedLines {
 public:
+    static constexpr qsizetype kPieceLength = 4096;
     explicit TFxnPrintedLines(IFxnCliServiceLogging* aLog);
     void Add(const QString& aText);
     void Flush();
@@ -56,6 +60,8 @@ public:
 private:
     IFxnCliServiceLogging* FLog;
     QString FPending;
+    qsizetype FScanned = 0;  // leading characters of FPending known to hold no line break
+    bool FMidLine = false;   // part of the current line is written already
 };
 
 class TFxnCliServiceApplication : public TFxnCliService, public IFxnCliServiceApplication {
@@ -85,6 +91,9 @@ private:
     void DoInitialize();
     void DoReportError(const QString& aMessage);
     int DoHandleBuild();
+    // Generates one build; whether it succeeded. A kind without generator raises.
+    bool DoGenerateBuild(const TFxnBuildInfo& aBuild);
+    void DoOnGeneratorLog(const QString& aText, TFxnGeneratorLogType aKind);
     int DoHandleScript();
     bool DoOpenProject(const QString& aProjectPath);
     QString DoReadScriptFile(const QString& aFileName);

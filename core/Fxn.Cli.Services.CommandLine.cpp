@@ -190,6 +190,9 @@ bool TFxnCliServiceCommandLine::Parse() {
 }
 
 void TFxnCliServiceCommandLine::DisplayHeader() {
+    // Once per run: an error after the command began must not repeat it.
+    if (FHeaderShown) return;
+    FHeaderShown = true;
     FSvcLogging->LogRaw(
         QStringLiteral("%1 v%2").arg(QStringLiteral("Folionix"), ProgramVersionText));
     FSvcLogging->LogRaw(QString());

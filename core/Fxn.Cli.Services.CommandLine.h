@@ -57,6 +57,7 @@ public:
     bool Parse() override;
 
 private:
+    bool FHeaderShown = false;
     void DoSetupCommands();
     void DoSetupCommandGlobal();
     void DoSetupCommandBuild();

@@ -6,7 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -92,18 +95,44 @@ void TFxnCliServiceConsole::WriteRaw(const QByteArray& bytes) {
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(FStdOut, p, static_cast<size_t>(left));
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (FWriteError.isEmpty())
+                FWriteError = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            return;
+        }
         p += n;
         left -= n;
     }
 }
 
+QString TFxnCliServiceConsole::ForTerminal(const QString& aText) const {
+    if (!FColors) return aText;
+    // Text from arguments, projects and scripts must not reach the terminal as control
+    // sequences: control characters but tab and the line breaks are shown as "\x1B" and the like.
+    auto isControl = [](char16_t c) {
+        return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c < 0xA0);
+    };
+    if (std::none_of(aText.begin(), aText.end(), [&](QChar c) { return isControl(c.unicode()); }))
+        return aText;
+    QString out;
+    out.reserve(aText.size() + 16);
+    for (QChar c : aText) {
+        if (isControl(c.unicode()))
+            out += QLatin1String("\\x") +
+                   QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void TFxnCliServiceConsole::Write(const QString& aText) {
-    WriteRaw(aText.toUtf8());
+    WriteRaw(ForTerminal(aText).toUtf8());
 }
 
 void TFxnCliServiceConsole::WriteLn(const QString& aText) {
-    WriteRaw(aText.toUtf8() + '\n');
+    WriteRaw(ForTerminal(aText).toUtf8() + '\n');
 }
 
 std::uint16_t TFxnCliServiceConsole::Pause(const QString& Msg) {

@@ -40,6 +40,9 @@ public:
                         std::int16_t Bottom, std::int16_t Distance) = 0;
     virtual void InsertLine() = 0;
     virtual void DeleteLine() = 0;
+    // The first error met writing to standard output ("" while none): the text that could not
+    // be written is lost, so the run must not report success.
+    virtual QString WriteError() const = 0;
 };
 
 // On Linux the "console" is the terminal (or pipe) the program was started from: standard
@@ -70,11 +73,14 @@ public:
                 std::int16_t Distance) override;
     void InsertLine() override;
     void DeleteLine() override;
+    QString WriteError() const override { return FWriteError; }
 
     // The current colours: foreground in the low 4 bits, background in the high 4 bits.
     std::uint8_t TextAttr() const { return FTextAttr; }
 
 private:
+    // aText as written to a terminal: control characters escaped (unchanged when not a terminal).
+    QString ForTerminal(const QString& aText) const;
     void WriteRaw(const QByteArray& bytes);
     void ApplyAttr(std::uint8_t attr);
     bool CursorQuery(std::int16_t& x, std::int16_t& y);
@@ -86,6 +92,7 @@ private:
     std::uint16_t FInitialColorAttributes = 0x07;
     int FStdIn = -1;
     int FStdOut = -1;
+    QString FWriteError;
     int FStdErr = -1;
     bool FColors = false;
     std::uint8_t FTextAttr = 0x07;

@@ -110,8 +110,11 @@ QString TFxnCliServiceLogging::FormatLine(const QString& aValue, TFxnCliServiceL
 }
 
 void TFxnCliServiceLogging::WriteFileLine(const QString& aValue) {
+    WriteFileText(aValue.toUtf8() + "\r\n");
+}
+
+void TFxnCliServiceLogging::WriteFileText(const QByteArray& line) {
     if (!FLogFileWriter) return;
-    const QByteArray line = aValue.toUtf8() + "\r\n";
     if (FLogFileWriter->write(line) == line.size() && FLogFileWriter->flush()) return;
     // The log stops at its first failed write, which is raised once.
     const QString error = FLogFileWriter->errorString();
@@ -123,6 +126,11 @@ void TFxnCliServiceLogging::WriteFileLine(const QString& aValue) {
 void TFxnCliServiceLogging::LogRaw(const QString& aValue) {
     if (!FOptionGlobal->GetIsVerySilent()) FSvcConsole->WriteLn(aValue);
     WriteFileLine(aValue);
+}
+
+void TFxnCliServiceLogging::LogRawPart(const QString& aValue) {
+    if (!FOptionGlobal->GetIsVerySilent()) FSvcConsole->Write(aValue);
+    WriteFileText(aValue.toUtf8());
 }
 
 void TFxnCliServiceLogging::LogRaw(const QString& aFormat, const QVariantList& aData) {

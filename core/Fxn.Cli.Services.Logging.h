@@ -23,6 +23,8 @@ public:
     virtual void InitLogging() = 0;
     virtual void LogRaw(const QString& aValue) = 0;
     virtual void LogRaw(const QString& aFormat, const QVariantList& aData) = 0;
+    // Text that the next LogRaw continues: written without a line end.
+    virtual void LogRawPart(const QString& aValue) = 0;
     virtual void Log(const QString& aValue, TFxnCliServiceLoggingLevel aLevel,
                      const QString& aService) = 0;
     virtual void Log(const QString& aFormat, const QVariantList& aData,
@@ -55,6 +57,7 @@ public:
     void InitLogging() override;
     void LogRaw(const QString& aValue) override;
     void LogRaw(const QString& aFormat, const QVariantList& aData) override;
+    void LogRawPart(const QString& aValue) override;
     void Log(const QString& aValue, TFxnCliServiceLoggingLevel aLevel,
              const QString& aService) override;
     void Log(const QString& aFormat, const QVariantList& aData, TFxnCliServiceLoggingLevel aLevel,
@@ -79,6 +82,7 @@ public:
 
 private:
     void WriteFileLine(const QString& aValue);
+    void WriteFileText(const QByteArray& aBytes);
 
     IFxnCliOptionsGlobal* FOptionGlobal = nullptr;
     IFxnCliServiceConsole* FSvcConsole = nullptr;

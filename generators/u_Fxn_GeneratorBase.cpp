@@ -1,5 +1,7 @@
 #include "generators/u_Fxn_GeneratorBase.h"
 
+#include "generators/u_Fxn_GeneratorBaseScript.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -166,6 +168,33 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         return Hook_HelpID(id, helpId);
     };
     hooks.CurrentBuildId = [this] { return FGeneratorInfo->GetCurrentBuildId(); };
+    hooks.Family = [this] { return Family(); };
+    hooks.Log = [this](const QString& lines, TFxnGeneratorLogType type) { Log(lines, type); };
+    hooks.LogException = [](const std::exception& e) { LogException(e); };
+    hooks.Kind = [this] { return Kind(); };
+    hooks.GetCustomSettingValue = [this](const QString& setting) {
+        return FGeneratorInfo->GetCustomSettingValue(setting);
+    };
+    if (auto* script = dynamic_cast<TFxnGeneratorBaseScript*>(this)) {
+        hooks.LinkFormat = [script](bool isTopic) {
+            return isTopic ? script->LinkFormatTopic : script->LinkFormatAnchor;
+        };
+        hooks.LibraryItemsExportPath = [script] { return script->GetLibraryItemsExportPath(); };
+    }
+    hooks.OutputDirLib = [this] { return FGeneratorInfo->GetOutputDirLib(); };
+    hooks.AddGeneratedFile = [this](const QString& path) {
+        if (!FGeneratorInfo->_GeneratedFiles().contains(path))
+            FGeneratorInfo->_GeneratedFiles() << path;
+    };
+    hooks.GetCurrentTopic = [this] { return FGeneratorInfo->GetCurrentTopic(); };
+    hooks.SetCurrentTopic = [this](const QString& id) { FGeneratorInfo->SetCurrentTopic(id); };
+    hooks.FindGeneratedCounter = [this](const QString& id, QString& topic, QString& bookmark) {
+        const auto it = FGeneratedCounterList.find(id);
+        if (it == FGeneratedCounterList.end()) return false;
+        topic = it->TopicId;
+        bookmark = it->BookmarkName;
+        return true;
+    };
     auto endRun = [&] {
         gCurrent = nullptr;
         FxnTopicsGeneratorHooks() = {};

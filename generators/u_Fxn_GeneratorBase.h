@@ -16,25 +16,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Exception.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 
 namespace fxn {
 
 FXN_DECLARE_EXCEPTION(EFxnGenerator, Exception);
-
-enum TFxnGeneratorLogType { ltText, ltDebug, ltInfo, ltWarning, ltError, ltVolatile };
-
-// The families the content conversion tells apart.
-enum TFxnGeneratorFamily {
-    gfScript,     // script-based output without HTML (code)
-    gfHtml,       // the HTML family (HTML site, Qt Help)
-    gfChm,        // compiled help
-    gfEPub,       // ePub and Kindle
-    gfMarkdown,   // Markdown
-    gfPaginated,  // PDF
-    gfWord        // DOCX and RTF
-};
 
 class TFxnGeneratorBase;
 using TOnGeneratorLogEvent = std::function<void(TFxnGeneratorBase* Sender, const QString& aLogLines,
@@ -68,6 +56,10 @@ public:
     virtual QByteArray GetItemContentGraphic(const QString& aItemId) { return {}; }
     // Every topic but the root, in list order, as (id, stored help id).
     virtual std::vector<std::pair<QString, QString>> GetTopicHelpIds() { return {}; }
+    // A topic's kind (0 normal, 1 empty, 2 link, 3 outside file); 0 when unknown.
+    virtual int GetTopicKind(const QString& aTopicId) { return 0; }
+    // The topic whose help id is aHelpId (ignoring case), empty when none.
+    virtual QString FindTopicWithHelpId(const QString& aHelpId) { return {}; }
     virtual void RestoreProjectSettingsSnapshot(const QVariant& aSnapshot) = 0;
     virtual void ApplyProjectSettingsOverrides(const QString& aBuildId) = 0;
 };

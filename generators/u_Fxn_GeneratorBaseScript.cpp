@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "platform/container/Container.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
@@ -24,9 +26,22 @@ std::shared_ptr<IFxnCliServiceScripter> newHost() {
     return std::make_shared<TFxnCliServiceScripter_DWS>();
 }
 
-// The displayed values of "CleanOutputDirectory" in every shipped language.
-const QStringList kAlways = {QStringLiteral("Always")};
-const QStringList kAskBefore = {QStringLiteral("Ask Before")};
+// The stored "CleanOutputDirectory" value is the text the build settings showed: its English
+// text, its text in each shipped language (German, French, Spanish) or in the active catalogue.
+bool isCleaningChoice(const QString& aValue, const char* anEnglish, const QStringList& aShipped) {
+    return aValue == QLatin1String(anEnglish) || aShipped.contains(aValue) ||
+           aValue == FxnTr(anEnglish);
+}
+bool isAlways(const QString& aValue) {
+    return isCleaningChoice(
+        aValue, "Always",
+        {QStringLiteral("Immer"), QStringLiteral("Toujours"), QStringLiteral("Siempre")});
+}
+bool isAskBefore(const QString& aValue) {
+    return isCleaningChoice(aValue, "Ask Before",
+                            {QStringLiteral("Vorher fragen"), QStringLiteral("Demander avant"),
+                             QStringLiteral("Preguntar antes")});
+}
 
 }  // namespace
 
@@ -38,6 +53,16 @@ TFxnGeneratorBaseScript::TFxnGeneratorBaseScript() : FSvcScripter(newHost()) {
     FPrintHandler =
         container::makeDelegate<const QString&>([this](const QString& s) { onPrint(s); });
     FSvcScripter->OnPrint().Add(FPrintHandler);
+    // The question about cleaning goes to the user through the notification service: a warning
+    // with Yes and No (no answer on the command line counts as No).
+    container::Container& c = container::ServiceLocator::global();
+    if (c.isBuilt() && c.isRegistered<IFxnCliServiceUserNotification>()) {
+        IFxnCliServiceUserNotification* notification = &c.resolve<IFxnCliServiceUserNotification>();
+        AskUser = [notification](const QString& aQuestion) {
+            return notification->NotifyUser(aQuestion, TMsgDlgType::mtWarning,
+                                            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) == mrYes;
+        };
+    }
 }
 
 TFxnGeneratorBaseScript::~TFxnGeneratorBaseScript() = default;
@@ -45,19 +70,19 @@ TFxnGeneratorBaseScript::~TFxnGeneratorBaseScript() = default;
 void TFxnGeneratorBaseScript::AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList) {
     TFxnTemplateVariableInfo clean;
     clean.id = QStringLiteral("CleanOutputDirectory");
-    clean.name = QStringLiteral("Clean output directory");
+    clean.name = FxnTr("Clean output directory");
     clean.kind = QStringLiteral("enum");
-    clean.default_ = QStringLiteral("Never");
-    clean.values = QStringLiteral("Never|Ask Before|Always");
-    clean.description = QStringLiteral(
+    clean.default_ = FxnTr("Never");
+    clean.values = FxnTr("Never") + u'|' + FxnTr("Ask Before") + u'|' + FxnTr("Always");
+    clean.description = FxnTr(
         "Optionally clean the output directory before generation starts. WARNING: deletes any "
         "file and folder in that directory.");
     TFxnTemplateVariableInfo lib;
     lib.id = QStringLiteral("LibOutputSubDirectory");
-    lib.name = QStringLiteral("Library item directory");
+    lib.name = FxnTr("Library item directory");
     lib.kind = QStringLiteral("string");
     lib.default_ = QStringLiteral("lib");
-    lib.description = QStringLiteral("Define the sub-directory where library items are generated.");
+    lib.description = FxnTr("Define the sub-directory where library items are generated.");
     aVariableList.push_back(clean);
     aVariableList.push_back(lib);
 }
@@ -268,8 +293,8 @@ void TFxnGeneratorBaseScript::DoCheckOutputDirectory() {
         const QString notEmpty = QStringLiteral(
             "Output directory is not empty: this can cause files to be overwritten and generation "
             "problems.");
-        bool clean = kAlways.contains(value);
-        if (kAskBefore.contains(value))
+        bool clean = isAlways(value);
+        if (isAskBefore(value))
             clean = AskUser &&
                     AskUser(notEmpty + QStringLiteral(" Do you want to clean the output directory "
                                                       "? WARNING: This will delete any file and "

@@ -452,6 +452,20 @@ void TPdfCanvas::CloseGlyphRun(bool& nextLine) {
     w->fAddGlyphFont = TPdfWrite::fNone;
 }
 
+TPdfFontTrueType* TPdfCanvas::FallbackFontOf(char32_t c, TPdfFontStyles style) {
+    if (!FDoc->UseFontFallBack() || FDoc->FontFallBackIndex() < 0) return nullptr;
+    const double size = FPage ? FPage->FontSize() : 0;
+    auto* fb = dynamic_cast<TPdfFontTrueType*>(
+        SetFont(QString(), size, style, -1, FDoc->FontFallBackIndex()));
+    if (fb && fb->GlyphOfChar(c)) return fb;
+    const QString family = TPdfFontCatalog::Instance().FallbackFamily(
+        c, FDoc->FontFallBackName(), style & PdfStyle(pfsBold), style & PdfStyle(pfsItalic));
+    const int index = family.isEmpty() ? -1 : FDoc->FindTrueTypeFontIndex(family);
+    if (index < 0 || index == FDoc->FontFallBackIndex()) return fb;
+    auto* chained = dynamic_cast<TPdfFontTrueType*>(SetFont(QString(), size, style, -1, index));
+    return chained && chained->GlyphOfChar(c) ? chained : fb;
+}
+
 void TPdfCanvas::ShowUnicodeCharacters(const std::u32string& text, bool& nextLine) {
     TPdfWrite* w = W();
     const double size = FPage->FontSize();
@@ -478,16 +492,13 @@ void TPdfCanvas::ShowUnicodeCharacters(const std::u32string& text, bool& nextLin
             throw Exception(
                 QStringLiteral("PDFA/1 expects font fallback to be enabled, and the "
                                "required font is not available on this system"));
-        if (g != 0 || !FDoc->UseFontFallBack() || fallback < 0) {
+        TPdfFontTrueType* fb = g == 0 ? FallbackFontOf(c, main->Style()) : nullptr;
+        if (!fb) {
             if (w->fAddGlyphFont == TPdfWrite::fFallBack) CloseGlyphRun(nextLine);
         } else {
             if (w->fAddGlyphFont == TPdfWrite::fMain) CloseGlyphRun(nextLine);
-            auto* fb = dynamic_cast<TPdfFontTrueType*>(
-                SetFont(QString(), size, main->Style(), -1, fallback));
-            if (fb) {
-                t = fb;
-                g = t->GlyphOfChar(c);
-            }
+            t = fb;
+            g = t->GlyphOfChar(c);
         }
         const bool fallbackRun = t != main;
         TPdfFontTrueType* unicode = t->EnsureUnicodeFont();
@@ -613,15 +624,11 @@ double TPdfCanvas::UnicodeTextWidth(const QString& text) {
     if (!FPage || !FPage->Font()) return 0;
     double sum = 0;
     if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FPage->Font())) {
-        TPdfFontTrueType* fallback = nullptr;
         for (char32_t c : text.toUcs4()) {
             int width = tt->GetWideCharWidth(c);
-            if (width == 0 && FDoc->UseFontFallBack() && FDoc->FontFallBackIndex() >= 0) {
-                if (!fallback)
-                    fallback = dynamic_cast<TPdfFontTrueType*>(SetFont(
-                        QString(), FPage->FontSize(), tt->Style(), -1, FDoc->FontFallBackIndex()));
-                if (fallback) width = fallback->GetWideCharWidth(c);
-            }
+            if (width == 0)
+                if (TPdfFontTrueType* fallback = FallbackFontOf(c, tt->Style()))
+                    width = fallback->GetWideCharWidth(c);
             sum += width ? width : 600;
         }
     } else {

@@ -179,6 +179,9 @@ private:
     void ShowUnicodeCharacters(const std::u32string& text, bool& nextLine);
     bool ShowUnicodeComplex(const QString& text, bool& nextLine);
     void CloseGlyphRun(bool& nextLine);
+    // The font of a character the page's font lacks, none when fallback is off or no installed
+    // font has it: the document's fallback font, then the catalogue's fallback chain.
+    TPdfFontTrueType* FallbackFontOf(char32_t c, TPdfFontStyles style);
     double CharWidth(uint8_t c, bool last) const;
     double ViewX(int x) const;
     double ViewY(int y) const;

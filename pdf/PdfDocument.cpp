@@ -405,17 +405,7 @@ TPdfDocument::TPdfDocument(bool useOutlines, int codePage, bool pdfa1,
     FTrueTypeFonts = TPdfFontCatalog::Instance().Names();
     FCanvas = std::make_unique<TPdfCanvas>(this);
     fUseFontFallBack = true;
-    fFontFallBackIndex = FindTrueTypeFontIndex(QStringLiteral("Arial Unicode MS"));
-    if (fFontFallBackIndex < 0) {
-        for (int k = 0; k < FTrueTypeFonts.size(); ++k)
-            if (FTrueTypeFonts[k].contains(QLatin1String("Unicode"))) {
-                fFontFallBackIndex = k;
-                break;
-            }
-    }
-    // On this platform the font with the widest repertoire that is always there.
-    if (fFontFallBackIndex < 0)
-        fFontFallBackIndex = FindTrueTypeFontIndex(QStringLiteral("DejaVu Sans"));
+    fFontFallBackIndex = FindTrueTypeFontIndex(TPdfFontCatalog::Instance().DefaultFallback());
     try {
         NewDoc();
     } catch (...) {

@@ -2,6 +2,8 @@
 #include "pdf/PdfFonts.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <mutex>
 #include <QFile>
 #include <fontconfig/fontconfig.h>
@@ -38,7 +40,24 @@ bool LessNoCase(const QString& a, const QString& b) {
 
 // ---- installed fonts
 
-TPdfFontCatalog::TPdfFontCatalog() {
+// Fallback chains by first family and style: the faces fontconfig sorts for them, with the
+// characters each has, and the family found for each character asked for.
+struct TPdfFontCatalog::Chains {
+    struct Chain {
+        std::vector<std::pair<QString, FcCharSet*>> faces;
+        QHash<char32_t, QString> found;
+    };
+    std::mutex mutex;
+    std::map<std::tuple<QString, bool, bool>, Chain> chains;
+    ~Chains() {
+        for (auto& [key, chain] : chains)
+            for (auto& face : chain.faces) FcCharSetDestroy(face.second);
+    }
+};
+
+TPdfFontCatalog::~TPdfFontCatalog() = default;
+
+TPdfFontCatalog::TPdfFontCatalog() : chains_(std::make_unique<Chains>()) {
     FcInit();
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
@@ -88,6 +107,64 @@ QString TPdfFontCatalog::MetricAlias(const QString& name) const {
     }
     FcPatternDestroy(p);
     return result;
+}
+
+QString TPdfFontCatalog::DefaultFallback() const {
+    const auto installed = [this](const QString& name) {
+        return std::binary_search(names_.begin(), names_.end(), name, LessNoCase);
+    };
+    if (installed(QStringLiteral("Arial Unicode MS"))) return QStringLiteral("Arial Unicode MS");
+    for (const QString& name : names_)
+        if (name.contains(QLatin1String("Unicode"))) return name;
+    // On this platform the font with the widest repertoire that is always there.
+    if (installed(QStringLiteral("DejaVu Sans"))) return QStringLiteral("DejaVu Sans");
+    return {};
+}
+
+QString TPdfFontCatalog::FallbackFamily(char32_t c, const QString& first, bool bold,
+                                        bool italic) const {
+    if (c > 0x10FFFF) return {};
+    std::lock_guard lock(chains_->mutex);
+    auto [it, made] = chains_->chains.try_emplace(std::make_tuple(first, bold, italic));
+    Chains::Chain& chain = it->second;
+    if (made) {
+        FcPattern* p = FcPatternCreate();
+        const QByteArray utf8 = first.toUtf8();
+        if (!first.isEmpty())
+            FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.constData()));
+        FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result;
+        FcFontSet* set = FcFontSort(nullptr, p, FcFalse, nullptr, &result);
+        FcPatternDestroy(p);
+        for (int k = 0; set && k < set->nfont; ++k) {
+            FcChar8* format = nullptr;
+            FcChar8* family = nullptr;
+            FcCharSet* chars = nullptr;
+            FcPattern* font = set->fonts[k];
+            if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+                qstrcmp(reinterpret_cast<char*>(format), "TrueType") != 0 ||
+                FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch ||
+                FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch)
+                continue;
+            const QString name = QString::fromUtf8(reinterpret_cast<char*>(family));
+            if (name.startsWith(QLatin1Char('@'))) continue;
+            chain.faces.emplace_back(name, FcCharSetCopy(chars));
+        }
+        if (set) FcFontSetDestroy(set);
+    }
+    auto found = chain.found.constFind(c);
+    if (found != chain.found.constEnd()) return *found;
+    QString family;
+    for (const auto& [name, chars] : chain.faces)
+        if (FcCharSetHasChar(chars, FcChar32(c))) {
+            family = name;
+            break;
+        }
+    chain.found.insert(c, family);
+    return family;
 }
 
 // ---- one installed face

@@ -52,10 +52,20 @@ public:
     // The installed family fontconfig gives as a metric-compatible stand-in for a name that is not
     // installed ("Arial" gives "Liberation Sans"), empty when there is none.
     QString MetricAlias(const QString& name) const;
+    // The writer's default fallback font: "Arial Unicode MS", else the first family with
+    // "Unicode" in its name, else "DejaVu Sans"; empty when none of them is installed.
+    QString DefaultFallback() const;
+    // The fallback chain for a character no chosen font has: the family first, then the
+    // installed TrueType families in fontconfig's order of preference for it and the style.
+    // The first family of the chain that has the character; empty when none has it.
+    QString FallbackFamily(char32_t c, const QString& first, bool bold, bool italic) const;
 
 private:
     TPdfFontCatalog();
+    ~TPdfFontCatalog();
     QStringList names_;
+    struct Chains;
+    std::unique_ptr<Chains> chains_;
 };
 
 // One installed face, opened with FreeType over the bytes of its file.

@@ -233,6 +233,16 @@ TPdfForm::TPdfForm(TPdfDocument* aDoc, const pagerecord::TPageRecord& aMetaFile)
         if (TPdfObject* font = pageFonts->ValueByName(key)) FFontList->AddItem(key, font);
     }
     formResources->AddItem("Font", std::move(formFonts));
+    // Graphics states of transparency the drawing set.
+    if (TPdfDictionary* states =
+            page.PdfDictionaryByName("Resources")->PdfDictionaryByName("ExtGState")) {
+        auto formStates = std::make_unique<TPdfDictionary>(aDoc->Xref());
+        for (int k = 0; k < states->ItemCount(); ++k) {
+            const QByteArray key = states->Items(k).FKey.Value;
+            if (TPdfObject* gs = states->ValueByName(key)) formStates->AddItem(key, gs);
+        }
+        formResources->AddItem("ExtGState", std::move(formStates));
+    }
     formResources->AddItem("ProcSet",
                            TPdfArray::CreateNames(aDoc->Xref(), {"PDF", "Text", "ImageC"}));
     FAttributes.AddItem("Type", "XObject");

@@ -253,6 +253,7 @@ bool TPdfEnum::Degenerate() const {
 void TPdfEnum::PenStep() {
     const SetPen& pen = state_.pen;
     Written& w = state_.written;
+    Alpha(true, pen.color);
     const int32_t colour = Bgr(pen.color);
     if (w.stroke != colour) {
         Canvas.SetRGBStrokeColor(colour);
@@ -279,7 +280,31 @@ void TPdfEnum::PenStep() {
     }
 }
 
+void TPdfEnum::Alpha(bool stroke, uint32_t argb) {
+    TPdfDocument* doc = Canvas.Doc();
+    const int a = doc->PDFA1() ? 255 : int(argb >> 24);
+    int& written = stroke ? state_.written.strokeAlpha : state_.written.fillAlpha;
+    if (written == a || !Canvas.Contents()) return;
+    TPdfDictionary* res = Canvas.Page()->PdfDictionaryByName("Resources");
+    if (!res) return;
+    TPdfDictionary* states = res->PdfDictionaryByName("ExtGState");
+    if (!states) {
+        res->AddItem("ExtGState", std::make_unique<TPdfDictionary>(doc->Xref()));
+        states = res->PdfDictionaryByName("ExtGState");
+    }
+    const QByteArray name = (stroke ? "GAs" : "GAf") + QByteArray::number(a);
+    if (!states->ValueByName(name)) {
+        auto* gs = doc->Xref()->Register(std::make_unique<TPdfDictionary>(doc->Xref()));
+        gs->AddItem("Type", "ExtGState");
+        gs->AddItem(stroke ? "CA" : "ca", std::make_unique<TPdfReal>(a / 255.0));
+        states->AddItem(name, gs);
+    }
+    Canvas.Contents()->Writer().Add('/').Add(name).Add(" gs\n");
+    written = a;
+}
+
 void TPdfEnum::FillColour(uint32_t argb) {
+    Alpha(false, argb);
     const int32_t colour = Bgr(argb);
     if (state_.written.fill != colour) {
         Canvas.SetRGBFillColor(colour);
@@ -373,6 +398,7 @@ void TPdfEnum::Text(const pagerecord::TextOut& r) {
     if (r.align == pagerecord::TextOut::Center) x -= target / 2;
     if (r.align == pagerecord::TextOut::Right) x -= target;
     Canvas.SetRightToLeftText(r.flags & pagerecord::TextOut::RightToLeft);
+    Alpha(false, r.color);
     Canvas.SetRGBFillColor(Bgr(r.color));
     Canvas.BeginText();
     if (font) Canvas.SetFontAndSize(font->ShortCut(), size);
@@ -399,6 +425,7 @@ void TPdfEnum::Text(const pagerecord::TextOut& r) {
     if (scaled) Canvas.SetHorizontalScaling(100);
     if (spaced) Canvas.SetWordSpace(0);
     if (f.underline || f.strikeOut) {
+        Alpha(true, r.color);
         Canvas.SetRGBStrokeColor(Bgr(r.color));
         Canvas.SetLineWidth(size / 15);
         Canvas.SetDash({}, 0);
@@ -425,6 +452,7 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
     const double size = r.pixelSize;
     Canvas.GSave();
     WriteCm(state_.transform);
+    Alpha(false, r.color);
     Canvas.SetRGBFillColor(Bgr(r.color));
     auto* tt = dynamic_cast<TPdfFontTrueType*>(Canvas.SetFont(r.family, size, style));
     TPdfFontTrueType* main = tt ? tt->WinAnsiFont() : nullptr;
@@ -432,6 +460,7 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
     const bool sameFace = sys && sys->FilePath == r.fontFile && sys->FaceIndex == r.faceIndex;
     Canvas.BeginText();
     if (r.syntheticBold) {
+        Alpha(true, r.color);
         Canvas.SetRGBStrokeColor(Bgr(r.color));
         Canvas.SetLineWidth(size / 30);
         Canvas.SetTextRenderingMode(trFillThenStroke);

@@ -41,6 +41,7 @@ private:
         double width = -1;
         int dash = -1;
         int cap = -1;
+        int fillAlpha = 255, strokeAlpha = 255;
     };
     struct State {
         QTransform transform;
@@ -55,6 +56,9 @@ private:
     bool Degenerate() const;
     void PenStep();
     void FillColour(uint32_t argb);
+    // Writes the fill or stroke alpha of a colour when it changes, through a graphics state of
+    // the page's resources (archiving output stays opaque).
+    void Alpha(bool stroke, uint32_t argb);
     void Finish(bool fill, bool stroke, bool evenOdd = true);
     void EmitPath(const QPainterPath& path, bool fill, bool stroke);
     void EmitPoints(const std::vector<QPointF>& points, bool close);

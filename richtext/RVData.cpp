@@ -1,7 +1,35 @@
 // Documents: item list operations, effective styles, hidden content, checkpoints, root access.
 #include "richtext/RVData.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace fxn {
+
+qint64 TRVDocParameters::ToTwips(double value, int pixelsPerInch) const {
+    double perInch = 1;
+    switch (Units) {
+        case rvuCentimeters:
+            perInch = 2.54;
+            break;
+        case rvuMillimeters:
+            perInch = 25.4;
+            break;
+        case rvuPicas:
+            perInch = 6;
+            break;
+        case rvuPixels:
+            perInch = pixelsPerInch > 0 ? pixelsPerInch : 96;
+            break;
+        case rvuPoints:
+            perInch = 72;
+            break;
+        default:
+            break;
+    }
+    const double t = value * 1440.0 / perInch;
+    return std::isfinite(t) ? qint64(std::nearbyint(std::clamp(t, -1e9, 1e9))) : 0;
+}
 
 void TRVDataRootEvents::WriteHyperlink(const QString& id, TCustomRVData& rvData, int itemNo,
                                        TRVSaveFormat format, QString& target, QString& extras) {

@@ -30,6 +30,9 @@ public:
     bool MirrorMargins = false, FacingPages = false, TitlePage = false;
     QString Author, Title, Comments;
     bool operator==(const TRVDocParameters&) const = default;
+    // A length in Units as twips (pixels at the given resolution); rounded, 0 for a value that
+    // is not finite, bounded to +-1e9.
+    qint64 ToTwips(double value, int pixelsPerInch) const;
 };
 
 // Places where a writer asks for extra HTML code.

@@ -5,8 +5,11 @@
 #include <QSaveFile>
 #include <map>
 
+#include "platform/graphics/Picture.h"
 #include "richtext/RVDocXBody.h"
 #include "richtext/RVDocXStyles.h"
+#include "richtext/RVHFCopies.h"
+#include "richtext/RVNumbering.h"
 #include "richtext/RVRTFSave.h"
 
 namespace fxn {
@@ -103,12 +106,22 @@ void settings(TRVDocument& doc, bool saveBackground, QByteArray& out) {
     out += "</w:settings>";
 }
 
-void partRelationships(TRVDocXSavingData& sd, TRVDocXPart part, bool hasStyles, QByteArray& out) {
+bool isHeaderSlot(int k) {
+    return k % 2 == 0;
+}
+
+void partRelationships(TRVDocXSavingData& sd, TRVDocXPart part, bool hasStyles, bool percentURL,
+                       QByteArray& out) {
     out += RVDocXDeclaration;
     out += relationshipsRoot;
     if (part == rvdocxpMain) {
         out += relationship("rIdFT", "fontTable", {});
         out += relationship("rIdSt", "styles", {});
+        for (int k = 0; k < 6; ++k)
+            if (sd.HeaderFooterWritten[size_t(k)])
+                out += relationship("rIdHF" + QByteArray::number(k),
+                                    isHeaderSlot(k) ? "header" : "footer",
+                                    QByteArray(RVDocXHeaderFooterName(k)) + ".xml");
         if (sd.FootnoteIndex > 0) out += relationship("rIdFn", "footnotes", {});
         if (sd.EndnoteIndex > 0) out += relationship("rIdEn", "endnotes", {});
         if (hasStyles) out += relationship("rIdNm", "numbering", {});
@@ -119,7 +132,7 @@ void partRelationships(TRVDocXSavingData& sd, TRVDocXPart part, bool hasStyles, 
         if (c.Hyperlinks)
             for (qsizetype k = 0; k < c.Hyperlinks->size(); ++k)
                 out += relationship("hrId" + QByteArray::number(k + 1), "hyperlink",
-                                    MakeOOXMLURL(c.Hyperlinks->at(k), false), true);
+                                    MakeOOXMLURL(c.Hyperlinks->at(k), percentURL), true);
         if (c.Images)
             for (qsizetype k = 0; k < c.Images->size(); ++k)
                 out += relationship("prId" + QByteArray::number(k + 1), "image",
@@ -150,6 +163,37 @@ void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray
         "<Default Extension=\"rels\" "
         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+    // Picture defaults: extension and subtype of every media name, sorted, without duplicates.
+    QStringList media;
+    auto addMedia = [&](const QString& ext, const QString& subtype) {
+        const QString e = ext + u'=' + subtype;
+        for (const QString& m : media)
+            if (m.compare(e, Qt::CaseInsensitive) == 0) return;
+        media << e;
+    };
+    for (int p = 0; p < RVDocXPartCount; ++p) {
+        if (!sd.HasCatalog(TRVDocXPart(p)) || !sd.Catalogs(TRVDocXPart(p)).Images) continue;
+        for (const QString& name : *sd.Catalogs(TRVDocXPart(p)).Images) {
+            const qsizetype dot = name.lastIndexOf(u'.');
+            const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+            const QString low = ext.toLower();
+            addMedia(ext, low == QLatin1String("emf")   ? QStringLiteral("x-emf")
+                          : low == QLatin1String("wmf") ? QStringLiteral("x-wmf")
+                          : low == QLatin1String("ico") ? QStringLiteral("x-icon")
+                                                        : ext);
+        }
+    }
+    if (sd.HasBitmaps) addMedia(QStringLiteral("bmp"), QStringLiteral("bmp"));
+    if (sd.HasIcons) addMedia(QStringLiteral("ico"), QStringLiteral("x-icon"));
+    if (sd.HasPng) addMedia(QStringLiteral("png"), QStringLiteral("png"));
+    std::sort(media.begin(), media.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    for (const QString& m : media) {
+        const qsizetype eq = m.indexOf(u'=');
+        out += "<Default Extension=\"" + MakeOOXMLAttrText(m.left(eq)) + "\" ContentType=\"image/" +
+               MakeOOXMLAttrText(m.mid(eq + 1)) + "\"/>";
+    }
     auto over = [&](const char* part, const char* type) {
         out += QByteArray("<Override PartName=\"/") + part +
                ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
@@ -162,6 +206,10 @@ void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray
     over("word/styles", "styles");
     over("word/fontTable", "fontTable");
     if (hasLists) over("word/numbering", "numbering");
+    for (int k = 0; k < 6; ++k)
+        if (sd.HeaderFooterWritten[size_t(k)])
+            over((QByteArray("word/") + RVDocXHeaderFooterName(k)).constData(),
+                 isHeaderSlot(k) ? "header" : "footer");
     over("word/settings", "settings");
     if (hasCore)
         out +=
@@ -170,39 +218,81 @@ void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray
     out += "</Types>";
 }
 
-bool saveToStream(TRVDocument& doc, QIODevice& stream) {
+bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
     TRVZipPacker zip;
     zip.CreateZipInStream(&stream);
     TRVDocXSavingData sd(&zip);
     QByteArray part;
-    auto add = [&](const char* name) {
-        const bool ok = zip.Add(name, part);
+    auto add = [&](const QByteArray& name) {
+        if (!zip.Add(name, part)) throw ERichViewError(QStringLiteral("Error writing DocX"));
         part.clear();
-        return ok;
     };
+    const TRVDataRootProperties& root = doc.RootProperties;
+    const bool percentURL = false;  // the model has no percent-encoded-target option
+    RVUpdateListMarkers(doc);
+    RVUpdateSeqNumbers(doc);
     const bool hasCore = coreProperties(doc, part);
     if (hasCore) add("docProps/core.xml");
-    const TColor color = doc.RootProperties.Color;
+    const TColor color = root.Color;
     settings(doc, color != clNone && color != clWindow, part);
     add("word/settings.xml");
-    // The numbering part comes with the list writer; without it no list styles are referenced.
-    const bool hasLists = false;
+    const TRVStyle* st = doc.GetRVStyle();
+    const bool hasLists = st && !st->ListStyles.empty();
+    MakeRTFTables(doc, nullptr, sd.ListOverrideOffsetsList1, false, {&doc});
+    {
+        const bool hf = root.RTFOptions.Has(rvrtfSaveHeaderFooter) && !selectionOnly &&
+                        (root.Header || root.Footer);
+        TRVHFCopies copies(doc);
+        std::vector<TCustomRVData*> docs;
+        if (hf) {
+            copies.Prepare({root.Header.get(), root.Footer.get()});
+            for (int k = 0; k < 6; ++k) docs.push_back(copies.Slot(k));
+        }
+        if (hasLists) {
+            docs.push_back(&doc);
+            MakeRTFTables(doc, nullptr, sd.ListOverrideOffsetsList1, false, docs);
+            SaveOOXMLListTable(doc, part, sd, docs);
+            add("word/numbering.xml");
+        }
+        for (int k = 0; k < 6 && hf; ++k) {
+            TCustomRVData* d = copies.Slot(k);
+            if (!d) continue;
+            sd.CurPart = TRVDocXPart(rvdocxpHeader + k);
+            SaveOOXMLDocumentToStream(*d, part, sd, true, false, false, clNone);
+            const QByteArray name = RVDocXHeaderFooterName(k);
+            add("word/" + name + ".xml");
+            if (sd.HasCatalog(sd.CurPart)) {
+                partRelationships(sd, sd.CurPart, hasLists, percentURL, part);
+                add("word/_rels/" + name + ".xml.rels");
+            }
+            sd.HeaderFooterWritten[size_t(k)] = true;
+            static const char* const types[] = {"default", "default", "first",
+                                                "first",   "even",    "even"};
+            sd.SectProps +=
+                QByteArray(isHeaderSlot(k) ? "<w:headerReference" : "<w:footerReference") +
+                " w:type=\"" + types[k] + "\" r:id=\"rIdHF" + QByteArray::number(k) + "\"/>";
+        }
+    }
     sd.CurPart = rvdocxpMain;
-    SaveOOXMLDocumentToStream(doc, part, sd, true, color);
+    SaveOOXMLDocumentToStream(doc, part, sd, true, false, false, color);
     add("word/document.xml");
     SaveOOXMLFontTableToStream(doc, part);
     add("word/fontTable.xml");
     SaveOOXMLStylesToStream(doc, part);
     add("word/styles.xml");
-    partRelationships(sd, rvdocxpMain, hasLists, part);
+    partRelationships(sd, rvdocxpMain, hasLists, percentURL, part);
     add("word/_rels/document.xml.rels");
+    if (sd.HasNumPics) {
+        partRelationships(sd, rvdocxpNumbering, hasLists, percentURL, part);
+        add("word/_rels/numbering.xml.rels");
+    }
     for (const bool foot : {true, false}) {
         if ((foot ? sd.FootnoteIndex : sd.EndnoteIndex) == 0) continue;
         notesPart(sd, foot, part);
         add(foot ? "word/footnotes.xml" : "word/endnotes.xml");
         const TRVDocXPart np = foot ? rvdocxpFootnotes : rvdocxpEndnotes;
         if (sd.HasCatalog(np)) {
-            partRelationships(sd, np, hasLists, part);
+            partRelationships(sd, np, hasLists, percentURL, part);
             add(foot ? "word/_rels/footnotes.xml.rels" : "word/_rels/endnotes.xml.rels");
         }
     }
@@ -251,10 +341,46 @@ QByteArray RVDocXNamespaces(TRVDocXRoot root) {
     return r;
 }
 
+void TRVDocXSavingData::AddGraphic(const QByteArray& bytes, const QByteArray& name) {
+    if (!FZip || !FZip->Add("word/media/" + name, bytes))
+        throw ERichViewError(QStringLiteral("Error while saving image to DocX"));
+}
+
+void RVDocXPictureForSaving(const TRVGraphicObject& g, QByteArray& bytes, QByteArray& ext) {
+    using graphics::PictureFormat;
+    const PictureFormat f = g.Format();
+    bytes = g.Data();
+    if (f == PictureFormat::Bmp || f == PictureFormat::Ico) {
+        const QByteArray png = graphics::Convert(g.Data(), PictureFormat::Png);
+        if (!png.isEmpty()) {
+            bytes = png;
+            ext = "png";
+            return;
+        }
+    }
+    switch (f) {
+        case PictureFormat::Tiff:
+            ext = "tif";
+            break;
+        case PictureFormat::Unknown:
+            ext = "bin";
+            break;
+        default:
+            ext = graphics::FormatExtension(f).toLatin1();
+    }
+}
+
+const char* RVDocXHeaderFooterName(int slot) {
+    static const char* const names[] = {"header",          "footer",          "headerFirstPage",
+                                        "footerFirstPage", "headerEvenPages", "footerEvenPages"};
+    return slot >= 0 && slot < 6 ? names[slot] : "header";
+}
+
 bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
-    (void)selectionOnly;  // the headless model has no selection: the whole document is written
+    // The headless model has no selection: a selection save writes the whole document without
+    // headers and footers.
     try {
-        return saveToStream(doc, stream);
+        return saveToStream(doc, stream, selectionOnly);
     } catch (const std::exception&) {
         return false;
     }

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "richtext/RVData.h"
 #include "richtext/RVZip.h"
@@ -44,10 +46,29 @@ public:
     int AddHyperlink(const QString& target);
 };
 
+// Places where the owner may add markup (the root events' OnSaveDocXExtra).
+enum TRVDocXSaveArea {
+    rv_docxs_TextStyle,
+    rv_docxs_ParaStyle,
+    rv_docxs_ListStyle,
+    rv_docxs_StyleTemplate,
+    rv_docxs_StyleTemplateText,
+    rv_docxs_StyleTemplatePara,
+    rv_docxs_CellProps,
+    rv_docxs_RowProps,
+    rv_docxs_TableProps,
+    rv_docxs_SectProps,
+    rv_docxs_Settings,
+    rv_docxs_CoreProperties
+};
+
 // The state of one save.
 class TRVDocXSavingData {
 public:
     explicit TRVDocXSavingData(TRVZipPacker* zip) : FZip(zip) {}
+
+    // Adds a media entry "word/media/" + name; throws ERichViewError when the entry fails.
+    void AddGraphic(const QByteArray& bytes, const QByteArray& name);
 
     TRVDocXRelationCatalog& Catalogs(TRVDocXPart part);
     TRVDocXRelationCatalog& CurCatalog() { return Catalogs(CurPart); }
@@ -61,7 +82,14 @@ public:
     bool CurInTextBox = false;
     bool SavePageBreakBeforePara = false;
     int BookmarkIndex = 0, ImageIndex = 0, DrawingIndex = 0, BreakIndex = 0;
+    int NoteBookmarkIndex = 0;
     int FootnoteIndex = 0, EndnoteIndex = 0;
+    // Per list style: restart counts, then the numbering instance ids (see the numbering part).
+    std::vector<int> ListOverrideOffsetsList1, ListOverrideOffsetsList2;
+    // The header and footer slots written as parts.
+    std::array<bool, 6> HeaderFooterWritten{};
+    // Run and paragraph properties of the styles, built once per save.
+    std::vector<std::optional<QByteArray>> RunPropsCache, ParaPropsCache;
     QByteArray FootnotesStream, EndnotesStream;
     QByteArray SectProps;
 
@@ -74,6 +102,13 @@ extern const char* const RVDocXDeclaration;
 // The namespace declarations of a root element, by the roots' prefix lists.
 enum TRVDocXRoot { rvdxrDocument, rvdxrNotes, rvdxrStyles, rvdxrSettings, rvdxrCore };
 QByteArray RVDocXNamespaces(TRVDocXRoot root);
+
+// The bytes stored for a picture and their extension: bitmaps and icons become PNG (kept when the
+// conversion fails), every other format is stored unchanged.
+void RVDocXPictureForSaving(const TRVGraphicObject& g, QByteArray& bytes, QByteArray& ext);
+
+// The part name of a header or footer slot ("header", "footer", "headerFirstPage", ...).
+const char* RVDocXHeaderFooterName(int slot);
 
 // The whole document (with its headers and footers when the options ask for them).
 bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly = false);

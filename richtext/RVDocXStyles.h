@@ -1,14 +1,33 @@
-// Rich-text DOCX output: the styles part (document defaults and the paragraph style "0") and the
-// font table (every font of the RTF writer's font table, with its charset).
+// Rich-text DOCX output: the styles part, the numbering part and the font table.
+//
+// Styles: the document defaults (Arial 10 pt, no spacing), then, with style templates, per
+// template N a paragraph style "N" and/or a character style "cN" by the template's kind (a
+// paragraph-and-text template gives both, linked, the character style named after the template
+// with " Text" appended and made unique), with "def" as the default character style; without
+// templates one paragraph style "Normal" with id "0".
+//
+// Numbering: list style N is abstract numbering N (one level, or nine levels repeating the last
+// one); its instances follow in order: first the list's own, then one per restart of that list
+// (a marker with Reset on a numbered level) in the order the documents are written: headers
+// and footers, then the main document. Picture levels store their picture once as a picture
+// bullet.
 #pragma once
 
 #include <QByteArray>
+#include <vector>
 
 #include "richtext/RVData.h"
 
 namespace fxn {
 
+class TRVDocXSavingData;
+
 void SaveOOXMLStylesToStream(TCustomRVData& data, QByteArray& out);
 void SaveOOXMLFontTableToStream(TCustomRVData& data, QByteArray& out);
+// Writes the numbering part. On entry ListOverrideOffsetsList1 holds per list 1 plus its
+// restarts; afterwards the id of each list's own instance (List2 a copy). documents: the header
+// and footer documents in slot order (null for empty slots), then the main document.
+void SaveOOXMLListTable(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,
+                        const std::vector<TCustomRVData*>& documents);
 
 }  // namespace fxn

@@ -770,6 +770,11 @@ void RVSaveItemToHTML(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingD
         default:
             break;
     }
+    if (!RVIsBuiltInItemKind(item->StyleNo)) {
+        // The program's own kinds write themselves (RVSaveLabelToHTML, RVSavePictureToHTML).
+        item->SaveToHTML(s, d, itemNo, item->ItemText, sd);
+        return;
+    }
     if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item)) {
         put(s, "<a href=\"#" + sd.Encode(styleOf(d), RVNoteAnchorName(sd, *note)) + "\">");
         saveLabelText(s, d, itemNo, sd, note->Text);
@@ -786,6 +791,21 @@ void RVSaveItemToHTML(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingD
         return;
     }
     item->SaveToHTML(s, d, itemNo, item->ItemText, sd);
+}
+
+bool RVIsBuiltInItemKind(int styleNo) {
+    return styleNo >= rvsTab || styleNo == rvsTable ||
+           (styleNo <= rvsLabel && styleNo >= rvsPageCount);
+}
+
+void RVSaveLabelToHTML(QIODevice& stream, TCustomRVData& data, int itemNo, TRVHTMLSavingData& sd) {
+    saveLabelText(stream, data, itemNo, sd,
+                  static_cast<TRVLabelItemInfo&>(*data.GetItem(itemNo)).Text);
+}
+
+void RVSavePictureToHTML(QIODevice& stream, TCustomRVData& data, int itemNo,
+                         TRVHTMLSavingData& sd) {
+    savePictureItem(stream, data, itemNo, sd);
 }
 
 }  // namespace fxn

@@ -19,6 +19,13 @@ namespace fxn {
 // Writes the HTML of a non-text item (or one with an associated text style).
 void RVSaveItemToHTML(QIODevice& stream, TCustomRVData& data, int itemNo, TRVHTMLSavingData& sd);
 
+// Built-in kinds are written here; every other kind (the program's own) by its SaveToHTML.
+bool RVIsBuiltInItemKind(int styleNo);
+// The HTML the writer gives a label (its text in its text style) and a picture item, for own kinds
+// derived from them.
+void RVSaveLabelToHTML(QIODevice& stream, TCustomRVData& data, int itemNo, TRVHTMLSavingData& sd);
+void RVSavePictureToHTML(QIODevice& stream, TCustomRVData& data, int itemNo, TRVHTMLSavingData& sd);
+
 // The location of a picture saved once per save call (empty when it could not be saved).
 QString RVSaveSharedImage(TRVHTMLSavingData& sd, TCustomRVData& data, int itemNo,
                           const TRVGraphic& graphic, TColor backColor);

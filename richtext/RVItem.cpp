@@ -130,7 +130,8 @@ void TCustomRVItemInfo::SetClearRight(bool on) {
 }
 
 bool TCustomRVItemInfo::GetBoolValue(TRVItemBoolProperty prop) const {
-    return prop == rvbpValid;
+    // Every kind but tables sits inside a paragraph's run in DOCX.
+    return prop == rvbpValid || prop == rvbpDocXInRun;
 }
 
 bool TCustomRVItemInfo::GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* style) const {

@@ -142,6 +142,16 @@ public:
                          TRVRTFSavingData& sd, TRVRTFDocType docType, bool hiddenParent) {}
     virtual void FillRTFTables(TRVRTFTables& tables, std::vector<int>& listOverrideCounts,
                                TCustomRVData& rvData) {}
+    // DOCX (RVDocXBody.h): the writer handles the built-in kinds itself and hands every other
+    // kind to these operations. stream receives UTF-8 WordprocessingML written unescaped;
+    // hiddenParent is set inside a hidden item (add <w:vanish/> to what you write then).
+    // With GetBoolValue(rvbpDocXInRun) (true for every kind but tables) the item sits in a
+    // paragraph: SaveOOXMLBeforeRun writes before its run (field or bookmark starts), the run's
+    // properties get GetAdditionalOOXMLRunProperties in front, SaveOOXML writes the run's
+    // content and SaveOOXMLAfterRun closes what the first opened; with
+    // rvbpDocXOnlyBeforeAfter there is no run, only the before and after operations. Without
+    // rvbpDocXInRun only SaveOOXML is called, between paragraphs (write whole w:p or w:tbl
+    // elements). Media and relationships go through the saving state (RVDocX.h).
     virtual void SaveOOXML(QIODevice& stream, TCustomRVData& rvData, int itemNo,
                            TRVDocXSavingData& sd, bool hiddenParent) {}
     virtual void SaveOOXMLBeforeRun(QIODevice& stream, TCustomRVData& rvData, int itemNo,

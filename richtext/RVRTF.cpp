@@ -278,28 +278,7 @@ QByteArray infoGroup(const char* keyword, const QString& text, int cp, bool dup)
 }
 
 QByteArray docParameters(const TRVDocParameters& p, const TRVStyle& st, bool dup) {
-    double perInch = 1;
-    switch (p.Units) {
-        case rvuInches:
-            perInch = 1;
-            break;
-        case rvuCentimeters:
-            perInch = 2.54;
-            break;
-        case rvuMillimeters:
-            perInch = 25.4;
-            break;
-        case rvuPicas:
-            perInch = 6;
-            break;
-        case rvuPixels:
-            perInch = st.UnitsPixelsPerInch > 0 ? st.UnitsPixelsPerInch : 96;
-            break;
-        case rvuPoints:
-            perInch = 72;
-            break;
-    }
-    auto tw = [&](double v) { return num(int(std::nearbyint(v * 1440.0 / perInch))); };
+    auto tw = [&](double v) { return num(int(p.ToTwips(v, st.UnitsPixelsPerInch))); };
     QByteArray b;
     if (p.Orientation == poLandscape) b += "\\landscape";
     b += "\\paperw" + tw(p.PageWidth) + "\\paperh" + tw(p.PageHeight) + "\\margl" +

@@ -758,4 +758,9 @@ void RVSaveItemToRTF(QIODevice& s, TCustomRVData& d, int itemNo, int level, TRVR
     }
 }
 
+void RVSaveLabelToRTF(QIODevice& stream, TCustomRVData& data, int itemNo, TRVRTFSavingData& sd,
+                      bool hidden) {
+    saveLabel(stream, data, itemNo, sd, hidden);
+}
+
 }  // namespace fxn

@@ -21,6 +21,9 @@ constexpr int rvtoRowsSplit = 1 << 1;  // print option
 // The fill pass of one item; tables may be null (list override counting only).
 void RVFillItemRTFTables(TCustomRVItemInfo& item, TRVRTFTables* tables,
                          std::vector<int>& overrideCounts, TCustomRVData& data);
+// The RTF the writer gives a label (its text in its code page), for own kinds derived from it.
+void RVSaveLabelToRTF(QIODevice& stream, TCustomRVData& data, int itemNo, TRVRTFSavingData& sd,
+                      bool hidden);
 // Writes one non-text item at the current position of the body.
 void RVSaveItemToRTF(QIODevice& s, TCustomRVData& data, int itemNo, int level, TRVRTFSavingData& sd,
                      TRVRTFDocType docType, bool hiddenParent);

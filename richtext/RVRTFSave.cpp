@@ -148,8 +148,9 @@ QByteArray hex2(int v) {
     return b;
 }
 
-// The format string with "%N:s" (and "%N") placeholders replaced by repl(N); "%%" is "%".
-QString formatPlaceholders(const QString& f, const std::function<QString(int)>& repl) {
+}  // namespace
+
+QString RVFormatPlaceholders(const QString& f, const std::function<QString(int)>& repl) {
     QString r;
     for (int i = 0; i < f.size(); ++i) {
         if (f[i] != u'%' || i + 1 >= f.size()) {
@@ -179,6 +180,8 @@ QString formatPlaceholders(const QString& f, const std::function<QString(int)>& 
     }
     return r;
 }
+
+namespace {
 
 bool isRestartMarker(const TRVStyle& st, const TCustomRVItemInfo& item) {
     auto* m = dynamic_cast<const TRVMarkerItemInfo*>(&item);
@@ -938,7 +941,7 @@ void SaveRTFListTable97(QIODevice& s, TCustomRVData& data, TRVRTFSavingData& sd,
                 case rvlstUpperRoman:
                 case rvlstImageListCounter: {
                     const QString f = lv.FormatString;
-                    const QString marked = formatPlaceholders(f, [](int i) {
+                    const QString marked = RVFormatPlaceholders(f, [](int i) {
                         return i <= 8 ? QString(QChar(char16_t(i + 1))) : QStringLiteral("?");
                     });
                     for (int k = 0; k < marked.size(); ++k)

@@ -10,6 +10,8 @@
 // * A colour looked up without having been added writes 0 (automatic) and is logged.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -143,6 +145,9 @@ QByteArray EncodeRTFTextEx(const QString& text, int codePage, bool duplicateUnic
 QByteArray EscapeRTFBytes(const QByteArray& s, bool alreadyRTF, bool nbspAsTilde, bool escapeQuote,
                           bool bracesAsHex);
 QString MakeRTFBookmarkName(const QString& name);
+// A list level's format string with its "%N:s" (and "%N") placeholders replaced by repl(N);
+// "%%" is "%" (RTF and DOCX list tables).
+QString RVFormatPlaceholders(const QString& f, const std::function<QString(int)>& repl);
 // The 8-bit form of a text in a code page ("?" for what it cannot hold; 0 = Windows-1252).
 QByteArray RVRTFCodePageBytes(const QString& text, int codePage);
 

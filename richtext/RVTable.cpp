@@ -168,6 +168,8 @@ bool TRVTableItemInfo::GetBoolValue(TRVItemBoolProperty prop) const {
         case rvbpHasSubRVData:
         case rvbpRequiresRVFLines:
             return true;
+        case rvbpDocXInRun:
+            return false;
         default:
             return TRVNonTextItemInfo::GetBoolValue(prop);
     }

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +99,22 @@ void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QBy
 void SetWritabilityProbe(WritabilityProbe probe) {
     std::lock_guard lock(gProbeMutex);
     gProbe = std::move(probe);
+}
+
+static bool IsProjectDatabase(IDAConnection& aConnection) {
+    auto tables = aConnection.NewDataset(
+        QStringLiteral("SELECT COUNT(*) FROM `sqlite_master` WHERE `type` = 'table' AND `name` IN "
+                       "('fxnmeta', 'projectsmeta', 'projects', 'topics')"));
+    tables->First();
+    if (tables->Eof() || tables->Value(0).toInt() != 4) return false;
+    auto version = aConnection.NewDataset(
+        QStringLiteral("SELECT `value` FROM `fxnmeta` WHERE `key` = 'SchemaVersion' LIMIT 1"));
+    version->First();
+    if (version->Eof()) return true;  // older projects hold none
+    const QString text = version->Value(0).toString().trimmed();
+    bool ok = false;
+    text.toInt(&ok);
+    return text.isEmpty() || ok;
 }
 
 bool IsFileWritable(const QString& path) {
@@ -394,6 +412,15 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
         }
         if (path.contains(QChar(u'\0')))
             throw fxn::Exception(QStringLiteral("The path holds a character a path may not hold"));
+        // The real cause first: a file that cannot be read, or a folder where the lock file and
+        // the journal cannot be made, is not "read-only" nor "opened by another instance".
+        if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+            throw EFxnFileError(QStringLiteral("This project file cannot be read: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
+            throw EFxnProjectFileIsReadOnlyException(QStringLiteral(
+                "The folder of this project is read-only: Folionix needs to create its lock file "
+                "beside the project. Make sure that the folder is writable before opening it."));
         if (!IsFileWritable(path))
             throw EFxnProjectFileIsReadOnlyException(QStringLiteral(
                 "This FXN project file is marked as read-only. Make sure that this file is "
@@ -431,6 +458,13 @@ QString TFxnSvrRemotingFxn5Project::OpenProject(const QString& aProjectName,
         if (!c) {
             LogError(QStringLiteral("Couldn't get a connection"));
             throw fxn::Exception(QStringLiteral("Couldn't acquire connection to file"));
+        }
+        // Another program's SQLite file, or a version that is not a number, is no project.
+        if (!IsProjectDatabase(*c)) {
+            LogError(QStringLiteral("Project tables or schema version missing"));
+            throw EFxnProjectFormatIsUnknownException(QStringLiteral(
+                "This project is not a valid Folionix project. Please make sure you choose a "
+                "valid Folionix project."));
         }
         int version = FSvcMigrations.GetSchemaVersionFromDb(*c);
         if (version < 5000 && FSvcMigrations.IsMigrationFromV4Needed(*c)) {

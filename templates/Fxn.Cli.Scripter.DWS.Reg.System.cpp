@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QStringDecoder>
+#include "core/base/FileAccess.h"
 
 namespace fxn {
 
@@ -21,18 +22,18 @@ Value nilObject() {
 }
 
 QByteArray readFile(const QString& name) {
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFxnScriptStreamError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(name, f.errorString()));
-    return f.readAll();
+    QByteArray bytes;
+    QString error;
+    if (!ReadWholeFile(name, bytes, error))
+        throw EFxnScriptStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, error));
+    return bytes;
 }
 
 void writeFile(const QString& name, const QByteArray& bytes) {
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    QString error;
+    if (!WriteWholeFile(name, bytes, error))
         throw EFxnScriptStreamError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(name, f.errorString()));
+            QStringLiteral("Cannot create file \"%1\". %2").arg(name, error));
 }
 
 ParamDecl p(const char* name, const char* type) {
@@ -348,6 +349,7 @@ void registerStreams(Unit& u) {
             const qint64 total = count;
             while (count > 0) {
                 qint64 n = std::min<qint64>(count, 1048576);
+                c.reserveMemory(n);
                 QByteArray block = src->Read(n);
                 if (block.size() != n)
                     throw EFxnScriptStreamError(QStringLiteral("Stream read error"));
@@ -385,12 +387,16 @@ void registerStreams(Unit& u) {
                 [](CallContext& c) { writeFile(c.argStr(0), st(c).Data); });
     m.addMethod("SaveToStream", {p("Stream", "TStream")}, {}, [](CallContext& c) {
         TFxnScriptStream& other = memoryArg(c, 0);
+        c.reserveMemory(st(c).Data.size());
         other.Write(st(c).Data);
     });
     m.addMethod("SetPosition", {p("Value", "Integer")}, {},
                 [](CallContext& c) { st(c).Position = std::max<qint64>(0, c.argInt(0)); });
     m.addMethod("SetSize", {p("Value", "Integer")}, {}, [](CallContext& c) {
         qint64 n = std::max<qint64>(0, c.argInt(0));
+        if (n > TFxnScriptStream::kMaxSize)
+            throw EFxnScriptStreamError(QStringLiteral("Stream too large"));
+        c.reserveMemory(n - st(c).Data.size());
         st(c).Data.resize(n, '\0');
         st(c).Position = std::min(st(c).Position, n);
     });
@@ -669,6 +675,9 @@ QByteArray TFxnScriptStream::Read(qint64 count) {
 
 void TFxnScriptStream::Write(const QByteArray& bytes) {
     if (!Memory) throw EFxnScriptStreamError(QStringLiteral("Abstract error"));
+    // Checked before adding: a position near the top of the range would wrap around.
+    if (Position > kMaxSize - bytes.size())
+        throw EFxnScriptStreamError(QStringLiteral("Stream too large"));
     if (Position + bytes.size() > Data.size()) Data.resize(Position + bytes.size(), '\0');
     std::copy(bytes.begin(), bytes.end(), Data.begin() + Position);
     Position += bytes.size();

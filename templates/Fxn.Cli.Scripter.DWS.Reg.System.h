@@ -54,6 +54,8 @@ struct TFxnScriptObjectList {
 };
 
 struct TFxnScriptStream {
+    // Largest size a memory stream may reach; growing beyond raises "Stream too large".
+    static constexpr qint64 kMaxSize = qint64(1) << 31;
     bool Memory = false;
     QByteArray Data;
     qint64 Position = 0;

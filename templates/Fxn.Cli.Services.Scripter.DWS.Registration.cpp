@@ -4,26 +4,15 @@
 
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Cli.Services.Utils.h"
+#include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.System.h"
 
 namespace fxn {
 
 using namespace fxn::script;
 
-namespace {
-std::vector<std::function<std::unique_ptr<TDwsRegistrar>()>>& registrarFactories() {
-    static std::vector<std::function<std::unique_ptr<TDwsRegistrar>()>> list;
-    return list;
-}
-std::vector<TFxnApiInstance>& apiInstances() {
-    static std::vector<TFxnApiInstance> list;
-    return list;
-}
-}  // namespace
-
-TFxnCliServiceScripter_DWS_Registration::TFxnCliServiceScripter_DWS_Registration() {
-    for (auto& make : registrarFactories()) FRegistrars.push_back(make());
-}
+TFxnCliServiceScripter_DWS_Registration::TFxnCliServiceScripter_DWS_Registration() = default;
+TFxnCliServiceScripter_DWS_Registration::~TFxnCliServiceScripter_DWS_Registration() = default;
 
 void TFxnCliServiceScripter_DWS_Registration::inject(container::Container& c) {
     if (c.isRegistered<IFxnServiceDebugLogging>())
@@ -32,13 +21,6 @@ void TFxnCliServiceScripter_DWS_Registration::inject(container::Container& c) {
     if (c.isRegistered<IFxnCliServiceStrings>()) FSvcStrings = &c.resolve<IFxnCliServiceStrings>();
 }
 
-void TFxnCliServiceScripter_DWS_Registration::AddApiRegistrar(
-    std::function<std::unique_ptr<TDwsRegistrar>()> aFactory) {
-    registrarFactories().push_back(std::move(aFactory));
-}
-void TFxnCliServiceScripter_DWS_Registration::AddApiInstance(TFxnApiInstance anInstance) {
-    apiInstances().push_back(std::move(anInstance));
-}
 std::function<void(const QString&)>& TFxnCliServiceScripter_DWS_Registration::ShowMessageHandler() {
     static std::function<void(const QString&)> handler;
     return handler;
@@ -93,7 +75,9 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterSystem(Engine& anEngine)
         TDwsReg_System().RegisterInUnit(u);
         auto previous = anEngine.releaseHook;
         anEngine.releaseHook = [previous](const QString& className, void* native) {
-            if (!ReleaseSystemObject(className, native) && previous) previous(className, native);
+            if (!ReleaseSystemObject(className, native) &&
+                !FxnApiReleaseObject(className, native) && previous)
+                previous(className, native);
         };
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
@@ -117,11 +101,25 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterFxnApi(Engine& anEngine)
             FOwnStrings = std::make_shared<TFxnCliServiceStrings>();
             FSvcStrings = FOwnStrings.get();
         }
-        TDwsReg_Functions(*FSvcUtils, *FSvcStrings).RegisterInUnit(u);
-        u.addClass(QStringLiteral("TFxnGeneratorInfo"));
+        FRegistrars.push_back(std::make_unique<TDwsReg_Functions>(*FSvcUtils, *FSvcStrings));
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnBase>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnProjects>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnTemplates>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnBuilds>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnDebug>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnDictionaries>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnEditor>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnJsSearchEngine>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnGeneratorInfo>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnKeywords>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnLibraryItems>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnStatus>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnTags>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnTopics>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnUI>());
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnUtils>(*FSvcUtils, *FSvcStrings));
         for (auto& r : FRegistrars) r->RegisterInUnit(u);
-        u.addInstance(QStringLiteral("FxnGeneratorInfo"), QStringLiteral("TFxnGeneratorInfo"));
-        for (auto& inst : apiInstances()) u.addInstance(inst.Name, inst.ClassName);
+        for (const QString& name : FxnApiGlobalNames()) u.addInstance(name, u'T' + name);
         auto previous = anEngine.instanceHook;
         anEngine.instanceHook = [this, previous](const QString& unit, InstanceBinder& b) {
             if (previous) previous(unit, b);
@@ -138,10 +136,10 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterFxnApi(Engine& anEngine)
 void TFxnCliServiceScripter_DWS_Registration::DoOnAfterInitUnitTable_FxnApi(
     InstanceBinder& aBinder) {
     try {
-        aBinder.bind(QStringLiteral("FxnGeneratorInfo"),
-                     FAddress_GeneratorInfo ? *FAddress_GeneratorInfo : nullptr);
-        for (auto& inst : apiInstances())
-            aBinder.bind(inst.Name, inst.Native ? inst.Native() : nullptr);
+        if (!FHeadlessUI) FHeadlessUI = FxnCreateHeadlessScriptUI();
+        TFxnGeneratorInfo* info = FAddress_GeneratorInfo ? *FAddress_GeneratorInfo : nullptr;
+        for (const QString& name : FxnApiGlobalNames())
+            aBinder.bind(name, DoBind(name, FxnApiGlobalBinding(name, info, FHeadlessUI.get())));
     } catch (std::exception& e) {
         if (FSvcDebugLogging)
             FSvcDebugLogging->LogException(e,
@@ -149,6 +147,14 @@ void TFxnCliServiceScripter_DWS_Registration::DoOnAfterInitUnitTable_FxnApi(
                                                           "DoOnAfterInitUnitTable_FxnApi(OBJECT)"));
         throw;
     }
+}
+
+void* TFxnCliServiceScripter_DWS_Registration::DoBind(const QString& aGlobal,
+                                                      const TFxnApiBinding& aBinding) {
+    if (!aBinding.Exact) return nullptr;
+    std::unique_ptr<TFxnApiBinding>& b = FBindings[{aGlobal, aBinding.Exact}];
+    if (!b) b = std::make_unique<TFxnApiBinding>(aBinding);
+    return b.get();
 }
 
 }  // namespace fxn

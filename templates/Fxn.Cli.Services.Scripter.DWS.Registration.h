@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace fxn {
 class TFxnGeneratorInfo;
 class IFxnCliServiceUtils;
 class IFxnCliServiceStrings;
+struct TFxnApiBinding;
+class IFxnScriptUI;
 
 FXN_DECLARE_EXCEPTION(EFxnScripterRegistration, Exception);
 
@@ -26,14 +29,6 @@ class TDwsRegistrar {
 public:
     virtual ~TDwsRegistrar() = default;
     virtual void RegisterInUnit(script::Unit& aUnit) = 0;
-};
-
-// A global instance of the "FxnApi" unit: its name, its class and how to find the native object
-// at compile time (none: an unbound instance).
-struct TFxnApiInstance {
-    QString Name;
-    QString ClassName;
-    std::function<void*()> Native;
 };
 
 class IFxnCliServiceScripter_Registration : public virtual IFxnCliService {
@@ -53,6 +48,7 @@ class TFxnCliServiceScripter_DWS_Registration : public TFxnCliService,
 public:
     FXN_CLASS_NAME(TFxnCliServiceScripter_DWS_Registration)
     TFxnCliServiceScripter_DWS_Registration();
+    ~TFxnCliServiceScripter_DWS_Registration() override;
     void inject(container::Container& c);
 
     int GetTypeId_TFxnGeneratorInfo() override { return 0; }
@@ -64,9 +60,6 @@ public:
         FAddress_GeneratorInfo = anAddress;
     }
 
-    // Families added by later parts of the API: registered into "FxnApi" in the order added.
-    static void AddApiRegistrar(std::function<std::unique_ptr<TDwsRegistrar>()> aFactory);
-    static void AddApiInstance(TFxnApiInstance anInstance);
     // What ShowMessage does (the shell shows a dialog); by default nothing.
     static std::function<void(const QString&)>& ShowMessageHandler();
 
@@ -75,6 +68,10 @@ private:
     void DoRegisterSystem(script::Engine& anEngine);
     void DoRegisterFxnApi(script::Engine& anEngine);
     void DoOnAfterInitUnitTable_FxnApi(script::InstanceBinder& aBinder);
+    // The binding of a global to its native object (nullptr when there is none); one binding per
+    // global and object, kept while the service lives, so that programs compiled before keep
+    // theirs.
+    void* DoBind(const QString& aGlobal, const TFxnApiBinding& aBinding);
 
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
     // The services the global text functions forward to; own instances when none was injected.
@@ -85,6 +82,9 @@ private:
     TFxnGeneratorInfo** FAddress_GeneratorInfo = nullptr;
     bool FRegistered = false;
     std::vector<std::unique_ptr<TDwsRegistrar>> FRegistrars;
+    std::map<std::pair<QString, void*>, std::unique_ptr<TFxnApiBinding>> FBindings;
+    // The user-interface facade without a main window, over the data-access objects.
+    std::unique_ptr<IFxnScriptUI> FHeadlessUI;
 };
 
 }  // namespace fxn

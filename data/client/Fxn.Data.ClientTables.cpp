@@ -244,17 +244,48 @@ QStringList ClientTablesOfGroups(TFxnDataCtrlGroups aGroups) {
     return r;
 }
 
+const std::vector<TFxnClientFieldRules>& ClientFieldRules() {
+    static const std::vector<TFxnClientFieldRules> all = {
+        {QStringLiteral("projects"), QStringLiteral("author"),
+         QStringLiteral("ClientRules.Projects.Author")},
+        {QStringLiteral("projects"), QStringLiteral("comment"),
+         QStringLiteral("ClientRules.Projects.Comment")},
+        {QStringLiteral("projects"), QStringLiteral("copyright"),
+         QStringLiteral("ClientRules.Projects.Copyright")},
+        {QStringLiteral("projects"), QStringLiteral("summary"),
+         QStringLiteral("ClientRules.Projects.Summary")},
+        {QStringLiteral("projects"), QStringLiteral("version"),
+         QStringLiteral("ClientRules.Projects.Version")},
+        {QStringLiteral("topics"), QStringLiteral("caption"),
+         QStringLiteral("ClientRules.Topics.Caption")},
+    };
+    return all;
+}
+
 std::unique_ptr<dataset::TDAMemTable> CreateClientTable(const QString& aLogicalName,
                                                         bool aWithRules) {
     const TClientTableDecl& d = decl(aLogicalName);
     auto table = std::make_unique<dataset::TDAMemTable>(d.Table, d.Defaults);
-    if (aWithRules) table->SetBusinessRulesID(d.RulesID);
+    if (aWithRules) {
+        table->SetBusinessRulesID(d.RulesID);
+        for (const TFxnClientFieldRules& f : ClientFieldRules())
+            if (f.Table.compare(d.Name, Qt::CaseInsensitive) == 0)
+                table->SetFieldRulesID(f.Field, f.RulesID);
+    }
     return table;
 }
 
 void RegisterClientTableRules() {
     auto& registry = dataset::TDADataTableRulesRegistry::Instance();
     for (const TClientTableDecl& d : decls()) registry.Register(d.RulesID, d.PlainRules);
+    // Until the program's field rules register over them, the field ids make plain field rules.
+    for (const TFxnClientFieldRules& f : ClientFieldRules())
+        dataset::TDAFieldRulesRegistry::Instance().Register(
+            f.RulesID,
+            [](dataset::TDAMemTable& aTable,
+               int aField) -> std::unique_ptr<dataset::TDAFieldRules> {
+                return std::make_unique<dataset::TDAFieldRules>(aTable, aField);
+            });
 }
 
 }  // namespace fxn::data

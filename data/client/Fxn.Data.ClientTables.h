@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -58,15 +59,25 @@ const QString& ClientTableRulesID(const QString& aLogicalName);
 // is also the order the groups list their tables in).
 QStringList ClientTablesOfGroups(TFxnDataCtrlGroups aGroups);
 
+// The fields that carry a field-rules id: table (logical name), field, id.
+struct TFxnClientFieldRules {
+    QString Table;
+    QString Field;
+    QString RulesID;
+};
+const std::vector<TFxnClientFieldRules>& ClientFieldRules();
+
 // A new open, empty in-memory table named after the logical name (the served table's name, which
 // its deltas carry), with its defaults and unique key; with aWithRules, given its business-rules id
-// (the id must be registered, see RegisterClientTableRules).
+// and the field-rules ids of its fields (the ids must be registered, see
+// RegisterClientTableRules).
 std::unique_ptr<dataset::TDAMemTable> CreateClientTable(const QString& aLogicalName,
                                                         bool aWithRules = true);
 
 // Registers under each "ClientRules.<Name>" id the plain typed wrapper of its table, so every
-// client table answers its typed interface. The program's own client rules register over these
-// ids after it (registering an id again replaces it).
+// client table answers its typed interface, and plain field rules under the field-rules ids. The
+// program's own client rules register over these ids after it (registering an id again replaces
+// it).
 void RegisterClientTableRules();
 
 }  // namespace fxn::data

@@ -32,6 +32,7 @@
 #include "data/client/Fxn.Data.TopicsMeta.h"
 #include "data/client/Fxn.Data.TopicsProperties.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.UI.h"
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "data/client/Fxn.Data.StatusCache.h"
 #include "core/base/Fxn.Services.Settings.h"
@@ -190,6 +191,7 @@ T& TmodDataConnection::Make(Args&&... args) {
 // The one ordered list of the API objects; each may use those made before it.
 void TmodDataConnection::CreateApiObjects() {
     auto api = [this](const char* aName) { return &DoGetTable_API(QLatin1String(aName)); };
+    Make<TFxnUI>();
     Make<TFxnMeta>(api("fxnmeta"));
     Make<TFxnProjects>(api("projects"), *this);
     Make<TFxnProjectsEx>(api("projects"), Projects());
@@ -226,6 +228,7 @@ void TmodDataConnection::CreateApiObjects() {
     Make<TFxnTopicsKeywords>(api("topics_keywords"), api("topics"), api("keywords"));
     Make<TFxnTopicsKeywordsEx>(api("topics_keywords"), TopicsKeywords(), TopicsEx());
     Make<TFxnLibraryItems>(api("libraryitems"), *this);
+    LibraryItems().SetBuiltInVariableValueSource(GetBuiltInVariableValue);
     Make<TFxnLibraryItemsEx>(api("libraryitems"), LibraryItems());
     Make<TFxnLibraryItemsCache>(api("libraryitems"), *this);
     Make<TFxnLibraryItemsMeta>(api("libraryitemsmeta"));

@@ -56,6 +56,7 @@ class QTimer;
 namespace fxn {
 
 class TFxnInProcessChannel;
+class TFxnUI;
 class TFxnMeta;
 class TFxnProjects;
 class TFxnProjectsEx;
@@ -191,6 +192,7 @@ public:
 
     // The process-wide API objects made by this module after the tables, in the one ordered list
     // of CreateApiObjects, and freed in the reverse order.
+    TFxnUI& UI() { return Get<TFxnUI>(); }
     TFxnMeta& Meta() { return Get<TFxnMeta>(); }
     TFxnProjects& Projects() { return Get<TFxnProjects>(); }
     TFxnProjectsEx& ProjectsEx() { return Get<TFxnProjectsEx>(); }

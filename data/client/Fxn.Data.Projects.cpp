@@ -1,5 +1,6 @@
 // The project lifecycle and the project's properties.
 #include "data/client/Fxn.Data.Projects.h"
+#include "core/base/FileAccess.h"
 
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Topics.h"
@@ -56,6 +57,7 @@ TFxnProjects::TFxnProjects(dataset::TDAMemTable* aDataTable, TmodDataConnection&
 void TFxnProjects::SetProjectName(const QString& aValue) {
     if (aValue == FProjectName) return;
     FProjectName = aValue;
+    SetProtectedProjectFile(aValue);  // scripts may not write the open project's files
     FSvcEvents->OnProjectNameChanged().Invoke();
 }
 
@@ -400,6 +402,8 @@ QString TFxnProjects::GetProjectLanguageCodeAsHtml(bool ShortFormat) {
 }
 
 QString TFxnProjects::GetProjectCssContent() {
+    const auto& piece = FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart;
+    if (piece) return piece(QStringLiteral("_Style"));
     return QStringLiteral("/* %1 */")
         .arg(QStringLiteral(
             "This HTML content is not available yet: it is only available when generating an HTML "

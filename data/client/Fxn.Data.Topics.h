@@ -30,11 +30,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <exception>
 #include <vector>
 #include <QBuffer>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "core/Fxn.Cli.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
@@ -68,6 +70,20 @@ enum TFxnTopicsAttachMode : int {
     ftamInsert
 };
 
+// The families of generators that the content conversion and data access tell apart.
+enum TFxnGeneratorFamily {
+    gfScript,     // script-based output without HTML (code)
+    gfHtml,       // the HTML family (HTML site, Qt Help)
+    gfChm,        // compiled help
+    gfEPub,       // ePub and Kindle
+    gfMarkdown,   // Markdown
+    gfPaginated,  // PDF
+    gfWord        // DOCX and RTF
+};
+
+// The kinds of generation log lines; information, warnings and errors are counted.
+enum TFxnGeneratorLogType { ltText, ltDebug, ltInfo, ltWarning, ltError, ltVolatile };
+
 // What the build being generated offers topic queries. A generator sets the members it supports
 // for the time of its run and clears them after; an empty member means no build offers it.
 struct TFxnTopicsGeneratorHooks {
@@ -79,6 +95,32 @@ struct TFxnTopicsGeneratorHooks {
     std::function<QString(const QString& aTopicId)> GetMarkdownContentForTopic;
     // The id of the build being generated (empty when none).
     std::function<QString()> CurrentBuildId;
+    // The family of the running generator.
+    std::function<TFxnGeneratorFamily()> Family;
+    // Adds lines to the generation log.
+    std::function<void(const QString& aLogLines, TFxnGeneratorLogType aLogType)> Log;
+    // Logs an exception as an error line ("An exception occurred: [ class: message ]").
+    std::function<void(const std::exception& e)> LogException;
+    // What the content conversion reads and tells of the run: the build kind ("html", ...), a
+    // template setting's value for the build (invalid when none), the link formats of script
+    // builds (empty otherwise; aIsTopic false asks the anchor form), the library folder as the
+    // output names it and as a folder on disk, a file written, and the topic being generated.
+    std::function<QString()> Kind;
+    std::function<QVariant(const QString& aSetting)> GetCustomSettingValue;
+    std::function<QString(bool aIsTopic)> LinkFormat;
+    std::function<QString()> OutputDirLib;
+    std::function<QString()> LibraryItemsExportPath;
+    std::function<void(const QString& aPath)> AddGeneratedFile;
+    std::function<QString()> GetCurrentTopic;
+    std::function<void(const QString& aTopicId)> SetCurrentTopic;
+    // A counter numbered in this run: its topic and bookmark name; false when unknown.
+    std::function<bool(const QString& aCounterId, QString& aTopicId, QString& aBookmarkName)>
+        FindGeneratedCounter;
+    // HTML-family builds: the template's movie tag for a key ("youtube", "vimeo", an extension).
+    std::function<QString(const QString& aKey)> GetMovieTagContent;
+    // Paginated builds: the page being laid out (from 0) and the page count.
+    std::function<int()> CurrentPageNumber;
+    std::function<int()> TotalPageNumber;
 };
 TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks();
 

@@ -42,4 +42,38 @@ std::unique_ptr<TDADataTableRules> TDADataTableRulesRegistry::Create(const QStri
     return factory(aTable);
 }
 
+TDAFieldRules::~TDAFieldRules() = default;
+
+TDAFieldRulesRegistry& TDAFieldRulesRegistry::Instance() {
+    static TDAFieldRulesRegistry registry;
+    return registry;
+}
+
+void TDAFieldRulesRegistry::Register(const QString& aID, Factory aFactory) {
+    if (aID.isEmpty() || !aFactory)
+        throw EDADataError(QStringLiteral("A field rules class needs an id and a factory"));
+    std::lock_guard lock(mutex_);
+    factories_[aID.toCaseFolded()] = std::move(aFactory);
+}
+
+bool TDAFieldRulesRegistry::Contains(const QString& aID) const {
+    std::lock_guard lock(mutex_);
+    return factories_.count(aID.toCaseFolded()) != 0;
+}
+
+std::unique_ptr<TDAFieldRules> TDAFieldRulesRegistry::Create(const QString& aID,
+                                                             TDAMemTable& aTable,
+                                                             int aField) const {
+    Factory factory;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = factories_.find(aID.toCaseFolded());
+        if (it == factories_.end())
+            throw EDADataError(
+                QStringLiteral("No field rules are registered under the id \"%1\"").arg(aID));
+        factory = it->second;
+    }
+    return factory(aTable, aField);
+}
+
 }  // namespace fxn::dataset

@@ -27,6 +27,27 @@ protected:
     TDAMemTable& FDataTable;
 };
 
+// The base of every field-rules class: bound to one field of one in-memory table, which owns it
+// (TDAMemTable::SetFieldRulesID). OnValidate runs before a new value is stored and refuses it by
+// throwing; OnChange runs after the value changed, before the table rules hear of the change.
+class TDAFieldRules {
+public:
+    TDAFieldRules(TDAMemTable& aDataTable, int aField) : FDataTable(aDataTable), FField(aField) {}
+    virtual ~TDAFieldRules();
+    TDAFieldRules(const TDAFieldRules&) = delete;
+    TDAFieldRules& operator=(const TDAFieldRules&) = delete;
+
+    virtual void OnValidate(TDAMemTable& /*aTable*/, int /*aField*/, const QVariant& /*aValue*/) {}
+    virtual void OnChange(TDAMemTable& /*aTable*/, int /*aField*/) {}
+
+    TDAMemTable& DataTable() const { return FDataTable; }
+    int Field() const { return FField; }
+
+protected:
+    TDAMemTable& FDataTable;
+    const int FField;
+};
+
 // Rules classes by id. Ids are compared without regard to case; registering an id again replaces
 // its factory. Registration happens at start-up; look-ups may come from any thread.
 class TDADataTableRulesRegistry {
@@ -44,6 +65,25 @@ public:
 private:
     static QString keyOf(const QString& aID) { return aID.toCaseFolded(); }
 
+    mutable std::mutex mutex_;
+    std::map<QString, Factory> factories_;
+};
+
+// Field-rules classes by id, under the same conventions as the table-rules registry.
+class TDAFieldRulesRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<TDAFieldRules>(TDAMemTable&, int)>;
+
+    static TDAFieldRulesRegistry& Instance();
+
+    void Register(const QString& aID, Factory aFactory);
+    bool Contains(const QString& aID) const;
+    // A new rules object for the field; raises EDADataError naming the id when it is not
+    // registered.
+    std::unique_ptr<TDAFieldRules> Create(const QString& aID, TDAMemTable& aTable,
+                                          int aField) const;
+
+private:
     mutable std::mutex mutex_;
     std::map<QString, Factory> factories_;
 };

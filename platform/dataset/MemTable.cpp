@@ -79,10 +79,15 @@ TDAMemTable::TDAMemTable(std::shared_ptr<TDAMemData> data, TDAMemTableRules* rul
 TDAMemTable::~TDAMemTable() = default;
 
 std::unique_ptr<TDAMemTable> TDAMemTable::Clone() const {
-    if (rulesId_.isEmpty()) return std::unique_ptr<TDAMemTable>(new TDAMemTable(data_, rules_));
+    if (rulesId_.isEmpty()) {
+        std::unique_ptr<TDAMemTable> clone(new TDAMemTable(data_, rules_));
+        clone->copyFieldRulesOf(*this);
+        return clone;
+    }
     // Rules made for this cursor read and write this cursor's row: the clone needs its own.
     std::unique_ptr<TDAMemTable> clone(new TDAMemTable(data_, nullptr));
     clone->SetBusinessRulesID(rulesId_);
+    clone->copyFieldRulesOf(*this);
     return clone;
 }
 
@@ -93,6 +98,7 @@ void TDAMemTable::CloneCursorOf(const TDAMemTable& source) {
     filtered_ = false;
     sort_.clear();
     handlers_.OnFieldChange = source.handlers_.OnFieldChange;
+    if (&source != this) copyFieldRulesOf(source);
     viewVersion_ = ~0ull;
     cur_.reset();
     pos_ = -1;
@@ -201,6 +207,36 @@ void TDAMemTable::SetBusinessRulesID(const QString& id) {
 
 TDAMemTableRules* TDAMemTable::Rules() const {
     return rules_;
+}
+
+void TDAMemTable::SetFieldRulesID(const QString& field, const QString& id) {
+    const auto i = static_cast<std::size_t>(FieldIndex(field));
+    std::unique_ptr<TDAFieldRules> made;
+    if (!id.isEmpty())
+        made = TDAFieldRulesRegistry::Instance().Create(id, *this, static_cast<int>(i));
+    if (fieldRules_.size() < data_->Table.fields.size())
+        fieldRules_.resize(data_->Table.fields.size());
+    fieldRules_[i] = {id, std::move(made)};
+}
+
+QString TDAMemTable::FieldRulesID(const QString& field) const {
+    const auto i = static_cast<std::size_t>(FieldIndex(field));
+    return i < fieldRules_.size() ? fieldRules_[i].Id : QString();
+}
+
+TDAFieldRules* TDAMemTable::FieldRules(int field) const {
+    const auto i = static_cast<std::size_t>(field);
+    return field >= 0 && i < fieldRules_.size() ? fieldRules_[i].Rules.get() : nullptr;
+}
+
+void TDAMemTable::copyFieldRulesOf(const TDAMemTable& source) {
+    std::vector<FieldRulesSlot> copy(source.fieldRules_.size());
+    for (std::size_t i = 0; i < copy.size(); ++i)
+        if (!source.fieldRules_[i].Id.isEmpty())
+            copy[i] = {source.fieldRules_[i].Id,
+                       TDAFieldRulesRegistry::Instance().Create(source.fieldRules_[i].Id, *this,
+                                                                static_cast<int>(i))};
+    fieldRules_ = std::move(copy);
 }
 
 void TDAMemTable::AddUniqueKey(const QString& fields) {
@@ -366,10 +402,14 @@ void TDAMemTable::SetValue(int field, const QVariant& value) {
         throw EDADataError(
             QStringLiteral("Table %1 is not in edit or insert mode").arg(data_->Table.name));
     Value(field);  // range check
+    TDAFieldRules* fieldRules = FieldRules(field);
+    QVariant coerced = CoerceToField(data_->Table.fields[static_cast<std::size_t>(field)], value);
+    if (fieldRules) fieldRules->OnValidate(*this, field, coerced);
     QVariant& slot = buffer_[static_cast<std::size_t>(field)];
     QVariant before = slot;
-    slot = CoerceToField(data_->Table.fields[static_cast<std::size_t>(field)], value);
+    slot = std::move(coerced);
     if (isNull(before) == isNull(slot) && before == slot) return;
+    if (fieldRules) fieldRules->OnChange(*this, field);
     if (rules_) rules_->OnFieldChange(*this, field, before);
     const QVariant after = slot;
     for (const auto& h : handlers_.OnFieldChange)

@@ -16,6 +16,9 @@
 // - Rules come either from SetRules (not owned, shared by clones) or from a business-rules id
 //   (SetBusinessRulesID: made by the registry of DataTableRules.h for this cursor and owned by it;
 //   a clone made by Clone gets its own object under the same id).
+// - A field may carry a field-rules id (SetFieldRulesID): the cursor owns a rules object of that
+//   id for the field, which hears every SetValue of the field (validate before, change after).
+//   Clone and CloneCursorOf copy the ids, each cursor making objects of its own.
 // - Pending changes go into the delta in the order they were first made, every field carried.
 //   Applying the server's answer: resolved changes take the refreshed new values and become
 //   unchanged (deleted rows go); failed changes are reported and stay pending; changes the
@@ -71,6 +74,7 @@ struct TDARefusedChange {
 
 class TDAMemTable;
 class TDADataTableRules;
+class TDAFieldRules;
 
 // The table's rules: hooks called around the cursor's operations, in this order:
 // Insert/Append: BeforeInsert, (new row, defaults) OnNewRecord, AfterInsert;
@@ -151,6 +155,12 @@ public:
     // EDADataError naming it and changes nothing. Not to be called from one of the rules' hooks.
     void SetBusinessRulesID(const QString& id);
     const QString& BusinessRulesID() const { return rulesId_; }
+
+    // Gives the field (by name in any case) a field-rules id, made from the field-rules registry
+    // (an unknown id raises EDADataError and changes nothing); an empty id removes it.
+    void SetFieldRulesID(const QString& field, const QString& id);
+    QString FieldRulesID(const QString& field) const;
+    TDAFieldRules* FieldRules(int field) const;
 
     // Adds a unique case-insensitive key over `fields` ("a;b").
     void AddUniqueKey(const QString& fields);
@@ -238,6 +248,12 @@ private:
     TDAMemTableRules* rules_ = nullptr;
     std::unique_ptr<TDADataTableRules> ownedRules_;  // the rules of rulesId_
     QString rulesId_;
+    struct FieldRulesSlot {
+        QString Id;
+        std::unique_ptr<TDAFieldRules> Rules;
+    };
+    std::vector<FieldRulesSlot> fieldRules_;  // per field, empty until a field gets an id
+    void copyFieldRulesOf(const TDAMemTable& source);
     std::vector<TDAFieldFilter> filter_;
     bool filtered_ = false;
     std::vector<TDASortField> sort_;

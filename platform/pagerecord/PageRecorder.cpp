@@ -1,6 +1,7 @@
 // The page record paint engine: QPainter state and drawing calls become records.
 #include "platform/pagerecord/PageRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QPaintEngine>
 #include <QPainter>
@@ -12,13 +13,31 @@ namespace fxn::pagerecord {
 
 namespace {
 
-uint32_t Argb(const QColor& c) {
-    return c.rgba();
+// A colour with the painter's opacity in its alpha.
+uint32_t Argb(const QColor& c, double opacity = 1) {
+    const uint32_t argb = c.rgba();
+    if (opacity >= 1) return argb;
+    const uint32_t a = uint32_t(std::lround((argb >> 24) * std::clamp(opacity, 0.0, 1.0)));
+    return (a << 24) | (argb & 0xFFFFFF);
 }
 
-SetPen PenRecord(const QPen& pen) {
+// A picture at the painter's opacity: its alpha scaled.
+QImage WithOpacity(const QImage& image, double opacity) {
+    if (opacity >= 1 || image.isNull()) return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const double k = std::clamp(opacity, 0.0, 1.0);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]),
+                            int(std::lround(qAlpha(line[x]) * k)));
+    }
+    return out;
+}
+
+SetPen PenRecord(const QPen& pen, double opacity) {
     SetPen r;
-    r.color = Argb(pen.color());
+    r.color = Argb(pen.color(), opacity);
     r.width = pen.widthF();
     switch (pen.style()) {
         case Qt::NoPen:
@@ -47,10 +66,10 @@ SetPen PenRecord(const QPen& pen) {
     return r;
 }
 
-SetBrush BrushRecord(const QBrush& brush) {
+SetBrush BrushRecord(const QBrush& brush, double opacity) {
     SetBrush r;
     r.null = brush.style() == Qt::NoBrush;
-    r.color = Argb(brush.color());
+    r.color = Argb(brush.color(), opacity);
     return r;
 }
 
@@ -69,6 +88,7 @@ public:
         clipSaved_ = false;
         havePen_ = haveBrush_ = false;
         transform_ = QTransform();
+        opacity_ = 1;
         return true;
     }
     bool end() override {
@@ -118,13 +138,14 @@ public:
             transform_ = p.worldTransform();
             Add(SetTransform{transform_});
         }
-        const SetPen pen = PenRecord(p.pen());
+        opacity_ = p.opacity();
+        const SetPen pen = PenRecord(p.pen(), opacity_);
         if (!havePen_ || !SamePen(pen, pen_)) {
             pen_ = pen;
             havePen_ = true;
             Add(pen);
         }
-        const SetBrush brush = BrushRecord(p.brush());
+        const SetBrush brush = BrushRecord(p.brush(), opacity_);
         if (!haveBrush_ || brush.null != brush_.null || brush.color != brush_.color) {
             brush_ = brush;
             haveBrush_ = true;
@@ -194,11 +215,11 @@ public:
             Add(Polygon{std::move(v), mode == WindingMode});
     }
     void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override {
-        Add(pagerecord::Picture{pm.toImage(), sr, r});
+        Add(pagerecord::Picture{WithOpacity(pm.toImage(), opacity_), sr, r});
     }
     void drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
                    Qt::ImageConversionFlags) override {
-        Add(pagerecord::Picture{image, sr, r});
+        Add(pagerecord::Picture{WithOpacity(image, opacity_), sr, r});
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
         const QFont f = item.font();
@@ -220,10 +241,12 @@ public:
     }
 
     void Add(Record r) { device_->record_.Add(std::move(r)); }
+    double Opacity() const { return opacity_; }
     void Reset() {
         clipSaved_ = clipDirty_ = false;
         havePen_ = haveBrush_ = false;
         transform_ = QTransform();
+        opacity_ = 1;
     }
 
 private:
@@ -235,6 +258,7 @@ private:
     SetBrush brush_;
     bool havePen_ = false, haveBrush_ = false;
     bool clipSaved_ = false, clipDirty_ = false;
+    double opacity_ = 1;
 };
 
 TPageRecorder::TPageRecorder(QSizeF sizePixels, int dpi)
@@ -279,6 +303,7 @@ int TPageRecorder::metric(PaintDeviceMetric m) const {
 
 void TPageRecorder::AddGlyphRun(QPainter& painter, GlyphRun run) {
     engine_->Sync(painter);
+    run.color = Argb(QColor::fromRgba(run.color), engine_->Opacity());
     engine_->Add(std::move(run));
 }
 

@@ -146,6 +146,9 @@ public:
     // Calls a script function reference; script exceptions propagate through the handler.
     Value call(const Value& function, std::vector<Value> args);
     Exec& exec() { return exec_; }
+    // Raises "Out of memory" when aBytes more would exceed the run's memory budget; natives call
+    // it before growing what a script holds (small sizes pass unmeasured).
+    void reserveMemory(int64_t aBytes);
     // Writes a piece to the engine's output sink (empty pieces are dropped).
     void print(const QString& piece);
 
@@ -277,6 +280,10 @@ public:
     std::function<void(const QString&)> output;
     int recursionLimit = 1024;
     std::atomic<bool> cancel{false};
+    // The memory a run may take beyond what the process held when it began, in bytes. Growing a
+    // string, array or stream past it raises the catchable "Out of memory" at that line, before
+    // the allocation.
+    int64_t memoryBudget = int64_t(2) << 30;
 
     // A program is returned also when it has errors; messages gets the compile messages.
     std::unique_ptr<Program> compile(const QString& source, const QString& scriptName,

@@ -29,8 +29,10 @@ void arrAdd(BuiltinExpr& b, Exec& x, Value&) {
             auto* src = static_cast<Array*>(v.h.get());
             std::vector<Value> copy;
             for (auto& it : src->items) copy.push_back(cloneValue(it));
+            reserveArrayGrowth(x, &b, a->items, copy.size());
             for (auto& it : copy) a->items.push_back(std::move(it));
         } else {
+            reserveArrayGrowth(x, &b, a->items);
             a->items.push_back(cloneValue(v));
         }
     }
@@ -43,6 +45,7 @@ void arrInsert(BuiltinExpr& b, Exec& x, Value&) {
     Value v;
     b.args[2]->eval(x, v);
     checkIndex(b, x, i, int64_t(a->items.size()) + 1);
+    reserveArrayGrowth(x, &b, a->items);
     a->items.insert(a->items.begin() + i, cloneValue(v));
 }
 
@@ -231,6 +234,7 @@ void setLenArr(BuiltinExpr& b, Exec& x, Value&) {
         return;
     }
     Type* et = a->type->kind == TK::Array ? a->type->elem : nullptr;
+    reserveMemory(x, &b, (n - int64_t(a->items.size())) * int64_t(sizeof(Value)));
     a->items.reserve(size_t(n));
     while (a->items.size() < size_t(n)) a->items.push_back(et ? defaultValue(et) : Value());
 }
@@ -240,6 +244,7 @@ void setLenStr(BuiltinExpr& b, Exec& x, Value&) {
     b.args[0]->eval(x, v);
     int64_t n = std::max<int64_t>(b.args[1]->evalInt(x), 0);
     if (n > kMaxArrayLength) raise(x, &b, QStringLiteral("String too long"));
+    reserveMemory(x, &b, 2 * (n - int64_t(v.s.size())));
     if (n < v.s.size())
         v.s.truncate(qsizetype(n));
     else

@@ -329,6 +329,7 @@ struct Exec {
     std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
     ObjList objects;                    // objects with fields, to break cycles at the end
     bool running = false;
+    int64_t heapBase = 0;  // heap in use when the run began
     void checkCancel() {
         if (engine->cancel.load(std::memory_order_relaxed)) throw CancelRun{};
     }
@@ -365,6 +366,19 @@ struct Program::Impl {
 
 // Runtime helpers shared by the nodes and the library.
 [[noreturn]] void raise(Exec& x, const Node* at, const QString& message);
+
+// The run's memory budget. Growth of at least kMemoryCheckBytes is measured against the heap in
+// use since the run began (smaller growth is never the one that exhausts memory, and measuring
+// costs more than it); a breach raises "Out of memory" at the node, before the allocation.
+constexpr int64_t kMemoryCheckBytes = int64_t(1) << 20;
+int64_t heapInUse();
+void reserveMemorySlow(Exec& x, const Node* at, int64_t bytes);
+inline void reserveMemory(Exec& x, const Node* at, int64_t bytes) {
+    if (bytes >= kMemoryCheckBytes) reserveMemorySlow(x, at, bytes);
+}
+// Before appending to a: reserves the next doubling when the vector is full.
+void reserveArrayGrowth(Exec& x, const Node* at, std::vector<Value>& items, size_t extra = 1);
+[[noreturn]] void raiseOutOfMemory(Exec& x, const Node* at);
 [[noreturn]] void raiseAt(Exec& x, int line, int col, const QString& message);
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message);
 Value defaultValue(Type* t);

@@ -166,7 +166,14 @@ QDateTime toQt(double dt) {
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 double fromQt(const QDateTime& t) {
-    return double(kEpoch.daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+    // A date computed past the representable years (IncMonth by a huge count) is an error, never
+    // a value that later readers refuse or wrap.
+    const double days = t.date().isValid() ? double(kEpoch.daysTo(t.date())) +
+                                                 t.time().msecsSinceStartOfDay() / 86400000.0
+                                           : std::nan("");
+    if (!IsDateTimeDays(days))
+        throw ScriptError(QStringLiteral("Invalid date-time value"), "econverterror");
+    return days;
 }
 
 QString formatDateTime(const QString& fmtIn, double dt) {

@@ -289,7 +289,11 @@ struct StrConcat : Expr {
     std::vector<Expr*> parts;
     QString evalStr(Exec& x) override {
         QString s = parts[0]->evalStr(x);
-        for (size_t k = 1; k < parts.size(); ++k) s += parts[k]->evalStr(x);
+        for (size_t k = 1; k < parts.size(); ++k) {
+            const QString part = parts[k]->evalStr(x);
+            reserveMemory(x, this, 2 * (int64_t(s.size()) + part.size()));
+            s += part;
+        }
         return s;
     }
     void eval(Exec& x, Value& out) override {
@@ -780,14 +784,14 @@ struct AppendStr : Stmt {
     Expr* target;
     std::vector<Expr*> parts;
     Flow exec(Exec& x) override {
-        if (parts.size() == 1) {
-            QString v = parts[0]->evalStr(x);
-            target->ref(x)->s += v;
-            return Flow::Normal;
-        }
         for (Expr* p : parts) {
             QString v = p->evalStr(x);
-            target->ref(x)->s += v;
+            QString& s = target->ref(x)->s;
+            // Growing past the capacity reallocates: the next doubling is reserved first.
+            const int64_t need = int64_t(s.size()) + v.size();
+            if (need > s.capacity())
+                reserveMemory(x, this, 2 * std::max(need, 2 * int64_t(s.capacity())));
+            s += v;
         }
         return Flow::Normal;
     }

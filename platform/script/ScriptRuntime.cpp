@@ -1,5 +1,7 @@
 // Script runtime: values and their conversions, calls, objects, exceptions, and the engine's
 // execute / call-function entry points.
+#include <malloc.h>
+
 #include <cmath>
 #include "platform/container/Exception.h"
 #include "platform/script/ScriptNodes.h"
@@ -427,6 +429,37 @@ void raise(Exec& x, const Node* at, const QString& message) {
     raiseAt(x, at ? at->line : 0, at ? at->col : 0, message);
 }
 
+int64_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks) + int64_t(info.hblkhd);
+}
+
+void raiseOutOfMemory(Exec& x, const Node* at) {
+    raise(x, at, QStringLiteral("Out of memory"));
+}
+
+static bool overBudget(const Exec& x, int64_t bytes) {
+    const int64_t budget = x.engine->memoryBudget;
+    return bytes > budget || heapInUse() - x.heapBase > budget - bytes;
+}
+
+void reserveMemorySlow(Exec& x, const Node* at, int64_t bytes) {
+    if (overBudget(x, bytes)) raiseOutOfMemory(x, at);
+}
+
+void reserveArrayGrowth(Exec& x, const Node* at, std::vector<Value>& items, size_t extra) {
+    if (items.size() + extra <= items.capacity()) return;
+    const int64_t next = int64_t(std::max(items.capacity() * 2, items.size() + extra));
+    if (next > kMaxArrayLength) raise(x, at, QStringLiteral("Array too large"));
+    reserveMemory(x, at, next * int64_t(sizeof(Value)));
+}
+
+void CallContext::reserveMemory(int64_t aBytes) {
+    // Raised as an engine error, so it lands at the calling line.
+    if (aBytes >= kMemoryCheckBytes && overBudget(exec_, aBytes))
+        throw ScriptError(QStringLiteral("Out of memory"));
+}
+
 // ---- Calls ----------------------------------------------------------------------------------
 
 namespace {
@@ -784,7 +817,9 @@ void VarBin::eval(Exec& x, Value& out) {
     b->eval(x, r);
     guarded(x, this, [&] {
         if (op == Op::Add && (l.t == VT::Str || r.t == VT::Str)) {
-            out = Value::fromStr(l.asStr() + r.asStr());
+            const QString ls = l.asStr(), rs = r.asStr();
+            reserveMemory(x, this, 2 * (int64_t(ls.size()) + rs.size()));
+            out = Value::fromStr(ls + rs);
             return;
         }
         bool ints = (l.t == VT::Int || l.t == VT::Bool || l.t == VT::Empty || l.t == VT::Null) &&
@@ -868,7 +903,11 @@ QString FromVariant::evalStr(Exec& x) {
 
 Flow TryExcept::exec(Exec& x) {
     try {
-        return body ? body->exec(x) : Flow::Normal;
+        try {
+            return body ? body->exec(x) : Flow::Normal;
+        } catch (const std::bad_alloc&) {
+            raiseOutOfMemory(x, this);  // an allocation the budget did not foresee failed
+        }
     } catch (ScriptThrow& t) {
         ScriptThrow caught = t;
         for (auto& h : handlers) {
@@ -934,6 +973,7 @@ static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
     x->engine = &e;
     x->program = &p;
     x->maxDepth = e.recursionLimit;
+    x->heapBase = heapInUse();
     x->globals.resize(size_t(p.d->nglobals));
     for (auto& g : p.d->globalInits) x->globals[size_t(g.first)] = defaultValue(g.second);
     for (auto& g : p.d->instanceGlobals) x->globals[size_t(g.first)] = g.second;
@@ -966,6 +1006,10 @@ bool Engine::execute(Program& program, QList<Message>& messages) {
         program.d->main->exec(*x);
     } catch (ScriptThrow& t) {
         messages.append(runtimeMessage(program, t));
+        return false;
+    } catch (const std::bad_alloc&) {
+        messages.append(
+            makeMessage(program.name(), MessageKind::Error, 0, 0, QStringLiteral("Out of memory")));
         return false;
     } catch (CancelRun&) {
         messages.append(cancelMessage(program));
@@ -1060,6 +1104,10 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
         invokeRoutine(x, r, list, nullptr, out, nullptr);
     } catch (ScriptThrow& t) {
         messages.append(runtimeMessage(p, t));
+        return QVariant();
+    } catch (const std::bad_alloc&) {
+        messages.append(
+            makeMessage(p.name(), MessageKind::Error, 0, 0, QStringLiteral("Out of memory")));
         return QVariant();
     } catch (CancelRun&) {
         messages.append(cancelMessage(p));

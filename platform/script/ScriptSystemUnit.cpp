@@ -156,6 +156,7 @@ void registerStrings(const Fn& fn) {
             QString s = c.argStr(0);
             if (n <= 0 || s.isEmpty()) return c.setResult(Value::fromStr(QString()));
             if (n > kMaxArrayLength / s.size()) fail(QStringLiteral("String too long"));
+            c.reserveMemory(2 * n * int64_t(s.size()));
             c.setResult(Value::fromStr(s.repeated(qsizetype(n))));
         });
     fn("StringOfChar", {P("c", "String"), P("n", "Integer")}, "String", [](C& c) {
@@ -163,6 +164,7 @@ void registerStrings(const Fn& fn) {
         QString s = c.argStr(0);
         if (n <= 0 || s.isEmpty()) return c.setResult(Value::fromStr(QString()));
         if (n > kMaxArrayLength) fail(QStringLiteral("String too long"));
+        c.reserveMemory(2 * n);
         c.setResult(Value::fromStr(QString(qsizetype(n), s[0])));
     });
     fn("ReverseString", {P("s", "String")}, "String", [](C& c) {

@@ -5,11 +5,19 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 #include <QFont>
 #include <QRawFont>
 #include <QString>
 
 namespace fxn {
+
+// The characters a face has: a bit per character of the basic plane, a sorted list beyond it.
+struct TRVCoverage {
+    std::vector<uint64_t> basic;
+    std::vector<char32_t> beyond;
+    bool Has(char32_t c) const;
+};
 
 // One resolved face.
 struct TRVFace {
@@ -18,6 +26,9 @@ struct TRVFace {
     int faceIndex = 0;
     bool bold = false, italic = false;  // the face's own style
     bool valid = false;
+    std::shared_ptr<const TRVCoverage> coverage;  // made with the face, never changed
+    // Whether the face has a glyph for the character (an invalid face has none).
+    bool Has(char32_t c) const { return coverage && coverage->Has(c); }
 };
 
 class TRVFonts {
@@ -27,6 +38,10 @@ public:
     // The face for a requested family and style; a family that is not installed takes the
     // writer's substitute (its metric-compatible twin or fallback).
     const TRVFace& Face(const QString& family, bool bold, bool italic);
+    // The face that draws a character a chosen face lacks: the first face of the writer's
+    // fallback chain that has it, in the style asked for when there is one; none when no
+    // installed face has the character.
+    const TRVFace* FallbackFace(char32_t c, bool bold, bool italic);
     // A Qt font of the face at a pixel size, merging off, no hinting.
     QFont Font(const QString& family, bool bold, bool italic, int pixelSize);
     // Whether a raw font Qt shaped with is the resolved face (compared by its tables).

@@ -61,6 +61,12 @@ double RVToLayout(const TRVStyle& style, double length) {
     }
 }
 
+// Stretches of a text drawn with one face: none for the text's own face, else a fallback face.
+struct TRVFacePiece {
+    int start = 0, length = 0;
+    const TRVFace* face = nullptr;
+};
+
 // A run of the paragraph's text that comes from one item.
 struct TRVSpan {
     enum Kind { Text, Object, Tab };
@@ -79,6 +85,8 @@ struct TRVSpan {
     double width = 0, height = 0, descent = 0;
     QImage image;
     QString leader;
+    // Stretches drawn with fallback faces (relative to start); empty when the face has all.
+    std::vector<TRVFacePiece> pieces;
 };
 
 struct TRVLine {
@@ -98,7 +106,8 @@ struct TRVPara {
     QFont markerFont;
     TRVFace markerFace;
     QColor markerColor;
-    double markerX = 0;
+    double markerX = 0;  // where the marker starts (after its alignment)
+    TRVMarkerAlignment markerAlign = rvmaLeft;
     // Pictures floating at the left or right, in the block's coordinates.
     struct Float {
         int item = -1;
@@ -216,20 +225,30 @@ std::vector<QString> Clusters(const QList<quint32>& glyphs, const QRawFont& raw,
     return out;
 }
 
+// The face glyphs are drawn with and the styles it has to simulate.
+struct RunFace {
+    const TRVFace& face;
+    bool syntheticBold = false, syntheticItalic = false;
+};
+
+RunFace RunFaceOf(const TRVFace& face, const QFont& font) {
+    return {face, font.bold() && !face.bold, font.italic() && !face.italic};
+}
+
 // Draws shaped glyphs: as a glyph run record on a page recorder, else through the painter.
-void DrawRun(QPainter& p, const QPointF& at, const QGlyphRun& run, const TRVSpan& span,
+void DrawRun(QPainter& p, const QPointF& at, const QGlyphRun& run, const RunFace& rf,
              std::vector<QString> clusters, const QColor& color) {
     if (run.glyphIndexes().isEmpty()) return;
     if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p)) {
         pagerecord::GlyphRun g;
-        const bool same = TRVFonts::Instance().IsFace(run.rawFont(), span.face);
-        g.fontFile = same ? span.face.file : QString();
-        g.faceIndex = span.face.faceIndex;
-        g.family = span.face.valid ? span.face.family : span.font.family();
-        g.bold = span.face.bold;
-        g.italic = span.face.italic;
-        g.syntheticBold = span.syntheticBold;
-        g.syntheticItalic = span.syntheticItalic;
+        const bool same = TRVFonts::Instance().IsFace(run.rawFont(), rf.face);
+        g.fontFile = same ? rf.face.file : QString();
+        g.faceIndex = rf.face.faceIndex;
+        g.family = rf.face.valid ? rf.face.family : run.rawFont().familyName();
+        g.bold = rf.face.bold;
+        g.italic = rf.face.italic;
+        g.syntheticBold = rf.syntheticBold;
+        g.syntheticItalic = rf.syntheticItalic;
         g.pixelSize = run.rawFont().pixelSize();
         g.color = color.rgba();
         g.rightToLeft = run.isRightToLeft();
@@ -242,24 +261,25 @@ void DrawRun(QPainter& p, const QPointF& at, const QGlyphRun& run, const TRVSpan
         return;
     }
     p.setPen(color);
-    if (span.syntheticBold || span.syntheticItalic) {
+    if (rf.syntheticBold || rf.syntheticItalic) {
         // Simulated styles: a slanted or doubled drawing of the upright face.
         p.save();
-        if (span.syntheticItalic) {
+        if (rf.syntheticItalic) {
             p.translate(at);
             p.setTransform(QTransform(1, 0, -0.2, 1, 0, 0), true);
             p.translate(-at);
         }
         p.drawGlyphRun(at, run);
-        if (span.syntheticBold) p.drawGlyphRun(at + QPointF(span.font.pixelSize() / 30.0, 0), run);
+        if (rf.syntheticBold)
+            p.drawGlyphRun(at + QPointF(run.rawFont().pixelSize() / 30.0, 0), run);
         p.restore();
         return;
     }
     p.drawGlyphRun(at, run);
 }
 
-// Draws the runs of one span's text; characters go to glyphs across runs of one direction.
-void DrawRuns(QPainter& p, const QPointF& at, const QList<QGlyphRun>& runs, const TRVSpan& span,
+// Draws the runs of one face's text; characters go to glyphs across runs of one direction.
+void DrawRuns(QPainter& p, const QPointF& at, const QList<QGlyphRun>& runs, const RunFace& rf,
               const QString& text, const QColor& color) {
     if (runs.isEmpty()) return;
     const bool recording = pagerecord::RecorderOf(p) != nullptr;
@@ -267,7 +287,7 @@ void DrawRuns(QPainter& p, const QPointF& at, const QList<QGlyphRun>& runs, cons
     for (const QGlyphRun& r : runs) mixed = mixed || r.isRightToLeft();
     if (!recording || mixed || runs.size() == 1) {
         for (const QGlyphRun& r : runs)
-            DrawRun(p, at, r, span,
+            DrawRun(p, at, r, rf,
                     recording ? Clusters(r.glyphIndexes(), r.rawFont(), r.isRightToLeft(),
                                          runs.size() == 1 ? text : QString())
                               : std::vector<QString>(),
@@ -280,7 +300,7 @@ void DrawRuns(QPainter& p, const QPointF& at, const QList<QGlyphRun>& runs, cons
     size_t k = 0;
     for (const QGlyphRun& r : runs) {
         const size_t n = size_t(r.glyphIndexes().size());
-        DrawRun(p, at, r, span,
+        DrawRun(p, at, r, rf,
                 std::vector<QString>(clusters.begin() + qsizetype(k),
                                      clusters.begin() + qsizetype(k + n)),
                 color);
@@ -288,24 +308,122 @@ void DrawRuns(QPainter& p, const QPointF& at, const QList<QGlyphRun>& runs, cons
     }
 }
 
-// Text shaped on its own (leaders, list markers) drawn with its left end at a baseline point.
+bool IsMark(char32_t c) {
+    const QChar::Category cat = QChar::category(c);
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+           cat == QChar::Mark_Enclosing;
+}
+
+// The text cut where its face lacks characters, each stretch with the face that has them
+// (the writer's fallback chain); empty when the face has every character. Controls and format
+// characters stay with the stretch they are in, combining marks with their base where its face
+// has them.
+std::vector<TRVFacePiece> FallbackPieces(const QString& text, const TRVFace& face, bool bold,
+                                         bool italic) {
+    std::vector<TRVFacePiece> out;
+    const TRVFace* cur = nullptr;
+    int curStart = 0;
+    bool any = false;
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        char32_t c = text[i].unicode();
+        int len = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            len = 2;
+        }
+        if (!cur && face.Has(c)) {
+            i += len;
+            continue;
+        }
+        const TRVFace* want = cur;
+        const QChar::Category cat = QChar::category(c);
+        const bool ignorable = cat == QChar::Other_Control || cat == QChar::Other_Format ||
+                               cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
+        if (!ignorable && !(cur && IsMark(c) && cur->Has(c))) {
+            if (face.Has(c)) {
+                want = nullptr;
+            } else {
+                want = TRVFonts::Instance().FallbackFace(c, bold, italic);
+                any = any || want;
+            }
+        }
+        if (want != cur) {
+            if (i > curStart) out.push_back({curStart, i - curStart, cur});
+            cur = want;
+            curStart = i;
+        }
+        i += len;
+    }
+    if (!any) return {};
+    if (n > curStart) out.push_back({curStart, n - curStart, cur});
+    return out;
+}
+
+// The font of a fallback stretch: the text's font in the fallback face's family.
+QFont PieceFont(const QFont& font, const TRVFacePiece& piece) {
+    if (!piece.face) return font;
+    QFont f = font;
+    f.setFamily(piece.face->family);
+    return f;
+}
+
+// Draws the part [from, to) of a laid-out text whose stretches (relative to base) are pieces.
+void DrawPieces(QPainter& p, const QPointF& at, const QTextLine& line, int from, int to,
+                const QString& all, int base, const std::vector<TRVFacePiece>& pieces,
+                const TRVFace& face, const QFont& font, const QColor& color) {
+    if (pieces.empty()) {
+        DrawRuns(p, at, line.glyphRuns(from, to - from), RunFaceOf(face, font),
+                 all.mid(from, to - from), color);
+        return;
+    }
+    for (const TRVFacePiece& piece : pieces) {
+        const int a = std::max(from, base + piece.start),
+                  b = std::min(to, base + piece.start + piece.length);
+        if (a >= b) continue;
+        DrawRuns(p, at, line.glyphRuns(a, b - a), RunFaceOf(piece.face ? *piece.face : face, font),
+                 all.mid(a, b - a), color);
+    }
+}
+
+// Text shaped on its own (leaders, list markers), fallback faces included.
+struct LooseText {
+    QTextLayout layout;
+    QTextLine line;
+    std::vector<TRVFacePiece> pieces;
+    LooseText(const QString& text, const QFont& font, const TRVFace& face)
+        : layout(text, font), pieces(FallbackPieces(text, face, font.bold(), font.italic())) {
+        QList<QTextLayout::FormatRange> formats;
+        for (const TRVFacePiece& piece : pieces) {
+            QTextLayout::FormatRange range;
+            range.start = piece.start;
+            range.length = piece.length;
+            range.format.setFont(PieceFont(font, piece));
+            formats.append(range);
+        }
+        layout.setFormats(formats);
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+};
+
+// Draws loose text with its left end at a baseline point.
 void DrawLoose(QPainter& p, const QPointF& baseline, const QString& text, const QFont& font,
                const TRVFace& face, const QColor& color) {
     if (text.isEmpty()) return;
-    QTextLayout tl(text, font);
-    tl.beginLayout();
-    QTextLine line = tl.createLine();
-    tl.endLayout();
-    if (!line.isValid()) return;
-    TRVSpan span;
-    span.font = font;
-    span.face = face;
-    const QPointF at = baseline - QPointF(0, line.ascent());
-    DrawRuns(p, at, line.glyphRuns(), span, text, color);
+    LooseText loose(text, font, face);
+    if (!loose.line.isValid()) return;
+    const QPointF at = baseline - QPointF(0, loose.line.ascent());
+    DrawPieces(p, at, loose.line, 0, int(text.size()), text, 0, loose.pieces, face, font, color);
 }
 
-double LoosWidth(const QString& text, const QFont& font) {
-    return QFontMetricsF(font).horizontalAdvance(text);
+double LoosWidth(const QString& text, const QFont& font, const TRVFace& face) {
+    if (text.isEmpty()) return 0;
+    if (FallbackPieces(text, face, font.bold(), font.italic()).empty())
+        return QFontMetricsF(font).horizontalAdvance(text);
+    LooseText loose(text, font, face);
+    return loose.line.isValid() ? loose.line.naturalTextWidth() : 0;
 }
 
 }  // namespace
@@ -473,6 +591,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                     leftIndent = lv.LeftIndent * L;
                     firstIndent = lv.FirstIndent * L;
                     P.markerX = lv.MarkerIndent * L;
+                    P.markerAlign = lv.MarkerAlignment;
                     if (lv.Font) {
                         P.markerFont = TRVFonts::Instance().Font(
                             lv.Font->Name, lv.Font->Style.Has(fsBold), lv.Font->Style.Has(fsItalic),
@@ -567,11 +686,17 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         }
         P.text += text;
         s.length = int(text.size());
-        QTextLayout::FormatRange range;
-        range.start = s.start;
-        range.length = s.length;
-        range.format.setFont(f);
-        formats.append(range);
+        if (s.kind == TRVSpan::Text)
+            s.pieces = FallbackPieces(text, s.face, fi.Style.Has(fsBold), fi.Style.Has(fsItalic));
+        if (s.pieces.empty()) s.pieces.push_back({0, s.length, nullptr});
+        for (const TRVFacePiece& piece : s.pieces) {
+            QTextLayout::FormatRange range;
+            range.start = s.start + piece.start;
+            range.length = piece.length;
+            range.format.setFont(PieceFont(f, piece));
+            formats.append(range);
+        }
+        if (s.pieces.size() == 1 && !s.pieces.front().face) s.pieces.clear();
         P.spans.push_back(std::move(s));
     }
     if (!haveBase) {
@@ -598,7 +723,12 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     }
     if (P.markerItem >= 0) {
         // The first line starts after the marker when the marker is wider than its room.
-        const double markerEnd = P.markerX + LoosWidth(P.markerText, P.markerFont);
+        // The marker indent is where a left marker starts, a right one ends, a centred one
+        // has its middle.
+        const double markerWidth = LoosWidth(P.markerText, P.markerFont, P.markerFace);
+        if (P.markerAlign == rvmaRight) P.markerX -= markerWidth;
+        if (P.markerAlign == rvmaCenter) P.markerX -= markerWidth / 2;
+        const double markerEnd = P.markerX + markerWidth;
         if (leftIndent + firstIndent < markerEnd) firstIndent = markerEnd - leftIndent + 16;
     }
 
@@ -714,7 +844,21 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 baseline = h - descent;
                 break;
         }
-        line.setPosition(QPointF(indent, y + baseline - line.ascent()));
+        // The last line of a justified paragraph (and a line ending in a break) aligned by the
+        // last-line rule; Qt leaves it at the start.
+        double lastShift = 0;
+        const bool justified = ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute;
+        const TRVLastLineAlignment last = ps.LastLineAlignment;
+        if (justified && (last == rvllaLeft || last == rvllaRight || last == rvllaCenter) &&
+            (le >= int(P.text.size()) || P.text[le - 1] == QChar::LineSeparator)) {
+            const double natural = line.naturalTextWidth();
+            const double now = rtl ? lineWidth - natural : 0;
+            const double want = last == rvllaLeft    ? 0
+                                : last == rvllaRight ? lineWidth - natural
+                                                     : (lineWidth - natural) / 2;
+            lastShift = want - now;
+        }
+        line.setPosition(QPointF(indent + lastShift, y + baseline - line.ascent()));
         P.lines.push_back({y, h, y + baseline});
         y += h;
         firstLine = false;
@@ -1057,7 +1201,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             } else if (s.kind == TRVSpan::Tab) {
                 if (!s.leader.isEmpty() && right - left > 0) {
                     // The leader fills the gap with whole copies of its text.
-                    const double one = LoosWidth(s.leader, s.font);
+                    const double one = LoosWidth(s.leader, s.font, s.face);
                     if (one > 0) {
                         const int count = int((right - left) / one);
                         DrawLoose(p, QPointF(at.x() + right - count * one, at.y() + box.baseline),
@@ -1068,9 +1212,8 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             } else {
                 // Glyph positions include the line's place in the block.
                 const QPointF shifted = at + QPointF(0, -s.shift);
-                const QString text = P.text.mid(from, to - from);
-                DrawRuns(p, shifted, line.glyphRuns(from, to - from), s, text,
-                         s.color.isValid() ? s.color : Qt::black);
+                DrawPieces(p, shifted, line, from, to, P.text, s.start, s.pieces, s.face, s.font,
+                           s.color.isValid() ? s.color : Qt::black);
                 const double base = at.y() + box.baseline - s.shift;
                 const double lw = std::max(fontSize / 15.0, 1.0);
                 QPen pen(s.lineColor.isValid() ? s.lineColor : Qt::black, lw);

@@ -39,6 +39,31 @@ QString SizeText(double w, double h) {
     return QStringLiteral("%1 x %2").arg(w, 0, 'g', 6).arg(h, 0, 'g', 6);
 }
 
+// The footnotes of a document in order.
+void CollectFootnotes(TCustomRVData& data, std::vector<TCustomRVNoteItemInfo*>& out,
+                      int depth = 0) {
+    if (depth > 64) return;
+    for (int k = 0; k < data.ItemCount(); ++k) {
+        TCustomRVItemInfo* item = data.GetItem(k);
+        if (item->StyleNo == rvsFootnote) out.push_back(static_cast<TCustomRVNoteItemInfo*>(item));
+        for (TCustomRVData* sub : item->GetSubRVDataList())
+            if (sub) CollectFootnotes(*sub, out, depth + 1);
+    }
+}
+
+// Where a note's part that starts at from ends within room: the last line end that fits,
+// from when none does.
+double NoteLinesEnd(const TRVDocLayout& note, double from, double room) {
+    double end = from;
+    for (const TRVLayoutUnit& u : note.Units()) {
+        const double bottom = u.Top + u.Height;
+        if (bottom <= from + 1e-6) continue;
+        if (bottom - from > room + 1e-6) break;
+        end = bottom;
+    }
+    return end;
+}
+
 }  // namespace
 
 TRVReportHelper::TRVReportHelper(TRVStyle& style)
@@ -62,6 +87,20 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
     RVUpdateListMarkers(*doc_);
     RVUpdateSeqNumbers(*doc_);
     TRVStyle* style = doc_->GetRVStyle();
+    if (style->FootnotePageReset && !pageNoteNumbers_.empty()) {
+        std::vector<TCustomRVNoteItemInfo*> notes;
+        CollectFootnotes(*doc_, notes);
+        for (TCustomRVNoteItemInfo* n : notes) {
+            const auto it = pageNoteNumbers_.find(n);
+            if (it == pageNoteNumbers_.end()) continue;
+            n->Counter = it->second;
+            n->Text = RVFormatSeqNumber(it->second, style->FootnoteNumbering);
+            if (n->Document)
+                for (auto& ref : n->Document->Items)
+                    if (auto* r = dynamic_cast<TRVNoteReferenceItemInfo*>(ref.get()))
+                        r->Text = n->Text;
+        }
+    }
     layout_ = std::make_unique<TRVDocLayout>(*doc_, *style);
     layout_->Format(width_, context_);
     flows_ = {layout_.get()};
@@ -77,12 +116,26 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
         endnotes_.push_back(std::move(l));
     }
     pages_.clear();
+    carried_.clear();
     flow_ = unit_ = 0;
     cut_ = 0;
 }
 
+bool TRVReportHelper::NumberFootnotesByPage() {
+    if (!layout_ || !doc_->GetRVStyle()->FootnotePageReset) return false;
+    std::map<const TCustomRVItemInfo*, int> numbers;
+    for (const Page& page : pages_) {
+        int n = 0;
+        for (const Note& note : page.notes)
+            if (note.from == 0) numbers[note.item] = ++n;  // not the parts run on
+    }
+    if (numbers == pageNoteNumbers_) return false;
+    pageNoteNumbers_ = std::move(numbers);
+    return true;
+}
+
 bool TRVReportHelper::Finished() const {
-    return !layout_ || flow_ >= int(flows_.size());
+    return !layout_ || (flow_ >= int(flows_.size()) && carried_.empty());
 }
 
 TRVDocLayout* TRVReportHelper::FootnoteLayout(TCustomRVItemInfo* note, double width) {
@@ -112,10 +165,35 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
     Page page;
     const double separator = 16 * 12;  // room above the footnotes
     double y = 0, notes = 0;
+    // Footnotes that do not fit run on to the next page; once one does, the footnotes after
+    // it follow it there.
+    std::vector<std::pair<TCustomRVItemInfo*, double>> carry;
+    const auto placeNote = [&](TCustomRVItemInfo* n, double from, double room, bool cut) {
+        TRVDocLayout* l = FootnoteLayout(n);
+        if (!l) return;
+        if (!carry.empty()) {
+            carry.emplace_back(n, from);
+            return;
+        }
+        double to = NoteLinesEnd(*l, from, room);
+        // A line taller than the room is cut where the room ends, so pagination moves on.
+        if (cut && to <= from + 1e-6) to = std::min(l->Height(), from + std::max(1.0, room));
+        if (to > from + 1e-6) {
+            if (page.notes.empty()) notes += separator;
+            page.notes.push_back({n, 0, from, to});
+            notes += to - from;
+        }
+        if (to < l->Height() - 1e-6) carry.emplace_back(n, to);
+    };
+    // The parts run on from the previous page come first and take at most half the page.
+    for (const auto& [n, from] : carried_)
+        placeNote(n, from, H / 2 - notes - (page.notes.empty() ? separator : 0),
+                  page.notes.empty());
+    carried_.clear();
     struct Placed {
         int flow, unit;
         double from, to, pageY, y, notes, cut;
-        size_t noteCount;
+        size_t noteCount, carryCount;
     };
     std::vector<Placed> placed;
     const auto unitAt = [&](int f, int u) -> const TRVLayoutUnit& {
@@ -179,11 +257,30 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
             }
         }
         double noteHeight = 0;
-        if (cut_ == 0)
+        if (cut_ == 0 && carry.empty())
             for (TCustomRVItemInfo* n : u.Footnotes)
                 if (TRVDocLayout* l = FootnoteLayout(n)) noteHeight += l->Height();
         if (noteHeight > 0 && page.notes.empty()) noteHeight += separator;
         const double uh = u.Height - cut_;
+        // Room for the footnotes when the line stays on this page; at least the first line of
+        // its first footnote goes with it.
+        const double noteRoom = H - notes - y - uh - (page.notes.empty() ? separator : 0);
+        TRVDocLayout* firstNote = noteHeight > 0 ? FootnoteLayout(u.Footnotes.front()) : nullptr;
+        if (noteHeight > 0 && y + uh + noteHeight > H - notes + 1e-6 && firstNote && noteRoom > 0 &&
+            NoteLinesEnd(*firstNote, 0, noteRoom) > 0) {
+            // The line fits but not all of its footnotes: they start in the room left and
+            // run on to the next page.
+            placed.push_back({flow_, unit_, u.Top, u.Top + u.Height, y, y, notes, 0,
+                              page.notes.size(), carry.size()});
+            y += uh;
+            for (TCustomRVItemInfo* n : u.Footnotes)
+                placeNote(n, 0, H - notes - y - (page.notes.empty() ? separator : 0), false);
+            cut_ = 0;
+            if (flow_ == 0)
+                for (int item : u.Boxes) page.boxes.push_back(PlaceBox(item, y, H));
+            ++unit_;
+            continue;
+        }
         if (y + uh + noteHeight > H - notes + 1e-6) {
             if (empty || (u.RowSplits && H - notes - y > H / 4)) {
                 // Taller than the room (or a row that may split): cut at the foot.
@@ -192,7 +289,7 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
                     // Only its footnotes do not fit: they are cut instead.
                 } else {
                     placed.push_back({flow_, unit_, u.Top + cut_, u.Top + cut_ + take, y, y, notes,
-                                      cut_, page.notes.size()});
+                                      cut_, page.notes.size(), carry.size()});
                     cut_ += take;
                     y += take;
                     break;
@@ -215,6 +312,7 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
                             y = p.y;
                             notes = p.notes;
                             page.notes.resize(p.noteCount);
+                            carry.resize(p.carryCount);
                             placed.pop_back();
                         }
                     }
@@ -222,11 +320,17 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
                 break;
             }
         }
-        placed.push_back(
-            {flow_, unit_, u.Top + cut_, u.Top + u.Height, y, y, notes, cut_, page.notes.size()});
+        placed.push_back({flow_, unit_, u.Top + cut_, u.Top + u.Height, y, y, notes, cut_,
+                          page.notes.size(), carry.size()});
         y += uh;
         if (cut_ == 0) {
-            for (TCustomRVItemInfo* n : u.Footnotes) page.notes.push_back({n, 0});
+            for (TCustomRVItemInfo* n : u.Footnotes) {
+                if (!carry.empty()) {
+                    carry.emplace_back(n, 0);
+                } else if (TRVDocLayout* l = FootnoteLayout(n)) {
+                    page.notes.push_back({n, 0, 0, l->Height()});
+                }
+            }
             if (flow_ == 0)
                 for (int item : u.Boxes) page.boxes.push_back(PlaceBox(item, y, H));
         }
@@ -247,12 +351,12 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
     // Footnotes at the foot, under the separator.
     double noteY = H;
     for (auto it = page.notes.rbegin(); it != page.notes.rend(); ++it) {
-        TRVDocLayout* l = FootnoteLayout(it->item);
-        noteY -= l ? l->Height() : 0;
+        noteY -= it->to - it->from;
         it->pageY = noteY;
     }
     page.notesTop = noteY;
     pages_.push_back(std::move(page));
+    carried_ = std::move(carry);
     while (flow_ < int(flows_.size()) && unit_ >= int(flows_[size_t(flow_)]->Units().size())) {
         ++flow_;
         unit_ = 0;
@@ -393,8 +497,13 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
         const double sy = page.notesTop - 16 * 6;
         p.drawLine(QPointF(0, sy), QPointF(width_ / 3, sy));
         for (const Note& n : page.notes)
-            if (TRVDocLayout* l = const_cast<TRVReportHelper*>(this)->FootnoteLayout(n.item))
-                l->Draw(p, QPointF(0, n.pageY), 0, 0, o);
+            if (TRVDocLayout* l = const_cast<TRVReportHelper*>(this)->FootnoteLayout(n.item)) {
+                p.save();
+                p.setClipRect(QRectF(-width_, n.pageY, 3 * width_, n.to - n.from),
+                              Qt::IntersectClip);
+                l->Draw(p, QPointF(0, n.pageY - n.from), n.from, n.to, o);
+                p.restore();
+            }
     }
     // Sidenotes and text boxes over the text, which they do not move.
     for (const Box& b : page.boxes) {
@@ -545,8 +654,10 @@ void TRVPrintDocument::Paginate() {
         helper_->Init(resolution_, area.width(), count);
         helper_->SetPageGeometry(area, page);
         helper_->FormatPages(area.height());
-        if (!counts || helper_->PagesCount() == count) break;
-        count = helper_->PagesCount();
+        // Footnotes numbered by page are made once more with their numbers.
+        const bool renumbered = helper_->NumberFootnotesByPage();
+        if ((!counts || helper_->PagesCount() == count) && !renumbered) break;
+        count = counts ? helper_->PagesCount() : 0;
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 #include <QImage>
@@ -41,6 +42,10 @@ public:
     void FormatPages(double height);
     bool Finished() const;
     int PagesCount() const { return int(pages_.size()); }
+    // Under the style's FootnotePageReset, numbers the footnotes from 1 on each page of the
+    // pagination just made; the next Init shows those numbers. True when a number changed, so
+    // that the pages are made once more.
+    bool NumberFootnotesByPage();
 
     // Draws page pageNo (from 1) with its top-left corner at (x, y) in target pixels of the
     // painter's coordinates; drawing raises the events with positions relative to (x, y).
@@ -85,9 +90,11 @@ private:
         int flow = 0, block = 0, rows = 0;
         double pageY = 0;
     };
+    // A footnote on a page: the part [from, to) of its layout (a note that does not fit runs on
+    // to the next pages).
     struct Note {
         TCustomRVItemInfo* item = nullptr;
-        double pageY = 0;
+        double pageY = 0, from = 0, to = 0;
     };
     struct Box {
         int item = 0;
@@ -117,6 +124,9 @@ private:
     std::vector<std::pair<TCustomRVItemInfo*, std::unique_ptr<TRVDocLayout>>> footnotes_;
     std::vector<TRVDocLayout*> flows_;
     std::vector<Page> pages_;
+    // Footnotes running on to the next page: the note and where its rest starts.
+    std::vector<std::pair<TCustomRVItemInfo*, double>> carried_;
+    std::map<const TCustomRVItemInfo*, int> pageNoteNumbers_;  // footnote numbers by page
     int flow_ = 0, unit_ = 0;
     double cut_ = 0;  // part of the current unit already on earlier pages
     TRVDisplayContext context_;

@@ -32,4 +32,5 @@ public:
     void Scroll(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
     void InsertLine() override {}
     void DeleteLine() override {}
+    QString WriteError() const override { return {}; }
 };

@@ -108,17 +108,6 @@ TEST_F(ProgramFixture, ALogFileInAMissingFolderEndsTheRun) {
         QStringLiteral("usage : fxn7 [project] [global-options] build [command-options]")));
 }
 
-TEST_F(ProgramFixture, BuildSaysItIsNotAvailableYet) {
-    for (const char* command : {"build"}) {
-        const RunResult r = Start({QStringLiteral("-s"), QString::fromUtf8(command)});
-        EXPECT_EQ(r.exitCode, 1) << command;
-        EXPECT_TRUE(
-            r.out.contains(QStringLiteral("[X] [APPLICATION] - The %1 command is not available")
-                               .arg(QString::fromUtf8(command))))
-            << r.out.toStdString();
-    }
-}
-
 TEST_F(ProgramFixture, AResetRunKeepsOnlyWhatWasWrittenAfterParsing) {
     {
         fxn::settings::RegistryStore store(RegistryFile());

@@ -197,8 +197,12 @@ TEST_F(Connection, AChangeTheServerSkipsStaysPending) {
     openNewProject();
     addTopic(QStringLiteral("T2"));
     TDAMemTable& topics = connection->DoGetTable_API(QStringLiteral("topics"));
-    ASSERT_TRUE(topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kRoot)}));
-    topics.Delete();
+    // The client rules refuse to delete the root topic; a cursor without them shows the server
+    // skipping the deletion.
+    std::unique_ptr<TDAMemTable> unruled = topics.Clone();
+    unruled->SetRules(nullptr);
+    ASSERT_TRUE(unruled->Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kRoot)}));
+    unruled->Delete();
     connection->ApplyUpdates();
     EXPECT_TRUE(connection->HasPendingChanges());
     EXPECT_EQ(topics.RecordCount(), 1);

@@ -284,9 +284,12 @@ TEST_F(Projects, ASaveWithASkippedChangeLeavesTheProjectModified) {
     projects->NewProject(path("skipped.fxn"));
     projects->SaveProject();
     EXPECT_FALSE(projects->GetProjectModified());
-    TDAMemTable& topics = api("topics");
-    ASSERT_TRUE(topics.Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)}));
-    topics.Delete();
+    // A cursor without the client rules (which refuse it) deletes the root topic; the server
+    // skips the deletion.
+    std::unique_ptr<TDAMemTable> topics = api("topics").Clone();
+    topics->SetRules(nullptr);
+    ASSERT_TRUE(topics->Locate(QStringLiteral("idtopics"), {QString::fromLatin1(kFxnRootTopicId)}));
+    topics->Delete();
     projects->SaveProject();
     EXPECT_TRUE(projects->GetProjectModified());
     EXPECT_FALSE(projects->GetProjectNeverSaved());

@@ -57,12 +57,11 @@ TEST_F(StatusCache, ChangesRebuildTheListAndOneIconPerStatus) {
             "style=\"fill:#7F7F7F\"/></svg>"));
     EXPECT_EQ(cache->ImgListStatus().Image(0).ViewBoxSize(), QSizeF(16, 16));
 
-    // A later change replaces both as a whole.
+    // A later change replaces both as a whole: each deletion raises the event itself.
     status->DeleteAllStatus();
-    Events().OnStatusListChanged().Invoke();
     EXPECT_EQ(cache->StatusList().size(), 1u);
     EXPECT_EQ(cache->ImgListStatus().Count(), 1);
-    EXPECT_EQ(updated.count, 2);
+    EXPECT_EQ(updated.count, 1 + 3);
 }
 
 TEST_F(StatusCache, BracketsRebuildOnceAtTheOutermostEnd) {
@@ -82,10 +81,12 @@ TEST_F(StatusCache, BracketsRebuildOnceAtTheOutermostEnd) {
     EXPECT_EQ(cache->UpdateCount(), 0);
 
     // An end without a begin still rebuilds and leaves the counter at 0.
-    status->CreateStatus();
+    status->CreateStatus();  // its posts rebuild the cache themselves
+    EXPECT_EQ(cache->ImgListStatus().Count(), 5);
+    const int afterCreate = updated.count;
     e.OnStatusListEndUpdate().Invoke();
     EXPECT_EQ(cache->UpdateCount(), 0);
-    EXPECT_EQ(updated.count, 2);
+    EXPECT_EQ(updated.count, afterCreate + 1);
     EXPECT_EQ(cache->ImgListStatus().Count(), 5);
 }
 

@@ -57,8 +57,11 @@ TEST_F(Tree, NewTopicsAreLastRootChildrenWithUniqueHelpIdsAndContexts) {
 }
 
 TEST_F(Tree, WithoutRootTopicNothingIsCreated) {
-    ASSERT_TRUE(table->Locate(QStringLiteral("idtopics"), {kRoot}));
-    table->Delete();
+    // Only a cursor without the client rules can lose the root topic.
+    std::unique_ptr<dataset::TDAMemTable> unruled = table->Clone();
+    unruled->SetRules(nullptr);
+    ASSERT_TRUE(unruled->Locate(QStringLiteral("idtopics"), {kRoot}));
+    unruled->Delete();
     EXPECT_EQ(topics->GetProjectTopic(), QString());
     EXPECT_EQ(topics->CreateTopic(), QString());
     EXPECT_EQ(topics->GetTopicCount(), 0);

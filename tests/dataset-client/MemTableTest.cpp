@@ -2,6 +2,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include "platform/dataset/DataStreamer.h"
+#include "platform/dataset/DataTableRules.h"
 #include "platform/dataset/MemTable.h"
 
 using namespace fxn::dataset;
@@ -566,4 +567,61 @@ TEST(MemTable, PostRefusesANullRequiredField) {
     t->SetValue("id", "d");
     t->Post();
     EXPECT_EQ(t->RecordCount(), 4);
+}
+
+namespace {
+// Records the changes of its field; refuses the value "no".
+class RecordingFieldRules : public TDAFieldRules {
+public:
+    RecordingFieldRules(TDAMemTable& t, int f, QStringList& log) : TDAFieldRules(t, f), log_(log) {}
+    void OnValidate(TDAMemTable&, int, const QVariant& v) override {
+        if (v.toString() == QLatin1String("no")) throw EDADataError(QStringLiteral("refused"));
+    }
+    void OnChange(TDAMemTable& t, int f) override {
+        log_ << QStringLiteral("%1:%2").arg(f).arg(t.Value(f).toString());
+    }
+
+private:
+    QStringList& log_;
+};
+}  // namespace
+
+TEST(MemTable, FieldRulesHearTheirFieldOnEveryCursor) {
+    static QStringList log;
+    log.clear();
+    TDAFieldRulesRegistry::Instance().Register(
+        QStringLiteral("Test.Name"), [](TDAMemTable& t, int f) -> std::unique_ptr<TDAFieldRules> {
+            return std::make_unique<RecordingFieldRules>(t, f, log);
+        });
+    auto t = loaded();
+    EXPECT_THROW(t->SetFieldRulesID("name", "Test.Unknown"), EDADataError);
+    EXPECT_TRUE(t->FieldRulesID("name").isEmpty());
+    t->SetFieldRulesID("NAME", "Test.Name");
+    EXPECT_EQ(t->FieldRulesID("name"), QStringLiteral("Test.Name"));
+    ASSERT_NE(t->FieldRules(1), nullptr);
+    EXPECT_EQ(&t->FieldRules(1)->DataTable(), t.get());
+
+    t->Edit();
+    t->SetValue("name", "Alpha");  // unchanged: no change hook
+    t->SetValue("name", "A2");
+    t->SetValue("kind", 9);  // another field
+    EXPECT_THROW(t->SetValue("name", "no"), EDADataError);
+    EXPECT_EQ(t->Value("name").toString(), QStringLiteral("A2"));
+    t->Post();
+
+    // Both kinds of clone carry the id with rules objects of their own, bound to themselves.
+    auto clone = t->Clone();
+    TDAMemTable rebound(topicsDef());
+    rebound.CloneCursorOf(*t);
+    for (TDAMemTable* c : {clone.get(), &rebound}) {
+        ASSERT_NE(c->FieldRules(1), nullptr);
+        EXPECT_EQ(&c->FieldRules(1)->DataTable(), c);
+        c->First();
+        c->Edit();
+        c->SetValue("name", c == clone.get() ? "C1" : "C2");
+        c->Post();
+    }
+    EXPECT_EQ(log, (QStringList{"1:A2", "1:C1", "1:C2"}));
+    t->SetFieldRulesID("name", QString());
+    EXPECT_EQ(t->FieldRules(1), nullptr);
 }

@@ -1,13 +1,14 @@
 // The compile run on a test generator over a project fixture: paths, template errors, the file
 // pool (byte order marks, shared names, the open-file cap, the output folder), and the build's
 // changes to the project undone on every way out.
-#include <sys/resource.h>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "OpenFileLimit.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 
@@ -212,6 +213,10 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
             during = env.project.items.value("V1");
             settingsDuring = env.project.settings;
             buildSeen = FxnTopicsGeneratorHooks().CurrentBuildId();
+            // The seam speaks for the running generator: its family and its log.
+            EXPECT_EQ(FxnTopicsGeneratorHooks().Family(), gfScript);
+            FxnTopicsGeneratorHooks().Log(QStringLiteral("through the seam"), ltWarning);
+            FxnTopicsGeneratorHooks().LogException(EFxnGenerator(QStringLiteral("seam")));
             env.project.items["NEW"] = "made by a script";
             env.project.currentTopic = "T9";
             EXPECT_TRUE(paused);
@@ -222,6 +227,8 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
             EXPECT_EQ(during, QStringLiteral("build text"));
             EXPECT_EQ(settingsDuring, QStringLiteral("overridden B1"));
             EXPECT_EQ(buildSeen, QStringLiteral("B1"));
+            EXPECT_TRUE(env.logged(QString::number(ltWarning) + " through the seam"));
+            EXPECT_TRUE(env.logged("An exception occurred: [ EFxnGenerator: seam ]"));
         } else {
             EXPECT_THROW(g->Compile(env.out + "a.txt", env.templ), EFxnGenerator);
             EXPECT_TRUE(env.logged("An exception occurred: [ EFxnGenerator: stage failed ]"));
@@ -234,6 +241,8 @@ TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {
         EXPECT_EQ(g->OpenFileCount(), 0);
         EXPECT_EQ(TFxnGeneratorBase::CurrentGenerator(), nullptr);
         EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Hook_HelpID));
+        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Family));
+        EXPECT_FALSE(bool(FxnTopicsGeneratorHooks().Log));
     }
 }
 
@@ -258,11 +267,8 @@ TEST(GeneratorCompile, OutputStaysInsideTheOutputFolder) {
 }
 
 TEST(GeneratorCompile, ManyFilesUnderALowOpenFileLimit) {
-    rlimit old{};
-    getrlimit(RLIMIT_NOFILE, &old);
-    rlimit low = old;
-    low.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::optional<SoftOpenFileLimit> limit(256);
+    ASSERT_TRUE(limit->IsSet());
     Env env;
     auto g = env.make();
     int most = 0;
@@ -276,7 +282,7 @@ TEST(GeneratorCompile, ManyFilesUnderALowOpenFileLimit) {
             }
     };
     const bool ok = g->Compile(env.out + "f/0.txt", env.templ);
-    setrlimit(RLIMIT_NOFILE, &old);
+    limit.reset();
     ASSERT_TRUE(ok);
     EXPECT_LE(most, TFxnGeneratorBase::MaxOpenFiles);
     for (int i : {0, 63, 64, 1999})

@@ -7,44 +7,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "CodeTemplate.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_GeneratorCode.h"
+#include "ScriptFixture.h"
 
 using namespace fxn;
+using namespace fxn::test;
 
 namespace {
-
-struct Project : IFxnGeneratorProject {
-    QString name;
-    QMap<QString, QString> meta;
-    QString GetItemMetaStringValue(const QString& b, const QString& k, const QString& d) override {
-        return meta.value(k, d);
-    }
-    int GetItemMetaIntValue(const QString&, const QString&, int d) override { return d; }
-    bool GetItemMetaBoolValue(const QString&, const QString& k, bool d) override {
-        return meta.contains(k) ? meta.value(k) == "1" : d;
-    }
-    void SetCurrentTopic(const QString&) override {}
-    QString GetProjectName() override { return name; }
-    QString GetProjectTitle() override { return "Guide"; }
-    int GetProjectCodePage() override { return 65001; }
-    QString GetProjectDefaultTopic() override { return "T1"; }
-    void SetProjectDefaultTopic(const QString&) override {}
-    QString GetRootTopicId() override { return "ROOT"; }
-    QString GetFirstGeneratedTopic() override { return "T1"; }
-    QString GetCurrentTopic() override { return "T1"; }
-    QStringList GetLibraryItemIds() override { return {}; }
-    QStringList GetVariableIds() override { return {}; }
-    QString GetItemContentAsText(const QString&) override { return {}; }
-    void SetItemContentFromText(const QString&, const QString&) override {}
-    void DeleteLibraryItem(const QString&) override {}
-    QVariant GetProjectSettingsSnapshot() override { return {}; }
-    void RestoreProjectSettingsSnapshot(const QVariant&) override {}
-    void ApplyProjectSettingsOverrides(const QString&) override {}
-    std::vector<std::pair<QString, QString>> GetTopicHelpIds() override {
-        return {{"T1", "intro"}, {"T2", "setup"}};
-    }
-};
 
 // A code generator that records what data access would hand out during the run.
 struct Recording : TFxnGeneratorCode {
@@ -55,21 +26,6 @@ struct Recording : TFxnGeneratorCode {
     }
 };
 
-void put(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QStringList filesUnder(const QString& root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << it.next().mid(root.size());
-    out.sort();
-    return out;
-}
-
 struct Fixture {
     QTemporaryDir dir;
     QString root = dir.path() + u'/';
@@ -79,15 +35,7 @@ struct Fixture {
     QStringList lines;
     TFxnTemplateVariableInfoArray variables;
     Fixture() {
-        put(templ + "index.pas.html", "<h1><% Print('index'); %></h1>");
-        put(templ + "page.pas.txt", "<% Print('page'); %>");
-        put(templ + "style.css", "body{}");
-        put(templ + "x.pas", "<% Print('never'); %>");
-        put(templ + "assets/js/a.js", "var a;");
-        put(templ + "hooks/hooks.pas",
-            "<% Print('dropped');\n"
-            "function Hook_HelpIds(aTopicID: string; aHelpId: string): string;\n"
-            "begin if aHelpId = 'intro' then Result := 'start' else Result := ''; end; %>");
+        WriteCodeTemplate(templ);
         project.name = root + "project/guide.fxp";
         put(project.name, "p");
         TFxnGeneratorBaseScript::AddCustomVariables(variables);
@@ -195,6 +143,11 @@ TEST(CodeBuild, CleaningTheOutputFolder) {
         {"always cleans a folder of its own", "Always", "out/", true},
         {"never keeps it", "Never", "out/", false},
         {"ask before, nobody answers", "Ask Before", "out/", false},
+        {"always as German shows it", "Immer", "out/", true},
+        {"always as French shows it", "Toujours", "out/", true},
+        {"always as Spanish shows it", "Siempre", "out/", true},
+        {"ask before as Spanish shows it", "Preguntar antes", "out/", false},
+        {"a text no language shows", "always", "out/", false},
         {"a folder holding the project file", "Always", "", false},
         {"the template folder in use", "Always", "templates/code/mine/", false},
     };

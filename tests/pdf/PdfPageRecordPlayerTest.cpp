@@ -116,6 +116,49 @@ TEST(PageRecordPlayerTest, RecordsBecomeOperators) {
     }
 }
 
+TEST(PageRecordPlayerTest, AlphaOfColoursGoesThroughGraphicsStates) {
+    struct Case {
+        const char* name;
+        bool pdfa;
+        std::vector<Record> records;
+        std::vector<const char*> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"a half-transparent fill, then an opaque one",
+         false,
+         {Pen(0, 1, PenStyle::Null), SetBrush{0x80FF0000, false}, Rectangle{QRectF(0, 0, 9, 9)},
+          SetBrush{0xFF0000FF, false}, Rectangle{QRectF(0, 0, 9, 9)}},
+         {"/GAf128 gs\n", "/GAf255 gs\n"},
+         {"/GAs"}},
+        {"the same alpha twice is written once, stroke apart from fill",
+         false,
+         {Pen(0x40000000), SetBrush{0x40FF0000, false}, Rectangle{QRectF(0, 0, 9, 9)},
+          Rectangle{QRectF(5, 5, 9, 9)}},
+         {"/GAf64 gs\n", "/GAs64 gs\n"},
+         {}},
+        {"archiving output stays opaque",
+         true,
+         {SetBrush{0x80FF0000, false}, Rectangle{QRectF(0, 0, 9, 9)}},
+         {},
+         {" gs\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPdfDocument doc(false, 0, c.pdfa);
+        const QByteArray content = Play(c.records, &doc);
+        for (const char* p : c.present) {
+            EXPECT_EQ(Count(content, p), 1) << p << content.constData();
+        }
+        for (const char* a : c.absent) EXPECT_FALSE(content.contains(a)) << a;
+        if (!c.pdfa) {
+            const QByteArray file = pdftest::Save(doc);
+            EXPECT_TRUE(file.contains("/ExtGState")) << "resources name the states";
+            EXPECT_TRUE(file.contains("/ca 0.5") || file.contains("/ca 0.25") ||
+                        file.contains("/CA 0.25"));
+        }
+    }
+}
+
 TEST(PageRecordPlayerTest, DegenerateRectanglesAreNormalised) {
     const QByteArray forward = Play({Pen(0xFF000000), Rectangle{QRectF(10, 10, 20, 20)}});
     const QByteArray backward =

@@ -230,3 +230,30 @@ TEST_F(PdfTools, EmptyUserPasswordOpensWithoutOne) {
         EXPECT_TRUE(r.out.contains("Supplied password is user password")) << r.out.constData();
     }
 }
+
+TEST_F(PdfTools, CharactersNoFontHasGoThroughTheFallbackChain) {
+    if (!TPdfFontCatalog::Instance().Names().contains("Droid Sans Fallback"))
+        GTEST_SKIP() << "the CJK font of tools/deps is not installed";
+    const QString text = QString::fromUtf8("Latin Ωμέγα 漢字かな ★ end");
+    const QString path = dir.path() + "/chain.pdf";
+    {
+        TPdfDocument doc;
+        doc.AddPage();
+        TPdfCanvas* c = doc.Canvas();
+        c->SetFont("Liberation Serif", 10, 0);
+        // The ideographs take the CJK face's full em, not a guessed width.
+        EXPECT_NEAR(c->UnicodeTextWidth(QString::fromUtf8("漢字")), 20, 0.5);
+        EXPECT_EQ(c->Page()->Font()->Name(), "LiberationSerif");  // measuring keeps the font
+        c->TextOutW(72, 700, text);
+        ASSERT_TRUE(doc.SaveToFile(path));
+    }
+    if (HaveTool("pdffonts")) {
+        const ToolResult r = RunTool("pdffonts", {path});
+        EXPECT_TRUE(r.out.contains("+DroidSansFallback")) << r.out.constData();
+        EXPECT_TRUE(r.out.contains("+DejaVuSans")) << r.out.constData();  // the star
+    }
+    if (HaveTool("pdftotext")) {
+        const ToolResult r = RunTool("pdftotext", {path, "-"});
+        EXPECT_TRUE(QString::fromUtf8(r.out).contains(text)) << r.out.constData();
+    }
+}

@@ -197,4 +197,71 @@ TEST_F(Process, RepeatedOptionWarnsAndTheLastValueWins) {
     EXPECT_FALSE(r.out.contains("First"));
 }
 
+// Script file and stream routines raise the real cause instead of crashing, blocking or
+// reporting success: each case ends the run with exit 1 and its message.
+TEST_F(Process, ScriptFileAndStreamErrorsAreRaised) {
+    const QString fifo = dir.filePath("in.fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString script;
+        const char* message;
+    } cases[] = {
+        {"var m := TMemoryStream.Create; m.Position := 9223372036854775807; "
+         "var n := TMemoryStream.Create; n.Size := 4; n.SaveToStream(m);",
+         "Stream too large"},
+        {"var m := TMemoryStream.Create; m.Size := 9223372036854775807;", "Stream too large"},
+        {"var l := TStringList.Create; l.Add('x'); l.SaveToFile('/dev/full');",
+         "No space left on device"},
+        {"var m := TMemoryStream.Create; m.Size := 3; m.SaveToFile('/dev/full');",
+         "No space left on device"},
+        {"var l := TStringList.Create; l.LoadFromFile('" + fifo + "');", "Not a regular file"},
+        {"var m := TMemoryStream.Create; m.LoadFromFile('/dev/zero');", "Not a regular file"},
+        {"PrintLn(DateToStr(IncMonth(Now, MaxInt)));", "Invalid date-time value"},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        const Output r = Run({"script", "-execute=" + c.script});
+        EXPECT_EQ(r.exitCode, 1) << c.script.toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.message)) << c.script.toStdString() << "\n"
+                                               << r.out.toStdString();
+        EXPECT_LT(timer.elapsed(), 10000) << c.script.toStdString();
+    }
+}
+
+// Output that cannot be written fails the run, with the cause on standard error.
+TEST_F(Process, StandardOutputWriteErrorFailsTheRun) {
+    QProcess p;
+    Start(p, "/bin/sh",
+          {"-c", "exec \"$0\" script \"$1\" > /dev/full", QStringLiteral(FXN_TEST_FXN7), kHello});
+    const Output r = Finish(p);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Cannot write to the standard output")) << r.err.toStdString();
+}
+
+// Many printed pieces without a line break come out whole, in parts as they grow, ended once.
+TEST_F(Process, LongUnbrokenOutputComesOutWhole) {
+    const Output r = Run({"-s", "script",
+                          "-execute=var i: Integer; for i := 1 to 20000 do Print(DupeString('ab', "
+                          "50)); PrintLn('!'); Print('tail');"});
+    EXPECT_EQ(r.exitCode, 0);
+    const QString line = QString(QStringLiteral("ab")).repeated(500000) + QStringLiteral("!\n");
+    EXPECT_TRUE(r.out.contains(line)) << r.out.size();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("!\ntail\n")));
+}
+
+// Text printed to a terminal cannot send it control sequences: they are shown escaped, while
+// the same text into a pipe or file stays as it is.
+TEST_F(Process, ControlCharactersAreEscapedOnATerminal) {
+    const QString script = QStringLiteral("-execute=PrintLn('a' + Chr(27) + '[31mred' + Chr(7));");
+    QProcess p;
+    Start(p, "script",
+          {"-qec", "\"" + QStringLiteral(FXN_TEST_FXN7) + "\" -s script \"" + script + "\"",
+           "/dev/null"});
+    const Output onTerminal = Finish(p);
+    EXPECT_TRUE(onTerminal.out.contains("a\\x1B[31mred\\x07")) << onTerminal.out.toStdString();
+    const Output piped = Run({"-s", "script", script});
+    EXPECT_TRUE(piped.out.contains(QStringLiteral("a\x1b[31mred\x07"))) << piped.out.toStdString();
+}
+
 }  // namespace

@@ -2,62 +2,13 @@
 // part, the markup of runs, links and bookmarks, and LibreOffice (one batched conversion of all
 // fixtures to text) and pandoc reading the packages. Tool checks are skipped when a tool is
 // missing.
-#include <gtest/gtest.h>
-
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include "richtext/RVDocX.h"
 #include "richtext/RVText.h"
-#include "tests/richtext-rtf/RTFFixtures.h"
+#include "tests/richtext-docx/DocXFixtures.h"
 
 namespace fxn::test {
 namespace {
-
-QByteArray docx(TRVDocument& d) {
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(SaveDocXToStream(d, b));
-    return b.data();
-}
-
-bool haveTool(const char* name) {
-    return !QStandardPaths::findExecutable(name).isEmpty();
-}
-
-// Runs a tool; its standard output (empty on failure, with the failure recorded).
-QByteArray run(const QString& prog, const QStringList& args, int* exitCode = nullptr) {
-    QProcess p;
-    p.start(prog, args);
-    p.waitForFinished(300000);
-    if (exitCode) *exitCode = p.exitCode();
-    return p.readAllStandardOutput();
-}
-
-class Package {
-public:
-    explicit Package(const QByteArray& bytes) {
-        path = dir.filePath(QStringLiteral("doc.docx"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-    }
-    QStringList entries() const {
-        return QString::fromUtf8(run(QStringLiteral("zipinfo"), {QStringLiteral("-1"), path}))
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-    QByteArray part(const QString& name) const {
-        QString pattern = name;  // unzip reads names as wildcard patterns
-        pattern.replace(u'[', QLatin1String("\\[")).replace(u']', QLatin1String("\\]"));
-        return run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, pattern});
-    }
-    QTemporaryDir dir;
-    QString path;
-};
 
 int style(RDoc& d, std::function<void(TFontInfo&)> set) {
     TFontInfo f;

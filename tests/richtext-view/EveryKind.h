@@ -54,6 +54,8 @@ inline void BuildEveryKind(Doc& d) {
     }
     AddMarker(doc, 0, 0);
     doc.AddText(QStringLiteral("Second item of the first level"), 0, -1);
+    // Scripts and symbols the text font lacks: drawn with fallback faces.
+    doc.AddText(QString::fromUtf8("Mixed scripts: Ωμέγα 漢字かな ★ ⇒ 😀"), 0, 0);
     doc.AddText(QStringLiteral("Contents"), 0, 9);
     AddTab(doc).Leader = QStringLiteral(".");
     doc.AddText(QStringLiteral("12"), 0, -1);

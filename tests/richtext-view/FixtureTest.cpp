@@ -52,6 +52,8 @@ TEST(EveryKindTest, PaginatesPaintsAndPlaysIntoPdf) {
         EXPECT_GT(styled, heading);
         EXPECT_GT(listed, styled);
         EXPECT_GE(t.count("A heading spanning three columns"), 2) << t.toStdString();
+        EXPECT_TRUE(t.contains(QString::fromUtf8("Mixed scripts: Ωμέγα 漢字かな ★ ⇒ 😀")))
+            << t.toStdString();
         EXPECT_TRUE(t.contains("The footnote text."));
         EXPECT_TRUE(t.contains("The endnote text."));
         EXPECT_FALSE(t.contains("hidden words"));
@@ -60,7 +62,8 @@ TEST(EveryKindTest, PaginatesPaintsAndPlaysIntoPdf) {
     }
     if (HaveTool("pdffonts")) {
         const Tool fonts = RunTool("pdffonts", {pdf});
-        EXPECT_TRUE(fonts.out.contains("LiberationSerif")) << fonts.out.constData();
+        for (const char* f : {"LiberationSerif", "DroidSansFallback", "DejaVuSans"})
+            EXPECT_TRUE(fonts.out.contains(f)) << f << fonts.out.constData();
         for (const QByteArray& line : fonts.out.split('\n'))
             if (line.contains("CID TrueType") || line.contains("TrueType"))
                 EXPECT_TRUE(line.contains(" yes ")) << line.constData();  // embedded

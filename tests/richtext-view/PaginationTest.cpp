@@ -230,6 +230,92 @@ TEST(PaginationTest, FootnotesStayWithTheirReferenceAndEndnotesComeLast) {
     EXPECT_FALSE(PageText(*b.pages, 1).contains("footnote"));
 }
 
+// A footnote of n lines ("<tag>0" ...) after the last item.
+void AddFootnote(TCustomRVData& d, int lines, const QString& tag) {
+    auto note = std::make_unique<TRVFootnoteItemInfo>(&d);
+    note->TextStyleNo = 4;
+    AddLines(*note->Document, lines, 0, tag);
+    d.AddItem(std::move(note), -1);
+}
+
+// Every line of a text in order, each once: the pages' texts joined.
+QString AllPages(const TRVPrintDocument& doc) {
+    QString out;
+    for (int n = 1; n <= doc.PageCount(); ++n) out += PageText(doc, n) + QLatin1Char('|');
+    return out;
+}
+
+TEST(PaginationTest, FootnotesThatDoNotFitRunOnToTheNextPages) {
+    struct Case {
+        const char* name;
+        int before, noteLines;  // body lines before the reference line, footnote lines
+        int minPages;
+    };
+    const Case cases[] = {
+        {"a long note starts under its reference and goes on", 5, 6, 2},
+        {"a note longer than a page takes half of each page", 1, 30, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b;
+        SmallPage(*b.d, 10);
+        TRVDocument& d = *b.d->doc;
+        AddLines(d, c.before, 0, "a");
+        d.AddText("reference", 0, 0);
+        AddFootnote(d, c.noteLines, "n");
+        AddLines(d, 12, 0, "z");
+        b.Paginate();
+        EXPECT_EQ(b.PageOf(c.before), 1);  // the reference line stays
+        EXPECT_GE(b.pages->PageCount(), c.minPages);
+        const QString first = PageText(*b.pages, 1);
+        EXPECT_TRUE(first.contains("n0")) << first.toStdString();
+        EXPECT_FALSE(first.contains(QStringLiteral("n%1").arg(c.noteLines - 1)));
+        // The rest of the note leaves room for the text on the next page.
+        EXPECT_TRUE(PageText(*b.pages, 2).contains("z0")) << PageText(*b.pages, 2).toStdString();
+        // Each note line once, in order, the body around it whole.
+        const QString all = AllPages(*b.pages);
+        QString lines;
+        for (int k = 0; k < c.noteLines; ++k) lines += QStringLiteral("n%1").arg(k);
+        qsizetype at = 0;
+        for (int k = 0; k < c.noteLines; ++k) {
+            const QString line = QStringLiteral("n%1").arg(k);
+            const qsizetype found = all.indexOf(line, at);
+            ASSERT_GE(found, at) << line.toStdString() << " in " << all.toStdString();
+            EXPECT_EQ(all.count(line), lines.count(line)) << line.toStdString() << " drawn twice";
+            at = found + line.size();
+        }
+        QString body;
+        for (int k = 0; k < 12; ++k) body += QStringLiteral("z%1").arg(k);
+        for (int k = 0; k < 12; ++k) {
+            const QString line = QStringLiteral("z%1").arg(k);
+            EXPECT_EQ(all.count(line), body.count(line)) << line.toStdString();
+        }
+    }
+}
+
+TEST(PaginationTest, FootnoteNumbersRestartOnEachPageUnderFootnotePageReset) {
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset);
+        Built b;
+        SmallPage(*b.d, 10);
+        b.d->style->FootnotePageReset = reset;
+        TRVDocument& d = *b.d->doc;
+        d.AddText("first", 0, 0);
+        AddFootnote(d, 1, "x");
+        d.AddText("second", 0, 0);
+        AddFootnote(d, 1, "y");
+        d.AddText("third", 0, 0).SetPageBreakBefore(true);
+        AddFootnote(d, 1, "w");
+        b.Paginate();
+        ASSERT_EQ(b.pages->PageCount(), 2);
+        EXPECT_TRUE(PageText(*b.pages, 1).contains("first1"))
+            << PageText(*b.pages, 1).toStdString();
+        EXPECT_TRUE(PageText(*b.pages, 1).contains("second2"));
+        const QString second = PageText(*b.pages, 2);
+        EXPECT_TRUE(second.contains(reset ? "third1" : "third3")) << second.toStdString();
+    }
+}
+
 TEST(PaginationTest, APageWithoutRoomIsAnErrorNamingItsSize) {
     struct Case {
         const char* name;

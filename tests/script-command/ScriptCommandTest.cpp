@@ -1,9 +1,9 @@
 // The script command end to end: fxn7 started as a process, its console output and exit code.
 #include <gtest/gtest.h>
 
-#include "Fxn7Process.h"
-#include "data/client/Fxn.Data.InProcessChannel.h"
-#include "data/client/FxnServer_Intf.Proxies.h"
+#include <unistd.h>
+
+#include "Fxn7Command.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,49 +13,7 @@
 namespace {
 using namespace fxn;
 
-struct ScriptCommand : ::testing::Test {
-    QTemporaryDir dir;
-
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        for (const char* sub : {"home/.config", "home/run"})
-            QDir(dir.path()).mkpath(QString::fromUtf8(sub));
-    }
-
-    RunResult Start(const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // A private home: the run writes its settings there, never into the user's own.
-        const QString home = dir.filePath(QStringLiteral("home"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        return RunFxn7(QStringLiteral(FXN_TEST_FXN7), args, env);
-    }
-    QString WriteFile(const QString& name, const QByteArray& data) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return path;
-    }
-    static int Count(const QString& text, const QString& what) { return text.count(what); }
-
-    // A new project file made by the server library, closed again (so its lock is free).
-    QString NewProjectFile(const QString& name) {
-        const QString path = dir.filePath(name);
-        TFxnInProcessChannel channel(qEnvironmentVariable("FXN_BIN_DIR"));
-        remoting::RemoteCaller caller(FxnServerLibrary(), channel, QUuid::createUuid());
-        EXPECT_TRUE(TFxn_RO_Service_Login_Proxy(caller).Login({}, {}));
-        TFxn_RO_Service_Fxn5_Proxy project(caller);
-        EXPECT_FALSE(project.NewProject(path).isEmpty());
-        EXPECT_TRUE(project.CloseProject());
-        return path;
-    }
-    static bool LockIsFree(const QString& path) {
-        QFile lock(path + QStringLiteral(".lck"));
-        return !lock.exists() || lock.open(QIODevice::ReadWrite);
-    }
-};
+struct ScriptCommand : Fxn7Command {};
 
 TEST_F(ScriptCommand, InlineScriptPrintsAndSucceeds) {
     const RunResult r = Start({QStringLiteral("-s"), QStringLiteral("script"),
@@ -185,6 +143,44 @@ TEST_F(ScriptCommand, RunsWithTheProjectOpen) {
     EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
 }
 
+// A script may write files, but never over the project it has open: its file, its lock file and
+// the database's journal, under any spelling or through a hard link. The project opens afterwards.
+TEST_F(ScriptCommand, ScriptCannotOverwriteTheOpenProject) {
+    const QString project = NewProjectFile(QStringLiteral("manual.fxn"));
+    QFile original(project);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    const QString link = dir.filePath(QStringLiteral("link.fxn"));
+    ASSERT_TRUE(::link(project.toLocal8Bit().constData(), link.toLocal8Bit().constData()) == 0);
+    const QString sub = dir.filePath(QStringLiteral("sub"));
+    QDir().mkpath(sub);
+    const QStringList targets = {project, sub + QStringLiteral("/../manual.fxn"), link,
+                                 dir.filePath(QStringLiteral("manual.lck")),
+                                 project + QStringLiteral("-journal")};
+    for (const QString& target : targets) {
+        const RunResult r = Start(
+            {QStringLiteral("-s"), project, QStringLiteral("script"),
+             QStringLiteral("-execute=var l := TStringList.Create; l.Add('x'); l.SaveToFile('%1');")
+                 .arg(target)});
+        EXPECT_EQ(r.exitCode, 1) << target.toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("cannot be written by a script")))
+            << r.out.toStdString();
+    }
+    QFile after(project);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_FALSE(QFile::exists(project + QStringLiteral("-journal")));
+    // Other files stay open to scripts, and the project still opens.
+    const QString other = dir.filePath(QStringLiteral("notes.txt"));
+    const RunResult ok = Start(
+        {QStringLiteral("-s"), project, QStringLiteral("script"),
+         QStringLiteral("-execute=var l := TStringList.Create; l.Add('x'); l.SaveToFile('%1');")
+             .arg(other)});
+    EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString();
+    EXPECT_TRUE(QFile::exists(other));
+}
+
 // A file the server refuses is told to the user (unless silent), then the command fails.
 TEST_F(ScriptCommand, ARefusedProjectIsExplainedAndFails) {
     const QString notAProject =
@@ -203,6 +199,62 @@ TEST_F(ScriptCommand, ARefusedProjectIsExplainedAndFails) {
         << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("\nx\n"))) << r.out.toStdString();
     EXPECT_TRUE(LockIsFree(notAProject));
+}
+
+// Each refused project says its real cause, once, under one header.
+TEST_F(ScriptCommand, RefusedProjectsSayTheRealCause) {
+    auto sql = [](const QString& file, const QString& statement) {
+        EXPECT_EQ(QProcess::execute(QStringLiteral("sqlite3"), {file, statement}), 0);
+    };
+    const QString foreign = dir.filePath(QStringLiteral("foreign.fxn"));
+    sql(foreign, QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES (1);"));
+    const QString garbled = NewProjectFile(QStringLiteral("garbled.fxn"));
+    sql(garbled, QStringLiteral("UPDATE fxnmeta SET value = 'seven' WHERE key = 'SchemaVersion';"));
+    const struct {
+        QString file;
+        const char* cause;
+        const char* notShown;
+    } cases[] = {
+        {foreign, "This project is not a valid Folionix project.", "EDADriverException"},
+        {garbled, "This project is not a valid Folionix project.", "too old"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r =
+            Start({c.file, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_EQ(Count(r.out, QString::fromUtf8(c.cause)), 1) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(c.notShown))) << r.out.toStdString();
+        EXPECT_EQ(Count(r.out, QStringLiteral("Folionix v")), 1) << r.out.toStdString();
+        EXPECT_TRUE(LockIsFree(c.file));
+    }
+}
+
+// Permissions: an unreadable file and a read-only folder are told as such (root reads and writes
+// everything, so these run only as another user).
+TEST_F(ScriptCommand, UnreadableProjectAndReadOnlyFolderAreTold) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    const QString unreadable = NewProjectFile(QStringLiteral("unreadable.fxn"));
+    QFile::setPermissions(unreadable, QFile::WriteOwner);
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    QDir().mkpath(folder);
+    QFile::copy(NewProjectFile(QStringLiteral("copy.fxn")), folder + QStringLiteral("/p.fxn"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const struct {
+        QString file;
+        const char* cause;
+    } cases[] = {
+        {unreadable, "This project file cannot be read"},
+        {folder + QStringLiteral("/p.fxn"), "The folder of this project is read-only"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r =
+            Start({c.file, QStringLiteral("script"), QStringLiteral("-execute=PrintLn('x');")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.cause))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("already opened"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("marked as read-only"))) << r.out.toStdString();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(ScriptCommand, HelpPrintsTheCommandUsage) {

@@ -155,4 +155,49 @@ TEST(Cancel, StopsEveryLoopAndCall) {
     }
 }
 
+// A run that grows past its memory budget gets the catchable "Out of memory" at the growing line,
+// before the allocation, whichever way it grows; memory it frees again does not count.
+TEST(MemoryBudget, GrowthPastTheBudgetRaisesACatchableError) {
+    const struct {
+        const char* name;
+        const char* growth;  // one statement, on line 2
+    } cases[] = {
+        {"doubling string", "while True do s := s + s;"},
+        {"appended string", "while True do s := s + 'abcdefghijklmnopqrstuvwxyz0123456789';"},
+        {"concatenation", "while True do s := s + '-' + s;"},
+        {"set length of a string", "SetLength(s, 100000000);"},
+        {"set length of an array", "SetLength(a, 100000000);"},
+        {"array appended to itself", "a.Add(1); while True do a.Add(a);"},
+        {"repeated string", "s := DupeString('abcd', 50000000);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fxn::script::Engine e;
+        e.memoryBudget = int64_t(64) << 20;
+        const QString src = QStringLiteral(
+                                "var s := 'x'; var a: array of Integer;\ntry %1\nexcept on E: "
+                                "Exception do Print(E.Message); end;\n")
+                                .arg(QString::fromUtf8(c.growth));
+        const fxn::script::test::RunResult r = fxn::script::test::runScript(e, src);
+        EXPECT_TRUE(r.ran) << r.messageText().toStdString();
+        EXPECT_EQ(r.output.toStdString(), "Out of memory");
+        // Uncaught, it ends the run with its line.
+        const fxn::script::test::RunResult bare = fxn::script::test::runScript(
+            e, QStringLiteral("var s := 'x'; var a: array of Integer;\n%1\n")
+                   .arg(QString::fromUtf8(c.growth)));
+        EXPECT_FALSE(bare.ran);
+        ASSERT_FALSE(bare.messages.isEmpty());
+        EXPECT_EQ(bare.messages.back().text.toStdString(), "Out of memory");
+        EXPECT_EQ(bare.messages.back().line, 2);
+    }
+    // Building and dropping big strings again and again stays within the budget.
+    fxn::script::Engine e;
+    e.memoryBudget = int64_t(64) << 20;
+    const fxn::script::test::RunResult r = fxn::script::test::runScript(
+        e, QStringLiteral("var n := 0; for var i := 1 to 50 do begin var s := DupeString('ab', "
+                          "4000000); n := n + Length(s); end; Print(n);"));
+    EXPECT_TRUE(r.ran) << r.messageText().toStdString();
+    EXPECT_EQ(r.output.toStdString(), "400000000");
+}
+
 }  // namespace

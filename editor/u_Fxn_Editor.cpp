@@ -1,0 +1,810 @@
+#include "editor/u_Fxn_Editor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_EditorProject.h"
+#include "editor/u_Fxn_RVItems.h"
+#include "editor/u_Fxn_RVUtils.h"
+#include "richtext/RVFStream.h"
+#include "richtext/RVHTML.h"
+#include "richtext/RVItemWalk.h"
+#include "richtext/RVMarkdown.h"
+#include "richtext/RVTable.h"
+#include "richtext/RVText.h"
+#include "richtext/view/RVReportHelper.h"
+
+namespace fxn {
+
+namespace {
+
+void logException(const std::exception& e) {
+    if (FxnBuild().LogException) FxnBuild().LogException(e);
+}
+bool settingIsTrue(const QString& name) {
+    if (!FxnBuild().GetCustomSettingValue) return false;
+    const QVariant v = FxnBuild().GetCustomSettingValue(name);
+    return v.isValid() &&
+           (v.typeId() == QMetaType::Bool
+                ? v.toBool()
+                : v.toString().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 ||
+                      v.toString() == QLatin1String("1"));
+}
+bool settingIsFalse(const QString& name) {
+    if (!FxnBuild().GetCustomSettingValue) return false;
+    const QVariant v = FxnBuild().GetCustomSettingValue(name);
+    return v.isValid() && !settingIsTrue(name);
+}
+
+std::array<IFxnEditorDocumentReader*, 4>& readers() {
+    static std::array<IFxnEditorDocumentReader*, 4> r{};
+    return r;
+}
+
+const char* const kSystemTags[] = {"CHM",  "CODE", "EPUB",   "HTML", "MARKDOWN",
+                                   "MOBI", "PDF",  "QTHELP", "WORD"};
+
+constexpr char kPageNumberId[] = "F8E10321CC6B4D6D981EB13776E2AA16";
+constexpr char kTotalPagesId[] = "0A564A207AD24A2C8FA189CD7D5094E5";
+
+// Condition lists: upper-case tags, compared without case.
+struct Conditions {
+    QStringList all;
+    bool contains(const QStringList& l, const QString& t) const {
+        return l.contains(t, Qt::CaseInsensitive);
+    }
+    void add(const QString& tag, QStringList& l) const {
+        const QString t = tag.toUpper();
+        if (contains(all, t) && !contains(l, t)) l << t;
+    }
+    void remove(const QString& tag, QStringList& l) const {
+        const int i = l.indexOf(tag.toUpper());
+        if (i >= 0) l.removeAt(i);
+    }
+    void invert(QStringList& l) const {
+        QStringList out;
+        for (const QString& t : all)
+            if (!contains(l, t)) out << t;
+        l = out;
+    }
+};
+
+QStringList splitTags(const QString& text) {
+    return text.isEmpty() ? QStringList() : text.split(u',');
+}
+
+}  // namespace
+
+struct TFxnEditor::Scratch {
+    std::unique_ptr<TRVStyle> Style;
+    std::unique_ptr<TRVDocument> Document;
+    std::unique_ptr<TRVEditor> Editor;
+    std::unique_ptr<TRVReportHelper> Report;
+};
+
+void FxnEditorFinishLoading() {
+    FxnRegisterRVItems();
+    FxnInstallEditorProjectData();
+}
+
+TFxnEditor& TFxnEditor::Instance() {
+    static TFxnEditor editor;
+    return editor;
+}
+TFxnEditor::TFxnEditor() = default;
+TFxnEditor::~TFxnEditor() {
+    for (auto& s : FScratch)
+        if (s->Document) FxnSetReportDocument(s->Document.get(), false);
+}
+
+void TFxnEditor::RegisterReader(TFxnEditorReaderFormat aFormat, IFxnEditorDocumentReader* aReader) {
+    readers()[size_t(aFormat)] = aReader;
+}
+
+void TFxnEditor::SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTemplates) {
+    FProjectTemplates = std::make_unique<TRVStyleTemplateCollection>();
+    for (int i = 0; i < aTemplates.Count(); ++i) FProjectTemplates->AddCopy(aTemplates[i]);
+    FProjectTemplates->UpdateReferences();
+}
+
+void TFxnEditor::UpdateStylesFromTemplate(TRVDocument& aDoc) {
+    TRVStyle* style = aDoc.GetRVStyle();
+    if (!FProjectTemplates || !style) return;
+    style->StyleTemplates.Clear();
+    for (int i = 0; i < FProjectTemplates->Count(); ++i)
+        style->StyleTemplates.AddCopy((*FProjectTemplates)[i]);
+    style->StyleTemplates.UpdateReferences();
+}
+
+TRVEditor* TFxnEditor::CreateTemporaryEditor() {
+    auto s = std::make_unique<Scratch>();
+    s->Style = std::make_unique<TRVStyle>();
+    s->Document = std::make_unique<TRVDocument>(s->Style.get());
+    TFxnEditorHelper::SetupEditorProperties(*s->Document);
+    UpdateStylesFromTemplate(*s->Document);
+    s->Editor = std::make_unique<TRVEditor>(*s->Document);
+    TRVEditor* ed = s->Editor.get();
+    FScratch.push_back(std::move(s));
+    return ed;
+}
+
+TRVDocument* TFxnEditor::CreateTemporaryViewer() {
+    return &CreateTemporaryEditor()->Document();
+}
+
+TRVReportHelper* TFxnEditor::CreateTemporaryReportHelper() {
+    TRVEditor* ed = CreateTemporaryEditor();
+    Scratch& s = *FScratch.back();
+    s.Report = std::make_unique<TRVReportHelper>(ed->Document());
+    FxnSetReportDocument(s.Document.get(), true);
+    return s.Report.get();
+}
+
+void TFxnEditor::DestroyTemporaryEditor(TRVEditor* anEditor) {
+    if (!anEditor) return;
+    DestroyTemporaryViewer(&anEditor->Document());
+}
+void TFxnEditor::DestroyTemporaryViewer(TRVDocument* aViewer) {
+    for (auto it = FScratch.begin(); it != FScratch.end(); ++it)
+        if ((*it)->Document.get() == aViewer) {
+            FxnSetReportDocument(aViewer, false);
+            FScratch.erase(it);
+            return;
+        }
+}
+void TFxnEditor::DestroyTemporaryReportHelper(TRVReportHelper* aReportHelper) {
+    if (aReportHelper) DestroyTemporaryViewer(&aReportHelper->RichView());
+}
+
+// ---- reading ----
+
+void TFxnEditor::Clear(TRVEditor* anEditor) {
+    if (!anEditor) return;
+    anEditor->Document().Clear();
+    anEditor->SetCaret(0, 0);
+}
+
+bool TFxnEditor::IsEmpty(TRVDocument* anEditor) {
+    if (!anEditor) return false;
+    try {
+        if (anEditor->ItemCount() == 0) return true;
+        return anEditor->ItemCount() == 1 && anEditor->GetItem(0)->StyleNo >= 0 &&
+               anEditor->GetItem(0)->ItemText.isEmpty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TFxnEditor::SetContent(TRVEditor* anEditor, QIODevice* aContentStream) {
+    if (!anEditor || !aContentStream) return false;
+    TRVDocument& doc = anEditor->Document();
+    doc.Clear();
+    const bool ok = LoadRVFFromStream(doc, *aContentStream);
+    anEditor->SetCaret(0, 0);
+    return ok;
+}
+
+void TFxnEditor::GetContentAsStream(TRVDocument* anEditor, QBuffer* aStream) {
+    if (!anEditor || !aStream) return;
+    UpdateStylesFromTemplate(*anEditor);
+    aStream->close();
+    aStream->setData(SaveRVFToBytes(*anEditor));
+    aStream->open(QIODevice::ReadWrite);
+}
+
+QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent) {
+    aCssContent.clear();
+    if (!anEditor || !anEditor->GetRVStyle()) return {};
+    UpdateStylesFromTemplate(*anEditor);
+    TRVSaveOptions options{rvsoMiddleOnly, rvsoNoHypertextImageBorders, rvsoUseCheckpointsNames,
+                           rvsoUseItemImageFileNames, rvsoUTF8};
+    TRVSaveCSSOptions css{rvcssUTF8};
+    if (FxnBuildRunning()) {
+        if (settingIsTrue(QStringLiteral("NumberingAsText"))) options.Include(rvsoMarkersAsText);
+        if (settingIsFalse(QStringLiteral("NormalStyleExport"))) {
+            options.Include(rvsoDefault0Style);
+            css.Include(rvcssDefault0Style);
+        }
+        if (FxnBuild().Family() == gfEPub) options.Include(rvsoXHTML);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options);
+    buffer.close();
+    const QString html = QString::fromUtf8(bytes);
+    aCssContent = QString::fromUtf8(RVStyleCSS(*anEditor->GetRVStyle(), css));
+    return html;
+}
+
+QString TFxnEditor::GetContentAsMarkdown(TRVDocument* anEditor) {
+    if (!anEditor) return {};
+    UpdateStylesFromTemplate(*anEditor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    RVSaveMarkdownToStream(*anEditor, buffer, {}, TRVMarkdownProperties::ProgramEditors());
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QStringLiteral("&nbsp;"), Qt::CaseInsensitive)) {
+        text.remove(0, 6);
+        for (int i = 0; i < 2 && text.startsWith(QStringLiteral("\r\n")); ++i) text.remove(0, 2);
+    }
+    if (text.endsWith(QStringLiteral("&nbsp;\r\n"))) text.chop(8);
+    return text;
+}
+
+QString TFxnEditor::GetContentAsText(TRVDocument* anEditor) {
+    if (!anEditor) return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    RVSaveTextToStreamW(*anEditor, buffer, {}, 1, false, false);
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
+QStringList TFxnEditor::GetAnchorList(TRVDocument* anEditor) {
+    QStringList out;
+    if (!anEditor) return out;
+    IterateRVItems_Forward(*anEditor, [&](TCustomRVData& d, int itemNo) {
+        if (TRVCPInfo* cp = d.GetItemCheckpoint(itemNo)) out << cp->Name;
+        return true;
+    });
+    if (anEditor->EndCheckpoint) out << anEditor->EndCheckpoint->Name;
+    return out;
+}
+
+QStringList TFxnEditor::GetUsedLibraryItems(TRVDocument* anEditor) {
+    QStringList out;
+    if (!anEditor) return out;
+    IterateRVItems_Forward(*anEditor, [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* item = d.GetItem(itemNo);
+        if (auto* lib = dynamic_cast<TFxnRVItemFromLib*>(item))
+            out << lib->LibItemId();
+        else if (dynamic_cast<TRVGraphicItemInfo*>(item))
+            out << item->ItemText;
+        return true;
+    });
+    return out;
+}
+
+TCustomRVItemInfo* TFxnEditor::GetCurrentItem(TRVEditor* anEditor) {
+    if (!anEditor) return nullptr;
+    TCustomRVData& d = anEditor->EditedData();
+    const int i = anEditor->Caret().ItemNo;
+    return i >= 0 && i < d.ItemCount() ? d.GetItem(i) : nullptr;
+}
+
+QString TFxnEditor::GetCurrentAnchorName(TRVEditor* anEditor) {
+    TCustomRVItemInfo* item = GetCurrentItem(anEditor);
+    return item && item->Checkpoint ? item->Checkpoint->Name : QString();
+}
+
+void TFxnEditor::SetAsTopicContent(TRVEditor* anEditor, const QString& aTopicId) {
+    if (!anEditor || !FxnEditorProject()) return;
+    FxnEditorProject()->SetTopicContent(aTopicId, SaveRVFToBytes(anEditor->Document()));
+}
+
+// ---- inserting ----
+
+void TFxnEditor::InsertAnchorBeforeCurrentItem(TRVEditor* anEditor, const QString& aName) {
+    TCustomRVItemInfo* item = GetCurrentItem(anEditor);
+    if (!item || aName.isEmpty()) return;
+    item->Checkpoint = std::make_unique<TRVCPInfo>();
+    item->Checkpoint->Name = aName;
+}
+
+void TFxnEditor::RemoveCurrentAnchor(TRVEditor* anEditor) {
+    if (TCustomRVItemInfo* item = GetCurrentItem(anEditor)) item->Checkpoint.reset();
+}
+
+void TFxnEditor::InsertCondition(TRVEditor* anEditor, const QString& anOperation,
+                                 const QString& aCondition) {
+    if (!anEditor) return;
+    auto item = std::make_unique<TFxnRVItemConditional>(&anEditor->EditedData());
+    item->SetOperation(anOperation);
+    item->SetCondition(aCondition);
+    item->ItemText = item->Operation() + u' ' + item->Condition();
+    anEditor->InsertItem(std::move(item));
+}
+
+void TFxnEditor::InsertPageBreakBeforeCurrentItem(TRVEditor* anEditor) {
+    if (anEditor) anEditor->SetPageBreak(true);
+}
+
+void TFxnEditor::TogglePageBreak(TRVEditor* anEditor) {
+    if (!anEditor) return;
+    TCustomRVData& d = anEditor->EditedData();
+    bool on = false;
+    if (d.ItemCount() > 0) {
+        const int i = std::clamp(anEditor->Caret().ItemNo, 0, d.ItemCount() - 1);
+        on = d.GetItem(d.GetFirstParaItem(i))->PageBreakBefore();
+    }
+    anEditor->SetPageBreak(!on);
+}
+
+void TFxnEditor::InsertHyperLinkToTopicId(TRVEditor* anEditor, const QString& aText,
+                                          const QString& aLinkedTopicId) {
+    if (!anEditor) return;
+    TFxnHyperlinkInfo info;
+    info.Kind = TFxnHyperlinkKind::hlkTopic;
+    info.Param1 = aLinkedTopicId;
+    const int before = anEditor->Caret().ItemNo;
+    anEditor->InsertText(aText);
+    TCustomRVData& d = anEditor->EditedData();
+    if (d.ItemCount() > 0) {
+        const int i = std::clamp(anEditor->Caret().ItemNo, 0, d.ItemCount() - 1);
+        if (i >= before) d.GetItem(i)->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    }
+}
+
+void TFxnEditor::InsertHyperLinkToUrl(TRVEditor* anEditor, const QString& aText,
+                                      const QString& anUrl) {
+    if (!anEditor) return;
+    TFxnHyperlinkInfo info;
+    info.Kind = TFxnHyperlinkKind::hlkInternetMail;
+    info.Param1 = anUrl;
+    anEditor->InsertText(aText);
+    TCustomRVData& d = anEditor->EditedData();
+    if (d.ItemCount() > 0) {
+        const int i = std::clamp(anEditor->Caret().ItemNo, 0, d.ItemCount() - 1);
+        d.GetItem(i)->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    }
+}
+
+TCustomRVItemInfo* TFxnEditor::InsertLibraryItem(TRVEditor* anEditor, const QString& aLibraryItem,
+                                                 bool OnlyReplaceContent) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !p) return nullptr;
+    TCustomRVData& d = anEditor->EditedData();
+    TCustomRVItemInfo* current = GetCurrentItem(anEditor);
+    int style = current ? current->StyleNo : 0;
+    if (style < 0) style = 0;
+    const QString caption = p->GetItemCaption(aLibraryItem);
+    std::unique_ptr<TFxnRVItemFromLib> placeholder;
+    switch (p->GetItemKind(aLibraryItem)) {
+        case fxnLibPicture:
+        case fxnLibImageMap:
+        case fxnLibBarcode: {
+            const int kind = p->GetItemKind(aLibraryItem);
+            TRVGraphic g = TFxnEditorHelper::DoOnRVFPictureNeeded(anEditor->Document(),
+                                                                  aLibraryItem, nullptr, -1, -1);
+            if (!g) return nullptr;
+            if (kind == fxnLibPicture && OnlyReplaceContent)
+                if (auto* pic = dynamic_cast<TRVGraphicItemInfo*>(current)) {
+                    pic->Image = g;
+                    pic->ItemText = aLibraryItem;
+                    return nullptr;
+                }
+            std::unique_ptr<TRVGraphicItemInfo> pic;
+            if (kind == fxnLibImageMap)
+                pic = std::make_unique<TFxnRVItemImageMap>(&d, g, rvvaBaseline);
+            else if (kind == fxnLibBarcode)
+                pic = std::make_unique<TFxnRVItemBarCode>(&d, g, rvvaBaseline);
+            else
+                pic = std::make_unique<TRVGraphicItemInfo>(&d);
+            pic->Image = g;
+            pic->ItemText = aLibraryItem;
+            if (kind != fxnLibBarcode) {
+                const int align = p->GetItemMetaIntValue(aLibraryItem, "defaultalign", -1);
+                if (align >= 0) pic->VAlign = TRVVAlign(align);
+                const QString alt = p->GetItemMetaStringValue(aLibraryItem, "defaultalttext", {});
+                if (!alt.isEmpty()) pic->Alt = alt;
+                const int h = p->GetItemMetaIntValue(aLibraryItem, "defaultmarginleftright", -1);
+                if (h >= 0) pic->OuterHSpacing = h;
+                const int v = p->GetItemMetaIntValue(aLibraryItem, "defaultmargintopbottom", -1);
+                if (v >= 0) pic->OuterVSpacing = v;
+                const int pad = p->GetItemMetaIntValue(aLibraryItem, "defaultpadding", -1);
+                if (pad >= 0) pic->Spacing = pad;
+                const int height = p->GetItemMetaIntValue(aLibraryItem, "defaultheight", 0);
+                if (height > 0) pic->ImageHeight = height;
+                const int width = p->GetItemMetaIntValue(aLibraryItem, "defaultwidth", -1);
+                if (width > 0) pic->ImageWidth = width;
+            }
+            anEditor->InsertItem(std::move(pic));
+            return nullptr;
+        }
+        case fxnLibMovie:
+            placeholder = std::make_unique<TFxnRVItemLibMovie>(&d, caption, style);
+            break;
+        case fxnLibDocument:
+            placeholder = std::make_unique<TFxnRVItemLibDocument>(&d, caption, style);
+            break;
+        case fxnLibHtmlCode:
+            placeholder = std::make_unique<TFxnRVItemLibHtmlCode>(&d, caption, style);
+            break;
+        case fxnLibSnippet:
+            placeholder = std::make_unique<TFxnRVItemLibSnippet>(&d, caption, style);
+            break;
+        case fxnLibSystemVariable:
+        case fxnLibVariable:
+            placeholder = std::make_unique<TFxnRVItemLibVariable>(&d, caption, style);
+            break;
+        case fxnLibCounter: {
+            auto counter = std::make_unique<TFxnRVItemLibCounter>(&d, caption, style);
+            counter->SetLibItemId(aLibraryItem);
+            counter->ItemText = caption;
+            TFxnRVItemLibCounter* raw = counter.get();
+            anEditor->InsertItem(std::move(counter));
+            return raw;
+        }
+        default:
+            return nullptr;
+    }
+    placeholder->SetLibItemId(aLibraryItem);
+    placeholder->ItemText = aLibraryItem;
+    anEditor->InsertItem(std::move(placeholder));
+    return nullptr;
+}
+
+bool TFxnEditor::insertText(TRVEditor& ed, const QByteArray& utf8) {
+    QString text = QString::fromUtf8(utf8);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ed.InsertText(text);
+    return true;
+}
+
+bool TFxnEditor::insertBytesAsFormat(TRVEditor& ed, TFxnEditorReaderFormat format,
+                                     const QByteArray& bytes, const QString& basePath,
+                                     const QString& name) {
+    IFxnEditorDocumentReader* reader = readers()[size_t(format)];
+    if (!reader) {
+        // No reader for the format yet: one warning in the build's log.
+        FxnBuildLog(
+            QStringLiteral("No reader is available for \"%1\"; it was not inserted.").arg(name),
+            ltWarning);
+        return false;
+    }
+    try {
+        return reader->InsertFromBytes(ed, bytes, basePath);
+    } catch (const std::exception& e) {
+        logException(e);
+        return false;
+    }
+}
+
+std::optional<bool> TFxnEditor::insertByExtension(TRVEditor& ed, const QString& ext,
+                                                  const QByteArray& bytes, const QString& base,
+                                                  const QString& name) {
+    if (ext == QLatin1String("rvf")) return ed.InsertRVF(bytes);
+    if (ext == QLatin1String("txt")) return insertText(ed, bytes);
+    if (ext == QLatin1String("rtf")) return insertBytesAsFormat(ed, frfRTF, bytes, base, name);
+    if (ext == QLatin1String("md")) return insertBytesAsFormat(ed, frfMarkdown, bytes, base, name);
+    if (ext == QLatin1String("htm") || ext == QLatin1String("html") ||
+        ext == QLatin1String("xhtml"))
+        return insertBytesAsFormat(ed, frfHTML, bytes, base, name);
+    if (ext == QLatin1String("docx")) return insertBytesAsFormat(ed, frfDocX, bytes, base, name);
+    return std::nullopt;
+}
+
+bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor) return false;
+    QString path = aFile.trimmed();
+    if (!QFileInfo(path).isFile() && p) path = QDir::cleanPath(p->GetProjectFolder() + path);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    const QString ext = u'.' + QFileInfo(path).suffix().toLower();
+    static const QStringList pictures = {".png", ".jpg", ".jpeg", ".gif", ".bmp",
+                                         ".ico", ".tif", ".tiff", ".emf", ".wmf"};
+    if (pictures.contains(ext)) {
+        if (!p) return false;
+        const QString id = p->CreateItem(QFileInfo(path).completeBaseName(), fxnLibPicture,
+                                         fxnSrcStored, ext, bytes);
+        InsertLibraryItem(anEditor, id, false);
+        return true;
+    }
+    const QString base = QFileInfo(path).absolutePath() + u'/';
+    const QString name = QFileInfo(path).fileName();
+    std::optional<bool> ok = insertByExtension(*anEditor, ext.mid(1), bytes, base, name);
+    if (!ok) return insertText(*anEditor, bytes);  // no office converter: the file as text
+    if (*ok && ext != QLatin1String(".txt"))
+        TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+    return *ok;
+}
+
+bool TFxnEditor::InsertFileFromLibraryItem(TRVEditor* anEditor, const QString& aLibraryItem,
+                                           bool doImportNewImagesToLibrary) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !p) return false;
+    const int source = p->GetItemSource(aLibraryItem);
+    QByteArray bytes;
+    QString base;
+    if (source == fxnSrcFile) {
+        QFile f(p->GetItemUrlFileAbsolute(aLibraryItem));
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        bytes = f.readAll();
+        base = QFileInfo(f.fileName()).absolutePath() + u'/';
+    } else if (source == fxnSrcStored) {
+        auto content = p->GetItemContent(aLibraryItem);
+        if (!content || content->isEmpty()) return false;
+        bytes = *content;
+    } else {
+        return false;
+    }
+    QString ext = p->GetItemExtension(aLibraryItem).toLower();
+    if (ext.startsWith(u'.')) ext = ext.mid(1);
+    const QString caption = p->GetItemCaption(aLibraryItem);
+    std::optional<bool> ok = insertByExtension(*anEditor, ext, bytes, base, caption);
+    if (!ok) {
+        if (FxnBuildRunning())
+            FxnBuildLog(
+                QStringLiteral("The format of the \"%1\" library item is unknown. Importing "
+                               "it as a text file instead.")
+                    .arg(caption),
+                ltWarning);
+        return insertText(*anEditor, bytes);
+    }
+    if (*ok && doImportNewImagesToLibrary && ext != QLatin1String("txt"))
+        TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+    return *ok;
+}
+
+bool TFxnEditor::InsertLibraryItemContent(TRVEditor* anEditor, const QString& aLibraryItem) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !p) return false;
+    switch (p->GetItemKind(aLibraryItem)) {
+        case fxnLibDocument:
+            return InsertFileFromLibraryItem(anEditor, aLibraryItem, true);
+        case fxnLibSystemVariable:
+        case fxnLibVariable:
+            anEditor->InsertText(p->GetItemContentAsText(aLibraryItem));
+            return true;
+        case fxnLibHtmlCode:
+            InsertContentFromHTML(anEditor, p->GetItemContentAsText(aLibraryItem));
+            return true;
+        case fxnLibSnippet: {
+            auto content = p->GetItemContent(aLibraryItem);
+            if (!content) return false;
+            const bool ok = anEditor->InsertRVF(*content);
+            if (ok) TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+            return ok;
+        }
+        default:
+            return false;
+    }
+}
+
+void TFxnEditor::InsertContentFromHTML(TRVEditor* anEditor, const QString& aHtmlContent) {
+    if (!anEditor) return;
+    insertBytesAsFormat(*anEditor, frfHTML, aHtmlContent.toUtf8(), {}, QStringLiteral("HTML"));
+}
+
+bool TFxnEditor::InsertStream(TRVEditor* anEditor, QIODevice* aStream) {
+    if (!anEditor || !aStream) return false;
+    const QByteArray bytes = aStream->readAll();
+    if (bytes.isEmpty()) return false;
+    const bool ok = anEditor->InsertRVF(bytes);
+    if (ok) TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+    return ok;
+}
+
+void TFxnEditor::InsertTopicContent(TRVEditor* anEditor, const QString& aTopicId) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !p) return;
+    const int kind = p->GetTopicKind(aTopicId);
+    if (kind == 0) {
+        QByteArray content = p->GetTopicContent(aTopicId);
+        QBuffer buffer(&content);
+        buffer.open(QIODevice::ReadOnly);
+        TRVDocument& doc = anEditor->Document();
+        InsertRVFFromStream(doc, buffer, doc.ItemCount());
+    } else if (kind == 3) {
+        InsertFile(anEditor, p->GetTopicLinkedFile(aTopicId));
+    }
+}
+
+QString TFxnEditor::ConvertSelectionToSnippet(TRVEditor* anEditor, bool doReplaceSelection) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !p || !anEditor->SelectionExists()) return {};
+    const QByteArray selection = anEditor->SelectionAsRVF();
+    TRVEditor* temp = CreateTemporaryEditor();
+    QString id;
+    try {
+        temp->InsertRVF(selection);
+        ReplaceLibraryItems(temp);
+        id = p->CreateItem({}, fxnLibSnippet, fxnSrcStored, QStringLiteral("rvf"),
+                           SaveRVFToBytes(temp->Document()));
+    } catch (...) {
+        DestroyTemporaryEditor(temp);
+        throw;
+    }
+    DestroyTemporaryEditor(temp);
+    if (doReplaceSelection) InsertLibraryItem(anEditor, id, false);
+    return id;
+}
+
+void TFxnEditor::ConvertParagraphBreaksToLineBreaks(TRVEditor* anEditor,
+                                                    bool doProcessSelectionOnly) {
+    if (!anEditor) return;
+    TCustomRVData& d = anEditor->EditedData();
+    int first = 0, last = d.ItemCount() - 1;
+    if (doProcessSelectionOnly && anEditor->SelectionExists()) {
+        const auto [a, b] = anEditor->SelectionBounds();
+        first = a.ItemNo + 1;
+        last = b.ItemNo;
+    }
+    first = std::max(first, 1);
+    for (int i = last; i >= first; --i) {
+        TCustomRVItemInfo* item = d.GetItem(i);
+        TCustomRVItemInfo* prev = d.GetItem(i - 1);
+        if (item->IsParaStart() && item->StyleNo != rvsListMarker &&
+            !prev->GetBoolValue(rvbpFullWidth) && prev->StyleNo != rvsTable) {
+            item->SetBR(true);
+            item->ParaNo = prev->ParaNo;
+        }
+    }
+}
+
+void TFxnEditor::MoveCarretToEnd(TRVEditor* anEditor) {
+    if (!anEditor) return;
+    TCustomRVData& d = anEditor->EditedData();
+    if (d.ItemCount() == 0) return;
+    anEditor->SetCaret(d.ItemCount() - 1, anEditor->ItemEndOffset(d.ItemCount() - 1));
+}
+
+// ---- content preparation ----
+
+void TFxnEditor::ProcessConditionalsForCurrentBuild(TRVEditor* anEditor) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor || !FxnBuildRunning()) return;
+    TRVDocument& doc = anEditor->Document();
+    Conditions c;
+    for (const char* t : kSystemTags) c.all << QString::fromLatin1(t);
+    if (p)
+        for (const QString& t : p->GetTagListAll())
+            if (!c.contains(c.all, t)) c.all << t.toUpper();
+    QStringList C = c.all, X, Y;
+    struct Point {
+        int ItemIndex;
+        QString ConditionText, ForcedExclusionList;
+    };
+    std::vector<Point> points;
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+        auto* marker = dynamic_cast<TFxnRVItemConditional*>(doc.GetItem(i));
+        if (!marker) continue;
+        const QString op = marker->Operation().toUpper();
+        const QStringList tags = splitTags(marker->Condition());
+        if (op == QLatin1String("IF")) {
+            C.clear();
+            for (const QString& t : tags) {
+                X.clear();
+                Y.clear();
+                c.add(t, C);
+            }
+        } else if (op == QLatin1String("IF NOT")) {
+            C = c.all;
+            X.clear();
+            Y.clear();
+            for (const QString& t : tags) {
+                c.add(t, X);
+                c.remove(t, C);
+            }
+        } else if (op == QLatin1String("ELSE")) {
+            if (X.isEmpty()) {
+                X = C;
+                Y.clear();
+            } else {
+                Y = X;
+                X.clear();
+            }
+            c.invert(C);
+        } else if (op == QLatin1String("END")) {
+            X.clear();
+            Y.clear();
+            C = c.all;
+        }
+        points.push_back({i, C.join(u','), X.join(u',')});
+    }
+    QStringList B = p ? p->GetTagsAssociatedWithBuild(
+                            FxnBuild().CurrentBuildId ? FxnBuild().CurrentBuildId() : QString())
+                      : QStringList();
+    if (FxnBuild().Kind) B << FxnBuild().Kind();
+    const auto anyIn = [&](const QStringList& l) {
+        for (const QString& t : l)
+            if (B.contains(t, Qt::CaseInsensitive)) return true;
+        return false;
+    };
+    for (int k = int(points.size()) - 1; k >= 0; --k) {
+        const QStringList cl = splitTags(points[size_t(k)].ConditionText);
+        const QStringList xl = splitTags(points[size_t(k)].ForcedExclusionList);
+        const bool included = !anyIn(xl) && anyIn(cl);
+        if (included) continue;
+        const int from = points[size_t(k)].ItemIndex;
+        const int to =
+            k + 1 < int(points.size()) ? points[size_t(k) + 1].ItemIndex : doc.ItemCount();
+        doc.DeleteItems(from, to - from);
+    }
+    // The item after a deleted section starts its own paragraph.
+    if (doc.ItemCount() > 0) doc.GetItem(0)->SetSameAsPrev(false);
+    anEditor->SetCaret(0, 0);
+}
+
+bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!anEditor) return true;
+    if (!p) return true;
+    bool result = true;
+    QString lastAnnounced;
+    std::function<void(TCustomRVData&, TRVTableCellData*)> walk = [&](TCustomRVData& d,
+                                                                      TRVTableCellData* cell) {
+        for (int i = d.ItemCount() - 1; i >= 0; --i) {
+            if (FxnBuildRunning()) {
+                const QString current = p->GetCurrentTopic();
+                if (current != lastAnnounced) {
+                    lastAnnounced = current;
+                    FxnBuildLog(
+                        QStringLiteral("Updating topic \"%1\"").arg(p->GetTopicCaption(current)),
+                        ltVolatile);
+                }
+            }
+            TCustomRVItemInfo* item = d.GetItem(i);
+            if (auto* sep = dynamic_cast<TFxnRVItemInvisibleTopicSeparator*>(item)) {
+                p->SetCurrentTopic(sep->Text);
+                continue;
+            }
+            if (auto* var = dynamic_cast<TFxnRVItemLibVariable*>(item)) {
+                const int style = std::max(0, var->TextStyleNo);
+                std::unique_ptr<TCustomRVItemInfo> repl;
+                if (var->LibItemId() == QLatin1String(kPageNumberId))
+                    repl = std::make_unique<TFxnRVPageNumberItem>(&d, QString(), style);
+                else if (var->LibItemId() == QLatin1String(kTotalPagesId))
+                    repl = std::make_unique<TFxnRVTotalPagesNumberItem>(&d, QString(), style);
+                else {
+                    repl = std::make_unique<TRVTextItemInfo>(&d);
+                    repl->StyleNo = style;
+                    repl->ItemText = var->GetVariableValue();
+                }
+                repl->ParaNo = var->ParaNo;
+                repl->ItemOptions = var->ItemOptions;
+                repl->Tag = var->Tag;
+                repl->Checkpoint = std::move(var->Checkpoint);
+                d.Items[size_t(i)] = std::move(repl);
+                continue;
+            }
+            if (dynamic_cast<TFxnRVItemLibDocument*>(item) ||
+                dynamic_cast<TFxnRVItemLibSnippet*>(item)) {
+                const QString id = static_cast<TFxnRVItemFromLib*>(item)->LibItemId();
+                // The placeholder is selected and deleted, and the content goes in its place.
+                anEditor->SetEditedCell(cell);
+                anEditor->SetSelection({i, 0}, {i, 1});
+                anEditor->DeleteSelection();
+                bool ok = false;
+                try {
+                    ok = InsertFileFromLibraryItem(anEditor, id, false);
+                } catch (const std::exception& e) {
+                    logException(e);
+                }
+                anEditor->SetEditedCell(nullptr);
+                if (!ok) result = false;
+                continue;
+            }
+            if (auto* counter = dynamic_cast<TFxnRVItemLibCounter*>(item)) {
+                counter->Checkpoint = std::make_unique<TRVCPInfo>();
+                counter->Checkpoint->Name = counter->BookmarkName();
+                counter->Text = counter->FormattedCaption(false);
+                continue;
+            }
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
+                for (int r = table->RowCount() - 1; r >= 0; --r)
+                    for (int col = table->ColCount() - 1; col >= 0; --col)
+                        if (TRVTableCellData* c = table->Cell(r, col)) walk(*c, c);
+            }
+        }
+    };
+    try {
+        walk(anEditor->Document(), nullptr);
+    } catch (const std::exception& e) {
+        logException(e);
+        result = false;
+    }
+    anEditor->SetCaret(0, 0);
+    TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+    return result;
+}
+
+}  // namespace fxn

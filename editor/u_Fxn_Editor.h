@@ -1,0 +1,117 @@
+// The editor facade: every part of the program works on rich-text documents through it. It owns
+// the temporary editors, viewers and report helpers that conversions and builds use as scratch
+// documents, gives each the standard set-up and the project's style templates, converts documents
+// to and from the native stream, HTML with CSS, Markdown and text, inserts the program's own
+// items and files, and prepares a topic's content for the running build (conditional content,
+// library placeholders).
+//
+// A document argument is an editing control (TRVEditor) for operations that edit and any
+// document (TRVDocument) for those that only read; none gives the neutral result.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <QBuffer>
+#include <QString>
+#include <QStringList>
+
+#include "richtext/RVEdit.h"
+#include "richtext/RVStyle.h"
+
+namespace fxn {
+
+class TRVReportHelper;
+
+// What the application does for the editor layer when it finishes loading: registers the own
+// item kinds and installs the editor's access to the open project.
+void FxnEditorFinishLoading();
+
+// A reader of one document format into a document at the caret. The document readers register
+// theirs; without one, the format's branch of InsertFile fails.
+class IFxnEditorDocumentReader {
+public:
+    virtual ~IFxnEditorDocumentReader() = default;
+    // Inserts the file or bytes at the caret; false when nothing was read.
+    virtual bool InsertFromBytes(TRVEditor& anEditor, const QByteArray& aBytes,
+                                 const QString& aBasePath) = 0;
+};
+enum TFxnEditorReaderFormat { frfRTF, frfDocX, frfMarkdown, frfHTML };
+
+class TFxnEditor {
+public:
+    static TFxnEditor& Instance();
+    TFxnEditor();
+    ~TFxnEditor();
+
+    // The readers of the four formats (not owned; none until registered).
+    static void RegisterReader(TFxnEditorReaderFormat aFormat, IFxnEditorDocumentReader* aReader);
+    // The project's style templates, copied into every document before an export.
+    void SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTemplates);
+
+    // Scratch documents, owned by the facade until destroyed.
+    TRVEditor* CreateTemporaryEditor();
+    TRVDocument* CreateTemporaryViewer();
+    TRVReportHelper* CreateTemporaryReportHelper();
+    void DestroyTemporaryEditor(TRVEditor* anEditor);
+    void DestroyTemporaryViewer(TRVDocument* aViewer);
+    void DestroyTemporaryReportHelper(TRVReportHelper* aReportHelper);
+
+    void Clear(TRVEditor* anEditor);
+    bool IsEmpty(TRVDocument* anEditor);
+    bool SetContent(TRVEditor* anEditor, QIODevice* aContentStream);
+    void GetContentAsStream(TRVDocument* anEditor, QBuffer* aStream);
+    QString GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent);
+    QString GetContentAsMarkdown(TRVDocument* anEditor);
+    QString GetContentAsText(TRVDocument* anEditor);
+    QStringList GetAnchorList(TRVDocument* anEditor);
+    QStringList GetUsedLibraryItems(TRVDocument* anEditor);
+    TCustomRVItemInfo* GetCurrentItem(TRVEditor* anEditor);
+    QString GetCurrentAnchorName(TRVEditor* anEditor);
+    void SetAsTopicContent(TRVEditor* anEditor, const QString& aTopicId);
+
+    void InsertAnchorBeforeCurrentItem(TRVEditor* anEditor, const QString& aName);
+    void RemoveCurrentAnchor(TRVEditor* anEditor);
+    void InsertCondition(TRVEditor* anEditor, const QString& anOperation,
+                         const QString& aCondition);
+    void InsertPageBreakBeforeCurrentItem(TRVEditor* anEditor);
+    void TogglePageBreak(TRVEditor* anEditor);
+    void InsertHyperLinkToTopicId(TRVEditor* anEditor, const QString& aText,
+                                  const QString& aLinkedTopicId);
+    void InsertHyperLinkToUrl(TRVEditor* anEditor, const QString& aText, const QString& anUrl);
+    TCustomRVItemInfo* InsertLibraryItem(TRVEditor* anEditor, const QString& aLibraryItem,
+                                         bool OnlyReplaceContent);
+    bool InsertLibraryItemContent(TRVEditor* anEditor, const QString& aLibraryItem);
+    bool InsertFile(TRVEditor* anEditor, const QString& aFile);
+    bool InsertFileFromLibraryItem(TRVEditor* anEditor, const QString& aLibraryItem,
+                                   bool doImportNewImagesToLibrary);
+    void InsertContentFromHTML(TRVEditor* anEditor, const QString& aHtmlContent);
+    bool InsertStream(TRVEditor* anEditor, QIODevice* aStream);
+    void InsertTopicContent(TRVEditor* anEditor, const QString& aTopicId);
+    QString ConvertSelectionToSnippet(TRVEditor* anEditor, bool doReplaceSelection);
+    void ConvertParagraphBreaksToLineBreaks(TRVEditor* anEditor, bool doProcessSelectionOnly);
+    void MoveCarretToEnd(TRVEditor* anEditor);
+    // Operations that need a laid-out view give their neutral result on headless documents.
+    void MoveCaretTo(TRVEditor* anEditor, int X, int Y) {}
+
+    // Content preparation for the running build.
+    void ProcessConditionalsForCurrentBuild(TRVEditor* anEditor);
+    bool ReplaceLibraryItems(TRVEditor* anEditor);
+
+private:
+    struct Scratch;
+    void UpdateStylesFromTemplate(TRVDocument& aDoc);
+    bool insertBytesAsFormat(TRVEditor& ed, TFxnEditorReaderFormat format, const QByteArray& bytes,
+                             const QString& basePath, const QString& name);
+    bool insertText(TRVEditor& ed, const QByteArray& utf8);
+    // The insertion of a file's bytes by its extension (no dot); none for an unknown one.
+    std::optional<bool> insertByExtension(TRVEditor& ed, const QString& ext,
+                                          const QByteArray& bytes, const QString& base,
+                                          const QString& name);
+
+    std::vector<std::unique_ptr<Scratch>> FScratch;
+    std::unique_ptr<TRVStyleTemplateCollection> FProjectTemplates;
+};
+
+}  // namespace fxn

@@ -1,0 +1,502 @@
+#include "editor/u_Fxn_EditorHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QTimer>
+
+#include "core/Fxn.Cli.Services.YouTube.h"
+#include "core/Fxn.Types.Uri.h"
+#include "core/base/u_Fxn_Utils.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_EditorProject.h"
+#include "editor/u_Fxn_RVItems.h"
+#include "editor/u_Fxn_RVUtils.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVItemWalk.h"
+#include "richtext/RVTable.h"
+
+namespace fxn {
+
+namespace {
+
+QString replaceAll(QString format, const QString& topicId, const QString& helpId,
+                   const QString& anchor) {
+    format.replace(QStringLiteral("%topicid%"), topicId, Qt::CaseInsensitive);
+    format.replace(QStringLiteral("%helpid%"), helpId, Qt::CaseInsensitive);
+    format.replace(QStringLiteral("%anchorname%"), anchor, Qt::CaseInsensitive);
+    return format;
+}
+
+bool scriptBased() {
+    return FxnBuildRunning() && FxnBuild().Family() != gfPaginated && FxnBuild().Family() != gfWord;
+}
+
+constexpr char kRootTopic[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
+
+void topicTarget(const QString& topicId, const QString& anchor, QString& Target) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!p) return;
+    const QString helpId = p->GetTopicHelpId(topicId);
+    if (helpId.isEmpty()) return;
+    if (scriptBased()) {
+        const QString format =
+            FxnBuild().LinkFormat ? FxnBuild().LinkFormat(anchor.isEmpty()) : QString();
+        Target = replaceAll(format, topicId, helpId, anchor);
+        return;
+    }
+    const bool word = FxnBuildRunning() && FxnBuild().Family() == gfWord;
+    if (!anchor.isEmpty()) {
+        Target = u'#' + anchor;
+        if (word) Target.replace(u' ', u'_');
+    } else {
+        Target = QStringLiteral("#_topic_") + (word ? QString(helpId).replace(u'-', u'_') : helpId);
+    }
+}
+
+}  // namespace
+
+TFxnHyperlinkInfo TFxnEditorHelper::GetHyperlinkInfoFromString(const QString& aString) {
+    return TFxnHyperlinkInfo::FromString(aString);
+}
+
+QString TFxnEditorHelper::SetHyperlinkInfoToString(const TFxnHyperlinkInfo& i) {
+    return i.ToString();
+}
+
+QString TFxnEditorHelper::GetHyperlinkDetailedTextFromString(const QString& aString) {
+    const TFxnHyperlinkInfo i = GetHyperlinkInfoFromString(aString);
+    IFxnEditorProject* p = FxnEditorProject();
+    switch (i.Kind) {
+        case TFxnHyperlinkKind::hlkTopic: {
+            QString s = QStringLiteral("Topic: ") + (p ? p->GetTopicCaption(i.Param1) : QString());
+            if (!i.Param2.isEmpty()) s += QStringLiteral(" - Anchor: ") + i.Param2;
+            return s;
+        }
+        case TFxnHyperlinkKind::hlkNavigation: {
+            static const QHash<QString, QString> names = {
+                {"default", "Default topic"},   {"first", "First topic"},
+                {"last", "Last topic"},         {"parent", "Parent topic"},
+                {"previous", "Previous topic"}, {"next", "Next topic"}};
+            QString s = QStringLiteral("Navigation: ") + names.value(i.Param1);
+            if (i.Param2 == QLatin1String("sibling")) s += QStringLiteral(" (Sibling)");
+            return s;
+        }
+        case TFxnHyperlinkKind::hlkInternetMail:
+            if (IsValidMailtoLink(i.Param1)) {
+                QString s = QStringLiteral("E-Mail: ") + i.Param1.mid(7);
+                if (!i.Param2.trimmed().isEmpty()) s += QStringLiteral(" - Subject: ") + i.Param2;
+                return s;
+            } else {
+                QString s = QStringLiteral("Internet: ") + i.Param1;
+                if (i.Param2.toLower() == QLatin1String("blank"))
+                    s += QStringLiteral(" (New Window)");
+                return s;
+            }
+        case TFxnHyperlinkKind::hlkFile: {
+            QString s = QStringLiteral("File: ") + i.Param1;
+            if (i.Param2.toLower() == QLatin1String("relative")) s += QStringLiteral(" (Relative)");
+            return s;
+        }
+        case TFxnHyperlinkKind::hlkCounter:
+            return QStringLiteral("Counter: ") + i.Param1;
+    }
+    return {};
+}
+
+void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString, QString& Target,
+                                                         QString& Extras) {
+    const TFxnHyperlinkInfo i = GetHyperlinkInfoFromString(aString);
+    IFxnEditorProject* p = FxnEditorProject();
+    switch (i.Kind) {
+        case TFxnHyperlinkKind::hlkTopic:
+            topicTarget(i.Param1, i.Param2, Target);
+            return;
+        case TFxnHyperlinkKind::hlkNavigation: {
+            if (!p) return;
+            static const QStringList known = {"default", "first",    "last",
+                                              "parent",  "previous", "next"};
+            if (!known.contains(i.Param1)) return;
+            const QString current =
+                FxnBuild().GetCurrentTopic ? FxnBuild().GetCurrentTopic() : QString();
+            const QString target =
+                p->GetNavigationTopic(i.Param1, current, i.Param2 == QLatin1String("sibling"));
+            const QString helpId = target.isEmpty() ? QString() : p->GetTopicHelpId(target);
+            if (helpId.isEmpty() || target == QLatin1String(kRootTopic)) return;
+            if (scriptBased()) {
+                const QString format =
+                    FxnBuild().LinkFormat ? FxnBuild().LinkFormat(true) : QString();
+                Target = replaceAll(format, target, helpId, {});
+            } else {
+                const bool word = FxnBuildRunning() && FxnBuild().Family() == gfWord;
+                Target = QStringLiteral("#_topic_") +
+                         (word ? QString(helpId).replace(u'-', u'_') : helpId);
+            }
+            return;
+        }
+        case TFxnHyperlinkKind::hlkInternetMail: {
+            Target = i.Param1;
+            if (FxnBuildRunning() && FxnBuild().Family() == gfChm && Target.size() > 2 &&
+                Target.startsWith(QStringLiteral("\\\\")) &&
+                Target.contains(QStringLiteral(".."))) {
+                const QString current = FxnBuild().GetCurrentTopic && p
+                                            ? p->GetTopicCaption(FxnBuild().GetCurrentTopic())
+                                            : QString();
+                FxnBuildLog(QStringLiteral("A link contained in the topic \"%1\" might cause the "
+                                           "Microsoft HTML Help Compiler to crash: %2")
+                                .arg(current, Target),
+                            ltWarning);
+            }
+            if (IsValidMailtoLink(Target) && !i.Param2.isEmpty())
+                Target = QStringLiteral("%1?%2=%3")
+                             .arg(Target, QStringLiteral("subject"), FxnUrlEncode(i.Param2));
+            else if (i.Param2 == QLatin1String("blank"))
+                Extras = QStringLiteral("target=\"_blank\"");
+            return;
+        }
+        case TFxnHyperlinkKind::hlkFile: {
+            QString path = i.Param1;
+            path.replace(u'\\', u'/');
+            if (i.Param2 != QLatin1String("relative")) {
+                Target = QStringLiteral("file:///") + path;
+            } else if (FxnBuildRunning() && FxnBuild().Family() == gfChm) {
+                // The path goes into a JavaScript string inside an HTML attribute.
+                Target.clear();
+                Extras = QStringLiteral("onclick=\"relativelnk('%1')\" style=\"cursor:pointer\"")
+                             .arg(FxnHtmlAttrEscape(FxnJsStringEscape(path)));
+            } else {
+                Target = path;
+            }
+            return;
+        }
+        case TFxnHyperlinkKind::hlkCounter: {
+            QString topic, bookmark;
+            if (FxnBuild().FindGeneratedCounter &&
+                FxnBuild().FindGeneratedCounter(i.Param1, topic, bookmark)) {
+                topicTarget(topic, bookmark, Target);
+                return;
+            }
+            FxnBuildLog(
+                QStringLiteral("A link refers to an unknown counter ID: \"%1\".").arg(i.Param1),
+                ltWarning);
+            return;
+        }
+    }
+}
+
+void TFxnEditorHelper::SetupEditorProperties(TRVDocument& doc) {
+    TRVDataRootProperties& rp = doc.RootProperties;
+    if (!rp.Delimiters.contains(QChar(0x2019))) rp.Delimiters += QChar(0x2019);
+    rp.UseStyleTemplates = true;
+    rp.RVFTextStylesReadMode = rvf_sInsertMerge;
+    rp.RVFParaStylesReadMode = rvf_sInsertMerge;
+    rp.RVFOptions.Exclude(rvfoSavePicturesBody);
+    TRVDataRootEvents& ev = doc.RootEvents;
+    TRVDocument* d = &doc;
+    ev.OnReadHyperlink = [](TCustomRVData&, const QString& target, const QString& extras,
+                            TRVLoadFormat, int&, QString& tag,
+                            QString&) { DoOnReadHyperlink(target, extras, tag); };
+    ev.OnRVFPictureNeeded = [d](const QString& name, TCustomRVItemInfo* item, int row, int col,
+                                bool) { return DoOnRVFPictureNeeded(*d, name, item, row, col); };
+    ev.OnWriteHyperlink = [](const QString&, TCustomRVData& data, int itemNo, TRVSaveFormat,
+                             QString& target,
+                             QString& extras) { DoOnWriteHyperlink(data, itemNo, target, extras); };
+    ev.OnHTMLSaveImage = [](TCustomRVData& data, int itemNo, const QString&, TColor,
+                            QString& location, bool& doDefault) {
+        DoOnHTMLSaveImage(data, itemNo, location, doDefault);
+    };
+}
+
+void TFxnEditorHelper::DoOnReadHyperlink(const QString& aTarget, const QString& anExtras,
+                                         QString& aTag) {
+    if (aTarget.isEmpty()) return;
+    if (aTarget.startsWith(u'#')) {
+        IFxnEditorProject* p = FxnEditorProject();
+        aTag = QStringLiteral("%1,%2,%3")
+                   .arg(QStringLiteral("topiclink"), p ? p->GetCurrentTopic() : QString(),
+                        aTarget.mid(1));
+        return;
+    }
+    try {
+        const TFxnUriClass cls = TFxnUri::GetClassForUrl(aTarget);
+        if (cls && cls->create) {
+            std::unique_ptr<TFxnUri> uri = cls->create();
+            if (uri && uri->Parse(aTarget) && !uri->ToString_FxnV7().isEmpty()) {
+                aTag = uri->ToString_FxnV7();
+                return;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    aTag = QStringLiteral("%1,%2,%3").arg(QStringLiteral("urltopic"), aTarget, anExtras);
+}
+
+TRVGraphic TFxnEditorHelper::PlaceholderPicture() {
+    QImage image(50, 50, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::red);
+    p.drawLine(0, 0, 50, 50);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return TRVGraphicObject::FromData(bytes);
+}
+
+TFxnHttpGet& TFxnEditorHelper::HttpGetter() {
+    static TFxnHttpGet getter = [](const QString& url) { return HttpGet(url); };
+    return getter;
+}
+
+TFxnHttpResult TFxnEditorHelper::HttpGet(const QString& anUrl) {
+    constexpr qint64 kMaxBody = qint64(32) << 20;
+    TFxnHttpResult result;
+    QUrl url(anUrl);
+    QNetworkAccessManager manager;
+    for (int redirects = 0; redirects <= 5; ++redirects) {
+        const QString scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(10000);
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        bool tooLarge = false;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
+                         [&](qint64 received, qint64) {
+                             if (received > kMaxBody) {
+                                 tooLarge = true;
+                                 loop.quit();
+                             }
+                         });
+        deadline.start(10000);
+        loop.exec();
+        if (!reply->isFinished() || tooLarge) {
+            reply->abort();
+            return {};
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) {
+            const QUrl next = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (!next.isValid()) return {status, {}};
+            url = url.resolved(next);
+            continue;
+        }
+        result.Status = status;
+        result.Body = reply->read(kMaxBody + 1);
+        if (result.Body.size() > kMaxBody) return {};
+        return result;
+    }
+    return {};
+}
+
+TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QString& aName,
+                                                  TCustomRVItemInfo* anItem, int aRow, int aCol) {
+    if (aName.isEmpty()) {
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(anItem)) {
+            if (aRow >= 0 && aCol >= 0) {
+                TRVTableCellData* cell = aRow < table->RowCount() && aCol < table->ColCount()
+                                             ? table->Cell(aRow, aCol)
+                                             : nullptr;
+                return cell ? cell->BackgroundImage : nullptr;
+            }
+            return table->BackgroundImage;
+        }
+        if (FxnBuildRunning()) return nullptr;
+    }
+    IFxnEditorProject* p = FxnEditorProject();
+    TRVGraphic graphic;
+    try {
+        const QString lower = aName.toLower();
+        if (lower.startsWith(QLatin1String("https://")) ||
+            lower.startsWith(QLatin1String("http://"))) {
+            // Outside pictures: the HTML family links their address, so no bytes are needed.
+            if (FxnBuildRunning() && FxnBuild().Family() != gfPaginated &&
+                FxnBuild().Family() != gfWord)
+                return PlaceholderPicture();
+            const TFxnHttpResult r = HttpGetter()(aName);
+            if (r.Status == 200 && !r.Body.isEmpty())
+                graphic = TRVGraphicObject::FromData(r.Body);
+            else
+                qWarning("%s", qPrintable(QStringLiteral("Error while downloading image \"%1\". "
+                                                         "StatusCode = %2 ; ResponseSize = %3")
+                                              .arg(aName)
+                                              .arg(r.Status)
+                                              .arg(r.Body.size())));
+        } else if (p && !aName.isEmpty()) {
+            if (auto bytes = p->GetItemContent(aName)) graphic = TRVGraphicObject::FromData(*bytes);
+        }
+    } catch (const std::exception&) {
+        graphic = nullptr;
+    }
+    if (!graphic || graphic->Empty() || graphic->Format() == graphics::PictureFormat::Unknown)
+        graphic = PlaceholderPicture();
+    return graphic;
+}
+
+void TFxnEditorHelper::DoOnWriteHyperlink(TCustomRVData& aData, int anItemNo, QString& aTarget,
+                                          QString& anExtras) {
+    if (!FxnBuildRunning()) return;
+    const QString tag = aData.GetItemTag(anItemNo);
+    if (tag.isEmpty()) return;
+    GetHyperlinkTargetExtraFromString(tag, aTarget, anExtras);
+    aTarget = FxnRecursiveUrlDecode(aTarget);
+}
+
+void TFxnEditorHelper::DoOnHTMLSaveImage(TCustomRVData& aData, int anItemNo, QString& aLocation,
+                                         bool& doDefault) {
+    if (!FxnBuildRunning() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return;
+    const TFxnGeneratorFamily f = FxnBuild().Family();
+    if (f != gfHtml && f != gfChm && f != gfEPub) return;
+    auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
+    if (!picture) return;
+    const QString name = picture->ItemText;
+    if (name.isEmpty()) return;
+    doDefault = false;
+    IFxnEditorProject* p = FxnEditorProject();
+    const QString lower = name.toLower();
+    if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
+        aLocation = name;  // outside pictures are linked, never copied
+        return;
+    }
+    if (!p) return;
+    const QString exportDir =
+        FxnBuild().LibraryItemsExportPath ? FxnBuild().LibraryItemsExportPath() : QString();
+    const QString libDir = FxnBuild().OutputDirLib ? FxnBuild().OutputDirLib() : QString();
+    const QString caption = p->GetItemCaption(name);
+    const int source = p->GetItemSource(name);
+    const QString ownerAdvice = QStringLiteral(
+        "Make sure you are the owner of both the source and destination files and you have "
+        "Read/Write permissions");
+    const QString nameAdvice = QStringLiteral(
+        "Make sure the file name only have valid characters and you have the proper permissions "
+        "to access the file");
+    const QString saveError = QStringLiteral("An error occurred while saving the file: \"%1\"");
+    QString fileName;
+    if (source == fxnSrcUrl) {
+        aLocation = p->GetItemUrlLink(name);
+        return;
+    }
+    if (source == fxnSrcFile) {
+        const QString path = p->GetItemUrlFileAbsolute(name);
+        if (!QFileInfo(path).isFile()) {
+            FxnBuildLog(QStringLiteral("An error occurred while including external library item "
+                                       "\"%1\". The linked file doesn't exist on this system.")
+                            .arg(caption),
+                        ltWarning);
+            return;
+        }
+        fileName = FxnSafeFileName(QFileInfo(path).fileName());
+        QDir().mkpath(exportDir);
+        const QString target = exportDir + fileName;
+        QFile::remove(target);
+        if (QFile::copy(path, target)) {
+            aLocation = libDir + fileName;
+        } else {
+            FxnBuildLog(saveError.arg(target) + QStringLiteral(". ") + ownerAdvice, ltWarning);
+            aLocation.clear();
+        }
+    } else if (source == fxnSrcStored) {
+        const std::optional<QByteArray> content = p->GetItemContent(name);
+        QString ext = p->GetItemExtension(name);
+        if (ext.startsWith(u'.')) ext = ext.mid(1);
+        const QByteArray bytes = content.value_or(QByteArray());
+        if (ext.isEmpty()) ext = graphics::FormatExtension(graphics::DetectFormat(bytes));
+        fileName = FxnSafeFileName(ext.isEmpty() ? caption : caption + u'.' + ext);
+        QDir().mkpath(exportDir);
+        const QString target = exportDir + fileName;
+        QFile out(target);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            out.write(bytes) == bytes.size()) {
+            aLocation = libDir + fileName;
+        } else {
+            FxnBuildLog(saveError.arg(target) + QStringLiteral(". ") + nameAdvice, ltWarning);
+            aLocation.clear();
+        }
+    }
+    if (!fileName.isEmpty() && FxnBuild().AddGeneratedFile)
+        FxnBuild().AddGeneratedFile(exportDir + fileName);
+}
+
+void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
+    IFxnEditorProject* p = FxnEditorProject();
+    if (!p) return;
+    IterateRVItems_Backward(doc, [&](TCustomRVData& d, int itemNo) {
+        auto* pic = dynamic_cast<TRVGraphicItemInfo*>(d.GetItem(itemNo));
+        if (!pic || dynamic_cast<TFxnRVItemImageMap*>(pic) || dynamic_cast<TFxnRVItemBarCode*>(pic))
+            return true;
+        if (!pic->ImageFileName.isEmpty() && !QFileInfo(pic->ImageFileName).isFile())
+            pic->ImageFileName = QUrl::fromPercentEncoding(pic->ImageFileName.toUtf8());
+        if (!pic->ImageFileName.isEmpty() && QFileInfo(pic->ImageFileName).isFile()) {
+            QFile f(pic->ImageFileName);
+            if (!f.open(QIODevice::ReadOnly)) return true;
+            const QFileInfo info(pic->ImageFileName);
+            pic->ItemText = p->CreateItem(info.completeBaseName(), fxnLibPicture, fxnSrcStored,
+                                          u'.' + info.suffix().toLower(), f.readAll());
+            pic->ImageFileName.clear();
+            return true;
+        }
+        const bool known = !pic->ItemText.isEmpty() && p->GetItemKind(pic->ItemText) != 0;
+        if (!known && pic->Image && !pic->Image->Empty()) {
+            const QString ext = graphics::FormatExtension(pic->Image->Format());
+            pic->ItemText = p->CreateItem({}, fxnLibPicture, fxnSrcStored, ext, pic->Image->Data());
+        }
+        return true;
+    });
+}
+
+void TFxnEditorHelper::ReplaceAnchorsToLowercase(TRVDocument& doc) {
+    IterateRVItems_Forward(doc, [](TCustomRVData& d, int itemNo) {
+        if (TRVCPInfo* cp = d.GetItemCheckpoint(itemNo)) cp->Name = cp->Name.toLower();
+        return true;
+    });
+    if (doc.EndCheckpoint) doc.EndCheckpoint->Name = doc.EndCheckpoint->Name.toLower();
+}
+
+void TFxnEditorHelper::_ReplaceHyperlinksToTopicIds(TRVDocument& doc,
+                                                    const QHash<QString, QString>& map) {
+    IterateRVItems_Backward(doc, [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* item = d.GetItem(itemNo);
+        const TRVStyle* st = d.GetRVStyle();
+        const bool link = item->StyleNo >= 0 ? st && item->StyleNo < int(st->TextStyles.size()) &&
+                                                   st->TextStyles[size_t(item->StyleNo)].Jump
+                                             : item->GetBoolValueEx(rvbpJump, st);
+        if (!link || item->Tag.isEmpty()) return true;
+        TFxnHyperlinkInfo info = GetHyperlinkInfoFromString(item->Tag);
+        if (info.Kind == TFxnHyperlinkKind::hlkTopic && map.contains(info.Param1)) {
+            info.Param1 = map.value(info.Param1);
+            item->Tag = SetHyperlinkInfoToString(info);
+        }
+        return true;
+    });
+}
+
+void TFxnEditorHelper::GetCurrentStyleTemplateInfo(TRVEditor& ed, int& id, QString& name) {
+    id = -1;
+    name.clear();
+    TCustomRVData& d = ed.EditedData();
+    const TRVStyle* st = d.GetRVStyle();
+    if (!st || d.ItemCount() == 0) return;
+    const int itemNo = std::clamp(ed.Caret().ItemNo, 0, d.ItemCount() - 1);
+    TCustomRVItemInfo* item = d.GetItem(itemNo);
+    const int ts = d.GetActualTextStyle(*item);
+    if (ts >= 0 && ts < int(st->TextStyles.size())) id = st->TextStyles[size_t(ts)].StyleTemplateId;
+    if (id < 0 && item->ParaNo >= 0 && item->ParaNo < int(st->ParaStyles.size()))
+        id = st->ParaStyles[size_t(item->ParaNo)].StyleTemplateId;
+    if (const TRVStyleTemplate* t = st->StyleTemplates.FindById(id)) name = t->Name;
+}
+
+}  // namespace fxn

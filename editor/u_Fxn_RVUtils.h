@@ -1,0 +1,58 @@
+// The graphic handler of the program's documents (which picture class and extension a picture
+// has) and the small utilities the own item kinds and the editor share: item icons, safe file
+// names, link recognisers and escapes.
+#pragma once
+
+#include <QString>
+
+#include "data/client/Fxn.Data.Topics.h"
+#include "platform/container/Exception.h"
+#include "richtext/RVGraphic.h"
+
+class QPainter;
+class QPointF;
+
+namespace fxn {
+
+FXN_DECLARE_EXCEPTION(EFxnEditorIO, Exception);
+
+enum TRVGraphicType { rvgtBitmap, rvgtIcon, rvgtMetafile, rvgtJPEG, rvgtPNG, rvgtOther };
+
+class TFxnRVGraphicHandler {
+public:
+    // Makes the three PNG class names of older documents known to the picture registry.
+    static void Install();
+    // "TPNGObject", "TPNGImage", "TdxPNGImage" (any case): the PNG class; else the name.
+    static QString GetGraphicClass(const QString& aClassName);
+    // The file extension of a picture, without a dot ("png", "jpg", ...); empty when unknown.
+    static QString GetGraphicExt(const TRVGraphic& aGraphic);
+    static TRVGraphicType GetGraphicType(const TRVGraphic& aGraphic);
+};
+
+// The running build as the editor layer sees it (the data layer's seam): whether one runs, its
+// family tests, and its log (nothing is logged without a build).
+TFxnTopicsGeneratorHooks& FxnBuild();
+bool FxnBuildRunning();
+bool FxnBuildIs(TFxnGeneratorFamily aFamily);
+// The script HTML family: HTML site, Qt Help, CHM, ePub and Kindle.
+bool FxnHtmlScriptBuildRunning();
+void FxnBuildLog(const QString& aText, TFxnGeneratorLogType aType);
+
+// One safe path component made from a caption or file name: separators, control characters
+// and characters that no file system takes become "_", a name of dots only becomes "_".
+QString FxnSafeFileName(const QString& aName);
+// The item icons of the placeholder boxes (by their index in the program's icon list), drawn
+// centred at a point with the given size.
+void FxnDrawItemIcon(QPainter& p, int anIconIndex, const QPointF& aCentre, int aSize);
+bool FxnIsUrlVimeo(const QString& anUrl);
+bool FxnIsUrlFromYouTube(const QString& anUrl);
+// Letters, digits and underscores only, accents stripped.
+QString FxnFilterAlphaNumeric(const QString& aText);
+QString FxnHtmlEncode(const QString& aText);
+QString FxnRecursiveUrlDecode(const QString& anUrl);
+// A text inside a single-quoted JavaScript string.
+QString FxnJsStringEscape(const QString& aText);
+// A text inside a double-quoted HTML attribute.
+QString FxnHtmlAttrEscape(const QString& aText);
+
+}  // namespace fxn

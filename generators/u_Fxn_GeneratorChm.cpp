@@ -1,0 +1,132 @@
+#include "generators/u_Fxn_GeneratorChm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/base/u_Fxn_Utils.h"
+#include "platform/container/Container.h"
+
+namespace fxn {
+
+namespace {
+
+// The "Compiled file" entry of a ".hhp" project, empty when it has none.
+QString compiledFileOf(const QString& aProjectFile) {
+    QFile file(aProjectFile);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // Project files are written in the project's code page: the entry's name is ASCII, and a
+    // value that is not UTF-8 is read as Latin-1 rather than lost.
+    const QByteArray bytes = file.read(1 << 20);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    for (const QString& line : text.split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0) continue;
+        if (line.left(equals).trimmed().compare(QLatin1String("Compiled file"),
+                                                Qt::CaseInsensitive) == 0)
+            return line.mid(equals + 1).trimmed();
+    }
+    return {};
+}
+
+}  // namespace
+
+TFxnGeneratorChm::TFxnGeneratorChm() {
+    container::Container& c = container::ServiceLocator::global();
+    if (c.isBuilt() && c.isRegistered<IFxnCliOptionsSettings>())
+        FOptionsSettings = &c.resolve<IFxnCliOptionsSettings>();
+}
+
+void TFxnGeneratorChm::AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList) {
+    TFxnGeneratorBaseScriptHtml::AddCustomVariables(aVariableList);
+    aVariableList.push_back(
+        BoolSetting("KeepTemporaryFiles", "Keep temporary files", "0",
+                    "Temporary files created to generate the documentation are kept if checked."));
+    aVariableList.push_back(BoolSetting(
+        "SaveImgSizeAsInches", "Force image sizes as Inches", "0",
+        "Force image sizes and convert them from Pixels to Inches. This can produce better "
+        "results for high resolution screens."));
+}
+
+void TFxnGeneratorChm::Register() {
+    RegisterGeneratorClass(QStringLiteral("chm"),
+                           [] { return std::make_unique<TFxnGeneratorChm>(); });
+}
+
+void TFxnGeneratorChm::WriteToFile(const QString& aFileName, const QString& aText) {
+    if (FProjectFile.isEmpty() && QFileInfo(aFileName).suffix().toLower() == u"hhp") {
+        FProjectFile = QDir::cleanPath(aFileName);
+        // The compiler's log goes with the temporary files.
+        const QString log = FProjectFile.left(FProjectFile.size() - 4) + QStringLiteral(".log");
+        if (!GeneratorInfo()._GeneratedFiles().contains(log))
+            GeneratorInfo()._GeneratedFiles() << log;
+    }
+    TFxnGeneratorBaseScriptHtml::WriteToFile(aFileName, aText);
+}
+
+QString TFxnGeneratorChm::GetCompilerPath() {
+    if (FOptionsSettings) return FOptionsSettings->GetChmCompilerUserPath();
+    return QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
+}
+
+bool TFxnGeneratorChm::DoBeforeCompile() {
+    FProjectFile.clear();
+    return TFxnGeneratorBaseScriptHtml::DoBeforeCompile();
+}
+
+bool TFxnGeneratorChm::DoAfterCompile() {
+    if (!TFxnGeneratorBaseScriptHtml::DoAfterCompile()) return false;
+    bool result = false;
+    try {
+        if (!QFileInfo(FProjectFile).isFile()) {
+            Log(QStringLiteral("The CHM template didn't generate any HHP project file. The CHM "
+                               "generator can't continue."),
+                ltError);
+        } else {
+            const QString compiler = GetCompilerPath();
+            if (compiler.isEmpty() || !QFileInfo(compiler).isFile())
+                Log(QStringLiteral("The required CHM compiler chmcmd hasn't been found on this "
+                                   "system. Install the package fp-utils or set its path in the "
+                                   "options dialog."),
+                    ltError);
+            else
+                result = runCompiler(compiler);
+        }
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("An error occurred while generating the CHM documentation: %1.")
+                .arg(QString::fromUtf8(e.what())),
+            ltError);
+        result = false;
+    }
+    DoDeleteTemporaryFiles();
+    return result;
+}
+
+// chmcmd writes the compiled file relative to its working folder, so it runs in the project's
+// folder; it succeeds with exit code 0.
+bool TFxnGeneratorChm::runCompiler(const QString& aCompiler) {
+    Log(QStringLiteral("Running the CHM compiler chmcmd (fp-utils)"), ltInfo);
+    QString output;
+    const bool ok = RunProgramAndWait(
+        QFileInfo(FProjectFile).absolutePath(), aCompiler, {FProjectFile}, output, std::nullopt,
+        [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs);
+    const QString text = output.trimmed();
+    if (!text.isEmpty()) Log(text, ok ? ltInfo : ltError);
+    if (!ok) removePartialOutput();
+    return ok;
+}
+
+void TFxnGeneratorChm::removePartialOutput() {
+    const QString compiled = compiledFileOf(FProjectFile);
+    if (compiled.isEmpty()) return;
+    const QString path =
+        QDir::cleanPath(QDir(QFileInfo(FProjectFile).absolutePath()).absoluteFilePath(compiled));
+    if (QFileInfo::exists(path) && IsInsideOutputPath(path)) QFile::remove(path);
+}
+
+}  // namespace fxn

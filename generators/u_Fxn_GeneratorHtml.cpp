@@ -1,0 +1,21 @@
+#include "generators/u_Fxn_GeneratorHtml.h"
+
+#include <QFileInfo>
+
+namespace fxn {
+
+void TFxnGeneratorHtml::Register() {
+    RegisterGeneratorClass(QStringLiteral("html"),
+                           [] { return std::make_unique<TFxnGeneratorHtml>(); });
+}
+
+bool TFxnGeneratorHtml::DoBeforeCompile() {
+    if (IFxnGeneratorProject* project = Project())
+        if (!project->FindTopicWithHelpId(QFileInfo(FileName()).completeBaseName()).isEmpty())
+            Log(QStringLiteral("The output file name is the same as one of the topics' help id: "
+                               "this could cause problems."),
+                ltWarning);
+    return TFxnGeneratorBaseScriptHtml::DoBeforeCompile();
+}
+
+}  // namespace fxn

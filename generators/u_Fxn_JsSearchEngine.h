@@ -1,0 +1,50 @@
+// The word index that the search page of generated HTML documentation loads as a script: words of
+// the topics' plain text counted per topic, written as the two arrays "aTl" (pages and captions)
+// and "oWl" (words with their topic entries). One process-wide instance, registered for the script
+// API as FxnJsSearchEngine.
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+
+#include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
+
+namespace fxn {
+
+class IFxnCliServiceUtils;
+class TFxnTopics;
+
+class TFxnJsSearchEngine : public IFxnJsSearchEngine {
+public:
+    // The utilities service from the service locator (own one when none); the topics of the
+    // open data connection when aTopics is null.
+    explicit TFxnJsSearchEngine(TFxnTopics* aTopics = nullptr);
+    ~TFxnJsSearchEngine() override;
+
+    // Adds the words of aSearchData for the topic; nothing for an empty text or id. Words shorter
+    // than nMinWordLength are skipped, and an empty word is never counted.
+    void AddSearchData(const QString& aSearchData, const QString& aAssociatedTopicId,
+                       int nMinWordLength) override;
+    void ClearSearchData() override;
+    // The JavaScript text of the index; help ids are escaped for the single-quoted strings.
+    QString GetJsData() override;
+
+    // The process-wide instance.
+    static TFxnJsSearchEngine& Global();
+
+private:
+    void AddWord(QString& aWord, int aTopicIndex, int aMinLength);
+    TFxnTopics* Topics() const;
+
+    IFxnCliServiceUtils* FSvcUtils = nullptr;
+    std::unique_ptr<IFxnCliServiceUtils> FOwnUtils;
+    TFxnTopics* FTopics = nullptr;
+    QHash<QString, QHash<int, int>> FSearchData;
+    QStringList FTopicReferenceList;
+    QHash<QString, int> FTopicIndex;  // folded id -> index into FTopicReferenceList
+};
+
+// Makes the process-wide index the script API's FxnJsSearchEngine.
+void FxnRegisterJsSearchEngine();
+
+}  // namespace fxn

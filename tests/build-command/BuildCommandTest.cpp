@@ -1,0 +1,122 @@
+// The build command end to end: fxn7 started as a process on a project file, its console output,
+// its exit code and the project file afterwards.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "Fxn7Command.h"
+
+namespace {
+
+struct BuildCommand : Fxn7Command {
+    static void Exec(const QString& file, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Every row of every table, as text, to compare a project file before and after a run.
+    static QString Dump(const QString& file) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+        QString out;
+        QStringList tables;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (const QString& table : tables) {
+            const QByteArray sql = "SELECT * FROM \"" + table.toUtf8() + "\" ORDER BY 1";
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            out += table + u'\n';
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    out += QString::fromUtf8(
+                               QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, c)),
+                                          sqlite3_column_bytes(st, c))) +
+                           u'|';
+                out += u'\n';
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+    RunResult Build(const QString& project, const QStringList& options) {
+        return Start(QStringList{project, QStringLiteral("-s"), QStringLiteral("build")} + options);
+    }
+};
+
+const QString kInvalidProject = QStringLiteral("Invalid or missing project file specified");
+const QString kNoBuild = QStringLiteral("No valid build to generate.");
+
+TEST_F(BuildCommand, HelpPrintsTheUsageWithoutOpeningTheProject) {
+    const QString missing = dir.filePath(QStringLiteral("missing.fxn"));
+    const RunResult r =
+        Start({missing, QStringLiteral("-s"), QStringLiteral("build"), QStringLiteral("-help")});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("usage : fxn7 [project] [global-options] build")))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(kInvalidProject)) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(BuildCommand, AProjectThatCannotBeOpenedFails) {
+    const QString missing = dir.filePath(QStringLiteral("missing.fxn"));
+    struct {
+        QStringList args;
+        QString expected;
+    } cases[] = {
+        {{QStringLiteral("-s"), QStringLiteral("build")},
+         kInvalidProject + QStringLiteral(": \"\"")},
+        {{missing, QStringLiteral("-s"), QStringLiteral("build")},
+         kInvalidProject + QStringLiteral(": \"") + missing + u'"'},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Start(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.expected)) << r.out.toStdString();
+    }
+}
+
+TEST_F(BuildCommand, FiltersLeavingNoBuildFail) {
+    const QString project = NewProjectFile(QStringLiteral("filters.fxn"));
+    QStringList exceptAll;
+    for (const char* kind : {"chm", "HTML", "word", "pdf", "epub", "mobi", "qthelp", "markdown"})
+        exceptAll << QStringLiteral("-except=Build %1 documentation").arg(QLatin1String(kind));
+    const QStringList cases[] = {
+        {QStringLiteral("-only=Nothing like this")},
+        exceptAll,
+        {QStringLiteral("-only=Build html documentation"),
+         QStringLiteral("-except=BUILD HTML DOCUMENTATION")},
+    };
+    for (const QStringList& options : cases) {
+        const RunResult r = Build(project, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(kNoBuild)) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Generating"))) << r.out.toStdString();
+    }
+    EXPECT_TRUE(LockIsFree(project));
+}
+
+// A build of a kind without generator stops the command; the overrides given with it were
+// applied to the open project only, so the file is the same afterwards.
+TEST_F(BuildCommand, AKindWithoutGeneratorFailsAndNothingIsSaved) {
+    const QString project = NewProjectFile(QStringLiteral("kinds.fxn"));
+    Exec(project, "UPDATE builds SET kind = 'nosuchkind', name = 'Odd' WHERE kind = 'word'");
+    const QString before = Dump(project);
+    const RunResult r =
+        Build(project, {QStringLiteral("-only=odd"), QStringLiteral("-output=Odd:") + dir.path(),
+                        QStringLiteral("-template=Odd:other"), QStringLiteral("-variable=V:1"),
+                        QStringLiteral("-statuses=Odd:Complete"), QStringLiteral("-tags=Odd:T")});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Invalid build kind"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(kNoBuild)) << r.out.toStdString();
+    EXPECT_EQ(Dump(project), before);
+    EXPECT_TRUE(LockIsFree(project));
+}
+
+}  // namespace

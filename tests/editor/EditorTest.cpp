@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryFile>
+#include <QDir>
+
+#include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_EditorProject.h"
+#include "editor/u_Fxn_RVItems.h"
+#include "editor/u_Fxn_RVUtils.h"
+#include "richtext/RVFStream.h"
+#include "richtext/view/RVReportHelper.h"
+
+using namespace fxn;
+
+// Readable failures.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// A small project: library items by id, topics with help ids, custom tags and build tags.
+struct Item {
+    QString caption;
+    int kind = 0, source = fxnSrcStored;
+    QString ext;
+    QByteArray content;
+    QMap<QString, QString> meta;
+};
+
+struct FixtureProject : IFxnEditorProject {
+    QMap<QString, Item> items;
+    QMap<QString, QString> helpIds{{"T1", "intro-page"}, {"T2", "second"}};
+    QStringList tags{"A", "B"};
+    QStringList buildTags;
+    QString current = "T1";
+    int created = 0;
+
+    std::optional<TFxnEditorCachedItem> GetItemFromCache(const QString& id) override {
+        if (!items.contains(id)) return std::nullopt;
+        return TFxnEditorCachedItem{items[id].caption, "hint " + items[id].caption, "desc", 640,
+                                    360};
+    }
+    QString GetItemCaption(const QString& id) override { return items.value(id).caption; }
+    int GetItemKind(const QString& id) override { return items.value(id).kind; }
+    int GetItemSource(const QString& id) override {
+        return items.contains(id) ? items[id].source : -1;
+    }
+    QString GetItemExtension(const QString& id) override { return items.value(id).ext; }
+    QString GetItemUrlLink(const QString& id) override { return items.value(id).meta.value("url"); }
+    QString GetItemUrlFileAbsolute(const QString&) override { return {}; }
+    std::optional<QByteArray> GetItemContent(const QString& id) override {
+        if (!items.contains(id) || items[id].content.isEmpty()) return std::nullopt;
+        return items[id].content;
+    }
+    QString GetItemContentAsText(const QString& id) override {
+        return QString::fromUtf8(items.value(id).content);
+    }
+    QString GetItemMetaStringValue(const QString& id, const QString& key,
+                                   const QString& def) override {
+        return items.value(id).meta.value(key, def);
+    }
+    int GetItemMetaIntValue(const QString& id, const QString& key, int def) override {
+        bool ok = false;
+        const int v = items.value(id).meta.value(key).toInt(&ok);
+        return ok ? v : def;
+    }
+    QString CreateItem(const QString& caption, int kind, int source, const QString& ext,
+                       const QByteArray& content) override {
+        const QString id = QStringLiteral("NEW%1").arg(++created);
+        items[id] = Item{caption, kind, source, ext, content, {}};
+        return id;
+    }
+    bool GetCompressIncludedPics() override { return false; }
+    QString GetTopicCaption(const QString& id) override { return "Caption " + id; }
+    QString GetTopicHelpId(const QString& id) override { return helpIds.value(id); }
+    int GetTopicKind(const QString&) override { return 0; }
+    QByteArray GetTopicContent(const QString&) override { return {}; }
+    QString GetTopicLinkedFile(const QString&) override { return {}; }
+    void SetTopicContent(const QString&, const QByteArray&) override {}
+    QString GetCurrentTopic() override { return current; }
+    void SetCurrentTopic(const QString& id) override { current = id; }
+    QString GetNavigationTopic(const QString& which, const QString&, bool) override {
+        return which == "parent" ? QString("T2") : QString();
+    }
+    QString GetProjectFolder() override { return "/nonexistent/"; }
+    QStringList GetTagListAll() override { return tags; }
+    QStringList GetTagsAssociatedWithBuild(const QString&) override { return buildTags; }
+    QString FormatCounterCaption(const QString& with, const QString&, int count,
+                                 const QString& caption, const QString&, bool) override {
+        return QString(with).replace("%d", QString::number(count)) + "|" + caption;
+    }
+};
+
+// A running build as the seam shows it.
+struct FakeBuild {
+    QStringList log;
+    QString topic;
+    explicit FakeBuild(TFxnGeneratorFamily family, QString kind = "html",
+                       QString linkFormat = "%helpid%.html") {
+        TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
+        h = {};
+        h.Family = [family] { return family; };
+        h.Kind = [kind] { return kind; };
+        h.CurrentBuildId = [] { return QString("B1"); };
+        h.Log = [this](const QString& s, TFxnGeneratorLogType t) {
+            log << QString::number(t) + " " + s;
+        };
+        if (family != gfPaginated && family != gfWord)
+            h.LinkFormat = [linkFormat](bool topic) {
+                return topic ? linkFormat : QString("%helpid%.html#%anchorname%");
+            };
+        h.OutputDirLib = [] { return QString("lib/"); };
+        h.LibraryItemsExportPath = [] { return QString(); };
+        h.SetCurrentTopic = [this](const QString& id) { topic = id; };
+        h.GetCurrentTopic = [this] { return topic; };
+    }
+    ~FakeBuild() { FxnTopicsGeneratorHooks() = {}; }
+};
+
+struct EditorTest : ::testing::Test {
+    FixtureProject project;
+    TFxnEditor editor;
+    TRVEditor* ed = nullptr;
+    void SetUp() override {
+        FxnRegisterRVItems();
+        FxnSetEditorProject(&project);
+        project.items["VAR"] = Item{"Version", fxnLibVariable, fxnSrcStored, {}, "7.0", {}};
+        project.items["MOV"] =
+            Item{"Intro", fxnLibMovie, fxnSrcUrl, "mp4", {}, {{"url", "https://vimeo.com/1"}}};
+        project.items["CNT"] = Item{"Figure", fxnLibCounter, fxnSrcStored, {}, "Figure %d", {}};
+        project.items["MAP"] =
+            Item{"Map",        fxnLibImageMap,
+                 fxnSrcStored, "png",
+                 {},           {{"imagemap", "R|0|0|10|10|Say \"hi\" <b>|https://a.b/?x=1&y=2"}}};
+        project.items["SNIP"] = Item{"Snip", fxnLibSnippet, fxnSrcStored, "rvf", {}, {}};
+        project.items["DOC"] = Item{"Doc", fxnLibDocument, fxnSrcStored, "txt", "text", {}};
+        project.items["HTM"] = Item{"Code", fxnLibHtmlCode, fxnSrcStored, {}, "<b>x</b>", {}};
+        ed = editor.CreateTemporaryEditor();
+    }
+    void TearDown() override {
+        editor.DestroyTemporaryEditor(ed);
+        FxnSetEditorProject(nullptr);
+        FxnTopicsGeneratorHooks() = {};
+    }
+    void para(const QString& text) { ed->Document().AddText(text, 0, 0); }
+    QStringList texts() {
+        QStringList out;
+        for (int i = 0; i < ed->Document().ItemCount(); ++i)
+            if (ed->Document().GetItem(i)->StyleNo >= 0) out << ed->Document().GetItem(i)->ItemText;
+        return out;
+    }
+    template <class T>
+    T* add(std::unique_ptr<T> item, int para = 0) {
+        T* raw = item.get();
+        ed->Document().AddItem(std::move(item), para);
+        return raw;
+    }
+    void condition(const QString& op, const QString& cond) {
+        auto c = std::make_unique<TFxnRVItemConditional>(&ed->Document());
+        c->SetOperation(op);
+        c->SetCondition(cond);
+        add(std::move(c), 0);
+    }
+};
+
+// Measuring and painting need the application's fonts.
+struct GuiEnvironment : ::testing::Environment {
+    int argc = 1;
+    char name[8] = "editor";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QGuiApplication> app;
+    void SetUp() override { app = std::make_unique<QGuiApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+};
+const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+}  // namespace
+
+TEST_F(EditorTest, EveryOwnKindRoundTripsTheNativeStream) {
+    TRVDocument& doc = ed->Document();
+    para("start");
+    auto* var = add(std::make_unique<TFxnRVItemLibVariable>(&doc, "Version", 0), -1);
+    var->SetLibItemId("VAR");
+    add(std::make_unique<TFxnRVItemLibMovie>(&doc, "Intro", 0))->SetLibItemId("MOV");
+    add(std::make_unique<TFxnRVItemLibDocument>(&doc, "Doc", 0))->SetLibItemId("DOC");
+    add(std::make_unique<TFxnRVItemLibHtmlCode>(&doc, "Code", 0))->SetLibItemId("HTM");
+    add(std::make_unique<TFxnRVItemLibSnippet>(&doc, "Snip", 0))->SetLibItemId("SNIP");
+    auto* counter = add(std::make_unique<TFxnRVItemLibCounter>(&doc, "Figure", 0));
+    counter->SetLibItemId("CNT");
+    counter->SetCaption("first");
+    counter->SetIdCustom("fig-1");
+    add(std::make_unique<TFxnRVItemInvisibleTopicBeginner>(&doc, "T1", 0));
+    add(std::make_unique<TFxnRVItemInvisibleTopicSeparator>(&doc, "T1", 0));
+    condition("if", "html");
+    auto* toc = add(std::make_unique<TFxnRVTocNumberItem>(&doc, "3", 0));
+    toc->TopicId = "T1";
+    toc->TopicHelpId = "intro-page";
+    toc->PageNumber = "3";
+    add(std::make_unique<TFxnRVPageNumberItem>(&doc, "", 0));
+    add(std::make_unique<TFxnRVTotalPagesNumberItem>(&doc, "", 0));
+    add(std::make_unique<TFxnRVItemLegacyV2Anchor>(&doc));
+    add(std::make_unique<TFxnRVItemImageMap>(&doc, TFxnEditorHelper::PlaceholderPicture(),
+                                             rvvaBaseline))
+        ->ItemText = "MAP";
+
+    const QByteArray first = SaveRVFToBytes(doc);
+    TRVEditor* again = editor.CreateTemporaryEditor();
+    ASSERT_TRUE(LoadRVFFromBytes(again->Document(), first));
+    const QByteArray second = SaveRVFToBytes(again->Document());
+    if (second != first) {
+        QFile a("rt-first.rvf"), b("rt-second.rvf");
+        a.open(QIODevice::WriteOnly);
+        a.write(first);
+        b.open(QIODevice::WriteOnly);
+        b.write(second);
+    }
+    EXPECT_TRUE(second == first);
+    TRVDocument& back = again->Document();
+    ASSERT_EQ(back.ItemCount(), doc.ItemCount());
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(typeid(*back.GetItem(i)), typeid(*doc.GetItem(i)));
+    }
+    auto* c2 = dynamic_cast<TFxnRVItemLibCounter*>(back.GetItem(6));
+    ASSERT_TRUE(c2);
+    EXPECT_EQ(c2->Caption(), "first");
+    EXPECT_EQ(c2->IdInternal(), counter->IdInternal());
+    EXPECT_EQ(c2->BookmarkName(), "fig1");
+    EXPECT_EQ(c2->Text, "Figure: first");
+    auto* t2 = dynamic_cast<TFxnRVTocNumberItem*>(back.GetItem(10));
+    ASSERT_TRUE(t2);
+    EXPECT_EQ(t2->TopicHelpId, "intro-page");
+    editor.DestroyTemporaryEditor(again);
+}
+
+TEST_F(EditorTest, OldMovieNumberAndLegacyTagUpgrade) {
+    TRVDocument& doc = ed->Document();
+    auto* movie = add(std::make_unique<TFxnRVItemLibMovie>(&doc, "x", 0));
+    movie->SetLibItemId("MOV");
+    auto* var = add(std::make_unique<TFxnRVItemLibVariable>(&doc, "x", 0));
+    var->SetLibItemId("VAR");
+    QByteArray bytes = SaveRVFToBytes(doc);
+    // The movie as an older document stores it, and the variable without extra properties.
+    bytes.replace("-120 ", "-130 ");
+    TRVEditor* old = editor.CreateTemporaryEditor();
+    ASSERT_TRUE(LoadRVFFromBytes(old->Document(), bytes));
+    EXPECT_TRUE(dynamic_cast<TFxnRVItemLibMovie*>(old->Document().GetItem(0)));
+    editor.DestroyTemporaryEditor(old);
+
+    TFxnRVItemLibVariable legacy(&doc, "x", 0);
+    legacy.Tag = "VAR#/older tag\\#";
+    legacy.AfterLoading(rvlfRVF);
+    EXPECT_EQ(legacy.LibItemId(), "VAR");
+    EXPECT_EQ(legacy.Tag, "older tag");
+    EXPECT_EQ(legacy.ItemVersion(), 1);
+    EXPECT_EQ(legacy.Text, "Version");
+    EXPECT_TRUE(legacy.SetExtraCustomProperty("fxn_li_v", "x"));
+    EXPECT_EQ(legacy.ItemVersion(), -1);
+}
+
+TEST_F(EditorTest, HintsLabelsAndSizes) {
+    TRVDocument& doc = ed->Document();
+    TFxnRVItemConditional cond(&doc);
+    cond.SetOperation("if not");
+    cond.SetCondition("a,b");
+    EXPECT_EQ(cond.HintText(), "IF NOT A,B");
+    TFxnRVItemLibSnippet gone(&doc, "x", 0);
+    gone.SetLibItemId("MISSING");
+    EXPECT_EQ(gone.HintText(), kFxnDeletedItemHint);
+    TFxnRVItemLibCounter counter(&doc, "x", 0);
+    counter.SetLibItemId("CNT");
+    counter.SetCaption("  ");
+    counter.UpdateLabelText();
+    EXPECT_EQ(counter.Text, "Figure");
+
+    TRVDisplayContext ctx;
+    EXPECT_EQ(gone.GetWidth(ctx, doc), 320);
+    EXPECT_EQ(gone.GetHeight(ctx, doc), 80);
+    EXPECT_GT(cond.GetWidth(ctx, doc), 0);
+    TFxnRVItemLibMovie movie(&doc, "x", 0);
+    movie.SetLibItemId("MOV");
+    EXPECT_EQ(movie.GetWidth(ctx, doc), 640);
+    {
+        FakeBuild run(gfPaginated, "pdf");
+        EXPECT_EQ(movie.GetWidth(ctx, doc), 0);
+        EXPECT_EQ(cond.GetHeight(ctx, doc), 0);
+        EXPECT_TRUE(gone.HintText().isEmpty());
+    }
+    TRVReportHelper* report = editor.CreateTemporaryReportHelper();
+    EXPECT_TRUE(IsReportContext(&report->RichView()));
+    EXPECT_FALSE(IsReportContext(&doc));
+    editor.DestroyTemporaryReportHelper(report);
+}
+
+TEST_F(EditorTest, PlaceholderBoxesAndConditionalPaint) {
+    TRVDocument& doc = ed->Document();
+    QImage image(700, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TRVDisplayContext ctx;
+    ctx.Canvas = &painter;
+    TFxnRVItemLibDocument box(&doc, "x", 0);
+    box.SetLibItemId("MISSING");
+    EXPECT_TRUE(box.Paint(ctx, doc, QRectF(10, 10, 320, 80)));
+    TFxnRVItemConditional cond(&doc);
+    cond.SetOperation("IF");
+    cond.SetCondition("HTML");
+    EXPECT_TRUE(
+        cond.Paint(ctx, doc, QRectF(350, 10, cond.GetWidth(ctx, doc), cond.GetHeight(ctx, doc))));
+    painter.end();
+    if (qEnvironmentVariableIsSet("FXN_KEEP_PICTURES")) image.save("own-items.png");
+    // The deleted frame colour on the box border, the conditional's fill inside its box.
+    EXPECT_EQ(image.pixelColor(10, 40), QColor(0xF2, 0xB2, 0xB2));
+    EXPECT_EQ(image.pixelColor(352, 12), QColor(0xEE, 0xEE, 0xEE));
+}
+
+TEST_F(EditorTest, ConditionalSectionsFollowTheBuildTags) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QString>> markers;  // empty op: a paragraph
+        QStringList buildTags;
+        QString kind;
+        QStringList kept;
+    };
+    const std::vector<Case> cases = {
+        {"if A, tagged A",
+         {{"IF", "A"}, {"", "P1"}, {"ELSE", ""}, {"", "P2"}, {"END", ""}, {"", "P3"}},
+         {"A"},
+         "html",
+         {"P0", "P1", "P3"}},
+        {"if A, untagged",
+         {{"IF", "A"}, {"", "P1"}, {"ELSE", ""}, {"", "P2"}, {"END", ""}, {"", "P3"}},
+         {},
+         "html",
+         {"P0", "P2", "P3"}},
+        {"if not A,B with A", {{"IF NOT", "A,B"}, {"", "P1"}, {"END", ""}}, {"A"}, "html", {"P0"}},
+        {"if not A,B with B", {{"IF NOT", "A,B"}, {"", "P1"}, {"END", ""}}, {"B"}, "html", {"P0"}},
+        {"if not A,B without",
+         {{"IF NOT", "A,B"}, {"", "P1"}, {"END", ""}},
+         {},
+         "html",
+         {"P0", "P1"}},
+        {"if pdf in html", {{"IF", "pdf"}, {"", "P1"}}, {"A"}, "html", {"P0"}},
+        {"if pdf in pdf", {{"IF", "pdf"}, {"", "P1"}}, {}, "pdf", {"P0", "P1"}},
+        {"unknown tag", {{"IF", "nope"}, {"", "P1"}}, {"A"}, "html", {"P0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed->Document().Clear();
+        para("P0");
+        for (const auto& [op, text] : c.markers)
+            if (op.isEmpty())
+                para(text);
+            else
+                condition(op, text);
+        project.buildTags = c.buildTags;
+        FakeBuild run(gfHtml, c.kind);
+        editor.ProcessConditionalsForCurrentBuild(ed);
+        EXPECT_EQ(texts(), c.kept);
+    }
+    // Outside a build nothing is removed.
+    ed->Document().Clear();
+    condition("IF", "nope");
+    para("P1");
+    editor.ProcessConditionalsForCurrentBuild(ed);
+    EXPECT_EQ(texts(), QStringList{"P1"});
+}
+
+TEST_F(EditorTest, LibraryPlaceholdersAreReplaced) {
+    TRVDocument& doc = ed->Document();
+    para("v ");
+    add(std::make_unique<TFxnRVItemLibVariable>(&doc, "Version", 0), -1)->SetLibItemId("VAR");
+    add(std::make_unique<TFxnRVItemLibVariable>(&doc, "Page", 0), -1)
+        ->SetLibItemId("F8E10321CC6B4D6D981EB13776E2AA16");
+    auto* counter = add(std::make_unique<TFxnRVItemLibCounter>(&doc, "Figure", 0));
+    counter->SetLibItemId("CNT");
+    counter->SetGeneratedCountValue(4);
+    counter->SetIdCustom("f1");
+    EXPECT_TRUE(editor.ReplaceLibraryItems(ed));
+    EXPECT_EQ(doc.GetItem(1)->ItemText, "7.0");
+    EXPECT_TRUE(doc.GetItem(1)->SameAsPrev());
+    EXPECT_TRUE(dynamic_cast<TFxnRVPageNumberItem*>(doc.GetItem(2)));
+    auto* c = dynamic_cast<TFxnRVItemLibCounter*>(doc.GetItem(3));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->Text, "Figure 4|");
+    ASSERT_TRUE(c->Checkpoint);
+    EXPECT_EQ(c->Checkpoint->Name, "f1");
+
+    // A snippet without content fails the replacement.
+    add(std::make_unique<TFxnRVItemLibSnippet>(&doc, "Snip", 0))->SetLibItemId("SNIP");
+    EXPECT_FALSE(editor.ReplaceLibraryItems(ed));
+}
+
+TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
+    TRVDocument& doc = ed->Document();
+    para("Intro");
+    condition("IF", "HTML");
+    add(std::make_unique<TFxnRVItemHtmlSepar>(&doc, "T2-CS", 0));
+    add(std::make_unique<TFxnRVItemLibMovie>(&doc, "Intro", 0))->SetLibItemId("MOV");
+    add(std::make_unique<TFxnRVItemImageMap>(&doc, TFxnEditorHelper::PlaceholderPicture(),
+                                             rvvaBaseline))
+        ->ItemText = "MAP";
+    QString css;
+    const QString outside = editor.GetContentAsHtml(&doc, css);
+    EXPECT_FALSE(outside.contains("iframe"));  // movies only in HTML-family builds
+    FakeBuild run(gfHtml);
+    const QString html = editor.GetContentAsHtml(&doc, css);
+    EXPECT_FALSE(css.isEmpty());
+    EXPECT_TRUE(html.contains("<br class=\"_FxnHtmlSepar\" id=\"T2-CS\"/>")) << qPrintable(html);
+    EXPECT_EQ(run.topic, "T2");
+    EXPECT_TRUE(html.contains("https://vimeo.com/1")) << qPrintable(html);
+    EXPECT_FALSE(html.contains("IF HTML"));
+    EXPECT_TRUE(html.contains("<map name=")) << qPrintable(html);
+    EXPECT_TRUE(html.contains("alt=\"Say &#34;hi&#34; &lt;b&gt;\"")) << qPrintable(html);
+    if (qEnvironmentVariableIsSet("FXN_KEEP_PICTURES")) {
+        QFile page("own-items.html");
+        page.open(QIODevice::WriteOnly);
+        page.write(("<html><head><style>" + css + "</style></head><body>" + html + "</body></html>")
+                       .toUtf8());
+    }
+}
+
+TEST(ImageMap, AreasFromTheMapText) {
+    struct Case {
+        QString map, html;
+    };
+    const Case cases[] = {
+        {"R|1|2|3|4|Text|http://x.y/",
+         "<area shape=\"rect\" coords=\"1,2,3,4\" alt=\"Text\" "
+         "title=\"Text\" href=\"http://x.y/\" >"},
+        {"C|5|6|7|c|l",
+         "<area shape=\"circle\" coords=\"5,6,7\" alt=\"c\" title=\"c\" href=\"l\" >"},
+        {"P|2|0|0|9|9|p|l",
+         "<area shape=\"poly\" coords=\"0,0,9,9\" alt=\"p\" title=\"p\" href=\"l\" >"},
+        {"X|1|2|3|4|t|l", ""},
+        {"R|1|2|3|4|t", ""},  // runs past the end
+        {"P|99|1|2|t|l", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.map));
+        EXPECT_EQ(ConvertImageMapTextToHtml(c.map), c.html);
+    }
+}
+
+TEST_F(EditorTest, LinkTargetsByKindAndBuild) {
+    struct Case {
+        const char* name;
+        TFxnGeneratorFamily family;
+        QString info, target, extras;
+    };
+    const std::vector<Case> cases = {
+        {"topic, script", gfHtml, "topiclink,T1,,", "intro-page.html", ""},
+        {"topic with anchor", gfHtml, "topiclink,T1,sec,", "intro-page.html#sec", ""},
+        {"topic, word", gfWord, "topiclink,T1,,", "#_topic_intro_page", ""},
+        {"topic, pdf", gfPaginated, "topiclink,T1,,", "#_topic_intro-page", ""},
+        {"anchor, word", gfWord, "topiclink,T1,my sec,", "#my_sec", ""},
+        {"parent", gfHtml, "navigation,parent,,", "second.html", ""},
+        {"next of last", gfHtml, "navigation,next,,", "keep", ""},
+        {"mail subject", gfHtml, "urltopic,mailto:ann@example.com,Hi there,",
+         "mailto:ann@example.com?subject=Hi%20there", ""},
+        {"blank", gfHtml, "urltopic,http://x.y/,blank,", "http://x.y/", "target=\"_blank\""},
+        {"file", gfHtml, "filelink,C:\\a\\b.txt,,", "file:///C:/a/b.txt", ""},
+        {"relative html", gfHtml, "filelink,docs\\b.txt,relative,", "docs/b.txt", ""},
+        {"relative chm", gfChm, "filelink,docs\\it's \"b\".txt,relative,", "",
+         "onclick=\"relativelnk('docs/it\\&#39;s \\x22b\\x22.txt')\" style=\"cursor:pointer\""},
+        {"unknown counter", gfHtml, "counterlink,C9,,", "keep", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBuild run(c.family, "html");
+        QString target = "keep", extras;
+        TFxnEditorHelper::GetHyperlinkTargetExtraFromString(c.info, target, extras);
+        EXPECT_EQ(target, c.target);
+        EXPECT_EQ(extras, c.extras);
+        if (QString(c.name) == "unknown counter")
+            EXPECT_TRUE(run.log.join("\n").contains("unknown counter ID: \"C9\""));
+    }
+}
+
+TEST(SafeFileName, OneComponent) {
+    const std::pair<QString, QString> cases[] = {
+        {"picture.png", "picture.png"},
+        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"..", "_."},
+        {"a\\b:c", "a_b_c"},
+        {QString("x\ny"), "x_y"},
+        {"", "_"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(FxnSafeFileName(in), out) << qPrintable(in);
+}
+
+TEST_F(EditorTest, ReadingLinksAndInsertingFiles) {
+    QString tag = "old";
+    TFxnEditorHelper::DoOnReadHyperlink("#part", {}, tag);
+    EXPECT_EQ(tag, "topiclink,T1,part");
+    TFxnEditorHelper::DoOnReadHyperlink("http://x.y/", "", tag);
+    EXPECT_EQ(tag, "urltopic,http://x.y/,");
+    // Missing file: false, nothing inserted; a reader-less format: false with one warning.
+    EXPECT_FALSE(editor.InsertFile(ed, "no-such-file.txt"));
+    EXPECT_EQ(ed->Document().ItemCount(), 0);
+    QTemporaryFile md(QDir::tempPath() + "/XXXXXX.md");
+    ASSERT_TRUE(md.open());
+    md.write("# Title");
+    md.close();
+    FakeBuild run(gfHtml);
+    EXPECT_FALSE(editor.InsertFile(ed, md.fileName()));
+    EXPECT_EQ(run.log.size(), 1);
+    EXPECT_TRUE(editor.IsEmpty(&ed->Document()));
+}

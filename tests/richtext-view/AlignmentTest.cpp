@@ -1,0 +1,100 @@
+// The last-line rule of justified paragraphs and the alignment of list markers.
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+
+#include "EveryKind.h"
+
+namespace fxn::viewtest {
+namespace {
+
+// The left and right ends of a paragraph's last line (layout units), from its carets.
+std::pair<double, double> LastLineEnds(Doc& d, double width) {
+    TRVDocLayout layout(*d.doc, *d.style);
+    layout.Format(width);
+    const std::vector<int> starts = layout.LineStarts(0);
+    const int end = int(d->GetItem(0)->ItemText.size());
+    const double a = layout.CaretRect(TRVPosition{d.doc.get(), 0, starts.back()}).x();
+    const double b = layout.CaretRect(TRVPosition{d.doc.get(), 0, end}).x();
+    return {std::min(a, b), std::max(a, b)};
+}
+
+TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
+    enum Where { Left, Right, Centre };
+    struct Case {
+        const char* name;
+        TRVAlignment align;
+        TRVLastLineAlignment last;
+        bool rtl;
+        Where where;
+    };
+    const Case cases[] = {
+        {"justified, default: at the start", rvaJustify, rvllaDefault, false, Left},
+        {"justified, last line right", rvaJustify, rvllaRight, false, Right},
+        {"justified, last line centred", rvaJustify, rvllaCenter, false, Centre},
+        {"justified, last line left", rvaJustify, rvllaLeft, false, Left},
+        {"right-to-left, default: at the start (right)", rvaJustify, rvllaDefault, true, Right},
+        {"right-to-left, last line left", rvaJustify, rvllaLeft, true, Left},
+        {"not justified: the rule does not apply", rvaLeft, rvllaRight, false, Left},
+    };
+    const double width = 4 * kRVLayoutDpi;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        TParaInfo& ps = d.style->ParaStyles[0];
+        ps.Alignment = c.align;
+        ps.LastLineAlignment = c.last;
+        ps.BiDiMode = c.rtl ? rvbdRightToLeft : rvbdUnspecified;
+        d->AddText(
+            c.rtl ? QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(20) + "\u05D5"
+                  : Words(45),
+            0, 0);
+        const auto [left, right] = LastLineEnds(d, width);
+        ASSERT_LT(right - left, width * 0.9) << "a short last line";
+        switch (c.where) {
+            case Left:
+                EXPECT_NEAR(left, 0, 2);
+                break;
+            case Right:
+                EXPECT_NEAR(right, width, 2);
+                break;
+            case Centre:
+                EXPECT_NEAR(left, width - right, 2);
+                break;
+        }
+    }
+}
+
+TEST(AlignmentTest, MarkersStartEndOrCentreAtTheMarkerIndent) {
+    for (TRVMarkerAlignment align : {rvmaLeft, rvmaRight, rvmaCenter}) {
+        SCOPED_TRACE(int(align));
+        Doc d;
+        d.Page();
+        TRVListInfo list;
+        TRVListLevel lv;
+        lv.ListType = rvlstDecimal;
+        lv.FormatString = QStringLiteral("%0:s.");
+        lv.LeftIndent = 96;
+        lv.MarkerIndent = 48;
+        lv.MarkerAlignment = align;
+        list.Levels.push_back(lv);
+        d.style->ListStyles.push_back(list);
+        AddMarker(*d.doc, 0, 0);
+        d->AddText(QStringLiteral("Item"), 0, -1);
+        TRVPrintDocument pages(*d.doc, 96);
+        pages.Paginate();
+        double x = -1;
+        for (const pagerecord::Record& r : pages.PageRecord(1).records)
+            if (const auto* g = std::get_if<pagerecord::GlyphRun>(&r))
+                if (!g->clusters.empty() && g->clusters.front() == QStringLiteral("1"))
+                    x = g->positions.front().x();  // layout units from the text area
+        ASSERT_GE(x, 0);
+        const QFont font = TRVFonts::Instance().Font("Liberation Serif", false, false, 22 * 8);
+        const double w = QFontMetricsF(font).horizontalAdvance(QStringLiteral("1."));
+        const double at = align == rvmaLeft ? x : align == rvmaRight ? x + w : x + w / 2;
+        EXPECT_NEAR(at, 48 * RVToLayout(*d.style, 1), 1);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest
