@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/graphics/Picture.h"
+#include "richtext/RVHTMLReader.h"
 #include "richtext/RVReadBuilder.h"
 
 namespace fxn {
@@ -68,33 +69,6 @@ QString collapse(const QString& s) {
         out += b ? QChar(u' ') : c;
         blank = b;
     }
-    return out;
-}
-
-// The text of an HTML fragment: tags dropped, "<br>" and block ends as line breaks, the few
-// common entities decoded.
-QString htmlText(const QString& html, bool& lineBreak) {
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    QString out;
-    qsizetype at = 0;
-    lineBreak = false;
-    auto it = tag.globalMatch(html);
-    auto flushText = [&](qsizetype to) { out += html.mid(at, to - at); };
-    while (it.hasNext()) {
-        const auto m = it.next();
-        flushText(m.capturedStart());
-        const QString t = m.captured().toLower();
-        if (t.startsWith(u"<br") || t.startsWith(u"</p") || t.startsWith(u"</div") ||
-            t.startsWith(u"</li") || t.startsWith(u"</h"))
-            out += u'\n';
-        at = m.capturedEnd();
-    }
-    flushText(html.size());
-    out.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-        .replace(QStringLiteral("&nbsp;"), QString(QChar(0xA0)))
-        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     return out;
 }
 
@@ -315,43 +289,16 @@ void MarkdownReader::image(cmark_node* n, cmark_iter* it) {
     }
     cmark_iter_reset(it, n, CMARK_EVENT_EXIT);
     const QString url = text(cmark_node_get_url(n));
-    const QUrl u(url);
-    QByteArray data;
-    if (u.scheme().isEmpty() || u.scheme() == u"file") {
-        QString path =
-            u.scheme() == u"file" ? u.toLocalFile() : QUrl::fromPercentEncoding(url.toUtf8());
-        if (QFileInfo(path).isRelative() && !base_.isEmpty()) path = QDir(base_).filePath(path);
-        QFile f(path);
-        if (!path.isEmpty() && QFileInfo(path).isFile() && f.size() <= RVReadMaxFileSize &&
-            f.open(QIODevice::ReadOnly))
-            data = f.readAll();
-    }
-    TRVGraphic g;
-    if (!data.isEmpty() && graphics::DetectFormat(data) != graphics::PictureFormat::Unknown)
-        g = TRVGraphicObject::FromData(data);
+    const TRVGraphic g = url.startsWith(u"data:", Qt::CaseInsensitive)
+                             ? nullptr
+                             : TRVReadBuilder::PictureFromAddress(url, base_);
     if (!g) {
         // a remote picture, or one we cannot read: its alternative text
         addText(alt, false);
         return;
     }
     const Inline& in = inline_.back();
-    const bool link = !in.link.isEmpty() && TRVReadBuilder::IsSafeLinkTarget(in.link);
-    std::unique_ptr<TRVGraphicItemInfo> item =
-        link ? std::make_unique<TRVHotGraphicItemInfo>(&b_.Current())
-             : std::make_unique<TRVGraphicItemInfo>(&b_.Current());
-    item->Image = g;
-    item->Alt = alt;
-    item->ImageFileName = url;
-    item->Hint = text(cmark_node_get_title(n));
-    if (link) {
-        int styleNo = rvsHotPicture;
-        QString tag = in.link, name;
-        if (TRVDocument* doc = b_.Current().GetRootDocument())
-            doc->RootEvents.ReadHyperlink(b_.Current(), in.link, in.extras, rvlfMarkdown, styleNo,
-                                          tag, name);
-        item->Tag = tag;
-    }
-    b_.AddInline(std::move(item));
+    b_.AddPicture(g, alt, url, text(cmark_node_get_title(n)), in.link, in.extras, 0, 0);
 }
 
 void MarkdownReader::table(cmark_node* n, cmark_iter* it) {
@@ -483,15 +430,11 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                 b_.EndParagraph();
                 break;
             }
-            case CMARK_NODE_HTML_BLOCK: {
-                bool unused;
-                QString t = htmlText(text(cmark_node_get_literal(n)), unused).trimmed();
-                if (t.isEmpty()) break;
-                b_.StartParagraph(paraStyle(0, false));
-                b_.AddText(t, textStyle(inline_.back()));
+            case CMARK_NODE_HTML_BLOCK:
+                b_.EndParagraph();
+                RVReadHTMLFragment(b_, text(cmark_node_get_literal(n)), base_);
                 b_.EndParagraph();
                 break;
-            }
             case CMARK_NODE_THEMATIC_BREAK: {
                 auto line = std::make_unique<TRVBreakItemInfo>(&b_.Current());
                 line->Color = props_.DefaultItemProperties.BreakColor;
@@ -584,15 +527,9 @@ void MarkdownReader::Run(cmark_node* doc) {
 
 bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, QString& error,
                              const TRVMarkdownProperties& props, const QString& base) {
-    error.clear();
-    if (markdown.size() > RVReadMaxTextFileSize) {
-        error = QStringLiteral("The Markdown document is too large");
+    if (!TRVReadBuilder::CheckInput(target, markdown.size(), RVReadMaxTextFileSize,
+                                    QStringLiteral("Markdown"), error))
         return false;
-    }
-    if (!target.GetRVStyle()) {
-        error = QStringLiteral("The document has no style");
-        return false;
-    }
     cmark_gfm_core_extensions_ensure_registered();
     Tree tree;
     int options = CMARK_OPT_VALIDATE_UTF8;
@@ -616,17 +553,10 @@ bool RVLoadMarkdownFromBytes(TCustomRVData& target, const QByteArray& markdown, 
 
 bool RVLoadMarkdownFromFile(TCustomRVData& target, const QString& fileName, QString& error,
                             const TRVMarkdownProperties& props) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open \"%1\"").arg(fileName);
-        return false;
-    }
-    if (f.size() > RVReadMaxTextFileSize) {
-        error = QStringLiteral("The Markdown document is too large");
-        return false;
-    }
-    return RVLoadMarkdownFromBytes(target, f.readAll(), error, props,
-                                   QFileInfo(fileName).absolutePath());
+    QByteArray bytes;
+    return TRVReadBuilder::ReadInputFile(fileName, RVReadMaxTextFileSize,
+                                         QStringLiteral("Markdown"), bytes, error) &&
+           RVLoadMarkdownFromBytes(target, bytes, error, props, QFileInfo(fileName).absolutePath());
 }
 
 }  // namespace fxn

@@ -7,9 +7,9 @@
 // makes soft breaks line breaks; rvmdloEnforceListLevels gives a nested list the next level of
 // its parent's list style; rvmdloBasePathLinks joins relative link targets to the file's folder.
 // Headings use the "heading N" templates of the target when it has them. Inline "<br>" is a
-// line break, other inline tags are dropped with their text kept; HTML blocks come in as their
-// text. Pictures are read from files (relative to the base folder) only when their bytes are a
-// picture format we know; a remote picture is never fetched (its alternative text stays).
+// line break, other inline tags are dropped with their text kept; HTML blocks go through the
+// HTML reader. Pictures are read from files (relative to the base folder) only when their bytes are
+// a picture format we know; a remote picture is never fetched (its alternative text stays).
 //
 // Safe on untrusted text: at most 64 MiB; the table extension stays off when a text's longest
 // run of "|" on one line times its "|" in all passes 50 million (its parse costs columns times

@@ -65,7 +65,8 @@ TEST(MarkdownReader, Structure) {
         {"footnote referring to itself, one referred to twice", "x[^n] y[^n]\n\n[^n]: again[^n]",
          "P0|x|[note-203:P0|[-205]|again[^1]]| y[^1]"},
         {"code block and rule", "```\nint a;\n```\n\n---", "P0|int a;\nP0|[-1]"},
-        {"html block as its text", "<div>\n<p>Hello <b>there</b></p>\n</div>", "P0|Hello there"},
+        {"html block through the HTML reader", "<div>\n<p>Hello <b>there</b></p>\n</div>",
+         "P0|Hello |there"},
     };
     for (const Case& c : cases) {
         Target t;
