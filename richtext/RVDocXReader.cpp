@@ -218,9 +218,9 @@ private:
     RunProps resolveRun(const QString& styleId, int guard = 0);
     ParaProps resolvePara(const QString& styleId, int guard = 0);
     int listFor(int numId, int level, bool& reset, int& startFrom);
-    int units(int twips) const { return RVConvertLength(twips, rvstuTwips, b_.Style().Units); }
+    int units(int twips) const { return b_.Units(twips); }
     int emu(qint64 v) const {
-        return RVConvertLength(int(std::clamp<qint64>(v, 0, INT_MAX)), rvstuEMU, b_.Style().Units);
+        return b_.Units(int(std::clamp<qint64>(v / 635, 0, RVReadMaxTwips)));
     }
 
     TRVReadBuilder b_;

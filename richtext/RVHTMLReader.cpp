@@ -329,7 +329,10 @@ private:
     int paraStyle(const Elem& e);
     int textStyle(const Elem& e);
     void picture(const html::Token& t);
-    int px(int pixels) const { return RVConvertLength(pixels, rvstuPixels, b_.Style().Units); }
+    int px(int pixels) const {
+        return b_.Units(
+            int(std::clamp<qint64>(qint64(pixels) * 15, -RVReadMaxTwips, RVReadMaxTwips)));
+    }
     bool inTableWithoutCell() const {
         return !tables_.empty() && !tables_.back().cell && tables_.back().builder;
     }

@@ -105,7 +105,10 @@ private:
     void footnote(cmark_node* ref);
     void image(cmark_node* n, cmark_iter* it);
     void table(cmark_node* n, cmark_iter* it);
-    int px(int pixels) const { return RVConvertLength(pixels, rvstuPixels, b_.Style().Units); }
+    int px(int pixels) const {
+        return b_.Units(
+            int(std::clamp<qint64>(qint64(pixels) * 15, -RVReadMaxTwips, RVReadMaxTwips)));
+    }
     bool has(TRVMarkdownLoadOption o) const { return props_.LoadOptions.Has(o); }
     QString linkTarget(const QString& url) const;
     int listStyle(cmark_node* list, int level, int indent);

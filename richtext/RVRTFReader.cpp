@@ -187,7 +187,7 @@ private:
     void endCell(int depth);
     void endRow(int depth);
     TColor color(int index, TColor automatic) const;
-    int units(int twips) const { return RVConvertLength(twips, rvstuTwips, b_.Style().Units); }
+    int units(int twips) const { return b_.Units(twips); }
 
     // destinations at their end
     void endFontEntry();

@@ -369,8 +369,9 @@ void TRVReadBuilder::AddPicture(const TRVGraphic& picture, const QString& alt,
     item->Alt = alt;
     item->ImageFileName = fileName;
     item->Hint = hint;
-    item->ImageWidth = std::max(0, width);
-    item->ImageHeight = std::max(0, height);
+    const int most = Units(RVReadMaxTwips);
+    item->ImageWidth = std::clamp(width, 0, most);
+    item->ImageHeight = std::clamp(height, 0, most);
     if (hot) {
         int styleNo = rvsHotPicture;
         QString tag = link, name;

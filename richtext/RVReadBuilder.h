@@ -5,6 +5,7 @@
 // native stream allows.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,6 +36,7 @@ private:
 // Reader limits shared by every reader: input sizes and nesting of sub-documents.
 constexpr qint64 RVReadMaxFileSize = qint64(256) * 1024 * 1024;
 constexpr qint64 RVReadMaxTextFileSize = qint64(64) * 1024 * 1024;
+constexpr int RVReadMaxTwips = 1000000;
 
 struct TRVReadBuilderIndex;
 
@@ -68,6 +70,12 @@ public:
     TRVStyle& Style() { return *style_; }
     const TRVStyle& Style() const { return *style_; }
     TRVLoadFormat Format() const { return format_; }
+    // A length read in twips in the style's units, clamped to what a page can hold (about 700
+    // inches either way), so that no later conversion overflows.
+    int Units(int twips) const {
+        return RVConvertLength(std::clamp(twips, -RVReadMaxTwips, RVReadMaxTwips), rvstuTwips,
+                               style_->Units);
+    }
 
     // Style indices for a style read from the document: the index of an equal style, else the
     // index of the appended copy.

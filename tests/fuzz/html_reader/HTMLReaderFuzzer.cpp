@@ -19,8 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RVLoadHTMLFromBytes(doc, bytes, error, QStringLiteral("/nonexistent"));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
+    // pictures are named, never written as files
+    TRVHTMLSavingData state;
+    state.OnHTMLSaveImage = [](TCustomRVData&, int, const QString&, TColor, QString& location,
+                               bool& doDefault) {
+        location = QStringLiteral("picture.png");
+        doDefault = false;
+    };
     RVSaveHTMLToStreamEx(doc, out, QString(), QStringLiteral("t"), QString(), QString(), QString(),
-                         QString(), TRVSaveOptions{rvsoUTF8});
+                         QString(), TRVSaveOptions{rvsoUTF8}, &state);
     TRVStyle style2;
     TRVDocument doc2(&style2);
     RVLoadHTMLFromBytes(doc2, out.data(), error);
