@@ -218,9 +218,9 @@ private:
     RunProps resolveRun(const QString& styleId, int guard = 0);
     ParaProps resolvePara(const QString& styleId, int guard = 0);
     int listFor(int numId, int level, bool& reset, int& startFrom);
-    int units(int twips) const { return RVConvertLength(twips, rvstuTwips, b_.Style().Units); }
+    int units(int twips) const { return b_.Units(twips); }
     int emu(qint64 v) const {
-        return RVConvertLength(int(std::clamp<qint64>(v, 0, INT_MAX)), rvstuEMU, b_.Style().Units);
+        return b_.Units(int(std::clamp<qint64>(v / 635, 0, RVReadMaxTwips)));
     }
 
     TRVReadBuilder b_;
@@ -1125,28 +1125,12 @@ void DocXReader::drawing(QXmlStreamReader& x, bool vml) {
     if (target.isEmpty() && !links_.empty() &&
         TRVReadBuilder::IsSafeLinkTarget(links_.back().first))
         target = links_.back().first;
-    std::unique_ptr<TRVGraphicItemInfo> item =
-        target.isEmpty() ? std::make_unique<TRVGraphicItemInfo>(&b_.Current())
-                         : std::make_unique<TRVHotGraphicItemInfo>(&b_.Current());
-    item->Image = g;
-    item->Alt = alt;
     const TRVStyle& st = b_.Style();
-    const int w = cx > 0 ? emu(cx) : 0, h = cy > 0 ? emu(cy) : 0;
+    int w = cx > 0 ? emu(cx) : 0, h = cy > 0 ? emu(cy) : 0;
     const int nw = RVConvertLength(g->Width(), rvstuPixels, st.Units);
     const int nh = RVConvertLength(g->Height(), rvstuPixels, st.Units);
-    if (!(std::abs(w - nw) <= 1 && std::abs(h - nh) <= 1)) {
-        item->ImageWidth = w;
-        item->ImageHeight = h;
-    }
-    if (!target.isEmpty()) {
-        int styleNo = rvsHotPicture;
-        QString tag = target, name;
-        if (TRVDocument* doc = b_.Current().GetRootDocument())
-            doc->RootEvents.ReadHyperlink(b_.Current(), target, QString(), rvlfDocX, styleNo, tag,
-                                          name);
-        item->Tag = tag;
-    }
-    b_.AddInline(std::move(item));
+    if (std::abs(w - nw) <= 1 && std::abs(h - nh) <= 1) w = h = 0;
+    b_.AddPicture(g, alt, QString(), QString(), target, QString(), w, h);
 }
 
 void DocXReader::table(QXmlStreamReader& x) {
@@ -1278,15 +1262,9 @@ void DocXReader::Run() {
 
 bool RVLoadDocXFromFile(TCustomRVData& target, const QString& fileName, QString& error,
                         const TRVDocXReaderProperties& props) {
-    error.clear();
-    if (!target.GetRVStyle()) {
-        error = QStringLiteral("The document has no style");
+    if (!TRVReadBuilder::CheckInput(target, QFileInfo(fileName).size(), RVReadMaxFileSize,
+                                    QStringLiteral("DOCX"), error))
         return false;
-    }
-    if (QFileInfo(fileName).size() > RVReadMaxFileSize) {
-        error = QStringLiteral("The DOCX document is too large");
-        return false;
-    }
     try {
         zip::Archive zip(fileName, zip::Limits{MaxPackageEntries, MaxPackageBytes});
         DocXReader reader(target, zip, props);
@@ -1302,10 +1280,9 @@ bool RVLoadDocXFromFile(TCustomRVData& target, const QString& fileName, QString&
 
 bool RVLoadDocXFromBytes(TCustomRVData& target, const QByteArray& docx, QString& error,
                          const TRVDocXReaderProperties& props) {
-    if (docx.size() > RVReadMaxFileSize) {
-        error = QStringLiteral("The DOCX document is too large");
+    if (!TRVReadBuilder::CheckInput(target, docx.size(), RVReadMaxFileSize, QStringLiteral("DOCX"),
+                                    error))
         return false;
-    }
     QTemporaryFile file;
     if (!file.open() || file.write(docx) != docx.size() || !file.flush()) {
         error = QStringLiteral("Cannot keep the DOCX document in a temporary file");

@@ -1,7 +1,5 @@
 #include "richtext/RVRTFReader.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -29,50 +27,6 @@ int charsetCodePage(int charset) {
         if (set == charset) return page;
     return 0;
 }
-
-// Decoders from code pages to UTF-16, opened once per code page of a read.
-class CodePages {
-public:
-    ~CodePages() {
-        for (auto& [cp, cd] : open_)
-            if (cd != iconv_t(-1)) iconv_close(cd);
-    }
-    QString Decode(const QByteArray& bytes, int codePage) {
-        if (codePage <= 0) codePage = 1252;
-        if (codePage == 65001) return QString::fromUtf8(bytes);
-        auto it = open_.find(codePage);
-        if (it == open_.end()) {
-            const QByteArray name =
-                codePage == 10000 ? QByteArray("MACINTOSH") : "CP" + QByteArray::number(codePage);
-            it = open_.emplace(codePage, iconv_open("UTF-16LE", name.constData())).first;
-        }
-        iconv_t cd = it->second;
-        if (cd == iconv_t(-1)) return QString::fromLatin1(bytes);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        QString out;
-        QByteArray in = bytes;
-        char* ip = in.data();
-        size_t il = size_t(in.size());
-        char buf[1024];
-        while (il > 0) {
-            char* op = buf;
-            size_t ol = sizeof buf;
-            const size_t r = iconv(cd, &ip, &il, &op, &ol);
-            out += QString::fromUtf16(reinterpret_cast<const char16_t*>(buf), (op - buf) / 2);
-            if (r == size_t(-1) && errno != E2BIG) {
-                // a byte the code page does not define, or a lead byte without its trail
-                out += QChar(0xFFFD);
-                ++ip;
-                --il;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-        return out;
-    }
-
-private:
-    std::map<int, iconv_t> open_;
-};
 
 // ---- reader state ----
 
@@ -233,7 +187,7 @@ private:
     void endCell(int depth);
     void endRow(int depth);
     TColor color(int index, TColor automatic) const;
-    int units(int twips) const { return RVConvertLength(twips, rvstuTwips, b_.Style().Units); }
+    int units(int twips) const { return b_.Units(twips); }
 
     // destinations at their end
     void endFontEntry();
@@ -254,7 +208,7 @@ private:
     std::vector<State> stack_;
     int skipDepth_ = 0;  // groups beyond the depth limit
     int ucSkip_ = 0;
-    CodePages codePages_;
+    TRVCodePageDecoder codePages_;
     int ansiCodePage_ = 1252;
     int defFont_ = 0;
     std::map<int, FontEntry> fonts_;
@@ -895,12 +849,6 @@ void Reader::endPict() {
     if (p.kind.isEmpty()) return;  // bitmaps of device formats are not read
     TRVGraphic g = TRVGraphicObject::FromData(data);
     if (!g || g->Format() == graphics::PictureFormat::Unknown) return;
-    State& s = st();
-    const bool link = !s.link.isEmpty() && TRVReadBuilder::IsSafeLinkTarget(s.link);
-    std::unique_ptr<TRVGraphicItemInfo> item =
-        link ? std::make_unique<TRVHotGraphicItemInfo>(&b_.Current())
-             : std::make_unique<TRVGraphicItemInfo>(&b_.Current());
-    item->Image = g;
     auto size = [&](int goal, int scale, int natural) {
         if (goal <= 0) return 0;
         const qint64 twips = qint64(goal) * std::clamp(scale, 1, 10000) / 100;
@@ -910,21 +858,12 @@ void Reader::endPict() {
     const TRVStyle& style = b_.Style();
     const int nw = RVConvertLength(g->Width(), rvstuPixels, style.Units);
     const int nh = RVConvertLength(g->Height(), rvstuPixels, style.Units);
-    item->ImageWidth = size(p.goalw, p.scalex, nw);
-    item->ImageHeight = size(p.goalh, p.scaley, nh);
-    if (item->ImageWidth == 0 && item->ImageHeight != 0) item->ImageWidth = nw;
-    if (item->ImageHeight == 0 && item->ImageWidth != 0) item->ImageHeight = nh;
+    int width = size(p.goalw, p.scalex, nw), height = size(p.goalh, p.scaley, nh);
+    if (width == 0 && height != 0) width = nw;
+    if (height == 0 && width != 0) height = nh;
     flushText();
     ensureParagraph();
-    if (link) {
-        int styleNo = rvsHotPicture;
-        QString tag = s.link, name;
-        if (TRVDocument* doc = b_.Current().GetRootDocument())
-            doc->RootEvents.ReadHyperlink(b_.Current(), s.link, s.linkExtras, rvlfRTF, styleNo, tag,
-                                          name);
-        item->Tag = tag;
-    }
-    b_.AddInline(std::move(item));
+    b_.AddPicture(g, QString(), QString(), QString(), st().link, st().linkExtras, width, height);
 }
 
 // ---- fields ----
@@ -1688,31 +1627,19 @@ bool Reader::Run(QString& error) {
 
 bool RVLoadRTFFromBytes(TCustomRVData& target, const QByteArray& rtf, QString& error,
                         const TRVRTFReaderProperties& props) {
-    error.clear();
-    if (rtf.size() > RVReadMaxFileSize) {
-        error = QStringLiteral("The RTF document is too large");
+    if (!TRVReadBuilder::CheckInput(target, rtf.size(), RVReadMaxFileSize, QStringLiteral("RTF"),
+                                    error))
         return false;
-    }
-    if (!target.GetRVStyle()) {
-        error = QStringLiteral("The document has no style");
-        return false;
-    }
     Reader reader(target, rtf, props);
     return reader.Run(error);
 }
 
 bool RVLoadRTFFromFile(TCustomRVData& target, const QString& fileName, QString& error,
                        const TRVRTFReaderProperties& props) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open \"%1\"").arg(fileName);
-        return false;
-    }
-    if (f.size() > RVReadMaxFileSize) {
-        error = QStringLiteral("The RTF document is too large");
-        return false;
-    }
-    return RVLoadRTFFromBytes(target, f.readAll(), error, props);
+    QByteArray bytes;
+    return TRVReadBuilder::ReadInputFile(fileName, RVReadMaxFileSize, QStringLiteral("RTF"), bytes,
+                                         error) &&
+           RVLoadRTFFromBytes(target, bytes, error, props);
 }
 
 bool LoadRTFFromStream(TCustomRVData& target, QIODevice& stream) {

@@ -1,7 +1,16 @@
 #include "richtext/RVReadBuilder.h"
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QUrl>
+
+#include "platform/graphics/Picture.h"
 
 #include "richtext/RVFStream.h"
 #include "richtext/RVNumbering.h"
@@ -66,6 +75,35 @@ struct TRVReadBuilderIndex {
     QMultiHash<QByteArray, int> text, para, list;
 };
 
+bool TRVReadBuilder::CheckInput(const TCustomRVData& target, qint64 size, qint64 limit,
+                                const QString& kind, QString& error) {
+    error.clear();
+    if (!target.GetRVStyle()) {
+        error = QStringLiteral("The document has no style");
+        return false;
+    }
+    if (size > limit) {
+        error = QStringLiteral("The %1 document is too large").arg(kind);
+        return false;
+    }
+    return true;
+}
+
+bool TRVReadBuilder::ReadInputFile(const QString& fileName, qint64 limit, const QString& kind,
+                                   QByteArray& bytes, QString& error) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open \"%1\"").arg(fileName);
+        return false;
+    }
+    if (f.size() > limit) {
+        error = QStringLiteral("The %1 document is too large").arg(kind);
+        return false;
+    }
+    bytes = f.read(limit + 1);
+    return true;
+}
+
 TRVReadBuilder::TRVReadBuilder(TCustomRVData& target, TRVLoadFormat format)
     : style_(target.GetRVStyle()), root_(target.GetRootDocument()), format_(format) {
     index_ = std::make_unique<TRVReadBuilderIndex>();
@@ -75,7 +113,7 @@ TRVReadBuilder::TRVReadBuilder(TCustomRVData& target, TRVLoadFormat format)
         index_->para.insert(paraKey(style_->ParaStyles[i]), int(i));
     for (size_t i = 0; i < style_->ListStyles.size(); ++i)
         index_->list.insert(listKey(style_->ListStyles[i]), int(i));
-    levels_.push_back(Level{&target});
+    levels_.push_back(Level{&target, false, false, false, false, 0, 0, nullptr});
     if (!target.Items.empty()) levels_.back().lastText = 0;
 }
 
@@ -137,7 +175,7 @@ bool TRVReadBuilder::CanNest() const {
 
 void TRVReadBuilder::EnterDocument(TCustomRVData& data) {
     data.Clear();
-    levels_.push_back(Level{&data});
+    levels_.push_back(Level{&data, false, false, false, false, 0, 0, nullptr});
 }
 
 void TRVReadBuilder::LeaveDocument() {
@@ -319,6 +357,55 @@ void TRVReadBuilder::AddBlock(std::unique_ptr<TCustomRVItemInfo> item, int paraN
     l.hasItems = false;
 }
 
+void TRVReadBuilder::AddPicture(const TRVGraphic& picture, const QString& alt,
+                                const QString& fileName, const QString& hint, const QString& link,
+                                const QString& extras, int width, int height) {
+    if (!picture) return;
+    const bool hot = !link.isEmpty() && IsSafeLinkTarget(link);
+    std::unique_ptr<TRVGraphicItemInfo> item =
+        hot ? std::make_unique<TRVHotGraphicItemInfo>(&Current())
+            : std::make_unique<TRVGraphicItemInfo>(&Current());
+    item->Image = picture;
+    item->Alt = alt;
+    item->ImageFileName = fileName;
+    item->Hint = hint;
+    const int most = Units(RVReadMaxTwips);
+    item->ImageWidth = std::clamp(width, 0, most);
+    item->ImageHeight = std::clamp(height, 0, most);
+    if (hot) {
+        int styleNo = rvsHotPicture;
+        QString tag = link, name;
+        if (root_)
+            root_->RootEvents.ReadHyperlink(Current(), link, extras, format_, styleNo, tag, name);
+        item->Tag = tag;
+    }
+    push(std::move(item));
+}
+
+TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QString& base) {
+    const QString src = address.trimmed();
+    QByteArray data;
+    if (src.startsWith(u"data:", Qt::CaseInsensitive)) {
+        const qsizetype comma = src.indexOf(u',');
+        if (comma > 0 && src.left(comma).contains(u";base64", Qt::CaseInsensitive))
+            data = QByteArray::fromBase64(src.mid(comma + 1).toLatin1());
+    } else if (!src.isEmpty()) {
+        const QUrl u(src);
+        if (!(u.scheme().isEmpty() || u.scheme() == u"file")) return nullptr;
+        QString path =
+            u.scheme() == u"file" ? u.toLocalFile() : QUrl::fromPercentEncoding(src.toUtf8());
+        if (QFileInfo(path).isRelative() && !base.isEmpty()) path = QDir(base).filePath(path);
+        QFile f(path);
+        if (!QFileInfo(path).isFile() || f.size() > RVReadMaxFileSize ||
+            !f.open(QIODevice::ReadOnly))
+            return nullptr;
+        data = f.readAll();
+    }
+    if (data.isEmpty() || graphics::DetectFormat(data) == graphics::PictureFormat::Unknown)
+        return nullptr;
+    return TRVGraphicObject::FromData(data);
+}
+
 void TRVReadBuilder::AddTab(int styleNo) {
     auto tab = std::make_unique<TRVTabItemInfo>(&Current());
     tab->TextStyleNo = styleNo < 0 || styleNo >= int(style_->TextStyles.size()) ? 0 : styleNo;
@@ -381,6 +468,58 @@ void TRVReadBuilder::Finish() {
     if (l.anchor) l.data->EndCheckpoint = std::move(l.anchor);
     RVUpdateListMarkers(*l.data);
     RVUpdateSeqNumbers(*l.data);
+}
+
+// ---- code pages ----
+
+TRVCodePageDecoder::~TRVCodePageDecoder() {
+    for (auto& [name, cd] : open_)
+        if (cd != reinterpret_cast<void*>(-1)) iconv_close(iconv_t(cd));
+}
+
+void* TRVCodePageDecoder::open(const QByteArray& name) {
+    auto it = open_.find(name);
+    if (it == open_.end())
+        it = open_.emplace(name, reinterpret_cast<void*>(iconv_open("UTF-16LE", name.constData())))
+                 .first;
+    return it->second;
+}
+
+bool TRVCodePageDecoder::DecodeNamed(const QByteArray& bytes, const QByteArray& name,
+                                     QString& out) {
+    void* handle = open(name);
+    if (handle == reinterpret_cast<void*>(-1)) return false;
+    iconv_t cd = iconv_t(handle);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.clear();
+    QByteArray in = bytes;
+    char* ip = in.data();
+    size_t il = size_t(in.size());
+    char buf[1024];
+    while (il > 0) {
+        char* op = buf;
+        size_t ol = sizeof buf;
+        const size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out += QString::fromUtf16(reinterpret_cast<const char16_t*>(buf), (op - buf) / 2);
+        if (r == size_t(-1) && errno != E2BIG) {
+            // a byte the code page does not define, or a lead byte without its trail
+            out += QChar(0xFFFD);
+            ++ip;
+            --il;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return true;
+}
+
+QString TRVCodePageDecoder::Decode(const QByteArray& bytes, int codePage) {
+    if (codePage <= 0) codePage = 1252;
+    if (codePage == 65001) return QString::fromUtf8(bytes);
+    const QByteArray name =
+        codePage == 10000 ? QByteArray("MACINTOSH") : "CP" + QByteArray::number(codePage);
+    QString out;
+    if (!DecodeNamed(bytes, name, out)) return QString::fromLatin1(bytes);
+    return out;
 }
 
 // ---- fields ----

@@ -5,6 +5,8 @@
 // native stream allows.
 #pragma once
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 #include <QString>
@@ -14,9 +16,27 @@
 
 namespace fxn {
 
+// Decoders from code pages (Windows numbers, or iconv names) to UTF-16, opened once per code
+// page while one reader reads; a byte a code page does not define becomes U+FFFD.
+class TRVCodePageDecoder {
+public:
+    TRVCodePageDecoder() = default;
+    ~TRVCodePageDecoder();
+    TRVCodePageDecoder(const TRVCodePageDecoder&) = delete;
+    TRVCodePageDecoder& operator=(const TRVCodePageDecoder&) = delete;
+    QString Decode(const QByteArray& bytes, int codePage);
+    // false when iconv does not know the name
+    bool DecodeNamed(const QByteArray& bytes, const QByteArray& name, QString& out);
+
+private:
+    void* open(const QByteArray& name);
+    std::map<QByteArray, void*> open_;
+};
+
 // Reader limits shared by every reader: input sizes and nesting of sub-documents.
 constexpr qint64 RVReadMaxFileSize = qint64(256) * 1024 * 1024;
 constexpr qint64 RVReadMaxTextFileSize = qint64(64) * 1024 * 1024;
+constexpr int RVReadMaxTwips = 1000000;
 
 struct TRVReadBuilderIndex;
 
@@ -36,12 +56,26 @@ struct TRVReadField {
 
 class TRVReadBuilder {
 public:
+    // The checks every reader's entry makes: a target with a style, input within the limit
+    // ("The RTF document is too large"); false with the error text otherwise.
+    static bool CheckInput(const TCustomRVData& target, qint64 size, qint64 limit,
+                           const QString& kind, QString& error);
+    // The bytes of an input file within the limit, false with the error text otherwise.
+    static bool ReadInputFile(const QString& fileName, qint64 limit, const QString& kind,
+                              QByteArray& bytes, QString& error);
+
     TRVReadBuilder(TCustomRVData& target, TRVLoadFormat format);
     ~TRVReadBuilder();
 
     TRVStyle& Style() { return *style_; }
     const TRVStyle& Style() const { return *style_; }
     TRVLoadFormat Format() const { return format_; }
+    // A length read in twips in the style's units, clamped to what a page can hold (about 700
+    // inches either way), so that no later conversion overflows.
+    int Units(int twips) const {
+        return RVConvertLength(std::clamp(twips, -RVReadMaxTwips, RVReadMaxTwips), rvstuTwips,
+                               style_->Units);
+    }
 
     // Style indices for a style read from the document: the index of an equal style, else the
     // index of the appended copy.
@@ -89,6 +123,15 @@ public:
     void AddPageBreak();
     // An anchor before the next item (or at the end of the document).
     void AddAnchor(const QString& name);
+    // A picture in the open paragraph; a link picture when the link target is safe (through
+    // the read-hyperlink hook). width and height in style units, 0 for the natural size.
+    void AddPicture(const TRVGraphic& picture, const QString& alt, const QString& fileName,
+                    const QString& hint, const QString& link, const QString& extras, int width,
+                    int height);
+    // The picture an address names: a "data:" address decoded, a file (relative to base) read;
+    // none for a remote address (never fetched), a missing file, or bytes that are no picture
+    // format we know.
+    static TRVGraphic PictureFromAddress(const QString& address, const QString& base);
     // A list paragraph: opens a paragraph starting with a marker of the list at that level.
     void StartListParagraph(int paraNo, int listNo, int level, int startFrom, bool reset);
 

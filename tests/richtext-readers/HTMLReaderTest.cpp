@@ -1,0 +1,171 @@
+// The HTML reader: HTML read into the expected structure, character sets found as browsers
+// find them, style sheet rules applied, our own HTML read back to its document, hostile input
+// read in bounded time.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "richtext/RVHTML.h"
+#include "richtext/RVHTMLReader.h"
+#include "richtext/RVNumbering.h"
+#include "tests/richtext-readers/ReaderFixtures.h"
+
+namespace fxn::test {
+namespace {
+
+QString readHTML(Target& t, const QByteArray& html, const QString& base = {}) {
+    QString error;
+    EXPECT_TRUE(RVLoadHTMLFromBytes(*t, html, error, base)) << error.toStdString();
+    return outline(*t);
+}
+
+struct Case {
+    const char* name;
+    const char* html;
+    const char* outline;
+};
+
+TEST(HTMLReader, Structure) {
+    const Case cases[] = {
+        {"paragraphs and blanks", "<p>  a\n  b </p><p>c</p>", "P0|a b \nP0|c"},
+        {"implied paragraph end", "<p>a<p>b<div>c</div>", "P0|a\nP0|b\nP0|c"},
+        {"formatting runs", "<p>a<b>b<i>c</i></b></p>", "P0|a|b|c"},
+        {"breaks and rules", "<p>a<br>b</p><hr><p>c</p>", "P0|a<br>|b\nP0|[-1]\nP0|c"},
+        {"links and anchors",
+         "<p><a name=\"top\"></a><a href=\"x.htm#m\" target=\"_blank\">go</a> "
+         "<a href=\"javascript:alert(1)\">js</a></p>",
+         "P0{#top}|go(link:x.htm#m)| js"},
+        {"nested lists with a start", "<ol start=\"3\"><li>a<ul><li>b</li></ul></li><li>c</ol>",
+         "P0|[list0.0 from 3]|a\nP0|[list0.1]|b\nP0|[list0.0]|c"},
+        {"table with spans",
+         "<table><tr><td colspan=2>a</td></tr><tr><td rowspan=2>b</td><td>c</td></tr>"
+         "<tr><td>d</td></tr></table>",
+         "P0|T3x2[0,0 2x1:P0|a][1,0 1x2:P0|b][1,1:P0|c][2,1:P0|d]"},
+        {"nested table", "<table><tr><td><table><tr><td>n</td></tr></table></td></tr></table>",
+         "P0|T1x1[0,0:P0|T1x1[0,0:P0|n]]"},
+        {"scripts, styles and heads dropped",
+         "<head><title>T</title><script>var a='<p>x</p>';</script></head><body>b</body>", "P0|b"},
+        {"pre keeps its blanks", "<pre>a  b\nc</pre>", "P0|a  b<br>|c"},
+        {"deep nesting ends", "<div><div><div><p>x</p></div></div></div>", "P0|x"},
+    };
+    for (const Case& c : cases) {
+        Target t;
+        EXPECT_EQ(readHTML(t, c.html).toStdString(), c.outline) << c.name;
+    }
+}
+
+TEST(HTMLReader, CharacterSets) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF<p>\xC3\xA9</p>"},
+        {"meta charset", "<meta charset=\"windows-1251\"><p>\xE9</p>"},
+        {"meta http-equiv",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"><p>\xE9</p>"},
+        {"valid UTF-8", "<p>\xC3\xA9</p>"},
+        {"otherwise Windows-1252", "<p>\xE9\x80</p>"},
+    };
+    const char* expected[] = {"\u00e9", "\u0439", "\u00e9", "\u00e9", "\u00e9\u20ac"};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(RVDecodeHTMLBytes(cases[i].bytes)
+                      .section(u'>', -2, -2)
+                      .section(u'<', 0, 0)
+                      .toStdString(),
+                  expected[i])
+            << cases[i].name;
+}
+
+TEST(HTMLReader, StylesAndTemplates) {
+    Target t;
+    t.style->StyleTemplates.AddStandardStyleTemplates();
+    readHTML(
+        t,
+        "<style>.red { color: #ff0000 } p.big { font-size: 20pt } #c { text-align: center }"
+        "</style><h2>Head</h2><p class=\"big\"><span class=\"red\">r</span>"
+        "<span style=\"font-weight:bold\">b</span><a href=\"l.htm\">l</a></p><p id=\"c\">c</p>");
+    TRVDocument& d = *t;
+    ASSERT_GE(d.ItemCount(), 5);
+    const TParaInfo& head = t.style->ParaStyles[size_t(d.GetItem(0)->ParaNo)];
+    EXPECT_EQ(head.OutlineLevel, 2);
+    EXPECT_EQ(head.StyleTemplateId, t.style->StyleTemplates.FindByName("heading 2")->Id);
+    const TFontInfo& red = t.style->TextStyles[size_t(d.GetItem(1)->StyleNo)];
+    EXPECT_EQ(red.Color, clRed);
+    EXPECT_EQ(red.SizeDouble, 40);
+    EXPECT_TRUE(t.style->TextStyles[size_t(d.GetItem(2)->StyleNo)].Style.Has(fsBold));
+    const TFontInfo& link = t.style->TextStyles[size_t(d.GetItem(3)->StyleNo)];
+    EXPECT_TRUE(link.Jump);
+    EXPECT_EQ(link.Color, clBlue);  // from the "Hyperlink" template
+    EXPECT_EQ(t.style->ParaStyles[size_t(d.GetItem(4)->ParaNo)].Alignment, rvaCenter);
+}
+
+TEST(HTMLReader, Pictures) {
+    QTemporaryDir dir;
+    QFile png(dir.filePath("p.png"));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(pngPicture(5, 4)->Data());
+    png.close();
+    const QByteArray inline64 = "data:image/png;base64," + pngPicture(3, 2)->Data().toBase64();
+    Target t;
+    EXPECT_EQ(readHTML(t,
+                       "<p><img src=\"p.png\"><img src=\"" + inline64 +
+                           "\"><img src=\"http://example.com/r.png\" alt=\"remote\"></p>",
+                       dir.path())
+                  .toStdString(),
+              "P0|[picture 5x4]|[picture 3x2]|remote");
+}
+
+TEST(HTMLReader, OurOwnHTMLReadsBack) {
+    Target source;
+    TFontInfo bold;
+    bold.Style.Include(fsBold);
+    source.style->TextStyles.push_back(bold);
+    TParaInfo centred;
+    centred.Alignment = rvaCenter;
+    source.style->ParaStyles.push_back(centred);
+    TRVDocument& d = *source;
+    d.AddText(QStringLiteral("plain "), 0, 0);
+    d.AddText(QStringLiteral("bold"), 1, -1);
+    d.AddText(QStringLiteral("centred"), 0, 1);
+    auto table = std::make_unique<TRVTableItemInfo>(&d, 2, 2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            table->Cell(r, c)->GetItem(0)->ItemText = QStringLiteral("c%1%2").arg(r).arg(c);
+    d.AddItem(std::move(table), 0);
+    // a page with its style sheet, and content with inline styles
+    for (const TRVSaveOptions options :
+         {TRVSaveOptions{rvsoUTF8}, TRVSaveOptions{rvsoUTF8, rvsoInlineCSS, rvsoMiddleOnly}}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(RVSaveHTMLToStreamEx(d, out, QString(), QStringLiteral("t"), QString(),
+                                         QString(), QString(), QString(), options));
+        Target back;
+        readHTML(back, out.data());
+        TRVDocument& b = *back;
+        ASSERT_EQ(b.ItemCount(), 4) << outline(b).toStdString() << "\n" << out.data().toStdString();
+        EXPECT_TRUE(back.style->TextStyles[size_t(b.GetItem(1)->StyleNo)].Style.Has(fsBold));
+        EXPECT_EQ(back.style->ParaStyles[size_t(b.GetItem(2)->ParaNo)].Alignment, rvaCenter);
+        EXPECT_EQ(outline(*back).section(u'\n', 2).toStdString(),
+                  "P0|T2x2[0,0:P0|c00][0,1:P0|c01][1,0:P0|c10][1,1:P0|c11]");
+    }
+}
+
+TEST(HTMLReader, HostileInputEndsInTime) {
+    const QByteArray cases[] = {
+        QByteArray("<div>").repeated(1000000), QByteArray("<table><tr><td>").repeated(20000),
+        QByteArray("<ul><li>").repeated(50000), "<td colspan=99999999 rowspan=99999999>x",
+        QByteArray("<b><i>").repeated(100000) + "x" + QByteArray("</p>").repeated(100000)};
+    for (const QByteArray& html : cases) {
+        Target t;
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        EXPECT_TRUE(RVLoadHTMLFromBytes(*t, html, error));
+        EXPECT_LT(timer.elapsed(), 20000);
+    }
+}
+
+}  // namespace
+}  // namespace fxn::test
