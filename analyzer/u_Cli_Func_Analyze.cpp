@@ -128,6 +128,7 @@ void TFxnAnalyzer::walkContent(TRVEditor& anEditor) {
     stream->seek(0);
     facade.SetContent(&anEditor, stream.get());
     stream.reset();
+    FPositions = std::make_unique<TRVLinearPositions>(anEditor.Document());
     const std::vector<TFxnAnalyzerReporter*> reporters = FAnalyzerReporterList;
     for (TFxnAnalyzerReporter* r : reporters) r->ProcessWholeDocument(anEditor);
     walkData(anEditor.Document(), 0);

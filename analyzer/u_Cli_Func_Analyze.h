@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 #include <QString>
 
@@ -12,6 +13,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
+#include "richtext/RVLinear.h"
 
 namespace fxn {
 
@@ -77,6 +79,8 @@ public:
     const TFxnLibraryItemsInfoArray& SnippetList() const { return FSnippetList; }
     const TFxnTopicsInfoArray& TopicList() const { return FTopicList; }
     const std::vector<TFxnAnalyzerReporter*>& Reporters() const { return FAnalyzerReporterList; }
+    // The linear positions of the document being walked, indexed once after it was loaded.
+    const TRVLinearPositions* LinearPositions() const { return FPositions.get(); }
 
     TFxnAnalyzerProgress OnProgress;
 
@@ -95,6 +99,7 @@ private:
     TFxnTopicsInfoArray FTopicList;
     QHash<QString, QString> FBuildNames, FSnippetCaptions, FTopicCaptions;
     QHash<QString, int> FLibItemKinds;
+    std::unique_ptr<TRVLinearPositions> FPositions;
 };
 
 }  // namespace fxn

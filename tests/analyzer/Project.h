@@ -8,6 +8,7 @@
 #include "Fixture.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_RVItems.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVTable.h"
 
@@ -17,6 +18,9 @@ class AnalyzerFixture : public DictionariesFixture {
 protected:
     void SetUp() override {
         DictionariesFixture::SetUp();
+        FxnRegisterRVItems();
+        MakeInfoDictionary(userFolder, "en", "1033",
+                           "hello world guide mail don't here is a see the link text");
         Start();
         connection->Projects().NewProject(path("analyze.fxn"));
     }
