@@ -11,16 +11,14 @@ TRVLinearPositions::TRVLinearPositions(TCustomRVData& aRoot) {
 }
 
 void TRVLinearPositions::index(TCustomRVData& aData) {
-    FFirstEntry.insert(&aData, int(FEntries.size()));
     const int count = aData.ItemCount();
-    const int first = int(FEntries.size());
-    FEntries.reserve(FEntries.size() + size_t(count));
-    for (int i = 0; i < count; ++i) FEntries.push_back({&aData, i, 0, 0});
+    std::vector<int> entries(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i) {
         TCustomRVItemInfo& item = *aData.GetItem(i);
         if (i > 0 && !item.SameAsPrev()) ++FLength;
-        const size_t at = size_t(first + i);
-        FEntries[at].Start = FLength;
+        const size_t at = FEntries.size();
+        entries[size_t(i)] = int(at);
+        FEntries.push_back({&aData, i, FLength, FLength});
         if (auto* table = dynamic_cast<TRVTableItemInfo*>(&item)) {
             for (int r = 0; r < table->RowCount(); ++r)
                 for (int c = 0; c < table->ColCount(); ++c)
@@ -34,12 +32,13 @@ void TRVLinearPositions::index(TCustomRVData& aData) {
         }
         FEntries[at].End = FLength;
     }
+    FItemEntries.insert(&aData, std::move(entries));
 }
 
 int TRVLinearPositions::ToLinear(const TCustomRVData& aData, int anItemNo, int anOffset) const {
-    const auto it = FFirstEntry.constFind(&aData);
-    if (it == FFirstEntry.cend() || anItemNo < 0 || anItemNo >= aData.ItemCount()) return -1;
-    const Entry& e = FEntries[size_t(*it + anItemNo)];
+    const auto it = FItemEntries.constFind(&aData);
+    if (it == FItemEntries.cend() || anItemNo < 0 || anItemNo >= int(it->size())) return -1;
+    const Entry& e = FEntries[size_t((*it)[size_t(anItemNo)])];
     if (e.Data->GetItem(anItemNo)->StyleNo < 0) return anOffset <= 0 ? e.Start : e.End;
     return std::min(e.Start + std::max(anOffset, 0), FLength);
 }
@@ -47,18 +46,24 @@ int TRVLinearPositions::ToLinear(const TCustomRVData& aData, int anItemNo, int a
 TRVLinearPositions::Place TRVLinearPositions::FromLinear(int aPosition) const {
     if (FEntries.empty()) return {};
     aPosition = std::clamp(aPosition, 0, FLength);
-    // The entries are not sorted by start across nesting levels, so pick the innermost entry
-    // holding the position: the last in document order whose span holds it.
-    const Entry* best = nullptr;
-    for (const Entry& e : FEntries)
-        if (e.Start <= aPosition && aPosition <= e.End) best = &e;
-    if (!best) {
-        // Inside a break character: the start of the next item.
-        for (const Entry& e : FEntries)
-            if (e.Start >= aPosition) return {e.Data, e.ItemNo, 0};
-        best = &FEntries.back();
+    // Starts never decrease in document order, so the last entry starting at or before the
+    // position is the innermost candidate; past its end (a table's closing character) the
+    // enclosing entry holds it.
+    auto it = std::upper_bound(FEntries.begin(), FEntries.end(), aPosition,
+                               [](int p, const Entry& e) { return p < e.Start; });
+    if (it == FEntries.begin()) return {it->Data, it->ItemNo, 0};
+    --it;
+    for (auto back = it;; --back) {
+        if (back->End >= aPosition) {
+            it = back;
+            break;
+        }
+        if (back == FEntries.begin()) break;
     }
-    return {best->Data, best->ItemNo, aPosition - best->Start};
+    const bool text = it->Data->GetItem(it->ItemNo)->StyleNo >= 0;
+    const int offset = text ? std::min(aPosition - it->Start, it->End - it->Start)
+                            : (aPosition >= it->End ? 1 : 0);
+    return {it->Data, it->ItemNo, offset};
 }
 
 }  // namespace fxn

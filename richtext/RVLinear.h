@@ -41,8 +41,8 @@ private:
     };
     void index(TCustomRVData& aData);
 
-    std::vector<Entry> FEntries;                   // in document order
-    QHash<const TCustomRVData*, int> FFirstEntry;  // entry of item 0 of each data
+    std::vector<Entry> FEntries;                                 // in document order
+    QHash<const TCustomRVData*, std::vector<int>> FItemEntries;  // entry of each item
     int FLength = 0;
 };
 

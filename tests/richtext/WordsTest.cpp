@@ -57,7 +57,8 @@ TEST(Words, LinearPositionsBothWays) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pos.ToLinear(*c.data, c.item, c.offset), c.linear) << c.linear;
-        if (c.linear == 3 || c.linear == 13 || c.linear == 23) continue;  // item boundaries
+        // The end of one item is the start of the next: the later one answers.
+        if (c.data == d.doc.get() && c.item == 0 && c.offset == 3) continue;
         const auto place = pos.FromLinear(c.linear);
         EXPECT_EQ(place.Data, c.data) << c.linear;
         EXPECT_EQ(place.ItemNo, c.item) << c.linear;
