@@ -158,3 +158,36 @@ TEST_F(Reporters, CollectWhatTheFixtureProjectHolds) {
     ASSERT_FALSE(words.MisspelledWordList().empty());
     EXPECT_EQ(words.MisspelledWordList().back().Kind, amSnippets);
 }
+
+TEST_F(Reporters, PicturesSnippetsAndLineBreaks) {
+    TFxnLibraryItems& lib = connection->LibraryItems();
+    const QString p1 = lib.CreateItem();
+    lib.SetItemKind(p1, 1);
+    auto pictures = [&](TRVDocument& d) {
+        d.AddText("one", 0, 0);
+        d.AddText("two", 0, 0).SetBR(true);  // a line break: no new paragraph
+        auto pic = std::make_unique<TRVGraphicItemInfo>(&d);
+        pic->ItemText = p1;
+        d.AddItem(std::move(pic), -1);
+        d.AddItem(std::make_unique<TRVGraphicItemInfo>(&d), -1);  // no library id
+    };
+    const QString t = topic("Pictures", pictures);
+    const QString s = snippet("S", [&](TRVDocument& d) {
+        add(d, std::make_unique<TFxnRVItemLibVariable>(&d, "v", 0), 0).SetLibItemId(p1);
+    });
+    TFxnAnalyzer engine;
+    TFxnAnalyzerReporterCounter counter(&engine);
+    TFxnAnalyzerReporterLibraryItems items(&engine);
+    TFxnAnalyzerReporterWordsAndSpelling words(&engine);  // asks for snippets
+    ASSERT_TRUE(engine.Analyze());
+    EXPECT_EQ(counter.LibItemPictureCount(), 2);
+    EXPECT_EQ(counter.ParagraphCount(), 2);  // the topic's and the snippet's
+    EXPECT_EQ(counter.CharacterCount(), 6);
+    // "one" 0-3, break, "two" 4-7, the pictures 7-8 and 8-9; the snippet's placeholder 0-1.
+    EXPECT_EQ(items.LibItemList()[p1].UsedInPlaces,
+              (QStringList{"topic://" + t + "#7|7|1", "topic://" + s + "#0|0|1"}));
+    EXPECT_EQ(items.LibItemList().size(), lib.GetItemList({}).size());
+    // Without an active dictionary nothing is misspelled, yet every word counts.
+    EXPECT_EQ(words.WordCount(), 2);
+    EXPECT_TRUE(words.MisspelledWordList().empty());
+}
