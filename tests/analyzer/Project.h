@@ -21,6 +21,10 @@ protected:
         FxnRegisterRVItems();
         MakeInfoDictionary(userFolder, "en", "1033",
                            "hello world guide mail don't here is a see the link text");
+        // A template whose settings hold a library picture.
+        Settings().SetTemplatesUserPath(work.filePath("templates/"));
+        writeFile(work.filePath("templates/html/mine/template.info"),
+                  "[config]\nname=Mine\nextension=html\n[var_logo]\nname=Logo\nkind=libpicture\n");
         Start();
         connection->Projects().NewProject(path("analyze.fxn"));
     }

@@ -3,6 +3,8 @@
 // misspellings.
 #include "Project.h"
 #include "analyzer/u_Cli_Func_Analyze_Reporters.h"
+#include "data/client/Fxn.Data.Builds.h"
+#include "data/client/Fxn.Data.BuildsMeta.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.TopicsKeywords.h"
 
@@ -175,6 +177,14 @@ TEST_F(Reporters, PicturesSnippetsAndLineBreaks) {
     const QString s = snippet("S", [&](TRVDocument& d) {
         add(d, std::make_unique<TFxnRVItemLibVariable>(&d, "v", 0), 0).SetLibItemId(p1);
     });
+    // One build chooses P1 as its logo, the other leaves the setting empty.
+    QStringList builds;
+    for (const QString& logo : {p1, QString()}) {
+        builds << connection->Builds().CreateBuild();
+        connection->Builds().SetBuildKind(builds.back(), "html");
+        connection->Builds().SetBuildTemplate(builds.back(), "Mine");
+        connection->BuildsMeta().SetItemMetaStringValue(builds.back(), "logo", logo);
+    }
     TFxnAnalyzer engine;
     TFxnAnalyzerReporterCounter counter(&engine);
     TFxnAnalyzerReporterLibraryItems items(&engine);
@@ -185,7 +195,8 @@ TEST_F(Reporters, PicturesSnippetsAndLineBreaks) {
     EXPECT_EQ(counter.CharacterCount(), 6);
     // "one" 0-3, break, "two" 4-7, the pictures 7-8 and 8-9; the snippet's placeholder 0-1.
     EXPECT_EQ(items.LibItemList()[p1].UsedInPlaces,
-              (QStringList{"topic://" + t + "#7|7|1", "topic://" + s + "#0|0|1"}));
+              (QStringList{"build://" + builds[0], "topic://" + t + "#7|7|1",
+                           "topic://" + s + "#0|0|1"}));
     EXPECT_EQ(items.LibItemList().size(), lib.GetItemList({}).size());
     // Without an active dictionary nothing is misspelled, yet every word counts.
     EXPECT_EQ(words.WordCount(), 2);
