@@ -28,6 +28,8 @@ var topic := FxnTopics.CreateTopic;
 FxnTopics.SetTopicCaption(topic, 'Setup');
 var ed := FxnEditor.CreateTemporaryEditor;
 if FxnEditor.InsertFile(ed, '%1') then PrintLn('inserted') else PrintLn('not inserted');
+FxnEditor.MoveCarretToEnd(ed);
+FxnEditor.InsertContentFromHTML(ed, '<p>Closing words</p>');
 FxnEditor.SetAsTopicContent(ed, topic);
 FxnEditor.DestroyTemporaryEditor(ed);
 FxnProjects.SaveProject;
@@ -68,6 +70,9 @@ FxnEditor.DestroyTemporaryEditor(ed);
     EXPECT_TRUE(htmlPart.contains(QStringLiteral("https://example.org/page"))) << out.toStdString();
     EXPECT_TRUE(htmlPart.contains(QStringLiteral("<li"))) << out.toStdString();
     EXPECT_FALSE(textPart.contains(QStringLiteral("*intro*"))) << out.toStdString();
+    EXPECT_GT(textPart.indexOf(QStringLiteral("Closing words")),
+              textPart.indexOf(QStringLiteral("second item")))
+        << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\nviewer refused\nviewer empty\n")))
         << out.toStdString();
 }
