@@ -48,7 +48,8 @@ void FxnRegisterEditorReaders() {
         });
     static TFxnEditorDocumentReader markdown(
         [](TCustomRVData& t, const QByteArray& b, QString& e, const QString& base) {
-            return RVLoadMarkdownFromBytes(t, b, e, {}, base);
+            // The editors' settings: links stay as written, pictures start from the file's folder.
+            return RVLoadMarkdownFromBytes(t, b, e, TRVMarkdownProperties::ProgramEditors(), base);
         });
     static TFxnEditorDocumentReader html(
         [](TCustomRVData& t, const QByteArray& b, QString& e, const QString& base) {

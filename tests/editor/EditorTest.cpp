@@ -917,6 +917,17 @@ TEST_F(EditorTest, RegisteredReadersInsertAtTheCaret) {
         EXPECT_TRUE(text.startsWith("Before")) << c.name << text.toStdString();
         EXPECT_GT(text.indexOf(c.text), text.indexOf("Before")) << c.name << text.toStdString();
     }
+    // A relative link of a Markdown file stays as written (not made into a path of its folder).
+    editor.Clear(ed);
+    QFile link(dir.filePath("link.md"));
+    ASSERT_TRUE(link.open(QIODevice::WriteOnly));
+    link.write("See [next](other.html).\n");
+    link.close();
+    EXPECT_TRUE(editor.InsertFile(ed, link.fileName()));
+    QString css;
+    const QString html = editor.GetContentAsHtml(&ed->Document(), css);
+    EXPECT_TRUE(html.contains("other.html")) << html.toStdString();
+    EXPECT_FALSE(html.contains(dir.path())) << html.toStdString();
     // Bytes of another form: false, the editor keeps its content.
     editor.Clear(ed);
     para("Kept");
