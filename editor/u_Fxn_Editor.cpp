@@ -10,6 +10,8 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
+#include "editor/u_Fxn_EditorReaders.h"
+#include "editor/u_Fxn_EditorScriptApi.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "editor/u_Fxn_RVUtils.h"
 #include "richtext/RVFStream.h"
@@ -91,6 +93,8 @@ struct TFxnEditor::Scratch {
 void FxnEditorFinishLoading() {
     FxnRegisterRVItems();
     FxnInstallEditorProjectData();
+    FxnRegisterEditorReaders();
+    FxnRegisterEditorScriptApi();
 }
 
 TFxnEditor& TFxnEditor::Instance() {

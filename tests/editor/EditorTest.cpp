@@ -16,6 +16,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_EditorReaders.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "editor/u_Fxn_RVUtils.h"
@@ -888,4 +889,54 @@ TEST_F(EditorTest, VariableAndCounterMarks) {
     // In a report only the layout's label remains.
     FakeBuild run(gfPaginated, "pdf");
     EXPECT_FALSE(var.Paint(ctx, doc, QRectF(0, 0, 80, 20)));
+}
+
+// The registered readers insert at the caret: what the editor held stays before the file's text.
+TEST_F(EditorTest, RegisteredReadersInsertAtTheCaret) {
+    FxnRegisterEditorReaders();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {"a.md", "# Read *Markdown*\n\n- item one\n", "item one"},
+        {"a.html", "<html><body><h2>Read HTML</h2><p>para two</p></body></html>", "para two"},
+        {"a.rtf", "{\\rtf1\\ansi {\\b Read RTF} body three\\par}", "body three"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        editor.Clear(ed);
+        para("Before");
+        editor.MoveCarretToEnd(ed);
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_TRUE(editor.InsertFile(ed, f.fileName())) << c.name;
+        const QString text = editor.GetContentAsText(&ed->Document());
+        EXPECT_TRUE(text.startsWith("Before")) << c.name << text.toStdString();
+        EXPECT_GT(text.indexOf(c.text), text.indexOf("Before")) << c.name << text.toStdString();
+    }
+    // A relative link of a Markdown file stays as written (not made into a path of its folder).
+    editor.Clear(ed);
+    QFile link(dir.filePath("link.md"));
+    ASSERT_TRUE(link.open(QIODevice::WriteOnly));
+    link.write("See [next](other.html).\n");
+    link.close();
+    EXPECT_TRUE(editor.InsertFile(ed, link.fileName()));
+    QString css;
+    const QString html = editor.GetContentAsHtml(&ed->Document(), css);
+    EXPECT_TRUE(html.contains("other.html")) << html.toStdString();
+    EXPECT_FALSE(html.contains(dir.path())) << html.toStdString();
+    // Bytes of another form: false, the editor keeps its content.
+    editor.Clear(ed);
+    para("Kept");
+    QFile bad(dir.filePath("bad.rtf"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not rtf at all");
+    bad.close();
+    EXPECT_FALSE(editor.InsertFile(ed, bad.fileName()));
+    EXPECT_EQ(texts(), QStringList{"Kept"});
+    for (TFxnEditorReaderFormat f : {frfRTF, frfDocX, frfMarkdown, frfHTML})
+        TFxnEditor::RegisterReader(f, nullptr);
 }

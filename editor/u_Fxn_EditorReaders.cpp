@@ -1,0 +1,64 @@
+// The document readers of the four formats as the editor facade calls them.
+#include "editor/u_Fxn_EditorReaders.h"
+
+#include <functional>
+
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "richtext/RVDocXReader.h"
+#include "richtext/RVFStream.h"
+#include "richtext/RVHTMLReader.h"
+#include "richtext/RVMarkdownReader.h"
+#include "richtext/RVRTFReader.h"
+
+namespace fxn {
+
+namespace {
+
+using TLoad = std::function<bool(TCustomRVData& target, const QByteArray& bytes, QString& error,
+                                 const QString& basePath)>;
+
+// One format's reader: the bytes go into a scratch document that shares the editor's styles,
+// whose native stream is then inserted at the caret (so what was there stays).
+class TFxnEditorDocumentReader : public IFxnEditorDocumentReader {
+public:
+    explicit TFxnEditorDocumentReader(TLoad aLoad) : FLoad(std::move(aLoad)) {}
+    bool InsertFromBytes(TRVEditor& anEditor, const QByteArray& aBytes,
+                         const QString& aBasePath) override {
+        TRVDocument& target = anEditor.Document();
+        TRVDocument scratch(target.GetRVStyle());
+        TFxnEditorHelper::SetupEditorProperties(scratch);
+        QString error;
+        if (!FLoad(scratch, aBytes, error, aBasePath) || scratch.ItemCount() == 0) return false;
+        return anEditor.InsertRVF(SaveRVFToBytes(scratch));
+    }
+
+private:
+    TLoad FLoad;
+};
+
+}  // namespace
+
+void FxnRegisterEditorReaders() {
+    static TFxnEditorDocumentReader rtf([](TCustomRVData& t, const QByteArray& b, QString& e,
+                                           const QString&) { return RVLoadRTFFromBytes(t, b, e); });
+    static TFxnEditorDocumentReader docx(
+        [](TCustomRVData& t, const QByteArray& b, QString& e, const QString&) {
+            return RVLoadDocXFromBytes(t, b, e);
+        });
+    static TFxnEditorDocumentReader markdown(
+        [](TCustomRVData& t, const QByteArray& b, QString& e, const QString& base) {
+            // The editors' settings: links stay as written, pictures start from the file's folder.
+            return RVLoadMarkdownFromBytes(t, b, e, TRVMarkdownProperties::ProgramEditors(), base);
+        });
+    static TFxnEditorDocumentReader html(
+        [](TCustomRVData& t, const QByteArray& b, QString& e, const QString& base) {
+            return RVLoadHTMLFromBytes(t, b, e, base);
+        });
+    TFxnEditor::RegisterReader(frfRTF, &rtf);
+    TFxnEditor::RegisterReader(frfDocX, &docx);
+    TFxnEditor::RegisterReader(frfMarkdown, &markdown);
+    TFxnEditor::RegisterReader(frfHTML, &html);
+}
+
+}  // namespace fxn
