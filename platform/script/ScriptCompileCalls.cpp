@@ -48,7 +48,11 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
         if (ps[k].mode == ParamMode::Out) a.reset = ps[k].type;
         if (k < args.size()) {
             Expr* e = args[k];
-            if (a.mode == ParamMode::Var) {
+            if (a.mode == ParamMode::Var && k == 0 && r->record && e->lv != LV::Storage) {
+                // A record method on a temporary or read-only record works on a copy.
+                a.e = e;
+                a.writeBack = a.copyIn = true;
+            } else if (a.mode == ParamMode::Var) {
                 if (e->lv != LV::Storage) {
                     if (e->lv == LV::ForVar)
                         errorAt(e, QStringLiteral("For loop variable cannot be assigned"));
@@ -201,7 +205,17 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
     const QString& name = nt.lower;
     if (t->kind == TK::Record) {
         int k = t->fieldIndex(name);
-        if (k < 0) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+        if (k < 0) {
+            if (auto c = t->constants.find(name); c != t->constants.end())
+                return constant(nt, c->second.first, c->second.second);
+            auto m = t->methods.find(name);
+            if (m == t->methods.end())
+                error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+            std::vector<Expr*> args;
+            if (acceptSym("(")) args = parseArgList(m->second, ")", 1);
+            args.insert(args.begin(), base);
+            return buildCall(nt, m->second, args, nullptr, nullptr, nt.text);
+        }
         auto* f = mk<FieldOf>(nt);
         f->base = base;
         f->index = k;
@@ -389,6 +403,9 @@ Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
         if (k < 0) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
         return constant(nt, t, Value::fromInt(t->enumValue(k)));
     }
+    if (t->kind == TK::Record)
+        if (auto c = t->constants.find(nt.lower); c != t->constants.end())
+            return constant(nt, c->second.first, c->second.second);
     if (t->kind != TK::Class) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
     ClassInfo* c = t->cls;
     if (nt.lower == "classname") {

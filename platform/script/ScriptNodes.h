@@ -578,6 +578,7 @@ struct Arg {
     Expr* e = nullptr;
     ParamMode mode = ParamMode::Value;
     bool writeBack = false;  // var argument that is not plain storage
+    bool copyIn = false;     // a record method's Self on a temporary: a copy, nothing written back
     TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
     Type* reset = nullptr;   // out arguments: start at this type's default
 };

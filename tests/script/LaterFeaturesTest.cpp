@@ -97,6 +97,53 @@ const Case kSets[] = {
 INSTANTIATE_TEST_SUITE_P(Sets, Language, ::testing::ValuesIn(kSets),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A record with a method that changes Self, one that builds a new record, and a constant.
+#define FXN_POINT                                                                         \
+    "type TPoint = record X, Y: Integer; const Zero = 0;\n"                               \
+    "  function Len2: Integer; procedure Move(dx: Integer; dy: Integer = 1);\n"           \
+    "  function Plus(const o: TPoint): TPoint; end;\n"                                    \
+    "function TPoint.Len2: Integer; begin Result := X * X + Self.Y * Y; end;\n"           \
+    "procedure TPoint.Move(dx: Integer; dy: Integer); begin X += dx; Y := Y + dy; end;\n" \
+    "function TPoint.Plus(const o: TPoint): TPoint; begin Result.X := X + o.X; "          \
+    "Result.Y := Y + o.Y; end;\n"                                                         \
+    "function Pt(a, b: Integer): TPoint; begin Result.X := a; Result.Y := b; end;\n"
+
+const Case kRecords[] = {
+    {"record_method_changes_variable",
+     FXN_POINT "var p := Pt(3, 4); Print(p.Len2); p.Move(1); Print(' ' + IntToStr(p.X) + ',' + "
+               "IntToStr(p.Y));",
+     "25 4,5"},
+    {"record_method_on_element_and_field",
+     FXN_POINT "type TSeg = record A: TPoint; end; var s: TSeg; s.A.Move(2, 3); "
+               "var a: array of TPoint; a.Add(Pt(1, 1)); a[0].Move(10, 0); "
+               "Print(s.A.Len2); Print(' '); Print(a[0].X);",
+     "13 11"},
+    {"record_method_on_temporary_copies",
+     FXN_POINT "var p := Pt(1, 2); Print(Pt(3, 4).Len2); Print(p.Plus(Pt(1, 1)).Plus(p).X); "
+               "for var q in [p] do q.Move(5); Print(p.X);",
+     "2531"},
+    {"record_constant", FXN_POINT "var p: TPoint; Print(TPoint.Zero); Print(p.Zero);", "00"},
+    {"record_method_calls_method",
+     "type TC = record N: Integer; procedure Bump; function Twice: Integer; end;\n"
+     "procedure TC.Bump; begin Inc(N); end;\n"
+     "function TC.Twice: Integer; begin Bump; Bump; Result := N; end;\n"
+     "var c: TC; Print(c.Twice); Print(c.N);",
+     "22"},
+    {"record_equality", FXN_POINT "Print(Pt(1, 2) = Pt(1, 2)); Print(Pt(1, 2) <> Pt(2, 1));",
+     "TrueTrue"},
+    {"record_method_not_declared",
+     "type TR = record A: Integer; procedure M; end; procedure TR.N; begin end;",
+     "!Method \"N\" is not declared in record \"TR\""},
+    {"record_member_twice", "type TR = record A: Integer; procedure A; end;",
+     "!Name \"A\" already exists"},
+    {"record_contains_itself", "type TR = record Next: TR; end;",
+     "!A record cannot contain itself"},
+    {"record_unknown_member", FXN_POINT "var p: TPoint; p.Len3;", "!Unknown member \"Len3\""},
+};
+#undef FXN_POINT
+INSTANTIATE_TEST_SUITE_P(Records, Language, ::testing::ValuesIn(kRecords),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Library, Language, ::testing::ValuesIn(kLibrary),
                          [](const auto& i) { return std::string(i.param.name); });
 
