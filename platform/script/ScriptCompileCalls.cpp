@@ -126,6 +126,27 @@ Expr* Compiler::propAccess(const Token& at, Expr* obj, PropInfo* p, std::vector<
     return e;
 }
 
+// a[i] of a static array: i of its index type, the element changeable where a is.
+Expr* Compiler::staticIndex(const Token& at, Expr* a, Expr* i) {
+    Type* t = a->type;
+    if (t->index->kind == TK::Int)
+        i = convert(i, d_.tInt);
+    else if (!i->type || !sameType(i->type, t->index))
+        errorAt(i, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                       .arg(typeText(t->index), typeText(i->type)));
+    else if (t->index->kind == TK::Bool)
+        i = cast(at, d_.tInt, i);
+    auto* s = mkAt<StaticIndex>(a);
+    s->base = a;
+    s->index = i;
+    s->lo = t->lo;
+    s->type = t->elem;
+    s->lv = a->lv == LV::Storage                           ? LV::Storage
+            : a->lv == LV::ReadOnly || a->lv == LV::ForVar ? LV::ReadOnly
+                                                           : LV::Temp;
+    return s;
+}
+
 Expr* Compiler::parsePostfix(Expr* e) {
     while (true) {
         Token at = tok();
@@ -154,7 +175,12 @@ Expr* Compiler::parsePostfix(Expr* e) {
                 continue;
             }
             do {
-                Expr* i = convert(parseExpr(), d_.tInt);
+                Expr* raw = parseExpr();
+                if (e->type->isStatic()) {
+                    e = staticIndex(at, e, raw);
+                    continue;
+                }
+                Expr* i = convert(raw, d_.tInt);
                 if (e->type->kind == TK::Str) {
                     auto* s = mkAt<StrIndex>(e);
                     s->base = e;

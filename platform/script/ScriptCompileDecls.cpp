@@ -13,7 +13,7 @@ Type* Compiler::parseType() {
     } guard{depth_};
     Token at = tok();
     if (acceptKw("array")) {
-        if (acceptSym("[")) error(at, QStringLiteral("Static arrays are not supported"));
+        if (acceptSym("[")) return parseStaticArray();
         expectKw("of");
         if (acceptKw("const")) return d_.tConstArray;
         return arrayOf(parseType());
@@ -71,6 +71,85 @@ Type* Compiler::parseType() {
     return s->type;
 }
 
+namespace {
+// Values a static array of t holds, counting nested static arrays and records.
+int64_t cellsOf(const Type* t) {
+    if (t->isStatic()) return (t->hi - t->lo + 1) * cellsOf(t->elem);
+    if (t->kind != TK::Record) return 1;
+    int64_t n = 0;
+    for (auto& f : t->fields) n = std::min(n + cellsOf(f.type), kMaxStaticCells + 1);
+    return n;
+}
+}  // namespace
+
+// "array[lo..hi, TEnum] of T" after the "[": one static array type per dimension.
+Type* Compiler::parseStaticArray() {
+    struct Dim {
+        Token at;
+        Type* index;
+        int64_t lo, hi;
+    };
+    std::vector<Dim> dims;
+    do {
+        Dim d{tok(), nullptr, 0, -1};
+        Sym* named = tok().kind == Tok::Ident && !tok().reserved &&
+                             !(peek().kind == Tok::Sym && peek().text == "..")
+                         ? lookupType(tok().lower)
+                         : nullptr;
+        if (named) {
+            d.index = parseType();
+            if (d.index->kind == TK::Bool) {
+                d.hi = 1;
+            } else if (d.index->kind == TK::Enum && !d.index->enumNames.isEmpty()) {
+                d.lo = d.hi = d.index->enumValue(0);
+                for (int64_t v : d.index->enumValues) {
+                    d.lo = std::min(d.lo, v);
+                    d.hi = std::max(d.hi, v);
+                }
+                if (d.index->enumValues.empty()) d.hi = d.index->enumNames.size() - 1;
+            } else {
+                error(d.at, QStringLiteral("Ordinal type expected"));
+            }
+        } else {
+            auto bound = [&] {
+                Expr* e = fold(parseSimple());
+                if (!e->isConst() || !e->type ||
+                    (e->type->kind != TK::Int && e->type->kind != TK::Enum &&
+                     e->type->kind != TK::Bool))
+                    errorAt(e, QStringLiteral("Constant ordinal expected"));
+                return static_cast<ConstExpr*>(e);
+            };
+            ConstExpr* a = bound();
+            expectSym("..");
+            ConstExpr* b = bound();
+            if (!sameType(a->type, b->type))
+                errorAt(b, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                               .arg(typeText(a->type), typeText(b->type)));
+            d.index = a->type;
+            d.lo = a->type->kind == TK::Bool ? int64_t(a->v.b) : a->v.i;
+            d.hi = a->type->kind == TK::Bool ? int64_t(b->v.b) : b->v.i;
+        }
+        if (d.hi < d.lo) error(d.at, QStringLiteral("Empty range of a static array"));
+        dims.push_back(d);
+    } while (acceptSym(","));
+    expectSym("]");
+    expectKw("of");
+    Type* elem = parseType();
+    for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
+        if (uint64_t(it->hi) - uint64_t(it->lo) >= uint64_t(kMaxStaticCells) ||
+            (it->hi - it->lo + 1) * cellsOf(elem) > kMaxStaticCells)
+            error(it->at, QStringLiteral("Static array too large (at most %1 elements)")
+                              .arg(kMaxStaticCells));
+        Type* t = newType(TK::Record, QString());
+        t->elem = elem;
+        t->index = it->index;
+        t->lo = it->lo;
+        t->hi = it->hi;
+        elem = t;
+    }
+    return elem;
+}
+
 // Declared before its members, so methods can take and return the record itself.
 Type* Compiler::parseRecord(const Token& at, const QString& name, Sym* s) {
     Type* t = newType(TK::Record, name);
@@ -115,6 +194,9 @@ Type* Compiler::parseRecord(const Token& at, const QString& name, Sym* s) {
                 error(n, QStringLiteral("Name \"%1\" already exists").arg(n.text));
             t->fields.push_back(FieldInfo{n.text, ft});
         }
+        if (cellsOf(t) > kMaxStaticCells)
+            error(ftAt,
+                  QStringLiteral("Record too large (at most %1 values)").arg(kMaxStaticCells));
         if (!acceptSym(";")) break;
     }
     expectKw("end");
@@ -204,7 +286,8 @@ void Compiler::parseTypeSection() {
         } else {
             Type* t = parseType();
             if (t->kind == TK::Array && t->name.isEmpty()) t->name = name;
-            if ((t->kind == TK::Func || t->kind == TK::Set) && t->name.isEmpty()) t->name = name;
+            if ((t->kind == TK::Func || t->kind == TK::Set || t->isStatic()) && t->name.isEmpty())
+                t->name = name;
             s->type = t;
             declare(at, name, s);
         }

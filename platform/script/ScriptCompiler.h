@@ -203,6 +203,8 @@ private:
     void pushClassScope(ClassInfo* c);
     void pushRecordScope(Type* t);
     void parseRecordMethodDecl(Type* t);
+    Type* parseStaticArray();
+    Expr* staticIndex(const Token& at, Expr* a, Expr* i);
     Expr* selfNode(const Token& at);
     Expr* parseInherited(const Token& at);
     void parseParams(Signature& sig);

@@ -58,6 +58,11 @@ struct Type {
     QStringList enumNames;            // Enum
     std::vector<int64_t> enumValues;  // Enum with explicit values (empty: 0, 1, ...)
     std::vector<FieldInfo> fields;    // Record
+    // Static array: a record-like value of hi - lo + 1 elements of type elem, indexed by an
+    // ordinal type (Integer, Boolean or an enumeration)
+    Type* index = nullptr;
+    int64_t lo = 0, hi = -1;
+    bool isStatic() const { return kind == TK::Record && elem; }
     // Record: methods (Self is their first, by-reference parameter) and constants, by lower name
     std::unordered_map<QString, std::vector<Routine*>> methods;
     std::unordered_map<QString, std::pair<Type*, Value>> constants;
@@ -429,6 +434,8 @@ Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const N
 
 // Longest string or array a routine may create.
 constexpr int64_t kMaxArrayLength = int64_t(1) << 28;
+// Elements of one static array type, nested static arrays and records counted in
+constexpr int64_t kMaxStaticCells = int64_t(1) << 16;
 
 // Turns host and conversion errors into script exceptions at the given node.
 template <class F>

@@ -270,6 +270,10 @@ Value defaultValue(Type* t) {
             break;
         case TK::Record: {
             auto r = std::make_shared<Record>(t);
+            if (t->isStatic()) {
+                r->fields.reserve(size_t(t->hi - t->lo + 1));
+                for (int64_t k = t->lo; k <= t->hi; ++k) r->fields.push_back(defaultValue(t->elem));
+            }
             r->fields.reserve(t->fields.size());
             for (auto& f : t->fields) r->fields.push_back(defaultValue(f.type));
             v.t = VT::Record;

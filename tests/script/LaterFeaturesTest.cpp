@@ -144,6 +144,46 @@ const Case kRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Records, Language, ::testing::ValuesIn(kRecords),
                          [](const auto& i) { return std::string(i.param.name); });
 
+const Case kStaticArrays[] = {
+    {"static_array_bounds_of_each_ordinal",
+     "type TM = (mA, mB, mC); var g: array[1..3, mA..mC] of Integer; g[2, mB] := 7; "
+     "g[3][mC] := 9; var n: array[TM] of String; n[mC] := 'c'; var f: array[Boolean] of "
+     "String; f[True] := 'y'; var z: array[-2..2] of Float; z[-2] := 1.5;\n"
+     "Print(g[2, mB] + g[3, mC]); Print(n[mC] + f[True] + f[False] + '|'); Print(z[-2]);",
+     "16cy|1.5"},
+    {"static_array_low_high_length",
+     "type TM = (mA, mB, mC); var a: array[5..9] of Integer; var n: array[mB..mC] of Integer; "
+     "Print(Low(a)); Print(High(a)); Print(Length(a)); Print(Ord(Low(n))); Print(High(n) = mC);",
+     "5951True"},
+    {"static_array_is_a_value",
+     "type TA = array[0..2] of Integer; procedure Zap(a: TA); begin a[0] := 0; end; "
+     "procedure Set9(var a: TA); begin a[1] := 9; end;\n"
+     "var a: TA; a[0] := 1; var b := a; b[0] := 2; Zap(a); Set9(a); "
+     "Print(a[0]); Print(a[1]); Print(b[0]); Print(a = b); b[0] := 1; b[1] := 9; Print(a = b);",
+     "192FalseTrue"},
+    {"static_array_for_in_and_in_record",
+     "type TR = record Cells: array[1..3] of String; end; var r: TR; r.Cells[2] := 'x'; "
+     "var rs: array of TR; rs.Add(r); rs[0].Cells[3] := 'y'; "
+     "for var c in rs[0].Cells do Print('<' + c + '>'); Print(r.Cells[3] = '');",
+     "<><x><y>True"},
+    {"static_array_index_out_of_bounds", "var a: array[1..3] of Integer; var k := 4; a[k] := 1;",
+     "!Index out of bounds"},
+    {"static_array_index_below_low", "var a: array[1..3] of Integer; var k := 0; Print(a[k]);",
+     "!Index out of bounds"},
+    {"static_array_wrong_index_type",
+     "type TM = (mA, mB); var a: array[TM] of Integer; Print(a[0]);", "!Incompatible types"},
+    {"static_array_empty_range", "var a: array[3..1] of Integer;", "!Empty range"},
+    {"static_array_too_large", "var a: array[0..999, 0..999] of Integer;",
+     "!Static array too large"},
+    {"static_array_huge_range", "var a: array[Low(Integer)..High(Integer)] of Integer;",
+     "!Static array too large"},
+    {"static_array_not_ordinal", "var a: array[String] of Integer;", "!Ordinal type expected"},
+    {"record_of_static_arrays_too_large", "type TR = record A, B: array[0..40000] of Integer; end;",
+     "!Record too large"},
+};
+INSTANTIATE_TEST_SUITE_P(StaticArrays, Language, ::testing::ValuesIn(kStaticArrays),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Library, Language, ::testing::ValuesIn(kLibrary),
                          [](const auto& i) { return std::string(i.param.name); });
 
