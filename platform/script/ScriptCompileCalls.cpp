@@ -225,6 +225,69 @@ Expr* Compiler::parsePostfix(Expr* e) {
     }
 }
 
+namespace {
+// Members of scalar values: each stands for a System routine taking the value first.
+struct PseudoMember {
+    TK kind;
+    const char* member;   // lower case
+    const char* routine;  // in System
+};
+constexpr PseudoMember kPseudoMembers[] = {
+    {TK::Str, "toupper", "UpperCase"},
+    {TK::Str, "tolower", "LowerCase"},
+    {TK::Str, "trim", "Trim"},
+    {TK::Str, "trimleft", "TrimLeft"},
+    {TK::Str, "trimright", "TrimRight"},
+    {TK::Str, "split", "StrSplit"},
+    {TK::Str, "contains", "StrContains"},
+    {TK::Str, "startswith", "StrBeginsWith"},
+    {TK::Str, "endswith", "StrEndsWith"},
+    {TK::Str, "replace", "StrReplace"},
+    {TK::Str, "copy", "Copy"},
+    {TK::Str, "left", "LeftStr"},
+    {TK::Str, "right", "RightStr"},
+    {TK::Str, "before", "StrBefore"},
+    {TK::Str, "after", "StrAfter"},
+    {TK::Str, "reverse", "ReverseString"},
+    {TK::Str, "quotedstring", "QuotedStr"},
+    {TK::Str, "dupe", "DupeString"},
+    {TK::Str, "tointeger", "StrToInt"},
+    {TK::Str, "tofloat", "StrToFloat"},
+    {TK::Str, "indexof", "Pos"},
+    {TK::Int, "tostring", "IntToStr"},
+    {TK::Int, "tohexstring", "IntToHex"},
+    {TK::Float, "tostring", "FloatToStr"},
+    {TK::Bool, "tostring", "BoolToStr"},
+};
+}  // namespace
+
+// s.ToUpper, s.Split(','), i.ToString, s.Length: the System routine with the value first.
+Expr* Compiler::pseudoMember(Expr* base, const Token& nt) {
+    const TK kind = base->type->kind;
+    if (kind == TK::Str && nt.lower == "length") {
+        auto* b = mk<BuiltinExpr>(nt);
+        b->fn = builtin::lenStr;
+        b->args = {base};
+        b->type = d_.tInt;
+        return b;
+    }
+    for (const PseudoMember& m : kPseudoMembers) {
+        if (m.kind != kind || nt.lower != QLatin1String(m.member)) continue;
+        auto it = system_->names.find(QString::fromLatin1(m.routine).toLower());
+        if (it == system_->names.end() || it->second->kind != Sym::Routines) break;
+        const auto& cands = it->second->routines;
+        std::vector<Expr*> args;
+        if (acceptSym("(")) args = parseArgList(cands, ")", 1);
+        // IndexOf takes the text searched for first, like Pos.
+        if (nt.lower == "indexof")
+            args.insert(args.begin() + std::min<size_t>(1, args.size()), base);
+        else
+            args.insert(args.begin(), base);
+        return buildCall(nt, cands, args, nullptr, nullptr, nt.text);
+    }
+    error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+}
+
 Expr* Compiler::parseMember(Expr* base, const Token& nt) {
     Type* t = base->type;
     if (!t) errorAt(base, QStringLiteral("Syntax error"));
@@ -253,6 +316,8 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
         return f;
     }
     if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return arrayMember(base, nt);
+    if (t->kind == TK::Str || t->kind == TK::Int || t->kind == TK::Float || t->kind == TK::Bool)
+        return pseudoMember(base, nt);
     if (t->kind == TK::Class || t->kind == TK::Nil) {
         if (t->kind == TK::Nil) error(nt, QStringLiteral("Object expected"));
         ClassInfo* c = t->cls;

@@ -205,6 +205,7 @@ private:
     void parseRecordMethodDecl(Type* t);
     Type* parseStaticArray();
     Expr* staticIndex(const Token& at, Expr* a, Expr* i);
+    Expr* pseudoMember(Expr* base, const Token& nt);
     Expr* selfNode(const Token& at);
     Expr* parseInherited(const Token& at);
     void parseParams(Signature& sig);

@@ -184,6 +184,27 @@ const Case kStaticArrays[] = {
 INSTANTIATE_TEST_SUITE_P(StaticArrays, Language, ::testing::ValuesIn(kStaticArrays),
                          [](const auto& i) { return std::string(i.param.name); });
 
+const Case kPseudoMembers[] = {
+    {"string_members_chain",
+     "var s := ' Hello, World '; Print(s.Trim.ToUpper + '|' + s.ToLower + '|'); "
+     "Print(s.Length); Print('abcabc'.IndexOf('c')); Print('abcabc'.Copy(2, 3));",
+     "HELLO, WORLD| hello, world |143bca"},
+    {"string_split_and_tests",
+     "var p := 'a,b,,c'.Split(','); Print(p.Length); Print(p.Join('-')); "
+     "Print('report.pas'.EndsWith('.pas')); Print('x=1'.Before('=') + 'x=1'.After('='));",
+     "4a-b--cTruex1"},
+    {"number_members",
+     "var i := 255; var f := 2.5; Print(i.ToString + ' ' + i.ToHexString(4) + ' ' + "
+     "f.ToString + ' ' + (1 = 1).ToString); Print('41'.ToInteger + 1);",
+     "255 00FF 2.5 True42"},
+    {"string_member_conversion_error", "Print('x1'.ToInteger);",
+     "!\"x1\" is not a valid integer value"},
+    {"string_member_unknown", "var s := 'a'; Print(s.Shout);", "!Unknown member \"Shout\""},
+    {"string_member_wrong_arguments", "var s := 'a'; Print(s.Split);", "!More arguments expected"},
+};
+INSTANTIATE_TEST_SUITE_P(PseudoMembers, Language, ::testing::ValuesIn(kPseudoMembers),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Library, Language, ::testing::ValuesIn(kLibrary),
                          [](const auto& i) { return std::string(i.param.name); });
 
