@@ -63,6 +63,21 @@ const Case kLibrary[] = {
     {"math_later",
      "Print(Gcd(12, -18)); Print(Lcm(4, 6)); Print(Sign(-2.5)); Print(ClampInt(9, 0, 5));",
      "612-15"},
+    {"later_string_routines",
+     "Print(MidStr('abcdef', 2, 3) + '|' + CharAt('abc', 2) + CharAt('abc', 9) + '|'); "
+     "Print(RevPos('b', 'abcabc')); Print(LastDelimiter('/\\', 'a/b\\c.txt')); "
+     "Print(RevPos('', 'a')); Print(LastDelimiter('/', 'abc'));",
+     "bcd|b|5400"},
+    {"later_string_cutting",
+     "Print(StrAfterLast('a.b.c', '.') + StrBeforeLast('a.b.c', '.') + '|' + "
+     "StrAfterLast('abc', '.') + '|' + StrBeforeLast('abc', '.') + '|' + "
+     "StrBetween('x[in]y', '[', ']') + StrBetween('x[in', '[', ']') + StrBetween('x', '[', ']') + "
+     "'|' + StrDeleteLeft('abcd', 1) + StrDeleteRight('abcd', 3) + StrDeleteLeft('ab', 5) + "
+     "StrDeleteRight('ab', -1));",
+     "ca.b||abc|inin|bcdaab"},
+    {"later_string_escapes",
+     "Print(StrToHtml('<a href=\"x\">&</a>') + ' ' + StrToJSON('q\"\\' + #10 + #9 + #1));",
+     "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt; q\\\"\\\\\\n\\t\\u0001"},
     {"hex_bin", "Print(HexToInt('ff')); Print(IntToBin(5, 4));", "2550101"},
     {"array_join_map_sort",
      "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
