@@ -363,6 +363,12 @@ void registerConversions(const Fn& fn) {
        [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Null)); });
     fn("VarIsEmpty", {P("v", "Variant")}, "Boolean",
        [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Empty)); });
+    fn("VarIsStr", {P("v", "Variant")}, "Boolean",
+       [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Str)); });
+    fn("VarIsNumeric", {P("v", "Variant")}, "Boolean", [](C& c) {
+        c.setResult(Value::fromBool(c.arg(0).t == VT::Int || c.arg(0).t == VT::Float));
+    });
+    fn("VarClear", {PV("v", "Variant")}, "", [](C& c) { c.arg(0) = Value(); });
 }
 
 void registerMathematics(const Fn& fn) {

@@ -78,6 +78,10 @@ const Case kLibrary[] = {
     {"later_string_escapes",
      "Print(StrToHtml('<a href=\"x\">&</a>') + ' ' + StrToJSON('q\"\\' + #10 + #9 + #1));",
      "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt; q\\\"\\\\\\n\\t\\u0001"},
+    {"later_variant_tests",
+     "var v: Variant := '1'; Print(VarIsStr(v)); Print(VarIsNumeric(v)); v := 2.5; "
+     "Print(VarIsNumeric(v)); Print(VarIsStr(v)); VarClear(v); Print(VarIsEmpty(v));",
+     "TrueFalseTrueFalseTrue"},
     {"hex_bin", "Print(HexToInt('ff')); Print(IntToBin(5, 4));", "2550101"},
     {"array_join_map_sort",
      "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
