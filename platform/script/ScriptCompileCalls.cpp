@@ -48,7 +48,11 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
         if (ps[k].mode == ParamMode::Out) a.reset = ps[k].type;
         if (k < args.size()) {
             Expr* e = args[k];
-            if (a.mode == ParamMode::Var) {
+            if (a.mode == ParamMode::Var && k == 0 && r->record && e->lv != LV::Storage) {
+                // A record method on a temporary or read-only record works on a copy.
+                a.e = e;
+                a.writeBack = a.copyIn = true;
+            } else if (a.mode == ParamMode::Var) {
                 if (e->lv != LV::Storage) {
                     if (e->lv == LV::ForVar)
                         errorAt(e, QStringLiteral("For loop variable cannot be assigned"));
@@ -122,6 +126,27 @@ Expr* Compiler::propAccess(const Token& at, Expr* obj, PropInfo* p, std::vector<
     return e;
 }
 
+// a[i] of a static array: i of its index type, the element changeable where a is.
+Expr* Compiler::staticIndex(const Token& at, Expr* a, Expr* i) {
+    Type* t = a->type;
+    if (t->index->kind == TK::Int)
+        i = convert(i, d_.tInt);
+    else if (!i->type || !sameType(i->type, t->index))
+        errorAt(i, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                       .arg(typeText(t->index), typeText(i->type)));
+    else if (t->index->kind == TK::Bool)
+        i = cast(at, d_.tInt, i);
+    auto* s = mkAt<StaticIndex>(a);
+    s->base = a;
+    s->index = i;
+    s->lo = t->lo;
+    s->type = t->elem;
+    s->lv = a->lv == LV::Storage                           ? LV::Storage
+            : a->lv == LV::ReadOnly || a->lv == LV::ForVar ? LV::ReadOnly
+                                                           : LV::Temp;
+    return s;
+}
+
 Expr* Compiler::parsePostfix(Expr* e) {
     while (true) {
         Token at = tok();
@@ -150,7 +175,12 @@ Expr* Compiler::parsePostfix(Expr* e) {
                 continue;
             }
             do {
-                Expr* i = convert(parseExpr(), d_.tInt);
+                Expr* raw = parseExpr();
+                if (e->type->isStatic()) {
+                    e = staticIndex(at, e, raw);
+                    continue;
+                }
+                Expr* i = convert(raw, d_.tInt);
                 if (e->type->kind == TK::Str) {
                     auto* s = mkAt<StrIndex>(e);
                     s->base = e;
@@ -195,13 +225,86 @@ Expr* Compiler::parsePostfix(Expr* e) {
     }
 }
 
+namespace {
+// Members of scalar values: each stands for a System routine taking the value first.
+struct PseudoMember {
+    TK kind;
+    const char* member;   // lower case
+    const char* routine;  // in System
+};
+constexpr PseudoMember kPseudoMembers[] = {
+    {TK::Str, "toupper", "UpperCase"},
+    {TK::Str, "tolower", "LowerCase"},
+    {TK::Str, "trim", "Trim"},
+    {TK::Str, "trimleft", "TrimLeft"},
+    {TK::Str, "trimright", "TrimRight"},
+    {TK::Str, "split", "StrSplit"},
+    {TK::Str, "contains", "StrContains"},
+    {TK::Str, "startswith", "StrBeginsWith"},
+    {TK::Str, "endswith", "StrEndsWith"},
+    {TK::Str, "replace", "StrReplace"},
+    {TK::Str, "copy", "Copy"},
+    {TK::Str, "left", "LeftStr"},
+    {TK::Str, "right", "RightStr"},
+    {TK::Str, "before", "StrBefore"},
+    {TK::Str, "after", "StrAfter"},
+    {TK::Str, "reverse", "ReverseString"},
+    {TK::Str, "quotedstring", "QuotedStr"},
+    {TK::Str, "dupe", "DupeString"},
+    {TK::Str, "tointeger", "StrToInt"},
+    {TK::Str, "tofloat", "StrToFloat"},
+    {TK::Str, "indexof", "Pos"},
+    {TK::Int, "tostring", "IntToStr"},
+    {TK::Int, "tohexstring", "IntToHex"},
+    {TK::Float, "tostring", "FloatToStr"},
+    {TK::Bool, "tostring", "BoolToStr"},
+};
+}  // namespace
+
+// s.ToUpper, s.Split(','), i.ToString, s.Length: the System routine with the value first.
+Expr* Compiler::pseudoMember(Expr* base, const Token& nt) {
+    const TK kind = base->type->kind;
+    if (kind == TK::Str && nt.lower == "length") {
+        auto* b = mk<BuiltinExpr>(nt);
+        b->fn = builtin::lenStr;
+        b->args = {base};
+        b->type = d_.tInt;
+        return b;
+    }
+    for (const PseudoMember& m : kPseudoMembers) {
+        if (m.kind != kind || nt.lower != QLatin1String(m.member)) continue;
+        auto it = system_->names.find(QString::fromLatin1(m.routine).toLower());
+        if (it == system_->names.end() || it->second->kind != Sym::Routines) break;
+        const auto& cands = it->second->routines;
+        std::vector<Expr*> args;
+        if (acceptSym("(")) args = parseArgList(cands, ")", 1);
+        // IndexOf takes the text searched for first, like Pos.
+        if (nt.lower == "indexof")
+            args.insert(args.begin() + std::min<size_t>(1, args.size()), base);
+        else
+            args.insert(args.begin(), base);
+        return buildCall(nt, cands, args, nullptr, nullptr, nt.text);
+    }
+    error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+}
+
 Expr* Compiler::parseMember(Expr* base, const Token& nt) {
     Type* t = base->type;
     if (!t) errorAt(base, QStringLiteral("Syntax error"));
     const QString& name = nt.lower;
     if (t->kind == TK::Record) {
         int k = t->fieldIndex(name);
-        if (k < 0) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+        if (k < 0) {
+            if (auto c = t->constants.find(name); c != t->constants.end())
+                return constant(nt, c->second.first, c->second.second);
+            auto m = t->methods.find(name);
+            if (m == t->methods.end())
+                error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+            std::vector<Expr*> args;
+            if (acceptSym("(")) args = parseArgList(m->second, ")", 1);
+            args.insert(args.begin(), base);
+            return buildCall(nt, m->second, args, nullptr, nullptr, nt.text);
+        }
         auto* f = mk<FieldOf>(nt);
         f->base = base;
         f->index = k;
@@ -213,6 +316,8 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
         return f;
     }
     if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return arrayMember(base, nt);
+    if (t->kind == TK::Str || t->kind == TK::Int || t->kind == TK::Float || t->kind == TK::Bool)
+        return pseudoMember(base, nt);
     if (t->kind == TK::Class || t->kind == TK::Nil) {
         if (t->kind == TK::Nil) error(nt, QStringLiteral("Object expected"));
         ClassInfo* c = t->cls;
@@ -389,6 +494,9 @@ Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
         if (k < 0) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
         return constant(nt, t, Value::fromInt(t->enumValue(k)));
     }
+    if (t->kind == TK::Record)
+        if (auto c = t->constants.find(nt.lower); c != t->constants.end())
+            return constant(nt, c->second.first, c->second.second);
     if (t->kind != TK::Class) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
     ClassInfo* c = t->cls;
     if (nt.lower == "classname") {

@@ -392,6 +392,24 @@ void Compiler::pushClassScope(ClassInfo* c) {
     }
 }
 
+// A record method's body sees the record's fields, methods and constants by their bare names.
+void Compiler::pushRecordScope(Type* t) {
+    pushScope();
+    auto member = [&](const QString& lower) {
+        Sym* s = newSym(Sym::Member);
+        s->recordOf = t;
+        scope_->names[lower] = s;
+    };
+    for (auto& f : t->fields) member(f.name.toLower());
+    for (auto& m : t->methods) member(m.first);
+    for (auto& cn : t->constants) {
+        Sym* s = newSym(Sym::Const);
+        s->type = cn.second.first;
+        s->value = cn.second.second;
+        scope_->names[cn.first] = s;
+    }
+}
+
 Expr* Compiler::selfNode(const Token& at) {
     Sym* s = lookup(QStringLiteral("self"));
     if (!s || s->kind != Sym::Var)

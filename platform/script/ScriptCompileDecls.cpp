@@ -13,7 +13,7 @@ Type* Compiler::parseType() {
     } guard{depth_};
     Token at = tok();
     if (acceptKw("array")) {
-        if (acceptSym("[")) error(at, QStringLiteral("Static arrays are not supported"));
+        if (acceptSym("[")) return parseStaticArray();
         expectKw("of");
         if (acceptKw("const")) return d_.tConstArray;
         return arrayOf(parseType());
@@ -71,12 +71,112 @@ Type* Compiler::parseType() {
     return s->type;
 }
 
-Type* Compiler::parseRecord(const QString& name) {
+namespace {
+// Values a static array of t holds, counting nested static arrays and records.
+int64_t cellsOf(const Type* t) {
+    if (t->isStatic()) return (t->hi - t->lo + 1) * cellsOf(t->elem);
+    if (t->kind != TK::Record) return 1;
+    int64_t n = 0;
+    for (auto& f : t->fields) n = std::min(n + cellsOf(f.type), kMaxStaticCells + 1);
+    return n;
+}
+}  // namespace
+
+// "array[lo..hi, TEnum] of T" after the "[": one static array type per dimension.
+Type* Compiler::parseStaticArray() {
+    struct Dim {
+        Token at;
+        Type* index;
+        int64_t lo, hi;
+    };
+    std::vector<Dim> dims;
+    do {
+        Dim d{tok(), nullptr, 0, -1};
+        Sym* named = tok().kind == Tok::Ident && !tok().reserved &&
+                             !(peek().kind == Tok::Sym && peek().text == "..")
+                         ? lookupType(tok().lower)
+                         : nullptr;
+        if (named) {
+            d.index = parseType();
+            if (d.index->kind == TK::Bool) {
+                d.hi = 1;
+            } else if (d.index->kind == TK::Enum && !d.index->enumNames.isEmpty()) {
+                d.lo = d.hi = d.index->enumValue(0);
+                for (int64_t v : d.index->enumValues) {
+                    d.lo = std::min(d.lo, v);
+                    d.hi = std::max(d.hi, v);
+                }
+                if (d.index->enumValues.empty()) d.hi = d.index->enumNames.size() - 1;
+            } else {
+                error(d.at, QStringLiteral("Ordinal type expected"));
+            }
+        } else {
+            auto bound = [&] {
+                Expr* e = fold(parseSimple());
+                if (!e->isConst() || !e->type ||
+                    (e->type->kind != TK::Int && e->type->kind != TK::Enum &&
+                     e->type->kind != TK::Bool))
+                    errorAt(e, QStringLiteral("Constant ordinal expected"));
+                return static_cast<ConstExpr*>(e);
+            };
+            ConstExpr* a = bound();
+            expectSym("..");
+            ConstExpr* b = bound();
+            if (!sameType(a->type, b->type))
+                errorAt(b, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                               .arg(typeText(a->type), typeText(b->type)));
+            d.index = a->type;
+            d.lo = a->type->kind == TK::Bool ? int64_t(a->v.b) : a->v.i;
+            d.hi = a->type->kind == TK::Bool ? int64_t(b->v.b) : b->v.i;
+        }
+        if (d.hi < d.lo) error(d.at, QStringLiteral("Empty range of a static array"));
+        dims.push_back(d);
+    } while (acceptSym(","));
+    expectSym("]");
+    expectKw("of");
+    Type* elem = parseType();
+    for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
+        if (uint64_t(it->hi) - uint64_t(it->lo) >= uint64_t(kMaxStaticCells) ||
+            (it->hi - it->lo + 1) * cellsOf(elem) > kMaxStaticCells)
+            error(it->at, QStringLiteral("Static array too large (at most %1 elements)")
+                              .arg(kMaxStaticCells));
+        Type* t = newType(TK::Record, QString());
+        t->elem = elem;
+        t->index = it->index;
+        t->lo = it->lo;
+        t->hi = it->hi;
+        elem = t;
+    }
+    return elem;
+}
+
+// Declared before its members, so methods can take and return the record itself.
+Type* Compiler::parseRecord(const Token& at, const QString& name, Sym* s) {
     Type* t = newType(TK::Record, name);
+    s->type = t;
+    declare(at, name, s);
     while (!isKw("end")) {
         if (tok().kind == Tok::Eof) error(tok(), QStringLiteral("Syntax error: \"end\" expected"));
         if (isKw("private") || isKw("public") || isKw("published") || isKw("protected")) {
             next();
+            continue;
+        }
+        if (acceptSym(";")) continue;
+        if (isKw("procedure") || isKw("function")) {
+            parseRecordMethodDecl(t);
+            continue;
+        }
+        if (acceptKw("const")) {
+            Token ct = tok();
+            QString cn = expectIdent();
+            Type* declared = acceptSym(":") ? parseType() : nullptr;
+            expectSym("=");
+            Expr* e = fold(declared ? convert(parseExprExpect(declared), declared) : parseExpr());
+            if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
+            if (t->fieldIndex(cn) >= 0 || t->constants.count(cn.toLower()))
+                error(ct, QStringLiteral("Name \"%1\" already exists").arg(cn));
+            t->constants[cn.toLower()] = {e->type, static_cast<ConstExpr*>(e)->v};
+            expectSym(";");
             continue;
         }
         std::vector<Token> names;
@@ -85,16 +185,58 @@ Type* Compiler::parseRecord(const QString& name) {
             expectIdent();
         } while (acceptSym(","));
         expectSym(":");
+        Token ftAt = tok();
         Type* ft = parseType();
+        if (ft == t) error(ftAt, QStringLiteral("A record cannot contain itself"));
         for (auto& n : names) {
-            if (t->fieldIndex(n.text) >= 0)
+            if (t->fieldIndex(n.text) >= 0 || t->constants.count(n.lower) ||
+                t->methods.count(n.lower))
                 error(n, QStringLiteral("Name \"%1\" already exists").arg(n.text));
             t->fields.push_back(FieldInfo{n.text, ft});
         }
+        if (cellsOf(t) > kMaxStaticCells)
+            error(ftAt,
+                  QStringLiteral("Record too large (at most %1 values)").arg(kMaxStaticCells));
         if (!acceptSym(";")) break;
     }
     expectKw("end");
     return t;
+}
+
+// A record method: a routine whose first parameter is Self, by reference; its body follows as
+// "TRec.Name" like a class method's.
+void Compiler::parseRecordMethodDecl(Type* t) {
+    bool isFunction = isKw("function");
+    next();
+    Token at = tok();
+    QString name = expectIdent();
+    Routine* r = newRoutine(name);
+    r->record = t;
+    r->line = at.line;
+    r->col = at.col;
+    r->forward = true;
+    r->sig.params.push_back(Param{QStringLiteral("Self"), t, ParamMode::Var, false, {}});
+    parseParams(r->sig);
+    r->sig.result = d_.tVoid;
+    if (isFunction) {
+        expectSym(":");
+        r->sig.result = parseType();
+    }
+    expectSym(";");
+    while (acceptKw("overload")) {
+        r->isOverload = true;
+        expectSym(";");
+    }
+    if (t->fieldIndex(name) >= 0 || t->constants.count(at.lower))
+        error(at, QStringLiteral("Name \"%1\" already exists").arg(name));
+    auto& overloads = t->methods[at.lower];
+    for (Routine* k : overloads) {
+        if (!r->isOverload && !k->isOverload)
+            error(at, QStringLiteral("Name \"%1\" already exists").arg(name));
+        if (sameSig(k->sig, r->sig))
+            error(at, QStringLiteral("Overload of \"%1\" with the same parameters").arg(name));
+    }
+    overloads.push_back(r);
 }
 
 void Compiler::parseTypeSection() {
@@ -132,8 +274,7 @@ void Compiler::parseTypeSection() {
                 declare(vals[size_t(k)], vals[size_t(k)].text, e);
             }
         } else if (acceptKw("record")) {
-            s->type = parseRecord(name);
-            declare(at, name, s);
+            parseRecord(at, name, s);
         } else if (acceptKw("class")) {
             Type* t = parseClassType(at, name, s);
             if (t->kind == TK::ClassRef) {
@@ -145,7 +286,8 @@ void Compiler::parseTypeSection() {
         } else {
             Type* t = parseType();
             if (t->kind == TK::Array && t->name.isEmpty()) t->name = name;
-            if ((t->kind == TK::Func || t->kind == TK::Set) && t->name.isEmpty()) t->name = name;
+            if ((t->kind == TK::Func || t->kind == TK::Set || t->isStatic()) && t->name.isEmpty())
+                t->name = name;
             s->type = t;
             declare(at, name, s);
         }
@@ -310,15 +452,22 @@ void Compiler::parseRoutine(bool isFunction) {
     Token at = tok();
     QString name = expectIdent();
     ClassInfo* cls = nullptr;
+    Type* record = nullptr;
     if (acceptSym(".")) {
         Sym* cs = lookupType(name.toLower());
-        if (!cs || cs->type->kind != TK::Class || !cs->type->cls->isScript)
-            error(at, QStringLiteral("Unknown class \"%1\"").arg(name));
-        cls = cs->type->cls;
+        if (cs && cs->type->kind == TK::Record && !cs->type->methods.empty()) {
+            record = cs->type;
+        } else {
+            if (!cs || cs->type->kind != TK::Class || !cs->type->cls->isScript)
+                error(at, QStringLiteral("Unknown class \"%1\"").arg(name));
+            cls = cs->type->cls;
+        }
         at = tok();
         name = expectIdent();
     }
     Signature sig;
+    if (record)
+        sig.params.push_back(Param{QStringLiteral("Self"), record, ParamMode::Var, false, {}});
     parseParams(sig);
     sig.result = d_.tVoid;
     if (isFunction) {
@@ -338,6 +487,19 @@ void Compiler::parseRoutine(bool isFunction) {
     }
     if (cls) {
         compileBody(methodBody(at, cls, name, sig), at);
+        return;
+    }
+    if (record) {
+        Routine* r = nullptr;
+        if (auto it = record->methods.find(name.toLower()); it != record->methods.end())
+            for (Routine* k : it->second)
+                if (!k->defined && sameSig(k->sig, sig)) r = k;
+        if (!r)
+            error(at, QStringLiteral("Method \"%1\" is not declared in record \"%2\"")
+                          .arg(name, record->name));
+        r->line = at.line;
+        r->col = at.col;
+        compileBody(r, at);
         return;
     }
     if (fn_->r && fn_->nesting >= kMaxNesting)
@@ -398,6 +560,9 @@ void Compiler::compileBody(Routine* r, const Token& at) {
     if (r->owner) {
         scope_ = global_;
         pushClassScope(r->owner);
+    } else if (r->record) {
+        scope_ = global_;
+        pushRecordScope(r->record);
     }
     pushScope();
     const Signature& sig = r->sig;

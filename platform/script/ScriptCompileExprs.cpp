@@ -363,6 +363,7 @@ Expr* Compiler::parseIdentifier() {
             return parseIntrinsic(at, s);
         case Sym::Member: {
             next();
+            if (s->recordOf) return parseMember(selfNode(at), at);
             Routine* m = fn_->r;
             while (m && !m->owner) m = m->parent;
             if (!m || m->isClassMethod) return parseClassMember(s->memberOf->type, at);
@@ -419,14 +420,15 @@ Expr* Compiler::parseFuncRef(Type* paramType) {
     return e;
 }
 
-std::vector<Expr*> Compiler::parseArgList(const std::vector<Routine*>& cands, const char* close) {
+std::vector<Expr*> Compiler::parseArgList(const std::vector<Routine*>& cands, const char* close,
+                                          size_t skip) {
     std::vector<Expr*> args;
     if (acceptSym(close)) return args;
     while (true) {
         Type* expect = nullptr;
         for (Routine* r : cands)
-            if (args.size() < r->sig.params.size()) {
-                expect = r->sig.params[args.size()].type;
+            if (skip + args.size() < r->sig.params.size()) {
+                expect = r->sig.params[skip + args.size()].type;
                 break;
             }
         args.push_back(parseExprExpect(expect));

@@ -82,6 +82,12 @@ Expr* Compiler::parseIntrinsic(const Token& at, Sym* s) {
         a = convert(lit, arrayOf(lit->elems[0].first->type));
         t = of = a->type;
     }
+    if (of->isStatic() && (id == I_Length || id == I_Low || id == I_High)) {
+        if (id == I_Length) return constant(at, d_.tInt, Value::fromInt(of->hi - of->lo + 1));
+        const int64_t v = id == I_Low ? of->lo : of->hi;
+        return constant(at, of->index,
+                        of->index->kind == TK::Bool ? Value::fromBool(v != 0) : Value::fromInt(v));
+    }
     switch (id) {
         case I_Length:
             if (tr) break;

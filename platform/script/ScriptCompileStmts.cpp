@@ -307,7 +307,7 @@ Stmt* Compiler::parseFor(const Token& at) {
             et = ct->elem;
         else if (ct && ct->kind == TK::Str)
             et = d_.tStr;
-        else if (ct && (ct->kind == TK::Array))
+        else if (ct && (ct->kind == TK::Array || ct->isStatic()))
             et = ct->elem;
         else if (ct && ct->kind == TK::ArrayOfConst)
             et = d_.tVariant;
@@ -325,6 +325,7 @@ Stmt* Compiler::parseFor(const Token& at) {
         s->coll = coll;
         s->isString = ct->kind == TK::Str;
         s->isSet = ct->kind == TK::Set;
+        s->isStatic = ct->isStatic();
         s->setLo = ct->setLo;
         ++vs->forLock;
         ++fn_->loops;

@@ -95,6 +95,8 @@ QString Compiler::typeText(const Type* t) const {
     if (!t) return QStringLiteral("?");
     if (!t->name.isEmpty()) return t->name;
     if (t->kind == TK::Array) return QStringLiteral("array of ") + typeText(t->elem);
+    if (t->isStatic())
+        return QStringLiteral("array[%1..%2] of %3").arg(t->lo).arg(t->hi).arg(typeText(t->elem));
     if (t->kind == TK::Func) return QStringLiteral("function reference");
     return QStringLiteral("?");
 }

@@ -58,6 +58,7 @@ private:
         int intrinsic = 0;
         Routine* owner = nullptr;       // locals: the routine whose frame holds them
         ClassInfo* memberOf = nullptr;  // Member: the class whose member the name is
+        Type* recordOf = nullptr;       // Member: the record whose member the name is
     };
     struct Scope {
         std::unordered_map<QString, Sym*> names;
@@ -182,7 +183,7 @@ private:
     void parseConstSection(Block* into);
     void parseTypeSection();
     Type* parseType();
-    Type* parseRecord(const QString& name);
+    Type* parseRecord(const Token& at, const QString& name, Sym* s);
     bool atRoutineStart() const;
     void parseRoutineDecl();
     void parseRoutine(bool isFunction);
@@ -200,6 +201,11 @@ private:
     ClassInfo* classVarOwner(ClassInfo* c, const QString& lower);
     bool visible(ClassInfo* owner, Visibility v) const;
     void pushClassScope(ClassInfo* c);
+    void pushRecordScope(Type* t);
+    void parseRecordMethodDecl(Type* t);
+    Type* parseStaticArray();
+    Expr* staticIndex(const Token& at, Expr* a, Expr* i);
+    Expr* pseudoMember(Expr* base, const Token& nt);
     Expr* selfNode(const Token& at);
     Expr* parseInherited(const Token& at);
     void parseParams(Signature& sig);
@@ -235,7 +241,9 @@ private:
     Expr* inOp(const Token& at, Expr* a, Expr* b);
     // Reads the class type right of "is" or "as" and checks that the left operand is an object.
     Type* classOperandType(Expr* a);
-    std::vector<Expr*> parseArgList(const std::vector<Routine*>& cands, const char* close);
+    // skip: leading parameters given by the caller (a record method's Self)
+    std::vector<Expr*> parseArgList(const std::vector<Routine*>& cands, const char* close,
+                                    size_t skip = 0);
     Expr* buildCall(const Token& at, const std::vector<Routine*>& cands, std::vector<Expr*> args,
                     Expr* self, ClassInfo* newClass, const QString& name);
     Expr* buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& args, Expr* self,

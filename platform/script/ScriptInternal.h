@@ -58,8 +58,16 @@ struct Type {
     QStringList enumNames;            // Enum
     std::vector<int64_t> enumValues;  // Enum with explicit values (empty: 0, 1, ...)
     std::vector<FieldInfo> fields;    // Record
-    ClassInfo* cls = nullptr;         // Class
-    Signature sig;                    // Func
+    // Static array: a record-like value of hi - lo + 1 elements of type elem, indexed by an
+    // ordinal type (Integer, Boolean or an enumeration)
+    Type* index = nullptr;
+    int64_t lo = 0, hi = -1;
+    bool isStatic() const { return kind == TK::Record && elem; }
+    // Record: methods (Self is their first, by-reference parameter) and constants, by lower name
+    std::unordered_map<QString, std::vector<Routine*>> methods;
+    std::unordered_map<QString, std::pair<Type*, Value>> constants;
+    ClassInfo* cls = nullptr;  // Class
+    Signature sig;             // Func
     int64_t enumValue(int k) const { return enumValues.empty() ? k : enumValues[size_t(k)]; }
     bool hasOrdinal(int64_t v) const {
         if (enumValues.empty()) return v >= 0 && v < enumNames.size();
@@ -107,6 +115,7 @@ struct Routine {
     int vindex = -1;
     int selfSlot = -1;          // script methods: the slot holding Self
     Routine* parent = nullptr;  // nested routines: the routine they are declared in
+    Type* record = nullptr;     // record methods: the record type of their Self parameter
     int outerSlot = -1;         // nested routines: the slot holding the parent's frame
     // Built-in behaviour of engine classes
     enum Builtin {
@@ -425,6 +434,8 @@ Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const N
 
 // Longest string or array a routine may create.
 constexpr int64_t kMaxArrayLength = int64_t(1) << 28;
+// Elements of one static array type, nested static arrays and records counted in
+constexpr int64_t kMaxStaticCells = int64_t(1) << 16;
 
 // Turns host and conversion errors into script exceptions at the given node.
 template <class F>

@@ -527,6 +527,49 @@ struct ArrayIndex : Expr {
     }
 };
 
+// An element of a static array: the array is a record-like value of elements from lo.
+struct StaticIndex : Expr {
+    Expr* base;
+    Expr* index;
+    int64_t lo;
+    Value* at(Exec& x, Value& hold) {
+        Record* r = nullptr;
+        if (base->lv == LV::Storage || base->lv == LV::ReadOnly || base->lv == LV::ForVar)
+            if (Value* v = base->ref(x)) r = static_cast<Record*>(v->h.get());
+        if (!r) {
+            base->eval(x, hold);
+            r = static_cast<Record*>(hold.h.get());
+        }
+        const uint64_t k = uint64_t(index->evalInt(x)) - uint64_t(lo);
+        if (!r || k >= r->fields.size()) raise(x, this, QStringLiteral("Index out of bounds"));
+        return &r->fields[size_t(k)];
+    }
+    void eval(Exec& x, Value& out) override {
+        Value hold;
+        out = *at(x, hold);
+    }
+    int64_t evalInt(Exec& x) override {
+        Value hold;
+        return at(x, hold)->i;
+    }
+    double evalFloat(Exec& x) override {
+        Value hold;
+        return at(x, hold)->f;
+    }
+    bool evalBool(Exec& x) override {
+        Value hold;
+        return at(x, hold)->b;
+    }
+    QString evalStr(Exec& x) override {
+        Value hold;
+        return at(x, hold)->s;
+    }
+    Value* ref(Exec& x) override {
+        Value hold;
+        return at(x, hold);
+    }
+};
+
 struct StrIndex : Expr {
     Expr* base;
     Expr* index;
@@ -578,6 +621,7 @@ struct Arg {
     Expr* e = nullptr;
     ParamMode mode = ParamMode::Value;
     bool writeBack = false;  // var argument that is not plain storage
+    bool copyIn = false;     // a record method's Self on a temporary: a copy, nothing written back
     TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
     Type* reset = nullptr;   // out arguments: start at this type's default
 };
@@ -901,7 +945,7 @@ struct ForStmt : Stmt {
 struct ForInStmt : Stmt {
     Expr* var;
     Expr* coll;
-    bool isString = false, isSet = false;
+    bool isString = false, isSet = false, isStatic = false;
     int64_t setLo = 0;
     Stmt* body = nullptr;
     Flow exec(Exec& x) override {
@@ -936,9 +980,14 @@ struct ForInStmt : Stmt {
             }
             return Flow::Normal;
         }
-        auto* a = static_cast<Array*>(c.h.get());
-        for (size_t k = 0; a && k < a->items.size(); ++k) {
-            *var->ref(x) = cloneValue(a->items[k]);
+        // A static array holds its elements as a record holds its fields.
+        std::vector<Value>* items = nullptr;
+        if (isStatic && c.h)
+            items = &static_cast<Record*>(c.h.get())->fields;
+        else if (c.h)
+            items = &static_cast<Array*>(c.h.get())->items;
+        for (size_t k = 0; items && k < items->size(); ++k) {
+            *var->ref(x) = cloneValue((*items)[k]);
             x.checkCancel();
             if (body) {
                 Flow f = body->exec(x);

@@ -270,6 +270,10 @@ Value defaultValue(Type* t) {
             break;
         case TK::Record: {
             auto r = std::make_shared<Record>(t);
+            if (t->isStatic()) {
+                r->fields.reserve(size_t(t->hi - t->lo + 1));
+                for (int64_t k = t->lo; k <= t->hi; ++k) r->fields.push_back(defaultValue(t->elem));
+            }
             r->fields.reserve(t->fields.size());
             for (auto& f : t->fields) r->fields.push_back(defaultValue(f.type));
             v.t = VT::Record;
@@ -537,6 +541,7 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vec
         if (a.mode == ParamMode::Var) {
             if (a.writeBack) {
                 a.e->eval(x, temps[k]);
+                if (a.copyIn) temps[k] = cloneValue(temps[k]);
                 dst[k].t = VT::Ref;
                 dst[k].p = &temps[k];
             } else {
@@ -559,7 +564,8 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vec
 
 static void writeBack(Exec& x, const std::vector<Arg>& args, std::vector<Value>& temps) {
     for (size_t k = 0; k < args.size(); ++k)
-        if (args[k].mode == ParamMode::Var && args[k].writeBack) args[k].e->assign(x, temps[k]);
+        if (args[k].mode == ParamMode::Var && args[k].writeBack && !args[k].copyIn)
+            args[k].e->assign(x, temps[k]);
 }
 
 void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,

@@ -67,15 +67,64 @@ struct Fn {
 using C = CallContext;
 
 void registerStrings(const Fn& fn) {
-    fn("Copy",
-       {P("s", "String"), P("index", "Integer"), PD("count", "Integer", qlonglong(INT64_MAX))},
-       "String", [](C& c) {
-           QString s = c.argStr(0);
-           int64_t i = std::max<int64_t>(c.argInt(1), 1), n = c.argInt(2);
-           if (n <= 0 || i > s.size()) return c.setResult(Value::fromStr(QString()));
-           c.setResult(
-               Value::fromStr(s.mid(qsizetype(i - 1), qsizetype(std::min<int64_t>(n, s.size())))));
-       });
+    auto copy = [](C& c) {
+        QString s = c.argStr(0);
+        int64_t i = std::max<int64_t>(c.argInt(1), 1), n = c.argInt(2);
+        if (n <= 0 || i > s.size()) return c.setResult(Value::fromStr(QString()));
+        c.setResult(
+            Value::fromStr(s.mid(qsizetype(i - 1), qsizetype(std::min<int64_t>(n, s.size())))));
+    };
+    for (const char* name : {"Copy", "MidStr"})
+        fn(name,
+           {P("s", "String"), P("index", "Integer"), PD("count", "Integer", qlonglong(INT64_MAX))},
+           "String", copy);
+    fn("CharAt", {P("s", "String"), P("index", "Integer")}, "String", [](C& c) {
+        QString s = c.argStr(0);
+        int64_t i = c.argInt(1);
+        c.setResult(
+            Value::fromStr(i < 1 || i > s.size() ? QString() : QString(s[qsizetype(i - 1)])));
+    });
+    fn("RevPos", {P("sub", "String"), P("s", "String")}, "Integer", [](C& c) {
+        QString sub = c.argStr(0), s = c.argStr(1);
+        c.setResult(Value::fromInt(sub.isEmpty() ? 0 : s.lastIndexOf(sub) + 1));
+    });
+    fn("LastDelimiter", {P("delims", "String"), P("s", "String")}, "Integer", [](C& c) {
+        QString d = c.argStr(0), s = c.argStr(1);
+        qsizetype k = s.size();
+        while (k > 0 && !d.contains(s[k - 1])) --k;
+        c.setResult(Value::fromInt(k));
+    });
+    fn("StrDeleteLeft", {P("s", "String"), P("n", "Integer")}, "String", [](C& c) {
+        c.setResult(Value::fromStr(
+            c.argStr(0).mid(qsizetype(std::clamp<int64_t>(c.argInt(1), 0, c.argStr(0).size())))));
+    });
+    fn("StrDeleteRight", {P("s", "String"), P("n", "Integer")}, "String", [](C& c) {
+        QString s = c.argStr(0);
+        s.chop(qsizetype(std::clamp<int64_t>(c.argInt(1), 0, s.size())));
+        c.setResult(Value::fromStr(s));
+    });
+    fn("StrToHtml", {P("s", "String")}, "String",
+       [](C& c) { c.setResult(Value::fromStr(c.argStr(0).toHtmlEscaped())); });
+    fn("StrToJSON", {P("s", "String")}, "String", [](C& c) {
+        // the text between the quotes of a JSON string
+        QString out;
+        for (QChar ch : c.argStr(0)) {
+            const char16_t u = ch.unicode();
+            if (u == '"' || u == '\\')
+                out += QLatin1Char('\\') + ch;
+            else if (u == '\n')
+                out += QLatin1String("\\n");
+            else if (u == '\r')
+                out += QLatin1String("\\r");
+            else if (u == '\t')
+                out += QLatin1String("\\t");
+            else if (u < 0x20)
+                out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+            else
+                out += ch;
+        }
+        c.setResult(Value::fromStr(out));
+    });
     fn("LeftStr", {P("s", "String"), P("n", "Integer")}, "String", [](C& c) {
         c.setResult(Value::fromStr(c.argStr(0).left(qsizetype(std::max<int64_t>(0, c.argInt(1))))));
     });
@@ -150,6 +199,25 @@ void registerStrings(const Fn& fn) {
         qsizetype i = d.isEmpty() ? -1 : s.indexOf(d);
         c.setResult(Value::fromStr(i < 0 ? s : s.left(i)));
     });
+    fn("StrAfterLast", {P("s", "String"), P("d", "String")}, "String", [](C& c) {
+        QString s = c.argStr(0), d = c.argStr(1);
+        qsizetype i = d.isEmpty() ? -1 : s.lastIndexOf(d);
+        c.setResult(Value::fromStr(i < 0 ? QString() : s.mid(i + d.size())));
+    });
+    fn("StrBeforeLast", {P("s", "String"), P("d", "String")}, "String", [](C& c) {
+        QString s = c.argStr(0), d = c.argStr(1);
+        qsizetype i = d.isEmpty() ? -1 : s.lastIndexOf(d);
+        c.setResult(Value::fromStr(i < 0 ? s : s.left(i)));
+    });
+    fn("StrBetween", {P("s", "String"), P("start", "String"), P("stop", "String")}, "String",
+       [](C& c) {
+           QString s = c.argStr(0), a = c.argStr(1), b = c.argStr(2);
+           qsizetype i = a.isEmpty() ? -1 : s.indexOf(a);
+           if (i < 0) return c.setResult(Value::fromStr(QString()));
+           s = s.mid(i + a.size());
+           qsizetype j = b.isEmpty() ? -1 : s.indexOf(b);
+           c.setResult(Value::fromStr(j < 0 ? s : s.left(j)));
+       });
     for (const char* name : {"DupeString", "StringOfString"})
         fn(name, {P("s", "String"), P("n", "Integer")}, "String", [](C& c) {
             int64_t n = c.argInt(1);
@@ -295,6 +363,12 @@ void registerConversions(const Fn& fn) {
        [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Null)); });
     fn("VarIsEmpty", {P("v", "Variant")}, "Boolean",
        [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Empty)); });
+    fn("VarIsStr", {P("v", "Variant")}, "Boolean",
+       [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Str)); });
+    fn("VarIsNumeric", {P("v", "Variant")}, "Boolean", [](C& c) {
+        c.setResult(Value::fromBool(c.arg(0).t == VT::Int || c.arg(0).t == VT::Float));
+    });
+    fn("VarClear", {PV("v", "Variant")}, "", [](C& c) { c.arg(0) = Value(); });
 }
 
 void registerMathematics(const Fn& fn) {

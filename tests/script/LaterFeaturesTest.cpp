@@ -63,6 +63,25 @@ const Case kLibrary[] = {
     {"math_later",
      "Print(Gcd(12, -18)); Print(Lcm(4, 6)); Print(Sign(-2.5)); Print(ClampInt(9, 0, 5));",
      "612-15"},
+    {"later_string_routines",
+     "Print(MidStr('abcdef', 2, 3) + '|' + CharAt('abc', 2) + CharAt('abc', 9) + '|'); "
+     "Print(RevPos('b', 'abcabc')); Print(LastDelimiter('/\\', 'a/b\\c.txt')); "
+     "Print(RevPos('', 'a')); Print(LastDelimiter('/', 'abc'));",
+     "bcd|b|5400"},
+    {"later_string_cutting",
+     "Print(StrAfterLast('a.b.c', '.') + StrBeforeLast('a.b.c', '.') + '|' + "
+     "StrAfterLast('abc', '.') + '|' + StrBeforeLast('abc', '.') + '|' + "
+     "StrBetween('x[in]y', '[', ']') + StrBetween('x[in', '[', ']') + StrBetween('x', '[', ']') + "
+     "'|' + StrDeleteLeft('abcd', 1) + StrDeleteRight('abcd', 3) + StrDeleteLeft('ab', 5) + "
+     "StrDeleteRight('ab', -1));",
+     "ca.b||abc|inin|bcdaab"},
+    {"later_string_escapes",
+     "Print(StrToHtml('<a href=\"x\">&</a>') + ' ' + StrToJSON('q\"\\' + #10 + #9 + #1));",
+     "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt; q\\\"\\\\\\n\\t\\u0001"},
+    {"later_variant_tests",
+     "var v: Variant := '1'; Print(VarIsStr(v)); Print(VarIsNumeric(v)); v := 2.5; "
+     "Print(VarIsNumeric(v)); Print(VarIsStr(v)); VarClear(v); Print(VarIsEmpty(v));",
+     "TrueFalseTrueFalseTrue"},
     {"hex_bin", "Print(HexToInt('ff')); Print(IntToBin(5, 4));", "2550101"},
     {"array_join_map_sort",
      "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
@@ -95,6 +114,114 @@ const Case kSets[] = {
     {"for_in_enum", "type TM = (a, b = 5, c); for var m in TM do Print(Ord(m));", "056"},
 };
 INSTANTIATE_TEST_SUITE_P(Sets, Language, ::testing::ValuesIn(kSets),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A record with a method that changes Self, one that builds a new record, and a constant.
+#define FXN_POINT                                                                         \
+    "type TPoint = record X, Y: Integer; const Zero = 0;\n"                               \
+    "  function Len2: Integer; procedure Move(dx: Integer; dy: Integer = 1);\n"           \
+    "  function Plus(const o: TPoint): TPoint; end;\n"                                    \
+    "function TPoint.Len2: Integer; begin Result := X * X + Self.Y * Y; end;\n"           \
+    "procedure TPoint.Move(dx: Integer; dy: Integer); begin X += dx; Y := Y + dy; end;\n" \
+    "function TPoint.Plus(const o: TPoint): TPoint; begin Result.X := X + o.X; "          \
+    "Result.Y := Y + o.Y; end;\n"                                                         \
+    "function Pt(a, b: Integer): TPoint; begin Result.X := a; Result.Y := b; end;\n"
+
+const Case kRecords[] = {
+    {"record_method_changes_variable",
+     FXN_POINT "var p := Pt(3, 4); Print(p.Len2); p.Move(1); Print(' ' + IntToStr(p.X) + ',' + "
+               "IntToStr(p.Y));",
+     "25 4,5"},
+    {"record_method_on_element_and_field",
+     FXN_POINT "type TSeg = record A: TPoint; end; var s: TSeg; s.A.Move(2, 3); "
+               "var a: array of TPoint; a.Add(Pt(1, 1)); a[0].Move(10, 0); "
+               "Print(s.A.Len2); Print(' '); Print(a[0].X);",
+     "13 11"},
+    {"record_method_on_temporary_copies",
+     FXN_POINT "var p := Pt(1, 2); Print(Pt(3, 4).Len2); Print(p.Plus(Pt(1, 1)).Plus(p).X); "
+               "for var q in [p] do q.Move(5); Print(p.X);",
+     "2531"},
+    {"record_constant", FXN_POINT "var p: TPoint; Print(TPoint.Zero); Print(p.Zero);", "00"},
+    {"record_method_calls_method",
+     "type TC = record N: Integer; procedure Bump; function Twice: Integer; end;\n"
+     "procedure TC.Bump; begin Inc(N); end;\n"
+     "function TC.Twice: Integer; begin Bump; Bump; Result := N; end;\n"
+     "var c: TC; Print(c.Twice); Print(c.N);",
+     "22"},
+    {"record_equality", FXN_POINT "Print(Pt(1, 2) = Pt(1, 2)); Print(Pt(1, 2) <> Pt(2, 1));",
+     "TrueTrue"},
+    {"record_method_not_declared",
+     "type TR = record A: Integer; procedure M; end; procedure TR.N; begin end;",
+     "!Method \"N\" is not declared in record \"TR\""},
+    {"record_member_twice", "type TR = record A: Integer; procedure A; end;",
+     "!Name \"A\" already exists"},
+    {"record_contains_itself", "type TR = record Next: TR; end;",
+     "!A record cannot contain itself"},
+    {"record_unknown_member", FXN_POINT "var p: TPoint; p.Len3;", "!Unknown member \"Len3\""},
+};
+#undef FXN_POINT
+INSTANTIATE_TEST_SUITE_P(Records, Language, ::testing::ValuesIn(kRecords),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+const Case kStaticArrays[] = {
+    {"static_array_bounds_of_each_ordinal",
+     "type TM = (mA, mB, mC); var g: array[1..3, mA..mC] of Integer; g[2, mB] := 7; "
+     "g[3][mC] := 9; var n: array[TM] of String; n[mC] := 'c'; var f: array[Boolean] of "
+     "String; f[True] := 'y'; var z: array[-2..2] of Float; z[-2] := 1.5;\n"
+     "Print(g[2, mB] + g[3, mC]); Print(n[mC] + f[True] + f[False] + '|'); Print(z[-2]);",
+     "16cy|1.5"},
+    {"static_array_low_high_length",
+     "type TM = (mA, mB, mC); var a: array[5..9] of Integer; var n: array[mB..mC] of Integer; "
+     "Print(Low(a)); Print(High(a)); Print(Length(a)); Print(Ord(Low(n))); Print(High(n) = mC);",
+     "5951True"},
+    {"static_array_is_a_value",
+     "type TA = array[0..2] of Integer; procedure Zap(a: TA); begin a[0] := 0; end; "
+     "procedure Set9(var a: TA); begin a[1] := 9; end;\n"
+     "var a: TA; a[0] := 1; var b := a; b[0] := 2; Zap(a); Set9(a); "
+     "Print(a[0]); Print(a[1]); Print(b[0]); Print(a = b); b[0] := 1; b[1] := 9; Print(a = b);",
+     "192FalseTrue"},
+    {"static_array_for_in_and_in_record",
+     "type TR = record Cells: array[1..3] of String; end; var r: TR; r.Cells[2] := 'x'; "
+     "var rs: array of TR; rs.Add(r); rs[0].Cells[3] := 'y'; "
+     "for var c in rs[0].Cells do Print('<' + c + '>'); Print(r.Cells[3] = '');",
+     "<><x><y>True"},
+    {"static_array_index_out_of_bounds", "var a: array[1..3] of Integer; var k := 4; a[k] := 1;",
+     "!Index out of bounds"},
+    {"static_array_index_below_low", "var a: array[1..3] of Integer; var k := 0; Print(a[k]);",
+     "!Index out of bounds"},
+    {"static_array_wrong_index_type",
+     "type TM = (mA, mB); var a: array[TM] of Integer; Print(a[0]);", "!Incompatible types"},
+    {"static_array_empty_range", "var a: array[3..1] of Integer;", "!Empty range"},
+    {"static_array_too_large", "var a: array[0..999, 0..999] of Integer;",
+     "!Static array too large"},
+    {"static_array_huge_range", "var a: array[Low(Integer)..High(Integer)] of Integer;",
+     "!Static array too large"},
+    {"static_array_not_ordinal", "var a: array[String] of Integer;", "!Ordinal type expected"},
+    {"record_of_static_arrays_too_large", "type TR = record A, B: array[0..40000] of Integer; end;",
+     "!Record too large"},
+};
+INSTANTIATE_TEST_SUITE_P(StaticArrays, Language, ::testing::ValuesIn(kStaticArrays),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+const Case kPseudoMembers[] = {
+    {"string_members_chain",
+     "var s := ' Hello, World '; Print(s.Trim.ToUpper + '|' + s.ToLower + '|'); "
+     "Print(s.Length); Print('abcabc'.IndexOf('c')); Print('abcabc'.Copy(2, 3));",
+     "HELLO, WORLD| hello, world |143bca"},
+    {"string_split_and_tests",
+     "var p := 'a,b,,c'.Split(','); Print(p.Length); Print(p.Join('-')); "
+     "Print('report.pas'.EndsWith('.pas')); Print('x=1'.Before('=') + 'x=1'.After('='));",
+     "4a-b--cTruex1"},
+    {"number_members",
+     "var i := 255; var f := 2.5; Print(i.ToString + ' ' + i.ToHexString(4) + ' ' + "
+     "f.ToString + ' ' + (1 = 1).ToString); Print('41'.ToInteger + 1);",
+     "255 00FF 2.5 True42"},
+    {"string_member_conversion_error", "Print('x1'.ToInteger);",
+     "!\"x1\" is not a valid integer value"},
+    {"string_member_unknown", "var s := 'a'; Print(s.Shout);", "!Unknown member \"Shout\""},
+    {"string_member_wrong_arguments", "var s := 'a'; Print(s.Split);", "!More arguments expected"},
+};
+INSTANTIATE_TEST_SUITE_P(PseudoMembers, Language, ::testing::ValuesIn(kPseudoMembers),
                          [](const auto& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Library, Language, ::testing::ValuesIn(kLibrary),
