@@ -41,6 +41,8 @@ protected:
     bool DoCompile() override;
     bool DoAfterCompile() override;
     void DoCheckOutputDirectory() override;
+    // Warns when the project has no default topic or its default topic is not a normal one.
+    void WarnAboutDefaultTopic();
 
 private:
     void onPrint(const QString& aText);

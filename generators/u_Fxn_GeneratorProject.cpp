@@ -17,6 +17,7 @@
 #include "generators/u_Fxn_GeneratorChm.h"
 #include "generators/u_Fxn_GeneratorCode.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
+#include "generators/u_Fxn_GeneratorMarkdown.h"
 #include "platform/container/Container.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -153,6 +154,22 @@ std::vector<std::pair<QString, QString>> TFxnGeneratorProjectData::GetTopicHelpI
     return list;
 }
 
+QString TFxnGeneratorProjectData::GetTopicCaption(const QString& aTopicId) {
+    auto* c = connection();
+    return c ? c->Topics().GetTopicCaption(aTopicId) : QString();
+}
+
+QString TFxnGeneratorProjectData::GetTopicNextGenerated(const QString& aTopicId,
+                                                        bool doExcludeHiddenInToc) {
+    auto* c = connection();
+    return c ? c->TopicsEx().GetTopicNextGenerated(aTopicId, doExcludeHiddenInToc) : QString();
+}
+
+int TFxnGeneratorProjectData::GetTopicKind(const QString& aTopicId) {
+    auto* c = connection();
+    return c ? c->Topics().GetTopicKind(aTopicId) : 0;
+}
+
 QVariant TFxnGeneratorProjectData::GetProjectSettingsSnapshot() {
     auto* c = connection();
     if (!c) return {};
@@ -216,6 +233,8 @@ std::vector<KindRow> kindRows() {
          &TFxnGeneratorHtml::AddCustomVariables},
         {"code", [] { return std::make_unique<TFxnGeneratorCode>(); },
          &TFxnGeneratorCode::AddCustomVariables},
+        {"markdown", [] { return std::make_unique<TFxnGeneratorMarkdown>(); },
+         &TFxnGeneratorMarkdown::AddCustomVariables},
     };
 }
 
