@@ -10,17 +10,6 @@ namespace fxn {
 
 namespace {
 
-TFxnTemplateVariableInfo setting(const char* anId, const char* aName, const char* aKind,
-                                 const char* aDefault, const char* aDescription) {
-    TFxnTemplateVariableInfo v;
-    v.id = QString::fromLatin1(anId);
-    v.name = FxnTr(aName);
-    v.kind = QString::fromLatin1(aKind);
-    v.default_ = QString::fromLatin1(aDefault);
-    v.description = FxnTr(aDescription);
-    return v;
-}
-
 // Topic kind whose content comes from an outside file.
 constexpr int kOutsideFileTopic = 3;
 
@@ -28,12 +17,12 @@ constexpr int kOutsideFileTopic = 3;
 
 void TFxnGeneratorMarkdown::AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList) {
     TFxnGeneratorBaseScript::AddCustomVariables(aVariableList);
-    aVariableList.push_back(setting("CompactMarkdownStyle", "Generate compact Markdown", "bool",
+    aVariableList.push_back(Setting("CompactMarkdownStyle", "Generate compact Markdown", "bool",
                                     "1", "Generated Markdown is more compact, but less readable."));
-    aVariableList.push_back(setting("LineWidth", "Line width", "int", "0",
+    aVariableList.push_back(Setting("LineWidth", "Line width", "int", "0",
                                     "Preferred number of characters per line before line "
                                     "wrapping. Purely cosmetic effect."));
-    aVariableList.push_back(setting("UseSetextStyleHeading", "Use Setext-style headings", "bool",
+    aVariableList.push_back(Setting("UseSetextStyleHeading", "Use Setext-style headings", "bool",
                                     "0",
                                     "If enabled, headings are underlined. If not, atx-style "
                                     "headings with leading hash marks (#) is used."));

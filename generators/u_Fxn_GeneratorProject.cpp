@@ -18,6 +18,7 @@
 #include "generators/u_Fxn_GeneratorCode.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
 #include "generators/u_Fxn_GeneratorMarkdown.h"
+#include "generators/u_Fxn_GeneratorQtHelp.h"
 #include "platform/container/Container.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -235,6 +236,8 @@ std::vector<KindRow> kindRows() {
          &TFxnGeneratorCode::AddCustomVariables},
         {"markdown", [] { return std::make_unique<TFxnGeneratorMarkdown>(); },
          &TFxnGeneratorMarkdown::AddCustomVariables},
+        {"qthelp", [] { return std::make_unique<TFxnGeneratorQtHelp>(); },
+         &TFxnGeneratorQtHelp::AddCustomVariables},
     };
 }
 
