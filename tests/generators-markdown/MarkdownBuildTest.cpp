@@ -215,3 +215,24 @@ TEST_F(MarkdownBuild, TheThreeSettingsShapeTheWritersOutput) {
         EXPECT_EQ(readFile(out + "t.md").trimmed().toStdString(), c.expected.toStdString());
     }
 }
+
+TEST_F(MarkdownBuild, TheShippedTemplateWritesTheIndexUnderTheOutputNameAndEscapesCaptions) {
+    const QString shipped =
+        qEnvironmentVariable("FXN_SOURCE_DIR") + "/system/Templates/markdown/default/";
+    const QString group = topic("Part [1] *", "group");
+    const QString child = topic("Child", "child");
+    connection->Topics().SetTopicKind(group, 1);
+    connection->Topics().MoveTopic(child, group, ftamAddChild);
+    content(child, "Body", "Text");
+    connection->Projects().SetProjectTitle("Guide");
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", shipped)) << log().toStdString();
+    EXPECT_EQ(filesBelow(out), (QStringList{"child.md", "group.md", "guide.md"}));
+    EXPECT_EQ(cmark(readFile(out + "guide.md")),
+              "<h1>Guide</h1>\n<ul>\n<li><a href=\"group.md\">Part [1] *</a>\n<ul>\n"
+              "<li><a href=\"child.md\">Child</a></li>\n</ul>\n</li>\n</ul>");
+    // the empty topic lists its children under its escaped title, then the project's footer
+    EXPECT_EQ(cmark(readFile(out + "group.md")),
+              "<h1>Part [1] *</h1>\n<ul>\n<li><a href=\"child.md\">Child</a></li>\n</ul>\n"
+              "<p>Copyright \xC2\xA9 &lt;Dates&gt; by &lt;Authors&gt;. All Rights Reserved.</p>");
+}
