@@ -273,12 +273,17 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
 }
 
 QString TFxnEditor::GetContentAsMarkdown(TRVDocument* anEditor) {
+    return GetContentAsMarkdown(anEditor, TRVMarkdownProperties::ProgramEditors());
+}
+
+QString TFxnEditor::GetContentAsMarkdown(TRVDocument* anEditor,
+                                         const TRVMarkdownProperties& aProperties) {
     if (!anEditor) return {};
     UpdateStylesFromTemplate(*anEditor);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    RVSaveMarkdownToStream(*anEditor, buffer, {}, TRVMarkdownProperties::ProgramEditors());
+    RVSaveMarkdownToStream(*anEditor, buffer, {}, aProperties);
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QStringLiteral("&nbsp;"), Qt::CaseInsensitive)) {
         text.remove(0, 6);

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include "richtext/RVEdit.h"
+#include "richtext/RVMarkdown.h"
 #include "richtext/RVStyle.h"
 
 namespace fxn {
@@ -68,6 +69,8 @@ public:
     void GetContentAsStream(TRVDocument* anEditor, QBuffer* aStream);
     QString GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent);
     QString GetContentAsMarkdown(TRVDocument* anEditor);
+    // With the writer's options given (the one above uses those of the program's editors).
+    QString GetContentAsMarkdown(TRVDocument* anEditor, const TRVMarkdownProperties& aProperties);
     QString GetContentAsText(TRVDocument* anEditor);
     QStringList GetAnchorList(TRVDocument* anEditor);
     QStringList GetUsedLibraryItems(TRVDocument* anEditor);

@@ -12,6 +12,7 @@
 #include "data/client/Fxn.Data.Tags.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
+#include "platform/container/Container.h"
 
 namespace fxn {
 
@@ -143,9 +144,12 @@ public:
     QString FormatCounterCaption(const QString& withCaption, const QString& withoutCaption,
                                  int count, const QString& caption, const QString& name,
                                  bool ooxml) override {
-        static TFxnCliServiceStrings strings;
-        return strings.FormatCounterCaption(withCaption, withoutCaption, count, caption, name,
-                                            ooxml);
+        // The strings service needs the program's utilities: without them only the number.
+        container::Container& services = container::ServiceLocator::global();
+        if (!services.isBuilt() || !services.isRegistered<IFxnCliServiceStrings>())
+            return QString::number(count);
+        return services.resolve<IFxnCliServiceStrings>().FormatCounterCaption(
+            withCaption, withoutCaption, count, caption, name, ooxml);
     }
 };
 

@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
+#include "editor/u_Fxn_RVItems.h"
 #include "richtext/RVHTMLText.h"
+#include "richtext/RVItemWalk.h"
 
 namespace fxn {
 
@@ -105,6 +108,42 @@ TFxnGeneratorBase::TFxnGeneratorClass TFxnGeneratorBase::GetGeneratorClassFromBu
 
 QString TFxnGeneratorBase::Hook_HelpID(const QString&, const QString& aOriginalHelpId) {
     return aOriginalHelpId;
+}
+
+void TFxnGeneratorBase::DoUpdateCounters(TCustomRVData& aData, const QString& aTopicId) {
+    FGeneratedCounterList.clear();
+    QHash<QString, int> counts;
+    QHash<QString, QString> captions;
+    QString topic = aTopicId;
+    const auto caption = [&](const QString& id) {
+        const QString key = id.toLower();
+        auto it = captions.find(key);
+        if (it == captions.end())
+            it = captions.insert(key, FProject ? FProject->GetTopicCaption(id) : QString());
+        return *it;
+    };
+    IterateRVItems_Forward(aData, [&](TCustomRVData& d, int i) {
+        TCustomRVItemInfo* item = d.GetItem(i);
+        if (auto* b = dynamic_cast<TFxnRVItemInvisibleTopicBeginner*>(item))
+            topic = b->Text;
+        else if (auto* s = dynamic_cast<TFxnRVItemHtmlSepar*>(item))
+            topic = s->AssociatedTopicId();
+        else if (auto* c = dynamic_cast<TFxnRVItemLibCounter*>(item)) {
+            const int count = ++counts[c->LibItemId().toLower()];
+            c->SetGeneratedCountValue(count);
+            TFxnGenerationCounterInfo info;
+            info.BookmarkName = c->BookmarkName();
+            info.Caption = c->Caption();
+            info.Count = count;
+            info.Id = c->EffectiveId();
+            info.LibItemId = c->LibItemId();
+            info.LibItemName = c->LibItemCaption();
+            info.TopicId = topic;
+            info.TopicCaption = topic.isEmpty() ? QString() : caption(topic);
+            FGeneratedCounterList.insert(info.Id, info);
+        }
+        return true;
+    });
 }
 
 void TFxnGeneratorBase::Log(const QString& aLogLines, TFxnGeneratorLogType aLogType) {

@@ -22,6 +22,8 @@
 
 namespace fxn {
 
+class TCustomRVData;
+
 FXN_DECLARE_EXCEPTION(EFxnGenerator, Exception);
 
 class TFxnGeneratorBase;
@@ -58,6 +60,12 @@ public:
     virtual std::vector<std::pair<QString, QString>> GetTopicHelpIds() { return {}; }
     // A topic's kind (0 normal, 1 empty, 2 link, 3 outside file); 0 when unknown.
     virtual int GetTopicKind(const QString& aTopicId) { return 0; }
+    // The generated topic after aTopicId in tree order, empty at the end.
+    virtual QString GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) {
+        return {};
+    }
+    // A topic's caption, empty when unknown.
+    virtual QString GetTopicCaption(const QString& aTopicId) { return {}; }
     // The topic whose help id is aHelpId (ignoring case), empty when none.
     virtual QString FindTopicWithHelpId(const QString& aHelpId) { return {}; }
     virtual void RestoreProjectSettingsSnapshot(const QVariant& aSnapshot) = 0;
@@ -142,6 +150,10 @@ protected:
     virtual bool DoCompile() { return true; }
     virtual bool DoAfterCompile();
     virtual void DoCheckOutputDirectory() {}
+    // Numbers the counter placeholders of the document per counter in document order (from 1)
+    // and makes them the counter list; topic beginners and HTML separators set the topic the
+    // records name, starting with aTopicId.
+    void DoUpdateCounters(TCustomRVData& aData, const QString& aTopicId = {});
     // Diagnostic log (the program's debug log when it runs).
     void DiagnosticLog(const QString& aText);
     // Whether a path lies inside the output folder (after "..", and through symbolic links).

@@ -116,6 +116,32 @@ QString TFxnGeneratorBaseScript::settingText(const QString& aId, const QString& 
     return v.isValid() ? v.toString() : aDefault;
 }
 
+TFxnTemplateVariableInfo TFxnGeneratorBaseScript::Setting(const char* anId, const char* aName,
+                                                          const char* aKind, const char* aDefault,
+                                                          const char* aDescription) {
+    TFxnTemplateVariableInfo v;
+    v.id = QString::fromLatin1(anId);
+    v.name = FxnTr(aName);
+    v.kind = QString::fromLatin1(aKind);
+    v.default_ = QString::fromLatin1(aDefault);
+    v.description = FxnTr(aDescription);
+    return v;
+}
+
+void TFxnGeneratorBaseScript::WarnAboutDefaultTopic() {
+    if (IFxnGeneratorProject* project = Project()) {
+        const QString defaultTopic = project->GetProjectDefaultTopic();
+        if (defaultTopic.isEmpty())
+            Log(QStringLiteral("No default topic setup for this project: this could cause "
+                               "problems with the generated documentation."),
+                ltWarning);
+        else if (project->GetTopicKind(defaultTopic) != 0)
+            Log(QStringLiteral("Default topic is not a normal topic: this could cause problems "
+                               "with the generated documentation."),
+                ltWarning);
+    }
+}
+
 void TFxnGeneratorBaseScript::logMessages(const TFxnScriptMessageList& aMessages) {
     for (const TFxnScriptMessage& m : aMessages) {
         const QString where =

@@ -41,6 +41,11 @@ protected:
     bool DoCompile() override;
     bool DoAfterCompile() override;
     void DoCheckOutputDirectory() override;
+    // A template setting, its caption and description through the catalogue.
+    static TFxnTemplateVariableInfo Setting(const char* anId, const char* aName, const char* aKind,
+                                            const char* aDefault, const char* aDescription);
+    // Warns when the project has no default topic or its default topic is not a normal one.
+    void WarnAboutDefaultTopic();
 
 private:
     void onPrint(const QString& aText);

@@ -363,17 +363,7 @@ void TFxnGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml) {
 bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     if (!TFxnGeneratorBaseScript::DoBeforeCompile()) return false;
     FHtmlPieces.clear();
-    if (IFxnGeneratorProject* project = Project()) {
-        const QString defaultTopic = project->GetProjectDefaultTopic();
-        if (defaultTopic.isEmpty())
-            Log(QStringLiteral("No default topic setup for this project: this could cause "
-                               "problems with the generated documentation."),
-                ltWarning);
-        else if (project->GetTopicKind(defaultTopic) != 0)
-            Log(QStringLiteral("Default topic is not a normal topic: this could cause problems "
-                               "with the generated documentation."),
-                ltWarning);
-    }
+    WarnAboutDefaultTopic();
     FTemplateHtmlTags->LoadFromFolder(TemplatePath());
     SetupExportEditor();
     TFxnHtmlExportContent content;

@@ -17,6 +17,8 @@
 #include "generators/u_Fxn_GeneratorChm.h"
 #include "generators/u_Fxn_GeneratorCode.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
+#include "generators/u_Fxn_GeneratorMarkdown.h"
+#include "generators/u_Fxn_GeneratorQtHelp.h"
 #include "platform/container/Container.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -153,6 +155,17 @@ std::vector<std::pair<QString, QString>> TFxnGeneratorProjectData::GetTopicHelpI
     return list;
 }
 
+QString TFxnGeneratorProjectData::GetTopicCaption(const QString& aTopicId) {
+    auto* c = connection();
+    return c ? c->Topics().GetTopicCaption(aTopicId) : QString();
+}
+
+QString TFxnGeneratorProjectData::GetTopicNextGenerated(const QString& aTopicId,
+                                                        bool doExcludeHiddenInToc) {
+    auto* c = connection();
+    return c ? c->TopicsEx().GetTopicNextGenerated(aTopicId, doExcludeHiddenInToc) : QString();
+}
+
 int TFxnGeneratorProjectData::GetTopicKind(const QString& aTopicId) {
     auto* c = connection();
     return c ? c->Topics().GetTopicKind(aTopicId) : 0;
@@ -226,10 +239,10 @@ std::vector<KindRow> kindRows() {
          &TFxnGeneratorHtml::AddCustomVariables},
         {"code", [] { return std::make_unique<TFxnGeneratorCode>(); },
          &TFxnGeneratorCode::AddCustomVariables},
-        {"html", [] { return std::make_unique<TFxnGeneratorHtml>(); },
-         &TFxnGeneratorHtml::AddCustomVariables},
-        {"chm", [] { return std::make_unique<TFxnGeneratorChm>(); },
-         &TFxnGeneratorChm::AddCustomVariables},
+        {"markdown", [] { return std::make_unique<TFxnGeneratorMarkdown>(); },
+         &TFxnGeneratorMarkdown::AddCustomVariables},
+        {"qthelp", [] { return std::make_unique<TFxnGeneratorQtHelp>(); },
+         &TFxnGeneratorQtHelp::AddCustomVariables},
     };
 }
 

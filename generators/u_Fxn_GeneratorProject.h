@@ -38,6 +38,8 @@ public:
     QVariant GetProjectSettingsSnapshot() override;
     QByteArray GetItemContentGraphic(const QString& aItemId) override;
     std::vector<std::pair<QString, QString>> GetTopicHelpIds() override;
+    QString GetTopicCaption(const QString& aTopicId) override;
+    QString GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc) override;
     int GetTopicKind(const QString& aTopicId) override;
     QString FindTopicWithHelpId(const QString& aHelpId) override;
     void RestoreProjectSettingsSnapshot(const QVariant& aSnapshot) override;

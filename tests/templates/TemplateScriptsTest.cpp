@@ -81,6 +81,10 @@ public:
         topics.addMethod(
             "GetTopicContentAsMarkdown", {str("aTopicId")}, "String",
             topicText([](const Topic& t) { return QStringLiteral("Text of %1.").arg(t.helpId); }));
+        topics.addMethod("GetTopicHeaderTextCalculated", {str("aTopicId")}, "String",
+                         topicText([](const Topic& t) { return QString::fromUtf8(t.caption); }));
+        topics.addMethod("GetTopicFooterTextCalculated", {str("aTopicId")}, "String",
+                         topicText([](const Topic&) { return QString(); }));
         topics.addMethod("GetTopicLevel", {str("aTopicId")}, "Integer", [](CallContext& c) {
             const Topic* t = findTopic(c.argStr(0));
             c.setResult(Value::fromInt(t ? t->level : -1));
@@ -108,6 +112,11 @@ public:
             {ParamDecl{"doExcludeHiddenInToc", "Boolean", script::ParamMode::Value, true, false},
              ParamDecl{"aIncludingProjectTopic", "Boolean", script::ParamMode::Value, true, false}},
             "TFxnTopicsInfoArray", topicList);
+        topicsEx.addMethod("GetTopicDirectChildrenListGenerated",
+                           {str("aParentId"), ParamDecl{"doExcludeHiddenInToc", "Boolean",
+                                                        script::ParamMode::Value, true, false}},
+                           "TFxnTopicsInfoArray",
+                           [](CallContext& c) { c.setResult(c.newArray("TFxnTopicsInfoArray")); });
 
         auto fixed = [](QString text) {
             return [text](CallContext& c) { c.setResult(Value::fromStr(text)); };
@@ -362,8 +371,9 @@ TEST_F(TemplateScripts, HtmlSiteWithoutSearch) {
 
 TEST_F(TemplateScripts, Markdown) {
     const BuildOutput out = build("markdown");
-    const QString& index = out.files.at("index.md");
-    EXPECT_TRUE(index.startsWith("# Sample & Co\r\n"));
+    // the index is named like the build's output; captions are escaped
+    const QString& index = out.files.at("Sample.md");
+    EXPECT_TRUE(index.startsWith("# Sample \\& Co\r\n")) << index.toStdString();
     EXPECT_TRUE(
         index.contains("- [Welcome](<welcome.md>)\r\n  - [Getting started](<start.md>)\r\n"));
     EXPECT_TRUE(index.contains("- [Web site](<https://example.org/?a=1&b=2>)"));

@@ -1,0 +1,238 @@
+// Markdown builds on a real project through the server library: the generator comes from the
+// kind table, every generated topic is converted on its own, and a small template writes one
+// file per topic from the data access; the files are rendered with cmark-gfm.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "TestFiles.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "data/client/Fxn.Data.Builds.h"
+#include "data/client/Fxn.Data.BuildsMeta.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.Meta.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_RVItems.h"
+#include "generators/u_Fxn_GeneratorMarkdown.h"
+#include "generators/u_Fxn_GeneratorProject.h"
+#include "platform/container/Container.h"
+#include "templates/u_Cli_Templates.h"
+
+using namespace fxn;
+
+namespace {
+
+using test::filesBelow;
+using test::readFile;
+using test::writeFile;
+
+// One file per generated topic, named after its help id; the index lists the links.
+const char* const kTemplate =
+    "<%\n"
+    "var topics := FxnTopicsEx.GetTopicListGenerated(False, False);\n"
+    "for var i := 0 to High(topics) do begin\n"
+    "  FxnGeneratorInfo.CurrentFile := FxnTopics.GetTopicHelpId(topics[i].Id) + '.md';\n"
+    "  Print(FxnTopics.GetTopicContentAsMarkdown(LowerCase(topics[i].Id)));\n"
+    "end;\n"
+    "%>";
+
+std::string cmark(const QByteArray& markdown) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("cmark-gfm")),
+            {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+             QStringLiteral("footnotes")});
+    p.write(markdown);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().trimmed().toStdString();
+}
+
+class MarkdownBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("cmark-gfm")).isEmpty());
+        container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>().SetTemplatesUserPath(
+            root + "templates/");
+        writeFile(templ + "template.info", "[config]\nname=Mine\nextension=md\n");
+        writeFile(templ + "topics.pas.md", kTemplate);
+        QDir().mkpath(root + "project");
+        connection = std::make_unique<TmodDataConnection>();
+        ASSERT_FALSE(connection->Projects().NewProject(root + "project/guide.fxn").isEmpty());
+        counter = connection->LibraryItems().CreateItem();
+        connection->LibraryItems().SetItemKind(counter, 11);
+        connection->LibraryItems().SetItemCaption(counter, "Figure");
+        connection->LibraryItemsMeta().SetItemMetaStringValue(counter, "fmtempty", "Figure {n}");
+        build = connection->Builds().CreateBuild();
+        TFxnTemplates::Global()->UpdateTemplateList();
+    }
+    void TearDown() override {
+        connection->Projects().CloseProject();
+        connection.reset();
+    }
+    QString topic(const QString& caption, const QString& helpId) {
+        const QString id = connection->Topics().CreateTopic();
+        connection->Topics().SetTopicCaption(id, caption);
+        connection->Topics().SetTopicHelpId(id, helpId);
+        return id;
+    }
+    // The topic's content: a heading, a paragraph, optionally a link to another topic and a
+    // counter placeholder.
+    void content(const QString& aTopicId, const QString& aHeading, const QString& aText,
+                 const QString& aLinkTo = {}, bool withCounter = false) {
+        TFxnEditor& f = TFxnEditor::Instance();
+        TRVEditor* e = f.CreateTemporaryEditor();
+        TRVDocument& d = e->Document();
+        TRVStyle& s = *d.GetRVStyle();
+        TParaInfo heading;
+        heading.OutlineLevel = 1;
+        s.ParaStyles.push_back(heading);
+        d.RootProperties.UseStyleTemplates = false;
+        d.Clear();
+        d.AddText(aHeading, 0, int(s.ParaStyles.size()) - 1);
+        d.AddText(aText, 0, 0);
+        if (!aLinkTo.isEmpty()) {
+            TFontInfo link;
+            link.Jump = true;
+            s.TextStyles.push_back(link);
+            TFxnHyperlinkInfo info;
+            info.Kind = TFxnHyperlinkKind::hlkTopic;
+            info.Param1 = aLinkTo;
+            TCustomRVItemInfo& item =
+                d.AddText(QStringLiteral(" see"), int(s.TextStyles.size()) - 1, 0);
+            item.SetSameAsPrev(true);
+            item.Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+        }
+        f.MoveCarretToEnd(e);
+        if (withCounter) {
+            auto item = std::make_unique<TFxnRVItemLibCounter>(&d, QString(), 0);
+            item->SetLibItemId(counter);
+            item->SetIdInternal(aTopicId + "-n");
+            e->InsertItem(std::move(item));
+        }
+        f.SetAsTopicContent(e, aTopicId);
+        f.DestroyTemporaryEditor(e);
+    }
+    std::unique_ptr<TFxnGeneratorBase> generator() {
+        auto make = TFxnGeneratorBase::GetGeneratorClassFromBuildKind(QStringLiteral("Markdown"));
+        EXPECT_TRUE(bool(make));
+        std::unique_ptr<TFxnGeneratorBase> g = make();
+        g->GeneratorInfo().SetCurrentBuildId(build);
+        g->OnLog = [this](TFxnGeneratorBase*, const QString& s, TFxnGeneratorLogType t) {
+            lines << QString::number(t) + u' ' + s;
+        };
+        return g;
+    }
+    QString log() const { return lines.join(u'\n'); }
+
+    QTemporaryDir dir;
+    QString root = dir.path() + u'/';
+    QString templ = root + "templates/markdown/mine/";
+    QString out = root + "build/out/";
+    std::unique_ptr<TmodDataConnection> connection;
+    QString counter, build;
+    QStringList lines;
+};
+
+}  // namespace
+
+TEST_F(MarkdownBuild, EveryGeneratedTopicIsWrittenAsMarkdownThatRendersItsContent) {
+    const QString intro = topic("Introduction", "intro");
+    const QString hidden = topic("Notes", "notes");
+    const QString never = topic("Draft", "draft");
+    connection->Topics().SetTopicVisibility(hidden, 1);
+    connection->Topics().SetTopicVisibility(never, 2);
+    content(intro, "Welcome", "Read this first.", hidden);
+    content(hidden, "Notes", "A < b & c");
+    content(never, "Draft", "Not yet");
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", templ)) << log().toStdString();
+    auto* md = dynamic_cast<TFxnGeneratorMarkdown*>(g.get());
+    ASSERT_NE(md, nullptr);
+
+    // the hidden topic is generated, the topic never generated is not
+    EXPECT_EQ(filesBelow(out), (QStringList{"intro.md", "notes.md"}));
+    const QByteArray introMd = readFile(out + "intro.md");
+    EXPECT_TRUE(introMd.startsWith("# Welcome")) << introMd.toStdString();
+    EXPECT_EQ(cmark(introMd),
+              "<h1>Welcome</h1>\n<p>Read this first.<a href=\"notes.md\"> see</a></p>");
+    EXPECT_EQ(cmark(readFile(out + "notes.md")), "<h1>Notes</h1>\n<p>A &lt; b &amp; c</p>");
+    EXPECT_TRUE(log().contains("Preparing topics...")) << log().toStdString();
+    // the prepared texts are gone after the run
+    EXPECT_EQ(md->GetMarkdownContentForTopic(intro), QString());
+    EXPECT_EQ(connection->Topics().GetTopicContentAsMarkdown(intro), QString());
+}
+
+TEST_F(MarkdownBuild, CountersStartAgainInEveryTopic) {
+    const QString a = topic("A", "a");
+    const QString b = topic("B", "b");
+    content(a, "A", "Text", {}, true);
+    content(b, "B", "Text", {}, true);
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", templ)) << log().toStdString();
+    for (const char* file : {"a.md", "b.md"}) {
+        const QByteArray md = readFile(out + file);
+        EXPECT_TRUE(md.contains("Figure 1")) << file << ": " << md.toStdString();
+        EXPECT_FALSE(md.contains("Figure 2")) << file << ": " << md.toStdString();
+    }
+}
+
+TEST_F(MarkdownBuild, TheThreeSettingsShapeTheWritersOutput) {
+    struct Case {
+        const char* name;
+        QStringList meta;  // key, value pairs of the build's template settings
+        QString expected;
+    };
+    const QString text = "one two three four five six seven eight nine ten";
+    // the writer's compact form leaves out the closing hashes and shortens the underline
+    const Case cases[] = {
+        {"defaults: compact, hash marks, no wrapping", {}, "# Title\r\n\r\n" + text},
+        {"underlined headings", {"UseSetextStyleHeading", "1"}, "Title\r\n=\r\n\r\n" + text},
+        {"wrapped at the line width",
+         {"LineWidth", "20"},
+         "# Title\r\n\r\none two three four\r\nfive six seven eight\r\nnine ten"},
+        {"a width that is no number does not wrap",
+         {"LineWidth", "wide"},
+         "# Title\r\n\r\n" + text},
+        {"not compact", {"CompactMarkdownStyle", "0"}, "# Title #\r\n\r\n" + text},
+    };
+    const QString id = topic("T", "t");
+    content(id, "Title", text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build = connection->Builds().CreateBuild();
+        for (qsizetype i = 0; i + 1 < c.meta.size(); i += 2)
+            connection->BuildsMeta().SetItemMetaStringValue(build, c.meta[i], c.meta[i + 1]);
+        std::unique_ptr<TFxnGeneratorBase> g = generator();
+        ASSERT_TRUE(g->Compile(out + "guide.md", templ)) << log().toStdString();
+        EXPECT_EQ(readFile(out + "t.md").trimmed().toStdString(), c.expected.toStdString());
+    }
+}
+
+TEST_F(MarkdownBuild, TheShippedTemplateWritesTheIndexUnderTheOutputNameAndEscapesCaptions) {
+    const QString shipped =
+        qEnvironmentVariable("FXN_SOURCE_DIR") + "/system/Templates/markdown/default/";
+    const QString group = topic("Part [1] *", "group");
+    const QString child = topic("Child", "child");
+    connection->Topics().SetTopicKind(group, 1);
+    connection->Topics().MoveTopic(child, group, ftamAddChild);
+    content(child, "Body", "Text");
+    connection->Projects().SetProjectTitle("Guide");
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", shipped)) << log().toStdString();
+    EXPECT_EQ(filesBelow(out), (QStringList{"child.md", "group.md", "guide.md"}));
+    EXPECT_EQ(cmark(readFile(out + "guide.md")),
+              "<h1>Guide</h1>\n<ul>\n<li><a href=\"group.md\">Part [1] *</a>\n<ul>\n"
+              "<li><a href=\"child.md\">Child</a></li>\n</ul>\n</li>\n</ul>");
+    // the empty topic lists its children under its escaped title, then the project's footer
+    EXPECT_EQ(cmark(readFile(out + "group.md")),
+              "<h1>Part [1] *</h1>\n<ul>\n<li><a href=\"child.md\">Child</a></li>\n</ul>\n"
+              "<p>Copyright \xC2\xA9 &lt;Dates&gt; by &lt;Authors&gt;. All Rights Reserved.</p>");
+}
