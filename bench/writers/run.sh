@@ -2,7 +2,7 @@
 # Builds and runs the writers benchmark: one document of 1,000 topics' content (about 500 words,
 # a list and a table each) written as RTF and as Markdown by our writers, and the same content
 # converted by pandoc from its JSON form (-t rtf, -t gfm). Prints times and peak memory and their
-# ratios (pandoc over ours: above 1, ours wins).
+# ratios (pandoc over ours: above 1, ours wins). FXN_BENCH_KINDS names other kinds (docx too).
 # Usage: bench/writers/run.sh [runs] [folder to keep the files in]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,10 +22,10 @@ measure() {  # prints "seconds peak-KiB"
   read -r wall peak < "$out/time.txt"
   echo "$wall $peak"
 }
-for kind in rtf md; do
+for kind in ${FXN_BENCH_KINDS:-rtf md}; do
   read -r _ ours_peak < <(measure "$bin" "$kind" "$out/ours.$kind" 1)
   ours=$("$bin" "$kind" "$out/ours.$kind" "$runs")
-  target=rtf; [ "$kind" = md ] && target=gfm
+  target=$kind; [ "$kind" = md ] && target=gfm
   read -r theirs theirs_peak < <(measure pandoc -f json -t "$target" -o "$out/pandoc.$kind" "$out/doc.json")
   awk -v k="$kind" -v o="$ours" -v t="$theirs" -v op="$ours_peak" -v tp="$theirs_peak" \
       -v s="$(stat -c %s "$out/ours.$kind")" 'BEGIN {
