@@ -53,11 +53,6 @@ void TFxnGeneratorChm::AddCustomVariables(TFxnTemplateVariableInfoArray& aVariab
         "results for high resolution screens."));
 }
 
-void TFxnGeneratorChm::Register() {
-    RegisterGeneratorClass(QStringLiteral("chm"),
-                           [] { return std::make_unique<TFxnGeneratorChm>(); });
-}
-
 void TFxnGeneratorChm::WriteToFile(const QString& aFileName, const QString& aText) {
     if (FProjectFile.isEmpty() && QFileInfo(aFileName).suffix().toLower() == u"hhp") {
         FProjectFile = QDir::cleanPath(aFileName);

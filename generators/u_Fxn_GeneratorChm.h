@@ -14,8 +14,6 @@ public:
     QString Kind() const override { return QStringLiteral("chm"); }
     TFxnGeneratorFamily Family() const override { return gfChm; }
     static void AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList);
-    // Adds "chm" to the kind table.
-    static void Register();
 
     // The first ".hhp" file written becomes the project to compile.
     void WriteToFile(const QString& aFileName, const QString& aText) override;

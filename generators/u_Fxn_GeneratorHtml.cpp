@@ -4,11 +4,6 @@
 
 namespace fxn {
 
-void TFxnGeneratorHtml::Register() {
-    RegisterGeneratorClass(QStringLiteral("html"),
-                           [] { return std::make_unique<TFxnGeneratorHtml>(); });
-}
-
 bool TFxnGeneratorHtml::DoBeforeCompile() {
     if (IFxnGeneratorProject* project = Project())
         if (!project->FindTopicWithHelpId(QFileInfo(FileName()).completeBaseName()).isEmpty())

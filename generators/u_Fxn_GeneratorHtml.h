@@ -9,8 +9,6 @@ class TFxnGeneratorHtml : public TFxnGeneratorBaseScriptHtml {
 public:
     QString Kind() const override { return QStringLiteral("html"); }
     TFxnGeneratorFamily Family() const override { return gfHtml; }
-    // Adds "html" to the kind table.
-    static void Register();
 
 protected:
     // Warns when the output file is named like a topic's help id, then exports.
