@@ -98,8 +98,17 @@ Expr* Compiler::parseIntrinsic(const Token& at, Sym* s) {
         case I_High:
         case I_Low: {
             bool high = id == I_High;
-            if (of->kind == TK::Enum)
-                return constant(at, of, Value::fromInt(high ? of->enumNames.size() - 1 : 0));
+            if (of->kind == TK::Enum) {
+                // Explicit values need not be in order: the bounds are the smallest and largest.
+                int64_t lo = 0, hi = int64_t(of->enumNames.size()) - 1;
+                if (!of->enumValues.empty()) {
+                    const auto [mn, mx] =
+                        std::minmax_element(of->enumValues.begin(), of->enumValues.end());
+                    lo = *mn;
+                    hi = *mx;
+                }
+                return constant(at, of, Value::fromInt(high ? hi : lo));
+            }
             if (of->kind == TK::Int && tr)
                 return constant(at, d_.tInt, Value::fromInt(high ? INT64_MAX : INT64_MIN));
             if (of->kind == TK::Bool && tr) return constant(at, d_.tBool, Value::fromBool(high));

@@ -28,7 +28,8 @@ enum IntrinsicId {
     I_Abs,
     I_Sqr,
     I_Include,
-    I_Exclude
+    I_Exclude,
+    I_Swap
 };
 
 QString describeToken(const Token& t);

@@ -397,7 +397,9 @@ void storeInto(Value& dst, const Value& src, Type* t);
 QString typeName(VT t);
 bool valuesEqual(const Value& a, const Value& b);
 int compareValues(const Value& a, const Value& b);  // scalars and strings
-QString floatToStr(double f);
+// Up to `precision` significant digits (1 to 17), no trailing zeros; fixed notation for
+// 1e-5 <= |f| < 1e15 when the exponent is below the precision, else "1.5E-10".
+QString floatToStr(double f, int precision = 15);
 QString formatString(Exec* x, const QString& fmt, const std::vector<Value>& args, bool& ok,
                      QString& badItem);
 QString formatDateTime(const QString& fmt, double dt);
