@@ -360,6 +360,7 @@ void Compiler::parseVarSection(Block* into, bool) {
                     Type* et = lit->elems[0].first->type;
                     init = convert(lit, arrayOf(et));
                 }
+                init = classRefValue(init);
                 t = init->type;
                 if (!t || t->kind == TK::Void || t->kind == TK::Nil ||
                     dynamic_cast<TypeRefExpr*>(init))

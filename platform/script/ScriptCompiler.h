@@ -92,6 +92,7 @@ private:
     Scope* system_ = nullptr;
     std::vector<Scope*> units_;  // searched in order after the script scopes
     std::map<QString, Scope*> unitScopes_;
+    std::map<ClassInfo*, Type*> classRefs_;
     std::vector<QString> usedUnits_;
     Scope* global_ = nullptr;
     Scope* scope_ = nullptr;
@@ -149,6 +150,10 @@ private:
     }
     Type* newType(TK kind, const QString& name);
     Type* arrayOf(Type* elem);
+    Type* classRefOf(ClassInfo* c);  // "class of C", one per class
+    Expr* classRefValue(Expr* e);    // a class name as a class reference; others unchanged
+    Expr* classRefMember(Expr* base, const Token& nt);
+    Expr* inheritsFrom(const Token& nt, Expr* ref);
     QString typeText(const Type* t) const;
     bool sameType(const Type* a, const Type* b) const;
     bool sameSig(const Signature& a, const Signature& b) const;

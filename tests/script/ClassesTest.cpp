@@ -124,6 +124,32 @@ const Case kClasses[] = {
      "function TA.F(n: Integer): Integer; begin Result := F(n + 1); end;\n"
      "TA.Create.F(0);",
      "!Stack overflow"},
+    {"class_reference_virtual_constructor",
+     "type TA = class constructor Create; virtual; function Name: String; virtual; end;\n"
+     " TB = class(TA) constructor Create; override; function Name: String; override; end;\n"
+     " TAClass = class of TA;\n"
+     "constructor TA.Create; begin Print('A'); end;\n"
+     "function TA.Name: String; begin Result := 'a'; end;\n"
+     "constructor TB.Create; begin inherited Create; Print('B'); end;\n"
+     "function TB.Name: String; begin Result := 'b'; end;\n"
+     "function Make(c: TAClass): TA; begin Result := c.Create; end;\n"
+     "var kinds: array of TAClass := [TA, TB]; for var k in kinds do Print(Make(k).Name + ' ');"
+     "var c := TB; Print(c.ClassName);",
+     "Aa ABb TB"},
+    {"class_reference_queries",
+     "type TA = class end; TB = class(TA) end; TAClass = class of TA;\n"
+     "var o: TA := TB.Create; var c: TAClass := o.ClassType; Print(c.ClassName); "
+     "Print(c = TB); Print(c <> TA); Print(o.InheritsFrom(TA)); Print(TA.InheritsFrom(TB)); "
+     "Print(c.InheritsFrom(o.ClassType)); c := nil; Print(Assigned(c)); Print(c = nil);",
+     "TBTrueTrueTrueFalseTrueFalseTrue"},
+    {"class_reference_nil_raises",
+     "type TA = class end; TAClass = class of TA; var c: TAClass; var o := c.Create;",
+     "!Class reference is nil"},
+    {"class_reference_must_descend",
+     "type TA = class end; TX = class end; TAClass = class of TA; var c: TAClass := TX;",
+     "!Incompatible types"},
+    {"class_reference_is_no_variant", "type TA = class end; var v: Variant := TA;",
+     "!Type name used as a value"},
     {"deep_hierarchy_bounded", "type T0 = class end; T1 = class(T0) end;",
      "\x01"},  // replaced below
 };
