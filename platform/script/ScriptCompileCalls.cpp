@@ -288,16 +288,43 @@ Expr* Compiler::pseudoMember(Expr* base, const Token& nt) {
     error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
 }
 
+// A member of a helper of the base's type, or nullptr.
+Expr* Compiler::helperMember(Expr* base, const Token& nt) {
+    Type* t = base->type;
+    for (auto h = helpers_.rbegin(); h != helpers_.rend(); ++h) {
+        Type* target = (*h)->helperFor;
+        const bool fits = t->kind == TK::Class && target->kind == TK::Class
+                              ? t->cls->inherits(target->cls)
+                              : sameType(t, target);
+        if (!fits) continue;
+        if (auto c = (*h)->constants.find(nt.lower); c != (*h)->constants.end())
+            return constant(nt, c->second.first, c->second.second);
+        auto m = (*h)->methods.find(nt.lower);
+        if (m == (*h)->methods.end()) continue;
+        std::vector<Expr*> args;
+        if (acceptSym("(")) args = parseArgList(m->second, ")", 1);
+        args.insert(args.begin(), base);
+        return buildCall(nt, m->second, args, nullptr, nullptr, nt.text);
+    }
+    return nullptr;
+}
+
 Expr* Compiler::parseMember(Expr* base, const Token& nt) {
     Type* t = base->type;
     if (!t) errorAt(base, QStringLiteral("Syntax error"));
     const QString& name = nt.lower;
+    // Helpers come before the built-in members of values; records and classes look at their own
+    // members first.
+    if (t->kind != TK::Record && t->kind != TK::Class)
+        if (Expr* h = helperMember(base, nt)) return h;
     if (t->kind == TK::Record) {
         int k = t->fieldIndex(name);
         if (k < 0) {
             if (auto c = t->constants.find(name); c != t->constants.end())
                 return constant(nt, c->second.first, c->second.second);
             auto m = t->methods.find(name);
+            if (m == t->methods.end())
+                if (Expr* h = helperMember(base, nt)) return h;
             if (m == t->methods.end())
                 error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
             std::vector<Expr*> args;
@@ -351,6 +378,8 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
             return propAccess(nt, base, p, idx);
         }
         auto ms = methodsOf(c, name);
+        if (ms.empty())
+            if (Expr* h = helperMember(base, nt)) return h;
         if (ms.empty() && (name == "classtype" || name == "inheritsfrom")) {
             auto* ct = mk<ObjClassType>(nt);
             ct->obj = base;

@@ -93,6 +93,7 @@ private:
     std::vector<Scope*> units_;  // searched in order after the script scopes
     std::map<QString, Scope*> unitScopes_;
     std::map<ClassInfo*, Type*> classRefs_;
+    std::vector<Type*> helpers_;  // in declaration order; the last one declared wins
     std::vector<QString> usedUnits_;
     Scope* global_ = nullptr;
     Scope* scope_ = nullptr;
@@ -209,6 +210,9 @@ private:
     void pushClassScope(ClassInfo* c);
     void pushRecordScope(Type* t);
     void parseRecordMethodDecl(Type* t);
+    void parseHelper(const Token& at, const QString& name, Sym* s);
+    Expr* helperMember(Expr* base, const Token& nt);
+    Param selfParam(Type* t) const;  // Self of a record's or a helper's method
     Type* parseStaticArray();
     Expr* staticIndex(const Token& at, Expr* a, Expr* i);
     Expr* pseudoMember(Expr* base, const Token& nt);

@@ -66,8 +66,9 @@ struct Type {
     // Record: methods (Self is their first, by-reference parameter) and constants, by lower name
     std::unordered_map<QString, std::vector<Routine*>> methods;
     std::unordered_map<QString, std::pair<Type*, Value>> constants;
-    ClassInfo* cls = nullptr;  // Class
-    Signature sig;             // Func
+    ClassInfo* cls = nullptr;   // Class
+    Type* helperFor = nullptr;  // a helper (a Record without fields): the type it extends
+    Signature sig;              // Func
     int64_t enumValue(int k) const { return enumValues.empty() ? k : enumValues[size_t(k)]; }
     bool hasOrdinal(int64_t v) const {
         if (enumValues.empty()) return v >= 0 && v < enumNames.size();

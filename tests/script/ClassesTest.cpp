@@ -150,6 +150,31 @@ const Case kClasses[] = {
      "!Incompatible types"},
     {"class_reference_is_no_variant", "type TA = class end; var v: Variant := TA;",
      "!Type name used as a value"},
+    {"helpers_extend_values_records_and_classes",
+     "type TSH = helper for String const Bang = '!'; function Shout: String; "
+     "procedure Grow(n: Integer); end;\n"
+     " TIH = record helper for Integer function Half: Integer; end;\n"
+     " TA = class FN: Integer; end; TB = class(TA) end;\n"
+     " TAH = class helper for TA function Next: Integer; end;\n"
+     "function TSH.Shout: String; begin Result := UpperCase(Self) + Bang; end;\n"
+     "procedure TSH.Grow(n: Integer); begin Self := Self + StringOfChar('+', n); end;\n"
+     "function TIH.Half: Integer; begin Result := Self div 2; end;\n"
+     "function TAH.Next: Integer; begin Self.FN := Self.FN + 1; Result := Self.FN; end;\n"
+     "var s := 'ab'; Print(s.Shout + 'x'.Shout); s.Grow(2); Print(s); Print((7).Half); "
+     "var b := TB.Create; b.Next; Print(b.Next); Print(s.Bang); Print(s.ToUpper);",
+     "AB!X!ab++32!AB++"},
+    {"helper_own_members_first",
+     "type TR = record X: Integer; function Get: Integer; end;\n"
+     " TRH = record helper for TR function Get: Integer; function More: Integer; end;\n"
+     "function TR.Get: Integer; begin Result := X; end;\n"
+     "function TRH.Get: Integer; begin Result := -1; end;\n"
+     "function TRH.More: Integer; begin Result := Get + 1; end;\n"
+     "var r: TR; r.X := 4; Print(r.Get); Print(r.More);",
+     "45"},
+    {"helper_for_variant_refused", "type TVH = helper for Variant end;",
+     "!A helper cannot extend \"Variant\""},
+    {"helper_holds_no_fields", "type TSH = helper for String X: Integer; end;",
+     "!A helper holds methods and constants only"},
     {"deep_hierarchy_bounded", "type T0 = class end; T1 = class(T0) end;",
      "\x01"},  // replaced below
 };
