@@ -233,6 +233,25 @@ struct RefCmp : BoolExpr {
     }
 };
 
+// A Variant beside an object: equal when it holds that object, or holds nothing and the object is
+// nil.
+struct VarRefCmp : BoolExpr {
+    Expr *a, *b;
+    bool ne;
+    bool evalBool(Exec& x) override {
+        Value l, r;
+        a->eval(x, l);
+        b->eval(x, r);
+        auto none = [](const Value& v) {
+            return v.t == VT::Empty || v.t == VT::Null || (v.t == VT::Object && !v.h);
+        };
+        bool same = none(l) && none(r)                       ? true
+                    : l.t == VT::Object && r.t == VT::Object ? l.h == r.h
+                                                             : false;
+        return ne ? !same : same;
+    }
+};
+
 struct RecCmp : BoolExpr {
     Expr *a, *b;
     bool ne;
@@ -726,6 +745,14 @@ struct IsExpr : BoolExpr {
         auto* o = static_cast<Obj*>(v.h.get());
         return o && o->cls->inherits(cls);
     }
+};
+
+// A Variant into an object variable: Unassigned and Null give nil, an object must be of the class
+// or a descendant, anything else raises.
+struct VariantToObject : Expr {
+    Expr* a;
+    ClassInfo* cls;
+    void eval(Exec& x, Value& out) override;
 };
 
 struct AsExpr : Expr {

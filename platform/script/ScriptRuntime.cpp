@@ -680,6 +680,25 @@ Value CallContext::call(const Value& function, std::vector<Value> args) {
     return callFunctionRef(exec_, function, std::move(args), nullptr);
 }
 
+void VariantToObject::eval(Exec& x, Value& out) {
+    Value v;
+    a->eval(x, v);
+    if (v.t == VT::Empty || v.t == VT::Null) {
+        out = Value::nil();
+        return;
+    }
+    if (v.t != VT::Object)
+        raise(x, this,
+              QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
+                  .arg(typeName(v.t), cls->name));
+    auto* o = static_cast<Obj*>(v.h.get());
+    if (o && !o->cls->inherits(cls))
+        raise(x, this,
+              QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
+                  .arg(o->cls->name, cls->name));
+    out = std::move(v);
+}
+
 ClassInfo* evalClassRef(Exec& x, Expr* e) {
     Value v;
     e->eval(x, v);

@@ -175,6 +175,17 @@ const Case kClasses[] = {
      "!A helper cannot extend \"Variant\""},
     {"helper_holds_no_fields", "type TSH = helper for String X: Integer; end;",
      "!A helper holds methods and constants only"},
+    {"objects_in_variants",
+     "type TA = class Name: String; end; TB = class(TA) end; TC = class end;\n"
+     "var v: Variant := TB.Create; var a: TA := v; a.Name := 'n'; Print(TA(v).Name); "
+     "Print(v = a); Print(v <> nil); var e: Variant; Print(e = nil); var n: TA := e; "
+     "Print(Assigned(n)); var list: array of Variant := [1, TC.Create]; "
+     "try a := list[1]; except on E: Exception do Print(' ' + E.Message); end; "
+     "try a := list[0]; except on E: Exception do Print(' ' + E.Message); end; "
+     "try Print(v); except on E: Exception do Print(' ' + E.Message); end;",
+     "nTrueTrueTrueFalse Cannot cast instance of type \"TC\" to class \"TA\" Cannot convert "
+     "Variant of type \"Integer\" to type \"TA\" Cannot convert Variant of type \"Object\" to "
+     "type \"String\""},
     {"deep_hierarchy_bounded", "type T0 = class end; T1 = class(T0) end;",
      "\x01"},  // replaced below
 };
