@@ -128,7 +128,7 @@ bool Compiler::sameSig(const Signature& a, const Signature& b) const {
     for (size_t k = 0; k < a.params.size(); ++k) {
         if (!sameType(a.params[k].type, b.params[k].type)) return false;
         auto byRef = [](ParamMode m) {
-            return m == ParamMode::Var ? 1 : m == ParamMode::Out ? 2 : 0;
+            return m == ParamMode::Var ? 1 : m == ParamMode::Out ? 2 : m == ParamMode::Lazy ? 3 : 0;
         };
         if (byRef(a.params[k].mode) != byRef(b.params[k].mode)) return false;
     }

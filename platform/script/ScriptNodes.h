@@ -29,6 +29,31 @@ struct LocalVar : Expr {
     Value* ref(Exec& x) override { return &x.frame[slot]; }
 };
 
+// A lazy parameter: its argument evaluated again in the caller's frame (a plain value when the
+// routine was called with values, through a function reference from the host).
+struct LazyThunk {
+    Expr* e;
+    Value* frame;
+};
+struct LazyParam : Expr {
+    int slot;
+    void eval(Exec& x, Value& out) override {
+        const Value& v = x.frame[slot];
+        if (v.t != VT::Lazy) {
+            out = v;
+            return;
+        }
+        auto* th = static_cast<LazyThunk*>(v.p);
+        struct Restore {
+            Exec& x;
+            Value* frame;
+            ~Restore() { x.frame = frame; }
+        } restore{x, x.frame};
+        x.frame = th->frame;
+        th->e->eval(x, out);
+    }
+};
+
 struct VarParam : Expr {
     int slot;
     Value* target(Exec& x) { return static_cast<Value*>(x.frame[slot].p); }

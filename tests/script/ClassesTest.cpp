@@ -192,6 +192,26 @@ const Case kClasses[] = {
 
 // Overloads, nested routines, out parameters, enumerations with values.
 const Case kRoutines[] = {
+    {"lazy_parameters_evaluated_at_each_read",
+     "var calls := 0; function Next: Integer; begin Inc(calls); Result := calls; end;\n"
+     "function SumTimes(lazy v: Integer; n: Integer): Integer; begin Result := 0; "
+     "for var i := 1 to n do Result := Result + v; end;\n"
+     "procedure Log(cond: Boolean; lazy msg: String); begin if cond then Print(msg); end;\n"
+     "function Outer(k: Integer): Integer; begin Result := SumTimes(k * 10, 2); end;\n"
+     "function Pass(lazy v: Integer): Integer; begin Result := SumTimes(v, 2); end;\n"
+     "Print(SumTimes(Next, 3)); Print(calls); Log(False, IntToStr(Next)); Print(calls); "
+     "Log(True, 'x'); Print(Outer(4)); calls := 0; Print(Pass(Next));",
+     "633x803"},
+    {"lazy_parameter_read_only", "procedure P(lazy v: Integer); begin v := 1; end;",
+     "!Cannot assign to a read-only value"},
+    {"lazy_parameter_not_in_nested_routine",
+     "function F(lazy v: Integer): Integer; function G: Integer; begin Result := v; end; "
+     "begin Result := G; end;",
+     "!A lazy parameter cannot be used in a nested routine"},
+    {"lazy_parameter_kind_is_part_of_the_signature",
+     "type TF = function(v: Integer): Integer; function F(lazy v: Integer): Integer; "
+     "begin Result := v; end; var f: TF := F;",
+     "!Incompatible types"},
     {"overload_exact_first",
      "function F(i: Integer): String; overload; begin Result := 'int'; end;\n"
      "function F(f: Float): String; overload; begin Result := 'float'; end;\n"
