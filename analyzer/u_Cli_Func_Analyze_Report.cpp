@@ -53,14 +53,20 @@ IFxnServiceDebugLogging* logging() {
                : nullptr;
 }
 
+// The caption of the topic or, when walked with snippets, the snippet holding a finding.
+QString holderCaption(const TFxnAnalyzer& anEngine, const QString& anId) {
+    if (!anEngine.IsTopic(anId) && anEngine.IsSnippet(anId))
+        return anEngine.GetSnippetCaptionForLibItemId(anId);
+    return anEngine.GetTopicCaptionForTopicId(anId);
+}
+
 // "Topic: CAPTION", "Snippet: CAPTION" or "Build: NAME" for the id of a place.
 QString placeName(const TFxnAnalyzer& anEngine, const TFxnAnalyzerPlaceKey& aKey) {
     if (aKey.Kind == QLatin1String("build"))
         return tr("Build") + QStringLiteral(": ") + anEngine.GetBuildCaptionForBuildId(aKey.Id);
-    if (!anEngine.IsTopic(aKey.Id) && anEngine.IsSnippet(aKey.Id))
-        return tr("Snippet") + QStringLiteral(": ") +
-               anEngine.GetSnippetCaptionForLibItemId(aKey.Id);
-    return tr("Topic") + QStringLiteral(": ") + anEngine.GetTopicCaptionForTopicId(aKey.Id);
+    const bool snippet = !anEngine.IsTopic(aKey.Id) && anEngine.IsSnippet(aKey.Id);
+    return (snippet ? tr("Snippet") : tr("Topic")) + QStringLiteral(": ") +
+           holderCaption(anEngine, aKey.Id);
 }
 
 int toInt(const QString& aText) {
@@ -240,8 +246,8 @@ TFxnReportPage FxnAnalyzerHyperlinksPage(const TFxnAnalyzer& anEngine,
                 extra = info.Param2;
         }
         page.Rows.push_back({int(info.Kind), l.Caption, action, extra,
-                             anEngine.GetTopicCaptionForTopicId(l.TopicId), l.TopicId, l.LinearPos,
-                             l.SelStart, l.SelLength});
+                             holderCaption(anEngine, l.TopicId), l.TopicId, l.LinearPos, l.SelStart,
+                             l.SelLength});
     }
     return page;
 }
@@ -253,7 +259,7 @@ TFxnReportPage FxnAnalyzerAnchorsPage(const TFxnAnalyzer& anEngine,
     page.Columns = {text("Name"), text("Topic"), text("Topic ID", false), integer("LinearPos")};
     for (const TFxnAnalyzerReporterLinkInfo& a : aLinks.Anchors())
         page.Rows.push_back(
-            {a.Caption, anEngine.GetTopicCaptionForTopicId(a.TopicId), a.TopicId, a.LinearPos});
+            {a.Caption, holderCaption(anEngine, a.TopicId), a.TopicId, a.LinearPos});
     return page;
 }
 
@@ -345,8 +351,8 @@ TFxnReportPage FxnAnalyzerConditionsPage(const TFxnAnalyzer& anEngine,
     addPositions(page.Columns);
     for (const TFxnAnalyzerReporterConditionInfo& c : aConditions.Conditions()) {
         const TFxnAnalyzerPlaceKey key = FxnAnalyzerReadPlaceKey(c.UsedInTopic);
-        page.Rows.push_back({c.Operation, c.Condition, anEngine.GetTopicCaptionForTopicId(key.Id),
-                             key.Id, key.LinearPos, key.SelStart, key.SelLength});
+        page.Rows.push_back({c.Operation, c.Condition, holderCaption(anEngine, key.Id), key.Id,
+                             key.LinearPos, key.SelStart, key.SelLength});
     }
     return page;
 }

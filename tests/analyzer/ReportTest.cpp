@@ -128,6 +128,7 @@ protected:
             d.AddText("recieve", 0, 0);
             picture(d, p1);
             picture(d, p3);
+            add(d, std::make_unique<TFxnRVItemConditional>(&d, "END", 0));
         });
         for (const QString& logo : {p1, QString()}) {
             builds << connection->Builds().CreateBuild();
@@ -170,7 +171,7 @@ TEST_F(Report, GeneralInformation) {
         "Number of hyperlinks|5",
         "Number of anchors|2",
         "Number of keywords|2",
-        "Number of conditions|3",
+        "Number of conditions|4",
         "Library items|",
         "Number of barcodes|0",
         "Number of counters|0",
@@ -198,7 +199,7 @@ TEST_F(Report, PagesHoldOneRowPerFinding) {
                            "Topic|teh|<Broken>||Intro", "Topic|Guide|Guide|Anchor: start|Intro"}));
     EXPECT_EQ(rows(FxnAnalyzerAnchorsPage(engine, links)), (QStringList{"a2|Intro", "a1|Intro"}));
     EXPECT_EQ(rows(FxnAnalyzerConditionsPage(engine, conditions)),
-              (QStringList{"END||Intro", "ELSE||Intro", "IF|PRO|Intro"}));
+              (QStringList{"END||Intro", "ELSE||Intro", "IF|PRO|Intro", "END||S"}));
     EXPECT_EQ(rows(FxnAnalyzerSpellingPage(engine, words)),
               (QStringList{"teh|Topic: Intro", "wrld|Topic: Intro", "recieve|Snippet: S"}));
     const TFxnReportPage spelling = FxnAnalyzerSpellingPage(engine, words);
@@ -259,7 +260,7 @@ TEST_F(Report, FiltersKeepTheirRows) {
         {F::afConditionIf, &conditionPage, {"IF|PRO|Intro"}},
         {F::afConditionIfNot, &conditionPage, {}},
         {F::afConditionElse, &conditionPage, {"ELSE||Intro"}},
-        {F::afConditionEnd, &conditionPage, {"END||Intro"}},
+        {F::afConditionEnd, &conditionPage, {"END||Intro", "END||S"}},
         {F::afSpellingTopics, &spelling, {"teh|Topic: Intro", "wrld|Topic: Intro"}},
         {F::afSpellingSnippets, &spelling, {"recieve|Snippet: S"}},
     };
