@@ -398,3 +398,19 @@ TEST_F(Report, WorkbookOfAllPagesReadsBackInLibreOffice) {
               (QStringList{"Count|Text", "42|x, \"y\"", "|" + QString(32767, u'z')}));
     EXPECT_TRUE(QFile::exists(out + "odd-abc (2).csv"));
 }
+
+TEST(Workbook, AFileThatCannotBeWrittenRaisesTheWritersError) {
+    TFxnReportPage page;
+    page.Caption = "Spelling";
+    page.Columns = {{"t", "Text", TFxnReportCellType::ctText, true, {}}};
+    page.Rows = {{QString("word")}};
+    QTemporaryDir dir;
+    const QString target = dir.filePath("missing/folder/report.xlsx");
+    try {
+        FxnAnalyzerExportWorkbook(target, {page});
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(target));
+}
