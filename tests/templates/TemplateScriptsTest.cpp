@@ -108,6 +108,16 @@ public:
             const Topic* t = findTopic(c.argStr(0));
             c.setResult(Value::fromInt(t ? t->level : -1));
         });
+        // The parent: the nearest topic before with a lower level, else the project's root.
+        topics.addMethod("GetTopicParent", {str("aTopicId")}, "String", [](CallContext& c) {
+            QString parent = QStringLiteral("ROOT");
+            const Topic* t = findTopic(c.argStr(0));
+            for (const Topic& p : kTopics) {
+                if (&p == t) break;
+                if (t && p.level < t->level) parent = QString::fromUtf8(p.id);
+            }
+            c.setResult(Value::fromStr(parent));
+        });
         topics.addMethod("GetTopicKind", {str("aTopicId")}, "Integer", [](CallContext& c) {
             const Topic* t = findTopic(c.argStr(0));
             c.setResult(Value::fromInt(t ? t->kind : -1));
