@@ -271,6 +271,31 @@ TEST_F(Sample, TheSearchPageFindsTheTopicThatHoldsAWordInAnyLetterCase) {
     }
 }
 
+// The build command's overrides reach the outputs of this run, and the project file stays as
+// it was.
+TEST_F(Sample, OverridesShowInTheOutputsAndAreNeverSaved) {
+    const QString project = root + "/sample/sample.fxn";
+    QFile before(project);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    const QString other = dir.filePath("other/");
+    const RunResult r =
+        startIn(root + "/sample",
+                {project, "-s", "build", "-only=Build HTML documentation",
+                 "-output=Build HTML documentation:" + other + "start.html",
+                 "-variable=ProductName:the override", "-tags=Build HTML documentation:elsewhere"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(readText(other + "start.html").contains("url=intro.html"));
+    EXPECT_TRUE(readText(other + "intro.html").contains("built by the override"));
+    EXPECT_FALSE(readText(other + "usage.html").contains("On the web site"));
+    QFile after(project);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == bytes);
+    // The sample's own outputs were not touched by this run.
+    EXPECT_TRUE(readText(site + "usage.html").contains("On the web site"));
+}
+
 TEST_F(Sample, LinkcheckerFindsNoBrokenLinkInTheSite) {
     const ToolRun r = runTool(QStringLiteral("linkchecker"),
                               {"--no-status", "--no-warnings", site + "index.html"});
