@@ -95,7 +95,6 @@ AddKeyword('builds', usage);
 AddKeyword('search', usage);
 AddKeyword('search', keywords);
 AddKeyword('pictures', pictures);
-AddKeyword('release notes', notes);
 
 var builds := FxnBuilds.GetBuildList;
 for var i := 0 to High(builds) do begin
