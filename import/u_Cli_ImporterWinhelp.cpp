@@ -229,6 +229,7 @@ void TFxnImporterWinhelp::doParseRTFFile(const QString& aFile) {
         const QString id = project->CreateItem(info.completeBaseName(), 1, 1, ext, bytes);
         const QStringList refs = {QStringLiteral("{bmc %1}"), QStringLiteral("{bml %1}"),
                                   QStringLiteral("{bmr %1}"), QStringLiteral("{bmct %1}")};
+        // From the start downwards; the reference text goes and the placeholder takes its place.
         for (int i = 0; i < doc.ItemCount(); ++i) {
             TCustomRVItemInfo* item = doc.GetItem(i);
             if (item->StyleNo < 0) continue;
@@ -236,8 +237,14 @@ void TFxnImporterWinhelp::doParseRTFFile(const QString& aFile) {
                 const QString ref = r.arg(info.fileName());
                 const qsizetype at = item->ItemText.indexOf(ref, 0, Qt::CaseInsensitive);
                 if (at < 0) continue;
-                editor->SetSelection({i, int(at)}, {i, int(at + ref.size())});
+                // Inserted before the reference, which then leaves the text after it.
+                editor->SetCaret(i, int(at));
                 facade.InsertLibraryItem(editor.get(), id, false);
+                const int rest = editor->Caret().ItemNo + 1;
+                if (rest < doc.ItemCount() && doc.GetItem(rest)->StyleNo >= 0 &&
+                    doc.GetItem(rest)->ItemText.startsWith(ref, Qt::CaseInsensitive))
+                    doc.GetItem(rest)->ItemText.remove(0, ref.size());
+                i = rest - 1;  // the rest of the text is searched again
                 break;
             }
         }
@@ -272,9 +279,18 @@ void TFxnImporterWinhelp::createTopic(TRVEditor& anEditor, int aStartItem, int a
     for (; k < doc.ItemCount(); ++k) {
         const TCustomRVItemInfo* item = doc.GetItem(k);
         if (isNote(item)) {
-            const QString text = noteText(item);
-            const QString value = text.mid(2).trimmed();
-            const QChar kind = text.isEmpty() ? QChar() : text[0];
+            // The mark is the note's first character ("# id"), or written before the note.
+            const QString text = noteText(item).trimmed();
+            QChar kind;
+            QString value;
+            if (text.size() >= 2 && QStringLiteral("#$Kk").contains(text[0]) && text[1].isSpace()) {
+                kind = text[0];
+                value = text.mid(2).trimmed();
+            } else if (k > 0 && doc.GetItem(k - 1)->StyleNo >= 0) {
+                const QString mark = doc.GetItemText(k - 1).trimmed();
+                kind = mark.isEmpty() ? QChar() : mark.back();
+                value = text;
+            }
             if (kind == u'#')
                 id = value;
             else if (kind == u'$')

@@ -17,6 +17,8 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_RVItems.h"
 #include "import/u_Cli_ImporterBase.h"
 #include "platform/container/Container.h"
 #include "richtext/RVFStream.h"
@@ -90,6 +92,7 @@ protected:
     Content content(const QString& aTopicId) {
         Content c;
         auto b = Topics().GetTopicContent(aTopicId);
+        TFxnEditorHelper::SetupEditorProperties(*c.doc);  // pictures come from the library
         if (!b || b->data().isEmpty() || !LoadRVFFromBytes(*c.doc, b->data())) return c;
         QStringList texts;
         for (int i = 0; i < c.doc->ItemCount(); ++i) {
@@ -100,7 +103,8 @@ protected:
             if (item->StyleNo < 0 && item->Tag.startsWith(QLatin1String("topiclink")))
                 c.links << item->Tag;
             if (item->Checkpoint) c.anchors << item->Checkpoint->Name;
-            if (item->StyleNo < 0 && dynamic_cast<TRVGraphicItemInfo*>(item)) ++c.pictures;
+            if (dynamic_cast<TRVGraphicItemInfo*>(item) || dynamic_cast<TFxnRVItemFromLib*>(item))
+                ++c.pictures;
         }
         c.text = texts.join(u'|');
         return c;
