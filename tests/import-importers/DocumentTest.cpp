@@ -1,8 +1,13 @@
 // The text and document importers over small HTML and Markdown files: one topic or a split tree,
 // captions, levels, contents, and links carried over to the topics that hold their anchors.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
 #include "Fixture.h"
 #include "import/u_Cli_ImporterDocument.h"
 #include "import/u_Cli_ImporterFile.h"
+#include "richtext/RVDocX.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -141,4 +146,55 @@ TEST_F(Documents, BlankHeadingsKeepTheirPlaceAsUntitled) {
     EXPECT_EQ(tree(), (QStringList{"One", "Untitled", "Three"}));
     EXPECT_EQ(content(topicByCaption("Three")).text, "three");
     EXPECT_EQ(content(topicByCaption("Untitled")).text, "lost?");
+}
+
+TEST_F(Documents, WordFilesOfTheOldFormatGoThroughTheOfficeConverter) {
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty()) GTEST_SKIP() << "no office converter installed";
+    writeFile(path("src/old.rtf"),
+              "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Converted text\\par}");
+    QProcess p;
+    p.setWorkingDirectory(path("src"));
+    p.start(soffice,
+            {"-env:UserInstallation=" + QUrl::fromLocalFile(path("profile")).toString(),
+             "--headless", "--convert-to", "doc", "--outdir", path("."), path("src/old.rtf")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(QFileInfo::exists(path("old.doc")));
+    TFxnImporterDocument importer(path("old.doc"));
+    ASSERT_TRUE(importer.Import());
+    EXPECT_EQ(tree(), QStringList{"old.doc"});
+    EXPECT_EQ(content(topicByCaption("old.doc")).text, "Converted text");
+}
+
+TEST_F(Documents, DocxOfOurWriterSplitsAtItsHeadingsWithItsBookmarkLink) {
+    TRVStyle style;
+    TRVDocument d(&style);
+    auto para = [&](int anOutline) {
+        TParaInfo p;
+        p.OutlineLevel = anOutline;
+        style.ParaStyles.push_back(p);
+        return int(style.ParaStyles.size()) - 1;
+    };
+    const int h1 = para(1), h2 = para(2);
+    TFontInfo link = style.TextStyles[0];
+    link.Jump = true;
+    style.TextStyles.push_back(link);
+    const int linkStyle = int(style.TextStyles.size()) - 1;
+    d.AddText("Start", 0, h1);
+    d.AddText("go ", 0, 0);
+    d.AddText("there", linkStyle, -1).Tag = "#target";
+    d.AddText("Sub", 0, h2);
+    d.AddText("sub text", 0, 0);
+    d.AddText("Next", 0, h1);
+    auto& target = d.AddText("target text", 0, 0);
+    target.Checkpoint = std::make_unique<TRVCPInfo>();
+    target.Checkpoint->Name = "target";
+    ASSERT_TRUE(SaveDocX(d, path("book.docx")));
+    TFxnImporterDocument importer(path("book.docx"));
+    importer.Split = true;
+    ASSERT_TRUE(importer.Import());
+    EXPECT_EQ(tree(), (QStringList{"Start", "  Sub", "Next"}));
+    EXPECT_EQ(content(topicByCaption("Start")).links,
+              QStringList{"topiclink," + topicByCaption("Next") + ",target,"});
+    EXPECT_EQ(content(topicByCaption("Sub")).text, "sub text");
 }
