@@ -41,7 +41,7 @@ void TFxnImporterDocumentSection::AddAnchor(const QString& aName) {
 void TFxnImporterDocumentSections::AddAnchorToSection(const QString& anAnchorName, int anItemNo) {
     if (Items.empty()) return;
     for (auto& s : Items)
-        if (anItemNo >= s->HeadingStart && anItemNo <= std::max(s->SelEnd, s->SelStart - 1)) {
+        if (anItemNo >= s->HeadingStart && anItemNo <= (s->Empty ? s->SelStart - 1 : s->SelEnd)) {
             s->AddAnchor(anAnchorName);
             return;
         }

@@ -123,6 +123,17 @@ TEST_F(Documents, SplitCarriesLinksToTheTopicHoldingTheirAnchor) {
     EXPECT_TRUE(content(b).anchors.contains("bm"));
 }
 
+TEST_F(Documents, AnEmptySectionDoesNotTakeTheNextHeadingsAnchor) {
+    writeFile(path("row.html"), "<h1>X</h1><h1>Y</h1><p>y <a href=\"#_Y\">self</a></p>");
+    TFxnImporterDocument importer(path("row.html"));
+    importer.Split = true;
+    ASSERT_TRUE(importer.Import());
+    ASSERT_EQ(tree(), (QStringList{"X", "Y"}));
+    const QString y = topicByCaption("Y");
+    EXPECT_EQ(content(y).links, QStringList{"topiclink," + y + ",_Y,"});
+    EXPECT_EQ(content(topicByCaption("X")).text, "");
+}
+
 TEST_F(Documents, SplitByFontSize) {
     writeFile(path("sizes.html"),
               "<p style=\"font-size:20pt\">Big</p><p>body</p>"
