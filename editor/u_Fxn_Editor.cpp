@@ -4,9 +4,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
@@ -42,6 +46,33 @@ bool settingIsFalse(const QString& name) {
     if (!FxnBuild().GetCustomSettingValue) return false;
     const QVariant v = FxnBuild().GetCustomSettingValue(name);
     return v.isValid() && !settingIsTrue(name);
+}
+
+// A ".doc" file as RTF through the office converter on the PATH: run headless with a profile
+// of its own in a private folder, at most two minutes; false without a converter or a result.
+bool convertWithOffice(const QString& aFile, QByteArray& anRtf) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/fxn-office-XXXXXX"));
+    if (soffice.isEmpty() || !work.isValid()) return false;
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QStringList args = {
+        QStringLiteral("-env:UserInstallation=") +
+            QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+        QStringLiteral("--headless"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--convert-to"),
+        QStringLiteral("rtf"),
+        QStringLiteral("--outdir"),
+        out,
+        QFileInfo(aFile).absoluteFilePath()};
+    QString output;
+    if (!RunProgramAndWait(work.path(), soffice, args, output, std::nullopt, {}, 120000))
+        return false;
+    QFile rtf(out + u'/' + QFileInfo(aFile).completeBaseName() + QStringLiteral(".rtf"));
+    constexpr qint64 kMaxBytes = qint64(256) << 20;
+    if (!rtf.open(QIODevice::ReadOnly) || rtf.size() > kMaxBytes) return false;
+    anRtf = rtf.readAll();
+    return !anRtf.isEmpty();
 }
 
 std::array<IFxnEditorDocumentReader*, 4>& readers() {
@@ -559,6 +590,12 @@ bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
     }
     const QString base = QFileInfo(path).absolutePath() + u'/';
     const QString name = QFileInfo(path).fileName();
+    QByteArray converted;
+    if (ext == QLatin1String(".doc") && convertWithOffice(path, converted)) {
+        const bool read = insertBytesAsFormat(*anEditor, frfRTF, converted, base, name);
+        if (read) TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+        return read;
+    }
     std::optional<bool> ok = insertByExtension(*anEditor, ext.mid(1), bytes, base, name);
     if (!ok) return insertText(*anEditor, bytes);  // no office converter: the file as text
     if (*ok && ext != QLatin1String(".txt"))

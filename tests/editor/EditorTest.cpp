@@ -552,6 +552,9 @@ TEST_F(EditorTest, ReadingLinksAndInsertingFiles) {
     EXPECT_EQ(tag, "topiclink,T1,part");
     TFxnEditorHelper::DoOnReadHyperlink("http://x.y/", "", tag);
     EXPECT_EQ(tag, "urltopic,http://x.y/,");
+    // A field holding a comma is quoted, so the link reads back whole.
+    TFxnEditorHelper::DoOnReadHyperlink("#a,b", {}, tag);
+    EXPECT_EQ(tag, "topiclink,T1,\"a,b\"");
     // Missing file: false, nothing inserted; a reader-less format: false with one warning.
     EXPECT_FALSE(editor.InsertFile(ed, "no-such-file.txt"));
     EXPECT_EQ(ed->Document().ItemCount(), 0);
