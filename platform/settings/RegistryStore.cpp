@@ -39,6 +39,11 @@ void RegistryKey::reindex() {
     for (std::size_t i = 0; i < keys_.size(); ++i) keyIndex_.insert(foldedName(keys_[i]->name_), i);
 }
 
+void RegistryKey::reserveValues(std::size_t n) {
+    values_.reserve(values_.size() + n);
+    valueIndex_.reserve(qsizetype(values_.size() + n));
+}
+
 // The value of that name, appended (as a string) when there is none.
 RegistryValue& RegistryKey::valueSlot(const QString& name) {
     const QString folded = foldedName(name);
@@ -234,7 +239,9 @@ QJsonObject keyToJson(const RegistryKey& key) {
 }
 
 void keyFromJson(const QJsonObject& o, RegistryKey& key) {
-    for (const QJsonValue& jv : o.value(QStringLiteral("values")).toArray()) {
+    const QJsonArray values = o.value(QStringLiteral("values")).toArray();
+    key.reserveValues(std::size_t(values.size()));
+    for (const QJsonValue& jv : values) {
         const QJsonObject v = jv.toObject();
         const QString name = v.value(QStringLiteral("name")).toString();
         if (v.contains(QStringLiteral("integer")))
@@ -408,7 +415,7 @@ bool RegistryStore::edit(const std::function<void(RegistryKey& root)>& change,
     doc.insert(QStringLiteral("format"), QLatin1String(kFormat));
     doc.insert(QStringLiteral("version"), 1);
     doc.insert(QStringLiteral("root"), keyToJson(root));
-    const QByteArray data = QJsonDocument(doc).toJson(QJsonDocument::Indented);
+    const QByteArray data = QJsonDocument(doc).toJson(QJsonDocument::Compact);
 
     QByteArray tmpl =
         QFile::encodeName(filePath_ + QLatin1String(kTempInfix) + QStringLiteral("XXXXXX"));

@@ -46,6 +46,8 @@ public:
     QString readString(const QString& name, const QString& defaultValue = {}) const;
     // The number of an integer value, or the default when missing or not an integer.
     qint32 readInteger(const QString& name, qint32 defaultValue = 0) const;
+    // Room for n more values (a bulk load grows the list and its index once).
+    void reserveValues(std::size_t n);
     void writeString(const QString& name, const QString& text);
     void writeInteger(const QString& name, qint32 number);
     bool deleteValue(const QString& name);
