@@ -23,7 +23,21 @@ class Engine;
 class Program;
 
 // Kinds of values a script slot holds. Variants hold one of Empty..Str.
-enum class VT : uint8_t { Empty, Null, Int, Float, Bool, Str, Ref, Array, Record, Object, Func };
+// Class: a class reference (p the class, nullptr for nil).
+enum class VT : uint8_t {
+    Empty,
+    Null,
+    Int,
+    Float,
+    Bool,
+    Str,
+    Ref,
+    Array,
+    Record,
+    Object,
+    Func,
+    Class
+};
 
 // A script value: scalars inline, strings as QString, arrays, records and objects on the heap.
 class Value {

@@ -290,7 +290,9 @@ void pred(BuiltinExpr& b, Exec& x, Value& out) {
 void assigned(BuiltinExpr& b, Exec& x, Value& out) {
     Value v;
     b.args[0]->eval(x, v);
-    out = Value::fromBool(v.t == VT::Func ? v.p != nullptr || v.h != nullptr : v.h != nullptr);
+    out = Value::fromBool(v.t == VT::Func    ? v.p != nullptr || v.h != nullptr
+                          : v.t == VT::Class ? v.p != nullptr
+                                             : v.h != nullptr);
 }
 
 void enumCast(BuiltinExpr& b, Exec& x, Value& out) {

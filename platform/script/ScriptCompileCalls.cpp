@@ -288,16 +288,43 @@ Expr* Compiler::pseudoMember(Expr* base, const Token& nt) {
     error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
 }
 
+// A member of a helper of the base's type, or nullptr.
+Expr* Compiler::helperMember(Expr* base, const Token& nt) {
+    Type* t = base->type;
+    for (auto h = helpers_.rbegin(); h != helpers_.rend(); ++h) {
+        Type* target = (*h)->helperFor;
+        const bool fits = t->kind == TK::Class && target->kind == TK::Class
+                              ? t->cls->inherits(target->cls)
+                              : sameType(t, target);
+        if (!fits) continue;
+        if (auto c = (*h)->constants.find(nt.lower); c != (*h)->constants.end())
+            return constant(nt, c->second.first, c->second.second);
+        auto m = (*h)->methods.find(nt.lower);
+        if (m == (*h)->methods.end()) continue;
+        std::vector<Expr*> args;
+        if (acceptSym("(")) args = parseArgList(m->second, ")", 1);
+        args.insert(args.begin(), base);
+        return buildCall(nt, m->second, args, nullptr, nullptr, nt.text);
+    }
+    return nullptr;
+}
+
 Expr* Compiler::parseMember(Expr* base, const Token& nt) {
     Type* t = base->type;
     if (!t) errorAt(base, QStringLiteral("Syntax error"));
     const QString& name = nt.lower;
+    // Helpers come before the built-in members of values; records and classes look at their own
+    // members first.
+    if (t->kind != TK::Record && t->kind != TK::Class)
+        if (Expr* h = helperMember(base, nt)) return h;
     if (t->kind == TK::Record) {
         int k = t->fieldIndex(name);
         if (k < 0) {
             if (auto c = t->constants.find(name); c != t->constants.end())
                 return constant(nt, c->second.first, c->second.second);
             auto m = t->methods.find(name);
+            if (m == t->methods.end())
+                if (Expr* h = helperMember(base, nt)) return h;
             if (m == t->methods.end())
                 error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
             std::vector<Expr*> args;
@@ -316,6 +343,7 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
         return f;
     }
     if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return arrayMember(base, nt);
+    if (t->kind == TK::ClassRef) return classRefMember(base, nt);
     if (t->kind == TK::Str || t->kind == TK::Int || t->kind == TK::Float || t->kind == TK::Bool)
         return pseudoMember(base, nt);
     if (t->kind == TK::Class || t->kind == TK::Nil) {
@@ -350,6 +378,19 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
             return propAccess(nt, base, p, idx);
         }
         auto ms = methodsOf(c, name);
+        if (ms.empty())
+            if (Expr* h = helperMember(base, nt)) return h;
+        if (ms.empty() && (name == "classtype" || name == "inheritsfrom")) {
+            auto* ct = mk<ObjClassType>(nt);
+            ct->obj = base;
+            ct->type = classRefOf(c);
+            ct->lv = LV::Temp;
+            if (name == "classtype") {
+                if (acceptSym("(")) expectSym(")");
+                return ct;
+            }
+            return inheritsFrom(nt, ct);
+        }
         if (ms.empty()) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
         if (!visible(ms[0]->owner, ms[0]->visibility))
             error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
@@ -477,6 +518,49 @@ Expr* Compiler::arrayMember(Expr* base, const Token& nt) {
     return b;
 }
 
+// R.InheritsFrom(X): X a class name or a class reference.
+Expr* Compiler::inheritsFrom(const Token& nt, Expr* ref) {
+    expectSym("(");
+    Expr* arg = convert(parseExpr(), classRefOf(d_.classesByName[QStringLiteral("tobject")]));
+    expectSym(")");
+    auto* n = mk<ClassInherits>(nt);
+    n->a = ref;
+    n->b = arg;
+    n->type = d_.tBool;
+    return n;
+}
+
+// Members of a class reference: ClassName, InheritsFrom, constructors (the referenced class
+// is built; a virtual constructor runs its override) and class methods.
+Expr* Compiler::classRefMember(Expr* base, const Token& nt) {
+    ClassInfo* c = base->type->cls;
+    if (nt.lower == "classname") {
+        if (acceptSym("(")) expectSym(")");
+        auto* n = mk<ClassRefName>(nt);
+        n->ref = base;
+        n->type = d_.tStr;
+        return n;
+    }
+    auto ms = methodsOf(c, nt.lower);
+    if (ms.empty() && nt.lower == "inheritsfrom") return inheritsFrom(nt, base);
+    if (ms.empty()) error(nt, QStringLiteral("Unknown member \"%1\"").arg(nt.text));
+    if (!visible(ms[0]->owner, ms[0]->visibility))
+        error(nt, QStringLiteral("Member \"%1\" is not visible").arg(nt.text));
+    std::vector<Expr*> args;
+    if (acceptSym("(")) args = parseArgList(ms, ")");
+    if (ms[0]->isConstructor) {
+        std::vector<Routine*> ctors;
+        for (Routine* r : ms)
+            if (r->isConstructor) ctors.push_back(r);
+        Expr* call = buildCall(nt, ctors, args, nullptr, c, nt.text);
+        static_cast<CallExpr*>(call)->newClassRef = base;
+        return call;
+    }
+    if (!ms[0]->isClassMethod)
+        error(nt, QStringLiteral("Method \"%1\" needs an object").arg(nt.text));
+    return buildCall(nt, ms, args, nullptr, nullptr, nt.text);
+}
+
 Expr* Compiler::classVar(const Token& nt, ClassInfo* owner) {
     auto* g = mk<GlobalVar>(nt);
     g->slot = owner->classVars[nt.lower];
@@ -502,6 +586,15 @@ Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
     if (nt.lower == "classname") {
         if (acceptSym("(")) expectSym(")");
         return constant(nt, d_.tStr, Value::fromStr(c->name));
+    }
+    if (nt.lower == "inheritsfrom" && methodsOf(c, nt.lower).empty()) {
+        Token at;
+        at.line = nt.line;
+        at.col = nt.col;
+        Value v;
+        v.t = VT::Class;
+        v.p = c;
+        return inheritsFrom(nt, constant(at, classRefOf(c), v));
     }
     if (ClassInfo* owner = classVarOwner(c, nt.lower)) return classVar(nt, owner);
     for (ClassInfo* k = c; k; k = k->parent)

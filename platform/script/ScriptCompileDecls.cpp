@@ -203,6 +203,56 @@ Type* Compiler::parseRecord(const Token& at, const QString& name, Sym* s) {
     return t;
 }
 
+// Self of a record method is the record, by reference; of a helper's method the extended value:
+// by reference too, except an object, which is passed as it is.
+Param Compiler::selfParam(Type* t) const {
+    Type* self = t->helperFor ? t->helperFor : t;
+    ParamMode mode = self->kind == TK::Class ? ParamMode::Value : ParamMode::Var;
+    return Param{QStringLiteral("Self"), self, mode, false, {}};
+}
+
+// "THelper = helper for T": methods (and constants) called on any value of T as if they were
+// its own; Self is the value. Members of T itself come first for records and classes.
+void Compiler::parseHelper(const Token& at, const QString& name, Sym* s) {
+    expectKw("for");
+    Token tt = tok();
+    Type* target = parseType();
+    if (!target || target->kind == TK::Void || target->kind == TK::Variant ||
+        target->kind == TK::Nil || (target->kind == TK::Class && target->cls->isInterface))
+        error(tt, QStringLiteral("A helper cannot extend \"%1\"").arg(typeText(target)));
+    Type* t = newType(TK::Record, name);
+    t->helperFor = target;
+    s->type = t;
+    declare(at, name, s);
+    while (!isKw("end")) {
+        if (tok().kind == Tok::Eof) error(tok(), QStringLiteral("Syntax error: \"end\" expected"));
+        if (isKw("private") || isKw("public") || isKw("published") || isKw("protected")) {
+            next();
+            continue;
+        }
+        if (acceptSym(";")) continue;
+        if (isKw("procedure") || isKw("function")) {
+            parseRecordMethodDecl(t);
+            continue;
+        }
+        if (acceptKw("const")) {
+            Token ct = tok();
+            QString cn = expectIdent();
+            expectSym("=");
+            Expr* e = fold(parseExpr());
+            if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
+            if (t->constants.count(cn.toLower()) || t->methods.count(cn.toLower()))
+                error(ct, QStringLiteral("Name \"%1\" already exists").arg(cn));
+            t->constants[cn.toLower()] = {e->type, static_cast<ConstExpr*>(e)->v};
+            expectSym(";");
+            continue;
+        }
+        error(tok(), QStringLiteral("A helper holds methods and constants only"));
+    }
+    expectKw("end");
+    helpers_.push_back(t);
+}
+
 // A record method: a routine whose first parameter is Self, by reference; its body follows as
 // "TRec.Name" like a class method's.
 void Compiler::parseRecordMethodDecl(Type* t) {
@@ -215,7 +265,7 @@ void Compiler::parseRecordMethodDecl(Type* t) {
     r->line = at.line;
     r->col = at.col;
     r->forward = true;
-    r->sig.params.push_back(Param{QStringLiteral("Self"), t, ParamMode::Var, false, {}});
+    r->sig.params.push_back(selfParam(t));
     parseParams(r->sig);
     r->sig.result = d_.tVoid;
     if (isFunction) {
@@ -273,6 +323,11 @@ void Compiler::parseTypeSection() {
                 e->value = Value::fromInt(ords[size_t(k)]);
                 declare(vals[size_t(k)], vals[size_t(k)].text, e);
             }
+        } else if (isKw("helper") ||
+                   ((isKw("record") || isKw("class")) && isKwAt(peek(), "helper"))) {
+            if (!isKw("helper")) next();
+            next();
+            parseHelper(at, name, s);
         } else if (acceptKw("record")) {
             parseRecord(at, name, s);
         } else if (acceptKw("class")) {
@@ -360,6 +415,7 @@ void Compiler::parseVarSection(Block* into, bool) {
                     Type* et = lit->elems[0].first->type;
                     init = convert(lit, arrayOf(et));
                 }
+                init = classRefValue(init);
                 t = init->type;
                 if (!t || t->kind == TK::Void || t->kind == TK::Nil ||
                     dynamic_cast<TypeRefExpr*>(init))
@@ -466,8 +522,7 @@ void Compiler::parseRoutine(bool isFunction) {
         name = expectIdent();
     }
     Signature sig;
-    if (record)
-        sig.params.push_back(Param{QStringLiteral("Self"), record, ParamMode::Var, false, {}});
+    if (record) sig.params.push_back(selfParam(record));
     parseParams(sig);
     sig.result = d_.tVoid;
     if (isFunction) {

@@ -98,8 +98,17 @@ Expr* Compiler::parseIntrinsic(const Token& at, Sym* s) {
         case I_High:
         case I_Low: {
             bool high = id == I_High;
-            if (of->kind == TK::Enum)
-                return constant(at, of, Value::fromInt(high ? of->enumNames.size() - 1 : 0));
+            if (of->kind == TK::Enum) {
+                // Explicit values need not be in order: the bounds are the smallest and largest.
+                int64_t lo = 0, hi = int64_t(of->enumNames.size()) - 1;
+                if (!of->enumValues.empty()) {
+                    const auto [mn, mx] =
+                        std::minmax_element(of->enumValues.begin(), of->enumValues.end());
+                    lo = *mn;
+                    hi = *mx;
+                }
+                return constant(at, of, Value::fromInt(high ? hi : lo));
+            }
             if (of->kind == TK::Int && tr)
                 return constant(at, d_.tInt, Value::fromInt(high ? INT64_MAX : INT64_MIN));
             if (of->kind == TK::Bool && tr) return constant(at, d_.tBool, Value::fromBool(high));
@@ -127,7 +136,8 @@ Expr* Compiler::parseIntrinsic(const Token& at, Sym* s) {
             break;
         case I_Assigned:
             if (tr) break;
-            if (t->kind == TK::Class || t->kind == TK::Func || t->kind == TK::Nil)
+            if (t->kind == TK::Class || t->kind == TK::Func || t->kind == TK::Nil ||
+                t->kind == TK::ClassRef)
                 return b(builtin::assigned, d_.tBool);
             break;
         case I_Abs:
@@ -305,6 +315,10 @@ Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
 Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
     if ((a->type && a->type->kind == TK::Set) || (b->type && b->type->kind == TK::Set))
         return setBinary(at, op, a, b);
+    if (op == Op::Eq || op == Op::Ne) {
+        a = classRefValue(a);
+        b = classRefValue(b);
+    }
     if (dynamic_cast<ArrayLit*>(a) || dynamic_cast<ArrayLit*>(b) || dynamic_cast<TypeRefExpr*>(a) ||
         dynamic_cast<TypeRefExpr*>(b) || !a->type || !b->type)
         error(at, QStringLiteral("Invalid operands for comparison"));
@@ -376,11 +390,13 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
         n->op = op;
         return done(n);
     }
-    bool refA = ka == TK::Class || ka == TK::Nil || ka == TK::Func || ka == TK::Array;
-    bool refB = kb == TK::Class || kb == TK::Nil || kb == TK::Func || kb == TK::Array;
+    bool refA =
+        ka == TK::Class || ka == TK::Nil || ka == TK::Func || ka == TK::Array || ka == TK::ClassRef;
+    bool refB =
+        kb == TK::Class || kb == TK::Nil || kb == TK::Func || kb == TK::Array || kb == TK::ClassRef;
     if (refA && refB && (op == Op::Eq || op == Op::Ne)) {
         bool ok = ka == TK::Nil || kb == TK::Nil || ka == kb;
-        if (ka == TK::Class && kb == TK::Class)
+        if ((ka == TK::Class && kb == TK::Class) || (ka == TK::ClassRef && kb == TK::ClassRef))
             ok = a->type->cls->inherits(b->type->cls) || b->type->cls->inherits(a->type->cls);
         if (!ok) incompatible();
         auto* n = mk<RefCmp>(at);

@@ -258,6 +258,27 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
             if (target->lv != LV::Storage) errorAt(target, QStringLiteral("Variable expected"));
             return st;
         }
+        case I_Swap: {
+            // Swap(a, b): both variables of one type, exchanged through a hidden local.
+            next();
+            expectSym("(");
+            Expr* a = parseExpr();
+            expectSym(",");
+            Expr* b = parseExpr();
+            expectSym(")");
+            checkAssignable(a, a);
+            checkAssignable(b, b);
+            if (!a->type || !b->type || !sameType(a->type, b->type))
+                errorAt(b, QStringLiteral("Incompatible types: \"%1\" and \"%2\"")
+                               .arg(typeText(a->type), typeText(b->type)));
+            pushScope();
+            Sym* tmp = declareVar(at, QStringLiteral("$swap"), a->type, false);
+            popScope();
+            auto* blk = mk<Block>(at);
+            blk->list = {makeAssign(at, varNode(at, tmp), a), makeAssign(at, a, b),
+                         makeAssign(at, b, varNode(at, tmp))};
+            return blk;
+        }
         case I_Break:
         case I_Continue: {
             next();

@@ -196,10 +196,10 @@ void Compiler::setupSystem() {
     cnst("Null", d_.tVariant, Value::null());
     cnst("Unassigned", d_.tVariant, Value());
     cnst("MaxInt", d_.tInt, Value::fromInt(INT64_MAX));
-    const char* intrinsics[] = {"Print",  "PrintLn",  "Inc",     "Dec",    "SetLength",
-                                "Length", "High",     "Low",     "Ord",    "Succ",
-                                "Pred",   "Assigned", "Exit",    "Break",  "Continue",
-                                "Abs",    "Sqr",      "Include", "Exclude"};
+    const char* intrinsics[] = {"Print",  "PrintLn",  "Inc",     "Dec",     "SetLength",
+                                "Length", "High",     "Low",     "Ord",     "Succ",
+                                "Pred",   "Assigned", "Exit",    "Break",   "Continue",
+                                "Abs",    "Sqr",      "Include", "Exclude", "Swap"};
     int k = 0;
     for (const char* name : intrinsics) {
         Sym* s = newSym(Sym::Intrinsic);

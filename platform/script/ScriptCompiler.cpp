@@ -91,10 +91,32 @@ Type* Compiler::arrayOf(Type* elem) {
     return t;
 }
 
+Type* Compiler::classRefOf(ClassInfo* c) {
+    Type*& t = classRefs_[c];
+    if (!t) {
+        t = newType(TK::ClassRef, QString());
+        t->cls = c;
+    }
+    return t;
+}
+
+Expr* Compiler::classRefValue(Expr* e) {
+    auto* tr = dynamic_cast<TypeRefExpr*>(e);
+    if (!tr || tr->ref->kind != TK::Class) return e;
+    Value v;
+    v.t = VT::Class;
+    v.p = tr->ref->cls;
+    Token at;
+    at.line = e->line;
+    at.col = e->col;
+    return constant(at, classRefOf(tr->ref->cls), v);
+}
+
 QString Compiler::typeText(const Type* t) const {
     if (!t) return QStringLiteral("?");
     if (!t->name.isEmpty()) return t->name;
     if (t->kind == TK::Array) return QStringLiteral("array of ") + typeText(t->elem);
+    if (t->kind == TK::ClassRef) return QStringLiteral("class of ") + t->cls->name;
     if (t->isStatic())
         return QStringLiteral("array[%1..%2] of %3").arg(t->lo).arg(t->hi).arg(typeText(t->elem));
     if (t->kind == TK::Func) return QStringLiteral("function reference");
@@ -131,6 +153,8 @@ bool Compiler::sameType(const Type* a, const Type* b) const {
             return sameType(a->elem, b->elem) && a->setLo == b->setLo && a->setHi == b->setHi;
         case TK::Func:
             return sameSig(a->sig, b->sig);
+        case TK::ClassRef:
+            return a->cls == b->cls;
         default:
             return false;
     }
@@ -202,6 +226,8 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
         if (to->kind == TK::Set) return setLiteral(lit, to);
         return nullptr;
     }
+    if (to->kind == TK::ClassRef)
+        if (Expr* ref = classRefValue(e); ref != e) return tryConvert(ref, to);
     if (!from) return nullptr;
     if (sameType(from, to)) return e;
     auto retype = [&](Expr* inner, Type* t) {
@@ -230,6 +256,20 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
             if (from->kind == TK::Class && from->cls->inherits(to->cls)) return retype(e, to);
             if (from->kind == TK::Nil) return retype(e, to);
             break;
+        case TK::ClassRef: {
+            // A reference to a descendant or nil (class names were turned into references above).
+            if (from->kind == TK::ClassRef && from->cls->inherits(to->cls)) return retype(e, to);
+            if (from->kind == TK::Nil) {
+                Value v;
+                v.t = VT::Class;
+                v.p = nullptr;
+                Token at;
+                at.line = e->line;
+                at.col = e->col;
+                return constant(at, to, v);
+            }
+            break;
+        }
         case TK::Func:
             if (from->kind == TK::Nil) {
                 Value v;
@@ -260,6 +300,7 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
 
 Expr* Compiler::convert(Expr* e, Type* to) {
     if (Expr* c = tryConvert(e, to)) return c;
+    if (to->kind == TK::ClassRef) e = classRefValue(e);
     if (to->kind == TK::ArrayOfConst)
         errorAt(e, QStringLiteral("Constant expression or open array expected"));
     if (dynamic_cast<ArrayLit*>(e))

@@ -28,7 +28,8 @@ enum IntrinsicId {
     I_Abs,
     I_Sqr,
     I_Include,
-    I_Exclude
+    I_Exclude,
+    I_Swap
 };
 
 QString describeToken(const Token& t);
@@ -91,6 +92,8 @@ private:
     Scope* system_ = nullptr;
     std::vector<Scope*> units_;  // searched in order after the script scopes
     std::map<QString, Scope*> unitScopes_;
+    std::map<ClassInfo*, Type*> classRefs_;
+    std::vector<Type*> helpers_;  // in declaration order; the last one declared wins
     std::vector<QString> usedUnits_;
     Scope* global_ = nullptr;
     Scope* scope_ = nullptr;
@@ -148,6 +151,10 @@ private:
     }
     Type* newType(TK kind, const QString& name);
     Type* arrayOf(Type* elem);
+    Type* classRefOf(ClassInfo* c);  // "class of C", one per class
+    Expr* classRefValue(Expr* e);    // a class name as a class reference; others unchanged
+    Expr* classRefMember(Expr* base, const Token& nt);
+    Expr* inheritsFrom(const Token& nt, Expr* ref);
     QString typeText(const Type* t) const;
     bool sameType(const Type* a, const Type* b) const;
     bool sameSig(const Signature& a, const Signature& b) const;
@@ -203,6 +210,9 @@ private:
     void pushClassScope(ClassInfo* c);
     void pushRecordScope(Type* t);
     void parseRecordMethodDecl(Type* t);
+    void parseHelper(const Token& at, const QString& name, Sym* s);
+    Expr* helperMember(Expr* base, const Token& nt);
+    Param selfParam(Type* t) const;  // Self of a record's or a helper's method
     Type* parseStaticArray();
     Expr* staticIndex(const Token& at, Expr* a, Expr* i);
     Expr* pseudoMember(Expr* base, const Token& nt);

@@ -66,8 +66,9 @@ struct Type {
     // Record: methods (Self is their first, by-reference parameter) and constants, by lower name
     std::unordered_map<QString, std::vector<Routine*>> methods;
     std::unordered_map<QString, std::pair<Type*, Value>> constants;
-    ClassInfo* cls = nullptr;  // Class
-    Signature sig;             // Func
+    ClassInfo* cls = nullptr;   // Class
+    Type* helperFor = nullptr;  // a helper (a Record without fields): the type it extends
+    Signature sig;              // Func
     int64_t enumValue(int k) const { return enumValues.empty() ? k : enumValues[size_t(k)]; }
     bool hasOrdinal(int64_t v) const {
         if (enumValues.empty()) return v >= 0 && v < enumNames.size();
@@ -397,7 +398,9 @@ void storeInto(Value& dst, const Value& src, Type* t);
 QString typeName(VT t);
 bool valuesEqual(const Value& a, const Value& b);
 int compareValues(const Value& a, const Value& b);  // scalars and strings
-QString floatToStr(double f);
+// Up to `precision` significant digits (1 to 17), no trailing zeros; fixed notation for
+// 1e-5 <= |f| < 1e15 when the exponent is below the precision, else "1.5E-10".
+QString floatToStr(double f, int precision = 15);
 QString formatString(Exec* x, const QString& fmt, const std::vector<Value>& args, bool& ok,
                      QString& badItem);
 QString formatDateTime(const QString& fmt, double dt);

@@ -112,11 +112,12 @@ Unit* Engine::findUnit(const QString& name) {
 
 // ---- Number and date texts ----------------------------------------------------------------
 
-QString floatToStr(double f) {
+QString floatToStr(double f, int precision) {
     if (std::isnan(f)) return QStringLiteral("NaN");
     if (std::isinf(f)) return f > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (f == 0) return QStringLiteral("0");
-    QString e = QString::number(f, 'e', 14);  // [-]d.ddddddddddddddde[+-]xx
+    precision = std::clamp(precision, 1, 17);
+    QString e = QString::number(f, 'e', precision - 1);  // [-]d.dddde[+-]xx
     bool neg = e.startsWith('-');
     if (neg) e = e.mid(1);
     int epos = int(e.indexOf('e'));
@@ -125,7 +126,7 @@ QString floatToStr(double f) {
     while (digits.size() > 1 && digits.endsWith('0')) digits.chop(1);
     QString out;
     double a = std::fabs(f);
-    if (a >= 1e-5 && exp < 15 && a < 1e15) {
+    if (a >= 1e-5 && exp < precision && a < 1e15) {
         if (exp >= 0) {
             QString ip = digits.left(exp + 1);
             while (ip.size() < exp + 1) ip += '0';
@@ -356,11 +357,37 @@ QString formatString(Exec*, const QString& fmt, const std::vector<Value>& args, 
             left = true;
             ++i;
         }
-        if (readNum(num)) width = num;
+        // "*" takes the width or precision from the next argument, which must be an Integer.
+        auto readStar = [&](int& v) {
+            if (i >= n || fmt[i] != '*') return false;
+            ++i;
+            if (argi < args.size() && args[argi].t == VT::Int)
+                v = int(std::clamp<int64_t>(args[argi++].i, -100000, 100000));
+            else
+                ok = false;
+            return true;
+        };
+        if (readStar(width)) {
+            if (!ok) {
+                badItem = fmt.mid(start, i - start);
+                return out;
+            }
+            if (width < 0) left = true, width = -width;
+        } else if (readNum(num)) {
+            width = num;
+        }
         if (i < n && fmt[i] == '.') {
             ++i;
-            readNum(num);
-            prec = num;
+            if (readStar(prec)) {
+                if (!ok) {
+                    badItem = fmt.mid(start, i - start);
+                    return out;
+                }
+                if (prec < 0) prec = -1;
+            } else {
+                readNum(num);
+                prec = num;
+            }
         }
         if (i >= n) {
             ok = false;

@@ -225,7 +225,10 @@ struct RefCmp : BoolExpr {
         Value hl, hr;
         const Value& l = *a->peek(x, hl);
         const Value& r = *b->peek(x, hr);
-        bool same = l.t == VT::Func || r.t == VT::Func ? l.p == r.p && l.h == r.h : l.h == r.h;
+        bool same = l.t == VT::Class || r.t == VT::Class
+                        ? (l.t == VT::Class ? l.p : nullptr) == (r.t == VT::Class ? r.p : nullptr)
+                    : l.t == VT::Func || r.t == VT::Func ? l.p == r.p && l.h == r.h
+                                                         : l.h == r.h;
         return ne ? !same : same;
     }
 };
@@ -633,6 +636,7 @@ struct CallExpr : Expr {
     Expr* self = nullptr;           // method calls
     bool dispatch = false;          // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
+    Expr* newClassRef = nullptr;    // ... on the class a class reference holds (virtual)
     bool nested = false;            // a nested routine: its parent's frame is found by outerPath
     std::vector<int> outerPath;
     bool fast =
@@ -641,6 +645,22 @@ struct CallExpr : Expr {
     Routine* dispatchTarget(Exec& x, Obj* o);
     int64_t evalInt(Exec& x) override;
 };
+
+// Class references: an object's class (o.ClassType), a reference's class name, and
+// InheritsFrom (the class of a is b or descends from it). A nil reference raises.
+struct ObjClassType : Expr {
+    Expr* obj;
+    void eval(Exec& x, Value& out) override;
+};
+struct ClassRefName : Expr {
+    Expr* ref;
+    void eval(Exec& x, Value& out) override;
+};
+struct ClassInherits : BoolExpr {
+    Expr *a, *b;
+    bool evalBool(Exec& x) override;
+};
+ClassInfo* evalClassRef(Exec& x, Expr* e);
 
 // A call through a function reference.
 struct FuncRefCall : Expr {

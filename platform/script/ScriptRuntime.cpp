@@ -265,6 +265,10 @@ Value defaultValue(Type* t) {
         case TK::Bool:
             v.t = VT::Bool;
             break;
+        case TK::ClassRef:
+            v.t = VT::Class;
+            v.p = nullptr;
+            break;
         case TK::Str:
             v.t = VT::Str;
             break;
@@ -378,6 +382,7 @@ int compareValues(const Value& a, const Value& b) {
             case VT::Array:
                 return a.h == b.h ? 0 : 1;
             case VT::Func:
+            case VT::Class:
                 return a.p == b.p ? 0 : 1;
             case VT::Record:
                 return valuesEqual(a, b) ? 0 : 1;
@@ -675,15 +680,46 @@ Value CallContext::call(const Value& function, std::vector<Value> args) {
     return callFunctionRef(exec_, function, std::move(args), nullptr);
 }
 
+ClassInfo* evalClassRef(Exec& x, Expr* e) {
+    Value v;
+    e->eval(x, v);
+    if (v.t != VT::Class || !v.p) raise(x, e, QStringLiteral("Class reference is nil"));
+    return static_cast<ClassInfo*>(v.p);
+}
+void ObjClassType::eval(Exec& x, Value& out) {
+    Value hold;
+    const Value& v = *obj->peek(x, hold);
+    checkObject(x, this, v);
+    ClassInfo* c = static_cast<Obj*>(v.h.get())->cls;
+    out = Value();
+    out.t = VT::Class;
+    out.p = c;
+}
+void ClassRefName::eval(Exec& x, Value& out) {
+    out = Value::fromStr(evalClassRef(x, ref)->name);
+}
+bool ClassInherits::evalBool(Exec& x) {
+    ClassInfo* c = evalClassRef(x, a);
+    return c->inherits(evalClassRef(x, b));
+}
+
 void CallExpr::eval(Exec& x, Value& out) {
     Obj* o = nullptr;
     Value selfVal;
     Routine* target = r;
     if (newClass) {
-        selfVal = makeObject(x, newClass, nullptr, false);
+        // Through a class reference: the referenced class is built and its override of a
+        // virtual constructor runs.
+        ClassInfo* k = newClass;
+        if (newClassRef) {
+            k = evalClassRef(x, newClassRef);
+            if (r->vindex >= 0 && r->vindex < int(k->vtable.size()))
+                target = k->vtable[size_t(r->vindex)];
+        }
+        selfVal = makeObject(x, k, nullptr, false);
         o = static_cast<Obj*>(selfVal.h.get());
         try {
-            invokeRoutine(x, r, args, o, out, this);
+            invokeRoutine(x, target, args, o, out, this);
         } catch (ScriptThrow&) {
             // A failed constructor destroys what it built; the destructor's own errors give way
             // to the constructor's.

@@ -1,7 +1,9 @@
 // The built-in unit System, by family: strings, conversions, mathematics, dates and times.
 #include <cmath>
+#include <optional>
 #include <random>
 #include <QDateTime>
+#include <QRegularExpression>
 #include "platform/script/ScriptInternal.h"
 
 namespace fxn::script {
@@ -53,6 +55,72 @@ Value strArray(CallContext& c, const QStringList& parts) {
     Value v = c.newArray(QStringLiteral("TStringDynArray"));
     for (auto& p : parts) v.append(Value::fromStr(p));
     return v;
+}
+
+// Variant type codes of VarType, also declared as the unit's var... constants.
+constexpr std::pair<const char*, int> kVarTypes[] = {
+    {"varEmpty", 0},    {"varNull", 1},   {"varDouble", 5},       {"varBoolean", 11},
+    {"varUnknown", 13}, {"varInt64", 20}, {"varUString", 0x0102}, {"varArray", 0x2000},
+};
+int64_t varTypeCode(const Value& v) {
+    switch (v.t) {
+        case VT::Empty:
+            return 0;
+        case VT::Null:
+            return 1;
+        case VT::Int:
+            return 20;
+        case VT::Float:
+            return 5;
+        case VT::Bool:
+            return 11;
+        case VT::Str:
+            return 0x0102;
+        case VT::Array:
+            return 0x2000 | 0x000C;  // an array of Variants
+        default:
+            return 13;  // objects, records, references, routines
+    }
+}
+
+// The date and time texts the conversions read: "yyyy-mm-dd", "hh:nn[:ss[.zzz]]", or both
+// separated by a blank or "T" with an optional "Z" (the forms DateTimeToStr and
+// DateTimeToISO8601 write).
+enum class DateText { Date, Time, DateTime };
+std::optional<double> parseDateText(const QString& text, DateText part) {
+    static const QRegularExpression date(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression time(
+        QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?$"));
+    const QString s = text.trimmed();
+    QString datePart = part == DateText::Time ? QString() : s, timePart;
+    if (part == DateText::Time) {
+        timePart = s;
+    } else if (part == DateText::DateTime) {
+        const qsizetype cut = s.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+        if (cut >= 0) {
+            datePart = s.left(cut);
+            timePart = s.mid(cut + 1).trimmed();
+            if (timePart.endsWith('Z')) timePart.chop(1);
+            if (timePart.isEmpty()) return std::nullopt;
+        }
+    }
+    double value = 0;
+    if (part != DateText::Time) {
+        const auto m = date.match(datePart);
+        if (!m.hasMatch()) return std::nullopt;
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid() || d.year() < 1) return std::nullopt;
+        value = double(kEpoch.daysTo(d));
+    }
+    if (!timePart.isEmpty()) {
+        const auto m = time.match(timePart);
+        if (!m.hasMatch()) return std::nullopt;
+        const int h = m.captured(1).toInt(), n = m.captured(2).toInt(), sec = m.captured(3).toInt(),
+                  ms = m.captured(4).leftJustified(3, '0').toInt();
+        if (h > 23 || n > 59 || sec > 59) return std::nullopt;
+        value += (((h * 60 + n) * 60 + sec) * 1000 + ms) / 86400000.0;
+    }
+    return value;
 }
 
 // Adds one routine of the unit.
@@ -337,8 +405,10 @@ void registerConversions(const Fn& fn) {
         if (s.size() < d) s = s.rightJustified(qsizetype(d), '0');
         c.setResult(Value::fromStr(s));
     });
-    fn("FloatToStr", {P("f", "Float")}, "String",
-       [](C& c) { c.setResult(Value::fromStr(floatToStr(c.argFloat(0)))); });
+    fn("FloatToStr", {P("f", "Float"), PD("prec", "Integer", 15)}, "String", [](C& c) {
+        c.setResult(Value::fromStr(
+            floatToStr(c.argFloat(0), int(std::clamp<int64_t>(c.argInt(1), 1, 17)))));
+    });
     fn("StrToFloat", {P("s", "String")}, "Float", [](C& c) {
         bool ok;
         double v = strToFloat(c.argStr(0), ok);
@@ -369,6 +439,22 @@ void registerConversions(const Fn& fn) {
         c.setResult(Value::fromBool(c.arg(0).t == VT::Int || c.arg(0).t == VT::Float));
     });
     fn("VarClear", {PV("v", "Variant")}, "", [](C& c) { c.arg(0) = Value(); });
+    fn("VarType", {P("v", "Variant")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(varTypeCode(c.arg(0)))); });
+    fn("VarToIntDef", {P("v", "Variant"), P("def", "Integer")}, "Integer", [](C& c) {
+        const Value& v = c.arg(0);
+        bool ok = v.t == VT::Int || v.t == VT::Bool;
+        int64_t i = ok ? v.asInt() : 0;
+        if (v.t == VT::Str) i = strToInt(v.asStr(), ok);
+        c.setResult(Value::fromInt(ok ? i : c.argInt(1)));
+    });
+    fn("VarToFloatDef", {P("v", "Variant"), P("def", "Float")}, "Float", [](C& c) {
+        const Value& v = c.arg(0);
+        bool ok = v.t == VT::Int || v.t == VT::Float || v.t == VT::Bool;
+        double f = ok ? v.asFloat() : 0;
+        if (v.t == VT::Str) f = strToFloat(v.asStr(), ok);
+        c.setResult(Value::fromFloat(ok ? f : c.argFloat(1)));
+    });
 }
 
 void registerMathematics(const Fn& fn) {
@@ -534,6 +620,43 @@ void registerDates(const Fn& fn) {
     });
     fn("FormatDateTime", {P("fmt", "String"), P("dt", "Float")}, "String",
        [](C& c) { c.setResult(Value::fromStr(formatDateTime(c.argStr(0), c.argFloat(1)))); });
+    fn("UTCDateTime", {}, "Float",
+       [](C& c) { c.setResult(Value::fromFloat(fromQt(QDateTime::currentDateTimeUtc()))); });
+    fn("DateToISO8601", {P("dt", "Float")}, "String", [](C& c) {
+        c.setResult(Value::fromStr(formatDateTime(QStringLiteral("yyyy-mm-dd"), c.argFloat(0))));
+    });
+    // The value is taken as UTC (as UTCDateTime gives it) and marked "Z".
+    fn("DateTimeToISO8601", {P("dt", "Float")}, "String", [](C& c) {
+        c.setResult(Value::fromStr(
+            formatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss\"Z\""), c.argFloat(0))));
+    });
+    fn("DayOfYear", {P("dt", "Float")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(toQt(c.argFloat(0)).date().dayOfYear())); });
+    fn("WeekNumber", {P("dt", "Float")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(toQt(c.argFloat(0)).date().weekNumber())); });
+    struct Parse {
+        const char* name;
+        DateText part;
+        const char* what;
+    };
+    for (const Parse& p : {Parse{"StrToDate", DateText::Date, "date"},
+                           Parse{"StrToDateTime", DateText::DateTime, "date and time"},
+                           Parse{"StrToTime", DateText::Time, "time"}}) {
+        const DateText part = p.part;
+        const QString what = QString::fromLatin1(p.what);
+        fn(p.name, {P("s", "String")}, "Float", [part, what](C& c) {
+            const std::optional<double> v = parseDateText(c.argStr(0), part);
+            if (!v)
+                throw ScriptError(QStringLiteral("\"%1\" is not a valid %2").arg(c.argStr(0), what),
+                                  "econverterror");
+            c.setResult(Value::fromFloat(*v));
+        });
+        fn((QByteArray(p.name) + "Def").constData(), {P("s", "String"), P("def", "Float")}, "Float",
+           [part](C& c) {
+               c.setResult(
+                   Value::fromFloat(parseDateText(c.argStr(0), part).value_or(c.argFloat(1))));
+           });
+    }
 }
 
 }  // namespace
@@ -542,6 +665,8 @@ void registerSystemUnit(Engine& e) {
     Unit& u = e.addUnit(QStringLiteral("System"));
     u.addArrayType(QStringLiteral("TStringDynArray"), QStringLiteral("String"));
     u.addArrayType(QStringLiteral("TIntegerDynArray"), QStringLiteral("Integer"));
+    for (const auto& [name, code] : kVarTypes)
+        u.addConstant(QString::fromLatin1(name), QStringLiteral("Integer"), code);
     Fn fn{u};
     registerStrings(fn);
     registerConversions(fn);

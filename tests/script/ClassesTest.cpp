@@ -124,6 +124,57 @@ const Case kClasses[] = {
      "function TA.F(n: Integer): Integer; begin Result := F(n + 1); end;\n"
      "TA.Create.F(0);",
      "!Stack overflow"},
+    {"class_reference_virtual_constructor",
+     "type TA = class constructor Create; virtual; function Name: String; virtual; end;\n"
+     " TB = class(TA) constructor Create; override; function Name: String; override; end;\n"
+     " TAClass = class of TA;\n"
+     "constructor TA.Create; begin Print('A'); end;\n"
+     "function TA.Name: String; begin Result := 'a'; end;\n"
+     "constructor TB.Create; begin inherited Create; Print('B'); end;\n"
+     "function TB.Name: String; begin Result := 'b'; end;\n"
+     "function Make(c: TAClass): TA; begin Result := c.Create; end;\n"
+     "var kinds: array of TAClass := [TA, TB]; for var k in kinds do Print(Make(k).Name + ' ');"
+     "var c := TB; Print(c.ClassName);",
+     "Aa ABb TB"},
+    {"class_reference_queries",
+     "type TA = class end; TB = class(TA) end; TAClass = class of TA;\n"
+     "var o: TA := TB.Create; var c: TAClass := o.ClassType; Print(c.ClassName); "
+     "Print(c = TB); Print(c <> TA); Print(o.InheritsFrom(TA)); Print(TA.InheritsFrom(TB)); "
+     "Print(c.InheritsFrom(o.ClassType)); c := nil; Print(Assigned(c)); Print(c = nil);",
+     "TBTrueTrueTrueFalseTrueFalseTrue"},
+    {"class_reference_nil_raises",
+     "type TA = class end; TAClass = class of TA; var c: TAClass; var o := c.Create;",
+     "!Class reference is nil"},
+    {"class_reference_must_descend",
+     "type TA = class end; TX = class end; TAClass = class of TA; var c: TAClass := TX;",
+     "!Incompatible types"},
+    {"class_reference_is_no_variant", "type TA = class end; var v: Variant := TA;",
+     "!Type name used as a value"},
+    {"helpers_extend_values_records_and_classes",
+     "type TSH = helper for String const Bang = '!'; function Shout: String; "
+     "procedure Grow(n: Integer); end;\n"
+     " TIH = record helper for Integer function Half: Integer; end;\n"
+     " TA = class FN: Integer; end; TB = class(TA) end;\n"
+     " TAH = class helper for TA function Next: Integer; end;\n"
+     "function TSH.Shout: String; begin Result := UpperCase(Self) + Bang; end;\n"
+     "procedure TSH.Grow(n: Integer); begin Self := Self + StringOfChar('+', n); end;\n"
+     "function TIH.Half: Integer; begin Result := Self div 2; end;\n"
+     "function TAH.Next: Integer; begin Self.FN := Self.FN + 1; Result := Self.FN; end;\n"
+     "var s := 'ab'; Print(s.Shout + 'x'.Shout); s.Grow(2); Print(s); Print((7).Half); "
+     "var b := TB.Create; b.Next; Print(b.Next); Print(s.Bang); Print(s.ToUpper);",
+     "AB!X!ab++32!AB++"},
+    {"helper_own_members_first",
+     "type TR = record X: Integer; function Get: Integer; end;\n"
+     " TRH = record helper for TR function Get: Integer; function More: Integer; end;\n"
+     "function TR.Get: Integer; begin Result := X; end;\n"
+     "function TRH.Get: Integer; begin Result := -1; end;\n"
+     "function TRH.More: Integer; begin Result := Get + 1; end;\n"
+     "var r: TR; r.X := 4; Print(r.Get); Print(r.More);",
+     "45"},
+    {"helper_for_variant_refused", "type TVH = helper for Variant end;",
+     "!A helper cannot extend \"Variant\""},
+    {"helper_holds_no_fields", "type TSH = helper for String X: Integer; end;",
+     "!A helper holds methods and constants only"},
     {"deep_hierarchy_bounded", "type T0 = class end; T1 = class(T0) end;",
      "\x01"},  // replaced below
 };

@@ -85,6 +85,40 @@ const Case kLibrary[] = {
      "Print(VarIsNumeric(v)); Print(VarIsStr(v)); VarClear(v); Print(VarIsEmpty(v));",
      "TrueFalseTrueFalseTrue"},
     {"hex_bin", "Print(HexToInt('ff')); Print(IntToBin(5, 4));", "2550101"},
+    {"var_type_and_defaults",
+     "var v: Variant; Print(VarType(v) = varEmpty); v := Null; Print(VarType(v)); v := 7; "
+     "Print(VarType(v) = varInt64); v := 'x'; Print(VarType(v) = varUString); "
+     "Print(VarToIntDef('12', 0) + VarToIntDef('x', -1) + VarToIntDef(v, 5)); "
+     "Print(' ' + FloatToStr(VarToFloatDef('2.5', 0) + VarToFloatDef(Null, 1)));",
+     "True1TrueTrue16 3.5"},
+    {"float_to_str_precision",
+     "Print(FloatToStr(Pi, 4) + ' ' + FloatToStr(123456, 3) + ' ' + FloatToStr(2.5, 40) + ' ' + "
+     "FloatToStr(1/3));",
+     "3.142 1.23E5 2.5 0.333333333333333"},
+    {"format_star_widths",
+     "Print(Format('[%*d|%-*s|%.*f|%*s]', [4, 7, 3, 'a', 1, 2.26, -3, 'b']));",
+     "[   7|a  |2.3|b  ]"},
+    {"format_star_needs_integer", "Print(Format('%*d', ['x', 1]));",
+     "!Format \"%*\" invalid or incompatible with argument"},
+    {"swap",
+     "var a := 1; var b := 2; Swap(a, b); Print(a); Print(b); var s := ['x', 'y']; "
+     "Swap(s[0], s[1]); Print(s[0] + s[1]);",
+     "21yx"},
+    {"swap_types_differ", "var a := 1; var s := 'x'; Swap(a, s);",
+     "!Incompatible types: \"Integer\" and \"String\""},
+    {"iso_dates",
+     "var d := EncodeDate(2024, 12, 30) + EncodeTime(13, 5, 9, 0); Print(DateToISO8601(d) + ' ' + "
+     "DateTimeToISO8601(d)); Print(' ' + IntToStr(DayOfYear(d)) + ' ' + IntToStr(WeekNumber(d)));",
+     "2024-12-30 2024-12-30T13:05:09Z 365 1"},
+    {"str_to_dates",
+     "Print(DateTimeToStr(StrToDateTime('2024-02-29T08:30:00Z')) + '|' + "
+     "DateTimeToStr(StrToDateTime('2024-02-29 08:30')) + '|' + TimeToStr(StrToTime('7:05:03.5')) + "
+     "'|' + DateToStr(StrToDate(' 2000-1-2 ')) + '|' + FloatToStr(StrToDateDef('2023-02-29', -1)) "
+     "+ "
+     "FloatToStr(StrToTimeDef('24:00', -2)));",
+     "2024-02-29 08:30:00|2024-02-29 08:30:00|07:05:03|2000-01-02|-1-2"},
+    {"str_to_date_bad", "Print(StrToDate('29.02.2024'));", "!\"29.02.2024\" is not a valid date"},
+    {"utc_date_time_near_now", "Print(Abs(UTCDateTime - Now) <= 1);", "True"},
     {"array_join_map_sort",
      "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
      "function Desc(const a, b: Integer): Integer; begin Result := b - a; end;\n"
@@ -114,6 +148,8 @@ const Case kSets[] = {
     {"set_value_out_of_range", "var s: set of 1..8; var k := 9; Include(s, k);",
      "!Value out of range"},
     {"for_in_enum", "type TM = (a, b = 5, c); for var m in TM do Print(Ord(m));", "056"},
+    {"enum_bounds_explicit_values",
+     "type TM = (a = 3, b = 9, c = 1); Print(Ord(High(TM))); Print(Ord(Low(TM)));", "91"},
 };
 INSTANTIATE_TEST_SUITE_P(Sets, Language, ::testing::ValuesIn(kSets),
                          [](const auto& i) { return std::string(i.param.name); });
