@@ -13,6 +13,7 @@
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "editor/u_Fxn_RVUtils.h"
 #include "platform/container/Container.h"
+#include "platform/html/HtmlTokenizer.h"
 #include "platform/zip/ZipWriter.h"
 
 namespace fxn {
@@ -70,6 +71,85 @@ void setDefault(TFxnTemplateVariableInfoArray& aVariableList, const char* anId,
         if (v.id == QLatin1String(anId)) v.default_ = QString::fromLatin1(aDefault);
 }
 
+// A length of a presentational attribute as CSS: bare numbers are pixels.
+QString cssLength(const QString& aValue) {
+    bool isNumber = false;
+    aValue.toInt(&isNumber);
+    return isNumber ? aValue + QStringLiteral("px") : aValue;
+}
+
+// The CSS declaration that stands for a presentational attribute of a tag, empty when the
+// attribute goes without one; false when the attribute is valid in the pages and stays.
+bool presentationAsCss(const QString& aTag, const QString& aName, const QString& aValue,
+                       QString& aCss) {
+    const QString v = aValue.trimmed();
+    if (aName == u"width" || aName == u"height") {
+        if (aTag == u"img") return false;
+        aCss = aName + u':' + cssLength(v);
+    } else if (aName == u"valign") {
+        aCss = QStringLiteral("vertical-align:") + v;
+    } else if (aName == u"align") {
+        const bool side = v.compare(u"left", Qt::CaseInsensitive) == 0 ||
+                          v.compare(u"right", Qt::CaseInsensitive) == 0;
+        if (aTag == u"img")
+            aCss = (side ? QStringLiteral("float:") : QStringLiteral("vertical-align:")) + v;
+        else if (aTag == u"table" || aTag == u"hr")
+            aCss = side ? QStringLiteral("float:") + v
+                        : QStringLiteral("margin-left:auto;margin-right:auto");
+        else
+            aCss = QStringLiteral("text-align:") + v;
+    } else if (aName == u"bgcolor") {
+        aCss = QStringLiteral("background-color:") + v;
+    } else if (aName == u"cellspacing") {
+        aCss = QStringLiteral("border-spacing:") + cssLength(v);
+    } else if (aName == u"nowrap") {
+        aCss = QStringLiteral("white-space:nowrap");
+    } else if (aName == u"size" && aTag == u"hr") {
+        aCss = QStringLiteral("height:") + cssLength(v);
+    } else if (aName == u"border" && (aTag == u"img" || aTag == u"table")) {
+        if (aTag == u"table" && (v.isEmpty() || v == u"1")) return false;
+        if (v != u"0") aCss = QStringLiteral("border:") + cssLength(v) + QStringLiteral(" solid");
+    } else if (aName != u"cellpadding" && aName != u"noshade") {
+        return false;
+    }
+    return true;
+}
+
+// The pages of a book are HTML5, which has no presentational attributes (cell alignment and
+// widths, colours, spacing): a start tag's such attributes move into its style.
+QString withoutPresentation(const QString& aTagCode) {
+    html::Options options;
+    options.keepNamedReferences = true;
+    options.keepNumericReferences = true;
+    html::Tokenizer tokenizer(aTagCode, options);
+    html::Token tag;
+    if (!tokenizer.next(tag) || tag.kind != html::TokenKind::StartTag) return aTagCode;
+    QStringList css;
+    QString style;
+    QList<html::Attribute> kept;
+    for (const html::Attribute& a : tag.attributes) {
+        QString declaration;
+        if (a.name == u"style")
+            style = a.rawValue.trimmed();
+        else if (presentationAsCss(tag.name, a.name, a.value, declaration)) {
+            if (!declaration.isEmpty()) css << declaration;
+        } else
+            kept << a;
+    }
+    if (kept.size() + (style.isEmpty() ? 0 : 1) == tag.attributes.size()) return aTagCode;
+    if (!style.isEmpty()) css << style;
+    if (!css.isEmpty()) {
+        html::Attribute s;
+        s.name = QStringLiteral("style");
+        s.rawValue = css.join(u';');
+        s.value = s.rawValue;
+        s.hasValue = true;
+        kept << s;
+    }
+    tag.attributes = kept;
+    return html::TagCode(tag);
+}
+
 }  // namespace
 
 TFxnGeneratorEPub::TFxnGeneratorEPub() : FSvcGraphics(graphicsService()) {}
@@ -101,6 +181,12 @@ void TFxnGeneratorEPub::AddHtmlPiece(const QString& aKey, const QString& aText) 
         const qsizetype at = text.indexOf(QStringLiteral(" name="), 0, Qt::CaseInsensitive);
         if (at >= 0) text.replace(at, 6, QStringLiteral(" id="));
         TFxnGeneratorBaseScriptHtml::AddHtmlPiece(aKey, text);
+        return;
+    }
+    // Only tags that carry attributes can hold presentational ones.
+    if (aText.size() > 2 && aText.startsWith(u'<') && aText.at(1).isLetter() &&
+        aText.contains(u'=') && aKey != u"_Style") {
+        TFxnGeneratorBaseScriptHtml::AddHtmlPiece(aKey, withoutPresentation(aText));
         return;
     }
     TFxnGeneratorBaseScriptHtml::AddHtmlPiece(aKey, aText);

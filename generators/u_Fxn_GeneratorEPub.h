@@ -23,7 +23,9 @@ public:
 
     // The pages, the style sheet and the library folder go below "OEBPS/".
     QString GetHtmlExportPath() override;
-    // An anchor's first " name=" becomes " id=" (XHTML has no anchor names).
+    // An anchor's first " name=" becomes " id=" (XHTML has no anchor names); other start tags
+    // have their presentational attributes (alignment, widths, colours, spacing) moved into
+    // their style, as the pages' HTML5 wants.
     void AddHtmlPiece(const QString& aKey, const QString& aText) override;
 
     // The file name of the cover's copy in the library folder: the item's caption made safe,

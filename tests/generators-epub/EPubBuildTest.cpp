@@ -280,14 +280,19 @@ TEST_F(EPubBuild, AFailedPackageFailsTheBuildAndStillDeletesTheIntermediateFiles
     EXPECT_EQ(filesBelow(out), QStringList{}) << log().toStdString();
 }
 
-// The export for the pages: an anchor's name becomes its id and the non-breaking space a
-// character, for the e-book kinds only; an HTML site built after keeps the reference.
+// The export for the pages: an anchor's name becomes its id, the non-breaking space a character
+// and presentational attributes style, for the e-book kinds only; an HTML site built after
+// keeps them as written.
 TEST_F(EPubBuild, TheExportWritesXhtmlForTheBookOnly) {
     const QString id = topic("Welcome", "welcome", "Hello");
     TFxnGeneratorBaseScriptHtml::SetContentExporter(
         [id](TFxnGeneratorBaseScriptHtml&, TFxnHtmlExportContent& content) {
             content.Html = "<br class=\"_FxnHtmlSepar\" id=\"" + id +
                            "-CS\"/><a NAME=\"here\" title=\"a&nbsp;b\">x</a>a&nbsp;b&amp;c&copy;"
+                           "<table width=\"100%\" border=\"1\" cellpadding=\"2\" "
+                           "cellspacing=\"0\"><tr valign=\"top\"><td width=\"50\" "
+                           "bgcolor=\"#FFFFFF\" style=\"color:red\">c</td></tr></table>"
+                           "<img src=\"a.png\" width=\"10\" border=\"0\" align=\"left\"/>"
                            "<br class=\"_FxnHtmlSepar\" id=\"" +
                            id + "-CE\"/>";
             return true;
@@ -308,8 +313,17 @@ TEST_F(EPubBuild, TheExportWritesXhtmlForTheBookOnly) {
         QString expected;
     };
     const Case cases[] = {
-        {"epub", QStringLiteral("<a id=\"here\" title=\"a\u00a0b\">x</a>a\u00a0b&amp;c&copy;")},
-        {"html", QStringLiteral("<a name=\"here\" title=\"a&nbsp;b\">x</a>a&nbsp;b&amp;c&copy;")},
+        {"epub", QStringLiteral("<a id=\"here\" title=\"a\u00a0b\">x</a>a\u00a0b&amp;c&copy;"
+                                "<table border=\"1\" style=\"width:100%;border-spacing:0px\">"
+                                "<tr style=\"vertical-align:top\"><td style=\"width:50px;"
+                                "background-color:#FFFFFF;color:red\">c</td></tr></table>"
+                                "<img src=\"a.png\" width=\"10\" style=\"float:left\" />")},
+        {"html", QStringLiteral("<a name=\"here\" title=\"a&nbsp;b\">x</a>a&nbsp;b&amp;c&copy;"
+                                "<table width=\"100%\" border=\"1\" cellpadding=\"2\" "
+                                "cellspacing=\"0\"><tr valign=\"top\"><td width=\"50\" "
+                                "bgcolor=\"#FFFFFF\" style=\"color:red\">c</td></tr></table>"
+                                "<img src=\"a.png\" width=\"10\" border=\"0\" "
+                                "align=\"left\" />")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
