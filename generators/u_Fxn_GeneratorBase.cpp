@@ -553,7 +553,11 @@ QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey
 
 void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
     const QString name = QDir::cleanPath(aFileName);
-    if (!IsInsideOutputPath(name)) {
+    const QString key = name.toLower();
+    // A file the pool holds open was checked when it was opened: its writes go to that file.
+    const auto pooled = FFilePool.find(key);
+    const bool isOpen = pooled != FFilePool.end() && pooled->second.File;
+    if (!isOpen && !IsInsideOutputPath(name)) {
         // Output stays inside the output folder; the file counts as unwritable.
         Log(QStringLiteral("The output file \"%1\" lies outside the output folder \"%2\"")
                 .arg(aFileName, FOutputPath),
@@ -564,7 +568,6 @@ void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
         }
         return;
     }
-    const QString key = name.toLower();
     QFile* file = poolFile(name, key);
     if (!file) {
         if (!FErrorFilePool.contains(name, Qt::CaseInsensitive)) {

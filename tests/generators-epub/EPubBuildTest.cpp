@@ -271,6 +271,21 @@ TEST_F(EPubBuild, OnlyWhatTheBuildWroteIsPacked) {
     }
 }
 
+// A page left as a link to a file outside the output folder is neither written through nor
+// packed: the build fails before the book is made.
+TEST_F(EPubBuild, ALinkLeavingTheOutputFolderIsNotPacked) {
+    topic("Welcome", "welcome", "Hello");
+    writeFile(root + "secret.txt", "not for the book");
+    QDir().mkpath(out + "OEBPS");
+    ASSERT_TRUE(QFile::link(root + "secret.txt", out + "OEBPS/welcome.xhtml"));
+    auto g = generator();
+    EXPECT_FALSE(g->Compile(out + "book.epub", smallTemplate()));
+    EXPECT_FALSE(of(ltError).filter("lies outside the output folder").isEmpty())
+        << log().toStdString();
+    EXPECT_FALSE(QFile::exists(out + "book.epub"));
+    EXPECT_EQ(readFile(root + "secret.txt"), "not for the book");
+}
+
 TEST_F(EPubBuild, AFailedPackageFailsTheBuildAndStillDeletesTheIntermediateFiles) {
     topic("Welcome", "welcome", "Hello");
     auto g = generator();
