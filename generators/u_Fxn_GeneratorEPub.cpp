@@ -39,29 +39,25 @@ struct CompressionChoice {
     const char* english;
     QStringList shipped;
 };
-const CompressionChoice& noCompression() {
-    static const CompressionChoice c{
-        "No compression",
-        {QStringLiteral("Keine Komprimierung"), QStringLiteral("Aucune compression"),
-         QStringLiteral("Sin compresi\u00f3n")}};
-    return c;
+const CompressionChoice& compressionChoice(int anIndex) {
+    static const CompressionChoice choices[] = {
+        {"No compression",
+         {QStringLiteral("Keine Komprimierung"), QStringLiteral("Aucune compression"),
+          QStringLiteral("Sin compresi\u00f3n")}},
+        {"Standard compression",
+         {QStringLiteral("Standardkomprimierung"), QStringLiteral("Compression standard"),
+          QStringLiteral("Compresi\u00f3n est\u00e1ndar")}},
+        {"Kindle huffdic compression",
+         {QStringLiteral("Kindle-Huffdic-Komprimierung"),
+          QStringLiteral("Compression Kindle huffdic"),
+          QStringLiteral("Compresi\u00f3n Kindle huffdic")}},
+    };
+    return choices[anIndex];
 }
-const CompressionChoice& standardCompression() {
-    static const CompressionChoice c{
-        "Standard compression",
-        {QStringLiteral("Standardkomprimierung"), QStringLiteral("Compression standard"),
-         QStringLiteral("Compresi\u00f3n est\u00e1ndar")}};
-    return c;
-}
-const CompressionChoice& huffdicCompression() {
-    static const CompressionChoice c{"Kindle huffdic compression",
-                                     {QStringLiteral("Kindle-Huffdic-Komprimierung"),
-                                      QStringLiteral("Compression Kindle huffdic"),
-                                      QStringLiteral("Compresi\u00f3n Kindle huffdic")}};
-    return c;
-}
-bool isChoice(const QString& aValue, const CompressionChoice& aChoice) {
-    return TFxnGeneratorBaseScript::IsDisplayedChoice(aValue, aChoice.english, aChoice.shipped);
+constexpr int kNoCompression = 0, kStandardCompression = 1, kHuffdicCompression = 2;
+bool isChoice(const QString& aValue, int aChoice) {
+    const CompressionChoice& c = compressionChoice(aChoice);
+    return TFxnGeneratorBaseScript::IsDisplayedChoice(aValue, c.english, c.shipped);
 }
 
 // Sets a default of the settings list, when the setting is there.
@@ -314,9 +310,9 @@ void TFxnGeneratorMobi::AddCustomVariables(TFxnTemplateVariableInfoArray& aVaria
     TFxnTemplateVariableInfo level =
         Setting("MobiCompressionLvl", "Compression level", "enum", "",
                 "Specify the compression level for the final documentation.");
-    level.default_ = FxnTr(standardCompression().english);
-    level.values = FxnTr(noCompression().english) + u'|' + level.default_ + u'|' +
-                   FxnTr(huffdicCompression().english);
+    level.default_ = FxnTr(compressionChoice(kStandardCompression).english);
+    level.values = FxnTr(compressionChoice(kNoCompression).english) + u'|' + level.default_ + u'|' +
+                   FxnTr(compressionChoice(kHuffdicCompression).english);
     level.extra = QStringLiteral("notsorted");
     aVariableList.push_back(level);
 }
@@ -337,9 +333,9 @@ QStringList TFxnGeneratorMobi::KindleGenArguments(const QString& anOutputPath,
                                                   const QString& aFileName,
                                                   const QString& aCompression, int aLangId) {
     QString compression = QStringLiteral("-c1");
-    if (isChoice(aCompression, noCompression()))
+    if (isChoice(aCompression, kNoCompression))
         compression = QStringLiteral("-c0");
-    else if (isChoice(aCompression, huffdicCompression()))
+    else if (isChoice(aCompression, kHuffdicCompression))
         compression = QStringLiteral("-c2");
     // A full locale id names its language in the low bits.
     QString locale = QStringLiteral("en");

@@ -7,24 +7,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bash "$root/tools/install-deps.sh" "$root/tools/deps/bench/generators.txt"
-fxn7="$root/build/bin/fxn7"
-[ -x "$fxn7" ] || { echo "build first: tools/build.sh" >&2; exit 1; }
-work=${1:-$(mktemp -d)}
-mkdir -p "$work"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home/run"
-export QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+. "$root/bench/timing.sh" "$root/tools/deps/bench/generators.txt" "${1:-}"
 project="$work/p1000/bench.fxn"
-
-# timed <name> <command...>: wall seconds and peak KiB into $work/<name>.time
-timed() {
-  local name=$1; shift
-  /usr/bin/time -f "%e %M" -o "$work/$name.time" "$@" > "$work/$name.log" 2>&1 ||
-    { echo "$name failed, see $work/$name.log" >&2; exit 1; }
-}
-secs() { cut -d' ' -f1 "$work/$1.time"; }
-mib() { awk '{ printf "%.0f", $2 / 1024 }' "$work/$1.time"; }
 
 # report <label> <ours> <theirs> <their name>: one line per side and the ratio.
 report() {
