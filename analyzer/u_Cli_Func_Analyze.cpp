@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.TopicsContent.h"
 #include "editor/u_Fxn_Editor.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVTable.h"
@@ -119,8 +120,10 @@ void TFxnAnalyzer::run(TRVEditor& anEditor) {
 
 void TFxnAnalyzer::walkContent(TRVEditor& anEditor) {
     TmodDataConnection& connection = *TmodDataConnection::Instance();
+    // The topics come from the list just read, so their content is asked for directly: finding
+    // each one in the topics table first would cost a scan of the table per topic.
     std::unique_ptr<QBuffer> stream =
-        FMode == amTopics ? connection.Topics().GetTopicContent(FCurrentTopicId)
+        FMode == amTopics ? connection.TopicsContent().GetTopicContent(FCurrentTopicId)
                           : connection.LibraryItems().GetItemContent(FCurrentSnippetId);
     if (!stream) return;
     TFxnEditor& facade = TFxnEditor::Instance();

@@ -68,6 +68,8 @@ public:
     int GetLibItemKindFromLibItemId(const QString& anItemId) const;
     QString GetSnippetCaptionForLibItemId(const QString& anItemId) const;
     QString GetTopicCaptionForTopicId(const QString& aTopicId) const;
+    bool IsTopic(const QString& anId) const { return FTopicCaptions.contains(anId); }
+    bool IsSnippet(const QString& anId) const { return FSnippetCaptions.contains(anId); }
 
     const QString& CurrentTopicId() const { return FCurrentTopicId; }
     const QString& CurrentSnippetId() const { return FCurrentSnippetId; }

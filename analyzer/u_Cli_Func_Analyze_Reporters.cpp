@@ -43,6 +43,10 @@ int linear(const TFxnAnalyzer& anEngine, TCustomRVData& aData, int anItemNo, int
 
 }  // namespace
 
+QString FxnAnalyzerBrokenMark() {
+    return u'<' + QCoreApplication::translate("Analyzer", "Broken") + u'>';
+}
+
 TFxnAnalyzerPlace FxnAnalyzerItemPlace(const TFxnAnalyzer& anEngine, TCustomRVData& aData,
                                        int anItemNo) {
     TCustomRVItemInfo& item = *aData.GetItem(anItemNo);
@@ -212,7 +216,7 @@ void TFxnAnalyzerReporterLibraryItems::addPlace(const QString& anId, const QStri
     auto it = FLibItemList.find(anId);
     if (it == FLibItemList.end()) {
         TFxnAnalyzerReporterLibItemInfo broken;
-        broken.Caption = u'<' + QCoreApplication::translate("Analyzer", "Broken") + u'>';
+        broken.Caption = FxnAnalyzerBrokenMark();
         it = FLibItemList.insert(anId, broken);
     }
     it->UsedInPlaces << aPlace;

@@ -51,6 +51,9 @@ struct TFxnRvItemSelection {
     QString MisspelledWord;
 };
 
+// "<Broken>" in the active language: the caption of what a reference finds no more.
+QString FxnAnalyzerBrokenMark();
+
 // An item's place over the whole document being walked.
 struct TFxnAnalyzerPlace {
     int LinearPos = 0, SelStart = 0, SelLength = 0;

@@ -3,7 +3,7 @@
 # a private home, and gives timed, secs and mib.
 # Usage: . "$root/bench/timing.sh" <package list of tools/deps/bench> [work folder]
 bash "$root/tools/install-deps.sh" "$1"
-fxn7="$root/build/bin/fxn7"
+fxn7="${FXN7:-$root/build/bin/fxn7}"
 [ -x "$fxn7" ] || { echo "build first: tools/build.sh" >&2; exit 1; }
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"

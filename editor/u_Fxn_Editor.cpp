@@ -4,9 +4,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
@@ -42,6 +46,33 @@ bool settingIsFalse(const QString& name) {
     if (!FxnBuild().GetCustomSettingValue) return false;
     const QVariant v = FxnBuild().GetCustomSettingValue(name);
     return v.isValid() && !settingIsTrue(name);
+}
+
+// A ".doc" file as RTF through the office converter on the PATH: run headless with a profile
+// of its own in a private folder, at most two minutes; false without a converter or a result.
+bool convertWithOffice(const QString& aFile, QByteArray& anRtf) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/fxn-office-XXXXXX"));
+    if (soffice.isEmpty() || !work.isValid()) return false;
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QStringList args = {
+        QStringLiteral("-env:UserInstallation=") +
+            QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+        QStringLiteral("--headless"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--convert-to"),
+        QStringLiteral("rtf"),
+        QStringLiteral("--outdir"),
+        out,
+        QFileInfo(aFile).absoluteFilePath()};
+    QString output;
+    if (!RunProgramAndWait(work.path(), soffice, args, output, std::nullopt, {}, 120000))
+        return false;
+    QFile rtf(out + u'/' + QFileInfo(aFile).completeBaseName() + QStringLiteral(".rtf"));
+    constexpr qint64 kMaxBytes = qint64(256) << 20;
+    if (!rtf.open(QIODevice::ReadOnly) || rtf.size() > kMaxBytes) return false;
+    anRtf = rtf.readAll();
+    return !anRtf.isEmpty();
 }
 
 std::array<IFxnEditorDocumentReader*, 4>& readers() {
@@ -382,19 +413,51 @@ void TFxnEditor::TogglePageBreak(TRVEditor* anEditor) {
     anEditor->SetPageBreak(!on);
 }
 
+// The caret's text style with the jump flag: the one equal style, added once.
+static int JumpStyleAtCaret(TRVEditor& editor) {
+    TCustomRVData& d = editor.EditedData();
+    TRVStyle* style = d.GetRVStyle();
+    int no = editor.CurrentTextStyle;
+    if (no < 0) {
+        const int i = editor.Caret().ItemNo;
+        no = i >= 0 && i < d.ItemCount() && d.GetItem(i)->StyleNo >= 0 ? d.GetItem(i)->StyleNo : 0;
+    }
+    if (!style) return no;
+    if (style->TextStyles.empty()) style->TextStyles.resize(1);
+    if (no >= int(style->TextStyles.size())) no = 0;
+    if (style->TextStyles[size_t(no)].Jump) return no;
+    TFontInfo jump = style->TextStyles[size_t(no)];
+    jump.Jump = true;
+    for (size_t k = 0; k < style->TextStyles.size(); ++k)
+        if (style->TextStyles[k].IsEqual(jump)) return int(k);
+    style->TextStyles.push_back(jump);
+    return int(style->TextStyles.size()) - 1;
+}
+
+// Inserts the text as an item of its own, in a jump style, carrying the link: the text around it
+// neither joins the link nor takes it, and a link typed right after another stays apart.
+static void InsertLinkText(TRVEditor& editor, const QString& text, const TFxnHyperlinkInfo& info) {
+    if (text.isEmpty()) return;
+    TCustomRVData& d = editor.EditedData();
+    const int at = editor.Caret().ItemNo;
+    auto item = std::make_unique<TRVTextItemInfo>(&d);
+    item->StyleNo = JumpStyleAtCaret(editor);
+    item->ParaNo = at >= 0 && at < d.ItemCount() ? d.GetItem(at)->ParaNo : 0;
+    item->ItemText = text;
+    item->ItemText.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    item->ItemOptions.Include(rvioUnicode);
+    item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    editor.InsertItem(std::move(item));
+}
+
 void TFxnEditor::InsertHyperLinkToTopicId(TRVEditor* anEditor, const QString& aText,
                                           const QString& aLinkedTopicId) {
     if (!anEditor) return;
     TFxnHyperlinkInfo info;
     info.Kind = TFxnHyperlinkKind::hlkTopic;
     info.Param1 = aLinkedTopicId;
-    const int before = anEditor->Caret().ItemNo;
-    anEditor->InsertText(aText);
-    TCustomRVData& d = anEditor->EditedData();
-    if (d.ItemCount() > 0) {
-        const int i = std::clamp(anEditor->Caret().ItemNo, 0, d.ItemCount() - 1);
-        if (i >= before) d.GetItem(i)->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
-    }
+    InsertLinkText(*anEditor, aText, info);
 }
 
 void TFxnEditor::InsertHyperLinkToUrl(TRVEditor* anEditor, const QString& aText,
@@ -403,12 +466,7 @@ void TFxnEditor::InsertHyperLinkToUrl(TRVEditor* anEditor, const QString& aText,
     TFxnHyperlinkInfo info;
     info.Kind = TFxnHyperlinkKind::hlkInternetMail;
     info.Param1 = anUrl;
-    anEditor->InsertText(aText);
-    TCustomRVData& d = anEditor->EditedData();
-    if (d.ItemCount() > 0) {
-        const int i = std::clamp(anEditor->Caret().ItemNo, 0, d.ItemCount() - 1);
-        d.GetItem(i)->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
-    }
+    InsertLinkText(*anEditor, aText, info);
 }
 
 TCustomRVItemInfo* TFxnEditor::InsertLibraryItem(TRVEditor* anEditor, const QString& aLibraryItem,
@@ -559,6 +617,12 @@ bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
     }
     const QString base = QFileInfo(path).absolutePath() + u'/';
     const QString name = QFileInfo(path).fileName();
+    QByteArray converted;
+    if (ext == QLatin1String(".doc") && convertWithOffice(path, converted)) {
+        const bool read = insertBytesAsFormat(*anEditor, frfRTF, converted, base, name);
+        if (read) TFxnEditorHelper::ImportImagesToLibrary(anEditor->Document());
+        return read;
+    }
     std::optional<bool> ok = insertByExtension(*anEditor, ext.mid(1), bytes, base, name);
     if (!ok) return insertText(*anEditor, bytes);  // no office converter: the file as text
     if (*ok && ext != QLatin1String(".txt"))

@@ -232,9 +232,10 @@ void TFxnEditorHelper::DoOnReadHyperlink(const QString& aTarget, const QString& 
     if (aTarget.isEmpty()) return;
     if (aTarget.startsWith(u'#')) {
         IFxnEditorProject* p = FxnEditorProject();
-        aTag = QStringLiteral("%1,%2,%3")
-                   .arg(QStringLiteral("topiclink"), p ? p->GetCurrentTopic() : QString(),
-                        aTarget.mid(1));
+        // A field holding a comma or a double quote is quoted, as in the link text form.
+        aTag = DelimitedTextJoin(
+            {QStringLiteral("topiclink"), p ? p->GetCurrentTopic() : QString(), aTarget.mid(1)},
+            u',');
         return;
     }
     try {
@@ -248,7 +249,7 @@ void TFxnEditorHelper::DoOnReadHyperlink(const QString& aTarget, const QString& 
         }
     } catch (const std::exception&) {
     }
-    aTag = QStringLiteral("%1,%2,%3").arg(QStringLiteral("urltopic"), aTarget, anExtras);
+    aTag = DelimitedTextJoin({QStringLiteral("urltopic"), aTarget, anExtras}, u',');
 }
 
 TRVGraphic TFxnEditorHelper::PlaceholderPicture() {

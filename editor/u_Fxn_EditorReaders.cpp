@@ -28,6 +28,8 @@ public:
         TRVDocument& target = anEditor.Document();
         TRVDocument scratch(target.GetRVStyle());
         TFxnEditorHelper::SetupEditorProperties(scratch);
+        // Links are read through the target's handler (an importer may have its own).
+        scratch.RootEvents.OnReadHyperlink = target.RootEvents.OnReadHyperlink;
         QString error;
         if (!FLoad(scratch, aBytes, error, aBasePath) || scratch.ItemCount() == 0) return false;
         return anEditor.InsertRVF(SaveRVFToBytes(scratch));

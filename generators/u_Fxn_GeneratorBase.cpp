@@ -554,10 +554,14 @@ QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey
 void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
     const QString name = QDir::cleanPath(aFileName);
     const QString key = name.toLower();
-    // A file the pool holds open was checked when it was opened: its writes go to that file.
-    const auto pooled = FFilePool.find(key);
-    const bool isOpen = pooled != FFilePool.end() && pooled->second.File;
-    if (!isOpen && !IsInsideOutputPath(name)) {
+    // A file the pool holds open was checked when it was opened (the open handle keeps its
+    // target); a closed one is checked again before it reopens.
+    if (auto open = FFilePool.find(key); open != FFilePool.end() && open->second.File) {
+        open->second.LastWrite = ++FWriteClock;
+        open->second.File->write(encode(aText));
+        return;
+    }
+    if (!IsInsideOutputPath(name)) {
         // Output stays inside the output folder; the file counts as unwritable.
         Log(QStringLiteral("The output file \"%1\" lies outside the output folder \"%2\"")
                 .arg(aFileName, FOutputPath),

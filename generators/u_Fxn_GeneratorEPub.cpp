@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
@@ -171,11 +173,37 @@ QString TFxnGeneratorEPub::GetHtmlExportPath() {
     return OutputPath() + QStringLiteral("OEBPS/");
 }
 
+QString TFxnGeneratorEPub::pageLink(const QString& aTagCode) {
+    html::Options options;
+    options.keepNamedReferences = true;
+    options.keepNumericReferences = true;
+    html::Tokenizer tokenizer(aTagCode, options);
+    html::Token tag;
+    if (!tokenizer.next(tag) || tag.kind != html::TokenKind::StartTag || !Project())
+        return aTagCode;
+    for (html::Attribute& a : tag.attributes) {
+        if (a.name != u"href") continue;
+        const qsizetype hash = a.rawValue.indexOf(u'#');
+        const QString path = hash < 0 ? a.rawValue : a.rawValue.left(hash);
+        static const QRegularExpression webPage(QStringLiteral("^([^/:?]+)\\.html?$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = webPage.match(path);
+        if (!m.hasMatch()) return aTagCode;
+        const QString helpId = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+        if (Project()->FindTopicWithHelpId(helpId).isEmpty()) return aTagCode;
+        a.rawValue = m.captured(1) + QStringLiteral(".xhtml") +
+                     (hash < 0 ? QString() : a.rawValue.mid(hash));
+        return html::TagCode(tag);
+    }
+    return aTagCode;
+}
+
 void TFxnGeneratorEPub::AddHtmlPiece(const QString& aKey, const QString& aText) {
     if (aText.size() > 1 && aText.startsWith(QStringLiteral("<a"))) {
         QString text = aText;
         const qsizetype at = text.indexOf(QStringLiteral(" name="), 0, Qt::CaseInsensitive);
         if (at >= 0) text.replace(at, 6, QStringLiteral(" id="));
+        if (text.contains(QStringLiteral(" href="))) text = pageLink(text);
         TFxnGeneratorBaseScriptHtml::AddHtmlPiece(aKey, text);
         return;
     }

@@ -23,7 +23,8 @@ public:
 
     // The pages, the style sheet and the library folder go below "OEBPS/".
     QString GetHtmlExportPath() override;
-    // An anchor's first " name=" becomes " id=" (XHTML has no anchor names); other start tags
+    // An anchor's first " name=" becomes " id=" (XHTML has no anchor names) and a link to a
+    // topic's web page leads to its book page; other start tags
     // have their presentational attributes (alignment, widths, colours, spacing) moved into
     // their style, as the pages' HTML5 wants.
     void AddHtmlPiece(const QString& aKey, const QString& aText) override;
@@ -40,6 +41,9 @@ protected:
     virtual bool PackageFiles();
 
 private:
+    // A link written for a topic's web page ("<help id>.html", with or without an anchor) leads
+    // to the book's page of that topic; other links stay.
+    QString pageLink(const QString& aTagCode);
     void writeCover();
     void writeGeneratedFile(const QString& aPath, const QByteArray& aBytes);
 

@@ -240,6 +240,20 @@ void TRVEditor::InsertItem(std::unique_ptr<TCustomRVItemInfo> item) {
     insertItemsAt(gap, std::move(items), false);
 }
 
+// The style equal to a jump style but for the jump: found, or added once.
+static int plainStyleOf(TCustomRVData& d, int styleNo) {
+    TRVStyle* st = d.GetRVStyle();
+    if (!st || styleNo < 0 || styleNo >= int(st->TextStyles.size()) ||
+        !st->TextStyles[size_t(styleNo)].Jump)
+        return styleNo;
+    TFontInfo plain = st->TextStyles[size_t(styleNo)];
+    plain.Jump = false;
+    for (size_t k = 0; k < st->TextStyles.size(); ++k)
+        if (st->TextStyles[k].IsEqual(plain)) return int(k);
+    st->TextStyles.push_back(plain);
+    return int(st->TextStyles.size()) - 1;
+}
+
 void TRVEditor::InsertText(const QString& text) {
     DeleteSelection();
     TCustomRVData& d = EditedData();
@@ -247,6 +261,11 @@ void TRVEditor::InsertText(const QString& text) {
     if (style < 0) {
         const int n = end_.ItemNo;
         style = n < d.ItemCount() && isText(*d.GetItem(n)) ? d.GetItem(n)->StyleNo : 0;
+        // Text typed at either end of a link is not part of it: it takes the link's style without
+        // the jump (typed inside, it stays in the link).
+        if (n < d.ItemCount() && !d.GetItem(n)->Tag.isEmpty() &&
+            (end_.Offset <= 0 || end_.Offset >= d.GetItem(n)->ItemText.size()))
+            style = plainStyleOf(d, style);
     }
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

@@ -16,7 +16,7 @@ for n in 1000 4000; do
   rm -rf "$work/p$n/html"
   (ulimit -n 256; timed "ours$n" "$fxn7" "$work/p$n/bench.fxn" -silent build "-only=$html" \
     "-output=$html:$work/p$n/html/index.html")
-  pages=$(find "$work/p$n/html" -name 't*.html' | wc -l)
+  pages=$(find "$work/p$n/html" -name 't[0-9]*.html' | wc -l)
   [ "$pages" -eq "$n" ] || { echo "ours$n wrote $pages topic pages of $n" >&2; exit 1; }
 done
 

@@ -23,7 +23,8 @@ class Engine;
 class Program;
 
 // Kinds of values a script slot holds. Variants hold one of Empty..Str.
-// Class: a class reference (p the class, nullptr for nil).
+// Class: a class reference (p the class, nullptr for nil). Lazy: a lazy parameter's slot (p its
+// argument's expression and the caller's frame).
 enum class VT : uint8_t {
     Empty,
     Null,
@@ -36,7 +37,8 @@ enum class VT : uint8_t {
     Record,
     Object,
     Func,
-    Class
+    Class,
+    Lazy
 };
 
 // A script value: scalars inline, strings as QString, arrays, records and objects on the heap.
@@ -116,7 +118,9 @@ public:
 bool formatText(const QString& fmt, const std::vector<Value>& args, QString& result,
                 QString& error);
 
-enum class ParamMode { Value, Const, Var, Out };  // Out: a var parameter starting at the default
+// Out: a var parameter starting at the default. Lazy: the argument is evaluated again, in the
+// caller, at each read of the parameter (script routines only).
+enum class ParamMode { Value, Const, Var, Out, Lazy };
 enum class Visibility { Private, Protected, Public, Published };
 
 struct ParamDecl {

@@ -65,6 +65,8 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
                                    .arg(typeText(ps[k].type), typeText(e->type)));
                 a.e = e;
                 a.writeBack = !isStableStorage(e);
+            } else if (a.mode == ParamMode::Lazy) {
+                a.e = convert(e, ps[k].type);
             } else {
                 if (ps[k].type->kind == TK::ArrayOfConst && !dynamic_cast<ArrayLit*>(e) &&
                     !(e->type && e->type->kind == TK::ArrayOfConst))
@@ -89,7 +91,7 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
             c->outerPath.push_back(q->outerSlot);
     }
     c->fast = !r->native && r->builtin == Routine::None && !self && !newClass && !c->nested;
-    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var;
+    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var && a.mode != ParamMode::Lazy;
     return c;
 }
 

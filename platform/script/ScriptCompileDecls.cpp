@@ -465,8 +465,8 @@ void Compiler::parseParams(Signature& sig) {
             mode = ParamMode::Var;
         else if (acceptKw("out"))
             mode = ParamMode::Out;
-        else if (isKw("lazy"))
-            error(at, QStringLiteral("\"%1\" parameters are not supported").arg(tok().text));
+        else if (acceptKw("lazy"))
+            mode = ParamMode::Lazy;
         std::vector<Token> names;
         do {
             names.push_back(tok());
@@ -628,7 +628,9 @@ void Compiler::compileBody(Routine* r, const Token& at) {
         p->slot = int(k);
         p->owner = r;
         p->byRef = sig.params[k].mode == ParamMode::Var || sig.params[k].mode == ParamMode::Out;
-        p->readOnly = sig.params[k].mode == ParamMode::Const;
+        p->readOnly =
+            sig.params[k].mode == ParamMode::Const || sig.params[k].mode == ParamMode::Lazy;
+        p->lazy = sig.params[k].mode == ParamMode::Lazy;
         declare(at, sig.params[k].name, p);
     }
     if (r->owner && !r->isClassMethod) {

@@ -303,6 +303,16 @@ Expr* Compiler::parseDesignator() {
 
 Expr* Compiler::varNode(const Token& at, Sym* s) {
     Expr* e;
+    if (s->lazy) {
+        // The thunk lives as long as the call: only the routine's own body reads it.
+        if (s->owner != fn_->r)
+            error(at, QStringLiteral("A lazy parameter cannot be used in a nested routine"));
+        auto* l = mk<LazyParam>(at);
+        l->slot = s->slot;
+        l->type = s->type;
+        l->lv = LV::ReadOnly;
+        return l;
+    }
     if (!s->global && s->owner && s->owner != fn_->r) {
         // A local of an enclosing routine: reached through the chain of parent frames.
         auto* o = mk<OuterVar>(at);

@@ -339,6 +339,14 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
         return k == TK::Int || k == TK::Float || k == TK::Bool || k == TK::Str || k == TK::Enum ||
                k == TK::Variant;
     };
+    const bool refOther = ka == TK::Class || ka == TK::Nil || kb == TK::Class || kb == TK::Nil;
+    if ((ka == TK::Variant || kb == TK::Variant) && refOther && (op == Op::Eq || op == Op::Ne)) {
+        auto* n = mk<VarRefCmp>(at);
+        n->a = convert(a, d_.tVariant);
+        n->b = convert(b, d_.tVariant);
+        n->ne = op == Op::Ne;
+        return done(n);
+    }
     if (ka == TK::Variant || kb == TK::Variant) {
         if (!scalar(ka) || !scalar(kb)) incompatible();
         auto* n = mk<VarCmp>(at);

@@ -128,7 +128,7 @@ bool Compiler::sameSig(const Signature& a, const Signature& b) const {
     for (size_t k = 0; k < a.params.size(); ++k) {
         if (!sameType(a.params[k].type, b.params[k].type)) return false;
         auto byRef = [](ParamMode m) {
-            return m == ParamMode::Var ? 1 : m == ParamMode::Out ? 2 : 0;
+            return m == ParamMode::Var ? 1 : m == ParamMode::Out ? 2 : m == ParamMode::Lazy ? 3 : 0;
         };
         if (byRef(a.params[k].mode) != byRef(b.params[k].mode)) return false;
     }
@@ -248,13 +248,22 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
             }
             break;
         case TK::Variant:
+            // Objects travel in Variants too (nil as a nil object).
             if (from->kind == TK::Int || from->kind == TK::Float || from->kind == TK::Bool ||
-                from->kind == TK::Str || from->kind == TK::Enum)
+                from->kind == TK::Str || from->kind == TK::Enum || from->kind == TK::Class ||
+                from->kind == TK::Nil)
                 return retype(e, to);
             break;
         case TK::Class:
             if (from->kind == TK::Class && from->cls->inherits(to->cls)) return retype(e, to);
             if (from->kind == TK::Nil) return retype(e, to);
+            if (from->kind == TK::Variant && !to->cls->isInterface) {
+                auto* c = mkAt<VariantToObject>(e);
+                c->a = e;
+                c->cls = to->cls;
+                c->type = to;
+                return c;
+            }
             break;
         case TK::ClassRef: {
             // A reference to a descendant or nil (class names were turned into references above).

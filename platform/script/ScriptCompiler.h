@@ -52,7 +52,7 @@ private:
         enum Kind { Var, Const, TypeName, Routines, Intrinsic, Instance, Member } kind = Var;
         Type* type = nullptr;
         int slot = -1;
-        bool global = false, byRef = false, readOnly = false;
+        bool global = false, byRef = false, readOnly = false, lazy = false;
         int forLock = 0;
         Value value;
         std::vector<Routine*> routines;

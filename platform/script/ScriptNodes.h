@@ -29,6 +29,31 @@ struct LocalVar : Expr {
     Value* ref(Exec& x) override { return &x.frame[slot]; }
 };
 
+// A lazy parameter: its argument evaluated again in the caller's frame (a plain value when the
+// routine was called with values, through a function reference from the host).
+struct LazyThunk {
+    Expr* e;
+    Value* frame;
+};
+struct LazyParam : Expr {
+    int slot;
+    void eval(Exec& x, Value& out) override {
+        const Value& v = x.frame[slot];
+        if (v.t != VT::Lazy) {
+            out = v;
+            return;
+        }
+        auto* th = static_cast<LazyThunk*>(v.p);
+        struct Restore {
+            Exec& x;
+            Value* frame;
+            ~Restore() { x.frame = frame; }
+        } restore{x, x.frame};
+        x.frame = th->frame;
+        th->e->eval(x, out);
+    }
+};
+
 struct VarParam : Expr {
     int slot;
     Value* target(Exec& x) { return static_cast<Value*>(x.frame[slot].p); }
@@ -229,6 +254,25 @@ struct RefCmp : BoolExpr {
                         ? (l.t == VT::Class ? l.p : nullptr) == (r.t == VT::Class ? r.p : nullptr)
                     : l.t == VT::Func || r.t == VT::Func ? l.p == r.p && l.h == r.h
                                                          : l.h == r.h;
+        return ne ? !same : same;
+    }
+};
+
+// A Variant beside an object: equal when it holds that object, or holds nothing and the object is
+// nil.
+struct VarRefCmp : BoolExpr {
+    Expr *a, *b;
+    bool ne;
+    bool evalBool(Exec& x) override {
+        Value l, r;
+        a->eval(x, l);
+        b->eval(x, r);
+        auto none = [](const Value& v) {
+            return v.t == VT::Empty || v.t == VT::Null || (v.t == VT::Object && !v.h);
+        };
+        bool same = none(l) && none(r)                       ? true
+                    : l.t == VT::Object && r.t == VT::Object ? l.h == r.h
+                                                             : false;
         return ne ? !same : same;
     }
 };
@@ -726,6 +770,14 @@ struct IsExpr : BoolExpr {
         auto* o = static_cast<Obj*>(v.h.get());
         return o && o->cls->inherits(cls);
     }
+};
+
+// A Variant into an object variable: Unassigned and Null give nil, an object must be of the class
+// or a descendant, anything else raises.
+struct VariantToObject : Expr {
+    Expr* a;
+    ClassInfo* cls;
+    void eval(Exec& x, Value& out) override;
 };
 
 struct AsExpr : Expr {

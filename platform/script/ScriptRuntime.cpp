@@ -540,10 +540,16 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
 }
 
 // Binds the arguments of a call into dst.
-static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vector<Value>& temps) {
+static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vector<Value>& temps,
+                     std::vector<LazyThunk>& thunks) {
     for (size_t k = 0; k < args.size(); ++k) {
         const Arg& a = args[k];
-        if (a.mode == ParamMode::Var) {
+        if (a.mode == ParamMode::Lazy) {
+            thunks[k] = LazyThunk{a.e, x.frame};
+            dst[k] = Value();
+            dst[k].t = VT::Lazy;
+            dst[k].p = &thunks[k];
+        } else if (a.mode == ParamMode::Var) {
             if (a.writeBack) {
                 a.e->eval(x, temps[k]);
                 if (a.copyIn) temps[k] = cloneValue(temps[k]);
@@ -575,9 +581,13 @@ static void writeBack(Exec& x, const std::vector<Arg>& args, std::vector<Value>&
 
 void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,
                    const Node* at, const std::vector<int>* outerPath) {
-    bool hasWriteBack = false;
-    for (auto& a : args) hasWriteBack |= a.writeBack;
+    bool hasWriteBack = false, hasLazy = false;
+    for (auto& a : args) {
+        hasWriteBack |= a.writeBack;
+        hasLazy |= a.mode == ParamMode::Lazy;
+    }
     std::vector<Value> temps(hasWriteBack ? args.size() : 0);
+    std::vector<LazyThunk> thunks(hasLazy ? args.size() : 0);
     if (r->native || r->builtin != Routine::None) {
         int n = int(args.size());
         Value* base = x.stack.push(n ? n : 1);
@@ -587,7 +597,7 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
             int n;
             ~Pop() { x.stack.pop(b, n); }
         } pop{x, base, n ? n : 1};
-        bindArgs(x, args, base, temps);
+        bindArgs(x, args, base, temps, thunks);
         // Var arguments reach natives through the reference.
         callRoutine(x, r, base, self, out, at);
         if (hasWriteBack) writeBack(x, args, temps);
@@ -601,7 +611,7 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     Value* base = x.stack.push(r->nslots ? r->nslots : 1);
     ++x.depth;
     FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
-    bindArgs(x, args, base, temps);
+    bindArgs(x, args, base, temps, thunks);
     initLocals(r, base);
     if (r->selfSlot >= 0 && self) base[r->selfSlot] = objectValue(self);
     if (r->outerSlot >= 0) {
@@ -678,6 +688,25 @@ Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const N
 
 Value CallContext::call(const Value& function, std::vector<Value> args) {
     return callFunctionRef(exec_, function, std::move(args), nullptr);
+}
+
+void VariantToObject::eval(Exec& x, Value& out) {
+    Value v;
+    a->eval(x, v);
+    if (v.t == VT::Empty || v.t == VT::Null) {
+        out = Value::nil();
+        return;
+    }
+    if (v.t != VT::Object)
+        raise(x, this,
+              QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
+                  .arg(typeName(v.t), cls->name));
+    auto* o = static_cast<Obj*>(v.h.get());
+    if (o && !o->cls->inherits(cls))
+        raise(x, this,
+              QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
+                  .arg(o->cls->name, cls->name));
+    out = std::move(v);
 }
 
 ClassInfo* evalClassRef(Exec& x, Expr* e) {

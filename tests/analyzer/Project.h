@@ -14,6 +14,27 @@
 
 namespace fxn::test {
 
+// A new text style that is a hyperlink; its number.
+inline int jumpStyle(TRVDocument& d) {
+    TFontInfo f;
+    f.Jump = true;
+    d.GetRVStyle()->TextStyles.push_back(f);
+    return int(d.GetRVStyle()->TextStyles.size()) - 1;
+}
+
+inline void anchor(TCustomRVItemInfo& anItem, const QString& aName) {
+    anItem.Checkpoint = std::make_unique<TRVCPInfo>();
+    anItem.Checkpoint->Name = aName;
+}
+
+// Appends an item (a new paragraph for aPara 0) and answers it.
+template <class T>
+T& add(TCustomRVData& d, std::unique_ptr<T> anItem, int aPara = -1) {
+    T& ref = *anItem;
+    d.AddItem(std::move(anItem), aPara);
+    return ref;
+}
+
 class AnalyzerFixture : public DictionariesFixture {
 protected:
     void SetUp() override {

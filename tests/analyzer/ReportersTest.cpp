@@ -11,29 +11,6 @@
 using namespace fxn;
 using namespace fxn::test;
 
-namespace {
-
-int jumpStyle(TRVDocument& d) {
-    TFontInfo f;
-    f.Jump = true;
-    d.GetRVStyle()->TextStyles.push_back(f);
-    return int(d.GetRVStyle()->TextStyles.size()) - 1;
-}
-
-void anchor(TCustomRVItemInfo& anItem, const QString& aName) {
-    anItem.Checkpoint = std::make_unique<TRVCPInfo>();
-    anItem.Checkpoint->Name = aName;
-}
-
-template <class T>
-T& add(TCustomRVData& d, std::unique_ptr<T> anItem, int aPara = -1) {
-    T& ref = *anItem;
-    d.AddItem(std::move(anItem), aPara);
-    return ref;
-}
-
-}  // namespace
-
 using Reporters = AnalyzerFixture;
 
 TEST_F(Reporters, CollectWhatTheFixtureProjectHolds) {

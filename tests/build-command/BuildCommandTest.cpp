@@ -144,8 +144,9 @@ TEST_F(BuildCommand, EveryBuildIsAttemptedAndAFailureFailsTheCommand) {
     EXPECT_GE(failed, 0) << r.out.toStdString();
     EXPECT_GT(error, failed) << r.out.toStdString();
     EXPECT_GT(success, error) << r.out.toStdString();
-    // The site's pages land in the overriding folder.
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("site/index.html"))));
+    // The site lands in the overriding folder, its start page named like the output.
+    EXPECT_TRUE(QFile::exists(site));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("site/toc.html"))));
     EXPECT_FALSE(QFile::exists(chm));
     EXPECT_EQ(Dump(project), before);
     EXPECT_TRUE(LockIsFree(project));

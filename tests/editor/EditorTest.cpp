@@ -552,6 +552,9 @@ TEST_F(EditorTest, ReadingLinksAndInsertingFiles) {
     EXPECT_EQ(tag, "topiclink,T1,part");
     TFxnEditorHelper::DoOnReadHyperlink("http://x.y/", "", tag);
     EXPECT_EQ(tag, "urltopic,http://x.y/,");
+    // A field holding a comma is quoted, so the link reads back whole.
+    TFxnEditorHelper::DoOnReadHyperlink("#a,b", {}, tag);
+    EXPECT_EQ(tag, "topiclink,T1,\"a,b\"");
     // Missing file: false, nothing inserted; a reader-less format: false with one warning.
     EXPECT_FALSE(editor.InsertFile(ed, "no-such-file.txt"));
     EXPECT_EQ(ed->Document().ItemCount(), 0);
@@ -939,4 +942,32 @@ TEST_F(EditorTest, RegisteredReadersInsertAtTheCaret) {
     EXPECT_EQ(texts(), QStringList{"Kept"});
     for (TFxnEditorReaderFormat f : {frfRTF, frfDocX, frfMarkdown, frfHTML})
         TFxnEditor::RegisterReader(f, nullptr);
+}
+
+// Links typed into running text are items of their own in a jump style: the text before and
+// after keeps its style and carries no link, and two links in a row stay two.
+TEST_F(EditorTest, InsertedLinksAreItemsOfTheirOwn) {
+    para("See ");
+    ed->SetCaret(0, 4);
+    editor.InsertHyperLinkToTopicId(ed, "Setup", "T1");
+    editor.InsertHyperLinkToUrl(ed, "site", "https://example.org/");
+    ed->InsertText(" now");
+    const TRVDocument& doc = ed->Document();
+    const TRVStyle& st = *doc.GetRVStyle();
+    ASSERT_EQ(doc.ItemCount(), 4);
+    EXPECT_EQ(doc.GetItem(0)->ItemText, "See ");
+    EXPECT_EQ(doc.GetItem(1)->ItemText, "Setup");
+    EXPECT_EQ(doc.GetItem(2)->ItemText, "site");
+    EXPECT_EQ(doc.GetItem(3)->ItemText, " now");
+    EXPECT_FALSE(st.TextStyles[size_t(doc.GetItem(0)->StyleNo)].Jump);
+    EXPECT_TRUE(st.TextStyles[size_t(doc.GetItem(1)->StyleNo)].Jump);
+    EXPECT_EQ(doc.GetItem(1)->StyleNo, doc.GetItem(2)->StyleNo);  // one jump style, added once
+    EXPECT_FALSE(st.TextStyles[size_t(doc.GetItem(3)->StyleNo)].Jump);
+    EXPECT_TRUE(doc.GetItem(3)->Tag.isEmpty());
+    const TFxnHyperlinkInfo topic =
+        TFxnEditorHelper::GetHyperlinkInfoFromString(doc.GetItem(1)->Tag);
+    EXPECT_EQ(topic.Kind, TFxnHyperlinkKind::hlkTopic);
+    EXPECT_EQ(topic.Param1, "T1");
+    EXPECT_EQ(TFxnEditorHelper::GetHyperlinkInfoFromString(doc.GetItem(2)->Tag).Param1,
+              "https://example.org/");
 }

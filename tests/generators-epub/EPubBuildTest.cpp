@@ -295,9 +295,9 @@ TEST_F(EPubBuild, AFailedPackageFailsTheBuildAndStillDeletesTheIntermediateFiles
     EXPECT_EQ(filesBelow(out), QStringList{}) << log().toStdString();
 }
 
-// The export for the pages: an anchor's name becomes its id, the non-breaking space a character
-// and presentational attributes style, for the e-book kinds only; an HTML site built after
-// keeps them as written.
+// The export for the pages: an anchor's name becomes its id, the non-breaking space a character,
+// presentational attributes style and a link to a topic's web page its book page, for the
+// e-book kinds only; an HTML site built after keeps them as written.
 TEST_F(EPubBuild, TheExportWritesXhtmlForTheBookOnly) {
     const QString id = topic("Welcome", "welcome", "Hello");
     TFxnGeneratorBaseScriptHtml::SetContentExporter(
@@ -308,6 +308,7 @@ TEST_F(EPubBuild, TheExportWritesXhtmlForTheBookOnly) {
                            "cellspacing=\"0\"><tr valign=\"top\"><td width=\"50\" "
                            "bgcolor=\"#FFFFFF\" style=\"color:red\">c</td></tr></table>"
                            "<img src=\"a.png\" width=\"10\" border=\"0\" align=\"left\"/>"
+                           "<a href=\"welcome.html#top\">w</a><a href=\"other.html\">o</a>"
                            "<br class=\"_FxnHtmlSepar\" id=\"" +
                            id + "-CE\"/>";
             return true;
@@ -332,13 +333,15 @@ TEST_F(EPubBuild, TheExportWritesXhtmlForTheBookOnly) {
                                 "<table border=\"1\" style=\"width:100%;border-spacing:0px\">"
                                 "<tr style=\"vertical-align:top\"><td style=\"width:50px;"
                                 "background-color:#FFFFFF;color:red\">c</td></tr></table>"
-                                "<img src=\"a.png\" width=\"10\" style=\"float:left\" />")},
+                                "<img src=\"a.png\" width=\"10\" style=\"float:left\" />"
+                                "<a href=\"welcome.xhtml#top\">w</a><a href=\"other.html\">o</a>")},
         {"html", QStringLiteral("<a name=\"here\" title=\"a&nbsp;b\">x</a>a&nbsp;b&amp;c&copy;"
                                 "<table width=\"100%\" border=\"1\" cellpadding=\"2\" "
                                 "cellspacing=\"0\"><tr valign=\"top\"><td width=\"50\" "
                                 "bgcolor=\"#FFFFFF\" style=\"color:red\">c</td></tr></table>"
                                 "<img src=\"a.png\" width=\"10\" border=\"0\" "
-                                "align=\"left\" />")},
+                                "align=\"left\" /><a href=\"welcome.html#top\">w</a>"
+                                "<a href=\"other.html\">o</a>")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

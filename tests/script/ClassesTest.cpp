@@ -175,12 +175,43 @@ const Case kClasses[] = {
      "!A helper cannot extend \"Variant\""},
     {"helper_holds_no_fields", "type TSH = helper for String X: Integer; end;",
      "!A helper holds methods and constants only"},
+    {"objects_in_variants",
+     "type TA = class Name: String; end; TB = class(TA) end; TC = class end;\n"
+     "var v: Variant := TB.Create; var a: TA := v; a.Name := 'n'; Print(TA(v).Name); "
+     "Print(v = a); Print(v <> nil); var e: Variant; Print(e = nil); var n: TA := e; "
+     "Print(Assigned(n)); var list: array of Variant := [1, TC.Create]; "
+     "try a := list[1]; except on E: Exception do Print(' ' + E.Message); end; "
+     "try a := list[0]; except on E: Exception do Print(' ' + E.Message); end; "
+     "try Print(v); except on E: Exception do Print(' ' + E.Message); end;",
+     "nTrueTrueTrueFalse Cannot cast instance of type \"TC\" to class \"TA\" Cannot convert "
+     "Variant of type \"Integer\" to type \"TA\" Cannot convert Variant of type \"Object\" to "
+     "type \"String\""},
     {"deep_hierarchy_bounded", "type T0 = class end; T1 = class(T0) end;",
      "\x01"},  // replaced below
 };
 
 // Overloads, nested routines, out parameters, enumerations with values.
 const Case kRoutines[] = {
+    {"lazy_parameters_evaluated_at_each_read",
+     "var calls := 0; function Next: Integer; begin Inc(calls); Result := calls; end;\n"
+     "function SumTimes(lazy v: Integer; n: Integer): Integer; begin Result := 0; "
+     "for var i := 1 to n do Result := Result + v; end;\n"
+     "procedure Log(cond: Boolean; lazy msg: String); begin if cond then Print(msg); end;\n"
+     "function Outer(k: Integer): Integer; begin Result := SumTimes(k * 10, 2); end;\n"
+     "function Pass(lazy v: Integer): Integer; begin Result := SumTimes(v, 2); end;\n"
+     "Print(SumTimes(Next, 3)); Print(calls); Log(False, IntToStr(Next)); Print(calls); "
+     "Log(True, 'x'); Print(Outer(4)); calls := 0; Print(Pass(Next));",
+     "633x803"},
+    {"lazy_parameter_read_only", "procedure P(lazy v: Integer); begin v := 1; end;",
+     "!Cannot assign to a read-only value"},
+    {"lazy_parameter_not_in_nested_routine",
+     "function F(lazy v: Integer): Integer; function G: Integer; begin Result := v; end; "
+     "begin Result := G; end;",
+     "!A lazy parameter cannot be used in a nested routine"},
+    {"lazy_parameter_kind_is_part_of_the_signature",
+     "type TF = function(v: Integer): Integer; function F(lazy v: Integer): Integer; "
+     "begin Result := v; end; var f: TF := F;",
+     "!Incompatible types"},
     {"overload_exact_first",
      "function F(i: Integer): String; overload; begin Result := 'int'; end;\n"
      "function F(f: Float): String; overload; begin Result := 'float'; end;\n"

@@ -31,12 +31,26 @@ struct Topic {
     int helpContext;
 };
 
-// The project: two levels of pages, a link to an outside address, markup in a caption.
+// The project: two levels of pages, a link to an outside address, markup in a caption; the
+// default topic is T1.
 const Topic kTopics[] = {
     {"T1", "Welcome", "welcome", 1, 0, 10},
     {"T2", "Getting started", "start", 2, 0, 20},
     {"T3", "Web site", "web", 1, 2, 30},
     {"T4", "Details & <notes>", "details", 1, 0, 40},
+};
+
+// The index: a keyword on two topics and a sub-keyword, and a keyword without generated topic.
+struct Keyword {
+    const char* id;
+    const char* caption;
+    int level;
+    QStringList topics;
+};
+const Keyword kKeywords[] = {
+    {"K1", "start & go", 1, {"T1", "T2"}},
+    {"K2", "details", 2, {"T4"}},
+    {"K3", "unused", 1, {}},
 };
 
 const Topic* findTopic(const QString& id) {
@@ -60,6 +74,9 @@ public:
                                        {"Order", "Integer"},
                                        {"Visibility", "Integer"}});
         u.addArrayType("TFxnTopicsInfoArray", "TFxnTopicsInfo");
+        u.addRecord("TFxnKeywordsInfo",
+                    {{"Id", "String"}, {"Caption", "String"}, {"ParentId", "String"}});
+        u.addArrayType("TFxnKeywordsInfoArray", "TFxnKeywordsInfo");
 
         auto str = [](const char* name) { return ParamDecl{name, "String"}; };
         auto topicText = [](QString (*fn)(const Topic&)) {
@@ -69,8 +86,6 @@ public:
             };
         };
         script::ClassDecl& topics = u.addClass("TFxnTopics");
-        topics.addMethod("GetTopicCaption", {str("aTopicId")}, "String",
-                         topicText([](const Topic& t) { return QString::fromUtf8(t.caption); }));
         topics.addMethod("GetTopicHelpId", {str("aTopicId")}, "String",
                          topicText([](const Topic& t) { return QString::fromUtf8(t.helpId); }));
         topics.addMethod(
@@ -88,9 +103,25 @@ public:
                          topicText([](const Topic& t) { return QString::fromUtf8(t.caption); }));
         topics.addMethod("GetTopicFooterTextCalculated", {str("aTopicId")}, "String",
                          topicText([](const Topic&) { return QString(); }));
+        topics.addMethod("GetTopicCaption", {str("aTopicId")}, "String",
+                         topicText([](const Topic& t) { return QString::fromUtf8(t.caption); }));
         topics.addMethod("GetTopicLevel", {str("aTopicId")}, "Integer", [](CallContext& c) {
             const Topic* t = findTopic(c.argStr(0));
             c.setResult(Value::fromInt(t ? t->level : -1));
+        });
+        // The parent: the nearest topic before with a lower level, else the project's root.
+        topics.addMethod("GetTopicParent", {str("aTopicId")}, "String", [](CallContext& c) {
+            QString parent = QStringLiteral("ROOT");
+            const Topic* t = findTopic(c.argStr(0));
+            for (const Topic& p : kTopics) {
+                if (&p == t) break;
+                if (t && p.level < t->level) parent = QString::fromUtf8(p.id);
+            }
+            c.setResult(Value::fromStr(parent));
+        });
+        topics.addMethod("GetTopicKind", {str("aTopicId")}, "Integer", [](CallContext& c) {
+            const Topic* t = findTopic(c.argStr(0));
+            c.setResult(Value::fromInt(t ? t->kind : -1));
         });
         auto topicList = [](CallContext& c) {
             Value list = c.newArray("TFxnTopicsInfoArray");
@@ -115,6 +146,15 @@ public:
             {ParamDecl{"doExcludeHiddenInToc", "Boolean", script::ParamMode::Value, true, false},
              ParamDecl{"aIncludingProjectTopic", "Boolean", script::ParamMode::Value, true, false}},
             "TFxnTopicsInfoArray", topicList);
+        topicsEx.addMethod(
+            "GetTopicIsGenerated",
+            {str("aTopicId"),
+             ParamDecl{"doExcludeHiddenInToc", "Boolean", script::ParamMode::Value, true, false},
+             ParamDecl{"doCheckParentVisibilityToo", "Boolean", script::ParamMode::Value, true,
+                       true}},
+            "Boolean", [](CallContext& c) {
+                c.setResult(Value::fromBool(findTopic(c.argStr(0)) != nullptr));
+            });
         topicsEx.addMethod("GetTopicDirectChildrenListGenerated",
                            {str("aParentId"), ParamDecl{"doExcludeHiddenInToc", "Boolean",
                                                         script::ParamMode::Value, true, false}},
@@ -129,6 +169,7 @@ public:
         projects.addMethod("GetProjectAuthor", {}, "String", fixed("A. Writer"));
         projects.addMethod("GetProjectId", {}, "String", fixed("0A1B2C"));
         projects.addMethod("GetProjectCssContent", {}, "String", fixed("p { margin: 0; }"));
+        projects.addMethod("GetProjectDefaultTopic", {}, "String", fixed("T1"));
         projects.addMethod("GetProjectLanguage", {}, "Integer",
                            [](CallContext& c) { c.setResult(Value::fromInt(0x409)); });
         projects.addMethod("GetProjectLanguageCodeAsHtml", {ParamDecl{"ShortFormat", "Boolean"}},
@@ -139,6 +180,55 @@ public:
                                fixed("0x3006"));
         buildsMetaEx.addMethod("GetChmNavigationPaneStyleHex", {str("aBuildId")}, "String",
                                fixed("0x2520"));
+
+        script::ClassDecl& builds = u.addClass("TFxnBuilds");
+        builds.addMethod("GetBuildKind", {str("aBuildId")}, "String", [this](CallContext& c) {
+            c.setResult(Value::fromStr(info_.GetTemplateInfo().extension));
+        });
+        // No window settings stored: every value is its default.
+        script::ClassDecl& buildsMeta = u.addClass("TFxnBuildsMeta");
+        buildsMeta.addMethod(
+            "GetItemMetaStringValue",
+            {str("anItemId"), str("aKey"),
+             ParamDecl{"aDefaultValue", "String", script::ParamMode::Value, true, QString()}},
+            "String", [](CallContext& c) { c.setResult(Value::fromStr(c.argStr(2))); });
+        buildsMeta.addMethod(
+            "GetItemMetaBoolValue",
+            {str("anItemId"), str("aKey"),
+             ParamDecl{"aDefaultValue", "Boolean", script::ParamMode::Value, true, false}},
+            "Boolean", [](CallContext& c) { c.setResult(Value::fromBool(c.argBool(2))); });
+
+        script::ClassDecl& keywords = u.addClass("TFxnKeywords");
+        keywords.addMethod("GetKeywordList",
+                           {ParamDecl{"aIncludingProjectKeyword", "Boolean",
+                                      script::ParamMode::Value, true, false}},
+                           "TFxnKeywordsInfoArray", [](CallContext& c) {
+                               Value list = c.newArray("TFxnKeywordsInfoArray");
+                               for (const Keyword& k : kKeywords) {
+                                   Value r = c.newRecord("TFxnKeywordsInfo");
+                                   r.setField("Id", Value::fromStr(k.id));
+                                   r.setField("Caption",
+                                              Value::fromStr(QString::fromUtf8(k.caption)));
+                                   list.append(r);
+                               }
+                               c.setResult(list);
+                           });
+        keywords.addMethod("GetKeywordLevel", {str("aKeywordId")}, "Integer", [](CallContext& c) {
+            int level = -1;
+            for (const Keyword& k : kKeywords)
+                if (c.argStr(0) == QLatin1String(k.id)) level = k.level;
+            c.setResult(Value::fromInt(level));
+        });
+        script::ClassDecl& topicsKeywords = u.addClass("TFxnTopicsKeywordsEx");
+        topicsKeywords.addMethod("GetGeneratedTopicsAssociatedWithKeyword", {str("aKeywordId")},
+                                 "TStringDynArray", [](CallContext& c) {
+                                     Value list = c.newArray("TStringDynArray");
+                                     for (const Keyword& k : kKeywords)
+                                         if (c.argStr(0) == QLatin1String(k.id))
+                                             for (const QString& t : k.topics)
+                                                 list.append(Value::fromStr(t));
+                                     c.setResult(list);
+                                 });
 
         script::ClassDecl& library = u.addClass("TFxnLibraryItems");
         library.addMethod("GetItemSource", {str("anItemId")}, "Integer",
@@ -174,19 +264,23 @@ public:
         u.addFunction("HTMLEscape", {str("S")}, "String", text(&IFxnCliServiceUtils::HTMLEscape));
         u.addFunction("HTMLToText", {str("HtmlInput")}, "String",
                       text(&IFxnCliServiceUtils::HTMLToText));
+        u.addFunction("JSEncode", {str("S")}, "String", text(&IFxnCliServiceUtils::JSEncode));
         u.addFunction(
             "TColorToHex", {ParamDecl{"Color", "Integer"}}, "String", [this](CallContext& c) {
                 c.setResult(Value::fromStr(utils_.TColorToHex(static_cast<TColor>(c.argInt(0)))));
             });
 
         for (const char* name :
-             {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuildsMetaEx", "FxnLibraryItems",
+             {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuilds", "FxnBuildsMeta",
+              "FxnBuildsMetaEx", "FxnKeywords", "FxnTopicsKeywordsEx", "FxnLibraryItems",
               "FxnJsSearchEngine", "FxnGeneratorInfo", "FxnUtils"})
             u.addInstance(name, QStringLiteral("T") + name);
         engine.instanceHook = [this](const QString& unit, script::InstanceBinder& b) {
             if (unit != QLatin1String("FxnApi")) return;
-            for (const char* name : {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuildsMetaEx",
-                                     "FxnLibraryItems", "FxnJsSearchEngine", "FxnUtils"})
+            for (const char* name :
+                 {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuilds", "FxnBuildsMeta",
+                  "FxnBuildsMetaEx", "FxnKeywords", "FxnTopicsKeywordsEx", "FxnLibraryItems",
+                  "FxnJsSearchEngine", "FxnUtils"})
                 b.bind(name, this);
             b.bind("FxnGeneratorInfo", &info_);
         };
@@ -244,6 +338,11 @@ private:
                      [](CallContext& c) {
                          c.setResult(Value::fromVariant(ctx(c).GetCustomSettingValue(c.argStr(0))));
                      });
+        gi.addMethod("GetAssetsList", {}, "TStringDynArray", [](CallContext& c) {
+            Value list = c.newArray("TStringDynArray");
+            for (const QString& f : ctx(c).GetAssetsList()) list.append(Value::fromStr(f));
+            c.setResult(list);
+        });
         gi.addMethod("GetGeneratedFiles", {}, "TStringDynArray", [](CallContext& c) {
             Value list = c.newArray("TStringDynArray");
             for (const QString& f : ctx(c).GetGeneratedFiles()) list.append(Value::fromStr(f));
@@ -271,6 +370,10 @@ BuildOutput runTemplate(const TFxnTemplateInfo& aTemplate) {
     info.OutputDir = QStringLiteral("/out/");
     info.OutputFile = QStringLiteral("/out/Sample.") + aTemplate.extension;
     info.SetOutputDirLib(QStringLiteral("lib/"));
+    // The assets are copied before the scripts run.
+    const QDir assets(aTemplate.folder + QStringLiteral("/assets"));
+    for (const QString& name : assets.entryList(QDir::Files, QDir::Name))
+        info._AssetsList() << name;
     info.FolionixVersion = QStringLiteral("Folionix 7.0.0.0");
     Engine engine;
     FakeApi api(engine, info);
@@ -300,17 +403,14 @@ BuildOutput runTemplate(const TFxnTemplateInfo& aTemplate) {
     return out;
 }
 
-// The template in the source tree, or as the build copies it beside the program (the Kindle
-// template gets its script from the ePub one there).
-TFxnTemplateInfo shippedTemplate(const char* kind, bool isBuilt = false) {
+TFxnTemplateInfo shippedTemplate(const char* kind) {
     struct Roots : IFxnTemplateRoots {
-        QString system;
-        QString GetTemplatesSystemPath() override { return system; }
+        QString GetTemplatesSystemPath() override {
+            // The shipped copy beside the program: the build puts the shared page script in.
+            return QString::fromLocal8Bit(std::getenv("FXN_BIN_DIR")) + "/Templates/";
+        }
         QString GetTemplatesUserPath() override { return QString(); }
     } roots;
-    roots.system =
-        isBuilt ? QString::fromLocal8Bit(std::getenv("FXN_BIN_DIR")) + "/Templates/"
-                : QString::fromLocal8Bit(std::getenv("FXN_SOURCE_DIR")) + "/system/Templates/";
     return TFxnTemplates(roots).GetDefaultTemplateFor(kind);
 }
 
@@ -331,10 +431,10 @@ void expectXml(const BuildOutput& out, const QString& file) {
 class TemplateScripts : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("FXN_SOURCE_DIR")) GTEST_SKIP() << "FXN_SOURCE_DIR is not set";
+        if (!std::getenv("FXN_BIN_DIR")) GTEST_SKIP() << "FXN_BIN_DIR is not set";
     }
-    BuildOutput build(const char* kind, bool isBuilt = false) {
-        const TFxnTemplateInfo t = shippedTemplate(kind, isBuilt);
+    BuildOutput build(const char* kind) {
+        const TFxnTemplateInfo t = shippedTemplate(kind);
         EXPECT_FALSE(t.folder.isEmpty()) << kind;
         BuildOutput out = runTemplate(t);
         EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('\n').toStdString();
@@ -353,29 +453,54 @@ protected:
 
 TEST_F(TemplateScripts, HtmlSite) {
     const BuildOutput out = build("html");
-    for (const char* f : {"index.html", "welcome.html", "start.html", "details.html", "style.css",
-                          "search.html", "search-data.js"})
+    for (const char* f :
+         {"Sample.html", "welcome.html", "start.html", "details.html", "toc.html", "toc-data.js",
+          "style.css", "project.css", "search.html", "search-data.js"})
         EXPECT_TRUE(out.files.count(f)) << f;
     EXPECT_FALSE(out.files.count("web.html"));  // a link topic has no page
     EXPECT_FALSE(out.files.count("pages.html"));
+    EXPECT_FALSE(out.files.count("index.html"));  // the start page is named like the output
 
-    const QString& index = out.files.at("index.html");
-    EXPECT_TRUE(index.contains("<title>Sample &amp; Co</title>"));
-    EXPECT_TRUE(index.contains("<a href=\"https://example.org/?a=1&amp;b=2\">Web site</a>"));
+    // The start page opens the default topic.
+    const QString& start = out.files.at("Sample.html");
+    EXPECT_TRUE(start.contains("<title>Sample &amp; Co</title>"));
+    EXPECT_TRUE(start.contains("content=\"0; url=welcome.html\""));
+
+    // The contents once as data, escaped for the script, and once as nested lists.
+    EXPECT_EQ(out.files.at("toc-data.js"),
+              "var fxnToc=[[1,'welcome%2Ehtml','Welcome'],[2,'start%2Ehtml','Getting%20started'],"
+              "[1,'https%3A//example%2Eorg/%3Fa%3D1%26b%3D2','Web%20site'],"
+              "[1,'details%2Ehtml','Details%20%26%20%3Cnotes%3E']];\r\n");
+    const QString& toc = out.files.at("toc.html");
+    EXPECT_TRUE(toc.contains("<a href=\"https://example.org/?a=1&amp;b=2\">Web site</a>"));
     EXPECT_TRUE(
-        index.contains("<li><a href=\"welcome.html\">Welcome</a><ul><li><a "
-                       "href=\"start.html\">Getting started</a></li></ul></li>"));
-    EXPECT_EQ(count(index, "<ul>"), count(index, "</ul>"));
-    EXPECT_EQ(count(index, "<li>"), 4);
-    EXPECT_EQ(count(index, "<li>"), count(index, "</li>"));
+        toc.contains("<li><a href=\"welcome.html\">Welcome</a><ul><li><a "
+                     "href=\"start.html\">Getting started</a></li></ul></li>"));
+    EXPECT_EQ(count(toc, "<ul>"), count(toc, "</ul>"));
+    EXPECT_EQ(count(toc, "<li>"), 4);
+    EXPECT_EQ(count(toc, "<li>"), count(toc, "</li>"));
 
+    // A page: its own contents entry named, breadcrumb, previous and next past the link topic.
     const QString& details = out.files.at("details.html");
     EXPECT_TRUE(details.contains("<h1>Details &amp; &lt;notes&gt;</h1>"));
+    EXPECT_TRUE(details.contains("<title>Details &amp; &lt;notes&gt; - Sample &amp; Co</title>"));
     EXPECT_TRUE(details.contains("<p>Text of details.</p>"));
+    EXPECT_TRUE(details.contains("data-current=\"details.html\""));
+    EXPECT_TRUE(details.contains("<a href=\"start.html\" rel=\"prev\">Getting started</a>"));
+    EXPECT_FALSE(details.contains("rel=\"next\""));
     EXPECT_EQ(count(details, "<html"), 1);
+    const QString& second = out.files.at("start.html");
+    EXPECT_TRUE(
+        second.contains("<div class=\"fxn-crumbs\"><a href=\"Sample.html\">Sample &amp; "
+                        "Co</a> &gt; <a href=\"welcome.html\">Welcome</a></div>"));
+    EXPECT_TRUE(second.contains("<a href=\"welcome.html\" rel=\"prev\">Welcome</a>"));
+    EXPECT_TRUE(
+        second.contains("<a href=\"details.html\" rel=\"next\">Details &amp; "
+                        "&lt;notes&gt;</a>"));
+
     EXPECT_TRUE(out.files.at("style.css").contains("#1F5F8B"));
-    EXPECT_TRUE(out.files.at("style.css").startsWith("p { margin: 0; }"));
-    EXPECT_EQ(out.files.at("search-data.js"), "var aTl=[T1,T2,T3,T4];");
+    EXPECT_EQ(out.files.at("project.css"), "p { margin: 0; }");
+    EXPECT_TRUE(out.files.at("search-data.js").startsWith("var aTl=[T1,T2,T3,T4];"));
 }
 
 TEST_F(TemplateScripts, HtmlSiteWithoutSearch) {
@@ -414,16 +539,41 @@ TEST_F(TemplateScripts, CodeHeader) {
 TEST_F(TemplateScripts, CompiledHelp) {
     const BuildOutput out = build("chm");
     const QString& hhp = out.files.at("project.hhp");
-    EXPECT_TRUE(hhp.contains("Compiled file=/out/Sample.chm\r\n"));
+    EXPECT_TRUE(hhp.contains("Compiled file=Sample.chm\r\n"));
     EXPECT_TRUE(hhp.contains("Default topic=welcome.html\r\n"));
     EXPECT_TRUE(hhp.contains("Language=0x0409\r\n"));
-    EXPECT_TRUE(hhp.contains(",0x2520,,0x3006,"));
-    EXPECT_TRUE(hhp.contains("[FILES]\r\nstyle.css\r\nwelcome.html\r\nstart.html\r\ndetails.html"));
+    EXPECT_TRUE(
+        hhp.contains("main=\"Sample & Co\",\"toc.hhc\",\"index.hhk\",\"welcome.html\","
+                     "\"welcome.html\",\"\",\"\",\"\",\"\",0x2520,200,0x3006,,,,,,,,0\r\n"))
+        << hhp.toStdString();
+    EXPECT_TRUE(
+        hhp.contains("[FILES]\r\nproject.css\r\nstyle.css\r\nfxn-chm.js\r\nwelcome.html\r\n"
+                     "start.html\r\ndetails.html\r\n"));
     const QString& toc = out.files.at("toc.hhc");
     EXPECT_EQ(count(toc, "<UL>"), count(toc, "</UL>"));
     EXPECT_EQ(count(toc, "<LI>"), 4);
-    EXPECT_EQ(count(out.files.at("index.hhk"), "<LI>"), 4);
-    EXPECT_TRUE(out.files.at("start.html").contains("function relativelnk(path)"));
+    EXPECT_TRUE(
+        toc.contains("value=\"Details &amp; &lt;notes&gt;\"><param name=\"Local\" "
+                     "value=\"details.html\">"));
+    // The index: a keyword on two topics, a sub-keyword nested, a keyword without topic left out.
+    const QString& index = out.files.at("index.hhk");
+    EXPECT_EQ(count(index, "<LI>"), 2);
+    EXPECT_EQ(count(index, "<UL>"), 2);
+    EXPECT_EQ(count(index, "<UL>"), count(index, "</UL>"));
+    EXPECT_TRUE(index.contains(
+        "<param name=\"Name\" value=\"start &amp; go\"><param name=\"Name\" value=\"Welcome\">"
+        "<param name=\"Local\" value=\"welcome.html\"><param name=\"Name\" value=\"Getting "
+        "started\"><param name=\"Local\" value=\"start.html\"></OBJECT>"));
+    EXPECT_FALSE(index.contains("unused"));
+    // Plain pages for the viewer: no scripted contents or search box, the relative-link helper.
+    const QString& page = out.files.at("start.html");
+    EXPECT_TRUE(page.contains("<script type=\"text/javascript\" src=\"fxn-chm.js\"></script>"));
+    EXPECT_FALSE(page.contains("toc-data.js"));
+    EXPECT_FALSE(page.contains("fxn-search"));
+    EXPECT_TRUE(page.contains("<a href=\"details.html\" rel=\"next\">"));
+    QFile helper(shippedTemplate("chm").folder + "/assets/fxn-chm.js");
+    ASSERT_TRUE(helper.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(helper.readAll().contains("function relativelnk(path)"));
 }
 
 TEST_F(TemplateScripts, EPubAndKindleBooks) {
@@ -436,23 +586,23 @@ TEST_F(TemplateScripts, EPubAndKindleBooks) {
     EXPECT_TRUE(opf.contains("<dc:identifier id=\"bookid\">Sample &amp; Co</dc:identifier>"));
     EXPECT_TRUE(opf.contains("<dc:creator>A. Writer</dc:creator>"));
     EXPECT_TRUE(opf.contains("<dc:language>en</dc:language>"));
-    EXPECT_TRUE(opf.contains(QRegularExpression(
-        "<meta property=\"dcterms:modified\">\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ</meta>")));
+    EXPECT_TRUE(
+        opf.contains(QRegularExpression("<meta property=\"dcterms:modified\">\\d{4}-\\d\\d-"
+                                        "\\d\\dT\\d\\d:\\d\\d:\\d\\dZ</meta>")));
     EXPECT_EQ(count(opf, "media-type=\"application/xhtml+xml\""), 4);  // nav and three pages
     EXPECT_EQ(count(opf, "<itemref "), 3);
     EXPECT_TRUE(
         opf.contains("href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
                      "properties=\"nav\""));
     EXPECT_FALSE(epub.files.count("content.opf"));
-    // The title is the header text; the link topic is its address in the contents.
+    // The title is the header text; the contents link to the book's pages only.
     EXPECT_TRUE(
         epub.files.at("OEBPS/details.xhtml").contains("<h1>Details &amp; &lt;notes&gt;</h1>"));
-    EXPECT_TRUE(epub.files.at("OEBPS/nav.xhtml")
-                    .contains("<a href=\"https://example.org/?a=1&amp;b=2\">Web site</a>"));
+    EXPECT_FALSE(epub.files.at("OEBPS/nav.xhtml").contains("example.org"));
+    EXPECT_TRUE(epub.files.at("OEBPS/nav.xhtml").contains("<a href=\"details.xhtml\">"));
 
     // The Kindle template is the same script, copied by the build: the book at the top.
-    if (!std::getenv("FXN_BIN_DIR")) GTEST_SKIP() << "FXN_BIN_DIR is not set";
-    const BuildOutput mobi = build("mobi", true);
+    const BuildOutput mobi = build("mobi");
     for (const char* f : {"content.opf", "nav.xhtml", "toc.ncx", "welcome.xhtml"})
         expectXml(mobi, f);
     EXPECT_FALSE(mobi.files.count("mimetype"));

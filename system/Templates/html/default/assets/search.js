@@ -1,17 +1,24 @@
-// Full-text search over the index written by the build: aTl lists the topics as
-// [address, caption], oWl alternates a word and its [topic index, count] pairs.
+// Full-text search over search-data.js: aTl lists the topics as [address, caption] (escaped;
+// the caption HTML-encoded first), oWl alternates a word and its [topic index, count] pairs.
+// The query is split and lower-cased as the index was built; a topic must hold every word, and
+// topics are ranked by their occurrences.
 (function () {
   "use strict";
 
-  // The characters that end a word, as the index was built.
   var SEPARATORS = "\u0000\t\n\r !\"$'()*+,-./:;<=>?[\\]^{}";
+  var MIN_LENGTH = 3;
+
+  function lowerAscii(word) {
+    return word.replace(/[A-Z]/g, function (l) { return l.toLowerCase(); });
+  }
 
   function words(text) {
     var result = [], word = "";
     for (var i = 0; i <= text.length; i++) {
       var c = i < text.length ? text.charAt(i) : " ";
       if (SEPARATORS.indexOf(c) >= 0) {
-        if (word.length > 0) result.push(word.replace(/[A-Z]/g, function (l) { return l.toLowerCase(); }));
+        if (word.length >= MIN_LENGTH && result.indexOf(lowerAscii(word)) < 0)
+          result.push(lowerAscii(word));
         word = "";
       } else {
         word += c;
@@ -20,47 +27,56 @@
     return result;
   }
 
-  // Topic index -> count for one word; the prefix of a word finds the longer words too.
-  function matches(word) {
-    var found = {};
-    for (var i = 0; i + 1 < oWl.length; i += 2) {
-      if (oWl[i].indexOf(word) !== 0) continue;
-      var entries = oWl[i + 1];
-      for (var j = 0; j < entries.length; j++)
-        found[entries[j][0]] = (found[entries[j][0]] || 0) + entries[j][1];
-    }
-    return found;
+  // Text of an HTML-encoded caption, decoded without running it as markup.
+  function decodeText(encoded) {
+    var area = document.createElement("textarea");
+    area.innerHTML = encoded;
+    return area.value;
   }
 
-  function search(query) {
-    var list = words(query), total = null;
+  function search(list) {
+    var index = {};
+    for (var i = 0; i + 1 < oWl.length; i += 2) index["~" + oWl[i]] = oWl[i + 1];
+    var total = null;
     for (var w = 0; w < list.length; w++) {
-      var found = matches(list[w]), next = {};
-      for (var t in found)
-        if (total === null || t in total) next[t] = (total === null ? 0 : total[t]) + found[t];
+      var entries = index["~" + list[w]] || [], next = {};
+      for (var j = 0; j < entries.length; j++) {
+        var t = entries[j][0];
+        if (total === null || total.hasOwnProperty(t))
+          next[t] = (total === null ? 0 : total[t]) + entries[j][1];
+      }
       total = next;
     }
     var ranked = [];
     for (var k in total || {}) ranked.push([Number(k), total[k]]);
-    ranked.sort(function (a, b) { return b[1] - a[1]; });
+    ranked.sort(function (a, b) { return b[1] - a[1] || a[0] - b[0]; });
     return ranked;
   }
 
   function show() {
     var query = new URLSearchParams(window.location.search).get("q") || "";
     var box = document.getElementById("fxn-query");
-    box.value = query;
-    if (!window.bSearchDataLoaded || query.trim() === "") return;
+    var summary = document.getElementById("fxn-summary");
     var results = document.getElementById("fxn-results");
-    var ranked = search(query);
-    document.getElementById("fxn-none").hidden = ranked.length > 0;
+    box.value = query;
+    if (!window.bSearchDataLoaded) {
+      summary.textContent = "The search index could not be loaded.";
+      return;
+    }
+    var list = words(query);
+    if (list.length === 0) {
+      summary.textContent = query.trim() === "" ? "" : "Type words of at least " + MIN_LENGTH + " characters.";
+      return;
+    }
+    var ranked = search(list);
+    summary.textContent = ranked.length === 0 ? "No topic contains all of these words." :
+      ranked.length + (ranked.length === 1 ? " topic found." : " topics found.");
     for (var i = 0; i < ranked.length; i++) {
       var topic = aTl[ranked[i][0]];
       var item = document.createElement("li");
       var link = document.createElement("a");
-      link.href = unescape(topic[0]);
-      // The caption is HTML-encoded before it is escaped: it is markup, not text.
-      link.innerHTML = unescape(topic[1]);
+      link.setAttribute("href", unescape(topic[0]));
+      link.textContent = decodeText(unescape(topic[1]));
       item.appendChild(link);
       results.appendChild(item);
     }

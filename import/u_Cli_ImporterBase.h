@@ -1,0 +1,211 @@
+// The importer base: one outside file turned into topics (and keywords) of the open project, run
+// inside a fixed frame (data controls frozen, live spelling paused, progress shown in the wait
+// status window, errors reported to the user); and what the help-format importers share: the
+// wait status they drive, an ordered tree of entries, the private work folder, paths confined to
+// a root, the comma form of the links they write and the placement of created topics.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <QString>
+#include <QStringList>
+
+class QTemporaryDir;
+
+namespace fxn {
+
+class IFxnCliServiceUserNotification;
+class TRVEditor;
+
+// The wait status window as importers drive it. The shell installs its window through
+// FxnSetImportWaitStatus; without one a headless stand-in keeps the state.
+class IFxnImportWaitStatus {
+public:
+    virtual ~IFxnImportWaitStatus() = default;
+    // Allows closing and closes (hides) the window.
+    virtual void ForceClose() = 0;
+    // The status line (empty: "Please wait...") and the progress (marquee when a value is
+    // negative or the maximum is below the position).
+    virtual void SetLog(const QString& aText, int aPos, int aMax) = 0;
+    // Title and message; shows the window when hidden.
+    virtual void ShowMessage(const QString& aTitle, const QString& aMessage) = 0;
+};
+
+// Keeps what the window would show and draws nothing.
+class TFxnImportWaitStatusHeadless : public IFxnImportWaitStatus {
+public:
+    void ForceClose() override;
+    void SetLog(const QString& aText, int aPos, int aMax) override;
+    void ShowMessage(const QString& aTitle, const QString& aMessage) override;
+
+    QString Title, Message, Status = QStringLiteral("Please wait...");
+    int Position = 0, Maximum = 0;
+    bool Marquee = false, Visible = false, CloseAllowed = true;
+    QStringList History;  // every status line set, in order
+};
+
+// The wait status the importers use: the installed one, else the headless stand-in.
+IFxnImportWaitStatus& FxnImportWaitStatus();
+// Installs a window (not owned); nullptr goes back to the headless stand-in.
+void FxnSetImportWaitStatus(IFxnImportWaitStatus* aWaitStatus);
+TFxnImportWaitStatusHeadless& FxnImportWaitStatusHeadless();
+
+// An ordered tree of entries, built in document order; parents come before their children in
+// the walk. Depth is capped so that no outside file can make the tree deeper than kMaxDepth.
+template <class T>
+class TFxnImportTree {
+public:
+    static constexpr int kMaxDepth = 64;
+    struct Node {
+        T Item;
+        Node* Parent = nullptr;
+        Node* FirstChild = nullptr;
+        Node* LastChild = nullptr;
+        Node* Next = nullptr;
+        int Depth = 0;
+    };
+    // A new entry as the last child of aParent (top level for none); at the depth cap it becomes
+    // the parent's next sibling instead.
+    Node* AddChild(Node* aParent) {
+        if (aParent && aParent->Depth + 1 >= kMaxDepth) return InsertAfter(aParent);
+        Node* n = make(aParent);
+        Node*& last = aParent ? aParent->LastChild : FLast;
+        Node*& first = aParent ? aParent->FirstChild : FFirst;
+        if (last)
+            last->Next = n;
+        else
+            first = n;
+        last = n;
+        return n;
+    }
+    // A new entry right after aNode among its siblings (the last top-level one for none).
+    Node* InsertAfter(Node* aNode) {
+        if (!aNode) return AddChild(nullptr);
+        Node* n = make(aNode->Parent);
+        n->Next = aNode->Next;
+        aNode->Next = n;
+        Node*& last = aNode->Parent ? aNode->Parent->LastChild : FLast;
+        if (last == aNode) last = n;
+        return n;
+    }
+    void Clear() {
+        FNodes.clear();
+        FFirst = FLast = nullptr;
+    }
+    int Count() const { return int(FNodes.size()); }
+    // Every entry, depth first, parents before children.
+    std::vector<Node*> Walk() const {
+        std::vector<Node*> out;
+        out.reserve(FNodes.size());
+        std::vector<Node*> stack;
+        for (Node* n = FFirst; n;) {
+            out.push_back(n);
+            if (n->FirstChild) {
+                stack.push_back(n->Next);
+                n = n->FirstChild;
+                continue;
+            }
+            n = n->Next;
+            while (!n && !stack.empty()) {
+                n = stack.back();
+                stack.pop_back();
+            }
+        }
+        return out;
+    }
+    Node* First() const { return FFirst; }
+
+private:
+    Node* make(Node* aParent) {
+        FNodes.emplace_back();
+        Node* n = &FNodes.back();
+        n->Parent = aParent;
+        n->Depth = aParent ? aParent->Depth + 1 : 0;
+        return n;
+    }
+    std::deque<Node> FNodes;
+    Node* FFirst = nullptr;
+    Node* FLast = nullptr;
+};
+
+class TFxnImporterBase {
+public:
+    explicit TFxnImporterBase(const QString& aFileName);
+    virtual ~TFxnImporterBase();
+    TFxnImporterBase(const TFxnImporterBase&) = delete;
+    TFxnImporterBase& operator=(const TFxnImporterBase&) = delete;
+
+    // Runs the body inside the frame; true when it succeeded. The frame is restored also when
+    // the body raises, and the exception goes on.
+    bool Import();
+
+    bool Active() const { return FActive; }
+    const QString& FileName() const { return FFileName; }
+    // The folder to extract or decompile into; empty: a fresh private folder of this importer,
+    // removed when the importer is freed.
+    const QString& OutputPath() const { return FOutputPath; }
+    void SetOutputPath(const QString& aPath) { FOutputPath = aPath; }
+    std::function<void(TFxnImporterBase*)> OnComplete;
+
+    // The comma form of a link ("topiclink" or "urltopic" and two fields); a field holding a
+    // comma or a double quote is quoted, inner quotes doubled.
+    static QString LinkTag(const QString& aKind, const QString& aParam1, const QString& aParam2);
+    // The path of aRelative below aRoot, links resolved, or empty when it would leave the root
+    // or does not exist.
+    static QString ResolveInside(const QString& aRoot, const QString& aRelative);
+    // The first file of the folder (byte order of names) whose name matches one of the
+    // ";"-separated wildcard patterns without regard to case; empty when none.
+    static QString FindFirstFileNoCase(const QString& aFolder, const QString& aPatterns);
+    // Every such file, in byte order of names.
+    static QStringList FindFilesNoCase(const QString& aFolder, const QString& aPatterns);
+    // A whole file read when it is at most aMaxBytes long; false otherwise.
+    static bool ReadFileCapped(const QString& aPath, qint64 aMaxBytes, QByteArray& aBytes);
+    // Text in UTF-8 when valid, else Windows-1252.
+    static QString DecodeUtf8OrCp1252(const QByteArray& aBytes);
+
+protected:
+    virtual bool DoImport() { return true; }
+    virtual void LogStatus(const QString& aText, int aPos, int aMax);
+    void DoComplete();
+    void ShowError(const QString& aMessage);
+
+    // The folder to work in (with a trailing "/"): OutputPath created with its parents, or the
+    // private folder; empty when it cannot be made.
+    QString WorkFolder();
+    // Places aNewTopic after the previous topic by levels (a lower level climbs to the parent,
+    // the same level follows it, a deeper one becomes its last child).
+    static void PlaceTopic(const QString& aNewTopic, int aLevel, const QString& aPreviousTopic,
+                           int aPreviousLevel);
+    static void PlaceKeyword(const QString& aNewKeyword, int aLevel,
+                             const QString& aPreviousKeyword, int aPreviousLevel);
+    // A temporary editor of the editor facade with a read-hyperlink handler of the importer;
+    // destroyed with the guard.
+    class TempEditor {
+    public:
+        explicit TempEditor(std::function<void(const QString&, const QString&, QString&)> aLinks);
+        ~TempEditor();
+        TRVEditor* operator->() const { return FEditor; }
+        TRVEditor* get() const { return FEditor; }
+
+    private:
+        TRVEditor* FEditor;
+    };
+
+    IFxnImportWaitStatus* FSvcFormWaitStatus = nullptr;
+    IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
+
+private:
+    bool FActive = false;
+    QString FFileName;
+    QString FOutputPath;
+    std::unique_ptr<QTemporaryDir> FPrivateFolder;
+};
+
+// The class of an importer for the dialog's table.
+using TFxnImporterClass = std::function<std::unique_ptr<TFxnImporterBase>(const QString&)>;
+
+// Control characters of a title become blanks; a blank one is "Untitled".
+QString FxnImportCaption(const QString& aTitle);
+
+}  // namespace fxn

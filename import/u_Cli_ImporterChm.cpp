@@ -1,0 +1,385 @@
+// The CHM importer.
+#include "import/u_Cli_ImporterChm.h"
+
+#include <chm_lib.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtEndian>
+
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/base/Fxn.Services.Files.h"
+#include "core/base/u_Fxn_Utils.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Keywords.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsKeywords.h"
+#include "data/client/Fxn.Data.Topics_Fast.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "platform/container/Container.h"
+#include "platform/html/HtmlTokenizer.h"
+#include "richtext/RVHTMLReader.h"
+
+namespace fxn {
+
+namespace {
+
+constexpr qint64 kMaxSitemapBytes = qint64(64) << 20;
+constexpr qint64 kMaxDataFileBytes = qint64(256) << 20;
+constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
+constexpr int kMaxPackageEntries = 20000;
+constexpr int kToolTimeLimitMs = 300000;
+
+QString withoutHash(const QString& anUrl) {
+    const qsizetype hash = anUrl.indexOf(u'#');
+    return hash < 0 ? anUrl : anUrl.left(hash);
+}
+
+// Trims the characters of aSet from both ends.
+QString trimSet(const QString& s, QStringView aSet) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && aSet.contains(s[b])) ++b;
+    while (e > b && aSet.contains(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+QString normalizedPage(const QString& aUrl) {
+    QString u = aUrl;
+    u.replace(u'\\', u'/');
+    return trimSet(u, u"/\\.");
+}
+
+struct EnumerateState {
+    QString reason;
+    qint64 bytes = 0;
+    int entries = 0;
+};
+
+int checkEntry(struct chmFile*, struct chmUnitInfo* ui, void* context) {
+    auto* s = static_cast<EnumerateState*>(context);
+    const QString name = QString::fromUtf8(ui->path);
+    for (const QString& part : name.split(u'/'))
+        if (part == QLatin1String("..")) {
+            s->reason = QStringLiteral("The entry \"%1\" climbs out of its folder").arg(name);
+            return CHM_ENUMERATOR_FAILURE;
+        }
+    s->bytes += qint64(ui->length);
+    if (++s->entries > kMaxPackageEntries || s->bytes > kMaxPackageBytes) {
+        s->reason = QStringLiteral("The file holds too many or too large entries");
+        return CHM_ENUMERATOR_FAILURE;
+    }
+    return CHM_ENUMERATOR_CONTINUE;
+}
+
+IFxnCliOptionsSettings* optionsSettings() {
+    auto& locator = container::ServiceLocator::global();
+    return locator.isRegistered<IFxnCliOptionsSettings>()
+               ? &locator.resolve<IFxnCliOptionsSettings>()
+               : nullptr;
+}
+
+}  // namespace
+
+TFxnImporterChm::TFxnImporterChm(const QString& aFileName) : TFxnImporterBase(aFileName) {}
+
+bool TFxnImporterChm::CheckCompiledFile(const QString& aFileName, QString& aReason) {
+    struct chmFile* h = chm_open(QFile::encodeName(aFileName).constData());
+    if (!h) {
+        aReason = QStringLiteral("The file is no compiled help file");
+        return false;
+    }
+    EnumerateState state;
+    const int ok = chm_enumerate(h, CHM_ENUMERATE_ALL, checkEntry, &state);
+    chm_close(h);
+    if (!state.reason.isEmpty()) {
+        aReason = state.reason;
+        return false;
+    }
+    if (!ok) {
+        aReason = QStringLiteral("The file's directory cannot be read");
+        return false;
+    }
+    return true;
+}
+
+bool TFxnImporterChm::DoImport() {
+    if (!QFileInfo(FileName()).isFile()) {
+        ShowError(QStringLiteral("Error importing file - Input file doesn't exist"));
+        return false;
+    }
+    QString output;
+    if (!decompile(output)) {
+        ShowError(QStringLiteral("Error importing CHM file - Can't decompile the CHM file") +
+                  QStringLiteral("\r\n") + output);
+        return false;
+    }
+    readSitemap(false);
+    if (readStrings()) readIvb();
+    readSitemap(true);
+    return true;
+}
+
+bool TFxnImporterChm::decompile(QString& anOutput) {
+    LogStatus(QStringLiteral("Decompiling CHM file") + QStringLiteral("..."), -1, -1);
+    if (QFileInfo(FileName()).suffix().compare(QLatin1String("hhp"), Qt::CaseInsensitive) == 0) {
+        LogStatus(QStringLiteral("CHM file already decompiled"), -1, -1);
+        FOutputFolder = QFileInfo(FileName()).absolutePath() + u'/';
+        SetOutputPath(FOutputFolder);
+        return true;
+    }
+    IFxnCliOptionsSettings* options = optionsSettings();
+    const QString system = GetSystemDirectoryPath() + QStringLiteral("extract_chmLib");
+    QString tool;
+    if (options && options->GetChmDecompilerUseSystem()) {
+        tool = system;
+    } else {
+        tool = options ? options->GetVendorsSystemPath() + QStringLiteral("chmls") : QString();
+        if (tool.isEmpty() || !QFileInfo(tool).isExecutable())
+            tool = QStandardPaths::findExecutable(QStringLiteral("chmls"));
+        if (tool.isEmpty()) tool = system;
+    }
+    if (!QFileInfo(tool).isExecutable()) return false;
+    QString reason;
+    if (!CheckCompiledFile(FileName(), reason)) {
+        anOutput = reason;
+        return false;
+    }
+    FOutputFolder = WorkFolder();
+    if (FOutputFolder.isEmpty()) return false;
+    ResolveServiceFiles().DeleteDirectoryContent(FOutputFolder, false);
+    const QString file = QFileInfo(FileName()).absoluteFilePath();
+    const QString out = QDir::cleanPath(FOutputFolder);
+    const QStringList args = QFileInfo(tool).fileName() == QLatin1String("chmls")
+                                 ? QStringList{QStringLiteral("extractall"), file, out}
+                                 : QStringList{file, out};
+    return RunProgramAndWait(QFileInfo(tool).absolutePath(), tool, args, anOutput, std::nullopt, {},
+                             kToolTimeLimitMs);
+}
+
+bool TFxnImporterChm::ParseSitemap(const QByteArray& aBytes, bool isIndex, TChmTree& aTree) {
+    aTree.Clear();
+    const QString text = RVDecodeHTMLBytes(aBytes);
+    html::Tokenizer tokenizer(text);
+    html::Token t;
+    bool started = false;
+    TChmTree::Node* current = nullptr;
+    bool pendingChild = false;
+    while (tokenizer.next(t)) {
+        if (t.kind != html::TokenKind::StartTag && t.kind != html::TokenKind::EndTag) continue;
+        const bool start = t.kind == html::TokenKind::StartTag;
+        if (!started) {
+            started = start && t.name == QLatin1String("ul");
+            continue;
+        }
+        if (start && t.name == QLatin1String("object")) {
+            current = pendingChild ? aTree.AddChild(current) : aTree.InsertAfter(current);
+            pendingChild = false;
+        } else if (start && t.name == QLatin1String("param")) {
+            if (!current) continue;
+            const QString name = t.attributeValue(u"name").toUpper();
+            if (name == QLatin1String("NAME")) {
+                current->Item.sName = t.attributeValue(u"value");
+            } else if (name == QLatin1String("LOCAL")) {
+                const QString page = withoutHash(t.attributeValue(u"value"));
+                if (isIndex)
+                    current->Item.aUrlList << page;
+                else
+                    current->Item.sUrl = page;
+            }
+        } else if (t.name == QLatin1String("ul")) {
+            if (start) {
+                pendingChild = true;
+            } else {
+                if (!pendingChild && current) current = current->Parent;
+                pendingChild = false;
+            }
+        }
+    }
+    return started;
+}
+
+bool TFxnImporterChm::readSitemap(bool isIndex) {
+    LogStatus((isIndex ? QStringLiteral("Parsing keywords file")
+                       : QStringLiteral("Parsing table of contents file")) +
+                  QStringLiteral("..."),
+              -1, -1);
+    const QString file = FindFirstFileNoCase(
+        FOutputFolder, isIndex ? QStringLiteral("*.hhk") : QStringLiteral("*.hhc"));
+    QByteArray bytes;
+    if (file.isEmpty() || !ReadFileCapped(file, kMaxSitemapBytes, bytes)) {
+        if (!isIndex)
+            ShowError(
+                QStringLiteral("Error importing CHM file - Table of contents file doesn't exist"));
+        return false;
+    }
+    return ParseSitemap(bytes, isIndex, isIndex ? FKeywordsTree : FTocTree);
+}
+
+QMap<qint64, QString> TFxnImporterChm::ParseStrings(const QByteArray& aBytes) {
+    QMap<qint64, QString> out;
+    qint64 begin = 0;
+    for (qint64 i = 0; i < aBytes.size(); ++i) {
+        if (aBytes[i] != '\0') continue;
+        out.insert(begin, DecodeUtf8OrCp1252(aBytes.mid(begin, i - begin)));
+        begin = i + 1;
+    }
+    return out;
+}
+
+bool TFxnImporterChm::readStrings() {
+    LogStatus(QStringLiteral("Parsing string file") + QStringLiteral("..."), -1, -1);
+    FStringList.clear();
+    QByteArray bytes;
+    const QString file = FOutputFolder + QStringLiteral("#STRINGS");
+    if (!ReadFileCapped(file, kMaxDataFileBytes, bytes)) return false;
+    FStringList = ParseStrings(bytes);
+    return true;
+}
+
+bool TFxnImporterChm::readIvb() {
+    LogStatus(QStringLiteral("Parsing IVB file") + QStringLiteral("..."), -1, -1);
+    const QString file = FindFirstFileNoCase(FOutputFolder, QStringLiteral("#IVB"));
+    QByteArray bytes;
+    if (file.isEmpty() || !ReadFileCapped(file, kMaxDataFileBytes, bytes)) return false;
+    if (bytes.size() <= 4) return true;
+    // The first contents entry of each page, in tree order.
+    QHash<QString, TChmTree::Node*> firstOfPage;
+    for (TChmTree::Node* n : FTocTree.Walk())
+        if (!firstOfPage.contains(n->Item.sUrl)) firstOfPage.insert(n->Item.sUrl, n);
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
+    for (qsizetype at = 4; at + 8 <= bytes.size(); at += 8) {
+        const qint32 context = qFromLittleEndian<qint32>(p + at);
+        const qint32 offset = qFromLittleEndian<qint32>(p + at + 4);
+        auto s = FStringList.constFind(offset);
+        if (s == FStringList.constEnd()) continue;
+        if (TChmTree::Node* n = firstOfPage.value(*s)) n->Item.nHelpContext = context;
+    }
+    return true;
+}
+
+void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
+    TFxnDataControlsLock lock;
+    TmodDataConnection& c = *TmodDataConnection::Instance();
+    TFxnTopics& topics = c.Topics();
+    const QString root = topics.GetProjectTopic();
+    QString previousTopic = aParentTopic;
+    const int initialLevel = topics.GetTopicLevel(aParentTopic);
+    int previousLevel = initialLevel;
+    const std::vector<TChmTree::Node*> all = FTocTree.Walk();
+    const int total = int(all.size());
+    int index = 0;
+    for (TChmTree::Node* n : all) {
+        TChmTOCItem& item = n->Item;
+        LogStatus(QStringLiteral("Creating topic \"%1\"").arg(item.sName), index, total);
+        ++index;
+        const QString caption = FxnImportCaption(item.sName);
+        const bool url = IsLikelyUrl(item.sUrl);
+        const QString id =
+            url ? c.Topics_Fast().CreateTopic_Fast(caption, 2, item.sUrl, QString(), -1)
+                : c.Topics_Fast().CreateTopic_Fast(caption, 0, QString(), caption,
+                                                   item.nHelpContext);
+        const int level = n->Depth + initialLevel + 1;
+        PlaceTopic(id, level, previousTopic, previousLevel);
+        item.sAssociatedTopicId = id;
+        const QString key = item.sUrl.toLower();
+        if (!FFileToTopicId.contains(key)) FFileToTopicId.insert(key, id);
+        previousTopic = id;
+        previousLevel = level;
+    }
+    index = 0;
+    for (TChmTree::Node* n : all) {
+        const TChmTOCItem& item = n->Item;
+        LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, total);
+        ++index;
+        const QString topic = item.sAssociatedTopicId;
+        if (topic == root || topics.GetTopicKind(topic) != 0) continue;
+        topics.SetCurrentTopic(topic);
+        QString page = ResolveInside(FOutputFolder, item.sUrl);
+        if (page.isEmpty())
+            page = ResolveInside(FOutputFolder, QUrl::fromPercentEncoding(item.sUrl.toUtf8()));
+        TempEditor editor(
+            [this, topic](const QString& target, const QString& extras, QString& tag) {
+                if (!target.isEmpty()) tag = RewriteLink(target, extras, topic);
+            });
+        if (!page.isEmpty() && QFileInfo(page).isFile()) {
+            TFxnEditor::Instance().InsertFile(editor.get(), page);
+            TFxnEditorHelper::ReplaceAnchorsToLowercase(editor->Document());
+        }
+        TFxnEditor::Instance().SetAsTopicContent(editor.get(), topic);
+    }
+}
+
+void TFxnImporterChm::AddKeywordsToProject(const QString& aParentKeyword) {
+    TFxnDataControlsLock lock;
+    TmodDataConnection& c = *TmodDataConnection::Instance();
+    TFxnKeywords& keywords = c.Keywords();
+    QString previousKeyword = aParentKeyword;
+    const int initialLevel = keywords.GetKeywordLevel(aParentKeyword);
+    int previousLevel = initialLevel;
+    const std::vector<TChmTree::Node*> all = FKeywordsTree.Walk();
+    const int total = int(all.size());
+    int index = 0;
+    for (TChmTree::Node* n : all) {
+        const TChmTOCItem& item = n->Item;
+        LogStatus(QStringLiteral("Creating keyword \"%1\"").arg(item.sName), index, total);
+        ++index;
+        const QString id = keywords.CreateKeyword();
+        keywords.SetKeywordCaption(id, FxnImportCaption(item.sName));
+        for (const QString& page : item.aUrlList) {
+            const QString topic = FFileToTopicId.value(page.toLower());
+            if (!topic.isEmpty()) c.TopicsKeywords().AssociateTopicWithKeyword(topic, id);
+        }
+        const int level = n->Depth + initialLevel + 1;
+        PlaceKeyword(id, level, previousKeyword, previousLevel);
+        previousKeyword = id;
+        previousLevel = level;
+    }
+}
+
+QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anExtras,
+                                     const QString& aCurrentTopic) {
+    if (aTarget.startsWith(u'#'))
+        return LinkTag(QStringLiteral("topiclink"), aCurrentTopic, aTarget.mid(1).toLower());
+    if (IsLikelyUrl(aTarget) || IsValidMailtoLink(aTarget))
+        return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+    QString path = aTarget;
+    QString fragment;
+    const qsizetype hash = path.indexOf(u'#');
+    if (hash >= 0) {
+        fragment = path.mid(hash + 1);
+        path = path.left(hash);
+    }
+    const qsizetype query = path.indexOf(u'?');
+    if (query >= 0) path = path.left(query);
+    path.replace(u'\\', u'/');
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash >= 0 ? path.left(slash) : QString();
+    const QString document = slash >= 0 ? path.mid(slash + 1) : path;
+    const QString key =
+        slash >= 0 ? u'/' + trimSet(folder, u"/\\.") + u'/' + trimSet(document, u"/\\") : document;
+    auto cached = FLinkCache.constFind(key.toLower());
+    QString topic;
+    if (cached != FLinkCache.constEnd()) {
+        topic = *cached;
+    } else {
+        const QString wanted = slash >= 0 ? key.mid(1) : document;
+        for (TChmTree::Node* n : FTocTree.Walk()) {
+            const bool match =
+                slash >= 0
+                    ? normalizedPage(n->Item.sUrl).compare(wanted, Qt::CaseInsensitive) == 0
+                    : !wanted.isEmpty() && n->Item.sUrl.contains(wanted, Qt::CaseInsensitive);
+            if (match) {
+                topic = n->Item.sAssociatedTopicId;
+                break;
+            }
+        }
+        FLinkCache.insert(key.toLower(), topic);
+    }
+    if (topic.isEmpty()) return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+    return LinkTag(QStringLiteral("topiclink"), topic, fragment.toLower());
+}
+
+}  // namespace fxn

@@ -1,0 +1,65 @@
+// The CHM importer: a compiled help file unpacked by an outside tool (or an already decompiled
+// help project), its contents and index sitemaps read into two trees, help contexts taken from
+// the "#STRINGS" and "#IVB" files; on request one topic per contents entry (pages read through
+// the HTML reader, links rewritten to topic links) and one keyword per index entry.
+#pragma once
+
+#include <QHash>
+#include <QMap>
+
+#include "import/u_Cli_ImporterBase.h"
+
+namespace fxn {
+
+enum TChmNodeType { ntTopic, ntUrl };
+
+struct TChmTOCItem {
+    TChmNodeType rType = ntTopic;
+    QString sName;
+    QString sUrl;          // contents entries: the page without its "#" part
+    QStringList aUrlList;  // index entries: every page, without "#" parts
+    QString sAssociatedTopicId;
+    int nHelpContext = -1;
+};
+using TChmTree = TFxnImportTree<TChmTOCItem>;
+
+class TFxnImporterChm : public TFxnImporterBase {
+public:
+    explicit TFxnImporterChm(const QString& aFileName);
+
+    void AddTocToProject(const QString& aParentTopic);
+    // Runs after AddTocToProject, whose page map it uses.
+    void AddKeywordsToProject(const QString& aParentKeyword);
+
+    const TChmTree& TocTree() const { return FTocTree; }
+    const TChmTree& KeywordsTree() const { return FKeywordsTree; }
+
+    // Reads sitemap bytes into a tree (index: pages into aUrlList); false when there is no UL.
+    static bool ParseSitemap(const QByteArray& aBytes, bool isIndex, TChmTree& aTree);
+    // The "#STRINGS" bytes as a map from byte offset to string.
+    static QMap<qint64, QString> ParseStrings(const QByteArray& aBytes);
+    // Opens the file with chmlib and checks its entry names and sizes; false with the reason
+    // for no compiled help file, a name with a ".." part, or a package past the limits.
+    static bool CheckCompiledFile(const QString& aFileName, QString& aReason);
+    // The tag the link rewriter gives a link read from a page of the topic aCurrentTopic.
+    QString RewriteLink(const QString& aTarget, const QString& anExtras,
+                        const QString& aCurrentTopic);
+
+protected:
+    bool DoImport() override;
+
+private:
+    bool decompile(QString& anOutput);
+    bool readSitemap(bool isIndex);
+    bool readStrings();
+    bool readIvb();
+
+    QString FOutputFolder;                   // with a trailing "/"
+    QHash<QString, QString> FFileToTopicId;  // lower-case page -> topic id
+    QMap<qint64, QString> FStringList;
+    QHash<QString, QString> FLinkCache;  // document name -> topic id of the first match
+    TChmTree FKeywordsTree;
+    TChmTree FTocTree;
+};
+
+}  // namespace fxn

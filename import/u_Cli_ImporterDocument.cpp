@@ -1,0 +1,247 @@
+// The document importer.
+#include "import/u_Cli_ImporterDocument.h"
+
+#include <QFileInfo>
+
+#include "core/Fxn.Types.Uri.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_EditorProject.h"
+#include "richtext/RVFStream.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVItemWalk.h"
+#include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
+
+namespace fxn {
+
+namespace {
+
+bool isJump(TCustomRVData& aData, TCustomRVItemInfo& anItem) {
+    return anItem.GetBoolValueEx(rvbpJump, aData.GetRVStyle());
+}
+
+// Every checkpoint inside a table, cells nested included.
+void tableAnchors(TCustomRVData& aData, QStringList& aNames) {
+    IterateRVItems_Forward(aData, [&](TCustomRVData& d, int itemNo) {
+        if (TRVCPInfo* cp = d.GetItemCheckpoint(itemNo)) aNames << cp->Name;
+        return true;
+    });
+}
+
+}  // namespace
+
+void TFxnImporterDocumentSection::AddAnchor(const QString& aName) {
+    auto it = std::lower_bound(Anchors.begin(), Anchors.end(), aName);
+    if (it == Anchors.end() || *it != aName) Anchors.insert(it, aName);
+}
+
+void TFxnImporterDocumentSections::AddAnchorToSection(const QString& anAnchorName, int anItemNo) {
+    if (Items.empty()) return;
+    for (auto& s : Items)
+        if (anItemNo >= s->HeadingStart && anItemNo <= (s->Empty ? s->SelStart - 1 : s->SelEnd)) {
+            s->AddAnchor(anAnchorName);
+            return;
+        }
+    Items.back()->AddAnchor(anAnchorName);
+}
+
+TFxnImporterDocumentSection* TFxnImporterDocumentSections::GetSectionWithAnchor(
+    const QString& anAnchorName) const {
+    for (const auto& s : Items)
+        if (std::binary_search(s->Anchors.begin(), s->Anchors.end(), anAnchorName)) return s.get();
+    return nullptr;
+}
+
+TFxnImporterDocument::TFxnImporterDocument(const QString& aFileName) : TFxnImporterBase(aFileName) {
+    for (int i = 0; i < 9; ++i) SplitLevels.push_back({20 - i, i + 1});
+}
+
+bool TFxnImporterDocument::DoImport() {
+    FAnchorsSubstitutions.clear();
+    FSections.Items.clear();
+    if (!QFileInfo(FileName()).isFile()) {
+        ShowError(QStringLiteral("Error importing file - Input file doesn't exist"));
+        return false;
+    }
+    TFxnTopics& topics = TmodDataConnection::Instance()->Topics();
+    TempEditor editor(nullptr);
+    topics.SetCurrentTopic(topics.GetProjectTopic());
+    if (!TFxnEditor::Instance().InsertFile(editor.get(), FileName())) return false;
+    doAddAnchorsToHeadings(*editor.get());
+    if (Split) {
+        splitDocument(*editor.get());
+    } else {
+        const QString topic = topics.CreateTopic();
+        topics.SetTopicCaption(topic, QFileInfo(FileName()).fileName());
+        topics.SetCurrentTopic(topic);
+        doFixAnchorsToSingleTopic(*editor.get(), topic);
+        TFxnEditor::Instance().SetAsTopicContent(editor.get(), topic);
+    }
+    return true;
+}
+
+void TFxnImporterDocument::doAddAnchorsToHeadings(TRVEditor& anEditor) {
+    TRVDocument& doc = anEditor.Document();
+    TRVStyle* style = doc.GetRVStyle();
+    IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* item = d.GetItem(itemNo);
+        const int para = item->ParaNo;
+        if (para < 0 || para >= int(style->ParaStyles.size()) ||
+            style->ParaStyles[size_t(para)].OutlineLevel <= 0)
+            return true;
+        QString name = item->ItemText;
+        name.replace(u'&', QLatin1String("&amp;"))
+            .replace(u'>', QLatin1String("&gt;"))
+            .replace(u'<', QLatin1String("&lt;"))
+            .replace(u' ', u'_');
+        name.prepend(u'_');
+        if (item->Checkpoint) {
+            FAnchorsSubstitutions.insert(name.toLower(), item->Checkpoint->Name);
+        } else {
+            item->Checkpoint = std::make_unique<TRVCPInfo>();
+            item->Checkpoint->Name = name;
+        }
+        return true;
+    });
+}
+
+void TFxnImporterDocument::doFixAnchorsToSingleTopic(TRVEditor& anEditor, const QString& aTopicId) {
+    const QString root = TmodDataConnection::Instance()->Topics().GetProjectTopic();
+    IterateRVItems_Backward(anEditor.Document(), [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* item = d.GetItem(itemNo);
+        if (!isJump(d, *item)) return true;
+        TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
+        if (info.Kind != TFxnHyperlinkKind::hlkTopic) return true;
+        if (!info.Param1.isEmpty() && info.Param1 != root) return true;
+        info.Param1 = aTopicId;
+        auto sub = FAnchorsSubstitutions.constFind(info.Param2.toLower());
+        if (sub != FAnchorsSubstitutions.constEnd()) info.Param2 = *sub;
+        item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+        return true;
+    });
+}
+
+int TFxnImporterDocument::itemSize(TRVEditor& anEditor, int anItemNo) {
+    TRVDocument& doc = anEditor.Document();
+    TRVStyle* style = doc.GetRVStyle();
+    TCustomRVItemInfo* item = doc.GetItem(anItemNo);
+    if (SplitMode == smOutlineLevel) {
+        const int para = item->ParaNo;
+        return para >= 0 && para < int(style->ParaStyles.size())
+                   ? style->ParaStyles[size_t(para)].OutlineLevel
+                   : 0;
+    }
+    const int text = item->StyleNo >= 0 ? doc.GetActualTextStyle(*item) : 0;
+    if (text < 0 || text >= int(style->TextStyles.size())) return 0;
+    return style->TextStyles[size_t(text)].Size();
+}
+
+void TFxnImporterDocument::scanSections(TRVEditor& anEditor) {
+    TRVDocument& doc = anEditor.Document();
+    const int count = doc.ItemCount();
+    int e = count - 1;
+    for (int a = count - 1; a >= 0; --a) {
+        const int size = itemSize(anEditor, a);
+        int level = -1;
+        for (size_t k = 0; k < SplitLevels.size(); ++k) {
+            const int want =
+                SplitMode == smOutlineLevel ? SplitLevels[k].OutlineLevel : SplitLevels[k].FontSize;
+            if (want == size) {
+                level = int(k);
+                break;
+            }
+        }
+        if (level < 0 || !doc.IsParaStart(a)) continue;
+        QString title;
+        int i = a;
+        do {
+            title += doc.GetItem(i)->StyleNo >= 0 ? doc.GetItemText(i) : QString();
+            ++i;
+        } while (i < count && !doc.IsParaStart(i) && itemSize(anEditor, i) == size);
+        auto s = std::make_unique<TFxnImporterDocumentSection>();
+        s->Level = level;
+        s->HeadingStart = a;
+        s->Title = title;
+        s->SelStart = i;
+        s->OffsetStart = 0;
+        if (e < i) {
+            s->Empty = true;
+            s->SelEnd = i;
+            s->OffsetEnd = 0;
+        } else {
+            s->SelEnd = e;
+            s->OffsetEnd = anEditor.ItemEndOffset(e);
+        }
+        FSections.Items.insert(FSections.Items.begin(), std::move(s));
+        e = a - 1;
+    }
+}
+
+void TFxnImporterDocument::splitDocument(TRVEditor& anEditor) {
+    TRVDocument& doc = anEditor.Document();
+    if (doc.ItemCount() == 0) return;
+    scanSections(anEditor);
+    if (FSections.Items.empty()) return;
+    // Blank titles get a caption of their own, so every section keeps its place among the ids.
+    QStringList lines;
+    for (const auto& s : FSections.Items)
+        lines << QString(s->Level, u'\t') + FxnImportCaption(s->Title);
+    QStringList ids;
+    TmodDataConnection::Instance()->Topics().CreateMultipleTopics(lines, QString(), &ids);
+    for (size_t k = 0; k < FSections.Items.size() && k < size_t(ids.size()); ++k)
+        FSections.Items[k]->TopicId = ids[qsizetype(k)];
+    fixAnchorsToSections(anEditor);
+    saveSectionsContent(anEditor);
+}
+
+void TFxnImporterDocument::fixAnchorsToSections(TRVEditor& anEditor) {
+    TRVDocument& doc = anEditor.Document();
+    for (int k = 0; k < doc.ItemCount(); ++k) {
+        TCustomRVItemInfo* item = doc.GetItem(k);
+        if (item->Checkpoint) FSections.AddAnchorToSection(item->Checkpoint->Name, k);
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
+            QStringList names;
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->Cell(r, c)) tableAnchors(*cell, names);
+            for (const QString& n : names) FSections.AddAnchorToSection(n, k);
+        }
+    }
+    if (doc.EndCheckpoint) FSections.AddAnchorToSection(doc.EndCheckpoint->Name, doc.ItemCount());
+    IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
+        TCustomRVItemInfo* item = d.GetItem(itemNo);
+        if (!isJump(d, *item)) return true;
+        TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
+        if (info.Kind != TFxnHyperlinkKind::hlkTopic || info.Param1.isEmpty() ||
+            info.Param2.isEmpty())
+            return true;
+        auto sub = FAnchorsSubstitutions.constFind(info.Param2.toLower());
+        if (sub != FAnchorsSubstitutions.constEnd()) info.Param2 = *sub;
+        if (TFxnImporterDocumentSection* s = FSections.GetSectionWithAnchor(info.Param2))
+            info.Param1 = s->TopicId;
+        item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+        return true;
+    });
+}
+
+void TFxnImporterDocument::saveSectionsContent(TRVEditor& anEditor) {
+    IFxnEditorProject* project = FxnEditorProject();
+    if (!project) return;
+    TRVDocument empty(anEditor.Document().GetRVStyle());
+    const QByteArray emptyStream = SaveRVFToBytes(empty);
+    for (const auto& s : FSections.Items) {
+        if (s->TopicId.isEmpty()) continue;
+        QByteArray stream;
+        if (!s->Empty) {
+            anEditor.SetSelection({s->SelStart, s->OffsetStart}, {s->SelEnd, s->OffsetEnd});
+            stream = anEditor.SelectionAsRVF();
+        }
+        project->SetTopicContent(s->TopicId, stream.isEmpty() ? emptyStream : stream);
+    }
+    anEditor.SetCaret(0, 0);
+}
+
+}  // namespace fxn

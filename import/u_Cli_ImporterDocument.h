@@ -1,0 +1,70 @@
+// The document importer: a Word, RTF, HTML, Markdown or native document loaded whole into a
+// temporary editor, its headings given anchors, then stored as one topic named after the file or
+// split at headings (by outline level or font size) into a tree of topics, internal links and
+// anchors carried over to the topics that hold them.
+#pragma once
+
+#include <memory>
+#include <vector>
+#include <QHash>
+#include <QStringList>
+
+#include "import/u_Cli_ImporterBase.h"
+
+namespace fxn {
+
+enum TFxnImporterDocumentSplitMode { smFontSize, smOutlineLevel };
+
+struct TFxnImporterDocumentSplitLevel {
+    int FontSize = 0;
+    int OutlineLevel = 0;
+};
+
+// One future topic: its heading's title and level, and its items (first and last, with the
+// offsets inside them: 0 before an item's first character, the item's end offset after it).
+class TFxnImporterDocumentSection {
+public:
+    QStringList Anchors;  // sorted, no duplicates
+    int Level = 0;
+    int HeadingStart = 0;  // the heading's first item
+    int SelStart = 0, SelEnd = 0;
+    int OffsetStart = 0, OffsetEnd = 0;
+    bool Empty = false;
+    QString Title;
+    QString TopicId;
+    void AddAnchor(const QString& aName);
+};
+
+class TFxnImporterDocumentSections {
+public:
+    std::vector<std::unique_ptr<TFxnImporterDocumentSection>> Items;
+    // To the section that holds the item (its heading included); the last one when none does.
+    void AddAnchorToSection(const QString& anAnchorName, int anItemNo);
+    TFxnImporterDocumentSection* GetSectionWithAnchor(const QString& anAnchorName) const;
+};
+
+class TFxnImporterDocument : public TFxnImporterBase {
+public:
+    explicit TFxnImporterDocument(const QString& aFileName);
+
+    bool Split = false;
+    TFxnImporterDocumentSplitMode SplitMode = smOutlineLevel;
+    std::vector<TFxnImporterDocumentSplitLevel> SplitLevels;
+
+protected:
+    bool DoImport() override;
+
+private:
+    void doAddAnchorsToHeadings(TRVEditor& anEditor);
+    void doFixAnchorsToSingleTopic(TRVEditor& anEditor, const QString& aTopicId);
+    void splitDocument(TRVEditor& anEditor);
+    void scanSections(TRVEditor& anEditor);
+    void fixAnchorsToSections(TRVEditor& anEditor);
+    void saveSectionsContent(TRVEditor& anEditor);
+    int itemSize(TRVEditor& anEditor, int anItemNo);
+
+    QHash<QString, QString> FAnchorsSubstitutions;  // lower-case generated name -> existing
+    TFxnImporterDocumentSections FSections;
+};
+
+}  // namespace fxn

@@ -1,0 +1,263 @@
+// The CHM importer over a project compiled with chmcmd: both extraction tools and the decompiled
+// project itself give the same topic tree, keywords, pictures and links; help contexts from
+// hand-made "#STRINGS" and "#IVB" files; files that are no compiled help or that reach outside
+// their folder fail to decompile and write nothing outside.
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include "Fixture.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "import/u_Cli_ImporterChm.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+const QByteArray kToc =
+    "<html><body>\n"
+    "<object type=\"text/site properties\"><param name=\"Window Styles\" value=\"0\"></object>\n"
+    "<ul>\n"
+    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Intro\">"
+    "<param name=\"Local\" value=\"intro.htm\"></object>\n"
+    "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Child\">"
+    "<param name=\"Local\" value=\"sub/child.htm\"></object>\n"
+    "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Grand\">"
+    "<param name=\"Local\" value=\"sub/grand.htm#top\"></object></ul></ul>\n"
+    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Other\">"
+    "<param name=\"Local\" value=\"other.htm\"></object>\n"
+    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Intro again\">"
+    "<param name=\"Local\" value=\"intro.htm\"></object>\n"
+    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Web\">"
+    "<param name=\"Local\" value=\"http://example.com/\"></object>\n"
+    "</ul></body></html>\n";
+
+const QByteArray kIndex =
+    "<html><body><ul>\n"
+    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"alpha\">"
+    "<param name=\"Local\" value=\"intro.htm\"><param name=\"Local\" value=\"other.htm#Part\">"
+    "</object>\n"
+    "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"beta\">"
+    "<param name=\"Local\" value=\"sub/child.htm\"></object></ul>\n"
+    "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"gamma\">"
+    "<param name=\"Local\" value=\"missing.htm\"></object>\n"
+    "</ul></body></html>\n";
+
+const QByteArray kIntro =
+    "<html><body><p><a name=\"Section\"></a>intro</p><p><img src=\"pic.png\" alt=\"p\"></p>"
+    "<p><a href=\"#Section\">self</a> <a href=\"other.htm#Part\">other</a> "
+    "<a href=\"sub/child.htm\">child</a> <a href=\"SUB/Grand.htm\">grand</a> "
+    "<a href=\"nowhere.htm\">none</a> <a href=\"http://x.org/a,b\">web</a></p></body></html>";
+
+QByteArray png() {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return bytes;
+}
+
+// The help project's source folder, compiled into "help.chm" beside it.
+void makeProject(const QString& aFolder, const QByteArray& aExtraFiles = {}) {
+    writeFile(aFolder + "/help.hhp",
+              "[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nIndex file=index.hhk\n"
+              "Default topic=intro.htm\nTitle=Fixture\n\n[FILES]\nintro.htm\nother.htm\n"
+              "sub/child.htm\nsub/grand.htm\npic.png\n" +
+                  aExtraFiles);
+    writeFile(aFolder + "/toc.hhc", kToc);
+    writeFile(aFolder + "/index.hhk", kIndex);
+    writeFile(aFolder + "/intro.htm", kIntro);
+    writeFile(aFolder + "/other.htm",
+              "<html><body><p><a name=\"Part\"></a>other</p></body></html>");
+    writeFile(aFolder + "/sub/child.htm", "<html><body><p>child</p></body></html>");
+    writeFile(aFolder + "/sub/grand.htm", "<html><body><p>grand</p></body></html>");
+    writeFile(aFolder + "/pic.png", png());
+}
+
+bool compile(const QString& aFolder) {
+    QProcess p;
+    p.setWorkingDirectory(aFolder);
+    p.start(QStringLiteral("chmcmd"), {QStringLiteral("help.hhp")});
+    return p.waitForFinished(60000) && p.exitCode() == 0 &&
+           QFileInfo::exists(aFolder + "/help.chm");
+}
+
+IFxnCliOptionsSettings& Settings() {
+    return container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();
+}
+
+}  // namespace
+
+class Chm : public ImportFixture {
+protected:
+    void TearDown() override {
+        Settings().SetChmDecompilerUseSystem(false);
+        ImportFixture::TearDown();
+    }
+    // Imports as the dialog does: the trees, then topics and keywords.
+    bool run(const QString& aFile, const QString& anOutput = {}) {
+        TFxnImporterChm importer(aFile);
+        importer.SetOutputPath(anOutput);
+        if (!importer.Import()) return false;
+        importer.AddTocToProject(Topics().GetProjectTopic());
+        importer.AddKeywordsToProject(connection->Keywords().GetProjectKeyword());
+        return true;
+    }
+};
+
+TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
+    makeProject(path("src"));
+    ASSERT_TRUE(compile(path("src")));
+    struct Case {
+        const char* name;
+        QString file;
+        bool systemTool;
+    } cases[] = {
+        {"chmls", path("src/help.chm"), false},
+        {"system decompiler", path("src/help.chm"), true},
+        {"decompiled project", path("src/help.hhp"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.systemTool && !QFileInfo::exists("/usr/bin/extract_chmLib")) continue;
+        Topics().DeleteAllTopics();
+        connection->Keywords().DeleteAllKeywords();
+        Settings().SetChmDecompilerUseSystem(c.systemTool);
+        Notifications()->Clear();
+        ASSERT_TRUE(run(c.file));
+        EXPECT_TRUE(NotificationTexts().isEmpty()) << NotificationTexts().join('\n').toStdString();
+        EXPECT_EQ(tree(),
+                  (QStringList{"Intro", "  Child", "    Grand", "Other", "Intro again", "Web"}));
+        const QString intro = topicByCaption("Intro"), other = topicByCaption("Other");
+        const QString child = topicByCaption("Child"), grand = topicByCaption("Grand");
+        EXPECT_EQ(Topics().GetTopicKind(topicByCaption("Web")), 2);
+        EXPECT_EQ(Topics().GetTopicUrlLink(topicByCaption("Web")), "http://example.com/");
+        // The page map keeps the first entry of a page: keywords of intro.htm go to Intro.
+        EXPECT_EQ(keywords(), (QStringList{"alpha: Intro,Other", "alpha/beta: Child", "gamma: "}));
+        const Content c = content(intro);
+        EXPECT_EQ(c.links,
+                  (QStringList{"topiclink," + intro + ",section", "topiclink," + other + ",part",
+                               "topiclink," + child + ",", "topiclink," + grand + ",",
+                               "urltopic,nowhere.htm,", "urltopic,\"http://x.org/a,b\","}));
+        EXPECT_EQ(c.anchors, QStringList{"section"});
+        EXPECT_EQ(c.pictures, 1);
+        EXPECT_EQ(content(grand).text, "grand");
+        EXPECT_TRUE(content(topicByCaption("Intro again")).text.startsWith("intro"));
+    }
+    // Each insertion of a page brings its picture in: Intro and Intro again, three times.
+    EXPECT_EQ(pictures().size(), 6);
+}
+
+TEST_F(Chm, HelpContextsComeFromTheStringAndIvbFiles) {
+    makeProject(path("proj"));
+    // Strings at offsets 0 (""), 1 ("intro.htm") and 11 ("other.htm"); the last lacks its zero.
+    writeFile(path("proj/#STRINGS"), QByteArray("\0intro.htm\0other.htm\0sub/child.htm", 35));
+    QByteArray ivb(4, '\0');
+    for (auto [context, offset] : {std::pair{100, 1}, {200, 11}, {300, 99}}) {
+        char pair[8];
+        qToLittleEndian<qint32>(context, pair);
+        qToLittleEndian<qint32>(offset, pair + 4);
+        ivb.append(pair, 8);
+    }
+    writeFile(path("proj/#IVB"), ivb);
+    ASSERT_TRUE(run(path("proj/help.hhp")));
+    EXPECT_EQ(Topics().GetTopicHelpContext(topicByCaption("Intro")), 100);
+    EXPECT_EQ(Topics().GetTopicHelpContext(topicByCaption("Other")), 200);
+    // The second entry of a page and the entries without a number get fresh contexts.
+    const int again = Topics().GetTopicHelpContext(topicByCaption("Intro again"));
+    EXPECT_NE(again, 100);
+    EXPECT_NE(Topics().GetTopicHelpContext(topicByCaption("Child")), again);
+}
+
+TEST_F(Chm, FilesThatAreNoHelpOrReachOutsideFailAndWriteNothingOutside) {
+    // chmcmd stores the [FILES] line "../outside.htm" as "/../outside.htm".
+    makeProject(path("evil/src"), "../outside.htm\n");
+    writeFile(path("evil/outside.htm"), "<p>outside</p>");
+    ASSERT_TRUE(compile(path("evil/src")));
+    writeFile(path("fake.chm"), "just text, renamed");
+    for (const QString& file : {path("evil/src/help.chm"), path("fake.chm")})
+        for (bool systemTool : {false, true}) {
+            SCOPED_TRACE(file.toStdString() + (systemTool ? " system" : " chmls"));
+            Settings().SetChmDecompilerUseSystem(systemTool);
+            Notifications()->Clear();
+            const QString out = path("out/" + QString::number(systemTool) + "/x");
+            EXPECT_FALSE(run(file, out));
+            const QStringList messages = NotificationTexts();
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith(
+                "Error importing CHM file - Can't decompile the CHM file\r\n"));
+            EXPECT_TRUE(filesBelow(path("out")).isEmpty())
+                << filesBelow(path("out")).join(',').toStdString();
+        }
+    EXPECT_TRUE(tree().isEmpty());
+}
+
+TEST_F(Chm, MissingFilesAndSitemaps) {
+    makeProject(path("bare"));
+    QFile::remove(path("bare/toc.hhc"));
+    QFile::remove(path("bare/index.hhk"));
+    struct Case {
+        QString file;
+        bool result;
+        QStringList messages;
+    } cases[] = {
+        {path("none.chm"), false, {"Error importing file - Input file doesn't exist"}},
+        {path("bare/help.hhp"),
+         true,
+         {"Error importing CHM file - Table of contents file doesn't exist"}},
+    };
+    for (const Case& c : cases) {
+        Notifications()->Clear();
+        TFxnImporterChm importer(c.file);
+        EXPECT_EQ(importer.Import(), c.result) << c.file.toStdString();
+        EXPECT_EQ(NotificationTexts(), c.messages);
+        EXPECT_EQ(importer.TocTree().Count(), 0);
+    }
+}
+
+TEST(ChmSitemap, ParsesNestingAndIgnoresWhatComesBeforeTheFirstList) {
+    struct Case {
+        const char* name;
+        QByteArray html;
+        bool result;
+        QStringList entries;  // depth-indented "name=page"
+    } cases[] = {
+        {"no list", "<object><param name=Name value=A></object>", false, {}},
+        {"nested and back",
+         "<object><param name=name value=Header></object><ul><li><object><param name=NAME "
+         "value=A><param name=local value='a.htm#x'></object><ul><li><object><param name=Name "
+         "value=B></object><ul><li><object><param name=Name value=C></object></ul></ul><li><object>"
+         "<param name=Name value=D></object></ul>",
+         true,
+         {"A=a.htm", " B=", "  C=", "D="}},
+        {"stray closing lists",
+         "<ul></ul></ul><li><object><param name=Name value=A></object></ul><object><param "
+         "name=Name value=B></object>",
+         true,
+         {"A=", "B="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChmTree tree;
+        EXPECT_EQ(TFxnImporterChm::ParseSitemap(c.html, false, tree), c.result);
+        QStringList entries;
+        for (auto* n : tree.Walk())
+            entries << QString(n->Depth, u' ') + n->Item.sName + u'=' + n->Item.sUrl;
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+TEST(ChmSitemap, DeepNestingStaysWithinTheDepthCapAndLinearTime) {
+    QByteArray html = "<ul>";
+    for (int i = 0; i < 200000; ++i) html += "<ul><li><object><param name=Name value=x></object>";
+    TChmTree tree;
+    ASSERT_TRUE(TFxnImporterChm::ParseSitemap(html, false, tree));
+    EXPECT_EQ(tree.Count(), 200000);
+    int deepest = 0;
+    for (auto* n : tree.Walk()) deepest = std::max(deepest, n->Depth);
+    EXPECT_LT(deepest, TChmTree::kMaxDepth);
+}

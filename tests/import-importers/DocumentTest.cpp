@@ -1,0 +1,211 @@
+// The text and document importers over small HTML and Markdown files: one topic or a split tree,
+// captions, levels, contents, and links carried over to the topics that hold their anchors.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "Fixture.h"
+#include "import/u_Cli_ImporterDocument.h"
+#include "import/u_Cli_ImporterFile.h"
+#include "richtext/RVDocX.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+// Headings of levels 1 to 3 with a bookmark in B and links to it and to an unknown anchor.
+const QByteArray kChapters =
+    "<html><body>"
+    "<p>before any heading</p>"
+    "<h1>A</h1><p>a text <a href=\"#bm\">to B</a></p>"
+    "<h2>A1</h2><p>a1 text</p>"
+    "<h3>A1a</h3><p>deep text</p>"
+    "<h1>B</h1><p><a name=\"bm\"></a>b text</p>"
+    "<h1>C</h1>"
+    "</body></html>";
+
+std::vector<TFxnImporterDocumentSplitLevel> outline(std::initializer_list<int> aLevels) {
+    std::vector<TFxnImporterDocumentSplitLevel> out;
+    for (int l : aLevels) out.push_back({0, l});
+    return out;
+}
+
+}  // namespace
+
+using Documents = ImportFixture;
+
+TEST_F(Documents, TextFileBecomesOneTopicNamedAfterTheFileLastUnderTheRoot) {
+    Topics().SetTopicCaption(Topics().CreateTopic(), "Existing");
+    writeFile(path("notes.txt"), "first line\nsecond line\n");
+    TFxnImporterFile importer(path("notes.txt"));
+    EXPECT_TRUE(importer.Import());
+    EXPECT_EQ(tree(), (QStringList{"Existing", "notes.txt"}));
+    EXPECT_EQ(content(topicByCaption("notes.txt")).text, "first line|second line");
+}
+
+TEST_F(Documents, MissingFileFailsWithTheMessageAndCreatesNothing) {
+    TFxnImporterFile text(path("none.txt"));
+    TFxnImporterDocument doc(path("none.html"));
+    for (TFxnImporterBase* importer :
+         {static_cast<TFxnImporterBase*>(&text), static_cast<TFxnImporterBase*>(&doc)}) {
+        Notifications()->Clear();
+        EXPECT_FALSE(importer->Import());
+        EXPECT_EQ(NotificationTexts(),
+                  QStringList{"Error importing file - Input file doesn't exist"});
+    }
+    EXPECT_TRUE(tree().isEmpty());
+}
+
+TEST_F(Documents, WholeDocumentIsOneTopicWhoseInternalLinksPointToIt) {
+    writeFile(path("report.html"), kChapters);
+    TFxnImporterDocument importer(path("report.html"));
+    ASSERT_TRUE(importer.Import());
+    ASSERT_EQ(tree(), QStringList{"report.html"});
+    const QString id = topicByCaption("report.html");
+    const Content c = content(id);
+    EXPECT_EQ(c.links, QStringList{"topiclink," + id + ",bm,"});
+    // Every heading got an anchor of its own, next to the document's bookmark.
+    for (const char* a : {"_A", "_A1", "_A1a", "_B", "_C", "bm"})
+        EXPECT_TRUE(c.anchors.contains(a)) << a;
+}
+
+TEST_F(Documents, SplitByOutlineLevel) {
+    writeFile(path("chapters.html"), kChapters);
+    writeFile(path("second.html"),
+              "<h2>First is two</h2><p>x</p><h2>Sibling</h2><h1>Back</h1><p>y</p>");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<TFxnImporterDocumentSplitLevel> levels;
+        QStringList tree;
+        // caption -> content text
+        std::vector<std::pair<QString, QString>> texts;
+    } cases[] = {
+        {"levels 1 and 2",
+         "chapters.html",
+         outline({1, 2}),
+         {"A", "  A1", "B", "C"},
+         {{"A", "a text |to B"}, {"A1", "a1 text|A1a|deep text"}, {"B", "b text"}, {"C", ""}}},
+        {"all nine",
+         "chapters.html",
+         outline({1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         {"A", "  A1", "    A1a", "B", "C"},
+         {{"A1", "a1 text"}, {"A1a", "deep text"}}},
+        {"a second level first, two in a row",
+         "second.html",
+         outline({1, 2}),
+         {"First is two", "Sibling", "Back"},
+         {{"First is two", "x"}, {"Sibling", ""}, {"Back", "y"}}},
+        {"no level", "chapters.html", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topics().DeleteAllTopics();
+        TFxnImporterDocument importer(path(c.file));
+        importer.Split = true;
+        importer.SplitLevels = c.levels;
+        EXPECT_TRUE(importer.Import());
+        EXPECT_EQ(tree(), c.tree);
+        for (const auto& [caption, text] : c.texts)
+            EXPECT_EQ(content(topicByCaption(caption)).text, text) << caption.toStdString();
+    }
+}
+
+TEST_F(Documents, SplitCarriesLinksToTheTopicHoldingTheirAnchor) {
+    writeFile(path("chapters.html"), kChapters);
+    TFxnImporterDocument importer(path("chapters.html"));
+    importer.Split = true;
+    importer.SplitLevels = outline({1, 2});
+    ASSERT_TRUE(importer.Import());
+    const QString b = topicByCaption("B");
+    EXPECT_EQ(content(topicByCaption("A")).links, QStringList{"topiclink," + b + ",bm,"});
+    EXPECT_TRUE(content(b).anchors.contains("bm"));
+}
+
+TEST_F(Documents, AnEmptySectionDoesNotTakeTheNextHeadingsAnchor) {
+    writeFile(path("row.html"), "<h1>X</h1><h1>Y</h1><p>y <a href=\"#_Y\">self</a></p>");
+    TFxnImporterDocument importer(path("row.html"));
+    importer.Split = true;
+    ASSERT_TRUE(importer.Import());
+    ASSERT_EQ(tree(), (QStringList{"X", "Y"}));
+    const QString y = topicByCaption("Y");
+    EXPECT_EQ(content(y).links, QStringList{"topiclink," + y + ",_Y,"});
+    EXPECT_EQ(content(topicByCaption("X")).text, "");
+}
+
+TEST_F(Documents, SplitByFontSize) {
+    writeFile(path("sizes.html"),
+              "<p style=\"font-size:20pt\">Big</p><p>body</p>"
+              "<p style=\"font-size:19pt\">Smaller</p><p>more</p>"
+              "<p style=\"font-size:20pt\">Big again</p>");
+    TFxnImporterDocument importer(path("sizes.html"));
+    importer.Split = true;
+    importer.SplitMode = smFontSize;
+    importer.SplitLevels = {{20, 0}, {19, 0}};
+    ASSERT_TRUE(importer.Import());
+    EXPECT_EQ(tree(), (QStringList{"Big", "  Smaller", "Big again"}));
+    EXPECT_EQ(content(topicByCaption("Smaller")).text, "more");
+}
+
+TEST_F(Documents, BlankHeadingsKeepTheirPlaceAsUntitled) {
+    writeFile(path("blank.md"), "# One\n\none\n\n#  \n\nlost?\n\n# Three\n\nthree\n");
+    TFxnImporterDocument importer(path("blank.md"));
+    importer.Split = true;
+    importer.SplitLevels = outline({1});
+    ASSERT_TRUE(importer.Import());
+    EXPECT_EQ(tree(), (QStringList{"One", "Untitled", "Three"}));
+    EXPECT_EQ(content(topicByCaption("Three")).text, "three");
+    EXPECT_EQ(content(topicByCaption("Untitled")).text, "lost?");
+}
+
+TEST_F(Documents, WordFilesOfTheOldFormatGoThroughTheOfficeConverter) {
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty()) GTEST_SKIP() << "no office converter installed";
+    writeFile(path("src/old.rtf"),
+              "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Converted text\\par}");
+    QProcess p;
+    p.setWorkingDirectory(path("src"));
+    p.start(soffice,
+            {"-env:UserInstallation=" + QUrl::fromLocalFile(path("profile")).toString(),
+             "--headless", "--convert-to", "doc", "--outdir", path("."), path("src/old.rtf")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(QFileInfo::exists(path("old.doc")));
+    TFxnImporterDocument importer(path("old.doc"));
+    ASSERT_TRUE(importer.Import());
+    EXPECT_EQ(tree(), QStringList{"old.doc"});
+    EXPECT_EQ(content(topicByCaption("old.doc")).text, "Converted text");
+}
+
+TEST_F(Documents, DocxOfOurWriterSplitsAtItsHeadingsWithItsBookmarkLink) {
+    TRVStyle style;
+    TRVDocument d(&style);
+    auto para = [&](int anOutline) {
+        TParaInfo p;
+        p.OutlineLevel = anOutline;
+        style.ParaStyles.push_back(p);
+        return int(style.ParaStyles.size()) - 1;
+    };
+    const int h1 = para(1), h2 = para(2);
+    TFontInfo link = style.TextStyles[0];
+    link.Jump = true;
+    style.TextStyles.push_back(link);
+    const int linkStyle = int(style.TextStyles.size()) - 1;
+    d.AddText("Start", 0, h1);
+    d.AddText("go ", 0, 0);
+    d.AddText("there", linkStyle, -1).Tag = "#target";
+    d.AddText("Sub", 0, h2);
+    d.AddText("sub text", 0, 0);
+    d.AddText("Next", 0, h1);
+    auto& target = d.AddText("target text", 0, 0);
+    target.Checkpoint = std::make_unique<TRVCPInfo>();
+    target.Checkpoint->Name = "target";
+    ASSERT_TRUE(SaveDocX(d, path("book.docx")));
+    TFxnImporterDocument importer(path("book.docx"));
+    importer.Split = true;
+    ASSERT_TRUE(importer.Import());
+    EXPECT_EQ(tree(), (QStringList{"Start", "  Sub", "Next"}));
+    EXPECT_EQ(content(topicByCaption("Start")).links,
+              QStringList{"topiclink," + topicByCaption("Next") + ",target,"});
+    EXPECT_EQ(content(topicByCaption("Sub")).text, "sub text");
+}

@@ -1,0 +1,220 @@
+// The ePub importer over packages made here with libzip (and one made by pandoc when it is
+// installed): the navigation map as the topic tree with the chapters' text and topic links, and
+// the failures of broken, hostile and malformed packages.
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "Fixture.h"
+#include "import/u_Cli_ImporterEpub.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+struct ZipEntry {
+    QByteArray name;
+    QByteArray bytes;
+    bool link = false;  // a symbolic link whose target is bytes
+};
+
+void makeZip(const QString& aPath, const std::vector<ZipEntry>& anEntries) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(aPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const ZipEntry& e : anEntries) {
+        zip_source_t* s =
+            zip_source_buffer(z, e.bytes.constData(), zip_uint64_t(e.bytes.size()), 0);
+        const zip_int64_t i = zip_file_add(z, e.name.constData(), s, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(i, 0) << e.name.constData();
+        if (e.link)
+            zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(S_IFLNK | 0777) << 16);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+const QByteArray kContainer =
+    "<?xml version=\"1.0\"?><container version=\"1.0\" "
+    "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+    "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+    "</rootfiles></container>";
+
+QByteArray opf(const QByteArray& aNcx) {
+    return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+           "<metadata/><manifest><item id=\"ncx\" href=\"" +
+           aNcx +
+           "\" media-type=\"application/x-dtbncx+xml\"/>"
+           "<item id=\"c1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+           "</manifest></package>";
+}
+
+QByteArray ncx(const QByteArray& aPoints) {
+    return "<?xml version=\"1.0\"?><!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
+           "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">"
+           "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\"><head/>"
+           "<navMap><navLabel><text>Map label</text></navLabel>" +
+           aPoints + "</navMap></ncx>";
+}
+
+QByteArray point(const QByteArray& aLabel, const QByteArray& aSrc, const QByteArray& aInner = {}) {
+    return "<navPoint><navLabel><text>" + aLabel + "</text></navLabel><content src=\"" + aSrc +
+           "\"/>" + aInner + "</navPoint>";
+}
+
+const QByteArray kPoints =
+    point("Chapter 1", "text/ch1.xhtml#start", point("Part 2", "text/ch1.xhtml#part2")) +
+    point("Chapter 2", "text/ch2.xhtml") + point("Web", "http://example.com/");
+
+const QByteArray kCh1 =
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p id=\"start\">one</p>"
+    "<p><a href=\"ch2.xhtml#Sec\">next</a> <a href=\"#Local\">here</a> "
+    "<a href=\"http://x.org/\">web</a> <a href=\"javascript:alert(1)\">js</a></p>"
+    "<h2 id=\"part2\">Two</h2></body></html>";
+const QByteArray kCh2 =
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><a id=\"Sec\"/>two</p></body></html>";
+
+std::vector<ZipEntry> goodBook() {
+    return {{"mimetype", "application/epub+zip"},  {"META-INF/container.xml", kContainer},
+            {"OEBPS/content.opf", opf("toc.ncx")}, {"OEBPS/toc.ncx", ncx(kPoints)},
+            {"OEBPS/text/ch1.xhtml", kCh1},        {"OEBPS/text/ch2.xhtml", kCh2}};
+}
+
+}  // namespace
+
+class Epub : public ImportFixture {
+protected:
+    bool run(const QString& aFile) {
+        TFxnImporterEPub importer(aFile);
+        if (!importer.Import()) return false;
+        importer.AddTocToProject(Topics().GetProjectTopic());
+        return true;
+    }
+};
+
+TEST_F(Epub, NavigationMapBecomesTheTopicTreeWithContentsAndLinks) {
+    makeZip(path("book.epub"), goodBook());
+    ASSERT_TRUE(run(path("book.epub")));
+    EXPECT_TRUE(NotificationTexts().isEmpty());
+    EXPECT_EQ(tree(), (QStringList{"Chapter 1", "  Part 2", "Chapter 2", "Web"}));
+    const QString ch1 = topicByCaption("Chapter 1"), ch2 = topicByCaption("Chapter 2");
+    const Content c = content(ch1);
+    EXPECT_TRUE(c.text.startsWith("one|next")) << c.text.toStdString();
+    EXPECT_TRUE(c.text.contains("js"));  // a script link keeps its text
+    EXPECT_EQ(c.links, (QStringList{"topiclink," + ch2 + ",Sec", "topiclink," + ch1 + ",Local",
+                                    "urltopic,http://x.org/,"}));
+    // The page went to the first topic naming it; the fragment of the second finds no page.
+    EXPECT_EQ(content(topicByCaption("Part 2")).text, "");
+    EXPECT_EQ(content(ch2).text, "two");
+    EXPECT_EQ(Topics().GetTopicKind(topicByCaption("Web")), 2);
+    EXPECT_EQ(Topics().GetTopicUrlLink(topicByCaption("Web")), "http://example.com/");
+}
+
+TEST_F(Epub, BrokenHostileAndMalformedPackagesFailWithTheirMessage) {
+    const QString unpack = "Error importing ePub file: Can't decompile the ePub file";
+    const QString find = "Error importing ePub file: Can't find the content.opf file";
+    const QString opfError = "Error importing ePub file: Can't process the content.opf file";
+    const QString tocError = "Error importing ePub file: Can't process the table of contents file";
+    const QByteArray laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE ncx [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+        "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e "
+        "\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g "
+        "\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+        "]><ncx><navMap><navPoint><navLabel><text>&g;&g;&g;&g;</text></navLabel></navPoint>"
+        "</navMap></ncx>";
+    auto with = [](std::vector<ZipEntry> aEntries, const QByteArray& aName,
+                   const QByteArray& aBytes) {
+        for (ZipEntry& e : aEntries)
+            if (e.name == aName) {
+                e.bytes = aBytes;
+                return aEntries;
+            }
+        aEntries.push_back({aName, aBytes});
+        return aEntries;
+    };
+    auto without = [](std::vector<ZipEntry> aEntries, const QByteArray& aName) {
+        std::erase_if(aEntries, [&](const ZipEntry& e) { return e.name == aName; });
+        return aEntries;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        QStringList messages;
+    } cases[] = {
+        {"climbing entry", with(goodBook(), "../x", "x"), {unpack}},
+        {"absolute entry", with(goodBook(), "/tmp/x", "x"), {unpack}},
+        {"link entry",
+         {{"mimetype", "x"}, {"META-INF/container.xml", "/etc/passwd", true}},
+         {unpack}},
+        {"no container", without(goodBook(), "META-INF/container.xml"), {find}},
+        {"no package document anywhere",
+         with(without(goodBook(), "OEBPS/content.opf"), "META-INF/container.xml", kContainer),
+         {find}},
+        {"package without metadata",
+         with(goodBook(), "OEBPS/content.opf", "<package><manifest/></package>"),
+         {"Error importing ePub file: Content.opf file is malformed", opfError}},
+        {"package with a document type",
+         with(goodBook(), "OEBPS/content.opf",
+              "<!DOCTYPE package [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + opf("toc.ncx")),
+         {opfError}},
+        {"billion laughs", with(goodBook(), "OEBPS/toc.ncx", laughs), {tocError}},
+        {"navigation outside the package",
+         without(with(goodBook(), "OEBPS/content.opf", opf("../../../../../../etc/hostname")),
+                 "OEBPS/toc.ncx"),
+         {tocError}},
+        {"no navigation map", with(goodBook(), "OEBPS/toc.ncx", "<ncx><head/></ncx>"), {tocError}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString("bad%1.epub").arg(n++));
+        makeZip(file, c.entries);
+        Notifications()->Clear();
+        EXPECT_FALSE(run(file));
+        EXPECT_EQ(NotificationTexts(), c.messages);
+    }
+    EXPECT_TRUE(tree().isEmpty());
+}
+
+TEST_F(Epub, PackageDocumentAndNavigationFallBackInOrder) {
+    // The container names a missing file: OEBPS/content.opf comes before content.opf; a missing
+    // navigation file named by the manifest falls back to OEBPS/toc.ncx.
+    std::vector<ZipEntry> book = {
+        {"META-INF/container.xml", QByteArray(kContainer).replace("OEBPS/content.opf", "gone.opf")},
+        {"OEBPS/content.opf", opf("missing.ncx")},
+        {"content.opf", opf("root.ncx")},
+        {"root.ncx", ncx(point("From root", "x.xhtml"))},
+        {"OEBPS/toc.ncx", ncx(point("From OEBPS", "x.xhtml"))}};
+    makeZip(path("fallback.epub"), book);
+    ASSERT_TRUE(run(path("fallback.epub")));
+    EXPECT_EQ(tree(), QStringList{"From OEBPS"});
+}
+
+TEST_F(Epub, PandocBookImportsToItsChapters) {
+    const QString pandoc = QStandardPaths::findExecutable("pandoc");
+    if (pandoc.isEmpty()) GTEST_SKIP() << "pandoc is not installed";
+    writeFile(path("book.md"),
+              "---\ntitle: Book\n---\n\n# First chapter\n\nSee [the second](#second-chapter).\n\n"
+              "## A section\n\nsection text\n\n# Second chapter\n\nsecond text\n");
+    QProcess p;
+    p.start(pandoc, {path("book.md"), "-o", path("book.epub")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(run(path("book.epub")));
+    const QStringList t = tree();
+    ASSERT_TRUE(t.contains("First chapter")) << t.join('|').toStdString();
+    ASSERT_TRUE(t.contains("  A section")) << t.join('|').toStdString();
+    ASSERT_TRUE(t.contains("Second chapter")) << t.join('|').toStdString();
+    const Content first = content(topicByCaption("First chapter"));
+    EXPECT_TRUE(first.text.contains("section text")) << first.text.toStdString();
+    ASSERT_FALSE(first.links.isEmpty());
+    EXPECT_TRUE(first.links[0].startsWith("topiclink," + topicByCaption("Second chapter") + ","))
+        << first.links[0].toStdString();
+    EXPECT_TRUE(content(topicByCaption("Second chapter")).text.contains("second text"));
+}
