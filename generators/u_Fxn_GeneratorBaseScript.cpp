@@ -26,24 +26,26 @@ std::shared_ptr<IFxnCliServiceScripter> newHost() {
     return std::make_shared<TFxnCliServiceScripter_DWS>();
 }
 
-// The stored "CleanOutputDirectory" value is the text the build settings showed: its English
-// text, its text in each shipped language (German, French, Spanish) or in the active catalogue.
-bool isCleaningChoice(const QString& aValue, const char* anEnglish, const QStringList& aShipped) {
-    return aValue == QLatin1String(anEnglish) || aShipped.contains(aValue) ||
-           aValue == FxnTr(anEnglish);
-}
+// The stored "CleanOutputDirectory" value is the text the build settings showed.
 bool isAlways(const QString& aValue) {
-    return isCleaningChoice(
+    return TFxnGeneratorBaseScript::IsDisplayedChoice(
         aValue, "Always",
         {QStringLiteral("Immer"), QStringLiteral("Toujours"), QStringLiteral("Siempre")});
 }
 bool isAskBefore(const QString& aValue) {
-    return isCleaningChoice(aValue, "Ask Before",
-                            {QStringLiteral("Vorher fragen"), QStringLiteral("Demander avant"),
-                             QStringLiteral("Preguntar antes")});
+    return TFxnGeneratorBaseScript::IsDisplayedChoice(
+        aValue, "Ask Before",
+        {QStringLiteral("Vorher fragen"), QStringLiteral("Demander avant"),
+         QStringLiteral("Preguntar antes")});
 }
 
 }  // namespace
+
+bool TFxnGeneratorBaseScript::IsDisplayedChoice(const QString& aValue, const char* anEnglish,
+                                                const QStringList& aShipped) {
+    return aValue == QLatin1String(anEnglish) || aShipped.contains(aValue) ||
+           aValue == FxnTr(anEnglish);
+}
 
 TFxnGeneratorBaseScript::TFxnGeneratorBaseScript() : FSvcScripter(newHost()) {
     FInfoAddress = &GeneratorInfo();

@@ -35,6 +35,11 @@ public:
     std::function<bool(const QString&)> AskUser;
 
     IFxnCliServiceScripter& Scripter() { return *FSvcScripter; }
+    // Whether a stored enum value is the choice whose English text is anEnglish: enum settings
+    // store the text the build settings showed, in English, in a shipped language (aShipped:
+    // German, French, Spanish) or in the active catalogue.
+    static bool IsDisplayedChoice(const QString& aValue, const char* anEnglish,
+                                  const QStringList& aShipped);
 
 protected:
     bool DoBeforeCompile() override;

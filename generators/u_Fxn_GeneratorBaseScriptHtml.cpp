@@ -147,6 +147,34 @@ QString decodeEncodedBytes(const QString& s, const std::array<bool, 128>& litera
     return out;
 }
 
+// The named references of the table written as their characters ("&name;" or "&name"); every
+// other reference stays as written.
+QString withReferences(const QString& aText, const QHash<QString, QChar>& aTable) {
+    if (aTable.isEmpty() || !aText.contains(u'&')) return aText;
+    constexpr qsizetype kLongestName = 32;
+    QString out;
+    out.reserve(aText.size());
+    qsizetype i = 0;
+    while (i < aText.size()) {
+        if (aText.at(i) != u'&') {
+            out += aText.at(i++);
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < aText.size() && j - i <= kLongestName && aText.at(j).unicode() < 128 &&
+               aText.at(j).isLetterOrNumber())
+            ++j;
+        const auto found = aTable.constFind(aText.mid(i + 1, j - i - 1));
+        if (j == i + 1 || found == aTable.constEnd()) {
+            out += aText.at(i++);
+            continue;
+        }
+        out += found.value();
+        i = j < aText.size() && aText.at(j) == u';' ? j + 1 : j;
+    }
+    return out;
+}
+
 }  // namespace
 
 TFxnGeneratorBaseScriptHtml::TFxnGeneratorBaseScriptHtml()
@@ -312,11 +340,17 @@ void TFxnGeneratorBaseScriptHtml::SplitHtml(const QString& aHtml) {
             case html::TokenKind::StartTag:
             case html::TokenKind::EndTag:
                 break;
+            case html::TokenKind::Text:
+                AddHtmlPiece(FHtmlCurrentPiece, withReferences(token.source, FHtmlParseReferences));
+                continue;
             default:
                 AddHtmlPiece(FHtmlCurrentPiece, token.source);
                 continue;
         }
         const bool start = token.kind == html::TokenKind::StartTag;
+        if (!FHtmlParseReferences.isEmpty())
+            for (html::Attribute& a : token.attributes)
+                a.rawValue = withReferences(a.rawValue, FHtmlParseReferences);
         if (start && token.name == u"br" && token.attributeValue(u"class") == kSeparatorClass) {
             const QString id = token.attributeValue(u"id");
             if (id.isEmpty()) continue;
@@ -372,12 +406,22 @@ bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     FDefaultFontSize = content.FirstTextStyleSize > 0 ? content.FirstTextStyleSize : 10;
     ProcessExportCss(content.Css);
     AddHtmlPiece(QStringLiteral("_Style"), content.Css);
+    BeforeHtmlParse();
     if (!content.Html.isEmpty()) SplitHtml(content.Html);
+    AfterHtmlParse();
     // The data access serves the pieces to the scripts for the rest of the run.
     FxnTopicsGeneratorHooks().GetHtmlPieceFromTopicPart = [this](const QString& aTopicPart) {
         return GetHtmlPieceFromTopicPart(aTopicPart);
     };
     return true;
+}
+
+void TFxnGeneratorBaseScriptHtml::BeforeHtmlParse() {
+    FHtmlParseReferences.clear();
+}
+
+void TFxnGeneratorBaseScriptHtml::AfterHtmlParse() {
+    FHtmlParseReferences.clear();
 }
 
 bool TFxnGeneratorBaseScriptHtml::DoAfterCompile() {

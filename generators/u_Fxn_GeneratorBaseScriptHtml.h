@@ -72,6 +72,14 @@ protected:
     bool DoAfterCompile() override;
     // Hook to adjust the export before the content is converted.
     virtual void SetupExportEditor() {}
+    // Around the cut of the exported HTML: set up and drop the named references that this parse
+    // writes as characters (FHtmlParseReferences); by default there are none, so every reference
+    // reaches the pieces as written.
+    virtual void BeforeHtmlParse();
+    virtual void AfterHtmlParse();
+    // Named references of the current parse (name without "&" and ";") and their characters,
+    // applied to text and attribute values.
+    QHash<QString, QChar> FHtmlParseReferences;
     bool SettingBool(const QString& aId, bool aDefault);
     // A template setting of kind bool.
     static TFxnTemplateVariableInfo BoolSetting(const char* anId, const char* aName,

@@ -16,6 +16,7 @@
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "generators/u_Fxn_GeneratorChm.h"
 #include "generators/u_Fxn_GeneratorCode.h"
+#include "generators/u_Fxn_GeneratorEPub.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
 #include "generators/u_Fxn_GeneratorMarkdown.h"
 #include "generators/u_Fxn_GeneratorQtHelp.h"
@@ -243,6 +244,10 @@ std::vector<KindRow> kindRows() {
          &TFxnGeneratorMarkdown::AddCustomVariables},
         {"qthelp", [] { return std::make_unique<TFxnGeneratorQtHelp>(); },
          &TFxnGeneratorQtHelp::AddCustomVariables},
+        {"epub", [] { return std::make_unique<TFxnGeneratorEPub>(); },
+         &TFxnGeneratorEPub::AddCustomVariables},
+        {"mobi", [] { return std::make_unique<TFxnGeneratorMobi>(); },
+         &TFxnGeneratorMobi::AddCustomVariables},
     };
 }
 

@@ -16,3 +16,4 @@ cp -r "$root/samples/project" "$sample/sources"
 "$fxn7" "$sample/sample.fxn" -silent build
 echo "Web site: $sample/output/html/index.html"
 echo "Compiled help: $sample/output/chm/sample.chm"
+echo "E-book: $sample/output/epub/sample.epub"

@@ -8,24 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bash "$root/tools/install-deps.sh" "$root/tools/deps/bench/build.txt"
-fxn7="${FXN7:-$root/build/bin/fxn7}"
-[ -x "$fxn7" ] || { echo "build first: tools/build.sh" >&2; exit 1; }
-work=${1:-$(mktemp -d)}
-mkdir -p "$work"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home/run"
-export QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+. "$root/bench/timing.sh" "$root/tools/deps/bench/build.txt" "${1:-}"
 html="Build HTML documentation"
-
-# timed <name> <command...>: wall seconds and peak MiB into $work/<name>.time
-timed() {
-  local name=$1; shift
-  /usr/bin/time -f "%e %M" -o "$work/$name.time" "$@" > "$work/$name.log" 2>&1 ||
-    { echo "$name failed, see $work/$name.log" >&2; exit 1; }
-}
-secs() { cut -d' ' -f1 "$work/$1.time"; }
-mib() { awk '{ printf "%.0f", $2 / 1024 }' "$work/$1.time"; }
 
 for n in 1000 4000; do
   bash "$here/make-project.sh" "$work/p$n/bench.fxn" "$n" > /dev/null

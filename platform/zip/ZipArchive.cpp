@@ -24,16 +24,18 @@ QString Text(const char* aFormat, const QString& anArg) {
 
 }  // namespace
 
+QString ErrorText(int aCode) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, aCode);
+    const QString why = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return why;
+}
+
 Archive::Archive(const QString& aFileName, Limits aLimits) : FLimits(aLimits) {
     int error = 0;
     FZip = zip_open(QFile::encodeName(aFileName).constData(), ZIP_RDONLY, &error);
-    if (!FZip) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, error);
-        const QString why = QString::fromUtf8(zip_error_strerror(&e));
-        zip_error_fini(&e);
-        Fail(QStringLiteral("\"%1\" can't be opened: %2").arg(aFileName, why));
-    }
+    if (!FZip) Fail(QStringLiteral("\"%1\" can't be opened: %2").arg(aFileName, ErrorText(error)));
     const zip_int64_t n = zip_get_num_entries(FZip, 0);
     if (n < 0 || n > FLimits.MaxEntries) {
         zip_discard(FZip);

@@ -60,6 +60,9 @@ private:
     std::int64_t FBytesRead = 0;
 };
 
+// libzip's text for one of its error codes.
+QString ErrorText(int aCode);
+
 // Extracts every entry of the package into an existing folder, keeping the stored paths. Refuses
 // the whole package (ZipError) for a name CheckEntryName refuses, a link or special file, or a
 // limit passed; files written before the refusal stay, always inside the folder.

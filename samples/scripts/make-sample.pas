@@ -110,6 +110,21 @@ for var i := 0 to High(builds) do begin
     // The other kinds have no generator yet.
     FxnBuilds.DeleteBuild(builds[i].Id);
 end;
+
+// An e-book build, its cover picture a library item made from the text picture cover.svg.
+var cover := FxnLibraryItems.CreateItem;
+FxnLibraryItems.SetItemKind(cover, 1);
+FxnLibraryItems.SetItemSource(cover, 1);
+FxnLibraryItems.SetItemCaption(cover, 'Cover');
+FxnLibraryItems.SetItemExtension(cover, 'svg');
+FxnLibraryItems.SetItemContentFromFile(cover, 'sources/cover.svg');
+var book := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(book, 'epub');
+FxnBuilds.SetBuildName(book, 'Build ePub documentation');
+FxnBuilds.SetBuildOutput(book, 'output/epub/sample.epub');
+FxnBuildsMeta.SetItemMetaStringValue(book, 'CoverPicture', cover);
+FxnBuildsMeta.SetItemMetaStringValue(book, 'BookId', 'urn:folionix:sample:' + FxnProjects.GetProjectId);
+
 FxnProjects.SaveProject;
 FxnProjects.CloseProject;
 PrintLn('Sample project written: ' + ProjectFile);

@@ -203,7 +203,8 @@ protected:
 };
 
 TEST_F(Sample, BothBuildsSucceedAndTheCompilersFilesAreGone) {
-    EXPECT_EQ(Count(build.out, QStringLiteral("Generation successful")), 2)
+    // the site, the compiled help and the e-book
+    EXPECT_EQ(Count(build.out, QStringLiteral("Generation successful")), 3)
         << build.out.toStdString();
     EXPECT_TRUE(QFile::exists(site + "index.html"));
     // Only the compiled file stays beside the project's compiled help.

@@ -1,4 +1,6 @@
 // Expressions, statements, directives and routines beyond the first version: table cases.
+#include <ctime>
+
 #include "ScriptHarness.h"
 
 using namespace fxn::script::test;
@@ -361,6 +363,31 @@ TEST(MemoryBudget, GrowthPastTheBudgetRaisesACatchableError) {
                           "4000000); n := n + Length(s); end; Print(n);"));
     EXPECT_TRUE(r.ran) << r.messageText().toStdString();
     EXPECT_EQ(r.output.toStdString(), "400000000");
+}
+
+// UTCDateTime is the time in UTC: it stands the local offset away from Now, whatever the zone.
+TEST(UTCDateTime, IsNowLessTheLocalOffset) {
+    const QByteArray saved = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    struct Case {
+        const char* zone;
+        const char* minutesAhead;
+    };
+    for (const Case& c : {Case{"UTC0", "0"}, Case{"XYZ-05:30", "330"}, Case{"XYZ+08", "-480"}}) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        const fxn::script::test::RunResult r = fxn::script::test::runScript(
+            QStringLiteral("var u := UTCDateTime; Print(Round((Now - u) * 1440)); Print(' ');"
+                           "Print(FormatDateTime('yyyy', u) >= '2024');"));
+        EXPECT_TRUE(r.ran) << r.messageText().toStdString();
+        EXPECT_EQ(r.output.toStdString(), std::string(c.minutesAhead) + " True");
+    }
+    if (had)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -246,6 +247,11 @@ public:
             c.setResult(Value::fromStr(QStringLiteral("var aTl=[%1];").arg(searchData_.join(','))));
         });
 
+        script::ClassDecl& utils = u.addClass("TFxnUtils");
+        utils.addMethod("UrlEncode", {str("S")}, "String", [this](CallContext& c) {
+            c.setResult(Value::fromStr(utils_.UrlEncode(c.argStr(0))));
+        });
+
         addGeneratorInfo(u);
 
         auto text = [this](QString (IFxnCliServiceUtils::*fn)(const QString&)) {
@@ -267,13 +273,14 @@ public:
         for (const char* name :
              {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuilds", "FxnBuildsMeta",
               "FxnBuildsMetaEx", "FxnKeywords", "FxnTopicsKeywordsEx", "FxnLibraryItems",
-              "FxnJsSearchEngine", "FxnGeneratorInfo"})
+              "FxnJsSearchEngine", "FxnGeneratorInfo", "FxnUtils"})
             u.addInstance(name, QStringLiteral("T") + name);
         engine.instanceHook = [this](const QString& unit, script::InstanceBinder& b) {
             if (unit != QLatin1String("FxnApi")) return;
-            for (const char* name : {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuilds",
-                                     "FxnBuildsMeta", "FxnBuildsMetaEx", "FxnKeywords",
-                                     "FxnTopicsKeywordsEx", "FxnLibraryItems", "FxnJsSearchEngine"})
+            for (const char* name :
+                 {"FxnTopics", "FxnTopicsEx", "FxnProjects", "FxnBuilds", "FxnBuildsMeta",
+                  "FxnBuildsMetaEx", "FxnKeywords", "FxnTopicsKeywordsEx", "FxnLibraryItems",
+                  "FxnJsSearchEngine", "FxnUtils"})
                 b.bind(name, this);
             b.bind("FxnGeneratorInfo", &info_);
         };
@@ -287,6 +294,7 @@ private:
     }
 
     void addGeneratorInfo(script::Unit& u) {
+        u.addRecord("TFxnTemplateInfo", {{"name", "String"}, {"kind", "String"}});
         script::ClassDecl& gi = u.addClass("TFxnGeneratorInfo");
         auto strProp = [&](const char* name, QString (TFxnGeneratorInfo::*get)() const,
                            void (TFxnGeneratorInfo::*set)(const QString&)) {
@@ -319,6 +327,13 @@ private:
             .visibility = script::Visibility::Private;
         gi.addProperty("ForceOutputEncoding", "Boolean", "GetForceOutputEncoding",
                        "SetForceOutputEncoding");
+        gi.addMethod("GetTemplateInfo", {}, "TFxnTemplateInfo", [](CallContext& c) {
+              Value r = c.newRecord("TFxnTemplateInfo");
+              r.setField("name", Value::fromStr(ctx(c).GetTemplateInfo().name));
+              r.setField("kind", Value::fromStr(ctx(c).GetTemplateInfo().kind));
+              c.setResult(r);
+          }).visibility = script::Visibility::Private;
+        gi.addProperty("TemplateInfo", "TFxnTemplateInfo", "GetTemplateInfo", QString());
         gi.addMethod("GetCustomSettingValue", {ParamDecl{"aCustomSetting", "String"}}, "Variant",
                      [](CallContext& c) {
                          c.setResult(Value::fromVariant(ctx(c).GetCustomSettingValue(c.argStr(0))));
@@ -565,18 +580,34 @@ TEST_F(TemplateScripts, EPubAndKindleBooks) {
     const BuildOutput epub = build("epub");
     EXPECT_EQ(epub.files.at("mimetype"), "application/epub+zip");
     for (const char* f : {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml",
-                          "OEBPS/toc.ncx", "OEBPS/welcome.html", "OEBPS/details.html"})
+                          "OEBPS/toc.ncx", "OEBPS/welcome.xhtml", "OEBPS/details.xhtml"})
         expectXml(epub, f);
     const QString& opf = epub.files.at("OEBPS/content.opf");
     EXPECT_TRUE(opf.contains("<dc:identifier id=\"bookid\">Sample &amp; Co</dc:identifier>"));
+    EXPECT_TRUE(opf.contains("<dc:creator>A. Writer</dc:creator>"));
+    EXPECT_TRUE(opf.contains("<dc:language>en</dc:language>"));
+    EXPECT_TRUE(
+        opf.contains(QRegularExpression("<meta property=\"dcterms:modified\">\\d{4}-\\d\\d-"
+                                        "\\d\\dT\\d\\d:\\d\\d:\\d\\dZ</meta>")));
     EXPECT_EQ(count(opf, "media-type=\"application/xhtml+xml\""), 4);  // nav and three pages
     EXPECT_EQ(count(opf, "<itemref "), 3);
+    EXPECT_TRUE(
+        opf.contains("href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+                     "properties=\"nav\""));
     EXPECT_FALSE(epub.files.count("content.opf"));
+    // The title is the header text; the contents link to the book's pages only.
+    EXPECT_TRUE(
+        epub.files.at("OEBPS/details.xhtml").contains("<h1>Details &amp; &lt;notes&gt;</h1>"));
+    EXPECT_FALSE(epub.files.at("OEBPS/nav.xhtml").contains("example.org"));
+    EXPECT_TRUE(epub.files.at("OEBPS/nav.xhtml").contains("<a href=\"details.xhtml\">"));
 
+    // The Kindle template is the same script, copied by the build: the book at the top.
     const BuildOutput mobi = build("mobi");
-    expectXml(mobi, "content.opf");
-    expectXml(mobi, "nav.xhtml");
+    for (const char* f : {"content.opf", "nav.xhtml", "toc.ncx", "welcome.xhtml"})
+        expectXml(mobi, f);
     EXPECT_FALSE(mobi.files.count("mimetype"));
+    EXPECT_FALSE(mobi.files.count("META-INF/container.xml"));
+    EXPECT_TRUE(mobi.files.at("content.opf").contains("href=\"welcome.xhtml\""));
 }
 
 TEST_F(TemplateScripts, QtHelp) {
