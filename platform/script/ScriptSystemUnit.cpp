@@ -561,8 +561,6 @@ void registerMathematics(const Fn& fn) {
 void registerDates(const Fn& fn) {
     fn("Now", {}, "Float",
        [](C& c) { c.setResult(Value::fromFloat(fromQt(QDateTime::currentDateTime()))); });
-    fn("UTCDateTime", {}, "Float",
-       [](C& c) { c.setResult(Value::fromFloat(fromQt(QDateTime::currentDateTimeUtc()))); });
     fn("Date", {}, "Float",
        [](C& c) { c.setResult(Value::fromFloat(double(kEpoch.daysTo(QDate::currentDate())))); });
     fn("Time", {}, "Float", [](C& c) {
