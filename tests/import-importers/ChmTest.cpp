@@ -261,3 +261,28 @@ TEST(ChmSitemap, DeepNestingStaysWithinTheDepthCapAndLinearTime) {
     for (auto* n : tree.Walk()) deepest = std::max(deepest, n->Depth);
     EXPECT_LT(deepest, TChmTree::kMaxDepth);
 }
+
+TEST_F(Chm, TheSamplesCompiledHelpImportsBackWithItsTreeAndIndex) {
+    const QString fxn7 = qEnvironmentVariable("FXN_BIN_DIR") + "/fxn7";
+    const QString root = qEnvironmentVariable("FXN_SOURCE_DIR");
+    if (!QFileInfo(fxn7).isExecutable() || root.isEmpty())
+        GTEST_SKIP() << "no program to build with";
+    // As the main job makes it: the sources beside the project, then the build.
+    ASSERT_TRUE(QDir().mkpath(path("sample/sources")));
+    for (const QString& f : QDir(root + "/samples/project").entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(root + "/samples/project/" + f, path("sample/sources/") + f));
+    auto runFxn7 = [&](const QStringList& anArgs) {
+        QProcess p;
+        p.setWorkingDirectory(path("sample"));
+        p.start(fxn7, anArgs);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(
+        runFxn7({"-silent", "script", "-file=" + root + "/samples/scripts/make-sample.pas"}));
+    ASSERT_TRUE(runFxn7({path("sample/sample.fxn"), "-silent", "build"}));
+    ASSERT_TRUE(run(path("sample/output/chm/sample.chm")));
+    EXPECT_EQ(tree(), (QStringList{"Welcome", "Getting started", "  Everyday use"}));
+    EXPECT_EQ(keywords(), (QStringList{"Everyday use: Everyday use",
+                                       "Getting started: Getting started", "Welcome: Welcome"}));
+    EXPECT_FALSE(content(topicByCaption("Everyday use")).text.isEmpty());
+}
