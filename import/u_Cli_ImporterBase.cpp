@@ -138,10 +138,11 @@ void TFxnImporterBase::ShowError(const QString& aMessage) {
 }
 
 QString TFxnImporterBase::WorkFolder() {
+    // Canonical, so that paths resolved inside it compare with it as written.
     if (!FOutputPath.isEmpty()) {
         if (!QDir().mkpath(FOutputPath)) return {};
-        QString p = QFileInfo(FOutputPath).absoluteFilePath();
-        return p.endsWith(u'/') ? p : p + u'/';
+        const QString p = QFileInfo(FOutputPath).canonicalFilePath();
+        return p.isEmpty() ? QString() : p + u'/';
     }
     if (!FPrivateFolder) {
         FPrivateFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
@@ -151,7 +152,7 @@ QString TFxnImporterBase::WorkFolder() {
             return {};
         }
     }
-    return FPrivateFolder->path() + u'/';
+    return QFileInfo(FPrivateFolder->path()).canonicalFilePath() + u'/';
 }
 
 QString TFxnImporterBase::LinkTag(const QString& aKind, const QString& aParam1,
