@@ -218,3 +218,34 @@ TEST_F(Epub, PandocBookImportsToItsChapters) {
         << first.links[0].toStdString();
     EXPECT_TRUE(content(topicByCaption("Second chapter")).text.contains("second text"));
 }
+
+TEST_F(Epub, EachImportUnpacksIntoAFreshFolderRemovedWithTheImporter) {
+    makeZip(path("good.epub"), goodBook());
+    std::vector<ZipEntry> noContainer = goodBook();
+    std::erase_if(noContainer,
+                  [](const ZipEntry& e) { return e.name == "META-INF/container.xml"; });
+    makeZip(path("nocontainer.epub"), noContainer);
+    const QByteArray temp = qgetenv("TMPDIR");
+    ASSERT_TRUE(QDir().mkpath(path("tmp")));
+    qputenv("TMPDIR", path("tmp").toUtf8());
+    auto folders = [&] { return QDir(path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    {
+        TFxnImporterEPub importer(path("good.epub"));
+        EXPECT_TRUE(importer.Import());
+        EXPECT_EQ(importer.TocTree().Count(), 4);
+        EXPECT_EQ(folders().size(), 1);
+    }
+    EXPECT_TRUE(folders().isEmpty());
+    // Nothing of the first import is left for the second to read: it finds no container.
+    Notifications()->Clear();
+    {
+        TFxnImporterEPub second(path("nocontainer.epub"));
+        EXPECT_FALSE(second.Import());
+    }
+    if (temp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temp);
+    EXPECT_EQ(NotificationTexts(),
+              QStringList{"Error importing ePub file: Can't find the content.opf file"});
+}
