@@ -48,3 +48,10 @@ for kind in docx rtf html; do
   read -r theirs theirs_peak < <(measure pandoc -f "$kind" -t native -o "$out/pandoc.native" "$file")
   report "$kind" "$ours" "$peak" "$theirs" "$theirs_peak"
 done
+# The import of the 1,000 files through the document importer into a project (needs the main
+# build tree, bash tools/build.sh).
+if [ -f "$root/build/build.ninja" ]; then
+  cmake --build "$root/build" --target bench_import_documents -j3 >/dev/null
+  read -r _ peak < <(measure "$root/build/bin/bench_import_documents" "$out/md")
+  echo "import of the 1,000 Markdown files: $(cat "$out/stdout.txt") s, $peak KiB peak"
+fi
