@@ -17,6 +17,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "platform/container/Container.h"
+#include "richtext/RVReadBuilder.h"
 
 namespace fxn {
 
@@ -79,6 +80,15 @@ QString FxnImportCaption(const QString& aTitle) {
     for (QChar& c : t)
         if (c.unicode() < 32 || c.unicode() == 127) c = u' ';
     return t.trimmed().isEmpty() ? QStringLiteral("Untitled") : t;
+}
+
+TFxnPictureRootScope::TFxnPictureRootScope(const QString& aFolder)
+    : FPrevious(TRVReadBuilder::PictureFileRoot()) {
+    TRVReadBuilder::SetPictureFileRoot(aFolder);
+}
+
+TFxnPictureRootScope::~TFxnPictureRootScope() {
+    TRVReadBuilder::SetPictureFileRoot(FPrevious);
 }
 
 // ---- the importer ----
