@@ -601,7 +601,8 @@ bool TFxnEditor::InsertFile(TRVEditor* anEditor, const QString& aFile) {
     if (!QFileInfo(path).isFile() && p) path = QDir::cleanPath(p->GetProjectFolder() + path);
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kMaxFileBytes = qint64(256) << 20;  // larger files are refused unread
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return false;
     const QByteArray bytes = file.readAll();
     const QString ext = u'.' + QFileInfo(path).suffix().toLower();
     static const QStringList pictures = {".png", ".jpg", ".jpeg", ".gif", ".bmp",

@@ -17,6 +17,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "platform/container/Container.h"
+#include "richtext/RVReadBuilder.h"
 
 namespace fxn {
 
@@ -81,6 +82,15 @@ QString FxnImportCaption(const QString& aTitle) {
     return t.trimmed().isEmpty() ? QStringLiteral("Untitled") : t;
 }
 
+TFxnPictureRootScope::TFxnPictureRootScope(const QString& aFolder)
+    : FPrevious(TRVReadBuilder::PictureFileRoot()) {
+    TRVReadBuilder::SetPictureFileRoot(aFolder);
+}
+
+TFxnPictureRootScope::~TFxnPictureRootScope() {
+    TRVReadBuilder::SetPictureFileRoot(FPrevious);
+}
+
 // ---- the importer ----
 
 TFxnImporterBase::TFxnImporterBase(const QString& aFileName) : FFileName(aFileName) {
@@ -138,10 +148,11 @@ void TFxnImporterBase::ShowError(const QString& aMessage) {
 }
 
 QString TFxnImporterBase::WorkFolder() {
+    // Canonical, so that paths resolved inside it compare with it as written.
     if (!FOutputPath.isEmpty()) {
         if (!QDir().mkpath(FOutputPath)) return {};
-        QString p = QFileInfo(FOutputPath).absoluteFilePath();
-        return p.endsWith(u'/') ? p : p + u'/';
+        const QString p = QFileInfo(FOutputPath).canonicalFilePath();
+        return p.isEmpty() ? QString() : p + u'/';
     }
     if (!FPrivateFolder) {
         FPrivateFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
@@ -151,7 +162,7 @@ QString TFxnImporterBase::WorkFolder() {
             return {};
         }
     }
-    return FPrivateFolder->path() + u'/';
+    return QFileInfo(FPrivateFolder->path()).canonicalFilePath() + u'/';
 }
 
 QString TFxnImporterBase::LinkTag(const QString& aKind, const QString& aParam1,

@@ -202,6 +202,18 @@ private:
     std::unique_ptr<QTemporaryDir> FPrivateFolder;
 };
 
+// Confines the picture files the readers take to a folder (an unpacked package) for a scope.
+class TFxnPictureRootScope {
+public:
+    explicit TFxnPictureRootScope(const QString& aFolder);
+    ~TFxnPictureRootScope();
+    TFxnPictureRootScope(const TFxnPictureRootScope&) = delete;
+    TFxnPictureRootScope& operator=(const TFxnPictureRootScope&) = delete;
+
+private:
+    QString FPrevious;
+};
+
 // The class of an importer for the dialog's table.
 using TFxnImporterClass = std::function<std::unique_ptr<TFxnImporterBase>(const QString&)>;
 

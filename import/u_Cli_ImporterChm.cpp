@@ -290,6 +290,7 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
         previousLevel = level;
     }
     index = 0;
+    const TFxnPictureRootScope confined(FOutputFolder);
     for (TChmTree::Node* n : all) {
         const TChmTOCItem& item = n->Item;
         LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, total);

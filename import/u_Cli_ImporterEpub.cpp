@@ -296,6 +296,7 @@ void TFxnImporterEPub::AddTocToProject(const QString& aParentTopic) {
     }
     const QString navFolder = QFileInfo(FTocFile).absolutePath();
     QSet<QString> pagesTaken;
+    const TFxnPictureRootScope confined(FOutputFolder);
     index = 0;
     for (TEPubTree::Node* n : all) {
         const TEPubTOCItem& item = n->Item;

@@ -203,6 +203,7 @@ void TFxnImporterWinhelp::doParseRTFFile(const QString& aFile) {
     if (!QFileInfo(aFile).isFile()) return;
     TempEditor editor(nullptr);
     TFxnEditor& facade = TFxnEditor::Instance();
+    const TFxnPictureRootScope confined(FOutputFolder);
     if (!facade.InsertFile(editor.get(), aFile)) {
         const QString message =
             QStringLiteral("Error importing HLP file - RTF content file couldn't be loaded") +

@@ -382,6 +382,20 @@ void TRVReadBuilder::AddPicture(const TRVGraphic& picture, const QString& alt,
     push(std::move(item));
 }
 
+namespace {
+thread_local QString pictureFileRoot;
+}
+
+void TRVReadBuilder::SetPictureFileRoot(const QString& folder) {
+    pictureFileRoot = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    if (!folder.isEmpty() && pictureFileRoot.isEmpty())
+        pictureFileRoot = QStringLiteral("/nonexistent");
+}
+
+QString TRVReadBuilder::PictureFileRoot() {
+    return pictureFileRoot;
+}
+
 TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QString& base) {
     const QString src = address.trimmed();
     QByteArray data;
@@ -395,6 +409,10 @@ TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QStr
         QString path =
             u.scheme() == u"file" ? u.toLocalFile() : QUrl::fromPercentEncoding(src.toUtf8());
         if (QFileInfo(path).isRelative() && !base.isEmpty()) path = QDir(base).filePath(path);
+        if (!pictureFileRoot.isEmpty()) {
+            const QString real = QFileInfo(path).canonicalFilePath();
+            if (real.isEmpty() || !real.startsWith(pictureFileRoot + u'/')) return nullptr;
+        }
         QFile f(path);
         if (!QFileInfo(path).isFile() || f.size() > RVReadMaxFileSize ||
             !f.open(QIODevice::ReadOnly))

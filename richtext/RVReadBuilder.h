@@ -132,6 +132,10 @@ public:
     // none for a remote address (never fetched), a missing file, or bytes that are no picture
     // format we know.
     static TRVGraphic PictureFromAddress(const QString& address, const QString& base);
+    // While not empty (on this thread), a picture file is read only when it resolves, links
+    // followed, inside this folder: importers of packages set their unpacked folder.
+    static void SetPictureFileRoot(const QString& folder);
+    static QString PictureFileRoot();
     // A list paragraph: opens a paragraph starting with a marker of the list at that level.
     void StartListParagraph(int paraNo, int listNo, int level, int startFrom, bool reset);
 

@@ -557,6 +557,12 @@ TEST_F(EditorTest, ReadingLinksAndInsertingFiles) {
     EXPECT_EQ(tag, "topiclink,T1,\"a,b\"");
     // Missing file: false, nothing inserted; a reader-less format: false with one warning.
     EXPECT_FALSE(editor.InsertFile(ed, "no-such-file.txt"));
+    {  // a file over 256 MiB (sparse) is refused without being read
+        QTemporaryFile huge(QDir::tempPath() + "/XXXXXX.txt");
+        ASSERT_TRUE(huge.open());
+        ASSERT_TRUE(huge.resize((qint64(256) << 20) + 1));
+        EXPECT_FALSE(editor.InsertFile(ed, huge.fileName()));
+    }
     EXPECT_EQ(ed->Document().ItemCount(), 0);
     QTemporaryFile md(QDir::tempPath() + "/XXXXXX.md");
     ASSERT_TRUE(md.open());

@@ -116,19 +116,26 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
         const char* name;
         QString file;
         bool systemTool;
+        bool hideChmls;  // the system decompiler stands in for a missing chmls
     } cases[] = {
-        {"chmls", path("src/help.chm"), false},
-        {"system decompiler", path("src/help.chm"), true},
-        {"decompiled project", path("src/help.hhp"), false},
+        {"chmls", path("src/help.chm"), false, false},
+        {"system decompiler", path("src/help.chm"), true, false},
+        {"no chmls", path("src/help.chm"), false, true},
+        {"decompiled project", path("src/help.hhp"), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.systemTool && !QFileInfo::exists("/usr/bin/extract_chmLib")) continue;
+        if ((c.systemTool || c.hideChmls) && !QFileInfo::exists("/usr/bin/extract_chmLib"))
+            continue;
         Topics().DeleteAllTopics();
         connection->Keywords().DeleteAllKeywords();
         Settings().SetChmDecompilerUseSystem(c.systemTool);
         Notifications()->Clear();
-        ASSERT_TRUE(run(c.file));
+        const QByteArray searchPath = qgetenv("PATH");
+        if (c.hideChmls) qputenv("PATH", path("nothing").toUtf8());
+        const bool imported = run(c.file);
+        qputenv("PATH", searchPath);
+        ASSERT_TRUE(imported);
         EXPECT_TRUE(NotificationTexts().isEmpty()) << NotificationTexts().join('\n').toStdString();
         EXPECT_EQ(tree(),
                   (QStringList{"Intro", "  Child", "    Grand", "Other", "Intro again", "Web"}));
@@ -148,8 +155,8 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
         EXPECT_EQ(content(grand).text, "grand");
         EXPECT_TRUE(content(topicByCaption("Intro again")).text.startsWith("intro"));
     }
-    // Each insertion of a page brings its picture in: Intro and Intro again, three times.
-    EXPECT_EQ(pictures().size(), 6);
+    // Each insertion of a page brings its picture in: Intro and Intro again, four times.
+    EXPECT_EQ(pictures().size(), 8);
 }
 
 TEST_F(Chm, HelpContextsComeFromTheStringAndIvbFiles) {
@@ -260,4 +267,29 @@ TEST(ChmSitemap, DeepNestingStaysWithinTheDepthCapAndLinearTime) {
     int deepest = 0;
     for (auto* n : tree.Walk()) deepest = std::max(deepest, n->Depth);
     EXPECT_LT(deepest, TChmTree::kMaxDepth);
+}
+
+TEST_F(Chm, TheSamplesCompiledHelpImportsBackWithItsTreeAndIndex) {
+    const QString fxn7 = qEnvironmentVariable("FXN_BIN_DIR") + "/fxn7";
+    const QString root = qEnvironmentVariable("FXN_SOURCE_DIR");
+    if (!QFileInfo(fxn7).isExecutable() || root.isEmpty())
+        GTEST_SKIP() << "no program to build with";
+    // As the main job makes it: the sources beside the project, then the build.
+    ASSERT_TRUE(QDir().mkpath(path("sample/sources")));
+    for (const QString& f : QDir(root + "/samples/project").entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(root + "/samples/project/" + f, path("sample/sources/") + f));
+    auto runFxn7 = [&](const QStringList& anArgs) {
+        QProcess p;
+        p.setWorkingDirectory(path("sample"));
+        p.start(fxn7, anArgs);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(
+        runFxn7({"-silent", "script", "-file=" + root + "/samples/scripts/make-sample.pas"}));
+    ASSERT_TRUE(runFxn7({path("sample/sample.fxn"), "-silent", "build"}));
+    ASSERT_TRUE(run(path("sample/output/chm/sample.chm")));
+    EXPECT_EQ(tree(), (QStringList{"Welcome", "Getting started", "  Everyday use"}));
+    EXPECT_EQ(keywords(), (QStringList{"Everyday use: Everyday use",
+                                       "Getting started: Getting started", "Welcome: Welcome"}));
+    EXPECT_FALSE(content(topicByCaption("Everyday use")).text.isEmpty());
 }

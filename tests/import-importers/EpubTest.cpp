@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -75,12 +76,25 @@ const QByteArray kCh1 =
     "<a href=\"http://x.org/\">web</a> <a href=\"javascript:alert(1)\">js</a></p>"
     "<h2 id=\"part2\">Two</h2></body></html>";
 const QByteArray kCh2 =
-    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><a id=\"Sec\"/>two</p></body></html>";
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><a id=\"Sec\"/>two</p>"
+    "<p><img src=\"../images/in.png\"/><img src=\"../../../outside.png\"/>"
+    "<img src=\"OUTSIDE_ABSOLUTE\"/></p></body></html>";
+
+QByteArray png() {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return bytes;
+}
 
 std::vector<ZipEntry> goodBook() {
     return {{"mimetype", "application/epub+zip"},  {"META-INF/container.xml", kContainer},
             {"OEBPS/content.opf", opf("toc.ncx")}, {"OEBPS/toc.ncx", ncx(kPoints)},
-            {"OEBPS/text/ch1.xhtml", kCh1},        {"OEBPS/text/ch2.xhtml", kCh2}};
+            {"OEBPS/text/ch1.xhtml", kCh1},        {"OEBPS/text/ch2.xhtml", kCh2},
+            {"OEBPS/images/in.png", png()}};
 }
 
 }  // namespace
@@ -96,7 +110,11 @@ protected:
 };
 
 TEST_F(Epub, NavigationMapBecomesTheTopicTreeWithContentsAndLinks) {
-    makeZip(path("book.epub"), goodBook());
+    // Pictures outside the package, named by climbing or absolute paths, are not read.
+    writeFile(path("outside.png"), png());
+    std::vector<ZipEntry> book = goodBook();
+    for (ZipEntry& e : book) e.bytes.replace("OUTSIDE_ABSOLUTE", path("outside.png").toUtf8());
+    makeZip(path("book.epub"), book);
     ASSERT_TRUE(run(path("book.epub")));
     EXPECT_TRUE(NotificationTexts().isEmpty());
     EXPECT_EQ(tree(), (QStringList{"Chapter 1", "  Part 2", "Chapter 2", "Web"}));
@@ -109,6 +127,8 @@ TEST_F(Epub, NavigationMapBecomesTheTopicTreeWithContentsAndLinks) {
     // The page went to the first topic naming it; the fragment of the second finds no page.
     EXPECT_EQ(content(topicByCaption("Part 2")).text, "");
     EXPECT_EQ(content(ch2).text, "two");
+    EXPECT_EQ(content(ch2).pictures, 1);
+    EXPECT_EQ(pictures().size(), 1);
     EXPECT_EQ(Topics().GetTopicKind(topicByCaption("Web")), 2);
     EXPECT_EQ(Topics().GetTopicUrlLink(topicByCaption("Web")), "http://example.com/");
 }
@@ -217,4 +237,35 @@ TEST_F(Epub, PandocBookImportsToItsChapters) {
     EXPECT_TRUE(first.links[0].startsWith("topiclink," + topicByCaption("Second chapter") + ","))
         << first.links[0].toStdString();
     EXPECT_TRUE(content(topicByCaption("Second chapter")).text.contains("second text"));
+}
+
+TEST_F(Epub, EachImportUnpacksIntoAFreshFolderRemovedWithTheImporter) {
+    makeZip(path("good.epub"), goodBook());
+    std::vector<ZipEntry> noContainer = goodBook();
+    std::erase_if(noContainer,
+                  [](const ZipEntry& e) { return e.name == "META-INF/container.xml"; });
+    makeZip(path("nocontainer.epub"), noContainer);
+    const QByteArray temp = qgetenv("TMPDIR");
+    ASSERT_TRUE(QDir().mkpath(path("tmp")));
+    qputenv("TMPDIR", path("tmp").toUtf8());
+    auto folders = [&] { return QDir(path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    {
+        TFxnImporterEPub importer(path("good.epub"));
+        EXPECT_TRUE(importer.Import());
+        EXPECT_EQ(importer.TocTree().Count(), 4);
+        EXPECT_EQ(folders().size(), 1);
+    }
+    EXPECT_TRUE(folders().isEmpty());
+    // Nothing of the first import is left for the second to read: it finds no container.
+    Notifications()->Clear();
+    {
+        TFxnImporterEPub second(path("nocontainer.epub"));
+        EXPECT_FALSE(second.Import());
+    }
+    if (temp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temp);
+    EXPECT_EQ(NotificationTexts(),
+              QStringList{"Error importing ePub file: Can't find the content.opf file"});
 }
