@@ -181,7 +181,10 @@ bool TFxnImporterChm::ParseSitemap(const QByteArray& aBytes, bool isIndex, TChmT
             if (!current) continue;
             const QString name = t.attributeValue(u"name").toUpper();
             if (name == QLatin1String("NAME")) {
-                current->Item.sName = t.attributeValue(u"value");
+                // An index entry names its keyword first, then each of its pages ("Name" and
+                // "Local" pairs): the keyword is the first name.
+                if (!isIndex || current->Item.sName.isEmpty())
+                    current->Item.sName = t.attributeValue(u"value");
             } else if (name == QLatin1String("LOCAL")) {
                 const QString page = withoutHash(t.attributeValue(u"value"));
                 if (isIndex)

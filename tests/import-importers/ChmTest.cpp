@@ -288,8 +288,25 @@ TEST_F(Chm, TheSamplesCompiledHelpImportsBackWithItsTreeAndIndex) {
         runFxn7({"-silent", "script", "-file=" + root + "/samples/scripts/make-sample.pas"}));
     ASSERT_TRUE(runFxn7({path("sample/sample.fxn"), "-silent", "build"}));
     ASSERT_TRUE(run(path("sample/output/chm/sample.chm")));
-    EXPECT_EQ(tree(), (QStringList{"Welcome", "Getting started", "  Everyday use"}));
-    EXPECT_EQ(keywords(), (QStringList{"Everyday use: Everyday use",
-                                       "Getting started: Getting started", "Welcome: Welcome"}));
+    EXPECT_EQ(tree(), (QStringList{"Welcome", "Getting started", "  Everyday use", "  Pictures",
+                                   "Reference", "  Keywords", "  Folionix on the web"}));
+    // The index names each keyword, then the title and page of each of its topics.
+    EXPECT_EQ(keywords(),
+              (QStringList{"builds: Everyday use", "pictures: Pictures",
+                           "projects: Getting started", "search: Everyday use,Keywords"}));
     EXPECT_FALSE(content(topicByCaption("Everyday use")).text.isEmpty());
+}
+
+// An index entry: the keyword's name first, then a name and a page per topic.
+TEST(ChmSitemap, IndexEntriesKeepTheKeywordAndEveryPage) {
+    TChmTree tree;
+    ASSERT_TRUE(TFxnImporterChm::ParseSitemap(
+        "<ul><li><object><param name=Name value=search><param name=Name value='Everyday use'>"
+        "<param name=Local value=usage.html><param name=Name value=Keywords>"
+        "<param name=Local value='keywords.html#top'></object></ul>",
+        true, tree));
+    ASSERT_EQ(tree.Count(), 1);
+    const TChmTOCItem& item = tree.Walk().front()->Item;
+    EXPECT_EQ(item.sName, "search");
+    EXPECT_EQ(item.aUrlList, (QStringList{"usage.html", "keywords.html"}));
 }
