@@ -18,7 +18,9 @@
 #include "generators/u_Fxn_GeneratorCode.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
 #include "generators/u_Fxn_GeneratorMarkdown.h"
+#include "generators/u_Fxn_GeneratorPdf.h"
 #include "generators/u_Fxn_GeneratorQtHelp.h"
+#include "generators/u_Fxn_GeneratorWord.h"
 #include "platform/container/Container.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -243,6 +245,9 @@ std::vector<KindRow> kindRows() {
          &TFxnGeneratorMarkdown::AddCustomVariables},
         {"qthelp", [] { return std::make_unique<TFxnGeneratorQtHelp>(); },
          &TFxnGeneratorQtHelp::AddCustomVariables},
+        {"pdf", GetPdfGeneratorClass(), &TFxnGeneratorPdfWriter::AddCustomVariables},
+        {"word", [] { return std::make_unique<TFxnGeneratorWord>(); },
+         &TFxnGeneratorWord::AddCustomVariables},
     };
 }
 

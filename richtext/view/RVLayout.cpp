@@ -610,6 +610,13 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     const double padT = border.Style != rvbNone ? border.BorderOffsets.Top * L + borderW : 0;
     const double padB = border.Style != rvbNone ? border.BorderOffsets.Bottom * L + borderW : 0;
 
+    // Labels of other kinds that leave their size to the layout (width -1) show their text.
+    const auto ownLabelText = [&](TRVLabelItemInfo& label, const TRVDisplayContext& c) {
+        TRVDisplayContext m = c;
+        m.PixelsPerInch = int(kRVLayoutDpi);
+        m.Canvas = nullptr;
+        return label.GetWidth(m, data_) < 0;
+    };
     // The text, spans and formats.
     QList<QTextLayout::FormatRange> formats;
     QFont baseFont;
@@ -664,6 +671,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 b.pageFields = true;
             textStyle = label->TextStyleNo;
             text = label->GetTextForPrinting(ctx, data_);
+        } else if (auto* own = dynamic_cast<TRVLabelItemInfo*>(item);
+                   own && ownLabelText(*own, ctx)) {
+            // A label of another kind that leaves its size to the layout shows its text.
+            textStyle = own->TextStyleNo;
+            text = own->GetTextForPrinting(ctx, data_);
         } else {
             // Pictures, image-list items, controls and the program's own kinds: a box.
             s.kind = TRVSpan::Object;
