@@ -169,3 +169,120 @@ TEST_F(PdfBuild, TheDocumentHasCoverContentsTopicsOutlineLinksAndFooters) {
             << page << ": " << text(pdf, page).toStdString();
     EXPECT_TRUE(text(pdf, 2).contains("Guide")) << "header";
 }
+
+TEST_F(PdfBuild, AProtectedBuildNeedsItsPasswordAndKeepsItsPermissions) {
+    threeTopics();
+    meta("PdfEncrypted", "1");
+    meta("PdfUserPwd", "reader-secret");
+    meta("PdfOwnerPwd", "owner-secret");
+    meta("PdfPermHighResPrint", "0");
+    meta("PdfPermModify", "0");
+    const QString pdf = out + "locked.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    // the passwords reach only the file's protection, never the log
+    EXPECT_FALSE(log().contains("secret")) << log().toStdString();
+
+    EXPECT_NE(run("qpdf", {"--check", pdf}).code, 0);
+    const QString plain = root + "plain.pdf";
+    EXPECT_EQ(run("qpdf", {"--password=reader-secret", "--decrypt", pdf, plain}).code, 0);
+    EXPECT_EQ(run("qpdf", {"--check", plain}).code, 0);
+    EXPECT_TRUE(text(plain).contains("Details text."));
+    const QString shown =
+        QString::fromUtf8(run("qpdf", {"--password=owner-secret", "--show-encryption", pdf}).out);
+    for (const char* line :
+         {"R = 3", "print low resolution: allowed", "print high resolution: not allowed",
+          "modify other: not allowed", "extract for any purpose: allowed"})
+        EXPECT_TRUE(shown.contains(line)) << line << "\n" << shown.toStdString();
+}
+
+TEST_F(PdfBuild, WithoutOwnerPasswordTheDocumentIsWrittenUnprotectedWithAWarning) {
+    threeTopics();
+    meta("PdfEncrypted", "1");
+    meta("PdfUserPwd", "reader-secret");
+    const QString pdf = out + "open.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    EXPECT_TRUE(log().contains("3 An owner password is required for encrypted PDF documents."))
+        << log().toStdString();
+    EXPECT_EQ(run("qpdf", {"--check", pdf}).code, 0);
+    EXPECT_FALSE(log().contains("secret"));
+}
+
+TEST_F(PdfBuild, SettingsShapeTheOutput) {
+    threeTopics();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> meta;  // build settings
+        bool contents, outline, updating;  // contents page, outline, second pagination
+    };
+    const Case cases[] = {
+        {"defaults", {}, true, true, true},
+        {"contents hidden: paginated once", {{"HideToc", "1"}}, false, true, false},
+        {"no bookmarks panel", {{"DoNotGenerateBkm", "1"}}, true, false, true},
+        {"no cover", {{"HideCoverPage", "1"}}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build = connection->Builds().CreateBuild();
+        for (const auto& [key, value] : c.meta) meta(key, value);
+        const QString pdf = out + "case.pdf";
+        ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+        EXPECT_EQ(run("qpdf", {"--check", pdf}).code, 0);
+        EXPECT_EQ(text(pdf).contains("Table of contents"), c.contents);
+        EXPECT_EQ(log().contains("Updating page #0"), c.updating);
+        EXPECT_TRUE(log().contains("Building page #0"));
+        EXPECT_EQ(json(pdf, {"--json-key=outlines"})["outlines"].toArray().isEmpty(), !c.outline);
+        // internal links work whatever the bookmarks panel shows
+        const int startPage = pageOf(pdf, "Welcome to the guide.");
+        EXPECT_TRUE(
+            links(pdf).contains(QString("%1:%2").arg(startPage).arg(pageOf(pdf, "Details text."))))
+            << links(pdf).join(' ').toStdString();
+    }
+}
+
+TEST_F(PdfBuild, CompressionLevelsWriteTheSameDocument) {
+    threeTopics();
+    // the files differ only in their dates and identifier
+    const auto masked = [](const QByteArray& raw) {
+        QString bytes = QString::fromLatin1(raw);
+        bytes.replace(QRegularExpression("\\(D:[0-9Z+'-]*\\)"), "(D)");
+        bytes.replace(QRegularExpression("/ID ?\\[<[0-9A-Fa-f]*> ?<[0-9A-Fa-f]*>\\]"), "/ID");
+        return bytes.toLatin1();
+    };
+    QByteArray first;
+    for (const char* level : {"1", "2", "3"}) {
+        SCOPED_TRACE(level);
+        build = connection->Builds().CreateBuild();
+        meta("PdfCompressionLevel", level);
+        const QString pdf = out + "level" + level + ".pdf";
+        ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+        const QByteArray bytes = masked(readFile(pdf));
+        if (first.isEmpty())
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first);
+    }
+    build = connection->Builds().CreateBuild();
+    meta("PdfCompressionLevel", "0");
+    ASSERT_TRUE(compile(out + "plain.pdf", shipped("pdf")));
+    EXPECT_GT(readFile(out + "plain.pdf").size(), first.size());
+}
+
+TEST_F(PdfBuild, AFailedStartKeepsTheTargetAndFailsTheBuild) {
+    threeTopics();
+    // the target is a folder: the file cannot be written
+    const QString target = out + "taken.pdf";
+    QDir().mkpath(target + "/inside");
+    EXPECT_FALSE(compile(target, shipped("pdf")));
+    EXPECT_TRUE(
+        log().contains("4 An error occurred while starting the PDF generator. Make sure "
+                       "the file is not already in use."))
+        << log().toStdString();
+    EXPECT_TRUE(QFileInfo(target + "/inside").isDir());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // a good build replaces an earlier file only once complete, and leaves no temporary file
+    writeFile(out + "guide.pdf", "old");
+    ASSERT_TRUE(compile(out + "guide.pdf", shipped("pdf"))) << log().toStdString();
+    EXPECT_TRUE(readFile(out + "guide.pdf").startsWith("%PDF-"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"guide.pdf"});
+}
