@@ -16,3 +16,5 @@ cp -r "$root/samples/project" "$sample/sources"
 "$fxn7" "$sample/sample.fxn" -silent build
 echo "Web site: $sample/output/html/index.html"
 echo "Compiled help: $sample/output/chm/sample.chm"
+echo "PDF: $sample/output/pdf/sample.pdf (protected: sample-protected.pdf, password \"reader\")"
+echo "Word: $sample/output/word/sample.docx and sample.rtf"

@@ -819,7 +819,8 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         QTextOption::TabType type = t.Align == rvtaRight    ? QTextOption::RightTab
                                     : t.Align == rvtaCenter ? QTextOption::CenterTab
                                                             : QTextOption::LeftTab;
-        tabs.append(QTextOption::Tab(t.Position * L, type));
+        // Tab positions count from the text area's left edge, Qt's from the line's start.
+        tabs.append(QTextOption::Tab(std::max(0.0, t.Position * L - leftIndent - padL), type));
     }
     opt.setTabs(tabs);
     opt.setTabStopDistance(std::max(1.0, style_.DefTabWidth * L));

@@ -45,6 +45,30 @@ for var i := 0 to High(builds) do begin
   else
     FxnBuilds.DeleteBuild(builds[i].Id);
 end;
+
+// Paginated builds: a PDF document, the same protected by passwords (a reader needs "reader"),
+// and Word documents as DOCX and as RTF.
+var pdfBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(pdfBuild, 'pdf');
+FxnBuilds.SetBuildName(pdfBuild, 'PDF');
+FxnBuilds.SetBuildOutput(pdfBuild, 'output/pdf/sample.pdf');
+var lockedBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(lockedBuild, 'pdf');
+FxnBuilds.SetBuildName(lockedBuild, 'Protected PDF');
+FxnBuilds.SetBuildOutput(lockedBuild, 'output/pdf/sample-protected.pdf');
+FxnBuildsMeta.SetItemMetaStringValue(lockedBuild, 'PdfEncrypted', '1');
+FxnBuildsMeta.SetItemMetaStringValue(lockedBuild, 'PdfUserPwd', 'reader');
+FxnBuildsMeta.SetItemMetaStringValue(lockedBuild, 'PdfOwnerPwd', 'owner');
+var wordBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(wordBuild, 'word');
+FxnBuilds.SetBuildName(wordBuild, 'Word');
+FxnBuilds.SetBuildOutput(wordBuild, 'output/word/sample.docx');
+var rtfBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(rtfBuild, 'word');
+FxnBuilds.SetBuildName(rtfBuild, 'RTF');
+FxnBuilds.SetBuildOutput(rtfBuild, 'output/word/sample.rtf');
+FxnBuildsMeta.SetItemMetaStringValue(rtfBuild, 'GenerateRTFFormat', '1');
+
 FxnProjects.SaveProject;
 FxnProjects.CloseProject;
 PrintLn('Sample project written: ' + ProjectFile);

@@ -132,13 +132,15 @@ TEST_F(PdfBuild, TheDocumentHasCoverContentsTopicsOutlineLinksAndFooters) {
     const int detailsPage = pageOf(pdf, "Details text.");
     const int morePage = pageOf(pdf, "More text.");
     EXPECT_GT(startPage, 2);
-    const QString contents = text(pdf, pageOf(pdf, "Table of contents")).simplified();
+    // (each on its title's line, indented levels too)
+    const QStringList contents = text(pdf, pageOf(pdf, "Table of contents")).split(u'\n');
     for (const auto& [title, page] : std::vector<std::pair<QString, int>>{
-             {"Start", startPage}, {"Details", detailsPage}, {"More", morePage}})
-        EXPECT_TRUE(QRegularExpression(title + "[ .]*" + QString::number(page) + "\\b")
-                        .match(contents)
-                        .hasMatch())
-            << title.toStdString() << " " << page << ": " << contents.toStdString();
+             {"Start", startPage}, {"Details", detailsPage}, {"More", morePage}}) {
+        const QRegularExpression entry("^\\s*" + title + "[ .]*" + QString::number(page) + "\\s*$");
+        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(),
+                                [&](const QString& line) { return entry.match(line).hasMatch(); }))
+            << title.toStdString() << " " << page << ": " << contents.join('\n').toStdString();
+    }
 
     // the outline: topics as a tree, each at the page of its title
     QStringList tree;
