@@ -288,3 +288,72 @@ TEST_F(PdfBuild, AFailedStartKeepsTheTargetAndFailsTheBuild) {
     EXPECT_TRUE(readFile(out + "guide.pdf").startsWith("%PDF-"));
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"guide.pdf"});
 }
+
+TEST_F(PdfBuild, TheAssemblyFollowsTheCoverTheContentsAndTheTopics) {
+    threeTopics();
+    const QString hidden = topic("Aside", "aside");
+    connection->Topics().SetTopicVisibility(hidden, 1);
+    content(hidden, {{"Aside text."}});
+    const QString untitled = topic("Untitled", "untitled");
+    connection->Topics().SetTopicHeaderKind(untitled, 2);
+    content(untitled, {{"Untitled text."}});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> meta;
+        int startPage;      // the page of the first topic's text
+        bool detailsInToc;  // the second-level entry in the contents
+    };
+    const Case cases[] = {
+        {"cover and contents", {}, 3, true},
+        {"cover without contents: the first topic starts a page", {{"HideToc", "1"}}, 2, true},
+        {"neither: no page break before the first topic, whatever its level asks",
+         {{"HideToc", "1"}, {"HideCoverPage", "1"}},
+         1,
+         true},
+        {"one contents level", {{"TocMaxLevels", "1"}}, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build = connection->Builds().CreateBuild();
+        for (const auto& [key, value] : c.meta) meta(key, value);
+        const QString pdf = out + "assembly.pdf";
+        ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+        EXPECT_EQ(pageOf(pdf, "Welcome to the guide."), c.startPage);
+        const int contentsPage = pageOf(pdf, "Table of contents");
+        if (contentsPage > 0) {
+            const QString contents = text(pdf, contentsPage);
+            EXPECT_EQ(contents.contains("Details"), c.detailsInToc) << contents.toStdString();
+            // a topic hidden from the contents is generated but listed nowhere
+            EXPECT_FALSE(contents.contains("Aside"));
+        }
+        EXPECT_GT(pageOf(pdf, "Aside text."), 0);
+        EXPECT_GT(pageOf(pdf, "Untitled text."), 0);
+        QStringList tree;
+        outline(json(pdf, {"--json-key=outlines"})["outlines"].toArray(), 0, tree);
+        EXPECT_EQ(tree.filter("Aside").size(), 0) << tree.join('\n').toStdString();
+        // a topic without a shown title keeps its place in the outline, at its text's page
+        EXPECT_TRUE(tree.contains("Untitled@" + QString::number(pageOf(pdf, "Untitled text."))))
+            << tree.join('\n').toStdString();
+    }
+}
+
+TEST_F(PdfBuild, PicturesWiderThanTheTextAreaAreFittedToIt) {
+    const QString id = topic("Pictures", "pictures");
+    content(id, {{"Wide:"},
+                 {"", {}, {}, {}, QSize(2000, 100)},
+                 {"Small:"},
+                 {"", {}, {}, {}, QSize(100, 50)}});
+    const QString pdf = out + "pictures.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    // pdfimages lists each drawn picture with its resolution: the wide one squeezed into the
+    // 634 pixels of the text area, the small one at 96 per inch
+    const QStringList rows = QString::fromUtf8(run("pdfimages", {"-list", pdf}).out).split(u'\n');
+    QList<int> ppi;
+    for (const QString& row : rows) {
+        const QStringList f = row.simplified().split(u' ');
+        if (f.size() > 12 && f[0].toInt() > 0 && f[2] == "image") ppi << f[12].toInt();
+    }
+    ASSERT_EQ(ppi.size(), 2) << rows.join('\n').toStdString();
+    EXPECT_NEAR(ppi[0], 2000 * 96 / 634, 2);
+    EXPECT_NEAR(ppi[1], 96, 1);
+}
