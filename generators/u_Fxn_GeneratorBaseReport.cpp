@@ -182,6 +182,10 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
              [&] { updatePageInfoAndStyles(); });
         FTopicsGenerated = GetTopicList(false);
         FTopicsGeneratedInToc = GetTopicList(true);
+        FTocIndex.clear();
+        for (size_t k = 0; k < FTopicsGeneratedInToc.size(); ++k)
+            if (!FTocIndex.contains(FTopicsGeneratedInToc[k].Id))
+                FTocIndex.insert(FTopicsGeneratedInToc[k].Id, int(k));
         FBeforeOk = true;
         return true;
     });
@@ -263,9 +267,9 @@ void TFxnGeneratorBaseReport::addTopicCheckpoint(const QString& aTopicId) {
         cp->ParentCheckpointName = kTopicPrefix + topics.GetTopicHelpId(parent);
         cp->IsTopicCheckPoint = true;
         cp->Level = topics.GetTopicLevel(aTopicId);
-        for (size_t k = 0; k < FTopicsGeneratedInToc.size(); ++k)
-            if (FTopicsGeneratedInToc[k].Id == parent) cp->ParentIndexInToc = int(k);
-        cp->VisibleInToc = c->TopicsEx().GetTopicIsGenerated(aTopicId, true, true);
+        // The contents list is the generated topics not hidden from it.
+        cp->ParentIndexInToc = FTocIndex.value(parent, -1);
+        cp->VisibleInToc = FTocIndex.contains(aTopicId);
         TFxnReportTemplateFontInfo& font = FTemplateInfo->FontForLevels.GetFontInfoForItem(
             std::clamp(cp->Level, 0, kMaxLevel) - 1);
         cp->Title = numberingPrefix(font, aTopicId, false) + topics.GetTopicCaption(aTopicId);
@@ -468,6 +472,7 @@ bool TFxnGeneratorBaseReport::DoAfterCompile() {
         result = Step(QStringLiteral("TFxnGeneratorBaseReport.DoAfterCompile"), [&] {
             FTopicsGenerated.clear();
             FTopicsGeneratedInToc.clear();
+            FTocIndex.clear();
             if (!FBeforeOk) return false;
             const TFxnReportTemplateHeadersFootersInfo& h = FTemplateInfo->HeadersInfo;
             const TFxnReportTemplateHeadersFootersInfo& f = FTemplateInfo->FootersInfo;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <vector>
+#include <QHash>
 #include <QRect>
 #include <QString>
 
@@ -145,6 +146,7 @@ private:
     bool FBeforeOk = false;
     std::vector<TRVEditor*> FHeadersFooters;
     TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
+    QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
     std::unique_ptr<TRVCPInfo> FPendingCheckpoint;
 };
 

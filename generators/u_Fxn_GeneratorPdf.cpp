@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
+#include <map>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -192,12 +194,6 @@ void TFxnGeneratorPdf::DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aD
     }
 }
 
-TFxnGeneratorBaseReportCheckPoint* TFxnGeneratorPdf::findCheckpoint(const QString& aName) const {
-    for (const auto& cp : FCheckpointList)
-        if (cp->Name.compare(aName, Qt::CaseInsensitive) == 0) return cp.get();
-    return nullptr;
-}
-
 bool TFxnGeneratorPdf::DoFinishReport() {
     if (!TFxnGeneratorBaseReport::DoFinishReport()) return false;
     // Without an engine nothing below may run.
@@ -240,23 +236,34 @@ bool TFxnGeneratorPdf::DoFinishReport() {
         bindEvents(false);
 
         Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
+        // What each page carries: its checkpoints and links, found by page.
+        std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
+        QHash<QString, TFxnGeneratorBaseReportCheckPoint*> byName;  // the first of a name
+        for (const auto& cp : FCheckpointList) {
+            checkpointsOn.emplace(cp->PageIndex, cp.get());
+            if (!byName.contains(cp->Name.toLower())) byName.insert(cp->Name.toLower(), cp.get());
+        }
+        std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
+        for (const TFxnGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints)
+            linksOn.emplace(link.PageIndex, &link);
+        std::multimap<int, const TFxnGeneratorPdfLinkToInternet*> addressesOn;
+        for (const TFxnGeneratorPdfLinkToInternet& link : FLinksToInternet)
+            addressesOn.emplace(link.PageIndex, &link);
         for (int page = 0; page < pages; ++page) {
             Log(QStringLiteral("Creating page #") + QString::number(page), ltVolatile);
             SetCurrentPageNumber(page);
             if (page > 0) NewPage();
             if (QPainter* canvas = Canvas()) drawPdfPage(*canvas);
             EndPage();
-            for (const auto& cp : FCheckpointList)
-                if (cp->PageIndex == page) AddBookmark(*cp);
-            for (const TFxnGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints) {
-                if (link.PageIndex != page) continue;
+            for (auto [it, end] = checkpointsOn.equal_range(page); it != end; ++it)
+                AddBookmark(*it->second);
+            for (auto [it, end] = linksOn.equal_range(page); it != end; ++it)
                 if (const TFxnGeneratorBaseReportCheckPoint* target =
-                        findCheckpoint(link.CheckpointName))
+                        byName.value(it->second->CheckpointName.toLower()))
                     AddLinkToCheckpoint(target->PageIndex, target->Name, target->PageTop,
-                                        link.Area);
-            }
-            for (const TFxnGeneratorPdfLinkToInternet& link : FLinksToInternet)
-                if (link.PageIndex == page) AddLinkToInternet(link.URI, link.Area);
+                                        it->second->Area);
+            for (auto [it, end] = addressesOn.equal_range(page); it != end; ++it)
+                AddLinkToInternet(it->second->URI, it->second->Area);
         }
         FRVReport->RichView().Clear();
         if (!SettingBool(QStringLiteral("DoNotGenerateBkm"), false)) {
@@ -287,16 +294,13 @@ bool TFxnGeneratorPdf::DoFinishReport() {
 
 void TFxnGeneratorPdf::savePdfToc() {
     try {
+        // Topic checkpoints by name, once they have an entry.
+        QHash<QString, TFxnGeneratorBaseReportCheckPoint*> entered;
         for (const auto& cp : FCheckpointList) {
             if (!cp->IsTopicCheckPoint || !cp->VisibleInToc) continue;
-            TFxnGeneratorBaseReportCheckPoint* parent = nullptr;
-            for (const auto& other : FCheckpointList)
-                if (other->IsTopicCheckPoint && other->Name == cp->ParentCheckpointName &&
-                    other->AssociatedPdfOutline) {
-                    parent = other.get();
-                    break;
-                }
-            AddOutlineEntry(*cp, parent);
+            AddOutlineEntry(*cp, entered.value(cp->ParentCheckpointName));
+            if (cp->AssociatedPdfOutline && !entered.contains(cp->Name))
+                entered.insert(cp->Name, cp.get());
         }
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.SavePdfToc"));

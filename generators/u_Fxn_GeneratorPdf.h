@@ -80,7 +80,6 @@ private:
     void drawPdfPage(QPainter& aPainter);
     void bindEvents(bool on);
     void savePdfToc();
-    TFxnGeneratorBaseReportCheckPoint* findCheckpoint(const QString& aName) const;
 
     std::vector<TFxnGeneratorPdfLinkToCheckpoint> FLinksToCheckpoints;
     std::vector<TFxnGeneratorPdfLinkToInternet> FLinksToInternet;

@@ -1065,9 +1065,16 @@ std::vector<int> TRVDocLayout::HeadingUnits(int block) const {
 void TRVDocLayout::Draw(QPainter& p, const QPointF& origin, double fromY, double toY,
                         const TRVDrawOptions& o) const {
     const bool all = fromY >= toY;
-    for (const auto& b : blocks_) {
-        if (!all && (b->top + b->height <= fromY + 1e-6 || b->top >= toY - 1e-6)) continue;
-        DrawBlock(p, origin, *b, all ? -1e300 : fromY, all ? 1e300 : toY, o);
+    // Blocks are stacked in document order: the first one reaching into the range is found by
+    // binary search, and drawing stops at the first one below it (a page costs its own blocks).
+    auto b = all ? blocks_.begin()
+                 : std::partition_point(blocks_.begin(), blocks_.end(), [&](const auto& block) {
+                       return block->top + block->height <= fromY + 1e-6;
+                   });
+    for (; b != blocks_.end(); ++b) {
+        if (!all && (*b)->top >= toY - 1e-6) break;
+        if (!all && (*b)->top + (*b)->height <= fromY + 1e-6) continue;
+        DrawBlock(p, origin, **b, all ? -1e300 : fromY, all ? 1e300 : toY, o);
     }
 }
 
