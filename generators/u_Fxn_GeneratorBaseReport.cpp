@@ -126,6 +126,15 @@ TFxnReportPageGeometry TFxnGeneratorBaseReport::PageGeometry() const {
     return g;
 }
 
+int TFxnGeneratorBaseReport::topicLevel(const QString& aTopicId) {
+    const auto it = FLevels.constFind(aTopicId);
+    if (it != FLevels.constEnd()) return *it;
+    TmodDataConnection* c = Connection();
+    const int level = c ? c->Topics().GetTopicLevel(aTopicId) : 0;
+    FLevels.insert(aTopicId, level);
+    return level;
+}
+
 TmodDataConnection* TFxnGeneratorBaseReport::Connection() const {
     return TmodDataConnection::Instance();
 }
@@ -266,7 +275,7 @@ void TFxnGeneratorBaseReport::addTopicCheckpoint(const QString& aTopicId) {
         cp->Name = kTopicPrefix + topics.GetTopicHelpId(aTopicId);
         cp->ParentCheckpointName = kTopicPrefix + topics.GetTopicHelpId(parent);
         cp->IsTopicCheckPoint = true;
-        cp->Level = topics.GetTopicLevel(aTopicId);
+        cp->Level = topicLevel(aTopicId);
         // The contents list is the generated topics not hidden from it.
         cp->ParentIndexInToc = FTocIndex.value(parent, -1);
         cp->VisibleInToc = FTocIndex.contains(aTopicId);
@@ -315,7 +324,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             const int maxLevels = SettingInt(QStringLiteral("TocMaxLevels"), 9);
             for (const TFxnTopicsInfo& t : FTopicsGeneratedInToc) {
                 if (t.Kind == kLinkTopic) continue;
-                const int level = std::max(0, topics.GetTopicLevel(t.Id));
+                const int level = std::max(0, topicLevel(t.Id));
                 if (level > maxLevels) continue;
                 TFxnReportTemplateFontInfo& font =
                     FTemplateInfo->FontForTocLevels.GetFontInfoForItem(level - 1);
@@ -346,10 +355,10 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             end->SetOperation(QStringLiteral("END"));
             append(std::move(end), 0);
             addTopicCheckpoint(t.Id);
-            const int kind = topics.GetTopicKind(t.Id);
+            const int kind = t.Kind;
             if (kind == 0 || kind == kOutsideFileTopic) {
                 const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
-                const int level = std::clamp(topics.GetTopicLevel(t.Id), 0, kMaxLevel);
+                const int level = std::clamp(topicLevel(t.Id), 0, kMaxLevel);
                 TFxnReportTemplateFontInfo& font =
                     FTemplateInfo->FontForLevels.GetFontInfoForItem(level - 1);
                 const int firstItem = doc.ItemCount();
@@ -473,6 +482,7 @@ bool TFxnGeneratorBaseReport::DoAfterCompile() {
             FTopicsGenerated.clear();
             FTopicsGeneratedInToc.clear();
             FTocIndex.clear();
+            FLevels.clear();
             if (!FBeforeOk) return false;
             const TFxnReportTemplateHeadersFootersInfo& h = FTemplateInfo->HeadersInfo;
             const TFxnReportTemplateHeadersFootersInfo& f = FTemplateInfo->FootersInfo;

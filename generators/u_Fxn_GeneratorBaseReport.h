@@ -133,6 +133,7 @@ private:
     void updatePageInfoAndStyles();
     void addTopicCheckpoint(const QString& aTopicId);
     void resizeFitPictures();
+    int topicLevel(const QString& aTopicId);
     void loadBand(int aSlot, const QByteArray& aContent);
     QString numberingPrefix(const TFxnReportTemplateFontInfo& aFont, const QString& aTopicId,
                             bool inToc);
@@ -147,6 +148,7 @@ private:
     std::vector<TRVEditor*> FHeadersFooters;
     TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
     QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
+    QHash<QString, int> FLevels;    // topic levels asked once
     std::unique_ptr<TRVCPInfo> FPendingCheckpoint;
 };
 
