@@ -19,7 +19,9 @@
 #include "generators/u_Fxn_GeneratorEPub.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
 #include "generators/u_Fxn_GeneratorMarkdown.h"
+#include "generators/u_Fxn_GeneratorPdf.h"
 #include "generators/u_Fxn_GeneratorQtHelp.h"
+#include "generators/u_Fxn_GeneratorWord.h"
 #include "platform/container/Container.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -248,6 +250,9 @@ std::vector<KindRow> kindRows() {
          &TFxnGeneratorEPub::AddCustomVariables},
         {"mobi", [] { return std::make_unique<TFxnGeneratorMobi>(); },
          &TFxnGeneratorMobi::AddCustomVariables},
+        {"pdf", GetPdfGeneratorClass(), &TFxnGeneratorPdfWriter::AddCustomVariables},
+        {"word", [] { return std::make_unique<TFxnGeneratorWord>(); },
+         &TFxnGeneratorWord::AddCustomVariables},
     };
 }
 

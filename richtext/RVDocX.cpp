@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 #include "platform/graphics/Picture.h"
 #include "richtext/RVDocXBody.h"
 #include "richtext/RVDocXStyles.h"
 #include "richtext/RVHFCopies.h"
+#include "richtext/RVRTF.h"
 #include "richtext/RVNumbering.h"
 #include "richtext/RVRTFSave.h"
 
@@ -225,7 +227,8 @@ void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray
     out += "</Types>";
 }
 
-bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
+bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
+                  const TRVRTFHeaderFooters* bands) {
     TRVZipPacker zip;
     zip.CreateZipInStream(&stream);
     TRVDocXSavingData sd(&zip);
@@ -248,12 +251,15 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
     const bool hasLists = st && !st->ListStyles.empty();
     MakeRTFTables(doc, nullptr, sd.ListOverrideOffsetsList1, false, {&doc});
     {
+        const std::vector<TCustomRVData*> bandDocs =
+            bands ? bands->List()
+                  : std::vector<TCustomRVData*>{root.Header.get(), root.Footer.get()};
         const bool hf = root.RTFOptions.Has(rvrtfSaveHeaderFooter) && !selectionOnly &&
-                        (root.Header || root.Footer);
+                        std::any_of(bandDocs.begin(), bandDocs.end(), [](auto* d) { return d; });
         TRVHFCopies copies(doc);
         std::vector<TCustomRVData*> docs;
         if (hf) {
-            copies.Prepare({root.Header.get(), root.Footer.get()});
+            copies.Prepare(bandDocs);
             for (int k = 0; k < 6; ++k) docs.push_back(copies.Slot(k));
         }
         if (hasLists) {
@@ -390,20 +396,22 @@ const char* RVDocXHeaderFooterName(int slot) {
     return slot >= 0 && slot < 6 ? names[slot] : "header";
 }
 
-bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly) {
+bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
+                      const TRVRTFHeaderFooters* bands) {
     // The headless model has no selection: a selection save writes the whole document without
     // headers and footers.
     try {
-        return saveToStream(doc, stream, selectionOnly);
+        return saveToStream(doc, stream, selectionOnly, bands);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly) {
+bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly,
+              const TRVRTFHeaderFooters* bands) {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    if (!SaveDocXToStream(doc, f, selectionOnly)) {
+    if (!SaveDocXToStream(doc, f, selectionOnly, bands)) {
         f.cancelWriting();
         return false;
     }

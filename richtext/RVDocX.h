@@ -21,6 +21,8 @@
 
 namespace fxn {
 
+struct TRVRTFHeaderFooters;
+
 // The parts that hold relationships of their own; the ordinal indexes their catalog.
 enum TRVDocXPart {
     rvdocxpMain,
@@ -110,9 +112,12 @@ void RVDocXPictureForSaving(const TRVGraphicObject& g, QByteArray& bytes, QByteA
 // The part name of a header or footer slot ("header", "footer", "headerFirstPage", ...).
 const char* RVDocXHeaderFooterName(int slot);
 
-// The whole document (with its headers and footers when the options ask for them).
-bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly = false);
+// The whole document (with its headers and footers when the options ask for them): the
+// document's own, or the six bands given (a report's default, first-page and even-pages ones).
+bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly = false,
+                      const TRVRTFHeaderFooters* bands = nullptr);
 // The same into a file, replaced only when the save succeeded.
-bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly = false);
+bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly = false,
+              const TRVRTFHeaderFooters* bands = nullptr);
 
 }  // namespace fxn

@@ -1,6 +1,7 @@
 #include "richtext/RVRTF.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QPainter>
 #include <QSaveFile>
 
@@ -528,21 +529,28 @@ bool RVSaveRTFDataToStream(TCustomRVData& data, QIODevice& stream, int level, TC
     return true;
 }
 
-bool RVSaveRTFToStream(TRVDocument& doc, QIODevice& stream, const QString& path) {
+bool RVSaveRTFToStream(TRVDocument& doc, QIODevice& stream, const QString& path,
+                       const TRVRTFHeaderFooters* bands) {
     TRVRTFSavingData sd;
     sd.Path = path;
     const TRVDataRootProperties& root = doc.RootProperties;
+    const std::vector<TCustomRVData*> bandDocs =
+        bands ? bands->List() : std::vector<TCustomRVData*>{root.Header.get(), root.Footer.get()};
     const bool hfWanted =
         root.RTFOptions.Has(rvrtfSaveHeaderFooter) &&
-        ((root.Header && !root.Header->IsEmpty()) || (root.Footer && !root.Footer->IsEmpty()));
+        std::any_of(bandDocs.begin(), bandDocs.end(), [](auto* d) { return d && !d->IsEmpty(); });
     if (!hfWanted)
         return RVSaveRTFDataToStream(doc, stream, 0, doc.GetColor(), sd, rvrtfdtMain, true, false);
     try {
         TRVHFCopies copies(doc);
-        copies.Prepare({root.Header.get(), root.Footer.get()});
+        copies.Prepare(bandDocs);
         TRVRTFHeaderFooters hf;
         hf.Header = copies.Slot(0);
         hf.Footer = copies.Slot(1);
+        hf.FirstPageHeader = copies.Slot(2);
+        hf.FirstPageFooter = copies.Slot(3);
+        hf.EvenPagesHeader = copies.Slot(4);
+        hf.EvenPagesFooter = copies.Slot(5);
         return RVSaveRTFDataToStream(doc, stream, 0, doc.GetColor(), sd, rvrtfdtMain, true, false,
                                      hf);
     } catch (const std::exception&) {
@@ -550,12 +558,12 @@ bool RVSaveRTFToStream(TRVDocument& doc, QIODevice& stream, const QString& path)
     }
 }
 
-bool RVSaveRTF(TRVDocument& doc, const QString& fileName) {
+bool RVSaveRTF(TRVDocument& doc, const QString& fileName, const TRVRTFHeaderFooters* bands) {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QString path = QFileInfo(fileName).absolutePath();
     if (!path.endsWith(u'/')) path += u'/';
-    if (!RVSaveRTFToStream(doc, f, path)) {
+    if (!RVSaveRTFToStream(doc, f, path, bands)) {
         f.cancelWriting();
         return false;
     }

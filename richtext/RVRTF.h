@@ -43,10 +43,13 @@ bool RVSaveRTFDataToStream(TCustomRVData& data, QIODevice& stream, int level, TC
                            bool hiddenParent, const TRVRTFHeaderFooters& hf = {});
 
 // A whole control document into a stream, with its header and footer when the options ask for
-// them (rvrtfSaveHeaderFooter). path: folder for linked files, may be empty.
-bool RVSaveRTFToStream(TRVDocument& doc, QIODevice& stream, const QString& path = {});
+// them (rvrtfSaveHeaderFooter): the document's own, or the six bands given (a report's). path:
+// folder for linked files, may be empty.
+bool RVSaveRTFToStream(TRVDocument& doc, QIODevice& stream, const QString& path = {},
+                       const TRVRTFHeaderFooters* bands = nullptr);
 // The same into a file (replaced only when the save succeeds).
-bool RVSaveRTF(TRVDocument& doc, const QString& fileName);
+bool RVSaveRTF(TRVDocument& doc, const QString& fileName,
+               const TRVRTFHeaderFooters* bands = nullptr);
 // A sub-document (cell, note, text box) as an RTF document of its own.
 bool RVSaveSubDataRTFToStream(TCustomRVData& data, QIODevice& stream, const QString& path = {});
 

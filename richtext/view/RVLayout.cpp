@@ -610,6 +610,13 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     const double padT = border.Style != rvbNone ? border.BorderOffsets.Top * L + borderW : 0;
     const double padB = border.Style != rvbNone ? border.BorderOffsets.Bottom * L + borderW : 0;
 
+    // Labels of other kinds that leave their size to the layout (width -1) show their text.
+    const auto ownLabelText = [&](TRVLabelItemInfo& label, const TRVDisplayContext& c) {
+        TRVDisplayContext m = c;
+        m.PixelsPerInch = int(kRVLayoutDpi);
+        m.Canvas = nullptr;
+        return label.GetWidth(m, data_) < 0;
+    };
     // The text, spans and formats.
     QList<QTextLayout::FormatRange> formats;
     QFont baseFont;
@@ -664,6 +671,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 b.pageFields = true;
             textStyle = label->TextStyleNo;
             text = label->GetTextForPrinting(ctx, data_);
+        } else if (auto* own = dynamic_cast<TRVLabelItemInfo*>(item);
+                   own && ownLabelText(*own, ctx)) {
+            // A label of another kind that leaves its size to the layout shows its text.
+            textStyle = own->TextStyleNo;
+            text = own->GetTextForPrinting(ctx, data_);
         } else {
             // Pictures, image-list items, controls and the program's own kinds: a box.
             s.kind = TRVSpan::Object;
@@ -807,7 +819,8 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         QTextOption::TabType type = t.Align == rvtaRight    ? QTextOption::RightTab
                                     : t.Align == rvtaCenter ? QTextOption::CenterTab
                                                             : QTextOption::LeftTab;
-        tabs.append(QTextOption::Tab(t.Position * L, type));
+        // Tab positions count from the text area's left edge, Qt's from the line's start.
+        tabs.append(QTextOption::Tab(std::max(0.0, t.Position * L - leftIndent - padL), type));
     }
     opt.setTabs(tabs);
     opt.setTabStopDistance(std::max(1.0, style_.DefTabWidth * L));
@@ -1052,9 +1065,16 @@ std::vector<int> TRVDocLayout::HeadingUnits(int block) const {
 void TRVDocLayout::Draw(QPainter& p, const QPointF& origin, double fromY, double toY,
                         const TRVDrawOptions& o) const {
     const bool all = fromY >= toY;
-    for (const auto& b : blocks_) {
-        if (!all && (b->top + b->height <= fromY + 1e-6 || b->top >= toY - 1e-6)) continue;
-        DrawBlock(p, origin, *b, all ? -1e300 : fromY, all ? 1e300 : toY, o);
+    // Blocks are stacked in document order: the first one reaching into the range is found by
+    // binary search, and drawing stops at the first one below it (a page costs its own blocks).
+    auto b = all ? blocks_.begin()
+                 : std::partition_point(blocks_.begin(), blocks_.end(), [&](const auto& block) {
+                       return block->top + block->height <= fromY + 1e-6;
+                   });
+    for (; b != blocks_.end(); ++b) {
+        if (!all && (*b)->top >= toY - 1e-6) break;
+        if (!all && (*b)->top + (*b)->height <= fromY + 1e-6) continue;
+        DrawBlock(p, origin, **b, all ? -1e300 : fromY, all ? 1e300 : toY, o);
     }
 }
 

@@ -106,8 +106,12 @@ for var i := 0 to High(builds) do begin
   end else if kind = 'chm' then begin
     // The compiled help.
     FxnBuilds.SetBuildOutput(builds[i].Id, 'output/chm/sample.chm');
+  end else if kind = 'markdown' then begin
+    FxnBuilds.SetBuildOutput(builds[i].Id, 'output/markdown/sample.md');
+  end else if kind = 'qthelp' then begin
+    FxnBuilds.SetBuildOutput(builds[i].Id, 'output/qthelp/sample.qch');
   end else
-    // The other kinds have no generator yet.
+    // The e-book and paginated builds are made below; Kindle output is not available here.
     FxnBuilds.DeleteBuild(builds[i].Id);
 end;
 
@@ -124,6 +128,29 @@ FxnBuilds.SetBuildName(book, 'Build ePub documentation');
 FxnBuilds.SetBuildOutput(book, 'output/epub/sample.epub');
 FxnBuildsMeta.SetItemMetaStringValue(book, 'CoverPicture', cover);
 FxnBuildsMeta.SetItemMetaStringValue(book, 'BookId', 'urn:folionix:sample:' + FxnProjects.GetProjectId);
+
+// Paginated builds: a PDF document, the same protected by passwords (a reader needs "reader"),
+// and Word documents as DOCX and as RTF.
+var pdfBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(pdfBuild, 'pdf');
+FxnBuilds.SetBuildName(pdfBuild, 'PDF');
+FxnBuilds.SetBuildOutput(pdfBuild, 'output/pdf/sample.pdf');
+var lockedBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(lockedBuild, 'pdf');
+FxnBuilds.SetBuildName(lockedBuild, 'Protected PDF');
+FxnBuilds.SetBuildOutput(lockedBuild, 'output/pdf/sample-protected.pdf');
+FxnBuildsMeta.SetItemMetaStringValue(lockedBuild, 'PdfEncrypted', '1');
+FxnBuildsMeta.SetItemMetaStringValue(lockedBuild, 'PdfUserPwd', 'reader');
+FxnBuildsMeta.SetItemMetaStringValue(lockedBuild, 'PdfOwnerPwd', 'owner');
+var wordBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(wordBuild, 'word');
+FxnBuilds.SetBuildName(wordBuild, 'Word');
+FxnBuilds.SetBuildOutput(wordBuild, 'output/word/sample.docx');
+var rtfBuild := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(rtfBuild, 'word');
+FxnBuilds.SetBuildName(rtfBuild, 'RTF');
+FxnBuilds.SetBuildOutput(rtfBuild, 'output/word/sample.rtf');
+FxnBuildsMeta.SetItemMetaStringValue(rtfBuild, 'GenerateRTFFormat', '1');
 
 FxnProjects.SaveProject;
 FxnProjects.CloseProject;

@@ -44,10 +44,12 @@ std::vector<int> ReferenceStarts(const TRVStyle& style, const ParaCase& c, doubl
     opt.setAlignment(a | Qt::AlignAbsolute);
     opt.setTextDirection(ps.BiDiMode == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Tab positions count from the text area's left edge; Qt counts from the line's start.
     QList<QTextOption::Tab> tabs;
     for (const TRVTabInfo& t : ps.Tabs)
-        tabs.append(QTextOption::Tab(
-            t.Position * k, t.Align == rvtaRight ? QTextOption::RightTab : QTextOption::LeftTab));
+        tabs.append(QTextOption::Tab(std::max(0.0, (t.Position - ps.LeftIndent) * k),
+                                     t.Align == rvtaRight ? QTextOption::RightTab
+                                                          : QTextOption::LeftTab));
     opt.setTabs(tabs);
     opt.setTabStopDistance(style.DefTabWidth * k);
     tl.setTextOption(opt);

@@ -1,0 +1,584 @@
+#include "generators/u_Fxn_GeneratorBaseReport.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QHash>
+#include <QUuid>
+#include <cmath>
+
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.TopicsMeta.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_RVItems.h"
+#include "platform/container/Container.h"
+#include "richtext/RVFStream.h"
+#include "richtext/RVItemWalk.h"
+#include "richtext/RVTable.h"
+#include "richtext/view/RVReportHelper.h"
+#include "templates/u_Cli_Templates_Report.h"
+
+namespace fxn {
+
+namespace {
+
+const QString kTopicPrefix = QStringLiteral("_topic_");
+const QString kPagePrefix = QStringLiteral("P#");
+// Topic kinds: linked to an address (no page of its own), and the kinds with content.
+constexpr int kLinkTopic = 2;
+constexpr int kOutsideFileTopic = 3;
+constexpr int kMaxLevel = 9;
+
+TFxnTemplateVariableInfo setting(const QString& anId, const char* aName, const QString& aKind,
+                                 const QString& aDefault, const char* aDescription) {
+    TFxnTemplateVariableInfo v;
+    v.id = anId;
+    v.kind = aKind;
+    v.default_ = aDefault;
+    v.name = FxnTr(aName);
+    v.description = FxnTr(aDescription);
+    return v;
+}
+
+IFxnCliServiceUtils* utilities() {
+    container::Container& c = container::ServiceLocator::global();
+    return c.isBuilt() && c.isRegistered<IFxnCliServiceUtils>() ? &c.resolve<IFxnCliServiceUtils>()
+                                                                : nullptr;
+}
+
+}  // namespace
+
+TFxnGeneratorBaseReportCheckPoint::TFxnGeneratorBaseReportCheckPoint()
+    : Id(QUuid::createUuid().toString(QUuid::Id128).toUpper()) {}
+
+TFxnGeneratorBaseReport::TFxnGeneratorBaseReport()
+    : FTemplateInfo(std::make_unique<TFxnReportTemplate>()) {
+    TFxnEditor& facade = TFxnEditor::Instance();
+    FRVEditor = facade.CreateTemporaryEditor();
+    for (int k = 0; k < 6; ++k) FHeadersFooters.push_back(facade.CreateTemporaryEditor());
+    FRVReport = facade.CreateTemporaryReportHelper();
+}
+
+TFxnGeneratorBaseReport::~TFxnGeneratorBaseReport() {
+    TFxnEditor& facade = TFxnEditor::Instance();
+    facade.DestroyTemporaryReportHelper(FRVReport);
+    for (TRVEditor* e : FHeadersFooters) facade.DestroyTemporaryEditor(e);
+    facade.DestroyTemporaryEditor(FRVEditor);
+}
+
+void TFxnGeneratorBaseReport::AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList) {
+    aVariableList.push_back(setting(QStringLiteral("TocTitle"), "Table of contents title",
+                                    QStringLiteral("string"), FxnTr("Table of contents"),
+                                    "Specify the title to use for the table of contents."));
+    aVariableList.push_back(setting(QStringLiteral("HideCoverPage"), "Hide the cover page",
+                                    QStringLiteral("bool"), QStringLiteral("0"),
+                                    "Hide the cover page for the generated documentation."));
+    aVariableList.push_back(setting(QStringLiteral("HideToc"), "Hide the table of contents",
+                                    QStringLiteral("bool"), QStringLiteral("0"),
+                                    "Hide the table of contents for the generated documentation."));
+    aVariableList.push_back(setting(QStringLiteral("TocMaxLevels"),
+                                    "Number of levels in table of contents", QStringLiteral("int"),
+                                    QStringLiteral("9"),
+                                    "Maximum number of levels which will be displayed in the table "
+                                    "of contents."));
+}
+
+bool TFxnGeneratorBaseReport::Compile(const QString& aFileName, const QString& aTemplatePath) {
+    if (Environment().FreezeDataControls) Environment().FreezeDataControls(true);
+    struct Release {
+        TFxnGeneratorEnvironment& env;
+        ~Release() {
+            if (env.FreezeDataControls) env.FreezeDataControls(false);
+        }
+    } release{Environment()};
+    return Step(QStringLiteral("TFxnGeneratorBaseReport.Compile(\"%1\", \"%2\")")
+                    .arg(aFileName, aTemplatePath),
+                [&] { return TFxnGeneratorBase::Compile(aFileName, aTemplatePath); });
+}
+
+void TFxnGeneratorBaseReport::SetCurrentPageNumber(int aValue) {
+    FCurrentPageNumber = aValue;
+    FTotalPageNumber = std::max(FTotalPageNumber, aValue);
+}
+
+TFxnReportPageGeometry TFxnGeneratorBaseReport::PageGeometry() const {
+    const TFxnReportTemplatePageInfo& p = FTemplateInfo->PageInfo;
+    const auto s = [this](int v) { return v * FDpiTarget / 96; };
+    const auto rect = [&](const TRVRect& r) {
+        return QRect(QPoint(s(r.Left), s(r.Top)), QPoint(s(r.Right) - 1, s(r.Bottom) - 1));
+    };
+    TFxnReportPageGeometry g;
+    g.PageWidth = p.CalculatedWidth() * FDpiTarget / 96.0;
+    g.PageHeight = p.CalculatedHeight() * FDpiTarget / 96.0;
+    g.Doc = QRect(s(p.CalculatedDocLeftRounded()), s(p.CalculatedDocTopRounded()),
+                  s(p.CalculatedDocWidthRounded()), s(p.CalculatedDocHeightRounded()));
+    g.Header = rect(p.CalculatedHeaderRectRounded());
+    g.Footer = rect(p.CalculatedFooterRectRounded());
+    g.Landscape = p.Landscape();
+    g.HeaderFirstPageSame = FTemplateInfo->HeadersInfo.FirstPageSameAsDefault;
+    g.HeaderEvenPagesSame = FTemplateInfo->HeadersInfo.EvenPagesSameAsDefault;
+    g.FooterFirstPageSame = FTemplateInfo->FootersInfo.FirstPageSameAsDefault;
+    g.FooterEvenPagesSame = FTemplateInfo->FootersInfo.EvenPagesSameAsDefault;
+    return g;
+}
+
+int TFxnGeneratorBaseReport::topicLevel(const QString& aTopicId) {
+    const auto it = FLevels.constFind(aTopicId);
+    if (it != FLevels.constEnd()) return *it;
+    TmodDataConnection* c = Connection();
+    const int level = c ? c->Topics().GetTopicLevel(aTopicId) : 0;
+    FLevels.insert(aTopicId, level);
+    return level;
+}
+
+TmodDataConnection* TFxnGeneratorBaseReport::Connection() const {
+    return TmodDataConnection::Instance();
+}
+
+bool TFxnGeneratorBaseReport::SettingBool(const QString& anId, bool aDefault) const {
+    const QVariant v =
+        const_cast<TFxnGeneratorBaseReport*>(this)->GeneratorInfo().GetCustomSettingValue(anId);
+    return v.isValid() ? v.toBool() : aDefault;
+}
+
+int TFxnGeneratorBaseReport::SettingInt(const QString& anId, int aDefault) const {
+    const QVariant v =
+        const_cast<TFxnGeneratorBaseReport*>(this)->GeneratorInfo().GetCustomSettingValue(anId);
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return v.isValid() && ok ? n : aDefault;
+}
+
+QString TFxnGeneratorBaseReport::SettingText(const QString& anId, const QString& aDefault) const {
+    const QVariant v =
+        const_cast<TFxnGeneratorBaseReport*>(this)->GeneratorInfo().GetCustomSettingValue(anId);
+    return v.isValid() ? v.toString() : aDefault;
+}
+
+int TFxnGeneratorBaseReport::Scaled(double aValue) const {
+    return int(std::lround(aValue)) * FDpiTarget / 96;
+}
+
+TFxnTopicsInfoArray TFxnGeneratorBaseReport::GetTopicList(bool doExcludeHiddenInToc) {
+    TmodDataConnection* c = Connection();
+    return c ? c->TopicsEx().GetTopicListGenerated(doExcludeHiddenInToc, false)
+             : TFxnTopicsInfoArray{};
+}
+
+bool TFxnGeneratorBaseReport::DoBeforeCompile() {
+    FBeforeOk = false;
+    if (!TFxnGeneratorBase::DoBeforeCompile()) return false;
+    return Step(QStringLiteral("TFxnGeneratorBaseReport.DoBeforeCompile"), [&] {
+        // The page-number items of the document read the page being laid out from the build.
+        TFxnTopicsGeneratorHooks& hooks = FxnTopicsGeneratorHooks();
+        hooks.CurrentPageNumber = [this] { return FCurrentPageNumber; };
+        hooks.TotalPageNumber = [this] { return FTotalPageNumber; };
+        const QString info = TemplatePath() + QStringLiteral("template.info");
+        if (QFileInfo::exists(info)) {
+            Log(QStringLiteral("Template info file found. Reading customized settings."), ltInfo);
+            FTemplateInfo->LoadFromIniFile(info);
+        } else {
+            Log(QStringLiteral("The template folder didn't contain any template info file. Using "
+                               "default values."),
+                ltWarning);
+            FTemplateInfo->Reset();
+        }
+        Step(QStringLiteral("TFxnGeneratorBaseReport.UpdatePageInfoAndStyles"),
+             [&] { updatePageInfoAndStyles(); });
+        FTopicsGenerated = GetTopicList(false);
+        FTopicsGeneratedInToc = GetTopicList(true);
+        FTocIndex.clear();
+        for (size_t k = 0; k < FTopicsGeneratedInToc.size(); ++k)
+            if (!FTocIndex.contains(FTopicsGeneratedInToc[k].Id))
+                FTocIndex.insert(FTopicsGeneratedInToc[k].Id, int(k));
+        FBeforeOk = true;
+        return true;
+    });
+}
+
+void TFxnGeneratorBaseReport::updatePageInfoAndStyles() {
+    TRVDocument& doc = FRVEditor->Document();
+    TRVDocParameters& p = doc.RootProperties.DocParameters;
+    p = TRVDocParameters();
+    const TFxnReportTemplatePageInfo& page = FTemplateInfo->PageInfo;
+    const double k = FDpiTarget / 96.0;
+    p.Units = rvuPixels;
+    p.PageWidth = page.CalculatedWidth() * k;
+    p.PageHeight = page.CalculatedHeight() * k;
+    p.LeftMargin = page.MarginLeft() * k;
+    p.TopMargin = page.MarginTop() * k;
+    p.RightMargin = page.MarginRight() * k;
+    p.BottomMargin = page.MarginBottom() * k;
+    p.HeaderY = page.HeaderFromTop() * k;
+    p.FooterY = page.FooterFromBottom() * k;
+    p.Orientation = page.Landscape() ? poLandscape : poPortrait;
+    if (TmodDataConnection* c = Connection()) {
+        p.Title = c->Projects().GetProjectTitle();
+        p.Author = c->Projects().GetProjectAuthor();
+    }
+    doc.RootProperties.DocumentPixelsPerInch = FDpiTarget;
+
+    TRVStyle& style = *doc.GetRVStyle();
+    int level = 1;
+    for (TFxnReportTemplateFontInfo& font : FTemplateInfo->FontForLevels.Items) {
+        style.TextStyles.emplace_back();
+        style.ParaStyles.emplace_back();
+        font.ApplyToTextAndParaStyle(style, int(style.TextStyles.size()) - 1,
+                                     int(style.ParaStyles.size()) - 1, false, level++);
+        style.ParaStyles.back().Options.Include(rvpaoKeepWithNext);
+    }
+    for (TFxnReportTemplateFontInfo& font : FTemplateInfo->FontForTocLevels.Items) {
+        style.TextStyles.emplace_back();
+        style.ParaStyles.emplace_back();
+        font.ApplyToTextAndParaStyle(style, int(style.TextStyles.size()) - 1,
+                                     int(style.ParaStyles.size()) - 1, true, 0);
+        TParaInfo& para = style.ParaStyles.back();
+        TRVTabInfo tab;
+        tab.Align = rvtaRight;
+        tab.Leader = font.LeaderChar;
+        tab.Position =
+            page.CalculatedDocWidthRounded() - para.RightIndent - 1 - TocTabExtraMargin();
+        para.Tabs = {tab};
+    }
+}
+
+TCustomRVItemInfo& TFxnGeneratorBaseReport::append(std::unique_ptr<TCustomRVItemInfo> anItem,
+                                                   int aParaNo) {
+    TRVDocument& doc = FRVEditor->Document();
+    if (FPendingCheckpoint) anItem->Checkpoint = std::move(FPendingCheckpoint);
+    const bool continues = aParaNo < 0 && doc.ItemCount() > 0;
+    TCustomRVItemInfo& item = doc.AddItem(std::move(anItem), continues ? -1 : std::max(0, aParaNo));
+    return item;
+}
+
+QString TFxnGeneratorBaseReport::numberingPrefix(const TFxnReportTemplateFontInfo& aFont,
+                                                 const QString& aTopicId, bool inToc) {
+    if (aFont.NumberingFormat.isEmpty()) return {};
+    TmodDataConnection* c = Connection();
+    IFxnCliServiceUtils* u = utilities();
+    if (!c || !u) return {};
+    const TFxnIntegerArray numbers =
+        c->TopicsEx().GetTopicIndexHierarchyGenerated(aTopicId, false, inToc);
+    return u->FormatListNumbers(aFont.NumberingFormat, numbers) + u' ';
+}
+
+void TFxnGeneratorBaseReport::addTopicCheckpoint(const QString& aTopicId) {
+    Step(QStringLiteral("TFxnGeneratorBaseReport.AddTopicCheckpoint(\"%1\")").arg(aTopicId), [&] {
+        TmodDataConnection* c = Connection();
+        TFxnTopics& topics = c->Topics();
+        auto cp = std::make_unique<TFxnGeneratorBaseReportCheckPoint>();
+        const QString parent = topics.GetTopicParent(aTopicId);
+        cp->Name = kTopicPrefix + topics.GetTopicHelpId(aTopicId);
+        cp->ParentCheckpointName = kTopicPrefix + topics.GetTopicHelpId(parent);
+        cp->IsTopicCheckPoint = true;
+        cp->Level = topicLevel(aTopicId);
+        // The contents list is the generated topics not hidden from it.
+        cp->ParentIndexInToc = FTocIndex.value(parent, -1);
+        cp->VisibleInToc = FTocIndex.contains(aTopicId);
+        TFxnReportTemplateFontInfo& font = FTemplateInfo->FontForLevels.GetFontInfoForItem(
+            std::clamp(cp->Level, 0, kMaxLevel) - 1);
+        cp->Title = numberingPrefix(font, aTopicId, false) + topics.GetTopicCaption(aTopicId);
+        cp->RvCheckPointIndex = int(FCheckpointList.size());
+        FPendingCheckpoint = std::make_unique<TRVCPInfo>();
+        FPendingCheckpoint->Name = cp->Name;
+        FPendingCheckpoint->Tag = QString::number(FCheckpointList.size());
+        FPendingCheckpoint->RaiseEvent = true;
+        FCheckpointList.push_back(std::move(cp));
+    });
+}
+
+bool TFxnGeneratorBaseReport::DoCompile() {
+    if (!FBeforeOk || !TFxnGeneratorBase::DoCompile()) return false;
+    return Step(QStringLiteral("TFxnGeneratorBaseReport.DoCompile"), [&] {
+        TmodDataConnection* c = Connection();
+        if (!c) return false;
+        TFxnEditor& facade = TFxnEditor::Instance();
+        TRVDocument& doc = FRVEditor->Document();
+        TFxnTopics& topics = c->Topics();
+        bool first = true, pendingBreak = false;
+
+        if (!SettingBool(QStringLiteral("HideCoverPage"), false) &&
+            !FTemplateInfo->Cover.CoverRVF.isEmpty()) {
+            QByteArray cover = FTemplateInfo->Cover.CoverRVF;
+            QBuffer buffer(&cover);
+            buffer.open(QIODevice::ReadOnly);
+            InsertRVFFromStream(doc, buffer, doc.ItemCount());
+            pendingBreak = true;
+        }
+
+        if (!SettingBool(QStringLiteral("HideToc"), false)) {
+            Log(QStringLiteral("Generating the table of contents") + QStringLiteral("..."), ltInfo);
+            TFxnReportTemplateFontInfo& title = FTemplateInfo->FontForLevels.GetFontInfoForItem(0);
+            auto text = std::make_unique<TRVTextItemInfo>(&doc);
+            text->StyleNo = title.TextStyleNo;
+            text->ItemText = SettingText(QStringLiteral("TocTitle"), FxnTr("Table of contents"));
+            TCustomRVItemInfo& head = append(std::move(text), title.ParaStyleNo);
+            head.SetClearLeft(true);
+            head.SetClearRight(true);
+            if (pendingBreak && doc.ItemCount() > 1) head.SetPageBreakBefore(true);
+            pendingBreak = true;
+            const int maxLevels = SettingInt(QStringLiteral("TocMaxLevels"), 9);
+            for (const TFxnTopicsInfo& t : FTopicsGeneratedInToc) {
+                if (t.Kind == kLinkTopic) continue;
+                const int level = std::max(0, topicLevel(t.Id));
+                if (level > maxLevels) continue;
+                TFxnReportTemplateFontInfo& font =
+                    FTemplateInfo->FontForTocLevels.GetFontInfoForItem(level - 1);
+                auto entry = std::make_unique<TRVTextItemInfo>(&doc);
+                entry->StyleNo = font.TextStyleNo;
+                entry->ItemText = numberingPrefix(font, t.Id, true) + t.Caption;
+                entry->Tag = QStringLiteral("topiclink,") + t.Id;
+                append(std::move(entry), font.ParaStyleNo);
+                if (font.ShowPageNumber) {
+                    auto tab = std::make_unique<TRVTabItemInfo>(&doc);
+                    tab->TextStyleNo = font.TextStyleNo;
+                    tab->Leader = font.LeaderChar;
+                    append(std::move(tab), -1);
+                    auto number = std::make_unique<TFxnRVTocNumberItem>(
+                        &doc, QStringLiteral("XXXXX"), font.TextStyleNo);
+                    number->TopicId = t.Id;
+                    number->TopicHelpId = TocHelpId(topics.GetTopicHelpId(t.Id));
+                    number->Tag = kPagePrefix + t.Id;
+                    append(std::move(number), -1);
+                }
+            }
+        }
+
+        Log(QStringLiteral("Preparing topics") + QStringLiteral("..."), ltInfo);
+        for (const TFxnTopicsInfo& t : FTopicsGenerated) {
+            Log(QStringLiteral("Preparing ") + t.Caption, ltVolatile);
+            auto end = std::make_unique<TFxnRVItemConditional>(&doc, QString(), 0);
+            end->SetOperation(QStringLiteral("END"));
+            append(std::move(end), 0);
+            addTopicCheckpoint(t.Id);
+            const int kind = t.Kind;
+            if (kind == 0 || kind == kOutsideFileTopic) {
+                const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
+                const int level = std::clamp(topicLevel(t.Id), 0, kMaxLevel);
+                TFxnReportTemplateFontInfo& font =
+                    FTemplateInfo->FontForLevels.GetFontInfoForItem(level - 1);
+                const int firstItem = doc.ItemCount();
+                if (!header.isEmpty()) {
+                    auto text = std::make_unique<TRVTextItemInfo>(&doc);
+                    text->StyleNo = font.TextStyleNo;
+                    text->ItemText = numberingPrefix(font, t.Id, false) + header;
+                    append(std::move(text), font.ParaStyleNo);
+                } else {
+                    append(std::make_unique<TFxnRVItemInvisible>(&doc, QString(), 0), 0);
+                }
+                TCustomRVItemInfo& start = *doc.GetItem(firstItem);
+                const bool pageBreak =
+                    pendingBreak ||
+                    (!first &&
+                     (font.PageBreakBefore ||
+                      c->TopicsMeta().GetItemMetaBoolValue(
+                          t.Id, QLatin1String(TFxnTopicsMeta::PageBreakBeforeKey), false)));
+                if (pageBreak && firstItem > 0) start.SetPageBreakBefore(true);
+                if (pageBreak) pendingBreak = false;
+                start.SetClearLeft(true);
+                start.SetClearRight(true);
+                first = false;
+                append(std::make_unique<TFxnRVItemInvisibleTopicBeginner>(&doc, t.Id, 0), -1);
+                facade.MoveCarretToEnd(FRVEditor);
+                facade.InsertTopicContent(FRVEditor, t.Id);
+                auto close = std::make_unique<TFxnRVItemConditional>(&doc, QString(), 0);
+                close->SetOperation(QStringLiteral("END"));
+                append(std::move(close), 0);
+            }
+            append(std::make_unique<TFxnRVItemInvisibleTopicSeparator>(&doc, t.Id, 0), 0);
+        }
+        // A checkpoint left by a last topic without items goes onto the document's end.
+        if (FPendingCheckpoint) doc.EndCheckpoint = std::move(FPendingCheckpoint);
+
+        facade.ProcessConditionalsForCurrentBuild(FRVEditor);
+        DoUpdateCounters(doc);
+        Log(QStringLiteral("Resizing pictures"), ltInfo);
+        resizeFitPictures();
+        Log(QStringLiteral("Replacing library items"), ltInfo);
+        if (!facade.ReplaceLibraryItems(FRVEditor))
+            Log(QStringLiteral("Some library items couldn't be replaced. Make sure associated "
+                               "files are available and handled by Folionix."),
+                ltWarning);
+        return true;
+    });
+}
+
+void TFxnGeneratorBaseReport::resizeFitPictures() {
+    Step(QStringLiteral("TFxnGeneratorBaseReport.ResizeFitPictures"), [&] {
+        TRVDocument& doc = FRVEditor->Document();
+        const TRVStyle* style = doc.GetRVStyle();
+        const double docWidth =
+            FTemplateInfo->PageInfo.CalculatedDocWidthRounded() * double(FDpiTarget) / 96.0;
+        const double unitsPerInch = style && style->Units == rvstuTwips
+                                        ? 1440.0
+                                        : double(style ? style->UnitsPixelsPerInch : 96);
+        const auto toTarget = [&](int units) { return units * FDpiTarget / unitsPerInch; };
+        IterateRVItems_Backward(doc, [&](TCustomRVData& data, int itemNo) {
+            auto* picture = dynamic_cast<TRVGraphicItemInfo*>(data.GetItem(itemNo));
+            if (!picture || !picture->Image) return true;
+            double width = picture->ImageWidth > 0 ? toTarget(picture->ImageWidth)
+                                                   : picture->Image->Width() * FDpiTarget / 96.0;
+            double height = picture->ImageHeight > 0 ? toTarget(picture->ImageHeight)
+                                                     : picture->Image->Height() * FDpiTarget / 96.0;
+            double available = docWidth;
+            if (auto* cell = dynamic_cast<TRVTableCellData*>(&data)) {
+                if (auto* table = dynamic_cast<TRVTableItemInfo*>(cell->OwnerItem)) {
+                    const std::vector<int> widths = table->GetColumnWidths(
+                        int(std::lround(docWidth * unitsPerInch / FDpiTarget)));
+                    for (int r = 0; r < table->RowCount(); ++r)
+                        for (int col = 0; col < table->ColCount() && col < int(widths.size());
+                             ++col)
+                            if (table->Cell(r, col) == cell) {
+                                int w = 0;
+                                for (int s = 0; s < cell->ColSpan && col + s < int(widths.size());
+                                     ++s)
+                                    w += widths[size_t(col + s)];
+                                available = toTarget(w);
+                            }
+                }
+            }
+            if (width <= 0 || available <= 0 || available >= width) return true;
+            height = std::lround(available / width * height);
+            picture->ImageWidth = int(std::lround(available * unitsPerInch / FDpiTarget));
+            picture->ImageHeight = int(std::lround(height * unitsPerInch / FDpiTarget));
+            return true;
+        });
+    });
+}
+
+void TFxnGeneratorBaseReport::loadBand(int aSlot, const QByteArray& aContent) {
+    TRVEditor* e = FHeadersFooters[size_t(aSlot)];
+    TFxnEditor& facade = TFxnEditor::Instance();
+    facade.Clear(e);
+    if (aContent.isEmpty()) return;
+    QByteArray bytes = aContent;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TRVDocument& doc = e->Document();
+    InsertRVFFromStream(doc, buffer, doc.ItemCount());
+    if (!facade.ReplaceLibraryItems(e))
+        Log(QStringLiteral("Some library items couldn't be replaced. Make sure associated files "
+                           "are available and handled by Folionix."),
+            ltWarning);
+}
+
+TRVEditor* TFxnGeneratorBaseReport::BandFor(bool isHeader, int aWhich) const {
+    const TFxnReportTemplateHeadersFootersInfo& info =
+        isHeader ? FTemplateInfo->HeadersInfo : FTemplateInfo->FootersInfo;
+    const int base = isHeader ? 0 : 1;
+    if (aWhich == 1 && !info.FirstPageSameAsDefault) return FHeadersFooters[size_t(base + 2)];
+    if (aWhich == 2 && !info.EvenPagesSameAsDefault) return FHeadersFooters[size_t(base + 4)];
+    return FHeadersFooters[size_t(base)];
+}
+
+bool TFxnGeneratorBaseReport::DoAfterCompile() {
+    bool result = false;
+    try {
+        result = Step(QStringLiteral("TFxnGeneratorBaseReport.DoAfterCompile"), [&] {
+            FTopicsGenerated.clear();
+            FTopicsGeneratedInToc.clear();
+            FTocIndex.clear();
+            FLevels.clear();
+            if (!FBeforeOk) return false;
+            const TFxnReportTemplateHeadersFootersInfo& h = FTemplateInfo->HeadersInfo;
+            const TFxnReportTemplateHeadersFootersInfo& f = FTemplateInfo->FootersInfo;
+            loadBand(0, h.DefaultRVF);
+            loadBand(1, f.DefaultRVF);
+            loadBand(2, h.FirstPageSameAsDefault ? QByteArray() : h.FirstPageRVF);
+            loadBand(3, f.FirstPageSameAsDefault ? QByteArray() : f.FirstPageRVF);
+            loadBand(4, h.EvenPagesSameAsDefault ? QByteArray() : h.EvenPagesRVF);
+            loadBand(5, f.EvenPagesSameAsDefault ? QByteArray() : f.EvenPagesRVF);
+
+            // The assembled document moves to the paginator's; every checkpoint reports where
+            // it is drawn.
+            CopyDocument(FRVEditor->Document(), FRVReport->RichView());
+            FRVEditor->Document().Clear();
+            IterateRVItems_Forward(FRVReport->RichView(), [](TCustomRVData& data, int itemNo) {
+                if (TRVCPInfo* cp = data.GetItem(itemNo)->Checkpoint.get()) cp->RaiseEvent = true;
+                return true;
+            });
+            return DoFinishReport();
+        });
+    } catch (...) {
+        TFxnGeneratorBase::DoAfterCompile();
+        throw;
+    }
+    return TFxnGeneratorBase::DoAfterCompile() && result;
+}
+
+void TFxnGeneratorBaseReport::CopyDocument(TRVDocument& aFrom, TRVDocument& aTo) {
+    aTo.Clear();
+    aTo.EndCheckpoint.reset();
+    aTo.RootProperties.DocParameters = aFrom.RootProperties.DocParameters;
+    aTo.RootProperties.DocumentPixelsPerInch = aFrom.RootProperties.DocumentPixelsPerInch;
+    aTo.RootProperties.UseStyleTemplates = aFrom.RootProperties.UseStyleTemplates;
+    *aTo.GetRVStyle() = *aFrom.GetRVStyle();
+    QByteArray content = SaveRVFToBytes(aFrom);
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
+    InsertRVFFromStream(aTo, buffer, 0);
+    if (aFrom.EndCheckpoint) aTo.EndCheckpoint = std::make_unique<TRVCPInfo>(*aFrom.EndCheckpoint);
+}
+
+void TFxnGeneratorBaseReport::Paginate(const QString& aLine) {
+    const TFxnReportPageGeometry g = PageGeometry();
+    FRVReport->Init(FDpiTarget, g.Doc.width(), FTotalPageNumber);
+    SetCurrentPageNumber(0);
+    bool more = true;
+    while (more) {
+        more = FRVReport->FormatNextPage(g.Doc.height());
+        if (FRVReport->PagesCount() <= FCurrentPageNumber) break;
+        Log(aLine + QStringLiteral(" #") + QString::number(FCurrentPageNumber), ltVolatile);
+        SetCurrentPageNumber(FCurrentPageNumber + 1);
+    }
+}
+
+void TFxnGeneratorBaseReport::UpdatePageNumbers() {
+    if (SettingBool(QStringLiteral("HideToc"), false)) return;
+    Step(QStringLiteral("TFxnGeneratorBaseReport.UpdatePageNumbers"), [&] {
+        Log(QStringLiteral("Updating the table of contents") + QStringLiteral("..."), ltInfo);
+        TRVDocument& doc = FRVReport->RichView();
+        QHash<QString, int> pages;
+        for (int k = 0; k < doc.ItemCount(); ++k) {
+            const TRVCPInfo* cp = doc.GetItem(k)->Checkpoint.get();
+            if (!cp || !cp->Name.startsWith(kTopicPrefix) || pages.contains(cp->Name)) continue;
+            const int page = FRVReport->GetPageNo(&doc, k);
+            if (page >= 0) pages.insert(cp->Name, page);
+        }
+        TmodDataConnection* c = Connection();
+        if (!c) return;
+        IterateRVItems_Backward(doc, [&](TCustomRVData& data, int itemNo) {
+            TCustomRVItemInfo* item = data.GetItem(itemNo);
+            if (!item->Tag.startsWith(kPagePrefix)) return true;
+            const QString topic = item->Tag.mid(kPagePrefix.size());
+            const int page = pages.value(kTopicPrefix + c->Topics().GetTopicHelpId(topic), 0);
+            if (page <= 0) return true;
+            const QString text = QString::number(page);
+            if (auto* number = dynamic_cast<TFxnRVTocNumberItem*>(item)) {
+                number->PageNumber = text;
+                number->Text = text;
+            }
+            item->ItemText = text;
+            item->Tag = QStringLiteral("topiclink,") + topic;
+            return true;
+        });
+    });
+}
+
+int TFxnGeneratorBaseReport::GetTopicTitlePageNb(const QString& aTopicId) {
+    TmodDataConnection* c = Connection();
+    if (!c) return -1;
+    const QString name = kTopicPrefix + c->Topics().GetTopicHelpId(aTopicId);
+    TRVDocument& doc = FRVReport->RichView();
+    for (int k = 0; k < doc.ItemCount(); ++k) {
+        const TRVCPInfo* cp = doc.GetItem(k)->Checkpoint.get();
+        if (cp && cp->Name == name) return FRVReport->GetPageNo(&doc, k);
+    }
+    return -1;
+}
+
+}  // namespace fxn

@@ -1,0 +1,155 @@
+// The base of the paginated builds (PDF and Word): the whole project assembled into one rich-text
+// document (cover, table of contents, every generated topic with its numbered title), laid out at
+// the page geometry and with the level styles of the build's report template, paginated, and the
+// page numbers written into the table of contents. A subclass writes the file in DoFinishReport.
+#pragma once
+
+#include <memory>
+#include <vector>
+#include <QHash>
+#include <QRect>
+#include <QString>
+
+#include "data/client/Fxn.Data.Topics.h"
+#include "generators/u_Fxn_GeneratorBase.h"
+#include "richtext/RVData.h"
+
+namespace fxn {
+
+class TRVEditor;
+class TRVReportHelper;
+class TmodDataConnection;
+class TPdfOutlineEntry;
+class TFxnReportTemplate;
+class TFxnReportTemplateFontInfo;
+
+// The page of the report template at the target resolution (pixels): page size, the text area
+// and the header and footer rectangles; and which header and footer variants the template has.
+struct TFxnReportPageGeometry {
+    double PageWidth = 0, PageHeight = 0;
+    QRect Doc, Header, Footer;
+    bool Landscape = false;
+    bool HeaderFirstPageSame = true, HeaderEvenPagesSame = true;
+    bool FooterFirstPageSame = true, FooterEvenPagesSame = true;
+};
+
+// A position in the paginated document: a topic's title or an anchor inside a topic.
+class TFxnGeneratorBaseReportCheckPoint {
+public:
+    TFxnGeneratorBaseReportCheckPoint();
+    QString Name;  // "_topic_" and the help id for a topic; the anchor's name
+    QString Id;    // made when the checkpoint is created
+    TPdfOutlineEntry* AssociatedPdfOutline = nullptr;
+    QString AssociatedTopicId;
+    bool IsTopicCheckPoint = false;
+    int Level = 0;
+    int PageIndex = -1;  // 0-based page where it was drawn
+    double PageTop = 0;  // target pixels from the top of that page
+    QString ParentCheckpointName;
+    int ParentIndexInToc = -1;
+    int RvCheckPointIndex = -1;
+    QString Title;  // numbering prefix and caption
+    QString Url;
+    bool VisibleInToc = false;
+};
+
+class TFxnGeneratorBaseReport : public TFxnGeneratorBase {
+public:
+    TFxnGeneratorBaseReport();
+    ~TFxnGeneratorBaseReport() override;
+
+    TFxnGeneratorFamily Family() const override { return gfPaginated; }
+    static void AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList);
+
+    using TFxnGeneratorBase::Compile;
+    // The base run with the data-aware controls frozen.
+    bool Compile(const QString& aFileName, const QString& aTemplatePath) override;
+
+    int CurrentPageNumber() const { return FCurrentPageNumber; }
+    // Also raises the total when it is exceeded.
+    void SetCurrentPageNumber(int aValue);
+    int TotalPageNumber() const { return FTotalPageNumber; }
+    int DpiTarget() const { return FDpiTarget; }
+    void SetDpiTarget(int aValue) { FDpiTarget = aValue > 0 ? aValue : 96; }
+    const std::vector<std::unique_ptr<TFxnGeneratorBaseReportCheckPoint>>& CheckpointList() const {
+        return FCheckpointList;
+    }
+    const TFxnReportTemplate& TemplateInfo() const { return *FTemplateInfo; }
+    TFxnReportPageGeometry PageGeometry() const;
+    // The page number (from 1) of the topic's title, -1 when not found.
+    int GetTopicTitlePageNb(const QString& aTopicId);
+    // The paginator holding the assembled document once it has moved there.
+    TRVReportHelper* Report() const { return FRVReport; }
+
+protected:
+    bool DoBeforeCompile() override;
+    bool DoCompile() override;
+    bool DoAfterCompile() override;
+    virtual bool DoFinishReport() { return true; }
+    virtual TFxnTopicsInfoArray GetTopicList(bool doExcludeHiddenInToc);
+    virtual void DoOnDrawCheckpoints(const QString& aName, const QString& aTag, double aY) {}
+    virtual void DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aData, int anItemNo) {}
+    // The help id a contents page-number item refers to (Word replaces "-" by "_").
+    virtual QString TocHelpId(const QString& aHelpId) const { return aHelpId; }
+    // Less room for the contents' right tab (the PDF builds take 14 pixels more).
+    virtual int TocTabExtraMargin() const { return 0; }
+
+    // Runs a step; an error is noted in the diagnostic log under the step's name and raised again.
+    template <class F>
+    auto Step(const QString& aName, F&& f) -> decltype(f()) {
+        try {
+            return f();
+        } catch (...) {
+            DiagnosticLog(aName);
+            throw;
+        }
+    }
+    // Lays the assembled document out into pages of the template's text area; the volatile line
+    // names each page (from 0). The current page number ends at the page count.
+    void Paginate(const QString& aLine);
+    // Writes the page numbers of the first pagination into the table of contents (nothing when
+    // "HideToc" is set).
+    void UpdatePageNumbers();
+    // A template setting of the build: Boolean, integer or text.
+    bool SettingBool(const QString& anId, bool aDefault) const;
+    int SettingInt(const QString& anId, int aDefault) const;
+    QString SettingText(const QString& anId, const QString& aDefault) const;
+    // A measure of the template (pixels at 96 per inch) at the target resolution.
+    int Scaled(double aValue) const;
+    // The six header and footer editors, in the order of TRVRTFHeaderFooters.
+    TRVEditor* HeaderFooterEditor(int aSlot) const { return FHeadersFooters[size_t(aSlot)]; }
+    // The band used in a slot after DoAfterCompile (default ones stand in for unmarked slots).
+    TRVEditor* BandFor(bool isHeader, int aWhich) const;  // 0 default, 1 first, 2 even pages
+    TmodDataConnection* Connection() const;
+    // Replaces a document's content, styles and page parameters by another's (native stream).
+    static void CopyDocument(TRVDocument& aFrom, TRVDocument& aTo);
+
+    std::vector<std::unique_ptr<TFxnGeneratorBaseReportCheckPoint>> FCheckpointList;
+    std::unique_ptr<TFxnReportTemplate> FTemplateInfo;
+    TRVEditor* FRVEditor = nullptr;
+    TRVReportHelper* FRVReport = nullptr;
+
+private:
+    void updatePageInfoAndStyles();
+    void addTopicCheckpoint(const QString& aTopicId);
+    void resizeFitPictures();
+    int topicLevel(const QString& aTopicId);
+    void loadBand(int aSlot, const QByteArray& aContent);
+    QString numberingPrefix(const TFxnReportTemplateFontInfo& aFont, const QString& aTopicId,
+                            bool inToc);
+    // Appends an item: a new paragraph in paraNo, or continuing the line (paraNo -1); a pending
+    // checkpoint goes onto it.
+    TCustomRVItemInfo& append(std::unique_ptr<TCustomRVItemInfo> anItem, int aParaNo);
+
+    int FCurrentPageNumber = 0;
+    int FTotalPageNumber = 0;
+    int FDpiTarget = 96;
+    bool FBeforeOk = false;
+    std::vector<TRVEditor*> FHeadersFooters;
+    TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
+    QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
+    QHash<QString, int> FLevels;    // topic levels asked once
+    std::unique_ptr<TRVCPInfo> FPendingCheckpoint;
+};
+
+}  // namespace fxn

@@ -1,0 +1,601 @@
+#include "generators/u_Fxn_GeneratorPdf.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QPainter>
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "pdf/PdfPageRecordPlayer.h"
+#include "pdf/PdfWriter.h"
+#include "platform/container/Container.h"
+#include "platform/pagerecord/PageRecorder.h"
+#include "richtext/view/RVReportHelper.h"
+
+namespace fxn {
+
+namespace {
+
+// The height a header or footer is formatted in: all of it on one page.
+constexpr double kBandHeight = 1e6;
+
+TFxnTemplateVariableInfo boolSetting(const char* anId, const char* aName,
+                                     const char* aDescription) {
+    TFxnTemplateVariableInfo v;
+    v.id = QString::fromLatin1(anId);
+    v.kind = QStringLiteral("bool");
+    v.default_ = QStringLiteral("0");
+    v.name = FxnTr(aName);
+    v.description = FxnTr(aDescription);
+    return v;
+}
+
+}  // namespace
+
+// ---- the engine-independent part ----------------------------------------------------------------
+
+TFxnGeneratorPdf::TFxnGeneratorPdf() {
+    TFxnEditor& facade = TFxnEditor::Instance();
+    for (TRVReportHelper** r : {&FReportHeaderNormal, &FReportHeaderFirst, &FReportHeaderEven,
+                                &FReportFooterNormal, &FReportFooterFirst, &FReportFooterEven})
+        *r = facade.CreateTemporaryReportHelper();
+}
+
+TFxnGeneratorPdf::~TFxnGeneratorPdf() {
+    TFxnEditor& facade = TFxnEditor::Instance();
+    for (TRVReportHelper* r : {FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven,
+                               FReportFooterNormal, FReportFooterFirst, FReportFooterEven})
+        facade.DestroyTemporaryReportHelper(r);
+}
+
+void TFxnGeneratorPdf::AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList) {
+    TFxnGeneratorBaseReport::AddCustomVariables(aVariableList);
+    aVariableList.push_back(
+        boolSetting("DoNotGenerateBkm", "Do not generate bookmarks",
+                    "Do not generate any bookmarks in the PDF reader's bookmarks panel."));
+}
+
+QStringList TFxnGeneratorPdf::GetDefaultFontExclusionList() {
+    return {QStringLiteral("Arial"), QStringLiteral("Courier"), QStringLiteral("Courier New"),
+            QStringLiteral("Times New Roman")};
+}
+
+QString TFxnGeneratorPdf::MetaText(const char* aKey, const QString& aDefault) const {
+    IFxnGeneratorProject* p = Project();
+    const QString build = const_cast<TFxnGeneratorPdf*>(this)->GeneratorInfo().GetCurrentBuildId();
+    return p ? p->GetItemMetaStringValue(build, QString::fromLatin1(aKey), aDefault) : aDefault;
+}
+
+int TFxnGeneratorPdf::MetaInt(const char* aKey, int aDefault) const {
+    IFxnGeneratorProject* p = Project();
+    const QString build = const_cast<TFxnGeneratorPdf*>(this)->GeneratorInfo().GetCurrentBuildId();
+    return p ? p->GetItemMetaIntValue(build, QString::fromLatin1(aKey), aDefault) : aDefault;
+}
+
+bool TFxnGeneratorPdf::MetaBool(const char* aKey, bool aDefault) const {
+    IFxnGeneratorProject* p = Project();
+    const QString build = const_cast<TFxnGeneratorPdf*>(this)->GeneratorInfo().GetCurrentBuildId();
+    return p ? p->GetItemMetaBoolValue(build, QString::fromLatin1(aKey), aDefault) : aDefault;
+}
+
+bool TFxnGeneratorPdf::DoBeforeCompile() {
+    try {
+        FEngineCreated = PDFEngineCreate();
+        if (!FEngineCreated) return false;
+        return TFxnGeneratorBaseReport::DoBeforeCompile();
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DoBeforeCompile"));
+        throw;
+    }
+}
+
+void TFxnGeneratorPdf::setupHeadersFooters() {
+    try {
+        const auto load = [](TRVReportHelper* aHelper, TRVEditor* aBand) {
+            CopyDocument(aBand->Document(), aHelper->RichView());
+        };
+        load(FReportHeaderNormal, BandFor(true, 0));
+        load(FReportHeaderFirst, BandFor(true, 1));
+        load(FReportHeaderEven, BandFor(true, 2));
+        load(FReportFooterNormal, BandFor(false, 0));
+        load(FReportFooterFirst, BandFor(false, 1));
+        load(FReportFooterEven, BandFor(false, 2));
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.SetupHeadersFooters"));
+        throw;
+    }
+}
+
+void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter) {
+    try {
+        const TFxnReportPageGeometry g = PageGeometry();
+        const int page = CurrentPageNumber();
+        const auto band = [&](TRVReportHelper* first, TRVReportHelper* even,
+                              TRVReportHelper* normal, const QRect& area) {
+            TRVReportHelper* h = page == 0 ? first : page % 2 == 1 ? even : normal;
+            if (h->RichView().ItemCount() == 0) return;
+            h->Init(DpiTarget(), g.Doc.width(), TotalPageNumber());
+            h->FormatNextPage(kBandHeight);
+            h->DrawPageAt(aPainter, area.left(), area.top(), 1);
+        };
+        band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);
+        band(FReportFooterFirst, FReportFooterEven, FReportFooterNormal, g.Footer);
+        FRVReport->DrawPageAt(aPainter, g.Doc.left(), g.Doc.top(), page + 1);
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DrawPdfPage"));
+        throw;
+    }
+}
+
+void TFxnGeneratorPdf::bindEvents(bool on) {
+    const TFxnReportPageGeometry g = PageGeometry();
+    const auto bind = [&](TRVReportHelper* h, QPointF offset) {
+        if (!on) {
+            h->OnDrawCheckpoint = nullptr;
+            h->OnDrawHyperlink = nullptr;
+            return;
+        }
+        h->OnDrawCheckpoint = [this, offset](const QString& name, const QString& tag, double y) {
+            DoOnDrawCheckpoints(name, tag, offset.y() + y);
+        };
+        h->OnDrawHyperlink = [this, offset](const QRectF& r, TCustomRVData* data, int item) {
+            DoOnDrawHyperLinks(r.translated(offset), data, item);
+        };
+    };
+    bind(FRVReport, g.Doc.topLeft());
+    for (TRVReportHelper* h : {FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven})
+        bind(h, g.Header.topLeft());
+    for (TRVReportHelper* h : {FReportFooterNormal, FReportFooterFirst, FReportFooterEven})
+        bind(h, g.Footer.topLeft());
+}
+
+void TFxnGeneratorPdf::DoOnDrawCheckpoints(const QString& aName, const QString& aTag, double aY) {
+    try {
+        bool isIndex = false;
+        const int index = aTag.toInt(&isIndex);
+        TFxnGeneratorBaseReportCheckPoint* cp = nullptr;
+        if (isIndex && index >= 0 && index < int(FCheckpointList.size())) {
+            cp = FCheckpointList[size_t(index)].get();
+            cp->Name = aName;
+        } else {
+            FCheckpointList.push_back(std::make_unique<TFxnGeneratorBaseReportCheckPoint>());
+            cp = FCheckpointList.back().get();
+            cp->Name = aName;
+        }
+        cp->PageIndex = CurrentPageNumber();
+        cp->PageTop = aY;
+    } catch (const std::exception&) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DoOnDrawCheckpoints"));
+        Log(QStringLiteral("An error occurred while generating anchor %1.").arg(aName), ltWarning);
+    }
+}
+
+void TFxnGeneratorPdf::DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aData, int anItemNo) {
+    QString target, extras;
+    try {
+        if (!aData) return;
+        TFxnEditorHelper::DoOnWriteHyperlink(*aData, anItemNo, target, extras);
+        if (target.isEmpty()) return;
+        if (target.startsWith(u'#'))
+            FLinksToCheckpoints.push_back({aRect, target.mid(1), CurrentPageNumber()});
+        else
+            FLinksToInternet.push_back({aRect, CurrentPageNumber(), target});
+    } catch (const std::exception&) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DoOnDrawHyperLinks"));
+        Log(QStringLiteral("An error occurred while generating link %1.").arg(target), ltWarning);
+    }
+}
+
+bool TFxnGeneratorPdf::DoFinishReport() {
+    if (!TFxnGeneratorBaseReport::DoFinishReport()) return false;
+    // Without an engine nothing below may run.
+    if (!FEngineCreated) return false;
+    try {
+        PDFEngineUpdate();
+        if (!PDFEngineStart()) {
+            DiagnosticLog(QStringLiteral("PDF Engine didn't start"));
+            Log(QStringLiteral("An error occurred while starting the PDF generator. Make sure the "
+                               "file is not already in use."),
+                ltError);
+            PDFEngineDestroy();
+            FEngineCreated = false;
+            return false;
+        }
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DoFinishReport"));
+        throw;
+    }
+    try {
+        setupHeadersFooters();
+        Log(QStringLiteral("Building PDF report") + QStringLiteral("..."), ltInfo);
+        Paginate(QStringLiteral("Building page"));
+        if (!SettingBool(QStringLiteral("HideToc"), false)) {
+            UpdatePageNumbers();
+            Paginate(QStringLiteral("Updating page"));
+        }
+        const int pages = FRVReport->PagesCount();
+        const TFxnReportPageGeometry g = PageGeometry();
+
+        bindEvents(true);
+        Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
+        for (int page = 0; page < pages; ++page) {
+            Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
+            SetCurrentPageNumber(page);
+            pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
+            QPainter painter(&scratch);
+            drawPdfPage(painter);
+        }
+        bindEvents(false);
+
+        Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
+        // What each page carries: its checkpoints and links, found by page.
+        std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
+        QHash<QString, TFxnGeneratorBaseReportCheckPoint*> byName;  // the first of a name
+        for (const auto& cp : FCheckpointList) {
+            checkpointsOn.emplace(cp->PageIndex, cp.get());
+            if (!byName.contains(cp->Name.toLower())) byName.insert(cp->Name.toLower(), cp.get());
+        }
+        std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
+        for (const TFxnGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints)
+            linksOn.emplace(link.PageIndex, &link);
+        std::multimap<int, const TFxnGeneratorPdfLinkToInternet*> addressesOn;
+        for (const TFxnGeneratorPdfLinkToInternet& link : FLinksToInternet)
+            addressesOn.emplace(link.PageIndex, &link);
+        for (int page = 0; page < pages; ++page) {
+            Log(QStringLiteral("Creating page #") + QString::number(page), ltVolatile);
+            SetCurrentPageNumber(page);
+            if (page > 0) NewPage();
+            if (QPainter* canvas = Canvas()) drawPdfPage(*canvas);
+            EndPage();
+            for (auto [it, end] = checkpointsOn.equal_range(page); it != end; ++it)
+                AddBookmark(*it->second);
+            for (auto [it, end] = linksOn.equal_range(page); it != end; ++it)
+                if (const TFxnGeneratorBaseReportCheckPoint* target =
+                        byName.value(it->second->CheckpointName.toLower()))
+                    AddLinkToCheckpoint(target->PageIndex, target->Name, target->PageTop,
+                                        it->second->Area);
+            for (auto [it, end] = addressesOn.equal_range(page); it != end; ++it)
+                AddLinkToInternet(it->second->URI, it->second->Area);
+        }
+        FRVReport->RichView().Clear();
+        if (!SettingBool(QStringLiteral("DoNotGenerateBkm"), false)) {
+            Log(QStringLiteral("Saving table of contents"), ltInfo);
+            savePdfToc();
+        }
+        Log(QStringLiteral("Generating PDF file"), ltInfo);
+        const bool stopped = PDFEngineStop();
+        PDFEngineDestroy();
+        FEngineCreated = false;
+        if (!stopped)
+            Log(QStringLiteral("An error occurred while generating the PDF documentation: "
+                               "\"%1\".")
+                    .arg(QStringLiteral("Make sure the file is not already in use")),
+                ltError);
+        return stopped;
+    } catch (const std::exception& e) {
+        bindEvents(false);
+        DiagnosticLog(QStringLiteral("PDF Generation Exception"));
+        Log(QStringLiteral("An error occurred while generating the PDF documentation: \"%1\".")
+                .arg(QString::fromUtf8(e.what())),
+            ltError);
+        PDFEngineDestroy();
+        FEngineCreated = false;
+        return false;
+    }
+}
+
+void TFxnGeneratorPdf::savePdfToc() {
+    try {
+        // Topic checkpoints by name, once they have an entry.
+        QHash<QString, TFxnGeneratorBaseReportCheckPoint*> entered;
+        for (const auto& cp : FCheckpointList) {
+            if (!cp->IsTopicCheckPoint || !cp->VisibleInToc) continue;
+            AddOutlineEntry(*cp, entered.value(cp->ParentCheckpointName));
+            if (cp->AssociatedPdfOutline && !entered.contains(cp->Name))
+                entered.insert(cp->Name, cp.get());
+        }
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.SavePdfToc"));
+        throw;
+    }
+}
+
+// ---- the build on the program's own writer ------------------------------------------------------
+
+struct TFxnGeneratorPdfWriter::Page {
+    std::unique_ptr<pagerecord::TPageRecorder> Recorder;
+    std::unique_ptr<QPainter> Painter;
+};
+
+TFxnGeneratorPdfWriter::TFxnGeneratorPdfWriter() : FPage(std::make_unique<Page>()) {}
+
+TFxnGeneratorPdfWriter::~TFxnGeneratorPdfWriter() {
+    FPage->Painter.reset();
+    FPage->Recorder.reset();
+    // A file still open is left unwritten: the target keeps its former content.
+    if (FFileStream) FFileStream->cancelWriting();
+}
+
+void TFxnGeneratorPdfWriter::AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList) {
+    TFxnGeneratorPdf::AddCustomVariables(aVariableList);
+    aVariableList.push_back(boolSetting(
+        "UseUniscribe", "Use Windows Uniscribe API",
+        "Could produce better results for some Middle-East and Asian languages, but slower."));
+}
+
+double TFxnGeneratorPdfWriter::toPoints(double aPixels) const {
+    return aPixels * 72.0 / DpiTarget();
+}
+
+std::unique_ptr<TPdfEncryption> TFxnGeneratorPdfWriter::GetEncryptionObject() {
+    try {
+        if (!MetaBool("PdfEncrypted", false)) return nullptr;
+        const QString owner = MetaText("PdfOwnerPwd", QString());
+        const QString user = MetaText("PdfUserPwd", QString());
+        if (owner.isEmpty()) {
+            Log(QStringLiteral("An owner password is required for encrypted PDF documents. "
+                               "Generating an unencrypted document instead."),
+                ltWarning);
+            return nullptr;
+        }
+        const TPdfEncryptionLevel level =
+            MetaInt("PdfEncryptionLevel", 1) == 0 ? elRC4_40 : elRC4_128;
+        TPdfEncryptionPermissions permissions = 0;
+        const std::pair<const char*, TPdfEncryptionPermission> keys[] = {
+            {"PdfPermPrint", epPrinting},
+            {"PdfPermModify", epGeneralEditing},
+            {"PdfPermCopy", epContentCopy},
+            {"PdfPermAnnotation", epAuthoringComment},
+            {"PdfPermFormFill", epFillingForms},
+            {"PdfPermAccessibility", epContentExtraction},
+            {"PdfPermDocAssembly", epDocumentAssembly},
+            {"PdfPermHighResPrint", epPrintingHighResolution},
+        };
+        for (const auto& [key, permission] : keys)
+            if (MetaBool(key, true)) permissions |= PdfPermission(permission);
+        return TPdfEncryption::New(level, user, owner, permissions);
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdfWriter.GetEncryptionObject"));
+        throw;
+    }
+}
+
+bool TFxnGeneratorPdfWriter::PDFEngineCreate() {
+    try {
+        container::Container& c = container::ServiceLocator::global();
+        if (c.isBuilt() && c.isRegistered<IFxnCliOptionsSettings>() &&
+            c.resolve<IFxnCliOptionsSettings>().GetPdfGeneratorUseLegacy())
+            Log(QStringLiteral("The legacy PDF engine is not available: the built-in PDF writer "
+                               "is used."),
+                ltInfo);
+        FPDFEngine = std::make_unique<TPdfDocument>(true, 0, false, GetEncryptionObject());
+        FRVEditor->Document().RootProperties.DocumentPixelsPerInch = DpiTarget();
+        FRVReport->RichView().RootProperties.DocumentPixelsPerInch = DpiTarget();
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e);
+        FPDFEngine.reset();
+        return false;
+    }
+}
+
+bool TFxnGeneratorPdfWriter::PDFEngineDestroy() {
+    try {
+        FPage->Painter.reset();
+        FPage->Recorder.reset();
+        FPDFEngine.reset();
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e);
+        return false;
+    }
+}
+
+void TFxnGeneratorPdfWriter::PDFEngineUpdate() {
+    try {
+        TPdfDocument& d = *FPDFEngine;
+        d.SetUseUniscribe(SettingBool(QStringLiteral("UseUniscribe"), false));
+        const TFxnReportPageGeometry g = PageGeometry();
+        d.SetDefaultPageWidth(int(std::lround(toPoints(g.PageWidth))));
+        d.SetDefaultPageHeight(int(std::lround(toPoints(g.PageHeight))));
+        TPdfInfo& info = *d.Info();
+        info.SetCreator(QStringLiteral("Folionix ") + QCoreApplication::applicationVersion());
+        if (TmodDataConnection* c = Connection()) {
+            info.SetAuthor(c->Projects().GetProjectAuthor());
+            info.SetTitle(c->Projects().GetProjectTitle());
+            info.SetSubject(c->Projects().GetProjectSummary());
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        info.SetCreationDate(now);
+        info.SetModDate(now);
+        switch (MetaInt("PdfPageLayout", 1)) {
+            case 0:
+                d.Root()->SetPageLayout(plSinglePage);
+                break;
+            case 2:
+                d.Root()->SetPageLayout(plTwoColumnLeft);
+                break;
+            case 3:
+                d.Root()->SetPageLayout(plTwoColumnRight);
+                break;
+            default:
+                d.Root()->SetPageLayout(plOneColumn);
+        }
+        switch (MetaInt("PdfPageMode", 0)) {
+            case 1:
+                d.Root()->SetPageMode(pmUseOutlines);
+                break;
+            case 2:
+                d.Root()->SetPageMode(pmUseThumbs);
+                break;
+            case 3:
+                d.Root()->SetPageMode(pmFullScreen);
+                break;
+            default:
+                d.Root()->SetPageMode(pmUseNone);
+        }
+        TPdfViewerPreferences preferences = 0;
+        const std::pair<const char*, TPdfViewerPreference> keys[] = {
+            {"PdfCenterWindow", vpCenterWindow}, {"PdfFitWindow", vpFitWindow},
+            {"PdfHideMenu", vpHideMenubar},      {"PdfHideToolbar", vpHideToolbar},
+            {"PdfHideWindowUI", vpHideWindowUI},
+        };
+        for (const auto& [key, preference] : keys)
+            if (MetaBool(key, false)) preferences |= 1u << preference;
+        d.Root()->SetViewerPreference(preferences);
+        d.SetCompressionMethod(MetaInt("PdfCompressionLevel", 3) < 1 ? cmNone : cmFlateDecode);
+        const int embed = MetaInt("PdfFontEmbed", 1);
+        d.SetEmbeddedTTF(embed != 0);
+        d.SetEmbeddedWholeTTF(embed == 2);
+        d.EmbeddedWholeTTFForce() = {QStringLiteral("Symbol"), QStringLiteral("Wingdings"),
+                                     QStringLiteral("Webdings")};
+        const QString exclude =
+            MetaText("PdfFontEmbedExclude", GetDefaultFontExclusionList().join(u','));
+        d.EmbeddedTTFIgnore().clear();
+        for (const QString& name :
+             exclude.split(QRegularExpression(QStringLiteral("[,;\\r\\n]")), Qt::SkipEmptyParts))
+            if (!name.trimmed().isEmpty()) d.EmbeddedTTFIgnore() << name.trimmed();
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdfWriter.PDFEngineUpdate"));
+        throw;
+    }
+}
+
+void TFxnGeneratorPdfWriter::startCanvas() {
+    const TFxnReportPageGeometry g = PageGeometry();
+    FPage->Painter.reset();
+    FPage->Recorder =
+        std::make_unique<pagerecord::TPageRecorder>(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
+    FPage->Painter = std::make_unique<QPainter>(FPage->Recorder.get());
+}
+
+bool TFxnGeneratorPdfWriter::PDFEngineStart() {
+    try {
+        FFileStream = std::make_unique<QSaveFile>(FileName());
+        FFileStream->setDirectWriteFallback(false);
+        if (!FFileStream->open(QIODevice::WriteOnly)) {
+            FFileStream.reset();
+            return false;
+        }
+        FPDFEngine->SaveToStreamDirectBegin(FFileStream.get());
+        FPDFEngine->AddPage();
+        startCanvas();
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e);
+        if (FFileStream) FFileStream->cancelWriting();
+        FFileStream.reset();
+        return false;
+    }
+}
+
+bool TFxnGeneratorPdfWriter::PDFEngineStop() {
+    try {
+        FPage->Painter.reset();
+        FPDFEngine->SaveToStreamDirectEnd();
+        const bool ok = FFileStream && FFileStream->commit();
+        FFileStream.reset();
+        return ok;
+    } catch (const std::exception& e) {
+        LogException(e);
+        if (FFileStream) FFileStream->cancelWriting();
+        FFileStream.reset();
+        return false;
+    }
+}
+
+QPainter* TFxnGeneratorPdfWriter::Canvas() {
+    return FPage->Painter.get();
+}
+
+void TFxnGeneratorPdfWriter::NewPage() {
+    FPDFEngine->AddPage();
+}
+
+void TFxnGeneratorPdfWriter::EndPage() {
+    FPage->Painter.reset();
+    const pagerecord::TPageRecord record = FPage->Recorder->Take();
+    RenderMetaFile(*FPDFEngine->Canvas(), record, 1, 0, 0, 0, tpSetTextJustification, 99, 101,
+                   tcClipReference);
+    FPDFEngine->SaveToStreamDirectPageFlush();
+    startCanvas();
+}
+
+void TFxnGeneratorPdfWriter::AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) {
+    const QString& name = aCheckpoint.Name;
+    if (name.isEmpty() || FPDFEngine->fBookMarks.count(name)) {
+        Log(QStringLiteral("Anchor with name \"%1\" already exists or is invalid").arg(name),
+            ltWarning);
+        return;
+    }
+    try {
+        FPDFEngine->CreateBookMark(toPoints(PageGeometry().PageHeight - aCheckpoint.PageTop), name);
+    } catch (const std::exception&) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdfWriter.AddBookmark"));
+        Log(QStringLiteral("Couldn't create the anchor named \"%1\"").arg(name), ltWarning);
+    }
+}
+
+namespace {
+
+// A rectangle of target pixels (rounded to whole pixels) in PDF units of a page.
+TPdfRect pdfRect(const QRectF& anArea, double aPageHeight, double aPointsPerPixel) {
+    const double left = std::lround(anArea.left()), top = std::lround(anArea.top());
+    const double right = std::lround(anArea.right()), bottom = std::lround(anArea.bottom());
+    TPdfRect r;
+    r.Left = float(left * aPointsPerPixel);
+    r.Right = float(right * aPointsPerPixel);
+    r.Top = float((aPageHeight - top) * aPointsPerPixel);
+    r.Bottom = float((aPageHeight - bottom) * aPointsPerPixel);
+    return r;
+}
+
+}  // namespace
+
+void TFxnGeneratorPdfWriter::AddLinkToCheckpoint(int, const QString& aCheckpointName, double,
+                                                 const QRectF& anArea) {
+    try {
+        FPDFEngine->CreateLink(pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget()),
+                               aCheckpointName, abSolid, 0);
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"));
+        throw;
+    }
+}
+
+void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea) {
+    try {
+        FPDFEngine->CreateHyperLink(pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget()),
+                                    anUri, abSolid, 0);
+    } catch (...) {
+        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"));
+        throw;
+    }
+}
+
+void TFxnGeneratorPdfWriter::AddOutlineEntry(TFxnGeneratorBaseReportCheckPoint& aCheckpoint,
+                                             TFxnGeneratorBaseReportCheckPoint* aParent) {
+    TPdfOutlineEntry* parent = aParent && aParent->AssociatedPdfOutline
+                                   ? aParent->AssociatedPdfOutline
+                                   : FPDFEngine->OutlineRoot();
+    TPdfOutlineEntry* entry = parent->AddChild(-1);
+    entry->Title = aCheckpoint.Title;
+    entry->Level = parent->Level + 1;
+    const auto it = FPDFEngine->fBookMarks.find(aCheckpoint.Name);
+    if (it != FPDFEngine->fBookMarks.end()) entry->Dest = it->second;
+    aCheckpoint.AssociatedPdfOutline = entry;
+}
+
+TFxnGeneratorBase::TFxnGeneratorClass GetPdfGeneratorClass() {
+    return [] { return std::make_unique<TFxnGeneratorPdfWriter>(); };
+}
+
+}  // namespace fxn

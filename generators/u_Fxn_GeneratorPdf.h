@@ -1,0 +1,134 @@
+// PDF builds: the paginated document drawn page by page with the report template's headers and
+// footers, anchors and links collected in a first drawing pass, then every page recorded and
+// played into the PDF writer with its bookmarks and links, then the outline. TFxnGeneratorPdf
+// holds what does not depend on the engine; TFxnGeneratorPdfWriter is the build on the
+// program's own PDF writer, the only engine there is.
+#pragma once
+
+#include <QRectF>
+#include <QSaveFile>
+
+#include "generators/u_Fxn_GeneratorBaseReport.h"
+
+class QPainter;
+
+namespace fxn {
+
+class TPdfDocument;
+class TPdfEncryption;
+
+struct TFxnGeneratorPdfLinkToCheckpoint {
+    QRectF Area;  // target pixels on the page
+    QString CheckpointName;
+    int PageIndex = 0;
+};
+
+struct TFxnGeneratorPdfLinkToInternet {
+    QRectF Area;
+    int PageIndex = 0;
+    QString URI;
+};
+
+class TFxnGeneratorPdf : public TFxnGeneratorBaseReport {
+public:
+    TFxnGeneratorPdf();
+    ~TFxnGeneratorPdf() override;
+
+    QString Kind() const override { return QStringLiteral("pdf"); }
+    static void AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList);
+    // "Arial", "Courier", "Courier New", "Times New Roman": the fonts not embedded by default.
+    static QStringList GetDefaultFontExclusionList();
+
+    const std::vector<TFxnGeneratorPdfLinkToCheckpoint>& LinksToCheckpoints() const {
+        return FLinksToCheckpoints;
+    }
+    const std::vector<TFxnGeneratorPdfLinkToInternet>& LinksToInternet() const {
+        return FLinksToInternet;
+    }
+
+protected:
+    bool DoBeforeCompile() override;
+    bool DoFinishReport() override;
+    int TocTabExtraMargin() const override { return 14; }
+    void DoOnDrawCheckpoints(const QString& aName, const QString& aTag, double aY) override;
+    void DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aData, int anItemNo) override;
+
+    // The engine: empty or true here.
+    virtual void AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) {}
+    virtual void AddLinkToCheckpoint(int aTargetPage, const QString& aCheckpointName,
+                                     double aTargetTop, const QRectF& anArea) {}
+    virtual void AddLinkToInternet(const QString& anUri, const QRectF& anArea) {}
+    virtual void NewPage() {}
+    virtual void AddOutlineEntry(TFxnGeneratorBaseReportCheckPoint& aCheckpoint,
+                                 TFxnGeneratorBaseReportCheckPoint* aParent) {}
+    virtual bool PDFEngineCreate() { return true; }
+    virtual bool PDFEngineDestroy() { return true; }
+    virtual void EndPage() {}
+    // The painter of the current page, none without an engine.
+    virtual QPainter* Canvas() { return nullptr; }
+    virtual bool PDFEngineStart() { return true; }
+    virtual bool PDFEngineStop() { return true; }
+    virtual void PDFEngineUpdate() {}
+
+    // A build meta value of the build being generated.
+    QString MetaText(const char* aKey, const QString& aDefault) const;
+    int MetaInt(const char* aKey, int aDefault) const;
+    bool MetaBool(const char* aKey, bool aDefault) const;
+
+private:
+    void setupHeadersFooters();
+    void drawPdfPage(QPainter& aPainter);
+    void bindEvents(bool on);
+    void savePdfToc();
+
+    std::vector<TFxnGeneratorPdfLinkToCheckpoint> FLinksToCheckpoints;
+    std::vector<TFxnGeneratorPdfLinkToInternet> FLinksToInternet;
+    // Header and footer paginators: normal, first page, even pages.
+    TRVReportHelper *FReportHeaderNormal = nullptr, *FReportHeaderFirst = nullptr,
+                    *FReportHeaderEven = nullptr;
+    TRVReportHelper *FReportFooterNormal = nullptr, *FReportFooterFirst = nullptr,
+                    *FReportFooterEven = nullptr;
+    bool FEngineCreated = false;
+};
+
+// The build on the program's own PDF writer: each page is recorded and played into the writer,
+// then written to the file at once; the file is a temporary one beside the target, put in its
+// place only when the whole document was written.
+class TFxnGeneratorPdfWriter : public TFxnGeneratorPdf {
+public:
+    TFxnGeneratorPdfWriter();
+    ~TFxnGeneratorPdfWriter() override;
+    static void AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList);
+    // The protection of the build from its settings, none when off or without owner password.
+    std::unique_ptr<TPdfEncryption> GetEncryptionObject();
+
+protected:
+    void AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) override;
+    void AddLinkToCheckpoint(int aTargetPage, const QString& aCheckpointName, double aTargetTop,
+                             const QRectF& anArea) override;
+    void AddLinkToInternet(const QString& anUri, const QRectF& anArea) override;
+    void NewPage() override;
+    void AddOutlineEntry(TFxnGeneratorBaseReportCheckPoint& aCheckpoint,
+                         TFxnGeneratorBaseReportCheckPoint* aParent) override;
+    bool PDFEngineCreate() override;
+    bool PDFEngineDestroy() override;
+    void EndPage() override;
+    QPainter* Canvas() override;
+    bool PDFEngineStart() override;
+    bool PDFEngineStop() override;
+    void PDFEngineUpdate() override;
+
+private:
+    struct Page;
+    double toPoints(double aPixels) const;
+    void startCanvas();
+
+    std::unique_ptr<TPdfDocument> FPDFEngine;
+    std::unique_ptr<QSaveFile> FFileStream;
+    std::unique_ptr<Page> FPage;
+};
+
+// The PDF build class in use: always the one on the program's own writer.
+TFxnGeneratorBase::TFxnGeneratorClass GetPdfGeneratorClass();
+
+}  // namespace fxn

@@ -1,0 +1,25 @@
+// Word builds: the paginated document laid out once so that the table of contents gets its page
+// numbers, then saved as DOCX (or RTF on request) with the report template's headers and
+// footers, a title page when the first-page header differs and facing pages when the even-pages
+// header does.
+#pragma once
+
+#include "generators/u_Fxn_GeneratorBaseReport.h"
+
+namespace fxn {
+
+class TFxnGeneratorWord : public TFxnGeneratorBaseReport {
+public:
+    QString Kind() const override { return QStringLiteral("word"); }
+    TFxnGeneratorFamily Family() const override { return gfWord; }
+    static void AddCustomVariables(TFxnTemplateVariableInfoArray& aVariableList);
+
+protected:
+    bool DoFinishReport() override;
+    // Word bookmark names take no "-".
+    QString TocHelpId(const QString& aHelpId) const override {
+        return QString(aHelpId).replace(u'-', u'_');
+    }
+};
+
+}  // namespace fxn

@@ -1,0 +1,359 @@
+// PDF builds on a real project with the shipped report template: the document's text order, the
+// table of contents, the outline, internal links and addresses, headers and footers, the
+// protected build and the settings that change the output, read back with qpdf and poppler.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include "ReportProject.h"
+#include "generators/u_Fxn_GeneratorPdf.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+QString text(const QString& pdf, int page = 0) {
+    QStringList args;
+    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    args << "-layout" << pdf << "-";
+    return QString::fromUtf8(run("pdftotext", args).out);
+}
+
+int pageCount(const QString& pdf) {
+    const QString info = QString::fromUtf8(run("pdfinfo", {pdf}).out);
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The page (from 1) whose text holds a line starting with the text, 0 when none does.
+int pageOf(const QString& pdf, const QString& line) {
+    for (int page = 1, n = pageCount(pdf); page <= n; ++page)
+        for (const QString& l : text(pdf, page).split(u'\n'))
+            if (l.trimmed().startsWith(line)) return page;
+    return 0;
+}
+
+QJsonObject json(const QString& pdf, const QStringList& extra = {}) {
+    return QJsonDocument::fromJson(
+               run("qpdf", QStringList{"--json"} + extra + QStringList{pdf}).out)
+        .object();
+}
+
+// The outline as "title@page" lines, children indented by two spaces.
+void outline(const QJsonArray& entries, int depth, QStringList& lines) {
+    for (const QJsonValue& v : entries) {
+        const QJsonObject e = v.toObject();
+        lines << QString(depth * 2, u' ') + e["title"].toString() + u'@' +
+                     QString::number(e["destpageposfrom1"].toInt());
+        outline(e["kids"].toArray(), depth + 1, lines);
+    }
+}
+
+// The links of each page (from 1): "page:dest page" for internal links, "page:uri" for addresses.
+QStringList links(const QString& pdf) {
+    const QJsonObject j = json(pdf);
+    const QJsonObject objects = j["qpdf"].toArray()[1].toObject();
+    QHash<QString, int> pageOfObject;
+    const QJsonArray pages = j["pages"].toArray();
+    for (int k = 0; k < pages.size(); ++k)
+        pageOfObject[pages[k].toObject()["object"].toString()] = k + 1;
+    const auto value = [&](const QString& ref) {
+        return objects["obj:" + ref].toObject()["value"].toObject();
+    };
+    QStringList result;
+    for (int k = 0; k < pages.size(); ++k) {
+        const QJsonObject page = value(pages[k].toObject()["object"].toString());
+        for (const QJsonValue& a : page["/Annots"].toArray()) {
+            const QJsonObject annot = value(a.toString());
+            if (annot.contains("/Dest"))
+                result << QString("%1:%2").arg(k + 1).arg(
+                    pageOfObject.value(annot["/Dest"].toArray()[0].toString()));
+            else if (annot.contains("/A")) {
+                const QJsonValue action = annot["/A"];
+                const QJsonObject a =
+                    action.isString() ? value(action.toString()) : action.toObject();
+                result << QString("%1:%2").arg(k + 1).arg(a["/URI"].toString().mid(2));
+            }
+        }
+    }
+    return result;
+}
+
+class PdfBuild : public ReportProject {
+protected:
+    void SetUp() override {
+        ReportProject::SetUp();
+        for (const char* tool : {"qpdf", "pdftotext", "pdfinfo", "pdftoppm"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool;
+    }
+    // Three topics: Start, its child Details, and More, with links between them.
+    void threeTopics() {
+        start = topic("Start", "start");
+        details = topic("Details", "details", start);
+        more = topic("More", "more");
+        content(start, {{"Welcome to the guide."}, {"Read the details", details}});
+        content(details, {{"Details text."}, {"Anchored line.", {}, {}, "spot"}});
+        content(
+            more,
+            {{"More text."}, {"Back to the start", start}, {"", {}, "https://example.org/guide"}});
+    }
+    bool compile(const QString& file, const QString& templ) {
+        std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
+        return g->Compile(file, templ);
+    }
+    QString start, details, more;
+};
+
+}  // namespace
+
+TEST_F(PdfBuild, TheDocumentHasCoverContentsTopicsOutlineLinksAndFooters) {
+    threeTopics();
+    const QString pdf = out + "guide.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    EXPECT_EQ(run("qpdf", {"--check", pdf}).code, 0)
+        << run("qpdf", {"--check", pdf}).out.toStdString();
+
+    // cover, contents, then every topic in topic order
+    const QString all = text(pdf).simplified();
+    const QStringList order = {"Guide",     "Ann Writer", "Table of contents",     "Start",
+                               "Details",   "More",       "Welcome to the guide.", "Details text.",
+                               "More text."};
+    qsizetype at = 0;
+    for (const QString& piece : order) {
+        const qsizetype found = all.indexOf(piece, at);
+        EXPECT_GE(found, 0) << piece.toStdString() << " after " << at << " in "
+                            << all.toStdString();
+        if (found >= 0) at = found + piece.size();
+    }
+    // the numbers of the contents are the pages where the titles stand
+    const int startPage = pageOf(pdf, "Welcome to the guide.");
+    const int detailsPage = pageOf(pdf, "Details text.");
+    const int morePage = pageOf(pdf, "More text.");
+    EXPECT_GT(startPage, 2);
+    // (each on its title's line, indented levels too)
+    const QStringList contents = text(pdf, pageOf(pdf, "Table of contents")).split(u'\n');
+    for (const auto& [title, page] : std::vector<std::pair<QString, int>>{
+             {"Start", startPage}, {"Details", detailsPage}, {"More", morePage}}) {
+        const QRegularExpression entry("^\\s*" + title + "[ .]*" + QString::number(page) + "\\s*$");
+        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(),
+                                [&](const QString& line) { return entry.match(line).hasMatch(); }))
+            << title.toStdString() << " " << page << ": " << contents.join('\n').toStdString();
+    }
+
+    // the outline: topics as a tree, each at the page of its title
+    QStringList tree;
+    outline(json(pdf, {"--json-key=outlines"})["outlines"].toArray(), 0, tree);
+    EXPECT_EQ(tree, (QStringList{"Start@" + QString::number(startPage),
+                                 "  Details@" + QString::number(detailsPage),
+                                 "More@" + QString::number(morePage)}));
+
+    // links of the contents and of the topics go to the pages of their targets
+    const QStringList l = links(pdf);
+    const int contentsPage = pageOf(pdf, "Table of contents");
+    for (const int target : {startPage, detailsPage, morePage})
+        EXPECT_GE(l.count(QString("%1:%2").arg(contentsPage).arg(target)), 1)
+            << target << ": " << l.join(' ').toStdString();
+    EXPECT_TRUE(l.contains(QString("%1:%2").arg(startPage).arg(detailsPage)))
+        << l.join(' ').toStdString();
+    EXPECT_TRUE(l.contains(QString("%1:%2").arg(morePage).arg(startPage)))
+        << l.join(' ').toStdString();
+    EXPECT_TRUE(l.contains(QString("%1:https://example.org/guide").arg(morePage)))
+        << l.join(' ').toStdString();
+    EXPECT_TRUE(run("pdfinfo", {"-url", pdf}).out.contains("https://example.org/guide"));
+
+    // the footer counts the pages from the cover on; the first page has none
+    const int pages = pageCount(pdf);
+    EXPECT_FALSE(text(pdf, 1).contains("Page 1 of"));
+    for (int page = 2; page <= pages; ++page)
+        EXPECT_TRUE(text(pdf, page).contains(QString("Page %1 of %2").arg(page).arg(pages)))
+            << page << ": " << text(pdf, page).toStdString();
+    EXPECT_TRUE(text(pdf, 2).contains("Guide")) << "header";
+}
+
+TEST_F(PdfBuild, AProtectedBuildNeedsItsPasswordAndKeepsItsPermissions) {
+    threeTopics();
+    meta("PdfEncrypted", "1");
+    meta("PdfUserPwd", "reader-secret");
+    meta("PdfOwnerPwd", "owner-secret");
+    meta("PdfPermHighResPrint", "0");
+    meta("PdfPermModify", "0");
+    const QString pdf = out + "locked.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    // the passwords reach only the file's protection, never the log
+    EXPECT_FALSE(log().contains("secret")) << log().toStdString();
+
+    EXPECT_NE(run("qpdf", {"--check", pdf}).code, 0);
+    const QString plain = root + "plain.pdf";
+    EXPECT_EQ(run("qpdf", {"--password=reader-secret", "--decrypt", pdf, plain}).code, 0);
+    EXPECT_EQ(run("qpdf", {"--check", plain}).code, 0);
+    EXPECT_TRUE(text(plain).contains("Details text."));
+    const QString shown =
+        QString::fromUtf8(run("qpdf", {"--password=owner-secret", "--show-encryption", pdf}).out);
+    for (const char* line :
+         {"R = 3", "print low resolution: allowed", "print high resolution: not allowed",
+          "modify other: not allowed", "extract for any purpose: allowed"})
+        EXPECT_TRUE(shown.contains(line)) << line << "\n" << shown.toStdString();
+}
+
+TEST_F(PdfBuild, WithoutOwnerPasswordTheDocumentIsWrittenUnprotectedWithAWarning) {
+    threeTopics();
+    meta("PdfEncrypted", "1");
+    meta("PdfUserPwd", "reader-secret");
+    const QString pdf = out + "open.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    EXPECT_TRUE(log().contains("3 An owner password is required for encrypted PDF documents."))
+        << log().toStdString();
+    EXPECT_EQ(run("qpdf", {"--check", pdf}).code, 0);
+    EXPECT_FALSE(log().contains("secret"));
+}
+
+TEST_F(PdfBuild, SettingsShapeTheOutput) {
+    threeTopics();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> meta;  // build settings
+        bool contents, outline, updating;  // contents page, outline, second pagination
+    };
+    const Case cases[] = {
+        {"defaults", {}, true, true, true},
+        {"contents hidden: paginated once", {{"HideToc", "1"}}, false, true, false},
+        {"no bookmarks panel", {{"DoNotGenerateBkm", "1"}}, true, false, true},
+        {"no cover", {{"HideCoverPage", "1"}}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build = connection->Builds().CreateBuild();
+        for (const auto& [key, value] : c.meta) meta(key, value);
+        const QString pdf = out + "case.pdf";
+        ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+        EXPECT_EQ(run("qpdf", {"--check", pdf}).code, 0);
+        EXPECT_EQ(text(pdf).contains("Table of contents"), c.contents);
+        EXPECT_EQ(log().contains("Updating page #0"), c.updating);
+        EXPECT_TRUE(log().contains("Building page #0"));
+        EXPECT_EQ(json(pdf, {"--json-key=outlines"})["outlines"].toArray().isEmpty(), !c.outline);
+        // internal links work whatever the bookmarks panel shows
+        const int startPage = pageOf(pdf, "Welcome to the guide.");
+        EXPECT_TRUE(
+            links(pdf).contains(QString("%1:%2").arg(startPage).arg(pageOf(pdf, "Details text."))))
+            << links(pdf).join(' ').toStdString();
+    }
+}
+
+TEST_F(PdfBuild, CompressionLevelsWriteTheSameDocument) {
+    threeTopics();
+    // the files differ only in their dates and identifier
+    const auto masked = [](const QByteArray& raw) {
+        QString bytes = QString::fromLatin1(raw);
+        bytes.replace(QRegularExpression("\\(D:[0-9Z+'-]*\\)"), "(D)");
+        bytes.replace(QRegularExpression("/ID ?\\[<[0-9A-Fa-f]*> ?<[0-9A-Fa-f]*>\\]"), "/ID");
+        return bytes.toLatin1();
+    };
+    QByteArray first;
+    for (const char* level : {"1", "2", "3"}) {
+        SCOPED_TRACE(level);
+        build = connection->Builds().CreateBuild();
+        meta("PdfCompressionLevel", level);
+        const QString pdf = out + "level" + level + ".pdf";
+        ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+        const QByteArray bytes = masked(readFile(pdf));
+        if (first.isEmpty())
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first);
+    }
+    build = connection->Builds().CreateBuild();
+    meta("PdfCompressionLevel", "0");
+    ASSERT_TRUE(compile(out + "plain.pdf", shipped("pdf")));
+    EXPECT_GT(readFile(out + "plain.pdf").size(), first.size());
+}
+
+TEST_F(PdfBuild, AFailedStartKeepsTheTargetAndFailsTheBuild) {
+    threeTopics();
+    // the target is a folder: the file cannot be written
+    const QString target = out + "taken.pdf";
+    QDir().mkpath(target + "/inside");
+    EXPECT_FALSE(compile(target, shipped("pdf")));
+    EXPECT_TRUE(
+        log().contains("4 An error occurred while starting the PDF generator. Make sure "
+                       "the file is not already in use."))
+        << log().toStdString();
+    EXPECT_TRUE(QFileInfo(target + "/inside").isDir());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // a good build replaces an earlier file only once complete, and leaves no temporary file
+    writeFile(out + "guide.pdf", "old");
+    ASSERT_TRUE(compile(out + "guide.pdf", shipped("pdf"))) << log().toStdString();
+    EXPECT_TRUE(readFile(out + "guide.pdf").startsWith("%PDF-"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"guide.pdf"});
+}
+
+TEST_F(PdfBuild, TheAssemblyFollowsTheCoverTheContentsAndTheTopics) {
+    threeTopics();
+    const QString hidden = topic("Aside", "aside");
+    connection->Topics().SetTopicVisibility(hidden, 1);
+    content(hidden, {{"Aside text."}});
+    const QString untitled = topic("Untitled", "untitled");
+    connection->Topics().SetTopicHeaderKind(untitled, 2);
+    content(untitled, {{"Untitled text."}});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> meta;
+        int startPage;      // the page of the first topic's text
+        bool detailsInToc;  // the second-level entry in the contents
+    };
+    const Case cases[] = {
+        {"cover and contents", {}, 3, true},
+        {"cover without contents: the first topic starts a page", {{"HideToc", "1"}}, 2, true},
+        {"neither: no page break before the first topic, whatever its level asks",
+         {{"HideToc", "1"}, {"HideCoverPage", "1"}},
+         1,
+         true},
+        {"one contents level", {{"TocMaxLevels", "1"}}, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build = connection->Builds().CreateBuild();
+        for (const auto& [key, value] : c.meta) meta(key, value);
+        const QString pdf = out + "assembly.pdf";
+        ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+        EXPECT_EQ(pageOf(pdf, "Welcome to the guide."), c.startPage);
+        const int contentsPage = pageOf(pdf, "Table of contents");
+        if (contentsPage > 0) {
+            const QString contents = text(pdf, contentsPage);
+            EXPECT_EQ(contents.contains("Details"), c.detailsInToc) << contents.toStdString();
+            // a topic hidden from the contents is generated but listed nowhere
+            EXPECT_FALSE(contents.contains("Aside"));
+        }
+        EXPECT_GT(pageOf(pdf, "Aside text."), 0);
+        EXPECT_GT(pageOf(pdf, "Untitled text."), 0);
+        QStringList tree;
+        outline(json(pdf, {"--json-key=outlines"})["outlines"].toArray(), 0, tree);
+        EXPECT_EQ(tree.filter("Aside").size(), 0) << tree.join('\n').toStdString();
+        // a topic without a shown title keeps its place in the outline, at its text's page
+        EXPECT_TRUE(tree.contains("Untitled@" + QString::number(pageOf(pdf, "Untitled text."))))
+            << tree.join('\n').toStdString();
+    }
+}
+
+TEST_F(PdfBuild, PicturesWiderThanTheTextAreaAreFittedToIt) {
+    const QString id = topic("Pictures", "pictures");
+    content(id, {{"Wide:"},
+                 {"", {}, {}, {}, QSize(2000, 100)},
+                 {"Small:"},
+                 {"", {}, {}, {}, QSize(100, 50)}});
+    const QString pdf = out + "pictures.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    // pdfimages lists each drawn picture with its resolution: the wide one squeezed into the
+    // 634 pixels of the text area, the small one at 96 per inch
+    const QStringList rows = QString::fromUtf8(run("pdfimages", {"-list", pdf}).out).split(u'\n');
+    QList<int> ppi;
+    for (const QString& row : rows) {
+        const QStringList f = row.simplified().split(u' ');
+        if (f.size() > 12 && f[0].toInt() > 0 && f[2] == "image") ppi << f[12].toInt();
+    }
+    ASSERT_EQ(ppi.size(), 2) << rows.join('\n').toStdString();
+    EXPECT_NEAR(ppi[0], 2000 * 96 / 634, 2);
+    EXPECT_NEAR(ppi[1], 96, 1);
+}

@@ -1,0 +1,167 @@
+// Word builds on a real project with the shipped report template: LibreOffice opens the DOCX and
+// the RTF, the DOCX's text equals our plain-text writer's of the assembled document, the title
+// page, page references to help ids with "-", and the settings that change the output.
+#include <QBuffer>
+#include <QRegularExpression>
+
+#include "ReportProject.h"
+#include "generators/u_Fxn_GeneratorBaseReport.h"
+#include "richtext/RVText.h"
+#include "richtext/view/RVReportHelper.h"
+
+using namespace fxn;
+using namespace fxn::test;
+
+namespace {
+
+// Line ends made "\n", blank lines and trailing spaces dropped, the page numbers ending the
+// contents lines (LibreOffice may compute its own) masked, and the texts of the program's
+// invisible markers (condition ends, topic ids), which Word output leaves out, removed.
+QString normalised(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QChar(0xFEFF));
+    text.remove(QRegularExpression("[0-9A-F]{32}"));
+    QStringList lines;
+    for (QString line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (line == QLatin1String("END")) continue;
+        line.replace(QRegularExpression("\\t\\S*$"), QStringLiteral("\t#"));
+        if (!line.isEmpty()) lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+class WordBuild : public ReportProject {
+protected:
+    void SetUp() override {
+        ReportProject::SetUp();
+        ASSERT_FALSE(QStandardPaths::findExecutable("soffice").isEmpty());
+    }
+    void topics() {
+        const QString intro = topic("Introduction", "intro");
+        const QString more = topic("More info", "more-info", intro);
+        content(intro, {{"Welcome to the guide."}, {"See also", more}});
+        content(more, {{"More text."}});
+    }
+    // Converts files with LibreOffice in one run (its own profile) into a folder.
+    RunResult office(const QString& format, const QStringList& files, const QString& folder) {
+        return run("soffice",
+                   QStringList{"-env:UserInstallation=file://" + root + "office", "--headless",
+                               "--convert-to", format, "--outdir", folder} +
+                       files,
+                   300000);
+    }
+    // Builds into a file; the plain text of the assembled document goes into assembled.
+    bool compile(const QString& file, const QString& templ, QString* assembled = nullptr) {
+        std::unique_ptr<TFxnGeneratorBase> g = generator("word");
+        const bool ok = g->Compile(file, templ);
+        if (assembled) {
+            auto* report = dynamic_cast<TFxnGeneratorBaseReport*>(g.get());
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            RVSaveTextToStreamW(report->Report()->RichView(), buffer, {}, 0, false, false);
+            const auto* chars = reinterpret_cast<const char16_t*>(bytes.constData());
+            *assembled = QString::fromUtf16(chars, bytes.size() / 2);
+        }
+        return ok;
+    }
+};
+
+}  // namespace
+
+TEST_F(WordBuild, LibreOfficeOpensTheDocxAndTheRtfAndReadsOurText) {
+    topics();
+    const QString docx = out + "guide.docx";
+    const QString rtf = out + "guide.rtf";
+    QString assembled;
+    ASSERT_TRUE(compile(docx, shipped("word"), &assembled)) << log().toStdString();
+    meta("GenerateRTFFormat", "1");
+    ASSERT_TRUE(compile(rtf, shipped("word"))) << log().toStdString();
+    EXPECT_TRUE(readFile(rtf).startsWith("{\\rtf1"));
+
+    const QString converted = root + "converted/";
+    ASSERT_EQ(office("pdf", {docx, rtf}, converted).code, 0);
+    for (const char* name : {"guide.pdf"}) EXPECT_TRUE(QFileInfo::exists(converted + name)) << name;
+    QDir().mkpath(root + "rtf");
+    QFile::copy(rtf, root + "rtf/fromrtf.rtf");
+    ASSERT_EQ(office("pdf", {root + "rtf/fromrtf.rtf"}, converted).code, 0);
+    for (const char* pdf : {"guide.pdf", "fromrtf.pdf"}) {
+        const QString text = QString::fromUtf8(run("pdftotext", {converted + pdf, "-"}).out);
+        for (const char* piece : {"Table of contents", "Introduction", "Welcome to the guide.",
+                                  "More text.", "Ann Writer"})
+            EXPECT_TRUE(text.contains(piece)) << pdf << ": " << piece << "\n" << text.toStdString();
+    }
+    ASSERT_EQ(office("txt:Text (encoded):UTF8", {docx}, converted).code, 0);
+    EXPECT_EQ(normalised(QString::fromUtf8(readFile(converted + "guide.txt"))).toStdString(),
+              normalised(assembled).toStdString());
+
+    // a title page with its own (empty) header; the contents refer to the bookmark of a help id
+    // with "-" under the name Word can hold
+    const QByteArray document = run("unzip", {"-p", docx, "word/document.xml"}).out;
+    EXPECT_TRUE(document.contains("<w:titlePg/>"));
+    EXPECT_TRUE(document.contains("PAGEREF _topic_more_info")) << document.toStdString();
+    EXPECT_TRUE(document.contains("w:name=\"_topic_more_info\"")) << document.toStdString();
+    // LibreOffice shows no footer on the title page, "Page N of M" on the others
+    const QString first = QString::fromUtf8(
+        run("pdftotext", {"-f", "1", "-l", "1", converted + "guide.pdf", "-"}).out);
+    const QString second = QString::fromUtf8(
+        run("pdftotext", {"-f", "2", "-l", "2", converted + "guide.pdf", "-"}).out);
+    EXPECT_FALSE(first.contains("Page 1 of")) << first.toStdString();
+    EXPECT_TRUE(second.contains("Page 2 of 3")) << second.toStdString();
+}
+
+TEST_F(WordBuild, SettingsShapeTheOutput) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> meta;  // build settings
+        bool compress;                                          // "CompressIncludedPics"
+        const char* file;                                       // the output file name
+        const char* expected;  // text of the output (RTF) or of the log
+        bool inLog;
+        bool present;
+    };
+    const Case cases[] = {
+        {"RTF whatever the extension",
+         {{"GenerateRTFFormat", "1"}},
+         true,
+         "x.docx",
+         "{\\rtf1",
+         false,
+         true},
+        {"pictures as PNG", {{"GenerateRTFFormat", "1"}}, true, "p.rtf", "\\pngblip", false, true},
+        {"bitmaps kept without compression",
+         {{"GenerateRTFFormat", "1"}},
+         false,
+         "b.rtf",
+         "\\dibitmap",
+         false,
+         true},
+        {"hidden contents still paginated",
+         {{"HideToc", "1"}},
+         true,
+         "h.docx",
+         "Building page #0",
+         true,
+         true},
+        {"hidden contents get no numbers",
+         {{"HideToc", "1"}},
+         true,
+         "n.docx",
+         "Updating the table of contents",
+         true,
+         false},
+    };
+    const QString intro = topic("Introduction", "intro");
+    content(intro, {{"Text"}, {"", {}, {}, {}, QSize(40, 30), "BMP"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build = connection->Builds().CreateBuild();
+        for (const auto& [key, value] : c.meta) meta(key, value);
+        connection->ProjectsMeta().SetItemMetaBoolValue(connection->Projects().GetProjectId(),
+                                                        "CompressIncludedPics", c.compress);
+        ASSERT_TRUE(compile(out + c.file, shipped("word"))) << log().toStdString();
+        const QString seen = c.inLog ? log() : QString::fromLatin1(readFile(out + c.file));
+        EXPECT_EQ(seen.contains(QString::fromLatin1(c.expected)), c.present)
+            << seen.left(400).toStdString();
+    }
+}
