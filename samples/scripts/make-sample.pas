@@ -109,7 +109,7 @@ for var i := 0 to High(builds) do begin
   end else if kind = 'markdown' then begin
     FxnBuilds.SetBuildOutput(builds[i].Id, 'output/markdown/sample.md');
   end else if kind = 'qthelp' then begin
-    FxnBuilds.SetBuildOutput(builds[i].Id, 'output/qthelp/sample.qch');
+    FxnBuilds.SetBuildOutput(builds[i].Id, 'output/qthelp/sample.qhc');
   end else
     // The e-book and paginated builds are made below; Kindle output is not available here.
     FxnBuilds.DeleteBuild(builds[i].Id);

@@ -612,15 +612,24 @@ TEST_F(TemplateScripts, EPubAndKindleBooks) {
 
 TEST_F(TemplateScripts, QtHelp) {
     const BuildOutput out = build("qthelp");
-    expectXml(out, "project.qhp");
+    // The help project and the compressed help are named like the build's output.
+    expectXml(out, "Sample.qhp");
     expectXml(out, "collection.qhcp");
-    const QString& qhp = out.files.at("project.qhp");
+    const QString& qhp = out.files.at("Sample.qhp");
     EXPECT_TRUE(qhp.contains("<namespace>org.folionix.0A1B2C</namespace>"));
     EXPECT_TRUE(qhp.contains("<virtualFolder>doc</virtualFolder>"));
     EXPECT_EQ(count(qhp, "<section "), 4);  // the project and three pages
+    // The index holds the project's keywords, one entry per generated topic.
+    EXPECT_EQ(count(qhp, "<keyword "), 3);
+    EXPECT_TRUE(qhp.contains("<keyword name=\"start &amp; go\" ref=\"start.html\"/>"));
+    EXPECT_TRUE(qhp.contains("<keyword name=\"details\" ref=\"details.html\"/>"));
+    const QString& qhcp = out.files.at("collection.qhcp");
     EXPECT_TRUE(
-        out.files.at("collection.qhcp")
-            .contains("<startPage>qthelp://org.folionix.0A1B2C/doc/welcome.html</startPage>"));
+        qhcp.contains("<startPage>qthelp://org.folionix.0A1B2C/doc/welcome.html</startPage>"));
+    EXPECT_TRUE(qhcp.contains("<enableFullTextSearchFallback>"));
+    EXPECT_FALSE(qhcp.contains("<fullTextSearchFallback>"));
+    EXPECT_TRUE(qhcp.contains("<input>Sample.qhp</input><output>Sample.qch</output>"));
+    EXPECT_TRUE(qhcp.contains("<register><file>Sample.qch</file></register>"));
 }
 
 }  // namespace
