@@ -10,6 +10,7 @@
 #include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.DevExpress.h"
+#include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
 #include "core/Fxn.Cli.Services.HttpServer.h"
@@ -93,6 +94,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
     {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
+    {"Fxn.Cli.Forms.WaitStatus", forms_waitstatus::RegisterTypes},
 };
 
 }  // namespace
