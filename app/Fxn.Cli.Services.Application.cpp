@@ -248,6 +248,8 @@ void TFxnCliServiceApplication::EnsureApplicationObject() {
         args.argc = 1;
     }
     FApplication = std::make_unique<QApplication>(args.argc, args.argv.data());
+    // The desktop entry the window belongs to.
+    QGuiApplication::setDesktopFileName(QStringLiteral("folionix"));
 }
 
 bool TFxnCliServiceApplication::TerminateRequested() {

@@ -658,6 +658,30 @@ TmodGeneral::TmodGeneral() {
             }
         }));
     }
+    // A new kind checks its choice (0 default, 1 custom, 2 hidden) and unchecks the others.
+    auto checkOne = [this](std::initializer_list<const char*> names) {
+        std::vector<QString> list;
+        for (const char* n : names) list.push_back(QString::fromLatin1(n));
+        return [this, list](const QString&, int, int aNew) {
+            for (int i = 0; i < int(list.size()); ++i)
+                if (QAction* a = FActions->action(list[i])) a->setChecked(i == aNew);
+        };
+    };
+    auto subscribe = [this](TFxnEvent<QString, int, int>& event, auto handler) {
+        FTopicValueHandlers.emplace_back(&event, event.Add(handler));
+    };
+    subscribe(
+        FSvcEvents->OnTopicFooterKindChanged(),
+        checkOne({"actnTopicFooterDefault", "actnTopicFooterCustom", "actnTopicFooterHidden"}));
+    subscribe(
+        FSvcEvents->OnTopicHeaderKindChanged(),
+        checkOne({"actnTopicHeaderDefault", "actnTopicHeaderCustom", "actnTopicHeaderHidden"}));
+    subscribe(FSvcEvents->OnTopicVisibilityChanged(), [this](const QString&, int, int aNew) {
+        if (QAction* a = FActions->action(QStringLiteral("actnTopicVisibility"))) {
+            a->setCheckable(true);
+            a->setChecked(aNew == 2);
+        }
+    });
     gInstance = this;
 }
 
@@ -802,6 +826,7 @@ void TmodGeneral::ColorDialogClose() {
 }
 
 TmodGeneral::~TmodGeneral() {
+    for (auto& [event, handler] : FTopicValueHandlers) event->Remove(handler);
     for (std::size_t i = 0; i < FProjectEventHandlers.size(); ++i)
         (FSvcEvents->*kProjectEvents[i].Event)().Remove(FProjectEventHandlers[i]);
     FSvcEvents->OnMainRVStyleTemplateNeeded().Remove(FStyleTemplateNeededHandler);

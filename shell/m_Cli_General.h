@@ -226,6 +226,9 @@ private:
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
     IFxnCliServiceEvents* FSvcEvents = nullptr;
     std::vector<TFxnEventProc<>> FProjectEventHandlers;
+    // The check marks of the header, footer and visibility choices follow the topic's values.
+    std::vector<std::pair<TFxnEvent<QString, int, int>*, TFxnEventProc<QString, int, int>>>
+        FTopicValueHandlers;
     TFxnEventProc<void*&> FStyleTemplateNeededHandler;
     std::unique_ptr<TRVStyle> FRVStyleTemplates;
     std::unique_ptr<ui::ActionRegistry> FActions;

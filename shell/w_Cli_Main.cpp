@@ -240,6 +240,7 @@ void TwinMain::DesignedLayout() {
     for (const char* name : {"pnlLibrary", "pnlKeywords", "pnlFindResults", "pnlTopicProperties"})
         dockManager->setAutoHide(QLatin1String(name), true);
     dockManager->endUpdate();
+    resizeDocks({pnlToc}, {260}, Qt::Horizontal);
 }
 
 void TwinMain::BuildRibbon() {

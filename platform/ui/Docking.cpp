@@ -334,11 +334,6 @@ bool DockManager::restoreLayout(const QByteArray& bytes) {
         p.area = window_->dockWidgetArea(p.dock) != Qt::NoDockWidgetArea
                      ? window_->dockWidgetArea(p.dock)
                      : Qt::DockWidgetArea(s.area);
-        if (p.autoHide && p.side) {
-            // The side button moves to the bar of the panel's side.
-            p.side->deleteLater();
-            p.side = nullptr;
-        }
         applyPanel(name);
     }
     return true;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStringListModel>
@@ -95,7 +96,11 @@ RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent)
     : QFrame(parent), caption_(captionLabel(caption, this)), columns_(new QHBoxLayout) {
     setFrameShape(QFrame::StyledPanel);
     setObjectName(plainCaption(caption));
+    // A group keeps the width its items need; a narrow window cuts the row, not the captions.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
+    // A group never shrinks below what its items need.
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->setContentsMargins(4, 2, 4, 2);
     outer->setSpacing(2);
     columns_->setSpacing(2);
@@ -408,7 +413,7 @@ Ribbon::Ribbon(QWidget* parent)
     tabRow->addWidget(searchBox_);
     layout->addLayout(tabRow);
     pages_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    pages_->setFixedHeight(kLargeIcon + 70);
+    pages_->setFixedHeight(kLargeIcon + 86);
     layout->addWidget(pages_);
 
     connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
@@ -445,10 +450,16 @@ void Ribbon::hideAllContexts() {
 }
 
 RibbonTab* Ribbon::addTab(const QString& caption, const QString& keyTip, int context) {
-    auto* tab = new RibbonTab(caption, keyTip, context, pages_);
+    // A tab wider than the window scrolls sideways.
+    auto* scroll = new QScrollArea(pages_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* tab = new RibbonTab(caption, keyTip, context, scroll);
+    scroll->setWidget(tab);
     tab->setButtonHook([this](QToolButton* button) { installButtonMenu(button); });
     tabs_.append(tab);
-    pages_->addWidget(tab);
+    pages_->addWidget(scroll);
     tabBar_->addTab(tab->caption());
     refreshTabBar();
     return tab;

@@ -3,6 +3,8 @@
 // reader, project file drops, and screenshots of the window for a look.
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
@@ -17,6 +19,7 @@
 
 #include "MainFixture.h"
 #include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.Services.Events.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/Ribbon.h"
@@ -347,4 +350,59 @@ TEST_F(MainWindow, Screenshots) {
     settle();
     EXPECT_TRUE(window->grab().save(folder + "/main-backstage.png"));
     window->barRibbon->hideBackstage();
+}
+
+TEST(Display, WithoutADisplayTheWindowRunExitsWithItsMessage) {
+    const QString program = qEnvironmentVariable("FXN_BIN_DIR") + "/fxn7";
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    struct Case {
+        QStringList args;
+        int exitCode;
+        bool message;
+    } cases[] = {{{}, 1, true}, {{"-help"}, 0, false}};
+    for (const Case& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(err.contains("needs a display"), c.message) << err.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(err.contains("build")) << err.toStdString();
+            EXPECT_TRUE(err.contains("script")) << err.toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindow, HeaderFooterAndVisibilityMarksFollowTheTopicsValues) {
+    auto& ev = container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    struct Case {
+        TFxnEvent<QString, int, int>& event;
+        int value;
+        const char* checked;
+        std::vector<const char*> unchecked;
+    } cases[] = {
+        {ev.OnTopicHeaderKindChanged(),
+         2,
+         "actnTopicHeaderHidden",
+         {"actnTopicHeaderDefault", "actnTopicHeaderCustom"}},
+        {ev.OnTopicHeaderKindChanged(),
+         0,
+         "actnTopicHeaderDefault",
+         {"actnTopicHeaderCustom", "actnTopicHeaderHidden"}},
+        {ev.OnTopicFooterKindChanged(),
+         1,
+         "actnTopicFooterCustom",
+         {"actnTopicFooterDefault", "actnTopicFooterHidden"}},
+        {ev.OnTopicVisibilityChanged(), 2, "actnTopicVisibility", {}},
+        {ev.OnTopicVisibilityChanged(), 1, nullptr, {"actnTopicVisibility"}},
+    };
+    for (const Case& c : cases) {
+        c.event.Invoke(QStringLiteral("ID"), 0, c.value);
+        if (c.checked) EXPECT_TRUE(action(c.checked)->isChecked()) << c.checked;
+        for (const char* name : c.unchecked) EXPECT_FALSE(action(name)->isChecked()) << name;
+    }
 }
