@@ -104,7 +104,7 @@ TEST_F(MainWindow, ANewProjectThroughTheDialogGivesSixTopicsOnTwoLevels) {
         QTest::keyClick(toc, Qt::Key_Backtab, Qt::ShiftModifier);
         QTest::keyClick(toc, Qt::Key_Backtab, Qt::ShiftModifier);  // nothing left to remove
         EXPECT_TRUE(toc->toPlainText().startsWith("Introduction"));
-        EXPECT_EQ(QApplication::focusWidget(), toc);
+        EXPECT_EQ(dialog->focusWidget(), toc);  // within the dialog, whatever window is active
         dialog->edNewProjectTitle->setText("Guide");
         QTest::mouseClick(dialog->btnCreateProject, Qt::LeftButton);
     });
@@ -365,7 +365,10 @@ TEST_F(MainWindow, TheBackupNameUsesTheFileNameAndTheClock) {
     whenModal([&](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         proposed = QFileInfo(d->selectedFiles().value(0)).fileName();
-        d->selectFile(path("guide-backup.fxn"));
+        // As a user types another name into the dialog's name box.
+        d->setDirectory(dir.path());
+        if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText("guide-backup.fxn");
         static_cast<QDialog*>(d)->accept();
     });
     action("actnBackupProject")->trigger();
