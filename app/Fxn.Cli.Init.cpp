@@ -9,6 +9,8 @@
 #include "core/Fxn.Cli.Services.CommandLine.h"
 #include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Console.h"
+#include "core/Fxn.Cli.Services.DevExpress.h"
+#include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
 #include "core/Fxn.Cli.Services.HttpServer.h"
@@ -78,6 +80,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
     {"Fxn.Cli.Services.Components.SynEdit", services_components_synedit::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
+    {"Fxn.Cli.Services.DevExpress", services_devexpress::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
     {"Fxn.Cli.Services.Graphics", services_graphics::RegisterTypes},
     {"Fxn.Cli.Services.HttpServer", services_httpserver::RegisterTypes},
@@ -91,6 +94,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
     {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
+    {"Fxn.Cli.Forms.WaitStatus", forms_waitstatus::RegisterTypes},
 };
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "generators/u_Fxn_GeneratorBase.h"
 #include "shell/m_Cli_General.h"
 #include "shell/w_Cli_Main.h"
+#include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Login.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
@@ -64,6 +65,8 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // Qt's own messages: to the diagnostic log once it exists, to the console in verbose mode only.
 std::atomic<IFxnServiceDebugLogging*> gQtMessageLog{nullptr};
 std::atomic<bool> gQtMessagesToConsole{false};
+// Set when nothing names a display or a platform: the main window could only open off screen.
+std::atomic<bool> gNoDisplay{false};
 // Why the run cannot start (no home folder), reported once the console exists.
 QString gStartError;
 
@@ -192,6 +195,7 @@ void TFxnCliServiceApplication::PrepareProcess(int argc, char** argv) {
     // Headless commands never connect to a display, whatever QT_QPA_PLATFORM names.
     const bool noDisplay =
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    gNoDisplay = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && noDisplay;
     if (IsHeadlessCommandLine(arguments) ||
         (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && noDisplay))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -244,6 +248,8 @@ void TFxnCliServiceApplication::EnsureApplicationObject() {
         args.argc = 1;
     }
     FApplication = std::make_unique<QApplication>(args.argc, args.argv.data());
+    // The desktop entry the window belongs to.
+    QGuiApplication::setDesktopFileName(QStringLiteral("folionix"));
 }
 
 bool TFxnCliServiceApplication::TerminateRequested() {
@@ -642,9 +648,15 @@ int TFxnCliServiceApplication::Run() {
     }
 
     if (TerminateRequested()) return 2;
-    FMainWindow = std::make_unique<QMainWindow>();
-    FMainWindow->setWindowTitle(QStringLiteral("Folionix"));
-    FMainWindow->resize(1024, 700);
+    // Without a display the window would wait, invisible, for ever.
+    if (gNoDisplay) {
+        std::fprintf(stderr,
+                     "fxn7 needs a display to open its main window: neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set.\nWithout a display, run a command instead: "
+                     "\"fxn7 <project> build\" or \"fxn7 script <file>\" (see fxn7 -help).\n");
+        return 1;
+    }
+    FMainWindow = std::make_unique<TwinMain>();
     // The two data modules follow the main window and go before it, in the reverse order.
     auto general = std::make_unique<TmodGeneral>();
     auto connection = std::make_unique<TmodDataConnection>();

@@ -1,15 +1,104 @@
-// The application data module: the project commands of the program. Headless runs use its
-// project open (with the unsaved-changes guard and the messages of a failed open); the command
-// set, the dialogs and the image lists of the graphical program join it with the main window.
+// The application data module: every command of the program as an action (a table of rows:
+// name, category, caption, enabling rule), the project lifecycle commands with their dialogs and
+// messages, the shared file and colour dialogs, and the project-event reactions. Headless runs
+// use its project open (with the unsaved-changes guard and the messages of a failed open).
 #pragma once
 
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
-#include <QString>
 
 #include "core/base/Fxn.Services.h"
 
+class QColorDialog;
+class QFileDialog;
+class QWidget;
+
 namespace fxn {
+
+namespace ui {
+class ActionRegistry;
+}
+
+// The enabling rules of the commands, as named by their update handlers.
+enum class TFxnUpdateRule : std::uint8_t {
+    None,  // keeps the state it was made with
+    ProjectIsOpen,
+    ProjectIsOpenAndTopicSelected,
+    TocDelete,
+    ProjectIsOpenAndTopicOrProjectSelected,
+    TocRename,
+    ProjectIsOpenAndKeywordSelected,
+    ProjectIsOpenAndTopicAndKeywordSelected,
+    ProjectIsOpenAndLibraryItemSelectedNotSystem,
+    ProjectIsOpenAndTopicAndLibraryItemSelected,
+    RichViewEditIsFocused,
+    ShowSpecialChars,
+    Save,
+    SaveAs,
+    HistoryPrevious,
+    HistoryNext,
+    Copy,
+    Paste,
+    SearchClearResults,
+    SearchLocate,
+    ServerIsConnected,
+    ServerIsDisconnected
+};
+
+// What an action runs: its own handler (registered by the unit that builds the command; until
+// then the action stays disabled), a drop-down's empty handler (it only opens a menu or
+// gallery), or nothing at all.
+enum class TFxnActionKind : std::uint8_t { Command, DropDown, NoHandler };
+
+struct TFxnActionRow {
+    const char* Name;
+    const char* Category;
+    const char* Caption;
+    TFxnUpdateRule Update = TFxnUpdateRule::None;
+    TFxnActionKind Kind = TFxnActionKind::Command;
+    const char* Hint = nullptr;
+    int RadioGroup = 0;
+    bool AutoCheck = false;
+    bool Checked = false;
+    bool Enabled = true;
+};
+
+// The window state the enabling rules read, gathered at once (no widget is asked by a rule).
+struct TFxnCommandSnapshot {
+    bool ProjectOpen = false;
+    bool ProjectModified = false;
+    bool MainWindow = false;
+    bool TocTree = false;
+    bool KeywordTree = false;
+    bool LibraryTree = false;
+    bool TopicCurrent = false;
+    bool TopicTopLevel = false;
+    int TopicsSelected = 0;
+    bool KeywordCurrent = false;
+    bool KeywordTopLevel = false;
+    bool LibraryCurrent = false;
+    QString LibraryId;
+    int LibraryKind = -1;
+    bool RichEditTarget = false;
+    bool RichEditShowsSpecialChars = false;
+    bool HistoryPrevious = false;
+    bool HistoryNext = false;
+    bool CanCopy = false;
+    bool CanPaste = false;
+    int FindResultLines = 0;
+    int FindResultSelected = -1;
+    // -1: no data connection or channel (the rule leaves the state alone), else 0 or 1.
+    int TcpChannelActive = -1;
+};
+
+// Whether a rule enables its action; current is the state the action has now (rules that
+// leave it alone answer it). bChecked is set by the rules that also decide the check mark.
+bool FxnUpdateRuleEnables(TFxnUpdateRule aRule, const TFxnCommandSnapshot& aState, bool aCurrent,
+                          bool* aChecked = nullptr);
 
 class IFxnServiceDebugLogging;
 class IFxnCliServiceEvents;
@@ -31,11 +120,66 @@ public:
 
     // Opens a file; true when the project is open afterwards. isAlreadyClosed skips the
     // unsaved-changes guard; doApplyMigrations lets the server migrate an older project file.
-    // A refusal is told to the user and answers false.
+    // A refusal is told to the user and answers false; a project that needs a migration is
+    // reopened with it by the main window (message 32822) when the user agrees.
     bool OpenProject(const QString& aFileName, bool isAlreadyClosed, bool doApplyMigrations);
+    // The interactive open: the guard, then the open dialog.
+    bool OpenProject();
+    // Creates a project (title, language, initial topic lines, file name, marked as saved).
+    bool NewProject(const QString& aProjectTitle, int aProjectLanguageId,
+                    const QStringList* anInitialTopicList, const QString& aProjectFileName,
+                    bool doMarkAsSaved);
 
     // The unsaved-changes guard: true when the current project may be closed.
     bool CanCloseCurrentProject();
+    bool SaveCurrentProject();
+    bool SaveCurrentProjectAs();
+
+    // The command handlers of the project lifecycle.
+    void actnNewProjectExecute();
+    void actnOpenExecute();
+    void actnCloseExecute();
+    void actnBackupProjectExecute();
+    void actnVacuumProjectExecute();
+    void actnExitExecute();
+
+    // Every action of the program (see kActions), its handlers and rules.
+    ui::ActionRegistry& Actions() { return *FActions; }
+    static const std::vector<TFxnActionRow>& ActionTable();
+    // Registers a command's handler: the action follows its rule from now on.
+    void SetActionHandler(const QString& aName, std::function<void()> aHandler);
+    // Re-evaluates every rule now.
+    void UpdateActions();
+    // The state the rules read: the project's part here, the window's part from the hook.
+    TFxnCommandSnapshot CommandSnapshot() const;
+    std::function<void(TFxnCommandSnapshot&)> OnFillCommandSnapshot;
+
+    // The shared file dialogs (never the desktop's own, so tests can drive them) and the colour
+    // dialog whose custom colours the settings keep.
+    QFileDialog& OpenDialog();
+    QFileDialog& SaveDialog();
+    QColorDialog& ColorDialog();
+    void ColorDialogClose();
+    // The main window, once it exists (owner of dialogs and target of 32822).
+    void SetMainWindow(QWidget* aWindow) { FMainWindow = aWindow; }
+    QWidget* MainWindow() const { return FMainWindow; }
+
+    // Run after a successful open (the main window focuses its first topic) and after a new
+    // project is filled (it focuses the first topic, expanded).
+    std::function<void()> OnProjectOpened;
+    std::function<void()> OnProjectCreated;
+    // The project file filter ("caption|patterns" entries) and its Qt form: the caption less its
+    // bracketed part, the patterns in brackets, "*.*" as "*".
+    static QString ProjectFileFilter();
+    static QStringList QtFileFilters(const QString& aFilter);
+
+    // The proposed backup name: file name without folder and extension, "-backup-", the time.
+    static QString BackupFileName(const QString& aProjectName, const QDateTime& aNow);
+    // The clock of the backup name (tests fix it).
+    static std::function<QDateTime()> Clock;
+    // Shows the new project dialog; answers its result (QDialog codes, 5 for the empty project)
+    // and fills title, language and lines. Tests may replace it.
+    std::function<int(QString&, int&, QStringList&)> RunNewProjectDialog;
 
     // The apostrophe rule of spell checking: apostrophes separate words while a French
     // dictionary is active, else one between letters belongs to the word.
@@ -67,15 +211,32 @@ private:
     void DoOnAfterProjectOpen();
     void DoOnActiveDictionariesChange();
 
-    bool SaveCurrentProject();
     void NotifyError(const QString& aMessage, int aHelpCtx = -1);
+    void NotifySaveError(const std::exception& e);
+    int Ask(const QString& aMessage, int aHelpCtx = -1);
+    void BuildActions();
+    // The open and save dialogs' starting folder: the projects folder the first time.
+    QString InitialFolder();
+    // Runs a file dialog with the project filter; an empty result when cancelled. The
+    // dialog's own settings are put back afterwards.
+    QString RunProjectFileDialog(QFileDialog& aDialog, const QString& aFolder,
+                                 const QString& aFileName);
 
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
     IFxnCliServiceEvents* FSvcEvents = nullptr;
     std::vector<TFxnEventProc<>> FProjectEventHandlers;
+    // The check marks of the header, footer and visibility choices follow the topic's values.
+    std::vector<std::pair<TFxnEvent<QString, int, int>*, TFxnEventProc<QString, int, int>>>
+        FTopicValueHandlers;
     TFxnEventProc<void*&> FStyleTemplateNeededHandler;
     std::unique_ptr<TRVStyle> FRVStyleTemplates;
+    std::unique_ptr<ui::ActionRegistry> FActions;
+    std::unique_ptr<QFileDialog> FOpenDialog;
+    std::unique_ptr<QFileDialog> FSaveDialog;
+    std::unique_ptr<QColorDialog> FColorDialog;
+    QWidget* FMainWindow = nullptr;
+    bool FFirstOpenSaveInSession = true;
 };
 
 }  // namespace fxn

@@ -1,14 +1,1109 @@
-// The shell's start-up and shutdown stages.
+// The main window and the shell's start-up and shutdown stages.
 #include "shell/w_Cli_Main.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.Options.Global.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.DevExpress.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.Meta.h"
+#include "platform/container/Container.h"
+#include "platform/settings/RegistryStore.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/Docking.h"
+#include "platform/ui/Ribbon.h"
+#include "shell/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/fr_Cli_Base.h"
+#include "shell/fr_Cli_Welcome.h"
 #include "shell/m_Cli_General.h"
+#include "shell/u_Cli_Panels.h"
+#include "shell/w_Cli_NewProject.h"
 
 namespace fxn {
+namespace {
+
+TwinMain* gMainWindow = nullptr;
+
+const QString kSettingsKey = QString::fromLatin1(kFxnSettingsKey);
+const QString kBarsKey = kSettingsKey + QStringLiteral("\\Bars");
+const QString kDockingKey = kSettingsKey + QStringLiteral("\\Docking");
+const QString kFormsKey = kSettingsKey + QStringLiteral("\\Forms");
+
+// The ids of the built-in variables whose cached values follow the project's fields.
+const char* const kProjectTitleVariable = "B9235B49A5C64DEEAD6502F78F73EC3D";
+const char* const kProjectFieldVariables[] = {
+    "CF7150479D3B46889E6D1C41742D7173", "76216A9BE275454EA7B940F39655BE9E",
+    "AC51F826D7DC46FE87CA564F5541A6B7", "3F8D1A5F6D97428C86FFC2BF75EA047C",
+    "EEAE286DB25D4A9AB26A596ED5E76F39"};
+
+QHash<QString, TFxnFrameFactory>& frameFactories() {
+    static QHash<QString, TFxnFrameFactory> factories;
+    return factories;
+}
+
+// A frame whose role has not landed: its caption only.
+class TfrmEmpty : public TfrmBase {
+public:
+    TfrmEmpty(const QString& aCaption, QWidget* aParent) : TfrmBase(aParent), caption_(aCaption) {}
+    QString GetCaption() override { return caption_; }
+
+private:
+    QString caption_;
+};
+
+// Qt keys and their key codes (the program's stored shortcut codes use them).
+struct KeyCode {
+    int Qt;
+    std::uint16_t Code;
+};
+const KeyCode kKeyCodes[] = {
+    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},          {Qt::Key_Return, 0x0D},
+    {Qt::Key_Enter, 0x0D},     {Qt::Key_Escape, 0x1B},       {Qt::Key_Space, 0x20},
+    {Qt::Key_PageUp, 0x21},    {Qt::Key_PageDown, 0x22},     {Qt::Key_End, 0x23},
+    {Qt::Key_Home, 0x24},      {Qt::Key_Left, 0x25},         {Qt::Key_Up, 0x26},
+    {Qt::Key_Right, 0x27},     {Qt::Key_Down, 0x28},         {Qt::Key_Insert, 0x2D},
+    {Qt::Key_Delete, 0x2E},    {Qt::Key_Semicolon, 0xBA},    {Qt::Key_Equal, 0xBB},
+    {Qt::Key_Comma, 0xBC},     {Qt::Key_Minus, 0xBD},        {Qt::Key_Period, 0xBE},
+    {Qt::Key_Slash, 0xBF},     {Qt::Key_QuoteLeft, 0xC0},    {Qt::Key_BracketLeft, 0xDB},
+    {Qt::Key_Backslash, 0xDC}, {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+    {Qt::Key_Plus, 0xBB},
+};
+// Keys of the keypad, told apart by the keypad modifier.
+const KeyCode kKeypadCodes[] = {
+    {Qt::Key_0, 0x60},     {Qt::Key_1, 0x61},      {Qt::Key_2, 0x62},        {Qt::Key_3, 0x63},
+    {Qt::Key_4, 0x64},     {Qt::Key_5, 0x65},      {Qt::Key_6, 0x66},        {Qt::Key_7, 0x67},
+    {Qt::Key_8, 0x68},     {Qt::Key_9, 0x69},      {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},
+    {Qt::Key_Minus, 0x6D}, {Qt::Key_Period, 0x6E}, {Qt::Key_Slash, 0x6F},
+};
+
+// The named shortcuts, tried in this order.
+const char* const kNamedShortcuts[] = {"Help",
+                                       "FocusPanelToc",
+                                       "FocusPanelEditor",
+                                       "FocusPanelLibrary",
+                                       "FocusPanelKeywords",
+                                       "FocusPanelFindResuls",
+                                       "FocusPanelTopicProperties",
+                                       "ZoomPlus",
+                                       "ZoomMinus",
+                                       "ZoomReset",
+                                       "K7vRt9q"};
+
+template <class F>
+void guarded(IFxnServiceDebugLogging* log, const char* name, F&& f) {
+    // No exception crosses the event loop: it is logged and shown.
+    try {
+        f();
+    } catch (const std::exception& e) {
+        if (log) log->LogException(e, QString::fromLatin1(name));
+        container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>().NotifyUser(
+            QString::fromUtf8(e.what()), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
+    }
+}
+
+}  // namespace
 
 void FinishLoading() {
+    auto& options = container::ServiceLocator::global().resolve<IFxnCliOptionsGlobal>();
+    // A run of the command line makes no form.
+    if (!options.GetIsRunningFromCommandLine() && gMainWindow) {
+        // The secondary forms: the welcome frame (the others join with their Parts).
+        gMainWindow->FrameForRole(QStringLiteral("welcome"));
+    }
     if (TmodGeneral* general = TmodGeneral::Instance()) general->_DoFinishLoading();
+    if (gMainWindow) gMainWindow->_DoFinishLoading();
 }
 
 void StartUnloading() {}
+
+void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
+    frameFactories().insert(aRole, std::move(aFactory));
+}
+
+TwinMain* TwinMain::Instance() {
+    return gMainWindow;
+}
+
+TwinMain::TwinMain() {
+    setObjectName(QStringLiteral("winMain"));
+    setWindowTitle(QStringLiteral("Folionix"));
+    auto& locator = container::ServiceLocator::global();
+    FOptionsGlobal = &locator.resolve<IFxnCliOptionsGlobal>();
+    FOptionsSettings = &locator.resolve<IFxnCliOptionsSettings>();
+    FSvcDevExpress = &locator.resolve<IFxnCliServiceDevExpress>();
+    FSvcEvents = &locator.resolve<IFxnCliServiceEvents>();
+    FSvcDebugLogging = &locator.resolve<IFxnServiceDebugLogging>();
+    gMainWindow = this;
+    resize(1024, 700);
+    dockManager = new ui::DockManager(this);
+    BuildDocking();
+    BuildStatusBar();
+    FDesignedLayout = dockManager->saveLayout();
+    if (FOptionsGlobal->GetResetSettings()) {
+        DesignedLayout();
+    } else {
+        // The ribbon and its toolbars need the command module: they are built in the second
+        // stage; the layout that needs no command is restored now.
+        SetZoomLevel(FOptionsSettings->GetZoomLevel());
+        RestoreDockingLayout();
+        RestorePlacement();
+        dockManager->capPanelSizes(0.7);
+    }
+    dockManager->setKeyHandler(
+        [this](QKeyEvent* e) { return DoNamedShortcut(e->key(), e->modifiers()); });
+}
+
+TwinMain::~TwinMain() {
+    UnsubscribeEvents();
+    if (gMainWindow == this) gMainWindow = nullptr;
+    if (TmodGeneral* general = TmodGeneral::Instance()) {
+        general->SetMainWindow(nullptr);
+        general->OnFillCommandSnapshot = nullptr;
+    }
+}
+
+// ---- Building --------------------------------------------------------------------------------
+
+void TwinMain::BuildDocking() {
+    ui::CentralPanel* main = dockManager->centralPanel();
+    main->setCaption(FxnTr("Topic Editor"));
+    auto panel = [this](const char* name, const QString& caption, QWidget* content,
+                        Qt::DockWidgetArea area, bool canFloat) {
+        if (!content) {
+            content = new QWidget;
+            content->setObjectName(QStringLiteral("emptyPanel"));
+        }
+        return dockManager->addPanel(QLatin1String(name), caption, content, area, canFloat);
+    };
+    pnlToc = panel("pnlToc", FxnTr("Table of contents"),
+                   shell::CreateShellPanel(QStringLiteral("toc"), nullptr), Qt::LeftDockWidgetArea,
+                   true);
+    pnlLibrary = panel("pnlLibrary", FxnTr("Library"), nullptr, Qt::RightDockWidgetArea, true);
+    pnlKeywords = panel("pnlKeywords", FxnTr("Keywords"),
+                        shell::CreateShellPanel(QStringLiteral("keywords"), nullptr),
+                        Qt::RightDockWidgetArea, true);
+    dockManager->splitBelow(QStringLiteral("pnlLibrary"), QStringLiteral("pnlKeywords"));
+    auto* results = new QWidget;
+    auto* layout = new QVBoxLayout(results);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QToolBar(results);
+    bar->setObjectName(QStringLiteral("barSearchResults"));
+    bar->setWindowTitle(FxnTr("Search results"));
+    layout->addWidget(bar);
+    lbFindResults = new QListWidget(results);
+    lbFindResults->setObjectName(QStringLiteral("lbFindResults"));
+    layout->addWidget(lbFindResults);
+    pnlFindResults =
+        panel("pnlFindResults", FxnTr("Find results"), results, Qt::BottomDockWidgetArea, false);
+    pnlTopicProperties = panel("pnlTopicProperties", FxnTr("Topic properties"), nullptr,
+                               Qt::RightDockWidgetArea, true);
+    DesignedLayout();
+}
+
+// The designed arrangement: contents docked and shown, library and keywords in one auto-hidden
+// container, find results and topic properties auto-hidden.
+void TwinMain::DesignedLayout() {
+    dockManager->beginUpdate();
+    for (const QString& name : dockManager->panelNames()) dockManager->showPanel(name);
+    dockManager->setAutoHide(QStringLiteral("pnlToc"), false);
+    for (const char* name : {"pnlLibrary", "pnlKeywords", "pnlFindResults", "pnlTopicProperties"})
+        dockManager->setAutoHide(QLatin1String(name), true);
+    dockManager->endUpdate();
+    resizeDocks({pnlToc}, {260}, Qt::Horizontal);
+}
+
+void TwinMain::BuildRibbon() {
+    TmodGeneral* general = TmodGeneral::Instance();
+    barRibbon = new ui::Ribbon(this);
+    setMenuWidget(barRibbon);
+    barRibbon->setApplicationButtonText(FxnTr("File"));
+    ui::ActionRegistry& actions = general->Actions();
+    barRibbon->setActionLookup([&actions](const QString& n) { return actions.action(n); });
+    FxnBuildRibbon(*barRibbon, actions, FRibbonControls);
+    barRibbon->setQuickAccessItems(
+        FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("quickaccess"))));
+    BuildBackstage();
+    if (auto* bar = pnlFindResults->findChild<QToolBar*>(QStringLiteral("barSearchResults")))
+        FxnBuildToolBar(*bar, FxnRibbonSurface(QStringLiteral("findresults")), actions);
+    for (const auto& [panel, surface] :
+         {std::pair{pnlToc, "menu.toc"}, std::pair{pnlKeywords, "menu.keywords"},
+          std::pair{pnlLibrary, "menu.library"}}) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("mnu") + QString::fromLatin1(surface).mid(5));
+        FxnBuildMenu(*menu, FxnRibbonSurface(QLatin1String(surface)), actions, FRibbonControls);
+        panel->setProperty("contextMenu", QVariant::fromValue<QObject*>(menu));
+    }
+    // Every shortcut works in the window and in its floating panels.
+    actions.attachTo(this);
+    // The font boxes follow the placeholder command that is enabled only with a project.
+    if (QAction* dummy = actions.action(QStringLiteral("rvActionDummyEnabled"))) {
+        auto follow = [this, dummy] {
+            for (const char* box : {"Font name", "Font size"})
+                if (QLineEdit* e = FRibbonControls.TextBoxes.value(QLatin1String(box)))
+                    e->setEnabled(dummy->isEnabled());
+            if (ui::Gallery* g =
+                    FRibbonControls.Galleries.value(QStringLiteral("barGroupGalleryStyles")))
+                g->setEnabled(dummy->isEnabled());
+        };
+        connect(dummy, &QAction::changed, this, follow);
+        follow();
+    }
+}
+
+void TwinMain::BuildBackstage() {
+    TmodGeneral* general = TmodGeneral::Instance();
+    ui::Backstage* back = barRibbon->backstage();
+    back->setObjectName(QStringLiteral("barBackstageView"));
+    for (const QString& name : FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("backstage"))))
+        if (QAction* a = general->Actions().action(name)) back->addCommand(a);
+    auto* recent = new QWidget;
+    auto* recentLayout = new QHBoxLayout(recent);
+    backViewRecentProjects = new QListWidget(recent);
+    backViewRecentProjects->setObjectName(QStringLiteral("backViewRecentProjects"));
+    backViewRecentPlaces = new QListWidget(recent);
+    backViewRecentPlaces->setObjectName(QStringLiteral("backViewRecentPlaces"));
+    recentLayout->addWidget(backViewRecentProjects, 1);
+    recentLayout->addWidget(backViewRecentPlaces, 1);
+    back->addPage(FxnTr("Recent projects"), recent);
+    auto* help = new QWidget;
+    auto* helpLayout = new QVBoxLayout(help);
+    lblVersion = new QLabel(help);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setTextFormat(Qt::PlainText);
+    helpLayout->addWidget(new QLabel(QStringLiteral("Folionix"), help));
+    helpLayout->addWidget(lblVersion);
+    helpLayout->addStretch(1);
+    back->addPage(FxnTr("Help"), help);
+    for (const QString& name :
+         FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("backstage.after"))))
+        if (QAction* a = general->Actions().action(name)) back->addCommand(a);
+    connect(back, &ui::Backstage::aboutToShow, this, [this] { FillBackstage(); });
+    connect(backViewRecentProjects, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) {
+                guarded(FSvcDebugLogging, "TwinMain.backViewRecentProjectsItemClick", [&] {
+                    if (TmodGeneral::Instance()->OpenProject(item->data(Qt::UserRole).toString(),
+                                                             false, false))
+                        barRibbon->hideBackstage();
+                });
+            });
+    connect(backViewRecentPlaces, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        guarded(FSvcDebugLogging, "TwinMain.backViewRecentPlacesItemClick", [&] {
+            TmodGeneral* general = TmodGeneral::Instance();
+            general->OpenDialog().setDirectory(item->data(Qt::UserRole).toString());
+            if (general->OpenProject()) barRibbon->hideBackstage();
+        });
+    });
+}
+
+void TwinMain::FillBackstage() {
+    lblVersion->setText(FxnTr("Version") + QLatin1Char(' ') +
+                        QCoreApplication::applicationVersion() + QLatin1Char('\n') +
+                        QSysInfo::prettyProductName() + QStringLiteral(" Build ") +
+                        QSysInfo::kernelVersion());
+    auto fill = [](QListWidget* w, const TFxnRecentList& list) {
+        w->clear();
+        for (std::size_t i = 0; i < list.size() && i < 10; ++i) {
+            auto* item = new QListWidgetItem(list[i].name, w);
+            item->setToolTip(list[i].path);
+            item->setData(Qt::UserRole, list[i].path);
+        }
+    };
+    fill(backViewRecentProjects, FOptionsSettings->GetRecentProjects());
+    fill(backViewRecentPlaces, FOptionsSettings->GetRecentPlaces());
+}
+
+void TwinMain::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("barStatus"));
+    barLblZoomLevel = new QLabel(QStringLiteral("100%"), bar);
+    barLblZoomLevel->setObjectName(QStringLiteral("barLblZoomLevel"));
+    trackZoomLevel = new QSlider(Qt::Horizontal, bar);
+    trackZoomLevel->setObjectName(QStringLiteral("trackZoomLevel"));
+    trackZoomLevel->setRange(10, 500);
+    trackZoomLevel->setValue(100);
+    trackZoomLevel->setFixedWidth(140);
+    connect(trackZoomLevel, &QSlider::valueChanged, this,
+            [this](int v) { barLblZoomLevel->setText(QStringLiteral("%1%").arg(v)); });
+    bar->addPermanentWidget(barLblZoomLevel);
+    bar->addPermanentWidget(trackZoomLevel);
+}
+
+// ---- Second stage ----------------------------------------------------------------------------
+
+void TwinMain::_DoFinishLoading() {
+    TmodGeneral* general = TmodGeneral::Instance();
+    if (!general) return;
+    general->SetMainWindow(this);
+    general->OnFillCommandSnapshot = [this](TFxnCommandSnapshot& s) { FillCommandSnapshot(s); };
+    general->OnProjectOpened = [this] {
+        if (isVisible()) FocusFirstTopic(false);
+    };
+    general->OnProjectCreated = [this] { FocusFirstTopic(true); };
+    general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
+        TwinNewProject dialog(this);
+        const int result = dialog.exec();
+        title = dialog.ProjectTitle();
+        language = dialog.ProjectLanguageId();
+        lines = dialog.TableOfContents();
+        return result;
+    };
+    BuildRibbon();
+    auto* statusTools = new QToolBar(statusBar());
+    statusTools->setObjectName(QStringLiteral("barTopicStats"));
+    FxnBuildToolBar(*statusTools, FxnRibbonSurface(QStringLiteral("status.stats")),
+                    general->Actions());
+    FxnBuildToolBar(*statusTools, FxnRibbonSurface(QStringLiteral("status.spell")),
+                    general->Actions());
+    statusBar()->insertWidget(0, statusTools);
+    if (!FOptionsGlobal->GetResetSettings()) {
+        guarded(FSvcDebugLogging, "TwinMain.FormCreate.LoadFromRegistry_BarItems", [&] {
+            FSvcDevExpress->LoadFromRegistry_BarItems(barRibbon->quickAccessToolbar(), kBarsKey);
+        });
+    }
+    barRibbon->hideAllContexts();
+    barRibbon->setCurrentTab(barRibbon->tab(QStringLiteral("Home")));
+    barRibbon->backstage()->setCurrentPage(0);
+    // The remote server buttons wait for the remote connection feature.
+    for (const char* name : {"actnServerConnect", "actnServerDisconnect"})
+        if (QToolButton* b = barRibbon->backstage()->commandButton(
+                general->Actions().action(QLatin1String(name))))
+            b->setVisible(false);
+    SubscribeEvents();
+    general->Actions().watchApplicationEvents();
+    SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
+    general->UpdateActions();
+    const QString path = FOptionsGlobal->GetProjectPath();
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        QCoreApplication::processEvents();
+        if (general->OpenProject(path, false, false)) {
+            QCoreApplication::processEvents();
+            TmodDataConnection* connection = TmodDataConnection::Instance();
+            const QString helpId = FOptionsGlobal->GetOpenHelpId();
+            bool ok = false;
+            int helpContext = FOptionsGlobal->GetOpenHelpCtx().trimmed().toInt(&ok);
+            if (!ok) helpContext = -2147483647;
+            if (!helpId.isEmpty()) {
+                const QString id = connection->TopicsEx().FindTopicWithHelpId(helpId);
+                if (!id.isEmpty()) SetCurrentIdTopic(id);
+            } else if (helpContext >= 0) {
+                const QString id = connection->TopicsEx().FindTopicWithHelpContext(helpContext);
+                if (!id.isEmpty()) SetCurrentIdTopic(id);
+            }
+        }
+    }
+}
+
+void TwinMain::SubscribeEvents() {
+    IFxnCliServiceEvents* ev = FSvcEvents;
+    auto add = [this](auto& event, auto handler) {
+        auto proc = event.Add(handler);
+        FUnsubscribe.push_back([&event, proc] { event.Remove(proc); });
+    };
+    add(ev->OnCurrentFrameNeeded(), [this](QObject*& frame) { frame = FCurrentFrame; });
+    add(ev->OnProjectNameChanged(), [this] { ApplyProjectName(); });
+    add(ev->OnAfterProjectClose(), [this] {
+        FCurrentIdTopic.clear();
+        SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
+    });
+    add(ev->OnAfterProjectNew(), [this] { FocusFirstTopic(true); });
+    add(ev->OnAfterProjectOpen(), [this] {
+        if (QTreeView* tree = TreeOf(pnlToc))
+            LoadTreeViewsStatus(tree, 0, QStringLiteral("StatusToc"));
+        if (QTreeView* tree = TreeOf(pnlKeywords))
+            LoadTreeViewsStatus(tree, 0, QStringLiteral("StatusKw"));
+        if (QTreeView* tree = TreeOf(pnlLibrary))
+            LoadTreeViewsStatus(tree, 0, QStringLiteral("StatusLib"));
+    });
+    add(ev->OnBeforeProjectSave(), [this] {
+        if (QTreeView* tree = TreeOf(pnlToc))
+            SaveTreeViewsStatus(tree, 0, QStringLiteral("StatusToc"));
+        if (QTreeView* tree = TreeOf(pnlKeywords))
+            SaveTreeViewsStatus(tree, 0, QStringLiteral("StatusKw"));
+        if (QTreeView* tree = TreeOf(pnlLibrary))
+            SaveTreeViewsStatus(tree, 0, QStringLiteral("StatusLib"));
+    });
+    add(ev->OnProjectModificationChanged(), [] {
+        if (TmodGeneral* general = TmodGeneral::Instance()) general->Actions().scheduleUpdate();
+    });
+    add(ev->OnUIControlNeeded(), [this](TUIControlType type, QObject*& control) {
+        switch (type) {
+            case TUIControlType::uiMainForm:
+                control = this;
+                break;
+            case TUIControlType::uiMainBarManager:
+                control = barRibbon;
+                break;
+            case TUIControlType::uiTreeToc:
+                control = TreeOf(pnlToc);
+                break;
+            case TUIControlType::uiTreeKeywords:
+                control = TreeOf(pnlKeywords);
+                break;
+            case TUIControlType::uiTreeLibrary:
+                control = TreeOf(pnlLibrary);
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void TwinMain::UnsubscribeEvents() {
+    for (auto& remove : FUnsubscribe) remove();
+    FUnsubscribe.clear();
+}
+
+void TwinMain::ApplyProjectName() {
+    const QString name =
+        QFileInfo(TmodDataConnection::Instance()->Projects().GetProjectName()).fileName().trimmed();
+    if (barRibbon) barRibbon->setDocumentName(name);
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Folionix")
+                                  : name + QStringLiteral(" - Folionix"));
+}
+
+// ---- Frames ----------------------------------------------------------------------------------
+
+TfrmBase* TwinMain::FrameForRole(const QString& aRole) {
+    if (TfrmBase* frame = FFrames.value(aRole)) return frame;
+    QWidget* host = dockManager->centralPanel()->contentArea();
+    TfrmBase* frame = nullptr;
+    if (aRole == QLatin1String("welcome")) {
+        FWelcome = new TfrmWelcome(host);
+        frame = FWelcome;
+    } else if (TFxnFrameFactory factory = frameFactories().value(aRole)) {
+        frame = factory(host);
+    }
+    if (!frame)
+        frame = new TfrmEmpty(aRole == QLatin1String("projectoptions") ? FxnTr("Project options")
+                                                                       : FxnTr("Topic Editor"),
+                              host);
+    frame->setVisible(false);
+    FFrames.insert(aRole, frame);
+    return frame;
+}
+
+void TwinMain::CloseCurrentFrame() {
+    if (FCurrentFrame) FCurrentFrame->setVisible(false);
+}
+
+void TwinMain::SaveCurrentFrameToDB() {
+    if (FCurrentFrame) FCurrentFrame->SaveContentToDb(false);
+}
+
+void TwinMain::SetCurrentFrame(TfrmBase* aFrame) {
+    if (barRibbon) barRibbon->hideAllContexts();
+    if (aFrame && aFrame == FCurrentFrame) {
+        if (!aFrame->isHidden())
+            aFrame->UpdateContent();
+        else
+            aFrame->setVisible(true);
+    } else {
+        CloseCurrentFrame();
+        FCurrentFrame = aFrame;
+        if (aFrame) {
+            aFrame->SetupAndShowFrame(dockManager->centralPanel()->contentArea(), Qt::AlignLeft,
+                                      kFxnClNone);
+            dockManager->centralPanel()->setCaption(aFrame->Caption());
+            dockManager->centralPanel()->setImage(QIcon(), aFrame->ImageIndex());
+        }
+    }
+    const bool editor =
+        FCurrentFrame && FFrames.value(QStringLiteral("topiceditor")) == FCurrentFrame;
+    trackZoomLevel->setEnabled(editor);
+    barLblZoomLevel->setEnabled(trackZoomLevel->isEnabled());
+}
+
+// ---- Current topic ---------------------------------------------------------------------------
+
+void TwinMain::SetCurrentIdTopic(const QString& anId) {
+    if (anId.compare(FCurrentIdTopic, Qt::CaseInsensitive) == 0 && !anId.isEmpty()) return;
+    FPreviousIdTopic = FCurrentIdTopic;
+    FCurrentIdTopic = anId;
+    emit CurrentIdTopicChanged(anId, FPreviousIdTopic);
+    // The rest runs once the sender's handler returned.
+    QCoreApplication::postEvent(this, new TFxnBroadcastEvent(CM_CurrentTopicChanged, 0, 0));
+    if (TmodGeneral* general = TmodGeneral::Instance()) general->Actions().scheduleUpdate();
+}
+
+void TwinMain::SetCurrentIdKeyword(const QString& anId) {
+    FCurrentIdKeyword = anId;
+    if (TmodGeneral* general = TmodGeneral::Instance()) general->Actions().scheduleUpdate();
+}
+
+void TwinMain::ProcessCurrentTopic() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection || !connection->Projects().GetProjectIsOpen()) return;
+    if (FCurrentIdTopic.isEmpty()) return;
+    const bool root =
+        FCurrentIdTopic.compare(connection->Topics().GetProjectTopic(), Qt::CaseInsensitive) == 0;
+    SetCurrentFrame(
+        FrameForRole(root ? QStringLiteral("projectoptions") : QStringLiteral("topiceditor")));
+    FSvcEvents->OnUICurrentTopicChanged().Invoke(FPreviousIdTopic, FCurrentIdTopic);
+}
+
+void TwinMain::FocusFirstTopic(bool doExpandAll) {
+    emit FocusFirstTopicRequested(doExpandAll);
+    // Without a tree that answered, the first top-level node (the project's topic) is current.
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (FCurrentIdTopic.isEmpty() && connection && connection->Projects().GetProjectIsOpen())
+        SetCurrentIdTopic(connection->Topics().GetProjectTopic());
+    if (pnlToc && !pnlToc->isHidden())
+        if (QTreeView* tree = TreeOf(pnlToc); tree && tree->isVisible() && tree->isEnabled())
+            tree->setFocus();
+}
+
+void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
+    s.MainWindow = true;
+    s.TocTree = pnlToc != nullptr;
+    s.KeywordTree = pnlKeywords != nullptr;
+    s.LibraryTree = pnlLibrary != nullptr;
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (s.ProjectOpen && connection && !FCurrentIdTopic.isEmpty()) {
+        s.TopicCurrent = true;
+        s.TopicTopLevel = FCurrentIdTopic.compare(connection->Topics().GetProjectTopic(),
+                                                  Qt::CaseInsensitive) == 0;
+        s.TopicsSelected = 1;
+    }
+    s.KeywordCurrent = !FCurrentIdKeyword.isEmpty();
+    s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
+    s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;
+}
+
+// ---- Panels while the welcome frame shows ------------------------------------------------------
+
+void TwinMain::ShowHidePanels(bool aRestore) {
+    struct P {
+        const char* Name;
+        bool TUiPanelStatus::*AutoHide;
+        bool TUiPanelStatus::*Visible;
+    };
+    static const P kPanels[] = {
+        {"pnlFindResults", &TUiPanelStatus::PanelFindResulsAutoHide,
+         &TUiPanelStatus::PanelFindResulsVisible},
+        {"pnlLibrary", &TUiPanelStatus::PanelLibraryAutoHide, &TUiPanelStatus::PanelLibraryVisible},
+        {"pnlKeywords", &TUiPanelStatus::PanelKeywordsAutoHide,
+         &TUiPanelStatus::PanelKeywordsVisible},
+        {"pnlToc", &TUiPanelStatus::PanelTocAutoHide, &TUiPanelStatus::PanelTocVisible},
+        {"pnlTopicProperties", &TUiPanelStatus::PanelTopicPropertiesAutoHide,
+         &TUiPanelStatus::PanelTopicPropertiesVisible},
+    };
+    dockManager->beginUpdate();
+    if (aRestore) {
+        for (const P& p : kPanels) {
+            const QString name = QLatin1String(p.Name);
+            dockManager->setAutoHide(name, FSavedPanelStatus.*p.AutoHide);
+            FSavedPanelStatus.*p.Visible ? dockManager->showPanel(name)
+                                         : dockManager->hidePanel(name);
+        }
+        for (const char* name : {"pnlToc", "pnlLibrary", "pnlKeywords", "pnlTopicProperties"})
+            if (!dockManager->isAutoHide(QLatin1String(name)) &&
+                !dockManager->isPanelVisible(QLatin1String(name)))
+                dockManager->showPanel(QLatin1String(name));
+    } else {
+        for (const P& p : kPanels) {
+            FSavedPanelStatus.*p.AutoHide = dockManager->isAutoHide(QLatin1String(p.Name));
+            FSavedPanelStatus.*p.Visible = dockManager->isPanelVisible(QLatin1String(p.Name));
+        }
+        for (const char* name :
+             {"pnlFindResults", "pnlTopicProperties", "pnlKeywords", "pnlLibrary", "pnlToc"}) {
+            dockManager->setAutoHide(QLatin1String(name), false);
+            dockManager->hidePanel(QLatin1String(name));
+        }
+    }
+    dockManager->endUpdate();
+}
+
+// ---- Messages --------------------------------------------------------------------------------
+
+bool TwinMain::event(QEvent* e) {
+    if (e->type() == TFxnBroadcastEvent::EventType()) {
+        const auto* b = static_cast<TFxnBroadcastEvent*>(e);
+        guarded(FSvcDebugLogging, "TwinMain.WndProc", [&] { HandleBroadcast(b->Msg, b->WParam); });
+        return true;
+    }
+    if (e->type() == QEvent::ContextMenu) return QMainWindow::event(e);
+    return QMainWindow::event(e);
+}
+
+bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
+    switch (aMsg) {
+        case CM_CurrentTopicChanged:
+            ProcessCurrentTopic();
+            return true;
+        case CM_ShowHidePanels:
+            ShowHidePanels(aWParam == 1);
+            return true;
+        case CM_OpenProjectWithMigration: {
+            // The path's copy is ours: taken and freed at once.
+            std::unique_ptr<QString> path(reinterpret_cast<QString*>(aWParam));
+            if (path) OpenProjectWithMigration(*path);
+            return true;
+        }
+        case CM_ServerConnectionChanged: {
+            TmodGeneral* general = TmodGeneral::Instance();
+            if (!general || !barRibbon) return true;
+            ui::Backstage* back = barRibbon->backstage();
+            auto button = [&](const char* name) {
+                return back->commandButton(general->Actions().action(QLatin1String(name)));
+            };
+            const bool connected = aWParam != 0;
+            if (QToolButton* b = button("actnServerConnect")) b->setVisible(!connected);
+            if (QToolButton* b = button("actnServerDisconnect")) b->setVisible(connected);
+            for (const char* name : {"actnNewProject", "actnOpen", "actnSaveAs"})
+                if (QToolButton* b = button(name)) b->setVisible(!connected);
+            return true;
+        }
+        case CM_ProjectTitleChanged:
+            FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(
+                QStringList{QLatin1String(kProjectTitleVariable)});
+            return true;
+        case CM_SaveDockingLayout:
+            SaveDockingLayout();
+            return true;
+        case CM_CancelTocEditing:
+            CancelTreeEditing(pnlToc);
+            return true;
+        case CM_CancelKeywordsEditing:
+            CancelTreeEditing(pnlKeywords);
+            return true;
+        case CM_CancelLibraryEditing:
+            CancelTreeEditing(pnlLibrary);
+            return true;
+        case CM_SaveQuickAccessBar:
+            if (barRibbon)
+                FSvcDevExpress->SaveToRegistry_BarItems(barRibbon->quickAccessToolbar(), kBarsKey);
+            return true;
+        case CM_ProjectFieldsChanged: {
+            QStringList ids;
+            for (const char* id : kProjectFieldVariables) ids << QLatin1String(id);
+            FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Invoke(ids);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TwinMain::OpenProjectWithMigration(const QString& aFileName) {
+    auto& wait = container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>();
+    wait.SetPopupParent(this);
+    wait.Show();
+    setEnabled(false);
+    struct Restore {
+        TwinMain* w;
+        IFxnCliFormWaitStatus& wait;
+        ~Restore() {
+            w->setEnabled(true);
+            wait.ForceClose();
+            // The window is the program's, not this window's child.
+            wait.SetPopupParent(nullptr);
+        }
+    } restore{this, wait};
+    wait.ShowMessage(FxnTr("Migrating project"),
+                     FxnTr("Folionix is currently migrating a project. This can take some time."));
+    QCoreApplication::processEvents();
+    TmodGeneral::Instance()->OpenProject(aFileName, true, true);
+}
+
+QTreeView* TwinMain::TreeOf(QDockWidget* aPanel) const {
+    if (!aPanel || !aPanel->widget()) return nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(aPanel->widget())) return tree;
+    return aPanel->widget()->findChild<QTreeView*>();
+}
+
+void TwinMain::CancelTreeEditing(QDockWidget* aPanel) {
+    // A panel that offers it cancels its own edit; a plain tree closes its editor.
+    QWidget* content = aPanel ? aPanel->widget() : nullptr;
+    if (!content) return;
+    if (content->metaObject()->indexOfMethod("CancelEditing()") >= 0) {
+        QMetaObject::invokeMethod(content, "CancelEditing");
+        return;
+    }
+    // A plain tree's open editor is a child that has the focus: Escape cancels it.
+    QTreeView* tree = TreeOf(aPanel);
+    QWidget* focused = QApplication::focusWidget();
+    if (tree && focused && focused != tree && tree->isAncestorOf(focused)) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(focused, &escape);
+    }
+}
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+std::uint16_t TwinMain::KeyToShortCutCode(int aQtKey, Qt::KeyboardModifiers aModifiers) {
+    std::uint16_t code = 0;
+    if (aModifiers & Qt::KeypadModifier) {
+        for (const KeyCode& k : kKeypadCodes)
+            if (k.Qt == aQtKey) code = k.Code;
+    }
+    if (!code) {
+        if (aQtKey >= Qt::Key_F1 && aQtKey <= Qt::Key_F24)
+            code = std::uint16_t(0x70 + (aQtKey - Qt::Key_F1));
+        else if ((aQtKey >= Qt::Key_A && aQtKey <= Qt::Key_Z) ||
+                 (aQtKey >= Qt::Key_0 && aQtKey <= Qt::Key_9))
+            code = std::uint16_t(aQtKey);
+        else
+            for (const KeyCode& k : kKeyCodes)
+                if (k.Qt == aQtKey) code = k.Code;
+    }
+    if (!code) return 0;
+    if (aModifiers & Qt::ShiftModifier) code |= 0x2000;
+    if (aModifiers & Qt::ControlModifier) code |= 0x4000;
+    if (aModifiers & Qt::AltModifier) code |= 0x8000;
+    return code;
+}
+
+void TwinMain::FocusPanel(QDockWidget* aPanel) {
+    if (!aPanel) return;
+    const QString name = aPanel->objectName();
+    if (dockManager->isAutoHide(name)) {
+        dockManager->showPanel(name);
+        dockManager->popOut(name);
+        return;
+    }
+    dockManager->showPanel(name);
+    aPanel->raise();
+    if (QTreeView* tree = TreeOf(aPanel); tree && tree->isVisible() && tree->isEnabled()) {
+        tree->activateWindow();
+        tree->setFocus();
+    } else if (aPanel == pnlFindResults && lbFindResults->isVisible()) {
+        lbFindResults->setFocus();
+    } else if (aPanel->widget()) {
+        aPanel->widget()->setFocus();
+    }
+}
+
+bool TwinMain::DoNamedShortcut(int aQtKey, Qt::KeyboardModifiers aModifiers) {
+    const std::uint16_t code = KeyToShortCutCode(aQtKey, aModifiers);
+    if (!code) return false;
+    const std::uint16_t key = code & 0xFF;
+    TShiftState shift = 0;
+    if (code & 0x2000) shift |= ssShift;
+    if (code & 0x4000) shift |= ssCtrl;
+    if (code & 0x8000) shift |= ssAlt;
+    for (const char* name : kNamedShortcuts) {
+        if (!FOptionsSettings->IsShortCutFor(QLatin1String(name), key, shift)) continue;
+        const QString n = QLatin1String(name);
+        if (n == QLatin1String("Help")) {
+            // The manual beside the program opens when present; none ships yet.
+        } else if (n == QLatin1String("FocusPanelToc")) {
+            FocusPanel(pnlToc);
+        } else if (n == QLatin1String("FocusPanelEditor")) {
+            if (FCurrentFrame) FCurrentFrame->FocusContent();
+        } else if (n == QLatin1String("FocusPanelLibrary")) {
+            FocusPanel(pnlLibrary);
+        } else if (n == QLatin1String("FocusPanelKeywords")) {
+            FocusPanel(pnlKeywords);
+        } else if (n == QLatin1String("FocusPanelFindResuls")) {
+            FocusPanel(pnlFindResults);
+        } else if (n == QLatin1String("FocusPanelTopicProperties")) {
+            FocusPanel(pnlTopicProperties);
+        } else if (n == QLatin1String("ZoomPlus")) {
+            SetZoomLevel(std::min(ZoomLevel() + 10, 500));
+        } else if (n == QLatin1String("ZoomMinus")) {
+            SetZoomLevel(std::max(ZoomLevel() - 10, 10));
+        } else if (n == QLatin1String("ZoomReset")) {
+            SetZoomLevel(100);
+        } else if (n == QLatin1String("K7vRt9q")) {
+            FSvcEvents->OnDebugWindowNeeded().Invoke();
+        }
+        return true;
+    }
+    return false;
+}
+
+void TwinMain::keyPressEvent(QKeyEvent* e) {
+    if (DoNamedShortcut(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+QKeySequence TwinMain::CodeToKeySequence(std::uint16_t aCode) {
+    const std::uint16_t key = aCode & 0xFF;
+    int qtKey = 0;
+    Qt::KeyboardModifiers mods;
+    if (key >= 0x70 && key <= 0x87)
+        qtKey = Qt::Key_F1 + (key - 0x70);
+    else if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        qtKey = key;
+    for (const KeyCode& k : kKeypadCodes)
+        if (!qtKey && k.Code == key) {
+            qtKey = k.Qt;
+            mods |= Qt::KeypadModifier;
+        }
+    for (const KeyCode& k : kKeyCodes)
+        if (!qtKey && k.Code == key) qtKey = k.Qt;
+    if (!qtKey) return QKeySequence();
+    if (aCode & 0x2000) mods |= Qt::ShiftModifier;
+    if (aCode & 0x4000) mods |= Qt::ControlModifier;
+    if (aCode & 0x8000) mods |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(mods, Qt::Key(qtKey)));
+}
+
+const QStringList& TwinMain::TreeKeys() {
+    static const QStringList keys = {
+        "Ctrl+Left", "Ctrl+Up", "Ctrl+Right", "Ctrl+Down", "Ctrl+Ins", "Ctrl+Shift+Ins",
+        "Ctrl+Del",  "F2",      "+",          "*",         "-",        "/",
+        "Ctrl+F",    "Space",   "Return",     "Esc"};
+    return keys;
+}
+
+QStringList TwinMain::KeyBindings() {
+    QStringList out;
+    if (TmodGeneral* general = TmodGeneral::Instance())
+        for (QAction* a : general->Actions().actions())
+            for (const QKeySequence& k : a->shortcuts())
+                out << QStringLiteral("window|%1|%2").arg(a->objectName(), k.toString());
+    auto& settings = container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();
+    for (const char* name : kNamedShortcuts) {
+        const TFxnShortCut s = settings.GetShortCutFor(QLatin1String(name));
+        if (!s.FShortCutValue) continue;
+        out << QStringLiteral("window|%1|%2")
+                   .arg(QLatin1String(name), CodeToKeySequence(s.FShortCutValue).toString());
+    }
+    for (const QString& k : TreeKeys())
+        out << QStringLiteral("tree|tree|%1").arg(QKeySequence(k).toString());
+    return out;
+}
+
+// ---- Zoom ------------------------------------------------------------------------------------
+
+int TwinMain::ZoomLevel() const {
+    return trackZoomLevel->value();
+}
+void TwinMain::SetZoomLevel(int aValue) {
+    trackZoomLevel->setValue(aValue);
+}
+
+// ---- Layout kept per user ----------------------------------------------------------------------
+
+void TwinMain::RestoreDockingLayout() {
+    dockManager->beginUpdate();
+    const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
+    const settings::RegistryKey* key = root.openKey(kDockingKey);
+    bool restored = false;
+    if (key)
+        restored = dockManager->restoreLayout(
+            QByteArray::fromBase64(key->readString(QStringLiteral("Layout")).toLatin1()));
+    // A layout that could not be read or lacks a panel gives way to the designed one.
+    if (!restored) dockManager->restoreLayout(FDesignedLayout);
+    for (const char* name : {"pnlToc", "pnlLibrary", "pnlKeywords", "pnlTopicProperties"})
+        dockManager->showPanel(QLatin1String(name));
+    dockManager->hidePanel(QStringLiteral("pnlFindResults"));
+    dockManager->endUpdate();
+}
+
+void TwinMain::SaveDockingLayout() {
+    const QString layout = QString::fromLatin1(dockManager->saveLayout().toBase64());
+    settings::RegistryStore::currentUser().edit([&](settings::RegistryKey& root) {
+        root.createKey(kDockingKey).writeString(QStringLiteral("Layout"), layout);
+    });
+}
+
+int TwinMain::CurrentDpi() const {
+    return int(std::lround(96 * devicePixelRatioF()));
+}
+
+QSize TwinMain::ScaledSize(const QSize& aStored, int aStoredDpi, int aCurrentDpi) {
+    if (aStoredDpi <= 0) aStoredDpi = 96;
+    return QSize(int(std::lround(double(aStored.width()) * aCurrentDpi / aStoredDpi)),
+                 int(std::lround(double(aStored.height()) * aCurrentDpi / aStoredDpi)));
+}
+
+QRect TwinMain::KeepOnScreen(const QRect& aWindow, const QList<QRect>& aScreens,
+                             const QRect& aPrimary) {
+    for (const QRect& s : aScreens) {
+        const QRect common = s.intersected(aWindow);
+        if (common.width() > 100 && common.height() > 100) return aWindow;
+    }
+    QRect centred = aWindow;
+    centred.moveTopLeft(QPoint(aPrimary.left() + (aPrimary.width() - aWindow.width()) / 2,
+                               aPrimary.top() + (aPrimary.height() - aWindow.height()) / 2));
+    return centred;
+}
+
+TFxnMainFormPlacement TwinMain::ReadPlacement() {
+    TFxnMainFormPlacement p;
+    const settings::RegistryKey root = settings::RegistryStore::currentUser().read();
+    const settings::RegistryKey* key = root.openKey(kFormsKey);
+    if (!key) return p;
+    p.Monitor = key->readInteger(QStringLiteral("MainFrmMonitor"), 0);
+    p.HasSize = key->valueExists(QStringLiteral("MainFrmWidth"));
+    p.Dpi = key->readInteger(QStringLiteral("MainFrmDpi"), 96);
+    p.Width = key->readInteger(QStringLiteral("MainFrmWidth"), 0);
+    p.Height = key->readInteger(QStringLiteral("MainFrmHeight"), 0);
+    p.Left = key->readInteger(QStringLiteral("MainFrmLeft"), 0);
+    p.Top = key->readInteger(QStringLiteral("MainFrmTop"), 0);
+    p.State = key->readInteger(QStringLiteral("MainFrmState"), 0);
+    return p;
+}
+
+void TwinMain::RestorePlacement() {
+    const TFxnMainFormPlacement p = ReadPlacement();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect primaryRect = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect target = geometry();
+    if (p.HasSize && p.Monitor < screens.size()) {
+        // Stored at 96 dots per inch in device-independent pixels; no height is added.
+        const QSize size = ScaledSize(QSize(p.Width, p.Height), p.Dpi, 96);
+        target = QRect(QPoint(p.Left, p.Top), size.isEmpty() ? geometry().size() : size);
+        setGeometry(target);
+        if (p.State == 2) setWindowState(Qt::WindowMaximized);
+    } else {
+        target.moveCenter(primaryRect.center());
+        setGeometry(target);
+    }
+    QList<QRect> rects;
+    for (QScreen* s : screens) rects << s->geometry();
+    setGeometry(KeepOnScreen(geometry(), rects, primaryRect));
+}
+
+void TwinMain::SavePlacement() {
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const int monitor = std::max<int>(0, int(QGuiApplication::screens().indexOf(screen())));
+    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    settings::RegistryStore::currentUser().edit([&](settings::RegistryKey& root) {
+        settings::RegistryKey& key = root.createKey(kFormsKey);
+        key.writeInteger(QStringLiteral("MainFrmMonitor"), monitor);
+        key.writeInteger(QStringLiteral("MainFrmDpi"), 96);
+        key.writeInteger(QStringLiteral("MainFrmWidth"), normal.width());
+        key.writeInteger(QStringLiteral("MainFrmHeight"), normal.height());
+        key.writeInteger(QStringLiteral("MainFrmLeft"), normal.left());
+        key.writeInteger(QStringLiteral("MainFrmTop"), normal.top());
+        key.writeInteger(QStringLiteral("MainFrmState"), state);
+    });
+}
+
+void TwinMain::closeEvent(QCloseEvent* e) {
+    bool allowed = true;
+    guarded(FSvcDebugLogging, "TwinMain.FormCloseQuery", [&] {
+        TmodGeneral* general = TmodGeneral::Instance();
+        allowed = !general || general->CanCloseCurrentProject();
+    });
+    if (!allowed) {
+        e->ignore();
+        return;
+    }
+    if (!FOptionsSettings->GetResetStatus().Contains(
+            TFxnCliOptionsResetStatus::rsFormsDocksToolbars)) {
+        guarded(FSvcDebugLogging, "TwinMain.FormCloseQuery.SaveLayout", [&] {
+            SendMessageToAllForms(CM_SaveDockingLayout, 0, 0);
+            SendMessageToAllForms(CM_SaveQuickAccessBar, 0, 0);
+            SavePlacement();
+        });
+    }
+    e->accept();
+}
+
+// ---- Tree expansion kept per project ---------------------------------------------------------
+
+namespace {
+
+// Every index of the tree in absolute (display) order.
+void walk(QAbstractItemModel* m, const QModelIndex& parent, QList<QModelIndex>& out) {
+    const int rows = m->rowCount(parent);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        out << i;
+        walk(m, i, out);
+    }
+}
+
+}  // namespace
+
+QStringList TwinMain::TreeStatusLines(QTreeView* aTreeView, int anIdColumnIndex) {
+    QStringList lines;
+    QAbstractItemModel* m = aTreeView ? aTreeView->model() : nullptr;
+    if (!m) return lines;
+    QList<QModelIndex> all;
+    walk(m, QModelIndex(), all);
+    const QModelIndex top = aTreeView->indexAt(QPoint(1, 1));
+    if (top.isValid()) {
+        const QModelIndex top0 = top.sibling(top.row(), 0);
+        lines << QStringLiteral("topnode=%1").arg(all.indexOf(top0));
+    }
+    for (const QModelIndex& i : all)
+        if (!aTreeView->isExpanded(i))
+            lines << i.sibling(i.row(), anIdColumnIndex).data().toString() + QStringLiteral("=0");
+    return lines;
+}
+
+void TwinMain::ApplyTreeStatus(QTreeView* aTreeView, int anIdColumnIndex,
+                               const QStringList& aLines) {
+    QAbstractItemModel* m = aTreeView ? aTreeView->model() : nullptr;
+    if (!m) return;
+    // The first line of each name counts (names without regard to case).
+    QHash<QString, QString> values;
+    for (const QString& line : aLines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        const QString name = (eq < 0 ? line : line.left(eq)).toLower();
+        if (!values.contains(name)) values.insert(name, eq < 0 ? QString() : line.mid(eq + 1));
+    }
+    QList<QModelIndex> all;
+    walk(m, QModelIndex(), all);
+    aTreeView->setUpdatesEnabled(false);
+    if (!all.isEmpty()) aTreeView->collapseAll();
+    for (const QModelIndex& i : all) {
+        const QString id = i.sibling(i.row(), anIdColumnIndex).data().toString().toLower();
+        if (values.value(id) != QLatin1String("0")) aTreeView->expand(i);
+    }
+    aTreeView->setUpdatesEnabled(true);
+    const int top = values.value(QStringLiteral("topnode")).toInt();
+    if (top > 0 && top < all.size())
+        aTreeView->scrollTo(all[top], QAbstractItemView::PositionAtTop);
+}
+
+void TwinMain::LoadTreeViewsStatus(QTreeView* aTreeView, int anIdColumnIndex,
+                                   const QString& aMetaKey) {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection || !aTreeView) return;
+    const TFxnStringList stored = connection->ProjectsMeta().GetItemMetaListValue(
+        connection->Projects().GetProjectId(), aMetaKey);
+    if (stored.Items.isEmpty()) return;
+    ApplyTreeStatus(aTreeView, anIdColumnIndex, stored.Items);
+}
+
+void TwinMain::SaveTreeViewsStatus(QTreeView* aTreeView, int anIdColumnIndex,
+                                   const QString& aMetaKey) {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection || !aTreeView) return;
+    TFxnStringList list(TreeStatusLines(aTreeView, anIdColumnIndex));
+    connection->ProjectsMeta().SetItemMetaListValue(connection->Projects().GetProjectId(), aMetaKey,
+                                                    &list);
+}
 
 }  // namespace fxn

@@ -1,18 +1,224 @@
-// The start-up and shutdown stages of the shell around the application run: FinishLoading runs
-// once the data modules (and in a graphical run the main window) exist, StartUnloading after the
-// message loop or a headless command ended.
+// The main window: ribbon with backstage and quick access toolbar, the docking site with the
+// editor panel (the current frame) and five tool panels, the status bar; its two start-up
+// stages, its reactions to the project events, the frame switch, the panels while the welcome
+// frame shows, the named shortcuts and program messages, the layout kept per user and the tree
+// expansion kept per project; and the start-up and shutdown stages of the shell.
 //
-// Choices made here:
-// - So far the shell has no secondary forms and no main window of its own, and the program's
-//   rich-text item kinds and picture handler join with the topic editor: FinishLoading finishes
-//   the command module only.
+// The tool panels "toc" and "keywords" come from CreateShellPanel (u_Cli_Panels); an unregistered
+// role gives an empty panel. Panels reach the current topic through SetCurrentIdTopic (a slot)
+// and CurrentIdTopicChanged (a signal), and a tree answers FocusFirstTopicRequested.
 #pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "core/base/Fxn.Services.h"
+#include "shell/u_Cli_RibbonLayout.h"
+
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QSlider;
+class QTreeView;
 
 namespace fxn {
 
-// The second start-up stage: finishes the command module (TmodGeneral) when it exists.
+namespace ui {
+class DockManager;
+class Ribbon;
+}  // namespace ui
+
+class IFxnCliOptionsGlobal;
+class IFxnCliOptionsSettings;
+class IFxnCliServiceEvents;
+class IFxnCliServiceDevExpress;
+class IFxnServiceDebugLogging;
+class TfrmBase;
+class TfrmWelcome;
+struct TFxnCommandSnapshot;
+
+// The start-up and shutdown stages around the application run: FinishLoading once the data
+// modules (and in a graphical run the main window) exist; StartUnloading after the loop or a
+// headless command.
 void FinishLoading();
-// The shutdown counterpart; does nothing.
 void StartUnloading();
+
+struct TUiPanelStatus {
+    bool PanelFindResulsAutoHide = false;
+    bool PanelFindResulsVisible = false;
+    bool PanelKeywordsAutoHide = true;
+    bool PanelKeywordsVisible = false;
+    bool PanelLibraryAutoHide = true;
+    bool PanelLibraryVisible = false;
+    bool PanelTocAutoHide = false;
+    bool PanelTocVisible = true;
+    bool PanelTopicPropertiesAutoHide = true;
+    bool PanelTopicPropertiesVisible = false;
+};
+
+// A stored window placement ("Forms" values).
+struct TFxnMainFormPlacement {
+    bool HasSize = false;
+    int Monitor = 0;
+    int Dpi = 96;
+    int Width = 0;
+    int Height = 0;
+    int Left = 0;
+    int Top = 0;
+    int State = 0;
+};
+
+// The frames of the editor panel by role ("welcome", "projectoptions", "topiceditor"); a role
+// nobody registered shows an empty frame.
+using TFxnFrameFactory = std::function<TfrmBase*(QWidget* parent)>;
+void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory);
+
+class TwinMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int CM_CurrentTopicChanged = 32818;
+    static constexpr int CM_ShowHidePanels = 32819;
+    static constexpr int CM_OpenProjectWithMigration = 32822;
+    static constexpr int CM_ServerConnectionChanged = 32823;
+    static constexpr int CM_ProjectTitleChanged = 32824;
+    static constexpr int CM_SaveDockingLayout = 32825;
+    static constexpr int CM_CancelTocEditing = 32835;
+    static constexpr int CM_CancelKeywordsEditing = 32836;
+    static constexpr int CM_CancelLibraryEditing = 32837;
+    static constexpr int CM_UpdateTopicTools = 32838;
+    static constexpr int CM_SaveQuickAccessBar = 32839;
+    static constexpr int CM_LibraryFilesDropped = 32840;
+    static constexpr int CM_ProjectFieldsChanged = 32841;
+
+    // The creation stage: no data module exists yet.
+    TwinMain();
+    ~TwinMain() override;
+    static TwinMain* Instance();
+
+    void _DoFinishLoading();
+
+    TfrmBase* CurrentFrame() const { return FCurrentFrame; }
+    void SetCurrentFrame(TfrmBase* aFrame);
+    void CloseCurrentFrame();
+    void SaveCurrentFrameToDB();
+    TfrmWelcome* WelcomeFrame() const { return FWelcome; }
+    TfrmBase* FrameForRole(const QString& aRole);
+
+    QString CurrentIdTopic() const { return FCurrentIdTopic; }
+    QString CurrentIdKeyword() const { return FCurrentIdKeyword; }
+    void FocusFirstTopic(bool doExpandAll);
+
+    // Tree expansion under a project meta key ("topnode=<n>", then "<id>=0" per collapsed node).
+    void LoadTreeViewsStatus(QTreeView* aTreeView, int anIdColumnIndex, const QString& aMetaKey);
+    void SaveTreeViewsStatus(QTreeView* aTreeView, int anIdColumnIndex, const QString& aMetaKey);
+    static QStringList TreeStatusLines(QTreeView* aTreeView, int anIdColumnIndex);
+    static void ApplyTreeStatus(QTreeView* aTreeView, int anIdColumnIndex,
+                                const QStringList& aLines);
+
+    // Window placement: read, applied (no growth at a restore), written.
+    static TFxnMainFormPlacement ReadPlacement();
+    static QSize ScaledSize(const QSize& aStored, int aStoredDpi, int aCurrentDpi);
+    // The window centred on the primary screen unless some screen shows more than 100 x 100 of it.
+    static QRect KeepOnScreen(const QRect& aWindow, const QList<QRect>& aScreens,
+                              const QRect& aPrimary);
+    void RestorePlacement();
+    void SavePlacement();
+    int CurrentDpi() const;
+
+    // The zoom track bar (10 to 500).
+    int ZoomLevel() const;
+    void SetZoomLevel(int aValue);
+
+    // Runs the first named shortcut that matches the key; true when one ran.
+    bool DoNamedShortcut(int aQtKey, Qt::KeyboardModifiers aModifiers);
+    // The stored code of a key (key code in the low byte; 0x2000 Shift, 0x4000 Ctrl, 0x8000
+    // Alt); 0 for a key without a code. Keypad keys are told by the keypad modifier.
+    static std::uint16_t KeyToShortCutCode(int aQtKey, Qt::KeyboardModifiers aModifiers);
+    // The key of a stored code (its inverse for every code the table names).
+    static QKeySequence CodeToKeySequence(std::uint16_t aCode);
+    // The keys every surface binds, for the check that no two overlapping scopes share one:
+    // "window" (actions, named shortcuts) and "tree" (the trees' own keys, claimed before the
+    // window's). Each entry is "scope|owner|key text".
+    static QStringList KeyBindings();
+    static const QStringList& TreeKeys();
+
+    // The window's state for the command rules.
+    void FillCommandSnapshot(TFxnCommandSnapshot& s) const;
+    const TUiPanelStatus& SavedPanelStatus() const { return FSavedPanelStatus; }
+    TFxnRibbonControls& RibbonControls() { return FRibbonControls; }
+
+    ui::Ribbon* barRibbon = nullptr;
+    ui::DockManager* dockManager = nullptr;
+    QDockWidget* pnlToc = nullptr;
+    QDockWidget* pnlLibrary = nullptr;
+    QDockWidget* pnlKeywords = nullptr;
+    QDockWidget* pnlFindResults = nullptr;
+    QDockWidget* pnlTopicProperties = nullptr;
+    QListWidget* lbFindResults = nullptr;
+    QSlider* trackZoomLevel = nullptr;
+    QLabel* barLblZoomLevel = nullptr;
+    QListWidget* backViewRecentProjects = nullptr;
+    QListWidget* backViewRecentPlaces = nullptr;
+    QLabel* lblVersion = nullptr;
+
+public slots:
+    void SetCurrentIdTopic(const QString& anId);
+    void SetCurrentIdKeyword(const QString& anId);
+
+signals:
+    void CurrentIdTopicChanged(const QString& anId, const QString& aPreviousId);
+    void FocusFirstTopicRequested(bool doExpandAll);
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void BuildRibbon();
+    void BuildDocking();
+    void BuildBackstage();
+    void BuildStatusBar();
+    void FillBackstage();
+    void RestoreDockingLayout();
+    void SaveDockingLayout();
+    void DesignedLayout();
+    void ShowHidePanels(bool aRestore);
+    void OpenProjectWithMigration(const QString& aFileName);
+    void ProcessCurrentTopic();
+    void SubscribeEvents();
+    void UnsubscribeEvents();
+    void ApplyProjectName();
+    QTreeView* TreeOf(QDockWidget* aPanel) const;
+    void CancelTreeEditing(QDockWidget* aPanel);
+    void FocusPanel(QDockWidget* aPanel);
+    bool HandleBroadcast(int aMsg, std::intptr_t aWParam);
+
+    IFxnCliOptionsGlobal* FOptionsGlobal = nullptr;
+    IFxnCliOptionsSettings* FOptionsSettings = nullptr;
+    IFxnCliServiceDevExpress* FSvcDevExpress = nullptr;
+    IFxnCliServiceEvents* FSvcEvents = nullptr;
+    IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
+
+    TfrmBase* FCurrentFrame = nullptr;
+    TfrmWelcome* FWelcome = nullptr;
+    QHash<QString, TfrmBase*> FFrames;
+    QString FCurrentIdTopic;
+    QString FCurrentIdKeyword;
+    QString FCurrentIdLibraryItem;
+    QString FPreviousIdTopic;
+    TUiPanelStatus FSavedPanelStatus;
+    TFxnRibbonControls FRibbonControls;
+    QByteArray FDesignedLayout;
+    std::vector<std::function<void()>> FUnsubscribe;
+    bool FClosing = false;
+};
 
 }  // namespace fxn

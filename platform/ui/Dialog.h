@@ -1,0 +1,71 @@
+// The base of the program's dialogs: a coloured overlay that dims the dialog while it is busy
+// (locks nest; only the outermost pair shows and hides it), the first-show flag, and close, show
+// and destroy hooks whose errors go to one error handler instead of the event loop.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QWidget>
+#include <exception>
+#include <functional>
+
+namespace fxn::ui {
+
+// A translucent layer over the whole of its parent that follows the parent's size.
+class Overlay : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Overlay(QWidget* parent);
+    void setColor(const QColor& color);
+    QColor color() const { return color_; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
+};
+
+using ErrorHandler = std::function<void(const std::exception&)>;
+
+class Dialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Dialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+    void beginLock(const QColor& color);
+    void endLock(bool force = false);
+    int lockCount() const { return lockCount_; }
+    Overlay* overlay() const { return overlay_; }
+    bool isFirstTimeShown() const { return firstTimeShown_; }
+
+    // Where errors of the hooks go (the application's error box); by default they are dropped.
+    static void setErrorHandler(ErrorHandler handler);
+    static void reportError(const std::exception& error);
+
+protected:
+    // Hooks for derived dialogs. closeQuery may set canClose to false.
+    virtual void closeQuery(bool& canClose) {}
+    virtual void onShow() {}
+    virtual void onDestroy() {}
+    // Ends the hooks: call from the destructor of the most derived dialog.
+    void runDestroyHook();
+
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    bool askClose();
+
+    Overlay* overlay_;
+    int lockCount_ = 0;
+    bool firstTimeShown_ = true;
+    bool destroyed_ = false;
+    bool asked_ = false;
+};
+
+}  // namespace fxn::ui

@@ -1,0 +1,740 @@
+// The ribbon, its groups, galleries, backstage view, quick access toolbar and command search.
+#include "platform/ui/Ribbon.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStringListModel>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace fxn::ui {
+namespace {
+
+constexpr int kSmallPerColumn = 3;
+constexpr int kLargeIcon = 32;
+constexpr int kSmallIcon = 16;
+const char* const kPathSeparator = " > ";
+
+QString plainCaption(const QString& caption) {
+    QString text = caption;
+    // "&&" stands for one ampersand, a single one marks the mnemonic.
+    text.replace(QLatin1String("&&"), QString(QChar(0x1)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0x1), QLatin1Char('&'));
+    return text.trimmed();
+}
+
+QLabel* captionLabel(const QString& caption, QWidget* parent) {
+    auto* label = new QLabel(plainCaption(caption), parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+// ---- Gallery ----
+
+Gallery::Gallery(int columns, QWidget* parent) : QWidget(parent), list_(new QListWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+    list_->setViewMode(QListView::IconMode);
+    list_->setFlow(QListView::LeftToRight);
+    list_->setWrapping(true);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setMovement(QListView::Static);
+    list_->setIconSize(QSize(kLargeIcon, kLargeIcon));
+    list_->setGridSize(QSize(kLargeIcon + 8, kLargeIcon + 8));
+    list_->setFixedWidth(columns * (kLargeIcon + 8) + 24);
+    list_->setFixedHeight(2 * (kLargeIcon + 8) + 6);
+    connect(list_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { emit itemClicked(item->data(Qt::UserRole).toInt()); });
+}
+
+void Gallery::clear() {
+    list_->clear();
+}
+
+int Gallery::addItem(const QIcon& icon, const QString& caption, int tag) {
+    auto* item = new QListWidgetItem(icon, QString(), list_);
+    item->setToolTip(caption);
+    item->setData(Qt::UserRole, tag);
+    return list_->count() - 1;
+}
+
+int Gallery::count() const {
+    return list_->count();
+}
+
+int Gallery::tagAt(int index) const {
+    const QListWidgetItem* item = list_->item(index);
+    return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+void Gallery::setCurrentIndex(int index) {
+    list_->setCurrentRow(index);
+}
+int Gallery::currentIndex() const {
+    return list_->currentRow();
+}
+
+// ---- RibbonGroup ----
+
+RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent)
+    : QFrame(parent), caption_(captionLabel(caption, this)), columns_(new QHBoxLayout) {
+    setFrameShape(QFrame::StyledPanel);
+    setObjectName(plainCaption(caption));
+    // A group keeps the width its items need; a narrow window cuts the row, not the captions.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* outer = new QVBoxLayout(this);
+    // A group never shrinks below what its items need.
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setSpacing(2);
+    columns_->setSpacing(2);
+    outer->addLayout(columns_, 1);
+    outer->addWidget(caption_);
+}
+
+QString RibbonGroup::caption() const {
+    return caption_->text();
+}
+
+QToolButton* RibbonGroup::makeButton(QAction* action, bool large) {
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    if (large) {
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(kLargeIcon, kLargeIcon));
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIconSize(QSize(kSmallIcon, kSmallIcon));
+    }
+    if (action) button->setObjectName(action->objectName());
+    if (hook_) hook_(button);
+    return button;
+}
+
+void RibbonGroup::addLarge(QWidget* w) {
+    columns_->addWidget(w);
+    column_ = nullptr;
+    items_.append(w);
+}
+
+void RibbonGroup::addSmall(QWidget* w) {
+    if (!column_ || columnCount_ >= kSmallPerColumn) {
+        column_ = new QVBoxLayout;
+        column_->setSpacing(1);
+        columns_->addLayout(column_);
+        columnCount_ = 0;
+    }
+    column_->addWidget(w);
+    ++columnCount_;
+    items_.append(w);
+}
+
+void RibbonGroup::addColumnBreak() {
+    column_ = nullptr;
+}
+
+QToolButton* RibbonGroup::addLargeButton(QAction* action) {
+    QToolButton* b = makeButton(action, true);
+    addLarge(b);
+    return b;
+}
+
+QToolButton* RibbonGroup::addSmallButton(QAction* action) {
+    QToolButton* b = makeButton(action, false);
+    addSmall(b);
+    return b;
+}
+
+QToolButton* RibbonGroup::addSplitButton(QAction* action, QMenu* menu, bool large) {
+    QToolButton* b = makeButton(action, large);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    large ? addLarge(b) : addSmall(b);
+    return b;
+}
+
+QToolButton* RibbonGroup::addDropDownButton(QAction* action, QMenu* menu, bool large) {
+    QToolButton* b = makeButton(action, large);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    large ? addLarge(b) : addSmall(b);
+    return b;
+}
+
+QToolButton* RibbonGroup::addCheckButton(QAction* action, bool large) {
+    if (action) action->setCheckable(true);
+    QToolButton* b = makeButton(action, large);
+    large ? addLarge(b) : addSmall(b);
+    return b;
+}
+
+QLineEdit* RibbonGroup::addTextBox(const QString& caption, int width) {
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(plainCaption(caption), box));
+    auto* edit = new QLineEdit(box);
+    edit->setFixedWidth(width);
+    edit->setObjectName(plainCaption(caption));
+    edit->setAccessibleName(plainCaption(caption));
+    row->addWidget(edit);
+    addSmall(box);
+    items_.last() = edit;
+    return edit;
+}
+
+QSpinBox* RibbonGroup::addSpinBox(const QString& caption, int minimum, int maximum, int width) {
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(plainCaption(caption), box));
+    auto* spin = new QSpinBox(box);
+    spin->setRange(minimum, maximum);
+    spin->setFixedWidth(width);
+    spin->setObjectName(plainCaption(caption));
+    spin->setAccessibleName(plainCaption(caption));
+    row->addWidget(spin);
+    addSmall(box);
+    items_.last() = spin;
+    return spin;
+}
+
+Gallery* RibbonGroup::addGallery(int columns) {
+    auto* gallery = new Gallery(columns, this);
+    addLarge(gallery);
+    return gallery;
+}
+
+// ---- RibbonTab ----
+
+RibbonTab::RibbonTab(const QString& caption, const QString& keyTip, int context, QWidget* parent)
+    : QWidget(parent),
+      caption_(plainCaption(caption)),
+      keyTip_(keyTip.toUpper()),
+      context_(context),
+      layout_(new QHBoxLayout(this)) {
+    setObjectName(caption_);
+    layout_->setContentsMargins(2, 2, 2, 2);
+    layout_->setSpacing(4);
+    layout_->addStretch(1);
+}
+
+RibbonGroup* RibbonTab::addGroup(const QString& caption) {
+    auto* group = new RibbonGroup(caption, this);
+    group->setButtonHook(hook_);
+    layout_->insertWidget(layout_->count() - 1, group);
+    groups_.append(group);
+    return group;
+}
+
+// ---- Backstage ----
+
+Backstage::Backstage(QWidget* parent) : QFrame(parent), pages_(new QStackedWidget(this)) {
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::NoFrame);
+    auto* layout = new QHBoxLayout(this);
+    auto* leftPanel = new QWidget(this);
+    left_ = new QVBoxLayout(leftPanel);
+    left_->setContentsMargins(0, 0, 0, 0);
+    left_->addStretch(1);
+    leftPanel->setFixedWidth(180);
+    layout->addWidget(leftPanel);
+    layout->addWidget(pages_, 1);
+    hide();
+}
+
+QToolButton* Backstage::addCommand(QAction* action) {
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setAutoRaise(true);
+    button->setObjectName(action->objectName());
+    // Running a command closes the view.
+    connect(button, &QToolButton::triggered, this, [this]() { hide(); });
+    left_->insertWidget(left_->count() - 1, button);
+    buttons_.append(button);
+    return button;
+}
+
+int Backstage::addPage(const QString& caption, QWidget* page) {
+    const int index = pages_->addWidget(page);
+    auto* button = new QToolButton(this);
+    button->setText(plainCaption(caption));
+    button->setCheckable(true);
+    button->setAutoExclusive(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, [this, index]() { setCurrentPage(index); });
+    left_->insertWidget(left_->count() - 1, button);
+    buttons_.append(button);
+    pageButtons_.append(button);
+    if (index == 0) setCurrentPage(0);
+    return index;
+}
+
+void Backstage::setCurrentPage(int index) {
+    if (index < 0 || index >= pages_->count()) return;
+    pages_->setCurrentIndex(index);
+    pageButtons_[index]->setChecked(true);
+}
+
+int Backstage::currentPage() const {
+    return pages_->currentIndex();
+}
+int Backstage::pageCount() const {
+    return pages_->count();
+}
+QWidget* Backstage::page(int index) const {
+    return pages_->widget(index);
+}
+
+QToolButton* Backstage::commandButton(QAction* action) const {
+    for (QToolButton* b : buttons_)
+        if (b->defaultAction() == action) return b;
+    return nullptr;
+}
+
+void Backstage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void Backstage::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    setFocus();
+}
+
+void Backstage::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    emit closed();
+}
+
+// ---- Ribbon ----
+
+Ribbon::Ribbon(QWidget* parent)
+    : QFrame(parent),
+      fileButton_(new QToolButton(this)),
+      quickAccess_(new QToolBar(this)),
+      title_(new QLabel(this)),
+      tabBar_(new QTabBar(this)),
+      searchBox_(new QLineEdit(this)),
+      completer_(new QCompleter(this)),
+      completerModel_(new QStringListModel(this)),
+      pages_(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("barRibbon"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    quickAccess_->setObjectName(QStringLiteral("barQuickAccess"));
+    quickAccess_->setIconSize(QSize(kSmallIcon, kSmallIcon));
+    quickAccess_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    quickAccess_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(quickAccess_, &QToolBar::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QAction* a = quickAccess_->actionAt(pos);
+        if (!a) return;
+        quickAccessMenuFor(a, true)->exec(quickAccess_->mapToGlobal(pos));
+    });
+    top->addWidget(quickAccess_);
+    top->addStretch(1);
+    title_->setAlignment(Qt::AlignCenter);
+    top->addWidget(title_);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    auto* tabRow = new QHBoxLayout;
+    fileButton_->setText(QStringLiteral("File"));
+    fileButton_->setObjectName(QStringLiteral("ribbonFileButton"));
+    connect(fileButton_, &QToolButton::clicked, this, &Ribbon::showBackstage);
+    tabRow->addWidget(fileButton_);
+    tabBar_->setDrawBase(false);
+    tabBar_->setExpanding(false);
+    tabRow->addWidget(tabBar_);
+    tabRow->addStretch(1);
+    searchBox_->setObjectName(QStringLiteral("barEditSearchBox"));
+    searchBox_->setPlaceholderText(QStringLiteral("Type a command to execute..."));
+    searchBox_->setFixedWidth(204);
+    searchBox_->setClearButtonEnabled(true);
+    completer_->setModel(completerModel_);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setWidget(searchBox_);
+    connect(searchBox_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        updateSearchModel(text);
+        if (!lastHits_.isEmpty()) completer_->complete();
+    });
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this](const QModelIndex& index) {
+                const int row = index.row();
+                if (row < 0 || row >= lastHits_.size()) return;
+                QAction* a = lastHits_[row].action;
+                searchBox_->clear();
+                if (a && a->isEnabled()) a->trigger();
+            });
+    connect(searchBox_, &QLineEdit::returnPressed, this, [this]() {
+        QAbstractItemView* popup = completer_->popup();
+        QAction* chosen = nullptr;
+        if (popup && popup->isVisible()) {
+            const int row = popup->currentIndex().row();
+            if (row >= 0 && row < lastHits_.size()) chosen = lastHits_[row].action;
+            popup->hide();
+        }
+        const QString text = searchBox_->text();
+        if (chosen) {
+            searchBox_->clear();
+            if (chosen->isEnabled()) chosen->trigger();
+        } else if (runSearch(text)) {
+            searchBox_->clear();
+        }
+    });
+    tabRow->addWidget(searchBox_);
+    layout->addLayout(tabRow);
+    pages_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    pages_->setFixedHeight(kLargeIcon + 86);
+    layout->addWidget(pages_);
+
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index < 0 || index >= tabs_.size()) return;
+        pages_->setCurrentIndex(index);
+        emit currentTabChanged(tabs_[index]);
+    });
+    backstage_ = new Backstage(parent ? parent : this);
+    qApp->installEventFilter(this);
+}
+
+Ribbon::~Ribbon() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+int Ribbon::addContext(const QString& caption, const QColor& color) {
+    contexts_.append({plainCaption(caption), color, false});
+    return int(contexts_.size()) - 1;
+}
+
+void Ribbon::setContextVisible(int context, bool visible) {
+    if (context < 0 || context >= contexts_.size()) return;
+    contexts_[context].visible = visible;
+    refreshTabBar();
+}
+
+bool Ribbon::isContextVisible(int context) const {
+    return context >= 0 && context < contexts_.size() && contexts_[context].visible;
+}
+
+void Ribbon::hideAllContexts() {
+    for (Context& c : contexts_) c.visible = false;
+    refreshTabBar();
+}
+
+RibbonTab* Ribbon::addTab(const QString& caption, const QString& keyTip, int context) {
+    // A tab wider than the window scrolls sideways.
+    auto* scroll = new QScrollArea(pages_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* tab = new RibbonTab(caption, keyTip, context, scroll);
+    scroll->setWidget(tab);
+    tab->setButtonHook([this](QToolButton* button) { installButtonMenu(button); });
+    tabs_.append(tab);
+    pages_->addWidget(scroll);
+    tabBar_->addTab(tab->caption());
+    refreshTabBar();
+    return tab;
+}
+
+void Ribbon::bindTabToContext(RibbonTab* tab, int context) {
+    if (!tabs_.contains(tab)) return;
+    tab->setContext(context);
+    refreshTabBar();
+}
+
+void Ribbon::refreshTabBar() {
+    const int before = tabBar_->currentIndex();
+    for (int i = 0; i < tabs_.size(); ++i) {
+        const int context = tabs_[i]->context();
+        const bool visible = context < 0 || isContextVisible(context);
+        tabBar_->setTabVisible(i, visible);
+        if (context >= 0 && context < contexts_.size()) {
+            tabBar_->setTabTextColor(i, contexts_[context].color);
+            tabBar_->setTabToolTip(i, contexts_[context].caption);
+        }
+    }
+    // A hidden current tab gives way to the first visible one.
+    if (before >= 0 && !tabBar_->isTabVisible(before)) {
+        for (int i = 0; i < tabs_.size(); ++i)
+            if (tabBar_->isTabVisible(i)) {
+                tabBar_->setCurrentIndex(i);
+                break;
+            }
+    }
+}
+
+RibbonTab* Ribbon::tab(const QString& caption) const {
+    const QString plain = plainCaption(caption);
+    for (RibbonTab* t : tabs_)
+        if (t->caption() == plain) return t;
+    return nullptr;
+}
+
+void Ribbon::setCurrentTab(RibbonTab* tab) {
+    const int index = int(tabs_.indexOf(tab));
+    if (index >= 0 && tabBar_->isTabVisible(index)) tabBar_->setCurrentIndex(index);
+}
+
+RibbonTab* Ribbon::currentTab() const {
+    const int index = tabBar_->currentIndex();
+    return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
+}
+
+QStringList Ribbon::visibleTabCaptions() const {
+    QStringList result;
+    for (int i = 0; i < tabs_.size(); ++i)
+        if (tabBar_->isTabVisible(i)) result.append(tabs_[i]->caption());
+    return result;
+}
+
+void Ribbon::setApplicationButtonText(const QString& text) {
+    fileButton_->setText(text);
+}
+
+void Ribbon::showBackstage() {
+    if (!backstage_) return;
+    QWidget* host = backstage_->parentWidget();
+    emit backstage_->aboutToShow();
+    if (host) {
+        const QPoint below = mapTo(host, QPoint(0, 0)) + QPoint(0, 0);
+        backstage_->setGeometry(QRect(below, host->size() - QSize(0, below.y())));
+    }
+    backstage_->show();
+    backstage_->raise();
+}
+
+void Ribbon::hideBackstage() {
+    if (backstage_) backstage_->hide();
+}
+
+bool Ribbon::isBackstageVisible() const {
+    return backstage_ && !backstage_->isHidden();
+}
+
+void Ribbon::setActionLookup(std::function<QAction*(const QString&)> lookup) {
+    lookup_ = std::move(lookup);
+}
+
+QToolButton* Ribbon::quickAccessButton(QAction* action) const {
+    return qobject_cast<QToolButton*>(quickAccess_->widgetForAction(action));
+}
+
+bool Ribbon::addToQuickAccess(const QString& actionName) {
+    if (!lookup_ || quickAccessNames_.contains(actionName)) return false;
+    QAction* a = lookup_(actionName);
+    if (!a) return false;
+    quickAccess_->addAction(a);
+    quickAccessNames_.append(actionName);
+    emit quickAccessChanged();
+    return true;
+}
+
+bool Ribbon::removeFromQuickAccess(const QString& actionName) {
+    const int index = int(quickAccessNames_.indexOf(actionName));
+    if (index < 0) return false;
+    quickAccessNames_.removeAt(index);
+    if (lookup_)
+        if (QAction* a = lookup_(actionName)) quickAccess_->removeAction(a);
+    emit quickAccessChanged();
+    return true;
+}
+
+QStringList Ribbon::quickAccessItems() const {
+    return quickAccessNames_;
+}
+
+void Ribbon::setQuickAccessItems(const QStringList& actionNames) {
+    quickAccess_->clear();
+    quickAccessNames_.clear();
+    for (const QString& name : actionNames) {
+        QAction* a = lookup_ ? lookup_(name) : nullptr;
+        if (!a || quickAccessNames_.contains(name)) continue;
+        quickAccess_->addAction(a);
+        quickAccessNames_.append(name);
+    }
+    emit quickAccessChanged();
+}
+
+QMenu* Ribbon::quickAccessMenuFor(QAction* action, bool onToolbar) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString name = action ? action->objectName() : QString();
+    if (onToolbar || quickAccessNames_.contains(name)) {
+        QAction* remove = menu->addAction(QStringLiteral("Remove from Quick Access Toolbar"));
+        connect(remove, &QAction::triggered, this, [this, name]() { removeFromQuickAccess(name); });
+    } else {
+        QAction* add = menu->addAction(QStringLiteral("Add to Quick Access Toolbar"));
+        add->setEnabled(!name.isEmpty());
+        connect(add, &QAction::triggered, this, [this, name]() { addToQuickAccess(name); });
+    }
+    return menu;
+}
+
+void Ribbon::installButtonMenu(QToolButton* button) {
+    if (button->property("qatMenu").toBool()) return;
+    button->setProperty("qatMenu", true);
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QToolButton::customContextMenuRequested, this,
+            [this, button](const QPoint& pos) {
+                quickAccessMenuFor(button->defaultAction(), false)->exec(button->mapToGlobal(pos));
+            });
+}
+
+void Ribbon::setDocumentName(const QString& name) {
+    documentName_ = name;
+    title_->setText(name);
+}
+
+QString Ribbon::documentName() const {
+    return documentName_;
+}
+
+void Ribbon::collectMenu(QMenu* menu, const QString& path, QList<CommandHit>& out) const {
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const QString caption = plainCaption(a->text());
+        if (caption.isEmpty()) continue;
+        out.append({caption, path + QLatin1String(kPathSeparator) + caption, a});
+        if (QMenu* sub = a->menu<QMenu*>())
+            collectMenu(sub, path + QLatin1String(kPathSeparator) + caption, out);
+    }
+}
+
+QList<CommandHit> Ribbon::allCommands() const {
+    QList<CommandHit> out;
+    for (RibbonTab* t : tabs_) {
+        for (RibbonGroup* g : t->groups()) {
+            const QString groupPath = t->caption() + QLatin1String(kPathSeparator) + g->caption();
+            for (QWidget* w : g->items()) {
+                auto* button = qobject_cast<QToolButton*>(w);
+                if (!button) continue;
+                QAction* a = button->defaultAction();
+                QString itemPath = groupPath;
+                if (a && !plainCaption(a->text()).isEmpty()) {
+                    const QString caption = plainCaption(a->text());
+                    itemPath += QLatin1String(kPathSeparator) + caption;
+                    out.append({caption, itemPath, a});
+                }
+                collectMenu(button->menu(), itemPath, out);
+            }
+        }
+    }
+    return out;
+}
+
+QList<CommandHit> Ribbon::searchCommands(const QString& text) const {
+    QList<CommandHit> hits;
+    const QString needle = text.trimmed();
+    if (needle.isEmpty()) return hits;
+    QList<QAction*> seen;
+    for (const CommandHit& hit : allCommands()) {
+        if (!hit.caption.contains(needle, Qt::CaseInsensitive)) continue;
+        // A command placed twice (a split button and its own menu) is listed once.
+        if (seen.contains(hit.action)) continue;
+        seen.append(hit.action);
+        hits.append(hit);
+    }
+    return hits;
+}
+
+void Ribbon::updateSearchModel(const QString& text) {
+    lastHits_ = searchCommands(text);
+    QStringList lines;
+    for (const CommandHit& hit : lastHits_) lines.append(hit.path);
+    completerModel_->setStringList(lines);
+}
+
+bool Ribbon::runSearch(const QString& text) {
+    // The completion list may have put a hit's path into the box.
+    for (const CommandHit& hit : allCommands())
+        if (hit.path == text) {
+            if (!hit.action || !hit.action->isEnabled()) return false;
+            hit.action->trigger();
+            return true;
+        }
+    const QList<CommandHit> hits = searchCommands(text);
+    if (hits.isEmpty() || !hits.first().action || !hits.first().action->isEnabled()) return false;
+    hits.first().action->trigger();
+    return true;
+}
+
+void Ribbon::setKeyTipsVisible(bool visible) {
+    keyTipMode_ = visible;
+    qDeleteAll(tipLabels_);
+    tipLabels_.clear();
+    if (!visible) return;
+    for (int i = 0; i < tabs_.size(); ++i) {
+        if (!tabBar_->isTabVisible(i) || tabs_[i]->keyTip().isEmpty()) continue;
+        auto* tip = new QLabel(tabs_[i]->keyTip(), this);
+        tip->setObjectName(QStringLiteral("keyTip"));
+        tip->setStyleSheet(QStringLiteral("background: #303030; color: white; padding: 0 2px;"));
+        const QRect r = tabBar_->tabRect(i);
+        tip->move(tabBar_->mapTo(this, r.center()));
+        tip->show();
+        tipLabels_.append(tip);
+    }
+}
+
+bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress) {
+        if (keyTipMode_) {
+            const QString letter = key->text().toUpper();
+            setKeyTipsVisible(false);
+            if (letter == QLatin1String("Q")) {
+                searchBox_->setFocus();
+                return true;
+            }
+            for (int i = 0; i < tabs_.size(); ++i)
+                if (tabBar_->isTabVisible(i) && !letter.isEmpty() && tabs_[i]->keyTip() == letter) {
+                    tabBar_->setCurrentIndex(i);
+                    return true;
+                }
+            return key->key() == Qt::Key_Escape;
+        }
+        altAlone_ = key->key() == Qt::Key_Alt && !key->isAutoRepeat();
+        return false;
+    }
+    if (key->key() == Qt::Key_Alt && altAlone_ && !key->isAutoRepeat()) {
+        altAlone_ = false;
+        setKeyTipsVisible(!keyTipMode_);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace fxn::ui

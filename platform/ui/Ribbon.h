@@ -1,0 +1,265 @@
+// The ribbon: a "File" button that opens a backstage page, tabs with key tips (contextual tabs
+// shown by their context), groups of large, small, split, drop-down and check buttons, text and
+// spin boxes and galleries, a quick access toolbar whose items the user adds and removes, and a
+// command search box that lists every caption with its path and runs the chosen one.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QBoxLayout;
+class QCompleter;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QSpinBox;
+class QStackedWidget;
+class QStringListModel;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace fxn::ui {
+
+// A gallery of pictured items in columns (the item's data is its tag).
+class Gallery : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Gallery(int columns, QWidget* parent = nullptr);
+    void clear();
+    // Adds an item; answers its index.
+    int addItem(const QIcon& icon, const QString& caption, int tag);
+    int count() const;
+    int tagAt(int index) const;
+    void setCurrentIndex(int index);
+    int currentIndex() const;
+    QListWidget* list() const { return list_; }
+
+signals:
+    void itemClicked(int tag);
+
+private:
+    QListWidget* list_;
+};
+
+// One group of a ribbon tab: its items in columns (a large item takes a column, small items stack
+// three to a column) and its caption under them.
+class RibbonGroup : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit RibbonGroup(const QString& caption, QWidget* parent = nullptr);
+    QString caption() const;
+
+    QToolButton* addLargeButton(QAction* action);
+    QToolButton* addSmallButton(QAction* action);
+    // A button that runs its action and opens the menu from its arrow.
+    QToolButton* addSplitButton(QAction* action, QMenu* menu, bool large = true);
+    // A button that only opens the menu.
+    QToolButton* addDropDownButton(QAction* action, QMenu* menu, bool large = true);
+    // A toggled button (the action is made checkable).
+    QToolButton* addCheckButton(QAction* action, bool large = true);
+    QLineEdit* addTextBox(const QString& caption, int width = 120);
+    QSpinBox* addSpinBox(const QString& caption, int minimum, int maximum, int width = 80);
+    Gallery* addGallery(int columns);
+    // Starts a new column for the next small item.
+    void addColumnBreak();
+
+    // The group's items in order: buttons, text boxes, spin boxes and galleries.
+    const QList<QWidget*>& items() const { return items_; }
+    // Called with every button the group makes (the ribbon adds its quick access menu).
+    void setButtonHook(std::function<void(QToolButton*)> hook) { hook_ = std::move(hook); }
+
+private:
+    QToolButton* makeButton(QAction* action, bool large);
+    void addSmall(QWidget* w);
+    void addLarge(QWidget* w);
+
+    QLabel* caption_;
+    QHBoxLayout* columns_;
+    QVBoxLayout* column_ = nullptr;
+    int columnCount_ = 0;
+    QList<QWidget*> items_;
+    std::function<void(QToolButton*)> hook_;
+};
+
+// The page of one tab.
+class RibbonTab : public QWidget {
+    Q_OBJECT
+
+public:
+    RibbonTab(const QString& caption, const QString& keyTip, int context, QWidget* parent);
+    RibbonGroup* addGroup(const QString& caption);
+    const QList<RibbonGroup*>& groups() const { return groups_; }
+    QString caption() const { return caption_; }
+    QString keyTip() const { return keyTip_; }
+    // The contextual tab group it belongs to, -1 for none.
+    int context() const { return context_; }
+    void setContext(int context) { context_ = context; }
+    void setButtonHook(std::function<void(QToolButton*)> hook) { hook_ = std::move(hook); }
+
+private:
+    QString caption_;
+    QString keyTip_;
+    int context_;
+    QHBoxLayout* layout_;
+    QList<RibbonGroup*> groups_;
+    std::function<void(QToolButton*)> hook_;
+};
+
+// The "File" view: command buttons and pages on the left, the chosen page on the right. It
+// covers the window below the ribbon while open.
+class Backstage : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit Backstage(QWidget* parent = nullptr);
+    QToolButton* addCommand(QAction* action);
+    // Adds a page; answers its index.
+    int addPage(const QString& caption, QWidget* page);
+    void setCurrentPage(int index);
+    int currentPage() const;
+    int pageCount() const;
+    QWidget* page(int index) const;
+    // The command buttons and page buttons in their order.
+    QList<QToolButton*> buttons() const { return buttons_; }
+    QToolButton* commandButton(QAction* action) const;
+
+signals:
+    void aboutToShow();
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QVBoxLayout* left_;
+    QStackedWidget* pages_;
+    QList<QToolButton*> buttons_;
+    QList<QToolButton*> pageButtons_;
+};
+
+// One hit of the command search.
+struct CommandHit {
+    QString caption;
+    QString path;  // "Tab > Group > Menu > Caption"
+    QAction* action = nullptr;
+};
+
+class Ribbon : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit Ribbon(QWidget* parent = nullptr);
+    ~Ribbon() override;
+
+    // Contextual tab groups: answers the index of the new context (hidden at first).
+    int addContext(const QString& caption, const QColor& color);
+    void setContextVisible(int context, bool visible);
+    bool isContextVisible(int context) const;
+    void hideAllContexts();
+    int contextCount() const { return int(contexts_.size()); }
+
+    RibbonTab* addTab(const QString& caption, const QString& keyTip, int context = -1);
+    // Makes a tab part of a context (its tab shows only while the context does).
+    void bindTabToContext(RibbonTab* tab, int context);
+    const QList<RibbonTab*>& tabs() const { return tabs_; }
+    RibbonTab* tab(const QString& caption) const;
+    void setCurrentTab(RibbonTab* tab);
+    RibbonTab* currentTab() const;
+    // The captions of the tabs a user sees now, in order.
+    QStringList visibleTabCaptions() const;
+
+    // The "File" button and its backstage view (owned by the ribbon's window).
+    QToolButton* fileButton() const { return fileButton_; }
+    Backstage* backstage() const { return backstage_; }
+    void setApplicationButtonText(const QString& text);
+    void showBackstage();
+    void hideBackstage();
+    bool isBackstageVisible() const;
+
+    // Quick access toolbar: items by action (object) name. A menu on every ribbon button offers
+    // "Add to Quick Access Toolbar" or, on the toolbar, "Remove from Quick Access Toolbar".
+    QToolBar* quickAccessToolbar() const { return quickAccess_; }
+    // Finds an action by name for the toolbar (set by the host: its action registry).
+    void setActionLookup(std::function<QAction*(const QString&)> lookup);
+    bool addToQuickAccess(const QString& actionName);
+    bool removeFromQuickAccess(const QString& actionName);
+    QStringList quickAccessItems() const;
+    void setQuickAccessItems(const QStringList& actionNames);
+    // The context menu of a ribbon button for its action.
+    QMenu* quickAccessMenuFor(QAction* action, bool onToolbar);
+
+    // The document name shown beside the title.
+    void setDocumentName(const QString& name);
+    QString documentName() const;
+
+    // Command search.
+    QLineEdit* searchBox() const { return searchBox_; }
+    QList<CommandHit> searchCommands(const QString& text) const;
+    // Every command of the ribbon and its menus with its path.
+    QList<CommandHit> allCommands() const;
+    // Runs the first hit of the search text; false when there is none or it is disabled.
+    bool runSearch(const QString& text);
+
+    // Key tips: a lone press and release of Alt shows the tips; the next letter picks the tab
+    // with that key tip (Q: the search box); Escape or any other key leaves the tip mode.
+    bool keyTipsVisible() const { return keyTipMode_; }
+    void setKeyTipsVisible(bool visible);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void currentTabChanged(RibbonTab* tab);
+    void quickAccessChanged();
+
+private:
+    struct Context {
+        QString caption;
+        QColor color;
+        bool visible = false;
+    };
+    void refreshTabBar();
+    void updateSearchModel(const QString& text);
+    void collectMenu(QMenu* menu, const QString& path, QList<CommandHit>& out) const;
+    void installButtonMenu(QToolButton* button);
+    QToolButton* quickAccessButton(QAction* action) const;
+    void hookWindow();
+
+    QToolButton* fileButton_;
+    QToolBar* quickAccess_;
+    QLabel* title_;
+    QTabBar* tabBar_;
+    QLineEdit* searchBox_;
+    QCompleter* completer_;
+    QStringListModel* completerModel_;
+    QList<CommandHit> lastHits_;
+    QStackedWidget* pages_;
+    QPointer<Backstage> backstage_;
+    QList<RibbonTab*> tabs_;
+    QList<Context> contexts_;
+    std::function<QAction*(const QString&)> lookup_;
+    QStringList quickAccessNames_;
+    QString documentName_;
+    QList<QLabel*> tipLabels_;
+    bool keyTipMode_ = false;
+    bool altAlone_ = false;
+    QPointer<QWidget> hookedWindow_;
+};
+
+}  // namespace fxn::ui

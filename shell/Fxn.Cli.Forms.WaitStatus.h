@@ -1,0 +1,57 @@
+// The small window shown while a long operation runs on the user-interface thread: a title, a
+// message, a status line and a progress bar, and no way to close it until ForceClose. One
+// instance for the program, resolved from the service locator (IFxnCliFormWaitStatus).
+#pragma once
+
+#include "core/Fxn.Cli.Forms.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace fxn {
+
+namespace container {
+class Container;
+}
+
+class IFxnCliFormWaitStatus : public virtual IFxnForm {
+public:
+    // Allows closing and closes (hides) the window.
+    virtual void ForceClose() = 0;
+    // The status line (the default "Please wait..." when empty) and the progress: a negative
+    // position or maximum, or a maximum below the position, runs the bar as marquee.
+    virtual void SetLog(const QString& aText, int aPos, int aMax) = 0;
+    // Sets title and message and shows the window when it is hidden.
+    virtual void ShowMessage(const QString& aTitle, const QString& aMessage) = 0;
+};
+
+class TwinWaitStatus : public TFxnForm, public IFxnCliFormWaitStatus {
+    Q_OBJECT
+
+public:
+    explicit TwinWaitStatus(QWidget* aParent = nullptr);
+
+    void ForceClose() override;
+    void SetLog(const QString& aText, int aPos, int aMax) override;
+    void ShowMessage(const QString& aTitle, const QString& aMessage) override;
+
+    QLabel* lblTitle;
+    QLabel* lblMessage;
+    QLabel* lblStatus;
+    QProgressBar* ProgressBar;
+    bool CloseAllowed() const { return FCloseAllowed; }
+
+protected:
+    void closeQuery(bool& canClose) override { canClose = FCloseAllowed; }
+    void onShow() override { FCloseAllowed = false; }
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool FCloseAllowed = true;
+};
+
+namespace forms_waitstatus {
+void RegisterTypes(container::Container& c);
+}
+
+}  // namespace fxn

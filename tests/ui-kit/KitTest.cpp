@@ -1,0 +1,441 @@
+// The widget kit driven as a user would: keys, clicks, focus; layouts saved and restored.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <stdexcept>
+
+#include "platform/ui/Actions.h"
+#include "platform/ui/ColorGallery.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Docking.h"
+#include "platform/ui/Ribbon.h"
+
+using namespace fxn::ui;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+void processEvents() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(ActionRegistry, UpdatesRunOnceAfterABurstAndFollowTheirPredicates) {
+    ActionRegistry registry;
+    bool open = false;
+    int runs = 0;
+    int executed = 0;
+    registry.add(
+        {"actnSave", "Project", "Save"}, [&] { ++executed; },
+        [&](ActionState& s) {
+            ++runs;
+            s.enabled = open;
+        });
+    registry.add({"actnNew", "Project", "New project"}, [&] { ++executed; });
+    for (int i = 0; i < 5; ++i) registry.scheduleUpdate();
+    EXPECT_TRUE(registry.updatePending());
+    EXPECT_EQ(runs, 0);
+    processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(registry.action("actnSave")->isEnabled());
+    // Without a predicate an action keeps the state it was made with.
+    EXPECT_TRUE(registry.action("actnNew")->isEnabled());
+    open = true;
+    registry.updateAll();
+    EXPECT_TRUE(registry.action("actnSave")->isEnabled());
+    registry.action("actnSave")->trigger();
+    registry.action("actnNew")->trigger();
+    EXPECT_EQ(executed, 2);
+    EXPECT_EQ(registry.action("nothing"), nullptr);
+    EXPECT_EQ(registry.names(), QStringList({"actnSave", "actnNew"}));
+}
+
+TEST(ActionRegistry, RadioGroupsCheckOneMemberAndPredicatesMaySetTheMark) {
+    ActionRegistry registry;
+    for (const char* name : {"actnTopicNormal", "actnTopicEmpty", "actnTopicLinkUrl"}) {
+        ActionSpec spec{name, "Topic", name};
+        spec.radioGroup = 10;
+        spec.checked = QString(name) == "actnTopicNormal";
+        registry.add(spec);
+    }
+    registry.action("actnTopicEmpty")->setChecked(true);
+    EXPECT_FALSE(registry.action("actnTopicNormal")->isChecked());
+    EXPECT_TRUE(registry.action("actnTopicEmpty")->isChecked());
+    bool special = true;
+    ActionSpec check{"actnShowSpecialChars", "RVE", "&Nonprinting Characters"};
+    check.autoCheck = true;
+    registry.add(check, {}, [&](ActionState& s) {
+        s.checkKnown = true;
+        s.checked = special;
+    });
+    registry.updateAll();
+    EXPECT_TRUE(registry.action("actnShowSpecialChars")->isChecked());
+    special = false;
+    registry.updateAll();
+    EXPECT_FALSE(registry.action("actnShowSpecialChars")->isChecked());
+}
+
+TEST(ActionRegistry, UserInputSchedulesAnUpdate) {
+    ActionRegistry registry;
+    int runs = 0;
+    registry.add({"a", "c", "A"}, {}, [&](ActionState&) { ++runs; });
+    registry.watchApplicationEvents();
+    QWidget w;
+    w.show();
+    QTest::keyClick(&w, Qt::Key_A);
+    processEvents();
+    EXPECT_GE(runs, 1);
+}
+
+class RibbonFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(900, 600);
+        ribbon = new Ribbon(&window);
+        ribbon->setGeometry(0, 0, 900, 160);
+        ribbon->setActionLookup([this](const QString& n) { return registry.action(n); });
+        for (const char* n : {"actnSave", "actnTocAdd", "actnTocAddChild", "actnCut", "actnFormat"})
+            registry.add({n, "c", QString(n).mid(4)}, [this, n] { ran << n; });
+        registry.action("actnTocAddChild")->setText("Add child topic");
+        home = ribbon->addTab("Home", "H");
+        write = ribbon->addTab("Write", "W");
+        const int picture = ribbon->addContext("Picture Tools", Qt::darkYellow);
+        format = ribbon->addTab("Format", "F", picture);
+        RibbonGroup* toc = home->addGroup("Table of contents");
+        auto* addMenu = new QMenu(&window);
+        addMenu->addAction(registry.action("actnTocAdd"));
+        addMenu->addAction(registry.action("actnTocAddChild"));
+        toc->addSplitButton(registry.action("actnTocAdd"), addMenu);
+        toc->addSmallButton(registry.action("actnSave"));
+        toc->addTextBox("Help Id");
+        toc->addSpinBox("Help Context", -1, 1000000);
+        write->addGroup("Clipboard")->addLargeButton(registry.action("actnCut"));
+        format->addGroup("Adjust")->addLargeButton(registry.action("actnFormat"));
+        window.show();
+        processEvents();
+    }
+    QWidget window;
+    ActionRegistry registry;
+    Ribbon* ribbon = nullptr;
+    RibbonTab* home = nullptr;
+    RibbonTab* write = nullptr;
+    RibbonTab* format = nullptr;
+    QStringList ran;
+};
+
+TEST_F(RibbonFixture, ContextualTabsShowOnlyWithTheirContext) {
+    EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write"}));
+    ribbon->setContextVisible(0, true);
+    EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write", "Format"}));
+    ribbon->setCurrentTab(format);
+    EXPECT_EQ(ribbon->currentTab(), format);
+    // Hiding the context leaves its tab: the first visible tab becomes current.
+    ribbon->hideAllContexts();
+    EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write"}));
+    EXPECT_EQ(ribbon->currentTab(), home);
+}
+
+TEST_F(RibbonFixture, KeyTipsPickTheTabAfterALoneAlt) {
+    QWidget* target = ribbon->searchBox();
+    target->setFocus();
+    processEvents();
+    auto altTap = [&] {
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+    };
+    altTap();
+    EXPECT_TRUE(ribbon->keyTipsVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W);
+    EXPECT_FALSE(ribbon->keyTipsVisible());
+    EXPECT_EQ(ribbon->currentTab(), write);
+    // A hidden contextual tab's tip does nothing.
+    altTap();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
+    EXPECT_EQ(ribbon->currentTab(), write);
+    // Alt held with another key is no key tip.
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+    EXPECT_FALSE(ribbon->keyTipsVisible());
+}
+
+TEST_F(RibbonFixture, CommandSearchListsCaptionsWithPathsAndRunsTheHit) {
+    const QList<CommandHit> hits = ribbon->searchCommands("child");
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].path, "Home > Table of contents > TocAdd > Add child topic");
+    // A split button's own action is listed once, although its menu holds it too.
+    EXPECT_EQ(ribbon->searchCommands("TocAdd").size(), 1);
+    EXPECT_TRUE(ribbon->searchCommands("  ").isEmpty());
+    QLineEdit* box = ribbon->searchBox();
+    box->setFocus();
+    QTest::keyClicks(box, "cut");
+    processEvents();
+    QTest::keyClick(box, Qt::Key_Escape);  // closes the completion list
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(ran, QStringList({"actnCut"}));
+    registry.action("actnSave")->setEnabled(false);
+    EXPECT_FALSE(ribbon->runSearch("Save"));
+    EXPECT_FALSE(ribbon->runSearch("no such command"));
+}
+
+TEST_F(RibbonFixture, QuickAccessItemsAreAddedAndRemovedByName) {
+    ribbon->setQuickAccessItems({"actnSave", "unknown", "actnSave", "actnCut"});
+    EXPECT_EQ(ribbon->quickAccessItems(), QStringList({"actnSave", "actnCut"}));
+    EXPECT_FALSE(ribbon->addToQuickAccess("actnSave"));
+    QToolButton* button = ribbon->findChild<QToolButton*>("actnTocAdd");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->contextMenuPolicy(), Qt::CustomContextMenu);
+    QMenu* menu = ribbon->quickAccessMenuFor(button->defaultAction(), false);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Add to Quick Access Toolbar");
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(ribbon->quickAccessItems(), QStringList({"actnSave", "actnCut", "actnTocAdd"}));
+    menu = ribbon->quickAccessMenuFor(registry.action("actnCut"), true);
+    EXPECT_EQ(menu->actions()[0]->text(), "Remove from Quick Access Toolbar");
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(ribbon->quickAccessItems(), QStringList({"actnSave", "actnTocAdd"}));
+    EXPECT_EQ(ribbon->quickAccessToolbar()->actions().size(), 2);
+}
+
+TEST_F(RibbonFixture, FileButtonOpensTheBackstageAndACommandClosesIt) {
+    Backstage* back = ribbon->backstage();
+    back->addCommand(registry.action("actnSave"));
+    auto* recent = new QWidget;
+    auto* help = new QWidget;
+    back->addPage("Recent projects", recent);
+    back->addPage("Help", help);
+    QSignalSpy opening(back, &Backstage::aboutToShow);
+    QTest::mouseClick(ribbon->fileButton(), Qt::LeftButton);
+    EXPECT_EQ(opening.count(), 1);
+    EXPECT_TRUE(ribbon->isBackstageVisible());
+    EXPECT_EQ(back->currentPage(), 0);
+    back->setCurrentPage(1);
+    EXPECT_EQ(back->currentPage(), 1);
+    QTest::mouseClick(back->commandButton(registry.action("actnSave")), Qt::LeftButton);
+    EXPECT_EQ(ran, QStringList({"actnSave"}));
+    EXPECT_FALSE(ribbon->isBackstageVisible());
+    ribbon->showBackstage();
+    QTest::keyClick(back, Qt::Key_Escape);
+    EXPECT_FALSE(ribbon->isBackstageVisible());
+}
+
+class DockFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(1000, 700);
+        docks = new DockManager(&window);
+        for (const char* name : {"pnlToc", "pnlKeywords", "pnlFindResults"}) {
+            auto* tree = new QTreeView;
+            tree->setObjectName(QString(name) + "Tree");
+            docks->addPanel(name, name, tree, Qt::LeftDockWidgetArea,
+                            QString(name) != "pnlFindResults");
+        }
+        editor = new QLineEdit(docks->centralPanel()->contentArea());
+        docks->centralPanel()->contentArea()->layout()->addWidget(editor);
+        window.show();
+        processEvents();
+    }
+    QMainWindow window;
+    DockManager* docks = nullptr;
+    QLineEdit* editor = nullptr;
+};
+
+TEST_F(DockFixture, PanelsHideButAreNeverDestroyed) {
+    QDockWidget* toc = docks->panel("pnlToc");
+    EXPECT_TRUE(toc->close());
+    processEvents();
+    EXPECT_FALSE(docks->isPanelVisible("pnlToc"));
+    EXPECT_EQ(docks->panel("pnlToc"), toc);
+    docks->showPanel("pnlToc");
+    EXPECT_TRUE(toc->isVisible());
+    EXPECT_FALSE(docks->panel("pnlFindResults")->features() & QDockWidget::DockWidgetFloatable);
+}
+
+TEST_F(DockFixture, AutoHiddenPanelSlidesOverTheEditorAndGoesOnFocusLoss) {
+    docks->setAutoHide("pnlKeywords", true);
+    processEvents();
+    EXPECT_TRUE(docks->isPanelVisible("pnlKeywords"));
+    EXPECT_TRUE(docks->panel("pnlKeywords")->isHidden());
+    QToolButton* side = docks->sideButton("pnlKeywords");
+    ASSERT_NE(side, nullptr);
+    EXPECT_TRUE(side->isVisible());
+    QTest::mouseClick(side, Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(docks->poppedOut(), "pnlKeywords");
+    auto* tree = window.findChild<QTreeView*>("pnlKeywordsTree");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_TRUE(docks->centralPanel()->geometry().contains(tree->mapTo(&window, QPoint(1, 1))));
+    editor->setFocus();
+    processEvents();
+    EXPECT_TRUE(docks->poppedOut().isEmpty());
+    // The content is back in its dock, ready for the next slide.
+    EXPECT_EQ(docks->panel("pnlKeywords")->widget(), tree);
+    docks->hidePanel("pnlKeywords");
+    EXPECT_FALSE(side->isVisible());
+}
+
+TEST_F(DockFixture, LayoutRoundTripsAndALayoutLackingAPanelIsRefused) {
+    docks->setAutoHide("pnlKeywords", true);
+    docks->hidePanel("pnlFindResults");
+    const QByteArray stored = docks->saveLayout();
+    docks->setAutoHide("pnlKeywords", false);
+    docks->showPanel("pnlFindResults");
+    ASSERT_TRUE(docks->restoreLayout(stored));
+    EXPECT_TRUE(docks->isAutoHide("pnlKeywords"));
+    EXPECT_FALSE(docks->isPanelVisible("pnlFindResults"));
+    EXPECT_TRUE(docks->isPanelVisible("pnlToc"));
+
+    QMainWindow older;
+    DockManager fewer(&older);
+    fewer.addPanel("pnlToc", "toc", new QTreeView, Qt::LeftDockWidgetArea);
+    const QByteArray lacking = fewer.saveLayout();
+    docks->showPanel("pnlFindResults");
+    EXPECT_FALSE(docks->restoreLayout(lacking));
+    EXPECT_TRUE(docks->isPanelVisible("pnlFindResults"));
+    for (const QByteArray& bad : {QByteArray(), QByteArray("garbage"), stored.left(20)})
+        EXPECT_FALSE(docks->restoreLayout(bad));
+}
+
+TEST_F(DockFixture, FloatingPanelsPassUnusedKeysToTheMainWindow) {
+    QList<int> keys;
+    docks->setKeyHandler([&](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Control) return false;
+        keys << (e->key() | int(e->modifiers()));
+        return e->key() == Qt::Key_F2;
+    });
+    QDockWidget* toc = docks->panel("pnlToc");
+    toc->setFloating(true);
+    processEvents();
+    auto* tree = toc->findChild<QTreeView*>();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2, Qt::ControlModifier);
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0], int(Qt::Key_F2 | Qt::ControlModifier));
+    // Docked again, the panel's keys take the usual way.
+    toc->setFloating(false);
+    QTest::keyClick(tree, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(keys.size(), 1);
+}
+
+TEST(DockManager, CappedSizeKeepsSeventyPercent) {
+    struct Case {
+        QSize size, limit, expected;
+    } cases[] = {
+        {{900, 900}, {1000, 500}, {700, 350}},
+        {{100, 100}, {1000, 500}, {100, 100}},
+        {{701, 351}, {1001, 501}, {701, 351}},  // 700.7 and 350.7 round up
+        {{800, 10}, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DockManager::CappedSize(c.size, c.limit, 0.7), c.expected) << c.limit.width();
+}
+
+namespace {
+
+class ProbeDialog : public Dialog {
+public:
+    bool refuse = false;
+    bool throwOnShow = false;
+    bool throwOnClose = false;
+    QList<bool> firstSeen;
+
+protected:
+    void closeQuery(bool& canClose) override {
+        if (refuse) canClose = false;
+        if (throwOnClose) throw std::runtime_error("close failed");
+    }
+    void onShow() override {
+        firstSeen << isFirstTimeShown();
+        if (throwOnShow) throw std::runtime_error("show failed");
+    }
+};
+
+}  // namespace
+
+TEST(Dialog, NestedLocksShowTheOverlayOnceInTheFirstColour) {
+    ProbeDialog d;
+    d.resize(300, 200);
+    d.show();
+    d.beginLock(QColor(255, 0, 0, 100));
+    d.beginLock(QColor(0, 0, 255, 100));
+    EXPECT_TRUE(d.overlay()->isVisible());
+    EXPECT_EQ(d.overlay()->color(), QColor(255, 0, 0, 100));
+    EXPECT_EQ(d.overlay()->geometry(), d.rect());
+    d.endLock();
+    EXPECT_TRUE(d.overlay()->isVisible());
+    d.endLock();
+    EXPECT_FALSE(d.overlay()->isVisible());
+    d.endLock();  // unmatched
+    EXPECT_EQ(d.lockCount(), 0);
+    for (int i = 0; i < 3; ++i) d.beginLock(Qt::gray);
+    d.endLock(true);
+    EXPECT_FALSE(d.overlay()->isVisible());
+    EXPECT_EQ(d.lockCount(), 0);
+}
+
+TEST(Dialog, HookErrorsGoToTheHandlerAndTheFirstShowFlagEnds) {
+    QStringList errors;
+    Dialog::setErrorHandler([&](const std::exception& e) { errors << e.what(); });
+    ProbeDialog d;
+    d.throwOnShow = true;
+    d.show();
+    d.hide();
+    d.throwOnShow = false;
+    d.show();
+    EXPECT_EQ(d.firstSeen, QList<bool>({true, false}));
+    d.refuse = true;
+    EXPECT_FALSE(d.close());
+    EXPECT_TRUE(d.isVisible());
+    d.refuse = false;
+    d.throwOnClose = true;
+    // The close goes on with the answer given before the error.
+    EXPECT_TRUE(d.close());
+    EXPECT_EQ(errors, QStringList({"show failed", "close failed"}));
+    Dialog::setErrorHandler({});
+}
+
+TEST(ColorGallery, ChoicesReportTagsAndTheNoColourButtonStaysDown) {
+    QMenu menu;
+    ColorGallery gallery(&menu, 10, 12, "&Transparent", "&More Colors...");
+    const int theme = gallery.addGroup("Theme Colors", true);
+    const int custom = gallery.addGroup("Custom Colors", true, false);
+    QToolButton* red = gallery.addSwatch(theme, Qt::red, "red", 0x0000FF);
+    gallery.addSwatch(theme, Qt::blue, "blue", 0xFF0000);
+    QList<quint32> tags;
+    int none = 0;
+    QObject::connect(&gallery, &ColorGallery::swatchClicked, [&](quint32 t) { tags << t; });
+    QObject::connect(&gallery, &ColorGallery::noColorClicked, [&] { ++none; });
+    gallery.noColorAction()->trigger();
+    EXPECT_TRUE(gallery.noColorAction()->isChecked());
+    red->click();
+    EXPECT_EQ(tags, QList<quint32>({0x0000FF}));
+    EXPECT_FALSE(gallery.noColorAction()->isChecked());
+    EXPECT_EQ(gallery.selected(), red);
+    gallery.noColorAction()->trigger();
+    EXPECT_EQ(gallery.selected(), nullptr);
+    EXPECT_FALSE(red->isChecked());
+    EXPECT_EQ(none, 2);
+    EXPECT_FALSE(gallery.isGroupVisible(custom));
+    gallery.setGroupVisible(custom, true);
+    EXPECT_TRUE(gallery.isGroupVisible(custom));
+    EXPECT_EQ(gallery.swatchCount(theme), 2);
+}
