@@ -45,6 +45,7 @@
 #include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Login.h"
+#include "shell/u_Cli_TreePanels.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_Templates.h"
@@ -663,6 +664,8 @@ int TFxnCliServiceApplication::Run() {
     connection->SetGeneralModuleExists(true);
     // A remote server asks for credentials through the login dialog.
     RegisterLoginDialog();
+    // The dock panels by role.
+    RegisterTreePanels();
     FinishLoading();
     FMainWindow->show();
     // A termination signal closes the program as closing the main window does, so the

@@ -1,5 +1,6 @@
 // The per-user settings model.
 #include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.RecentDocuments.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@ std::function<void()> FxnReloadDictionaries;
 std::function<void()> FxnUpdateTemplateList;
 
 namespace {
+QString AbsoluteTrimmed(const QString& aValue);  // below, with the recent lists
 
 using settings::RegistryKey;
 
@@ -213,8 +215,8 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
                 AddRecentHttpServerPaths(path);
             else if (k == 1)
                 AddRecentPlace(path);
-            else
-                AddRecentProject(path);
+            else if (const QString p = AbsoluteTrimmed(path); !p.isEmpty())
+                AddRecent(FRecentProjects, p, QFileInfo(p).fileName());  // not again to the desktop
         }
     }
 
@@ -449,6 +451,7 @@ void TFxnCliOptionsSettings::AddRecentProject(const QString& aValue) {
     const QString path = AbsoluteTrimmed(aValue);
     if (path.isEmpty()) return;
     AddRecent(FRecentProjects, path, QFileInfo(path).fileName());
+    AddToRecentDocuments(path, QString::fromLatin1(kFxnProjectMimeType));
 }
 
 void TFxnCliOptionsSettings::AddRecentHttpServerPaths(const QString& aValue) {

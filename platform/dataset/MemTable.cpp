@@ -16,6 +16,8 @@ struct TDAMemData {
     quint64 Version = 0;  // bumped on every change of the rows
     quint64 ChangeSeq = 0;
     bool Active = true;
+    std::vector<std::pair<int, TDARowObserver>> Observers;
+    int NextObserverId = 1;
 };
 
 namespace {
@@ -112,12 +114,15 @@ bool TDAMemTable::Active() const {
 
 void TDAMemTable::Close() {
     discard();
+    const TDAMemRow* before = cur_.get();
     data_->Rows.clear();
     data_->Active = false;
     ++data_->Version;
     cur_.reset();
     pos_ = -1;
     bof_ = eof_ = true;
+    notify(TDARowChange::Reloaded, nullptr);
+    if (before) fire(handlers_.AfterScroll);
 }
 
 void TDAMemTable::requireActive(const char* op) const {
@@ -136,6 +141,52 @@ void TDAMemTable::checkRequired(const std::vector<QVariant>& values) const {
 void TDAMemTable::fire(const std::vector<TDAMemTableHandlers::TableHandler>& handlers) {
     for (const auto& h : handlers)
         if (h) h(*this);
+}
+
+void TDAMemTable::notify(TDARowChange change, const std::shared_ptr<const TDAMemRow>& row) const {
+    if (data_->Observers.empty()) return;
+    // Observers may change the list while called: walk a copy, skipping the removed ones.
+    const auto observers = data_->Observers;
+    for (const auto& [id, observer] : observers) {
+        const auto& now = data_->Observers;
+        if (std::none_of(now.begin(), now.end(), [&](const auto& o) { return o.first == id; }))
+            continue;
+        if (observer) observer(change, row);
+    }
+}
+
+void TDAMemTable::scrolledFrom(const TDAMemRow* before) {
+    if (handlers_.AfterScroll.empty()) return;
+    refresh();
+    if (cur_.get() != before) fire(handlers_.AfterScroll);
+}
+
+int TDAMemTable::AddRowObserver(TDARowObserver observer) {
+    const int id = data_->NextObserverId++;
+    data_->Observers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void TDAMemTable::RemoveRowObserver(int id) {
+    auto& list = data_->Observers;
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const auto& o) { return o.first == id; }),
+        list.end());
+}
+
+std::vector<std::shared_ptr<const TDAMemRow>> TDAMemTable::VisibleRows() const {
+    refresh();
+    return {view_.begin(), view_.end()};
+}
+
+std::shared_ptr<const TDAMemRow> TDAMemTable::CurrentRow() const {
+    refresh();
+    return cur_;
+}
+
+void TDAMemTable::EnableControls() {
+    if (lock_ == 0) return;
+    if (--lock_ == 0) fire(handlers_.ControlsEnabled);
 }
 
 const TableDef& TDAMemTable::Table() const {
@@ -184,6 +235,8 @@ void TDAMemTable::LoadData(const TDATableData& data) {
     bof_ = true;
     eof_ = false;
     if (rules_) rules_->AfterRefresh(*this);
+    notify(TDARowChange::Reloaded, nullptr);
+    fire(handlers_.AfterScroll);
 }
 
 void TDAMemTable::SetRules(TDAMemTableRules* rules) {
@@ -302,24 +355,29 @@ void TDAMemTable::requireBrowse(const char* op) const {
 
 void TDAMemTable::First() {
     Post();
+    const TDAMemRow* before = current();
     refresh();
     pos_ = view_.empty() ? -1 : 0;
     cur_ = view_.empty() ? nullptr : view_.front();
     bof_ = true;
     eof_ = false;
+    scrolledFrom(before);
 }
 
 void TDAMemTable::Last() {
     Post();
+    const TDAMemRow* before = current();
     refresh();
     pos_ = static_cast<int>(view_.size()) - 1;
     cur_ = view_.empty() ? nullptr : view_.back();
     bof_ = false;
     eof_ = true;
+    scrolledFrom(before);
 }
 
 void TDAMemTable::Next() {
     Post();
+    const TDAMemRow* before = current();
     refresh();
     if (pos_ + 1 < static_cast<int>(view_.size())) {
         cur_ = view_[static_cast<std::size_t>(++pos_)];
@@ -327,10 +385,12 @@ void TDAMemTable::Next() {
     } else {
         eof_ = true;
     }
+    scrolledFrom(before);
 }
 
 void TDAMemTable::Prior() {
     Post();
+    const TDAMemRow* before = current();
     refresh();
     if (pos_ > 0) {
         cur_ = view_[static_cast<std::size_t>(--pos_)];
@@ -338,6 +398,7 @@ void TDAMemTable::Prior() {
     } else {
         bof_ = true;
     }
+    scrolledFrom(before);
 }
 
 bool TDAMemTable::Eof() const {
@@ -367,11 +428,12 @@ int TDAMemTable::RecNo() const {
 
 void TDAMemTable::SetRecNo(int recNo) {
     Post();
-    refresh();
+    const TDAMemRow* before = current();
     if (view_.empty()) return;
     pos_ = std::clamp(recNo, 1, static_cast<int>(view_.size())) - 1;
     cur_ = view_[static_cast<std::size_t>(pos_)];
     bof_ = eof_ = false;
+    scrolledFrom(before);
 }
 
 TDARowState TDAMemTable::RowState() const {
@@ -489,6 +551,8 @@ void TDAMemTable::checkKeys(const std::vector<QVariant>& values, const TDAMemRow
 
 void TDAMemTable::Post() {
     if (state_ == TDATableState::dsBrowse) return;
+    const TDAMemRow* before = cur_.get();
+    const bool inserting = state_ == TDATableState::dsInsert;
     writeDefaults(buffer_);
     if (rules_) rules_->BeforePost(*this);
     checkRequired(buffer_);
@@ -525,9 +589,12 @@ void TDAMemTable::Post() {
     state_ = TDATableState::dsBrowse;
     buffer_.clear();
     insertBefore_.reset();
+    const std::shared_ptr<TDAMemRow> posted = cur_;
     editRow_.reset();
+    notify(inserting ? TDARowChange::Inserted : TDARowChange::Modified, posted);
     if (rules_) rules_->AfterPost(*this);
     fire(handlers_.AfterPost);
+    scrolledFrom(before);
 }
 
 void TDAMemTable::Cancel() {
@@ -555,6 +622,7 @@ void TDAMemTable::Delete() {
         throw EDADataError(
             QStringLiteral("Cannot delete from table %1: it is empty").arg(data_->Table.name));
     if (rules_) rules_->BeforeDelete(*this);
+    const std::shared_ptr<TDAMemRow> gone = cur_;
     if (row->State == TDARowState::rsInserted) {
         auto& rows = data_->Rows;
         rows.erase(std::find(rows.begin(), rows.end(), cur_));
@@ -564,8 +632,10 @@ void TDAMemTable::Delete() {
     }
     ++data_->Version;
     refresh();
+    notify(TDARowChange::Deleted, gone);
     if (rules_) rules_->AfterDelete(*this);
     fire(handlers_.AfterDelete);
+    scrolledFrom(gone.get());
 }
 
 int TDAMemTable::findVisible(const std::vector<int>& fields, const QVariantList& values,
@@ -598,9 +668,11 @@ bool TDAMemTable::Locate(const QString& fields, const QVariantList& values,
     Post();
     int r = findVisible(list, values, options);
     if (r < 0) return false;
+    const TDAMemRow* before = cur_.get();
     pos_ = r;
     cur_ = view_[static_cast<std::size_t>(r)];
     bof_ = eof_ = false;
+    scrolledFrom(before);
     return true;
 }
 
@@ -671,6 +743,7 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
     std::vector<int> fields;
     for (const QString& name : answer.FieldNames) fields.push_back(FieldIndex(name));
     std::vector<TDARefusedChange> refused;
+    std::vector<std::shared_ptr<TDAMemRow>> refreshed;
     auto& rows = data_->Rows;
     for (const TDADeltaChange& change : answer.Changes) {
         auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
@@ -688,16 +761,20 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
             rows.erase(it);
             continue;
         }
+        const std::vector<QVariant> sent = row.Current;
         for (std::size_t k = 0; k < fields.size(); ++k)
             if (change.New(k).present) {
                 auto i = static_cast<std::size_t>(fields[k]);
                 row.Current[i] = CoerceToField(data_->Table.fields[i], change.New(k).value);
             }
+        const bool changed = row.Current != sent;
         row.Original = row.Current;
         row.State = TDARowState::rsUnchanged;
         row.ChangeOrder = 0;
+        if (changed) refreshed.push_back(*it);
     }
     ++data_->Version;
+    for (const auto& row : refreshed) notify(TDARowChange::Modified, row);
     if (rules_) rules_->AfterMergeDelta(*this);
     return refused;
 }

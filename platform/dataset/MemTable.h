@@ -108,13 +108,24 @@ struct TDAMemData;
 // Handlers of one cursor, called after its rules' hooks: after an edit started, a new row started,
 // a delete and a post; and after a field of the edited row changed (with its value before and
 // after). A cursor made by Clone or CloneCursorOf gets a copy of the field handlers only.
+// AfterScroll follows every operation of this cursor that left it on another row (or on none);
+// ControlsEnabled follows the EnableControls that ended the last level of its control lock.
 struct TDAMemTableHandlers {
     using TableHandler = std::function<void(TDAMemTable&)>;
     using FieldHandler =
         std::function<void(TDAMemTable&, int field, const QVariant& before, const QVariant& after)>;
     std::vector<TableHandler> AfterEdit, AfterInsert, AfterDelete, AfterPost;
+    std::vector<TableHandler> AfterScroll, ControlsEnabled;
     std::vector<FieldHandler> OnFieldChange;
 };
+
+// A change of the rows shared by a table and its cursors, whichever cursor made it. Inserted,
+// Modified and Deleted name one row (a posted new row; a posted edit or a row the server's answer
+// refreshed; a deleted row, whose values are still readable during the call). Reloaded: the rows
+// were replaced or dropped (LoadData, Close); the row is null.
+enum class TDARowChange : std::uint8_t { Inserted, Modified, Deleted, Reloaded };
+using TDARowObserver =
+    std::function<void(TDARowChange change, const std::shared_ptr<const TDAMemRow>& row)>;
 
 class TDAMemTable {
 public:
@@ -216,6 +227,17 @@ public:
 
     TDAMemTableHandlers& Handlers() { return handlers_; }
 
+    // Observers of the shared rows: every cursor over them reports its changes to every observer
+    // (in the order added). An observer may add or remove observers while called; one removed
+    // then is not called again. The id answered removes it; ids are never reused.
+    int AddRowObserver(TDARowObserver observer);
+    void RemoveRowObserver(int id);
+
+    // The rows this cursor shows (filter and sort applied), without moving it; and its current
+    // row (null when empty). The pointers stay valid while held.
+    std::vector<std::shared_ptr<const TDAMemRow>> VisibleRows() const;
+    std::shared_ptr<const TDAMemRow> CurrentRow() const;
+
     // Master and detail options of this cursor (sets of flags, as the typed tables define them):
     // kept for its callers, none at creation.
     std::uint8_t MasterOptions() const { return masterOptions_; }
@@ -225,9 +247,7 @@ public:
 
     // Control lock: nested disable and enable.
     void DisableControls() { ++lock_; }
-    void EnableControls() {
-        if (lock_ > 0) --lock_;
-    }
+    void EnableControls();
     bool ControlsDisabled() const { return lock_ > 0; }
 
     // Pending changes.
@@ -243,6 +263,9 @@ private:
     void requireActive(const char* op) const;
     void checkRequired(const std::vector<QVariant>& values) const;
     void fire(const std::vector<TDAMemTableHandlers::TableHandler>& handlers);
+    void notify(TDARowChange change, const std::shared_ptr<const TDAMemRow>& row) const;
+    // Fires AfterScroll when the cursor no longer stands on `before`.
+    void scrolledFrom(const TDAMemRow* before);
     void writeDefaults(std::vector<QVariant>& values) const;
     void checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const;
     std::vector<int> fieldList(const QString& fields) const;

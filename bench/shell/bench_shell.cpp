@@ -1,0 +1,146 @@
+// Times the table of contents panel over 10,000 topics against a plain tree view of the same rows.
+// Usage: bench_shell [runs]
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "PrivateHome.h"
+#include "app/Fxn.Cli.Init.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "shell/fr_Cli_Toc.h"
+#include "shell/m_Cli_TreeCommands.h"
+
+using namespace fxn;
+
+namespace {
+constexpr int kChapters = 100;
+constexpr int kPerChapter = 99;
+
+// Counts the paints of a widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* w) : widget_(w) { w->installEventFilter(this); }
+    int paints = 0;
+    // Lets the event loop run until the widget painted once more.
+    void waitForPaint() {
+        const int before = paints;
+        widget_->update();
+        while (paints == before) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+double ms(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct Times {
+    double open = 1e18, expand = 1e18;
+    void keep(double o, double e) {
+        open = std::min(open, o);
+        expand = std::min(expand, e);
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!UsePrivateHome(home)) return 2;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    qputenv("FXN_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    TFxnCliInit::BuildDiContainer();
+    TmodDataConnection c;
+    c.SetGeneralModuleExists(true);
+    TFxnProjects& projects = c.Projects();
+
+    const QString file = home.filePath("bench.fxn");
+    projects.NewProject(file);
+    QStringList captions;
+    for (int j = 0; j < kPerChapter; ++j) captions << QStringLiteral("Topic %1").arg(j + 1);
+    QStringList chapterIds;
+    for (int i = 0; i < kChapters; ++i) {
+        const QString chapter = c.Topics().CreateTopic();
+        c.Topics().SetTopicCaption(chapter, QStringLiteral("Chapter %1").arg(i + 1));
+        c.Topics().CreateMultipleTopics(captions, chapter, nullptr);
+        chapterIds << chapter;
+    }
+    projects.SaveProject();
+    const int count = c.Topics().GetTopicCount();
+    projects.CloseProject();
+    std::printf("project: %d topics (%d chapters of %d) and the root\n", count - 1, kChapters,
+                kPerChapter);
+
+    Times ours, plain;
+    for (int run = 0; run < runs; ++run) {
+        // The panel: the open command until the tree painted, then expand all.
+        TFxnCliTocState host;
+        TFxnCliTreeCommands commands;
+        TfrCliToc panel(nullptr, commands, host);
+        panel.resize(400, 800);
+        panel.show();
+        PaintWatch watch(panel.tvToc()->View()->viewport());
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        projects.OpenProject(file, false);
+        watch.waitForPaint();
+        const double open = ms(t);
+        t.restart();
+        panel.tvToc()->ExpandAll();
+        watch.waitForPaint();
+        const double expand = ms(t);
+        ours.keep(open, expand);
+        if (panel.tvToc()->AllIds().size() != count) std::fprintf(stderr, "the tree lacks rows\n");
+        projects.CloseProject();
+
+        // The plain view over the same rows.
+        QTreeView view;
+        view.resize(400, 800);
+        view.setUniformRowHeights(true);
+        view.show();
+        PaintWatch plainWatch(view.viewport());
+        QApplication::processEvents();
+        t.restart();
+        QStandardItemModel model;
+        auto* root = new QStandardItem(QStringLiteral("Project"));
+        model.appendRow(root);
+        for (int i = 0; i < kChapters; ++i) {
+            auto* chapter = new QStandardItem(QStringLiteral("Chapter %1").arg(i + 1));
+            root->appendRow(chapter);
+            for (int j = 0; j < kPerChapter; ++j)
+                chapter->appendRow(new QStandardItem(captions[j]));
+        }
+        view.setModel(&model);
+        plainWatch.waitForPaint();
+        const double plainOpen = ms(t);
+        t.restart();
+        view.expandAll();
+        plainWatch.waitForPaint();
+        plain.keep(plainOpen, ms(t));
+        view.setModel(nullptr);
+    }
+    std::printf(
+        "open to painted: panel %.1f ms, plain view %.1f ms (ratio %.2f; goals 500 ms, 1.5)\n",
+        ours.open, plain.open, ours.open / plain.open);
+    std::printf(
+        "expand all:      panel %.1f ms, plain view %.1f ms (ratio %.2f; goals 200 ms, 1.5)\n",
+        ours.expand, plain.expand, ours.expand / plain.expand);
+    return 0;
+}

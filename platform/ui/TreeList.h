@@ -1,0 +1,385 @@
+// A tree list over an in-memory table: one node per row, hung under its parent by a key and a
+// parent field, with a fixed root value for the top-level nodes. The table stays the only store:
+// in-place edits and drops are handed to callbacks and never written by the tree, which shows
+// what the table then holds.
+//
+// Choices made here:
+// - Only rows reachable from a top-level row (parent field equal to the root value) are shown;
+//   a row whose parent chain ends elsewhere or loops is left out.
+// - Siblings sort by the order field ascending (equal orders by record id, that is load order
+//   and then creation order), or, without an order field, by the caption case-insensitively.
+// - Ids are compared without regard to case, as the tables' keys are.
+// - A single row change reaches the view as row signals, keeping expansion, selection and scroll.
+//   A reload, or the last end of the table's control lock after changes were heard during it,
+//   rebuilds the tree once, keeping the expanded nodes and the current node by id. While the
+//   table's controls are disabled nothing else is shown.
+// - The table's cursor and the current node follow each other (not while the controls are
+//   disabled).
+// - Drops: on a node, last child of it; above a node, before it; below a node, before its next
+//   sibling, or last child of its parent when it has none. Only drags from the tree itself.
+// - Keys: "+" expands the focused node one level, "*" with all descendants, "-" collapses it,
+//   "/" collapses it with all descendants. Typing text searches the captions in tree order from
+//   the focused node, expanding the hit's ancestors. Ctrl+F opens the find bar, whose text
+//   filters the nodes 500 ms after the last change: every word or quoted phrase must occur in
+//   one of the shown columns, a "-" before one excludes the nodes holding it; a hit keeps its
+//   ancestors visible.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QKeySequence>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dataset/MemTable.h"
+
+class QLineEdit;
+class QTimer;
+class QToolButton;
+
+namespace fxn::ui {
+
+// Where a drop attaches the dragged rows, relative to the attach row.
+enum class TreeAttachMode {
+    Add,            // last child of the attach row's parent
+    AddFirst,       // first child of the attach row's parent
+    AddChild,       // last child of the attach row
+    AddChildFirst,  // first child of the attach row
+    Insert          // before the attach row among its siblings
+};
+
+struct TreeListColumn {
+    QString Field;
+    QString Caption;
+    bool Editable = true;
+};
+
+// What a node is, for the callbacks.
+struct TreeListNodeInfo {
+    QString Id;
+    const dataset::TDAMemRow* Row = nullptr;
+    bool IsTopLevel = false;
+    bool HasChildren = false;
+    bool Expanded = false;
+};
+
+struct TreeListConfig {
+    QString KeyField;
+    QString ParentField;
+    QString OrderField;  // empty: siblings by caption
+    QString RootValue;
+    std::vector<TreeListColumn> Columns;  // the first one is the caption
+    // The top-level nodes' caption shown in place of the stored one; empty keeps it.
+    QString TopNodeText;
+    // The top-level nodes show only their caption, the other columns empty.
+    bool TopNodeCaptionOnly = false;
+    bool MultiSelect = false;
+};
+
+// Search terms of the find bar: words and quoted phrases that must occur, and those after "-"
+// that must not. Matching ignores case.
+struct FindTerms {
+    QStringList Required;
+    QStringList Excluded;
+    bool IsEmpty() const { return Required.isEmpty() && Excluded.isEmpty(); }
+};
+FindTerms ParseFindText(const QString& text);
+bool FindTermsMatch(const FindTerms& terms, const QStringList& texts);
+
+// What a drop means, as Qt describes the drop: `row` -1 drops onto the node `parentId`; a row of
+// 0 or more drops between the children of `parentId` ("" for the top level), listed in
+// `parentChildren`, before the child at that row. An empty attach id means nothing.
+struct TreeDropTarget {
+    QString AttachId;
+    TreeAttachMode Mode = TreeAttachMode::AddChild;
+};
+TreeDropTarget MapTreeDrop(const QString& parentId, int row, const QStringList& parentChildren);
+
+class TreeListModel;
+
+// The delegate: lets the owner change the style of a cell and draws a state image before the
+// node image.
+class TreeListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using StyleHook =
+        std::function<void(const TreeListNodeInfo&, int column, QStyleOptionViewItem&)>;
+    explicit TreeListDelegate(QTreeView* view);
+    void SetStyleHook(StyleHook hook) { hook_ = std::move(hook); }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QTreeView* view_;
+    StyleHook hook_;
+};
+
+// The model roles beside Qt's: the node's id and its state image.
+inline constexpr int TreeListIdRole = Qt::UserRole;
+inline constexpr int TreeListStateImageRole = Qt::UserRole + 1;
+
+class TreeListView;
+
+// The tree list: the view, the find bar and the binding to the table.
+class TreeList : public QWidget {
+    Q_OBJECT
+public:
+    // Edits, drops and keys go to these; an unset callback refuses or ignores.
+    using EditHandler = std::function<void(const QString& id, int column, const QString& text)>;
+    using CanEditHandler = std::function<bool(const QString& id, int column)>;
+    using MoveHandler = std::function<void(const QString& attachId, TreeAttachMode mode,
+                                           const QStringList& draggedIds)>;
+    // Answers true when it ran a command for the key (the key is then consumed).
+    using KeyHandler = std::function<bool(QKeyEvent* event)>;
+    using ImageHandler = std::function<int(const TreeListNodeInfo&)>;
+    using FocusHandler = std::function<void(const QString& previousId, const QString& id)>;
+    using CanFocusHandler = std::function<void(const QString& id)>;
+    using FindBarHandler = std::function<void(bool visible)>;
+
+    explicit TreeList(QWidget* parent = nullptr);
+    ~TreeList() override;
+
+    // Binds the tree to a table (not owned; it must outlive the binding) and builds it. Binding
+    // another table or nullptr unbinds the previous one.
+    void SetTable(dataset::TDAMemTable* table, const TreeListConfig& config);
+    dataset::TDAMemTable* Table() const;
+    const TreeListConfig& Config() const;
+
+    void SetEditHandler(EditHandler h);
+    void SetCanEditHandler(CanEditHandler h);
+    void SetMoveHandler(MoveHandler h);
+    void SetKeyHandler(KeyHandler h);
+    // Keys claimed before the window's shortcuts see them.
+    void SetClaimedKeys(QList<QKeySequence> keys);
+    void SetImages(std::vector<QIcon> images, ImageHandler imageOf);
+    void SetStateImages(std::vector<QIcon> images, ImageHandler stateImageOf);
+    void SetStyleHook(TreeListDelegate::StyleHook hook);
+    // After the focused node changed (its id, empty for none).
+    void SetFocusHandler(FocusHandler h);
+    // Before another node takes the focus (its id).
+    void SetCanFocusHandler(CanFocusHandler h);
+    void SetFindBarHandler(FindBarHandler h);
+
+    // Shows or hides the column headers and the columns after the first.
+    void SetExtendedMode(bool extended);
+    bool ExtendedMode() const { return extended_; }
+
+    QString FocusedId() const;
+    // Focuses the node (its ancestors expanded); false when it is not shown.
+    bool FocusNode(const QString& id);
+    QStringList SelectedIds() const;
+    void RestoreSelection(const QStringList& ids);
+    QStringList ExpandedIds() const;
+    void SetExpandedIds(const QStringList& ids);
+    bool IsExpanded(const QString& id) const;
+    void SetExpanded(const QString& id, bool expanded);
+    void ExpandAll();
+    // Node ids in tree order (expanded or not), and the children of a node (top level for "").
+    QStringList AllIds() const;
+    QStringList ChildIds(const QString& id) const;
+    QString ParentId(const QString& id) const;
+    // The shown text of a cell.
+    QString CellText(const QString& id, int column) const;
+    // The image index shown for a node (-1 for none).
+    int ImageIndexOf(const QString& id) const;
+    int StateImageIndexOf(const QString& id) const;
+    // Repaints every node (images and styles computed again).
+    void RefreshLayout();
+    // Rebuilds the tree from the table, keeping expansion and the current node.
+    void Rebuild();
+    int RebuildCount() const { return rebuilds_; }
+
+    // In-place editing of the focused node's column.
+    bool StartEditing(int column = 0);
+    bool IsEditing() const;
+    // Ends the edit without handing it over.
+    void CancelEditing();
+
+    // The drop the view would make, as Qt describes it (row -1 with a parent: on that node).
+    bool Drop(const QModelIndex& parent, int row, const QStringList& draggedIds);
+
+    // The find bar.
+    void ShowFindBar(bool visible);
+    bool FindBarVisible() const;
+    void SetFindText(const QString& text);  // applied after 500 ms
+    QString FindText() const;
+    void ApplyFindNow();
+    bool IsNodeHidden(const QString& id) const;
+
+    TreeListView* View() const { return view_; }
+    TreeListModel* Model() const { return model_; }
+    QModelIndex IndexOf(const QString& id, int column = 0) const;
+
+    // Type-ahead: the captions searched from the focused node (exposed for the view).
+    bool SearchCaption(const QString& prefix, bool fromNext);
+
+signals:
+    void FocusedNodeChanged(const QString& id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TreeListView;
+    friend class TreeListModel;
+    void onCurrentChanged(const QModelIndex& current);
+    void followCursor();
+    void beforeRebuild();
+    // After a rebuild: the expansion back, then the current node: the cursor's row at the end of
+    // a control lock, else the node that was current, and the other one when that is not shown.
+    void afterRebuild(bool followCursor);
+    void applyFind();
+    bool handleKey(QKeyEvent* event);
+
+    TreeListView* view_ = nullptr;
+    TreeListModel* model_ = nullptr;
+    TreeListDelegate* delegate_ = nullptr;
+    QWidget* findBar_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QTimer* findTimer_ = nullptr;
+    FindTerms findTerms_;
+    QSet<QString> hidden_;
+    bool extended_ = true;
+    bool syncing_ = false;
+    int rebuilds_ = 0;
+    QStringList savedExpanded_;
+    QString savedCurrent_;
+    int savedScroll_ = 0;
+    KeyHandler keyHandler_;
+    QList<QKeySequence> claimed_;
+    FocusHandler focusHandler_;
+    CanFocusHandler canFocusHandler_;
+    FindBarHandler findBarHandler_;
+    QString focusedId_;
+};
+
+// The tree view of a tree list.
+class TreeListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TreeListView(TreeList* owner);
+    void keyboardSearch(const QString& search) override;
+    // Ends the open editor, handing its value over or not.
+    void EndEditing(bool commit);
+    bool Editing() const { return state() == EditingState; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    TreeList* owner_;
+    QString typed_;
+    qint64 typedAt_ = 0;
+};
+
+// The model of a tree list: nodes over the table's rows.
+class TreeListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    struct Node {
+        QString Id;
+        QString Key;  // the id folded for lookups
+        Node* Parent = nullptr;
+        int Pos = 0;  // position among its siblings
+        std::vector<Node*> Children;
+        std::shared_ptr<const dataset::TDAMemRow> Row;
+    };
+
+    explicit TreeListModel(TreeList* owner);
+    ~TreeListModel() override;
+
+    void Bind(dataset::TDAMemTable* table, const TreeListConfig& config);
+    dataset::TDAMemTable* Table() const { return table_; }
+    const TreeListConfig& Config() const { return config_; }
+    void Rebuild(bool atLockEnd = false);
+
+    Node* NodeOf(const QString& id) const;
+    Node* NodeAt(const QModelIndex& index) const;
+    QModelIndex IndexOfNode(const Node* node, int column = 0) const;
+    const std::vector<Node*>& TopNodes() const { return top_; }
+    TreeListNodeInfo InfoOf(const Node* node, bool expanded) const;
+    QString CellText(const Node* node, int column) const;
+    int FieldIndex(int column) const { return columnFields_[std::size_t(column)]; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    TreeList::EditHandler editHandler;
+    TreeList::CanEditHandler canEditHandler;
+    TreeList::MoveHandler moveHandler;
+    TreeList::ImageHandler imageOf;
+    TreeList::ImageHandler stateImageOf;
+    std::vector<QIcon> images;
+    std::vector<QIcon> stateImages;
+    // Set while changes arrived during the control lock.
+    bool dirty = false;
+
+private:
+    void unbind();
+    void onRowChange(dataset::TDARowChange change,
+                     const std::shared_ptr<const dataset::TDAMemRow>& row);
+    void onControlsEnabled();
+    void onScroll();
+    static void renumber(std::vector<Node*>& siblings, std::size_t from);
+    void emitNodeChanged(Node* node);
+    QString valueText(const dataset::TDAMemRow& row, int field) const;
+    QString parentKeyOf(const dataset::TDAMemRow& row) const;
+    bool lessThan(const Node* a, const Node* b) const;
+    std::size_t insertPosition(const std::vector<Node*>& siblings, const Node* node) const;
+    std::vector<Node*>& siblingsOf(Node* parent) { return parent ? parent->Children : top_; }
+    void insertRow(const std::shared_ptr<const dataset::TDAMemRow>& row);
+    void removeNode(Node* node);
+    void updateRow(const std::shared_ptr<const dataset::TDAMemRow>& row);
+    void forget(Node* node);
+    bool isAncestorOrSelf(const Node* ancestor, const Node* node) const;
+    Node* makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row);
+
+    TreeList* owner_;
+    dataset::TDAMemTable* table_ = nullptr;
+    TreeListConfig config_;
+    int observer_ = 0;
+    // Shared with the table's handlers, which outlive a binding: cleared on unbinding.
+    struct Link {
+        TreeListModel* Model = nullptr;
+    };
+    std::shared_ptr<Link> link_;
+    int keyField_ = -1, parentField_ = -1, orderField_ = -1;
+    std::vector<int> columnFields_;
+    std::vector<Node*> top_;
+    std::unordered_map<QString, std::unique_ptr<Node>> nodes_;  // by Key
+};
+
+}  // namespace fxn::ui

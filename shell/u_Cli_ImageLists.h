@@ -1,0 +1,40 @@
+// The program's image lists, drawn from the shell's own SVG icons (shell/icons, built in as
+// resources): the small (16 px) and large (32 px) lists of commands and window headers, the topic
+// icons of the table of contents and the keyword icons. Indexes are fixed: other parts of the
+// program name icons by them.
+//
+// Choices made here:
+// - The small and large lists hold an icon at every index the program names (up to 266); an
+//   index with no icon of its own shows the neutral icon.
+// - The topic list holds 43 icons: 0 closed, 1 open, 8 page, 42 project; the others are pages
+//   marked in distinct colours, for the author's choice of a topic icon.
+// - Every icon keeps its SVG text (the image list type writes it out again).
+#pragma once
+
+#include <QIcon>
+#include <vector>
+
+#include "platform/graphics/ImageList.h"
+
+namespace fxn::shell {
+
+enum class TFxnImageListKind { Small, Large, Topics, Keywords };
+
+inline constexpr int kTopicIconClosed = 0;
+inline constexpr int kTopicIconOpen = 1;
+inline constexpr int kTopicIconPage = 8;
+inline constexpr int kTopicIconProject = 42;
+inline constexpr int kTopicIconCount = 43;
+inline constexpr int kKeywordIconRoot = 0;
+inline constexpr int kKeywordIconKeyword = 1;
+inline constexpr int kKeywordIconLinked = 2;
+inline constexpr int kLargeImageLibraryItem = 32;
+inline constexpr int kCommandImageCount = 267;
+
+// The list, made on first use (needs a Qt application for drawing, not for the SVG texts).
+const graphics::ImageList& FxnImageList(TFxnImageListKind aKind);
+// An icon of the list drawn by QtSvg at the list's size and twice it; null out of range.
+QIcon FxnImageListIcon(TFxnImageListKind aKind, int anIndex);
+std::vector<QIcon> FxnImageListIcons(TFxnImageListKind aKind);
+
+}  // namespace fxn::shell

@@ -1,0 +1,21 @@
+// Registration of the tree panels: the table of contents (role "toc") and the keyword index (role
+// "keywords"), made with the program's tree commands and the current-topic host.
+//
+// Choices made here:
+// - The host is the stand-in state (TFxnCliTocState) until the main window sets itself as host
+//   (SetFxnTocHost) before the panels are made.
+#pragma once
+
+namespace fxn {
+
+class IFxnCliTocHost;
+
+// Registers the two panel factories with the shell's panel registry.
+void RegisterTreePanels();
+
+// The host the panels are made with; the stand-in state unless another was set.
+IFxnCliTocHost& FxnTocHost();
+// Sets the host for panels made from now on (not owned; nullptr goes back to the stand-in).
+void SetFxnTocHost(IFxnCliTocHost* aHost);
+
+}  // namespace fxn
