@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_EditorClipboard.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_EditorReaders.h"
@@ -95,6 +96,7 @@ void FxnEditorFinishLoading() {
     FxnInstallEditorProjectData();
     FxnRegisterEditorReaders();
     FxnRegisterEditorScriptApi();
+    FxnRegisterEditorClipboard();
 }
 
 TFxnEditor& TFxnEditor::Instance() {
