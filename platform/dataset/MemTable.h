@@ -244,7 +244,9 @@ private:
     void checkRequired(const std::vector<QVariant>& values) const;
     void fire(const std::vector<TDAMemTableHandlers::TableHandler>& handlers);
     void writeDefaults(std::vector<QVariant>& values) const;
+    // Refuses values repeating a unique key of another live row (through the key index).
     void checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const;
+    void indexKeys(TDAMemRow& row) const;
     std::vector<int> fieldList(const QString& fields) const;
     int findVisible(const std::vector<int>& fields, const QVariantList& values,
                     TDALocateOptions options) const;
