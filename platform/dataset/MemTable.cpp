@@ -622,13 +622,19 @@ int TDAMemTable::findVisible(const std::vector<int>& fields, const QVariantList&
             QStringLiteral("Search on table %1 needs one value per field").arg(data_->Table.name));
     refresh();
     Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // The searched values in the fields' types, once for the whole walk.
+    std::vector<QVariant> wants;
+    wants.reserve(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        wants.push_back(CoerceToField(data_->Table.fields[static_cast<std::size_t>(fields[k])],
+                                      values[static_cast<qsizetype>(k)]));
     for (std::size_t r = 0; r < view_.size(); ++r) {
         bool match = true;
         for (std::size_t k = 0; k < fields.size() && match; ++k) {
             auto i = static_cast<std::size_t>(fields[k]);
             const FieldDef& f = data_->Table.fields[i];
             const QVariant& have = view_[r]->Current[i];
-            QVariant want = CoerceToField(f, values[static_cast<qsizetype>(k)]);
+            const QVariant& want = wants[k];
             if (options.PartialKey && isText(f) && !isNull(have) && !isNull(want))
                 match = have.toString().startsWith(want.toString(), cs);
             else
