@@ -12,6 +12,7 @@
 #include "core/Fxn.Cli.Services.DevExpress.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Clipboard.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
 #include "core/Fxn.Cli.Services.HttpServer.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -77,6 +78,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
     {"Fxn.Services.Xml", services_xml::RegisterTypes},
     {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
+    {"Fxn.Cli.Services.Clipboard", services_clipboard::RegisterTypes},
     {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
     {"Fxn.Cli.Services.Components.SynEdit", services_components_synedit::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},

@@ -1,6 +1,14 @@
-// The library-item transfer between running instances.
+// The clipboard service: topic subtrees through the system clipboard, and the library-item
+// transfer between running instances.
 #include "core/Fxn.Cli.Services.Clipboard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSet>
+
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "platform/ipc/Pipes.h"
 
@@ -176,5 +184,140 @@ void TFxnClipbdLibItemReceiver::command(const QString& aLine) {
         FTooLarge = false;
     }
 }
+
+// ---- The topic clipboard ------------------------------------------------------------------------
+
+namespace {
+
+QClipboard& systemClipboard() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw Exception(QStringLiteral("The clipboard is not available."));
+    return *QGuiApplication::clipboard();
+}
+
+IFxnClipbdTopicProject& topicProject() {
+    IFxnClipbdTopicProject* p = FxnClipbdTopicProject();
+    if (!p) throw Exception(QStringLiteral("The topic clipboard is not available."));
+    return *p;
+}
+
+}  // namespace
+
+QString FxnClipbdTopicFormat() {
+    return ClipboardFormatTopic.isEmpty() ? QStringLiteral("application/x-CF_Fxn3Topic")
+                                          : ClipboardFormatTopic;
+}
+
+IFxnClipbdTopicProject*& FxnClipbdTopicProject() {
+    static IFxnClipbdTopicProject* project = nullptr;
+    return project;
+}
+
+void TFxnCliServiceClipboard::inject(container::Container& c) {
+    FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+}
+
+TFxn3ClipboardTopicsInfo TFxnCliServiceClipboard::CollectTopics(IFxnClipbdTopicProject& aProject,
+                                                                const QString& aTopicId,
+                                                                bool isCut) {
+    TFxn3ClipboardTopicsInfo info;
+    info.bIsCut = isCut;
+    if (!aProject.TopicExists(aTopicId)) return info;
+    // Depth first without recursion; each topic once, so a damaged tree cannot loop.
+    QSet<QString> seen;
+    std::vector<QString> pending{aTopicId};
+    while (!pending.empty()) {
+        const QString id = pending.back();
+        pending.pop_back();
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        info.aTopicList.push_back(aProject.ReadTopic(id));
+        const QStringList children = aProject.DirectChildren(id);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+    }
+    return info;
+}
+
+void TFxnCliServiceClipboard::copy(const QString& aTopicId, bool isCut) {
+    try {
+        IFxnClipbdTopicProject& project = topicProject();
+        const QString id = aTopicId.isEmpty() ? project.CurrentTopic() : aTopicId;
+        const TFxn3ClipboardTopicsInfo info = CollectTopics(project, id, isCut);
+        if (info.aTopicList.empty()) return;
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData(FxnClipbdTopicFormat(), info.ToBytes());
+        systemClipboard().setMimeData(mime.release());
+    } catch (...) {
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(
+                QStringLiteral("TFxnTopics.CopyTopicToClipboard(\"%s\", %s)"),
+                {aTopicId, isCut ? QStringLiteral("True") : QStringLiteral("False")});
+        throw;
+    }
+}
+
+void TFxnCliServiceClipboard::CopyTopic(const QString& aTopicId) {
+    copy(aTopicId, false);
+}
+
+void TFxnCliServiceClipboard::CutTopic(const QString& aTopicId) {
+    copy(aTopicId, true);
+}
+
+void TFxnCliServiceClipboard::Paste(const QString& aParentTopicId) {
+    const QMimeData* mime = systemClipboard().mimeData();
+    if (!mime || !mime->hasFormat(FxnClipbdTopicFormat())) return;
+    IFxnClipbdTopicProject& project = topicProject();
+    TFxn3ClipboardTopicsInfo info;
+    try {
+        info.FromBytes(mime->data(FxnClipbdTopicFormat()));
+    } catch (...) {
+        if (FSvcDebugLogging)
+            FSvcDebugLogging->LogException(QStringLiteral("TFxnCliServiceClipboard.Paste(\"%s\")"),
+                                           {aParentTopicId});
+        return;
+    }
+    PasteTopics(project, info, aParentTopicId);
+}
+
+QHash<QString, QString> TFxnCliServiceClipboard::PasteTopics(IFxnClipbdTopicProject& aProject,
+                                                             const TFxn3ClipboardTopicsInfo& anInfo,
+                                                             const QString& aParentTopicId) {
+    QHash<QString, QString> newIds;
+    const auto& list = anInfo.aTopicList;
+    if (list.empty()) return newIds;
+    QString target = aParentTopicId.isEmpty() ? aProject.CurrentTopic() : aParentTopicId;
+    if (anInfo.bIsCut && aProject.TopicExists(list.front().idtopics))
+        aProject.DeleteTopic(list.front().idtopics);
+    // Resolved after the delete: a target inside the cut subtree is gone now.
+    if (!aProject.TopicExists(target)) target = aProject.ProjectTopic();
+    const QString root = aProject.ProjectTopic();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const TFxn3ClipboardTopicsInfoRec& r = list[i];
+        const QString parent = i == 0 ? target : newIds.value(r.idparent, root);
+        newIds.insert(r.idtopics,
+                      aProject.CreateTopic(parent.isEmpty() ? root : parent, r, anInfo.bIsCut));
+    }
+    for (const TFxn3ClipboardTopicsInfoRec& r : list) {
+        const QString id = newIds.value(r.idtopics);
+        if (id.isEmpty()) {
+            if (FSvcDebugLogging)
+                FSvcDebugLogging->LogError(
+                    QStringLiteral("New topic with id \"%s\" (old id \"%s\") couldn't be found. "
+                                   "Content will remain empty."),
+                    {id, r.idtopics});
+            continue;
+        }
+        aProject.SetTopicContent(id, r.content, newIds);
+    }
+    return newIds;
+}
+
+namespace services_clipboard {
+void RegisterTypes(container::Container& c) {
+    c.registerSingleton<IFxnCliServiceClipboard, TFxnCliServiceClipboard>(
+        "TFxnCliServiceClipboard");
+}
+}  // namespace services_clipboard
 
 }  // namespace fxn

@@ -12,6 +12,7 @@
 
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_EditorClipboard.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_EditorReaders.h"
@@ -126,6 +127,7 @@ void FxnEditorFinishLoading() {
     FxnInstallEditorProjectData();
     FxnRegisterEditorReaders();
     FxnRegisterEditorScriptApi();
+    FxnRegisterEditorClipboard();
 }
 
 TFxnEditor& TFxnEditor::Instance() {

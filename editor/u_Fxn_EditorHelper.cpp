@@ -488,7 +488,9 @@ void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
             pic->ImageFileName.clear();
             return true;
         }
-        const bool known = !pic->ItemText.isEmpty() && p->GetItemKind(pic->ItemText) != 0;
+        // The library answers -1 for an id it does not hold (a picture pasted from another
+        // project), the kinds of real items are above 0.
+        const bool known = !pic->ItemText.isEmpty() && p->GetItemKind(pic->ItemText) > 0;
         if (!known && pic->Image && !pic->Image->Empty()) {
             const TFxnStoredPicture stored = FxnPictureForLibrary(
                 pic->Image->Data(), graphics::FormatExtension(pic->Image->Format()),

@@ -20,31 +20,9 @@ QString ProjectKeywordsCaption() {
 }
 
 QString GetBuiltInVariableCaption(const QString& anId) {
-    static const std::map<QString, QString> captions = {
-        {QStringLiteral("B9235B49A5C64DEEAD6502F78F73EC3D"), QStringLiteral("Project Title")},
-        {QStringLiteral("AC51F826D7DC46FE87CA564F5541A6B7"), QStringLiteral("Project Copyright")},
-        {QStringLiteral("CF7150479D3B46889E6D1C41742D7173"), QStringLiteral("Project Author")},
-        {QStringLiteral("EEAE286DB25D4A9AB26A596ED5E76F39"), QStringLiteral("Project Version")},
-        {QStringLiteral("3F8D1A5F6D97428C86FFC2BF75EA047C"), QStringLiteral("Project Summary")},
-        {QStringLiteral("76216A9BE275454EA7B940F39655BE9E"), QStringLiteral("Project Comment")},
-        {QStringLiteral("6B1CCA8480784B0DA83E2D173605ACEC"), QStringLiteral("Date")},
-        {QStringLiteral("8A6A46D3C9D34B558D829A3EBDF9440D"), QStringLiteral("Date - long")},
-        {QStringLiteral("AE9B94E597074036869BD4F5F6E43ED5"), QStringLiteral("Day")},
-        {QStringLiteral("476707ED1F624EE48FF896D15DD5211A"), QStringLiteral("Day - long")},
-        {QStringLiteral("3E656C47DBA342D8B1459F4A62A38956"), QStringLiteral("Month")},
-        {QStringLiteral("D0BCC520090046CB9857363166EEB75C"), QStringLiteral("Month - long")},
-        {QStringLiteral("48024B1A532C487987F5A4AC6F9F5148"), QStringLiteral("Current Date/Time")},
-        {QStringLiteral("F8E10321CC6B4D6D981EB13776E2AA16"), QStringLiteral("Current Page Number")},
-        {QStringLiteral("0A564A207AD24A2C8FA189CD7D5094E5"),
-         QStringLiteral("Total Number of Pages")},
-        {QStringLiteral("CA58D6C455B54579BB715B5963A94A82"), QStringLiteral("Time")},
-        {QStringLiteral("BF107718A22A4A838A8BCBFB6939F484"), QStringLiteral("Time - long")},
-        {QStringLiteral("28B12790AD814335B259D5BF8DC67AD1"), QStringLiteral("Topic Title")},
-        {QStringLiteral("7F954CA9E198407099F1CF5A85D20F09"), QStringLiteral("Year")},
-        {QStringLiteral("09911E0E49C44D75A706105FB8797E5A"), QStringLiteral("Year - long")},
-    };
-    auto it = captions.find(anId);
-    return it == captions.end() ? QString() : it->second;
+    for (const TBuiltInVariable& v : kBuiltInVariables)
+        if (anId == QLatin1String(v.id)) return QString::fromLatin1(v.caption);
+    return QString();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The library items family: items, their extras, cache and meta values.
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
+#include "core/Fxn.Cli.Services.Graphics.h"
 #include "data/client/Fxn.Data.Connection.h"
 
 #include "data/client/Fxn.Data.LibraryItems.h"
@@ -63,16 +64,18 @@ struct Conv<std::unique_ptr<TFxnScriptGraphic>> {
 
 namespace {
 
-// A new graphic of the item's picture, in the item's format; none when it holds no picture.
-std::unique_ptr<TFxnScriptGraphic> ItemGraphic(const QString& anItemId) {
+// A new graphic of the item's picture, or of the placeholder drawn for it; none when the library
+// gives no graphic.
+std::unique_ptr<TFxnScriptGraphic> ItemGraphic(const QString& anItemId, int aWidth, int aHeight) {
     TmodDataConnection* d = TmodDataConnection::Instance();
     if (!d) return nullptr;
-    std::unique_ptr<QBuffer> content = d->LibraryItems().GetItemContent(anItemId);
-    if (!content) return nullptr;
+    const TRVGraphic graphic = d->LibraryItemsEx().GetItemContentGraphic(anItemId, aWidth, aHeight);
+    if (!graphic) return nullptr;
     auto g = std::make_unique<TFxnScriptGraphic>();
-    g->Format = d->LibraryItems().GetItemExtension(anItemId).toLower();
-    if (g->Format.startsWith(u'.')) g->Format.remove(0, 1);
-    if (!g->Image.loadFromData(content->data())) return nullptr;
+    g->Format =
+        container::ServiceLocator::global().resolve<IFxnCliServiceGraphics>().FindGraphicExtension(
+            graphic->ClassName(), graphic->Data());
+    if (!g->Image.loadFromData(graphic->Data())) return nullptr;
     return g;
 }
 
@@ -209,8 +212,8 @@ void TDwsReg_FxnLibraryItems::Register() {
           });
         k("function GetItemContentGraphic(anItemId: String; anEditorDisplayWidth: Integer = 0; "
           "anEditorDisplayHeight: Integer = 0): TGraphic",
-          [](TFxnLibraryItemsEx&, const QString& anItemId, int, int) {
-              return ItemGraphic(anItemId);
+          [](TFxnLibraryItemsEx&, const QString& anItemId, int aWidth, int aHeight) {
+              return ItemGraphic(anItemId, aWidth, aHeight);
           });
         k("function SetItemContentGraphic(anItemId: String; aGraphic: TGraphic): Boolean",
           [](TFxnLibraryItemsEx&, const QString& anItemId, const TFxnApiGraphicArg& aGraphic) {

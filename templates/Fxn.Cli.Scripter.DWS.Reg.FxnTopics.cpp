@@ -13,13 +13,6 @@
 
 namespace fxn {
 
-namespace {
-// The topic clipboard comes with the program's clipboard service.
-[[noreturn]] void clipboardMissing() {
-    throw EFxnScriptApi(QStringLiteral("The topic clipboard is not available."));
-}
-}  // namespace
-
 void TDwsReg_FxnTopics::Register() {
     script::Unit& u = Unit();
     DeclareRecord<TFxnTopicsInfo>(u, true);
@@ -30,7 +23,7 @@ void TDwsReg_FxnTopics::Register() {
     {
         TFxnApiClass<TFxnTopics> k(u, "TFxnTopics", "TFxnFuncBase");
         k("procedure CopyTopicToClipboard(const aTopicId: String; const isCut: Boolean)",
-          [](TFxnTopics&, const QString&, bool) { clipboardMissing(); });
+          &TFxnTopics::CopyTopicToClipboard);
         k("procedure CreateMultipleTopics(const aTopicList: TStrings; const aParentTopic: String = "
           "''; const aGeneratedIds: TStrings = nil)",
           &TFxnTopics::CreateMultipleTopics);
@@ -119,7 +112,7 @@ void TDwsReg_FxnTopics::Register() {
         k("function MoveTopicRight(const aTopicId: String): Boolean", &TFxnTopics::MoveTopicRight);
         k("function MoveTopicUp(const aTopicId: String): Boolean", &TFxnTopics::MoveTopicUp);
         k("procedure PasteTopicFromClipboard(const aParentId: String)",
-          [](TFxnTopics&, const QString&) { clipboardMissing(); });
+          &TFxnTopics::PasteTopicFromClipboard);
         k("function SetCurrentTopic(const aTopicId: String): Boolean",
           &TFxnTopics::SetCurrentTopic);
         k("procedure SetTopicCaption(const aTopicId: String; const sNewCaption: String)",

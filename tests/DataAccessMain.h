@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <memory>
 #include <QDir>
@@ -19,17 +20,23 @@
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 
-// aWidgets: a widget application on the offscreen platform, for tests of what reaches forms.
-inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName,
-                              bool aWidgets = false) {
+// The application object of a test program: a core one; a GUI one on the offscreen platform, for
+// tests that draw text; a widget one there, for tests of what reaches forms.
+enum class DataTestApp { Core, Gui, Widgets };
+
+inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName, DataTestApp aApp) {
     QTemporaryDir home;
     if (!UsePrivateHome(home)) return 2;
     qputenv(fxn::TFxnInProcessChannel::kFolderVariable, qgetenv("FXN_BIN_DIR"));
-    if (aWidgets && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (aApp != DataTestApp::Core && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app = aWidgets
-                                                ? std::make_unique<QApplication>(argc, argv)
-                                                : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (aApp == DataTestApp::Widgets)
+        app = std::make_unique<QApplication>(argc, argv);
+    else if (aApp == DataTestApp::Gui)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     const QString config = fxn::TFxnServiceDebugLogging::ConfigFilePath();
     QDir().mkpath(QFileInfo(config).absolutePath());
     QFile f(config);
@@ -41,4 +48,10 @@ inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName,
     fxn::TFxnCliInit::BuildDiContainer();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+inline int RunDataAccessTests(int argc, char** argv, const char* aLogFileName,
+                              bool aWidgets = false) {
+    return RunDataAccessTests(argc, argv, aLogFileName,
+                              aWidgets ? DataTestApp::Widgets : DataTestApp::Core);
 }

@@ -1,105 +1,18 @@
 // The status list and status icons of the user interface.
 #include "data/client/Fxn.Data.StatusCache.h"
 
-#include <QBuffer>
-#include <QXmlStreamReader>
-
 #include "platform/container/Container.h"
 
 namespace fxn {
 
-namespace {
-
-const QString kSvgNamespace = QStringLiteral("http://www.w3.org/2000/svg");
-
-// The RGB channels of a colour (red low byte) moved by the ring rule.
-TColor darken(TColor aRgb, int aPercent) {
-    TColor out = 0;
-    for (int shift : {0, 8, 16}) {
-        const int c = (aRgb >> shift) & 0xFF;
-        out |= ((c * aPercent / 100) & 0xFF) << shift;
-    }
-    return out;
-}
-
-TColor lighten(TColor aRgb, int aPercent) {
-    TColor out = 0;
-    for (int shift : {0, 8, 16}) {
-        const int c = (aRgb >> shift) & 0xFF;
-        const int v = static_cast<int>(255.0 - aPercent / 100.0 * (255 - c));
-        out |= (v & 0xFF) << shift;
-    }
-    return out;
-}
-
-}  // namespace
-
-// ---- TFxnSvgImage -------------------------------------------------------------------------------
-
-void TFxnSvgImage::LoadFromStream(QIODevice& aStream) {
-    const QByteArray data = aStream.readAll();
-    QXmlStreamReader xml(data);
-    QSizeF viewBox;
-    bool root = true;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || !root) continue;
-        root = false;
-        if (xml.name() != QLatin1String("svg") || xml.namespaceUri() != kSvgNamespace)
-            throw EFxnSvgImageError(QStringLiteral("The picture is not an SVG document"));
-        const QStringList box = xml.attributes()
-                                    .value(QLatin1String("viewBox"))
-                                    .toString()
-                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        bool okW = false, okH = false;
-        if (box.size() == 4) viewBox = QSizeF(box[2].toDouble(&okW), box[3].toDouble(&okH));
-        if (!okW || !okH || viewBox.width() <= 0 || viewBox.height() <= 0)
-            throw EFxnSvgImageError(QStringLiteral("The SVG picture has no view box"));
-    }
-    if (xml.hasError())
-        throw EFxnSvgImageError(QStringLiteral("The SVG picture cannot be read: %1 at line %2")
-                                    .arg(xml.errorString())
-                                    .arg(xml.lineNumber()));
-    if (root) throw EFxnSvgImageError(QStringLiteral("The SVG picture is empty"));
-    FData = data;
-    FViewBoxSize = viewBox;
-}
-
-// ---- TFxnImageList ------------------------------------------------------------------------------
-
-int TFxnImageList::Add(std::unique_ptr<TFxnSvgImage> aImage) {
-    FImages.push_back(std::move(aImage));
-    Changed();
-    return Count() - 1;
-}
-
-void TFxnImageList::Clear() {
-    if (FImages.empty()) return;
-    FImages.clear();
-    Changed();
-}
-
-void TFxnImageList::EndUpdate() {
-    if (FUpdateCount == 0) return;
-    if (--FUpdateCount == 0 && FChangedWhileLocked) {
-        FChangedWhileLocked = false;
-        if (OnChange) OnChange();
-    }
-}
-
-void TFxnImageList::Changed() {
-    if (FUpdateCount > 0)
-        FChangedWhileLocked = true;
-    else if (OnChange)
-        OnChange();
-}
-
 // ---- TFxnStatusCache ----------------------------------------------------------------------------
 
 TFxnStatusCache::TFxnStatusCache(TFxnStatus& aStatus)
-    : FStatus(aStatus), FImgListStatus(std::make_unique<TFxnImageList>()) {
+    : FStatus(aStatus), FImgListStatus(std::make_unique<graphics::ImageList>(QSize(16, 16))) {
     container::Container& c = container::ServiceLocator::global();
     FSvcEvents = &c.resolve<IFxnCliServiceEvents>();
     FSvcUtils = &c.resolve<IFxnCliServiceUtils>();
+    FSvcGraphics = &c.resolve<IFxnCliServiceGraphics>();
     FOnBeginUpdate = FSvcEvents->OnStatusListBeginUpdate().Add([this] { StatusListBeginUpdate(); });
     FOnChanged = FSvcEvents->OnStatusListChanged().Add([this] { RefreshStatusIcons(); });
     FOnEndUpdate = FSvcEvents->OnStatusListEndUpdate().Add([this] { StatusListEndUpdate(); });
@@ -125,11 +38,8 @@ QString TFxnStatusCache::FillColor(TColor aColor) const {
 }
 
 QString TFxnStatusCache::RingColor(TColor aColor) const {
-    // System colours resolved to their RGB value first.
-    const TColor rgb = FSvcUtils->HexToTColor(FSvcUtils->TColorToHex(aColor));
-    TColor ring = darken(rgb, 50);
-    if (ring == 0) ring = lighten(rgb, 50);
-    return QLatin1Char('#') + FSvcUtils->TColorToHex(ring);
+    return QLatin1Char('#') +
+           FSvcUtils->TColorToHex(FSvcGraphics->ColorDarkenOrLighten(aColor, 50));
 }
 
 void TFxnStatusCache::StatusListBeginUpdate() {
@@ -146,7 +56,7 @@ void TFxnStatusCache::StatusListEndUpdate() {
 void TFxnStatusCache::RefreshStatusIcons() {
     if (FStatusListUpdateCount >= 1) return;
     FStatusList = FStatus.GetStatusList();
-    TFxnImageList& images = *FImgListStatus;
+    graphics::ImageList& images = *FImgListStatus;
     images.BeginUpdate();
     auto finish = [&] {
         images.EndUpdate();
@@ -155,14 +65,10 @@ void TFxnStatusCache::RefreshStatusIcons() {
     try {
         images.Clear();
         for (const TFxnStatusInfo& status : FStatusList) {
-            QByteArray text =
+            const QByteArray text =
                 StatusIconSvg(FillColor(status.Color), RingColor(status.Color)).toUtf8();
-            QBuffer stream(&text);
-            stream.open(QIODevice::ReadOnly);
-            stream.seek(0);
-            auto image = std::make_unique<TFxnSvgImage>();
-            image->LoadFromStream(stream);
-            images.Add(std::move(image));
+            if (images.AddSvg(text) < 0)
+                throw Exception(QStringLiteral("The status icon is not an SVG document"));
         }
     } catch (...) {
         finish();

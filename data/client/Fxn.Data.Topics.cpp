@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/Fxn.Cli.Services.Clipboard.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/base/u_Fxn_Utils.h"
@@ -976,6 +977,19 @@ int TFxnTopics::GenerateUniqueHelpContext(int aBaseHelpContext,
 }
 
 // ---- content views ------------------------------------------------------------------------------
+
+void TFxnTopics::CopyTopicToClipboard(const QString& aTopicId, bool isCut) {
+    IFxnCliServiceClipboard& clipboard =
+        container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>();
+    if (isCut)
+        clipboard.CutTopic(aTopicId);
+    else
+        clipboard.CopyTopic(aTopicId);
+}
+
+void TFxnTopics::PasteTopicFromClipboard(const QString& aParentId) {
+    container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>().Paste(aParentId);
+}
 
 std::unique_ptr<QBuffer> TFxnTopics::GetTopicContent(const QString& aTopicId) {
     if (!FDataTable || !FDataTable->Active()) return nullptr;

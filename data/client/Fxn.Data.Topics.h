@@ -229,6 +229,11 @@ public:
     QString GetTopicContentAsHtml(const QString& aTopicId);
     QString GetTopicContentAsMarkdown(const QString& aTopicId);
 
+    // The topic and its descendants onto the clipboard (to be moved when isCut), and the
+    // clipboard's topics pasted under a parent: the clipboard service does both.
+    void CopyTopicToClipboard(const QString& aTopicId, bool isCut);
+    void PasteTopicFromClipboard(const QString& aParentId);
+
 private:
     class Tree;
     // Inside a guard: every row, with filter and sort switched off; the info records only when

@@ -4,6 +4,7 @@
 #include "platform/dataset/DataTableRules.h"
 
 #include <algorithm>
+#include <QMultiHash>
 
 namespace fxn::dataset {
 
@@ -18,6 +19,11 @@ struct TDAMemData {
     bool Active = true;
     std::vector<std::pair<int, TDARowObserver>> Observers;
     int NextObserverId = 1;
+    // Per unique key, the rows by the folded text of their key values, valid while
+    // IndexedVersion equals Version. Entries are candidates: a check compares the row's current
+    // values, so an entry left from an earlier value of an edited row matches nothing.
+    std::vector<QMultiHash<QString, TDAMemRow*>> KeyIndexes;
+    quint64 IndexedVersion = ~0ull;
 };
 
 namespace {
@@ -296,6 +302,7 @@ void TDAMemTable::AddUniqueKey(const QString& fields) {
     std::vector<int> key = fieldList(fields);
     if (key.empty()) throw EDADataError(QStringLiteral("A unique key needs at least one field"));
     data_->UniqueKeys.push_back(std::move(key));
+    data_->IndexedVersion = ~0ull;
 }
 
 bool TDAMemTable::passes(const TDAMemRow& row) const {
@@ -526,14 +533,48 @@ void TDAMemTable::Edit() {
     fire(handlers_.AfterEdit);
 }
 
+namespace {
+
+// The text a key's values are indexed under: equal keys (text compared without regard to case)
+// give equal texts. Empty when a part is null: such keys are not checked.
+QString keyText(const TableDef& table, const std::vector<int>& key,
+                const std::vector<QVariant>& values) {
+    QString text;
+    for (int i : key) {
+        const auto n = static_cast<std::size_t>(i);
+        if (isNull(values[n])) return {};
+        text +=
+            isText(table.fields[n]) ? values[n].toString().toCaseFolded() : values[n].toString();
+        text += QChar(0x1F);
+    }
+    return text;
+}
+
+}  // namespace
+
+void TDAMemTable::indexKeys(TDAMemRow& row) const {
+    for (std::size_t k = 0; k < data_->UniqueKeys.size(); ++k) {
+        const QString text = keyText(data_->Table, data_->UniqueKeys[k], row.Current);
+        if (!text.isEmpty()) data_->KeyIndexes[k].insert(text, &row);
+    }
+}
+
 void TDAMemTable::checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const {
-    for (const auto& key : data_->UniqueKeys) {
+    if (data_->IndexedVersion != data_->Version) {
+        data_->KeyIndexes.assign(data_->UniqueKeys.size(), {});
+        for (const auto& row : data_->Rows)
+            if (row->State != TDARowState::rsDeleted) indexKeys(*row);
+        data_->IndexedVersion = data_->Version;
+    }
+    for (std::size_t k = 0; k < data_->UniqueKeys.size(); ++k) {
+        const std::vector<int>& key = data_->UniqueKeys[k];
         // A key with a null part is not checked (the server fills it).
-        if (std::any_of(key.begin(), key.end(),
-                        [&](int i) { return isNull(values[static_cast<std::size_t>(i)]); }))
-            continue;
-        for (const auto& row : data_->Rows) {
-            if (row.get() == self || row->State == TDARowState::rsDeleted) continue;
+        const QString text = keyText(data_->Table, key, values);
+        if (text.isEmpty()) continue;
+        const QMultiHash<QString, TDAMemRow*>& index = data_->KeyIndexes[k];
+        for (auto it = index.constFind(text); it != index.cend() && it.key() == text; ++it) {
+            const TDAMemRow* row = it.value();
+            if (row == self || row->State == TDARowState::rsDeleted) continue;
             bool same = std::all_of(key.begin(), key.end(), [&](int i) {
                 auto n = static_cast<std::size_t>(i);
                 return sameValue(data_->Table.fields[n], row->Current[n], values[n], true);
@@ -585,7 +626,13 @@ void TDAMemTable::Post() {
         row->Current = buffer_;
         cur_ = editRow_;
     }
+    // The key check above brought the index up to date; only the posted row changed since.
+    const bool indexed = data_->IndexedVersion == data_->Version;
     ++data_->Version;
+    if (indexed && cur_) {
+        indexKeys(*cur_);
+        data_->IndexedVersion = data_->Version;
+    }
     state_ = TDATableState::dsBrowse;
     buffer_.clear();
     insertBefore_.reset();
@@ -645,13 +692,19 @@ int TDAMemTable::findVisible(const std::vector<int>& fields, const QVariantList&
             QStringLiteral("Search on table %1 needs one value per field").arg(data_->Table.name));
     refresh();
     Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // The searched values in the fields' types, once for the whole walk.
+    std::vector<QVariant> wants;
+    wants.reserve(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        wants.push_back(CoerceToField(data_->Table.fields[static_cast<std::size_t>(fields[k])],
+                                      values[static_cast<qsizetype>(k)]));
     for (std::size_t r = 0; r < view_.size(); ++r) {
         bool match = true;
         for (std::size_t k = 0; k < fields.size() && match; ++k) {
             auto i = static_cast<std::size_t>(fields[k]);
             const FieldDef& f = data_->Table.fields[i];
             const QVariant& have = view_[r]->Current[i];
-            QVariant want = CoerceToField(f, values[static_cast<qsizetype>(k)]);
+            const QVariant& want = wants[k];
             if (options.PartialKey && isText(f) && !isNull(have) && !isNull(want))
                 match = have.toString().startsWith(want.toString(), cs);
             else

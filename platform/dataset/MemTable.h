@@ -267,7 +267,9 @@ private:
     // Fires AfterScroll when the cursor no longer stands on `before`.
     void scrolledFrom(const TDAMemRow* before);
     void writeDefaults(std::vector<QVariant>& values) const;
+    // Refuses values repeating a unique key of another live row (through the key index).
     void checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const;
+    void indexKeys(TDAMemRow& row) const;
     std::vector<int> fieldList(const QString& fields) const;
     int findVisible(const std::vector<int>& fields, const QVariantList& values,
                     TDALocateOptions options) const;

@@ -9,12 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "platform/graphics/ImageList.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
@@ -599,6 +602,202 @@ TEST_F(Library, VariablesAreSetByNameAndCreatedOnce) {
     ex.SetVariableValueByName(QStringLiteral("Logo"), QStringLiteral("x"));
     EXPECT_EQ(lib->GetItemContentAsText(lib->GetItemByCaption(QStringLiteral("Logo1"))),
               QStringLiteral("x"));
+}
+
+// ---- Pictures as graphics ----------------------------------------------------------------------
+
+QByteArray pngBytes(QColor aColor) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(aColor);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return out;
+}
+
+QImage imageOf(const TRVGraphic& g) {
+    return g ? QImage::fromData(g->Data()).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// A running build of one family for the life of the object, with its log.
+class TestBuild {
+public:
+    explicit TestBuild(TFxnGeneratorFamily aFamily) {
+        TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
+        h.Family = [aFamily] { return aFamily; };
+        h.Log = [this](const QString& aLines, TFxnGeneratorLogType aType) {
+            log.push_back({aType, aLines});
+        };
+        h.LogException = [this](const std::exception& e) { log.push_back({ltError, e.what()}); };
+    }
+    ~TestBuild() {
+        TFxnTopicsGeneratorHooks& h = FxnTopicsGeneratorHooks();
+        h.Family = nullptr;
+        h.Log = nullptr;
+        h.LogException = nullptr;
+    }
+    std::vector<std::pair<TFxnGeneratorLogType, QString>> log;
+};
+
+class LibraryGraphics : public Library {
+protected:
+    void SetUp() override {
+        Library::SetUp();
+        ex = std::make_unique<TFxnLibraryItemsEx>(&api(), *lib);
+        QFile empty(dir.filePath(QStringLiteral("empty.png")));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        QFile png(dir.filePath(QStringLiteral("blue.png")));
+        ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+        png.write(pngBytes(Qt::blue));
+        QFile text(dir.filePath(QStringLiteral("text.png")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("no picture in here, only words to fill the header bytes up");
+    }
+    void TearDown() override {
+        ex.reset();
+        Library::TearDown();
+    }
+    QString picture(const QString& caption, int source, const QString& urlFile = QString()) {
+        const QString id = item(caption, kFxnLibKindPicture);
+        lib->SetItemSource(id, source);
+        if (!urlFile.isEmpty()) lib->SetItemUrlFile(id, dir.filePath(urlFile));
+        return id;
+    }
+    std::unique_ptr<TFxnLibraryItemsEx> ex;
+};
+
+TEST_F(LibraryGraphics, PicturesOrPlaceholdersNamingWhatIsWrong) {
+    const QString missing = picture(QStringLiteral("Gone"), kFxnLibSourceFile, "none.png");
+    const QString empty = picture(QStringLiteral("Empty"), kFxnLibSourceFile, "empty.png");
+    const QString blue = picture(QStringLiteral("Blue"), kFxnLibSourceFile, "blue.png");
+    const QString text = picture(QStringLiteral("Text"), kFxnLibSourceFile, "text.png");
+    const QString url = picture(QStringLiteral("Web"), kFxnLibSourceUrl);
+    lib->SetItemUrlLink(url, QStringLiteral("https://example.org/a.png"));
+    const QString deleted = picture(QStringLiteral("Odd"), 7);
+    const QString included = picture(QStringLiteral("Red"), kFxnLibSourceIncluded);
+    QByteArray red = pngBytes(Qt::red);
+    QBuffer redStream(&red);
+    redStream.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(lib->SetItemContent(included, &redStream));
+    const QString nothing = picture(QStringLiteral("Nothing"), kFxnLibSourceIncluded);
+
+    const QColor back(253, 246, 236), line(235, 215, 163), deletedLine(242, 178, 178);
+    struct Case {
+        QString id;
+        QSize asked;
+        const char* className;  // null: no graphic
+        QSize size;
+        QColor atDiagonal;  // a quarter of the way along the diagonal
+    };
+    const Case cases[] = {
+        {missing, QSize(0, 0), "TBitmap", QSize(320, 200), line},
+        {missing, QSize(-5, 90), "TBitmap", QSize(320, 90), line},
+        {empty, QSize(0, 0), "TBitmap", QSize(320, 200), line},
+        {text, QSize(0, 0), nullptr, {}, {}},
+        {blue, QSize(0, 0), "TPngImage", QSize(4, 3), Qt::blue},
+        {url, QSize(160, 100), "TBitmap", QSize(160, 100), line},
+        {deleted, QSize(0, 0), "TBitmap", QSize(320, 200), deletedLine},
+        {included, QSize(0, 0), "TPngImage", QSize(4, 3), Qt::red},
+        {nothing, QSize(0, 0), nullptr, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(lib->GetItemCaption(c.id).toStdString());
+        const TRVGraphic g = ex->GetItemContentGraphic(c.id, c.asked.width(), c.asked.height());
+        if (!c.className) {
+            EXPECT_FALSE(g);
+            continue;
+        }
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->ClassName(), QLatin1String(c.className));
+        const QImage image = imageOf(g);
+        ASSERT_EQ(image.size(), c.size);
+        EXPECT_EQ(image.pixelColor(c.size.width() / 4, c.size.height() / 4), c.atDiagonal);
+        if (QLatin1String(c.className) == QLatin1String("TBitmap")) {
+            EXPECT_EQ(image.pixelColor(c.size.width() / 2, c.size.height() / 3), back);
+            // The frame's border runs along the last column and row.
+            EXPECT_EQ(image.pixelColor(c.size.width() - 1, c.size.height() / 2), c.atDiagonal);
+            EXPECT_EQ(image.pixelColor(c.size.width() / 2, c.size.height() - 1), c.atDiagonal);
+            image.save(QStringLiteral("placeholder-%1.png").arg(lib->GetItemCaption(c.id)));
+        }
+    }
+    // The title of the deleted item is in pure red, the others in the window-text colour.
+    const auto hasTitleColour = [](const QImage& image, QColor colour) {
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour) return true;
+        return false;
+    };
+    EXPECT_TRUE(hasTitleColour(imageOf(ex->GetItemContentGraphic(deleted)), Qt::red));
+    EXPECT_FALSE(hasTitleColour(imageOf(ex->GetItemContentGraphic(missing)), Qt::red));
+    EXPECT_TRUE(hasTitleColour(imageOf(ex->GetItemContentGraphic(missing)), Qt::black));
+}
+
+TEST_F(LibraryGraphics, TheFrameShowsImage32OfTheLargeListWhenTheShellGivesOne) {
+    const QString missing = picture(QStringLiteral("Gone"), kFxnLibSourceFile, "none.png");
+    EXPECT_EQ(imageOf(ex->GetItemContentGraphic(missing)).pixelColor(160, 100),
+              QColor(235, 215, 163));  // where the diagonals cross
+    graphics::ImageList large(QSize(32, 32));
+    QImage icon(32, 32, QImage::Format_RGB32);
+    for (int i = 0; i <= kFxnLibFrameImageIndex; ++i) {
+        icon.fill(i == kFxnLibFrameImageIndex ? QColor(255, 128, 0) : QColor(0, 128, 0));
+        large.Add(icon);
+    }
+    FxnLargeImageListSource() = [&] { return &large; };
+    const QImage framed = imageOf(ex->GetItemContentGraphic(missing));
+    FxnLargeImageListSource() = nullptr;
+    EXPECT_EQ(framed.pixelColor(160, 100), QColor(255, 128, 0));
+    EXPECT_EQ(framed.pixelColor(160 - 20, 100), QColor(253, 246, 236));
+}
+
+TEST_F(LibraryGraphics, PaginatedBuildsGetOnePixelAndAWarningHtmlBuildsNothing) {
+    const QString missing = picture(QStringLiteral("Gone"), kFxnLibSourceFile, "none.png");
+    const QString empty = picture(QStringLiteral("Empty"), kFxnLibSourceFile, "empty.png");
+    const QString blue = picture(QStringLiteral("Blue"), kFxnLibSourceFile, "blue.png");
+    const QString url = picture(QStringLiteral("Web"), kFxnLibSourceUrl);
+    const QString deleted = picture(QStringLiteral("Odd"), 0);
+    for (TFxnGeneratorFamily family : {gfPaginated, gfWord}) {
+        SCOPED_TRACE(int(family));
+        TestBuild build(family);
+        for (const QString& id : {missing, url, deleted}) {
+            const TRVGraphic g = ex->GetItemContentGraphic(id);
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g->ClassName(), QLatin1String("TBitmap"));
+            EXPECT_EQ(imageOf(g).size(), QSize(1, 1));
+        }
+        EXPECT_FALSE(ex->GetItemContentGraphic(empty));
+        EXPECT_EQ(imageOf(ex->GetItemContentGraphic(blue)).size(), QSize(4, 3));
+        ASSERT_EQ(build.log.size(), 1u);
+        EXPECT_EQ(build.log[0].first, ltWarning);
+        EXPECT_EQ(build.log[0].second,
+                  QStringLiteral("An error occurred while including external library item "
+                                 "\"Gone\". The linked file doesn't exist on this system."));
+    }
+    for (TFxnGeneratorFamily family : {gfHtml, gfChm, gfEPub}) {
+        TestBuild build(family);
+        for (const QString& id : {missing, empty, blue, url, deleted})
+            EXPECT_FALSE(ex->GetItemContentGraphic(id)) << int(family);
+        EXPECT_TRUE(build.log.empty());
+    }
+    // Other script builds see what the editor sees.
+    TestBuild markdown(gfMarkdown);
+    EXPECT_EQ(imageOf(ex->GetItemContentGraphic(missing)).size(), QSize(320, 200));
+}
+
+TEST_F(LibraryGraphics, AGraphicIsStoredAsItsOwnBytes) {
+    const QString id = picture(QStringLiteral("Logo"), kFxnLibSourceIncluded);
+    EXPECT_FALSE(ex->SetItemContentGraphic(id, nullptr));
+    EXPECT_FALSE(ex->SetItemContentGraphic(
+        id, std::make_shared<TRVGraphicObject>(QStringLiteral("TPngImage"), QByteArray())));
+    EXPECT_FALSE(ex->GetItemContentGraphic(id));  // nothing staged
+
+    const TRVGraphic green = TRVGraphicObject::FromData(pngBytes(Qt::green));
+    ASSERT_TRUE(ex->SetItemContentGraphic(id, green));
+    const TRVGraphic back = ex->GetItemContentGraphic(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Data(), green->Data());
+    save();
+    EXPECT_EQ(serverContent(id), green->Data());
 }
 
 }  // namespace

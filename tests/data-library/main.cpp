@@ -2,5 +2,5 @@
 #include "../DataAccessMain.h"
 
 int main(int argc, char** argv) {
-    return RunDataAccessTests(argc, argv, "library.log");
+    return RunDataAccessTests(argc, argv, "library.log", DataTestApp::Gui);
 }

@@ -24,8 +24,8 @@ protected:
     TFxnStatusCache* cache = nullptr;
 };
 
-QString svgOf(const TFxnImageList& images, int i) {
-    return QString::fromUtf8(images.Image(i).Data());
+QString svgOf(const graphics::ImageList& images, int i) {
+    return QString::fromUtf8(images.SvgSource(i));
 }
 
 TEST_F(StatusCache, ChangesRebuildTheListAndOneIconPerStatus) {
@@ -55,7 +55,7 @@ TEST_F(StatusCache, ChangesRebuildTheListAndOneIconPerStatus) {
             "<circle cx=\"8\" cy=\"8\" r=\"5\" style=\"fill:#FFFFFF\"/><path "
             "d=\"M8,4A4,4,0,1,1,4,8,4,4,0,0,1,8,4M8,2a6,6,0,1,0,6,6A6,6,0,0,0,8,2Z\" "
             "style=\"fill:#7F7F7F\"/></svg>"));
-    EXPECT_EQ(cache->ImgListStatus().Image(0).ViewBoxSize(), QSizeF(16, 16));
+    EXPECT_EQ(cache->ImgListStatus().Size(), QSize(16, 16));
 
     // A later change replaces both as a whole: each deletion raises the event itself.
     status->DeleteAllStatus();
@@ -134,61 +134,39 @@ TEST_F(StatusCacheNoProject, RingIsHalfAsDarkOrLighterWhenThatWouldBeBlack) {
     }
 }
 
-TEST(StatusSvgImage, LoadsOnlyAnSvgDocumentWithAViewBox) {
-    const QString good =
-        TFxnStatusCache::StatusIconSvg(QStringLiteral("#000000"), QStringLiteral("#7F7F7F"));
-    struct Case {
-        QString text;
-        bool loads;
-    };
-    const Case cases[] = {
-        {good, true},
-        {QString(), false},
-        {QStringLiteral("not xml"), false},
-        {good.left(good.size() - 3), false},
-        {QStringLiteral("<html xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"/>"),
-         false},
-        {QStringLiteral("<svg viewBox=\"0 0 16 16\"/>"), false},
-        {QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), false},
-        {QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0 16\"/>"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        QByteArray bytes = c.text.toUtf8();
-        QBuffer stream(&bytes);
-        stream.open(QIODevice::ReadOnly);
-        TFxnSvgImage image;
-        if (c.loads) {
-            EXPECT_NO_THROW(image.LoadFromStream(stream));
-            EXPECT_EQ(image.Data(), bytes);
-        } else {
-            EXPECT_THROW(image.LoadFromStream(stream), EFxnSvgImageError);
-            EXPECT_TRUE(image.Data().isEmpty());
-        }
-    }
-}
+// The icon of a black status drawn through the image list and by another SVG renderer: a black
+// disc inside a grey ring, nothing in the corners, the same in both.
+TEST(StatusIcon, RendersADiscInsideALighterRing) {
+    const QByteArray svg =
+        TFxnStatusCache::StatusIconSvg(QStringLiteral("#000000"), QStringLiteral("#7F7F7F"))
+            .toUtf8();
+    graphics::ImageList list(QSize(16, 16));
+    ASSERT_EQ(list.AddSvg(svg), 0);
+    std::vector<std::pair<const char*, QImage>> renderings{
+        {"image list", list.Image(0, QSize(16, 16)).convertToFormat(QImage::Format_ARGB32)}};
+    list.Image(0, QSize(64, 64)).save(QStringLiteral("status-icon-64.png"));
 
-// The icon of a black status drawn by an SVG renderer: a black disc inside a grey ring, nothing
-// in the corners.
-TEST(StatusSvgImage, RendersADiscInsideALighterRing) {
     const QString renderer = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
-    if (renderer.isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
-    QProcess p;
-    p.start(renderer, {QStringLiteral("-w"), QStringLiteral("16"), QStringLiteral("-h"),
-                       QStringLiteral("16"), QStringLiteral("-f"), QStringLiteral("png")});
-    ASSERT_TRUE(p.waitForStarted());
-    p.write(TFxnStatusCache::StatusIconSvg(QStringLiteral("#000000"), QStringLiteral("#7F7F7F"))
-                .toUtf8());
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished());
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QImage png =
-        QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(png.size(), QSize(16, 16));
-    EXPECT_EQ(png.pixel(8, 8), qRgba(0, 0, 0, 255));                          // disc
-    EXPECT_EQ(png.pixel(8, 3) & 0xFFFFFFu, qRgb(127, 127, 127) & 0xFFFFFFu);  // ring
-    EXPECT_EQ(qAlpha(png.pixel(8, 3)), 255);
-    EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);  // outside the ring
+    if (!renderer.isEmpty()) {
+        QProcess p;
+        p.start(renderer, {QStringLiteral("-w"), QStringLiteral("16"), QStringLiteral("-h"),
+                           QStringLiteral("16"), QStringLiteral("-f"), QStringLiteral("png")});
+        ASSERT_TRUE(p.waitForStarted());
+        p.write(svg);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished());
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        renderings.push_back({"rsvg-convert", QImage::fromData(p.readAllStandardOutput(), "PNG")
+                                                  .convertToFormat(QImage::Format_ARGB32)});
+    }
+    for (const auto& [name, png] : renderings) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(png.size(), QSize(16, 16));
+        EXPECT_EQ(png.pixel(8, 8), qRgba(0, 0, 0, 255));                          // disc
+        EXPECT_EQ(png.pixel(8, 3) & 0xFFFFFFu, qRgb(127, 127, 127) & 0xFFFFFFu);  // ring
+        EXPECT_EQ(qAlpha(png.pixel(8, 3)), 255);
+        EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);  // outside the ring
+    }
 }
 
 }  // namespace

@@ -401,3 +401,49 @@ TEST(GraphicsImageList, SvgIconsKeepTheirSourceAndOtherListsAreRefused) {
     EXPECT_THROW(g.ImageListItemToSvgString(nullptr, 0), EFxnGraphics);
     EXPECT_THROW(g.ImageListItemToSvgString(&list, 5), EFxnGraphics);
 }
+
+// Only SVG documents join a list as SVG icons; a change outside a bracket is announced at once,
+// inside one once at its outermost end.
+TEST(GraphicsImageList, RefusesWhatIsNotAnSvgDocumentAndAnnouncesChanges) {
+    const QByteArray good =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><circle r=\"5\"/></svg>";
+    struct Case {
+        QByteArray text;
+        bool added;
+    };
+    const Case cases[] = {
+        {good, true},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>", true},  // no view box: sized by the list
+        {QByteArray(), false},
+        {"not xml", false},
+        {good.left(good.size() - 3), false},
+        {"<html xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"/>", false},
+        {"<svg viewBox=\"0 0 16 16\"/>", false},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0 16\"/>", false},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16\"/>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        graphics::ImageList list;
+        EXPECT_EQ(list.AddSvg(c.text), c.added ? 0 : -1);
+        EXPECT_EQ(list.Count(), c.added ? 1 : 0);
+    }
+
+    graphics::ImageList list;
+    int changes = 0;
+    list.OnChange = [&] { ++changes; };
+    list.AddSvg(good);
+    EXPECT_EQ(changes, 1);
+    list.BeginUpdate();
+    list.BeginUpdate();
+    list.Clear();
+    list.AddSvg(good);
+    list.EndUpdate();
+    EXPECT_EQ(changes, 1);
+    list.EndUpdate();
+    EXPECT_EQ(changes, 2);
+    list.BeginUpdate();
+    list.EndUpdate();  // nothing changed
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(list.Count(), 1);
+}
