@@ -88,7 +88,16 @@ int main(int argc, char** argv) {
                 kPerChapter);
 
     Times ours, plain;
+    double dataOnly = 1e18, rebuild = 1e18;
     for (int run = 0; run < runs; ++run) {
+        // The open command alone, without a tree: what the data layer takes.
+        {
+            QElapsedTimer t;
+            t.start();
+            projects.OpenProject(file, false);
+            dataOnly = std::min(dataOnly, ms(t));
+            projects.CloseProject();
+        }
         // The panel: the open command until the tree painted, then expand all.
         TFxnCliTocState host;
         TFxnCliTreeCommands commands;
@@ -102,6 +111,11 @@ int main(int argc, char** argv) {
         projects.OpenProject(file, false);
         watch.waitForPaint();
         const double open = ms(t);
+        // The tree built again from the open table (collapsed, as opened), painted.
+        t.restart();
+        panel.tvToc()->Rebuild();
+        watch.waitForPaint();
+        rebuild = std::min(rebuild, ms(t));
         t.restart();
         panel.tvToc()->ExpandAll();
         watch.waitForPaint();
@@ -139,6 +153,10 @@ int main(int argc, char** argv) {
     std::printf(
         "open to painted: panel %.1f ms, plain view %.1f ms (ratio %.2f; goals 500 ms, 1.5)\n",
         ours.open, plain.open, ours.open / plain.open);
+    std::printf(
+        "of the open: the data layer alone %.1f ms, the tree's part %.1f ms; the tree "
+        "rebuilt from the open table and painted %.1f ms (ratio %.2f to the plain view)\n",
+        dataOnly, ours.open - dataOnly, rebuild, rebuild / plain.open);
     std::printf(
         "expand all:      panel %.1f ms, plain view %.1f ms (ratio %.2f; goals 200 ms, 1.5)\n",
         ours.expand, plain.expand, ours.expand / plain.expand);

@@ -25,8 +25,9 @@ namespace {
 
 const char kMimeType[] = "application/x-folionix-tree-nodes";
 
+// Ids folded for lookups; upper case, so the usual upper-case ids come back shared, unchanged.
 QString fold(const QString& id) {
-    return id.toLower();
+    return id.toUpper();
 }
 
 bool isNullValue(const QVariant& v) {
@@ -181,18 +182,23 @@ QString TreeListModel::parentKeyOf(const dataset::TDAMemRow& row) const {
     return fold(valueText(row, parentField_));
 }
 
+void TreeListModel::setSortKey(Node* node) const {
+    if (orderField_ >= 0) {
+        const QVariant& v = node->Row->Current[std::size_t(orderField_)];
+        node->NoOrder = isNullValue(v);
+        node->Order = node->NoOrder ? 0 : v.toLongLong();
+    } else {
+        node->SortText =
+            valueText(*node->Row, columnFields_.empty() ? keyField_ : columnFields_[0]);
+    }
+}
+
 bool TreeListModel::lessThan(const Node* a, const Node* b) const {
     if (orderField_ >= 0) {
-        const QVariant& x = a->Row->Current[std::size_t(orderField_)];
-        const QVariant& y = b->Row->Current[std::size_t(orderField_)];
-        const bool nx = isNullValue(x), ny = isNullValue(y);
-        if (nx != ny) return nx;
-        if (!nx && x.toLongLong() != y.toLongLong()) return x.toLongLong() < y.toLongLong();
+        if (a->NoOrder != b->NoOrder) return a->NoOrder;
+        if (a->Order != b->Order) return a->Order < b->Order;
     } else {
-        const int c =
-            valueText(*a->Row, columnFields_.empty() ? keyField_ : columnFields_[0])
-                .compare(valueText(*b->Row, columnFields_.empty() ? keyField_ : columnFields_[0]),
-                         Qt::CaseInsensitive);
+        const int c = a->SortText.compare(b->SortText, Qt::CaseInsensitive);
         if (c != 0) return c < 0;
     }
     return a->Row->RecId < b->Row->RecId;
@@ -218,6 +224,7 @@ TreeListModel::Node* TreeListModel::makeNode(const std::shared_ptr<const dataset
     node->Id = valueText(*row, keyField_);
     node->Key = fold(node->Id);
     node->Row = row;
+    setSortKey(node.get());
     Node* raw = node.get();
     nodes_[raw->Key] = std::move(node);
     return raw;
@@ -234,6 +241,7 @@ void TreeListModel::Rebuild(bool atLockEnd) {
         const QString rootKey = fold(config_.RootValue);
         std::vector<Node*> all;
         all.reserve(rows.size());
+        nodes_.reserve(rows.size());
         for (const auto& row : rows) {
             const QString key = fold(valueText(*row, keyField_));
             if (key.isEmpty() || nodes_.count(key)) continue;  // no id, or a repeated one
@@ -342,6 +350,7 @@ void TreeListModel::insertRow(const std::shared_ptr<const dataset::TDAMemRow>& r
     node->Key = fold(id);
     node->Row = row;
     node->Parent = parent;
+    setSortKey(node.get());
     std::vector<Node*>& siblings = siblingsOf(parent);
     const std::size_t pos = insertPosition(siblings, node.get());
     beginInsertRows(parent ? IndexOfNode(parent) : QModelIndex(), int(pos), int(pos));
@@ -380,6 +389,7 @@ void TreeListModel::updateRow(const std::shared_ptr<const dataset::TDAMemRow>& r
             return;
         }
     }
+    setSortKey(node);
     Node* oldParent = node->Parent;
     std::vector<Node*>& from = siblingsOf(oldParent);
     std::vector<Node*>& to = siblingsOf(newParent);
@@ -874,11 +884,17 @@ int TreeList::StateImageIndexOf(const QString& id) const {
 }
 
 QStringList TreeList::ExpandedIds() const {
+    // Only nodes with children can be expanded: the walk asks the view about those alone.
     QStringList ids;
-    for (const QString& id : AllIds())
-        if (const auto* n = model_->NodeOf(id);
-            !n->Children.empty() && view_->isExpanded(IndexOf(id)))
-            ids << id;
+    std::vector<const TreeListModel::Node*> stack(model_->TopNodes().rbegin(),
+                                                  model_->TopNodes().rend());
+    while (!stack.empty()) {
+        const auto* n = stack.back();
+        stack.pop_back();
+        if (n->Children.empty()) continue;
+        if (view_->isExpanded(model_->IndexOfNode(n))) ids << n->Id;
+        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it) stack.push_back(*it);
+    }
     return ids;
 }
 
@@ -971,7 +987,7 @@ void TreeList::ApplyFindNow() {
 }
 
 bool TreeList::IsNodeHidden(const QString& id) const {
-    return hidden_.contains(id.toLower());
+    return hidden_.contains(fold(id));
 }
 
 void TreeList::applyFind() {

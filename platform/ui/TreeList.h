@@ -301,6 +301,10 @@ public:
         QString Key;  // the id folded for lookups
         Node* Parent = nullptr;
         int Pos = 0;  // position among its siblings
+        // The sort key, from the order field or the caption.
+        qint64 Order = 0;
+        bool NoOrder = true;
+        QString SortText;
         std::vector<Node*> Children;
         std::shared_ptr<const dataset::TDAMemRow> Row;
     };
@@ -357,6 +361,7 @@ private:
     void emitNodeChanged(Node* node);
     QString valueText(const dataset::TDAMemRow& row, int field) const;
     QString parentKeyOf(const dataset::TDAMemRow& row) const;
+    void setSortKey(Node* node) const;
     bool lessThan(const Node* a, const Node* b) const;
     std::size_t insertPosition(const std::vector<Node*>& siblings, const Node* node) const;
     std::vector<Node*>& siblingsOf(Node* parent) { return parent ? parent->Children : top_; }
