@@ -176,15 +176,8 @@ void TfrCliToc::refreshStateImages() {
     const TFxnStatusCache& cache = connection->StatusCache();
     std::vector<QIcon> icons;
     QStringList ids;
-    for (int i = 0; i < cache.ImgListStatus().Count(); ++i) {
-        QSvgRenderer renderer(cache.ImgListStatus().Image(i).Data());
-        QImage image(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
-        icons.emplace_back(QPixmap::fromImage(image));
-    }
+    for (int i = 0; i < cache.ImgListStatus().Count(); ++i)
+        icons.emplace_back(QPixmap::fromImage(cache.ImgListStatus().Image(i, QSize(16, 16))));
     for (const TFxnStatusInfo& s : cache.StatusList()) ids << s.Id;
     const int status = table->FieldIndex(QStringLiteral("idstatus"));
     FTree->SetStateImages(std::move(icons), [ids, status](const ui::TreeListNodeInfo& node) {
