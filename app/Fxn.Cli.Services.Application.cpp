@@ -664,7 +664,8 @@ int TFxnCliServiceApplication::Run() {
     connection->SetGeneralModuleExists(true);
     // A remote server asks for credentials through the login dialog.
     RegisterLoginDialog();
-    // The dock panels by role.
+    // The dock panels by role, joined to the main window.
+    JoinTreePanelsToMainWindow(static_cast<TwinMain&>(*FMainWindow));
     RegisterTreePanels();
     FinishLoading();
     FMainWindow->show();

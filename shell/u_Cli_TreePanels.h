@@ -9,9 +9,14 @@
 namespace fxn {
 
 class IFxnCliTocHost;
+class TwinMain;
 
 // Registers the two panel factories with the shell's panel registry.
 void RegisterTreePanels();
+// Makes the main window the panels' host (its current topic; a focused node makes a topic
+// current there) and the source of the large image list the library's placeholder frame draws
+// from; call before the panels are made.
+void JoinTreePanelsToMainWindow(TwinMain& aMain);
 
 // The host the panels are made with; the stand-in state unless another was set.
 IFxnCliTocHost& FxnTocHost();

@@ -202,9 +202,11 @@ protected:
     }
 };
 
-TEST_F(Sample, BothBuildsSucceedAndTheCompilersFilesAreGone) {
-    // the site, the compiled help and the e-book
-    EXPECT_EQ(Count(build.out, QStringLiteral("Generation successful")), 3)
+TEST_F(Sample, EveryBuildSucceedsAndTheCompilersFilesAreGone) {
+    // the site, the compiled help, Qt Help, Markdown, the e-book, two PDF and two Word documents
+    EXPECT_EQ(Count(build.out, QStringLiteral("Generation successful")), 9)
+        << build.out.toStdString();
+    EXPECT_FALSE(build.out.contains(QStringLiteral("An error occurred")))
         << build.out.toStdString();
     EXPECT_TRUE(QFile::exists(site + "index.html"));
     // Only the compiled file stays beside the project's compiled help.
