@@ -224,9 +224,14 @@ TFxnTopics::TFxnTopics(TDAMemTable* aDataTable, TmodDataConnection& aConnection)
     FSvcStrings = &container::ServiceLocator::global().resolve<IFxnCliServiceStrings>();
 }
 
-TFxnTopics::Tree TFxnTopics::LoadTree(bool aWithInfo) {
-    Tree tree;
+std::shared_ptr<const TFxnTopics::Tree> TFxnTopics::LoadTree(bool /*aWithInfo*/) {
     UnsortedRows();
+    // The tree of the rows as they are now, built once per state of the rows (with the info
+    // records, so one copy serves every caller); a caller keeps its copy alive while it holds it.
+    const quint64 version = FDataTable->DataVersion();
+    if (FTreeCache && FTreeVersion == version) return FTreeCache;
+    auto built = std::make_shared<Tree>();
+    Tree& tree = *built;
     const int iId = FDataTable->FieldIndex(fId), iParent = FDataTable->FieldIndex(fParent),
               iOrder = FDataTable->FieldIndex(fOrder), iCaption = FDataTable->FieldIndex(fCaption),
               iHelpId = FDataTable->FieldIndex(fHelpId),
@@ -241,18 +246,18 @@ TFxnTopics::Tree TFxnTopics::LoadTree(bool aWithInfo) {
         const QVariant order = FDataTable->Value(iOrder);
         n.HasOrder = !FxnIsNull(order);
         n.Order = n.HasOrder ? order.toInt() : 0;
-        if (aWithInfo) {
-            n.Info.Id = n.Id;
-            n.Info.Caption = FxnText(FDataTable->Value(iCaption));
-            n.Info.HelpId = FxnText(FDataTable->Value(iHelpId));
-            n.Info.HelpContext = number(FDataTable->Value(iHelpContext), 0);
-            n.Info.Kind = number(FDataTable->Value(iKind), 0);
-            n.Info.Visibility = number(FDataTable->Value(iVisibility), 0);
-        }
+        n.Info.Id = n.Id;
+        n.Info.Caption = FxnText(FDataTable->Value(iCaption));
+        n.Info.HelpId = FxnText(FDataTable->Value(iHelpId));
+        n.Info.HelpContext = number(FDataTable->Value(iHelpContext), 0);
+        n.Info.Kind = number(FDataTable->Value(iKind), 0);
+        n.Info.Visibility = number(FDataTable->Value(iVisibility), 0);
         tree.Add(std::move(n));
     }
     tree.Finish();
-    return tree;
+    FTreeCache = std::move(built);
+    FTreeVersion = version;
+    return FTreeCache;
 }
 
 void TFxnTopics::UnsortedRows() {
@@ -571,14 +576,15 @@ int TFxnTopics::SetTopicHelpContext(const QString& aTopicId, int aHelpContext) {
 int TFxnTopics::GetTopicDirectChildrenCount(const QString& aParentId) {
     int result = 0;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicDirectChildrenCount(\"%s\")"), {aParentId},
-               [&] { result = static_cast<int>(LoadTree().Children(aParentId).size()); });
+               [&] { result = static_cast<int>(LoadTree()->Children(aParentId).size()); });
     return result;
 }
 
 TFxnTopicsInfoArray TFxnTopics::GetTopicDirectChildrenList(const QString& aParentId) {
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicDirectChildrenList(\"%s\")"), {aParentId}, [&] {
-        const Tree tree = LoadTree(true);
+        const auto treeHeld = LoadTree(true);
+        const Tree& tree = *treeHeld;
         for (const Tree::Node* n : tree.Children(aParentId)) {
             TFxnTopicsInfo info = n->Info;
             info.HelpId = ApplyHelpIdHook(n->Id, info.HelpId);
@@ -600,28 +606,28 @@ QString TFxnTopics::GetTopicLast() {
 QString TFxnTopics::GetTopicNext(const QString& aTopicId) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicNext(\"%s\")"), {aTopicId},
-               [&] { result = LoadTree().Next(aTopicId); });
+               [&] { result = LoadTree()->Next(aTopicId); });
     return result;
 }
 
 QString TFxnTopics::GetTopicPrevious(const QString& aTopicId) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicPrevious(\"%s\")"), {aTopicId},
-               [&] { result = LoadTree().Previous(aTopicId); });
+               [&] { result = LoadTree()->Previous(aTopicId); });
     return result;
 }
 
 QString TFxnTopics::GetTopicNextSibbling(const QString& aTopicId) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicNextSibbling(\"%s\")"), {aTopicId},
-               [&] { result = LoadTree().Sibling(aTopicId, 1); });
+               [&] { result = LoadTree()->Sibling(aTopicId, 1); });
     return result;
 }
 
 QString TFxnTopics::GetTopicPreviousSibbling(const QString& aTopicId) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicPreviousSibbling(\"%s\")"), {aTopicId},
-               [&] { result = LoadTree().Sibling(aTopicId, -1); });
+               [&] { result = LoadTree()->Sibling(aTopicId, -1); });
     return result;
 }
 
@@ -630,7 +636,7 @@ int TFxnTopics::GetTopicIndex(const QString& aTopicId, bool isZeroBased) {
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicIndex(\"%s\", %s)"),
                {aTopicId, FxnBoolText(isZeroBased)}, [&] {
                    if (aTopicId == rootId()) return;
-                   const int i = LoadTree().SiblingIndex(aTopicId);
+                   const int i = LoadTree()->SiblingIndex(aTopicId);
                    if (i >= 0) result = isZeroBased ? i : i + 1;
                });
     return result;
@@ -641,7 +647,8 @@ TFxnIntegerArray TFxnTopics::GetTopicIndexHierarchy(const QString& aTopicId, boo
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicIndexHierarchy(\"%s\", %s)"),
                {aTopicId, FxnBoolText(isZeroBased)}, [&] {
                    if (aTopicId == rootId()) return;
-                   const Tree tree = LoadTree();
+                   const auto treeHeld = LoadTree();
+                   const Tree& tree = *treeHeld;
                    const int base = isZeroBased ? 0 : 1;
                    const int own = tree.SiblingIndex(aTopicId);
                    if (own < 0) return;
@@ -659,7 +666,7 @@ TFxnIntegerArray TFxnTopics::GetTopicIndexHierarchy(const QString& aTopicId, boo
 int TFxnTopics::GetTopicLevel(const QString& aTopicId) {
     int result = -1;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicLevel(\"%s\")"), {aTopicId},
-               [&] { result = LoadTree().Level(aTopicId); });
+               [&] { result = LoadTree()->Level(aTopicId); });
     return result;
 }
 
@@ -667,7 +674,8 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicList(bool aIncludingProjectTopic) {
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicList(%s)"), {FxnBoolText(aIncludingProjectTopic)},
                [&] {
-                   const Tree tree = LoadTree(true);
+                   const auto treeHeld = LoadTree(true);
+                   const Tree& tree = *treeHeld;
                    const int size = std::max(0, tree.Size() - (aIncludingProjectTopic ? 0 : 1));
                    result.resize(static_cast<std::size_t>(size));
                    QString id = aIncludingProjectTopic ? rootId() : tree.Next(rootId());
@@ -694,7 +702,8 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicListWithCaption(const QString& aCaption,
     const QString wanted = aCaption.toUpper();
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicListWithCaption(\"%s\", %s)"),
                {aCaption, FxnBoolText(isPartialCaption)}, [&] {
-                   const Tree tree = LoadTree(true);
+                   const auto treeHeld = LoadTree(true);
+                   const Tree& tree = *treeHeld;
                    for (const Tree::Node& n : tree.Nodes()) {
                        const TFxnTopicsInfo& info = n.Info;
                        if (info.Id == rootId()) continue;
@@ -770,7 +779,8 @@ bool TFxnTopics::DeleteTopic(const QString& aTopicId) {
     if (aTopicId == rootId()) return false;
     bool result = false;
     RunGuarded(QStringLiteral("TFxnTopics.DeleteTopic(\"%s\")"), {aTopicId}, [&] {
-        const Tree tree = LoadTree();
+        const auto treeHeld = LoadTree();
+        const Tree& tree = *treeHeld;
         if (!tree.Has(aTopicId)) return;
         // The subtree in document order, each topic once; deleted from its end, children first.
         QStringList subtree{aTopicId};
@@ -814,7 +824,7 @@ void TFxnTopics::WriteParentAndOrder(const QString& aTopicId, const QString& aPa
 
 bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
                         TFxnTopicsAttachMode oAttachMode) {
-    return DoMove(LoadTree(), aTopicId, aReferencedTopicId, oAttachMode);
+    return DoMove(*LoadTree(), aTopicId, aReferencedTopicId, oAttachMode);
 }
 
 bool TFxnTopics::DoMove(const Tree& tree, const QString& aTopicId,
@@ -888,7 +898,8 @@ bool TFxnTopics::MoveTopic(const QString& aTopicId, const QString& aReferencedTo
 bool TFxnTopics::MoveTopicUp(const QString& aTopicId) {
     bool result = false;
     RunGuarded(QStringLiteral("TFxnTopics.MoveTopicUp(\"%s\")"), {aTopicId}, [&] {
-        const Tree tree = LoadTree();
+        const auto treeHeld = LoadTree();
+        const Tree& tree = *treeHeld;
         const QString s = tree.Sibling(aTopicId, -1);
         if (!s.isEmpty() && s != rootId()) result = DoMove(tree, aTopicId, s, ftamInsert);
     });
@@ -896,7 +907,8 @@ bool TFxnTopics::MoveTopicUp(const QString& aTopicId) {
 }
 
 bool TFxnTopics::DoMoveDown(const QString& aTopicId) {
-    const Tree tree = LoadTree();
+    const auto treeHeld = LoadTree();
+    const Tree& tree = *treeHeld;
     const QString n1 = tree.Sibling(aTopicId, 1);
     if (n1.isEmpty()) return false;
     const QString n2 = tree.Sibling(n1, 1);
@@ -915,7 +927,7 @@ bool TFxnTopics::MoveTopicLeft(const QString& aTopicId) {
     bool result = false;
     RunGuarded(QStringLiteral("TFxnTopics.MoveTopicLeft(\"%s\")"), {aTopicId}, [&] {
         if (aTopicId == rootId()) return;
-        const QString parent = LoadTree().ParentOf(aTopicId);
+        const QString parent = LoadTree()->ParentOf(aTopicId);
         if (parent.isEmpty() || parent == rootId() || parent == markerId()) return;
         if (DoMove(aTopicId, parent, ftamInsert)) result = DoMoveDown(aTopicId);
     });
@@ -925,7 +937,8 @@ bool TFxnTopics::MoveTopicLeft(const QString& aTopicId) {
 bool TFxnTopics::MoveTopicRight(const QString& aTopicId) {
     bool result = false;
     RunGuarded(QStringLiteral("TFxnTopics.MoveTopicRight(\"%s\")"), {aTopicId}, [&] {
-        const Tree tree = LoadTree();
+        const auto treeHeld = LoadTree();
+        const Tree& tree = *treeHeld;
         const QString s = tree.Sibling(aTopicId, -1);
         if (!s.isEmpty() && s != rootId()) result = DoMove(tree, aTopicId, s, ftamAddChild);
     });

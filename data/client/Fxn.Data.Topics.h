@@ -238,7 +238,7 @@ private:
     class Tree;
     // Inside a guard: every row, with filter and sort switched off; the info records only when
     // asked.
-    Tree LoadTree(bool aWithInfo = false);
+    std::shared_ptr<const Tree> LoadTree(bool aWithInfo = false);
     // Inside a guard: every row visible, in table order (filter and sort off).
     void UnsortedRows();
     // Inside a guard: the row of the id made current (filter off); false when none matches.
@@ -264,6 +264,8 @@ private:
 
     TmodDataConnection& FConnection;
     IFxnCliServiceStrings* FSvcStrings = nullptr;  // not owned
+    std::shared_ptr<const Tree> FTreeCache;        // the tree of the rows at FTreeVersion
+    quint64 FTreeVersion = 0;
 };
 
 }  // namespace fxn

@@ -1,6 +1,8 @@
 // In-memory tables of the client.
 #include "platform/dataset/MemTable.h"
 
+#include <atomic>
+
 #include "platform/dataset/DataTableRules.h"
 
 #include <algorithm>
@@ -8,13 +10,20 @@
 
 namespace fxn::dataset {
 
+// Row versions are unique across every table of the process, so that a version names one state
+// of one table's rows.
+static quint64 NextDataVersion() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 struct TDAMemData {
     TableDef Table;
     std::vector<QVariant> Defaults;                // per field; invalid = none
     std::vector<std::shared_ptr<TDAMemRow>> Rows;  // storage order, deleted rows included
     std::vector<std::vector<int>> UniqueKeys;
     int NextRecId = 1;
-    quint64 Version = 0;  // bumped on every change of the rows
+    quint64 Version = NextDataVersion();  // a new one at every change of the rows
     quint64 ChangeSeq = 0;
     bool Active = true;
     std::vector<std::pair<int, TDARowObserver>> Observers;
@@ -114,6 +123,10 @@ void TDAMemTable::CloneCursorOf(const TDAMemTable& source) {
     eof_ = false;
 }
 
+quint64 TDAMemTable::DataVersion() const {
+    return data_->Version;
+}
+
 bool TDAMemTable::Active() const {
     return data_->Active;
 }
@@ -123,7 +136,7 @@ void TDAMemTable::Close() {
     const TDAMemRow* before = cur_.get();
     data_->Rows.clear();
     data_->Active = false;
-    ++data_->Version;
+    data_->Version = NextDataVersion();
     cur_.reset();
     pos_ = -1;
     bof_ = eof_ = true;
@@ -235,7 +248,7 @@ void TDAMemTable::LoadData(const TDATableData& data) {
         data_->Rows.push_back(std::move(row));
     }
     data_->Active = true;
-    ++data_->Version;
+    data_->Version = NextDataVersion();
     cur_.reset();
     pos_ = -1;
     bof_ = true;
@@ -628,7 +641,7 @@ void TDAMemTable::Post() {
     }
     // The key check above brought the index up to date; only the posted row changed since.
     const bool indexed = data_->IndexedVersion == data_->Version;
-    ++data_->Version;
+    data_->Version = NextDataVersion();
     if (indexed && cur_) {
         indexKeys(*cur_);
         data_->IndexedVersion = data_->Version;
@@ -677,7 +690,7 @@ void TDAMemTable::Delete() {
         row->State = TDARowState::rsDeleted;
         row->ChangeOrder = ++data_->ChangeSeq;
     }
-    ++data_->Version;
+    data_->Version = NextDataVersion();
     refresh();
     notify(TDARowChange::Deleted, gone);
     if (rules_) rules_->AfterDelete(*this);
@@ -826,7 +839,7 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
         row.ChangeOrder = 0;
         if (changed) refreshed.push_back(*it);
     }
-    ++data_->Version;
+    data_->Version = NextDataVersion();
     for (const auto& row : refreshed) notify(TDARowChange::Modified, row);
     if (rules_) rules_->AfterMergeDelta(*this);
     return refused;

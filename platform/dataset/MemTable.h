@@ -153,6 +153,9 @@ public:
     void LoadData(const TDATableData& data);
     // Open state, shared with every cursor over the same rows. Close drops the rows and their
     // pending changes (a row being edited in this cursor is cancelled).
+    // Changes whenever a row of the table (any cursor's) changes; never the same for two states
+    // of the rows, whatever the table.
+    quint64 DataVersion() const;
     bool Active() const;
     void Close();
 
