@@ -430,10 +430,7 @@ static int JumpStyleAtCaret(TRVEditor& editor) {
     if (style->TextStyles[size_t(no)].Jump) return no;
     TFontInfo jump = style->TextStyles[size_t(no)];
     jump.Jump = true;
-    for (size_t k = 0; k < style->TextStyles.size(); ++k)
-        if (style->TextStyles[k].IsEqual(jump)) return int(k);
-    style->TextStyles.push_back(jump);
-    return int(style->TextStyles.size()) - 1;
+    return style->FindOrAddTextStyle(jump);
 }
 
 // Inserts the text as an item of its own, in a jump style, carrying the link: the text around it

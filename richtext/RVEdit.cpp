@@ -248,10 +248,7 @@ static int plainStyleOf(TCustomRVData& d, int styleNo) {
         return styleNo;
     TFontInfo plain = st->TextStyles[size_t(styleNo)];
     plain.Jump = false;
-    for (size_t k = 0; k < st->TextStyles.size(); ++k)
-        if (st->TextStyles[k].IsEqual(plain)) return int(k);
-    st->TextStyles.push_back(plain);
-    return int(st->TextStyles.size()) - 1;
+    return st->FindOrAddTextStyle(plain);
 }
 
 void TRVEditor::InsertText(const QString& text) {

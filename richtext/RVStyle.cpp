@@ -929,6 +929,13 @@ TRVStyle::TRVStyle() {
     ParaStyles[1].Alignment = rvaCenter;
 }
 
+int TRVStyle::FindOrAddTextStyle(const TFontInfo& font) {
+    for (size_t i = 0; i < TextStyles.size(); ++i)
+        if (TextStyles[i].IsEqual(font)) return int(i);
+    TextStyles.push_back(font);
+    return int(TextStyles.size()) - 1;
+}
+
 int TRVStyle::FindTextStyleByName(const QString& name) const {
     for (size_t i = 0; i < TextStyles.size(); ++i)
         if (TextStyles[i].StyleName == name) return int(i);

@@ -374,6 +374,8 @@ public:
     }
 
     int FindTextStyleByName(const QString& name) const;  // -1 when none
+    // The index of the text style equal to the font (IsEqual), added when there is none.
+    int FindOrAddTextStyle(const TFontInfo& font);
     int FindParaStyleByName(const QString& name) const;
     int FindListStyleByName(const QString& name) const;
     // A list id not used by any list style.

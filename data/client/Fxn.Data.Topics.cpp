@@ -224,7 +224,7 @@ TFxnTopics::TFxnTopics(TDAMemTable* aDataTable, TmodDataConnection& aConnection)
     FSvcStrings = &container::ServiceLocator::global().resolve<IFxnCliServiceStrings>();
 }
 
-std::shared_ptr<const TFxnTopics::Tree> TFxnTopics::LoadTree(bool /*aWithInfo*/) {
+std::shared_ptr<const TFxnTopics::Tree> TFxnTopics::LoadTree() {
     UnsortedRows();
     // The tree of the rows as they are now, built once per state of the rows (with the info
     // records, so one copy serves every caller); a caller keeps its copy alive while it holds it.
@@ -583,7 +583,7 @@ int TFxnTopics::GetTopicDirectChildrenCount(const QString& aParentId) {
 TFxnTopicsInfoArray TFxnTopics::GetTopicDirectChildrenList(const QString& aParentId) {
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicDirectChildrenList(\"%s\")"), {aParentId}, [&] {
-        const auto treeHeld = LoadTree(true);
+        const auto treeHeld = LoadTree();
         const Tree& tree = *treeHeld;
         for (const Tree::Node* n : tree.Children(aParentId)) {
             TFxnTopicsInfo info = n->Info;
@@ -674,7 +674,7 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicList(bool aIncludingProjectTopic) {
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicList(%s)"), {FxnBoolText(aIncludingProjectTopic)},
                [&] {
-                   const auto treeHeld = LoadTree(true);
+                   const auto treeHeld = LoadTree();
                    const Tree& tree = *treeHeld;
                    const int size = std::max(0, tree.Size() - (aIncludingProjectTopic ? 0 : 1));
                    result.resize(static_cast<std::size_t>(size));
@@ -702,7 +702,7 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicListWithCaption(const QString& aCaption,
     const QString wanted = aCaption.toUpper();
     RunGuarded(QStringLiteral("TFxnTopics.GetTopicListWithCaption(\"%s\", %s)"),
                {aCaption, FxnBoolText(isPartialCaption)}, [&] {
-                   const auto treeHeld = LoadTree(true);
+                   const auto treeHeld = LoadTree();
                    const Tree& tree = *treeHeld;
                    for (const Tree::Node& n : tree.Nodes()) {
                        const TFxnTopicsInfo& info = n.Info;

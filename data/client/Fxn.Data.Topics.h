@@ -236,9 +236,9 @@ public:
 
 private:
     class Tree;
-    // Inside a guard: every row, with filter and sort switched off; the info records only when
-    // asked.
-    std::shared_ptr<const Tree> LoadTree(bool aWithInfo = false);
+    // Inside a guard: the tree of every row with its info records (filter and sort switched off),
+    // built once per state of the rows and shared.
+    std::shared_ptr<const Tree> LoadTree();
     // Inside a guard: every row visible, in table order (filter and sort off).
     void UnsortedRows();
     // Inside a guard: the row of the id made current (filter off); false when none matches.
