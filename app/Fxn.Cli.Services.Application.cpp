@@ -38,6 +38,7 @@
 #include "data/client/Fxn.Data.BuildsStatus.h"
 #include "data/client/Fxn.Data.BuildsTags.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "generators/w_Cli_Generator.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "generators/u_Fxn_GeneratorBase.h"
@@ -343,19 +344,14 @@ bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
     FSvcLogging->LogRaw(QString());
     FSvcLogging->LogInfo(QStringLiteral("[%1 \"%2\"]").arg(FxnTr("Generating"), aBuild.Name),
                          kGlobalTag);
-    generator->OnLog = [this](TFxnGeneratorBase*, const QString& aText,
-                              TFxnGeneratorLogType aKind) { DoOnGeneratorLog(aText, aKind); };
-
-    TmodDataConnection& data = *TmodDataConnection::Instance();
-    generator->SetFileName(data.BuildsEx().GetValidBuildOutput(aBuild.Id, aBuild.Output));
-    if (TFxnTemplates* templates = TFxnTemplates::Global())
-        generator->SetTemplatePath(
-            templates->GetTemplateFromName(aBuild.Template, aBuild.Kind).folder);
-    generator->GeneratorInfo().SetCurrentBuildId(aBuild.Id);
-
-    if (generator->Compile()) {
+    TFxnBuildRunEvents events;
+    events.OnLog = [this](TFxnGeneratorBase*, const QString& aText, TFxnGeneratorLogType aKind) {
+        DoOnGeneratorLog(aText, aKind);
+    };
+    const TFxnGenerationSummary summary = FxnRunBuild(*generator, aBuild, events);
+    if (summary.Success) {
         FSvcLogging->LogInfo(FxnTr("%s: %s"),
-                             {FxnTr("Generation successful"), generator->FileName()}, kGlobalTag);
+                             {FxnTr("Generation successful"), summary.GeneratedFile}, kGlobalTag);
         return true;
     }
     FSvcLogging->LogError(

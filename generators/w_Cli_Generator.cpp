@@ -1,0 +1,461 @@
+#include "generators/w_Cli_Generator.h"
+
+#include <exception>
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Logging.h"
+#include "data/client/Fxn.Data.BuildsEx.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "richtext/RVItem.h"
+#include "richtext/RVTable.h"
+#include "templates/u_Cli_Templates.h"
+
+namespace fxn {
+
+namespace {
+
+// System colours the log uses besides those the rich-text types name.
+constexpr TColor clHotLight = TColor(0xFF00001A);
+constexpr TColor clInfoBk = TColor(0xFF000018);
+
+const char* const kChmCompilerMissing =
+    "The required Microsoft HTML HelpWorkshop CHM compiler hasn't been found on this system. "
+    "Download and install it or set its path in the options dialog.";
+
+// The rest of aTag after aPrefix when it begins with it (ASCII case-insensitive).
+bool takePrefix(const QString& aTag, QLatin1String aPrefix, QString& aRest) {
+    if (!aTag.startsWith(aPrefix, Qt::CaseInsensitive)) return false;
+    aRest = aTag.mid(aPrefix.size());
+    return true;
+}
+
+TFxnBuilds& builds() {
+    return TmodDataConnection::Instance()->Builds();
+}
+
+// The folder of the template named aName for aKind (empty when none); a name given that is not
+// on this system is reported.
+QString templateFolder(const QString& aName, const QString& aKind,
+                       const std::function<void(const QString&)>& aNotFound) {
+    QString folder;
+    if (TFxnTemplates* templates = TFxnTemplates::Global())
+        folder = templates->GetTemplateFromName(aName, aKind).folder;
+    if (!aName.isEmpty() && folder.isEmpty() && aNotFound) aNotFound(aName);
+    return folder;
+}
+
+}  // namespace
+
+TFxnLogIcon FxnLogIconOfKind(const QString& aKind) {
+    static const std::pair<const char*, TFxnLogIcon> kinds[] = {
+        {"chm", liChm},       {"html", liHtml},         {"word", liWord},
+        {"pdf", liPdf},       {"epub", liEpub},         {"mobi", liMobi},
+        {"qthelp", liQtHelp}, {"markdown", liMarkdown}, {"code", liCode},
+    };
+    for (const auto& [kind, icon] : kinds)
+        if (aKind.compare(QLatin1String(kind), Qt::CaseInsensitive) == 0) return icon;
+    return liOtherKind;
+}
+
+TFxnLogAction FxnParseLogLink(const QString& aTag) {
+    using K = TFxnLogActionKind;
+    static const std::pair<QLatin1String, K> prefixes[] = {
+        {QLatin1String("copy://"), K::CopyPath},     {QLatin1String("folder://"), K::OpenFolder},
+        {QLatin1String("qthelp://"), K::ShowQtHelp}, {QLatin1String("serve://"), K::Serve},
+        {QLatin1String("warnhttp://"), K::OpenHtml},
+    };
+    TFxnLogAction a;
+    QString rest;
+    if (aTag == QLatin1String("HTMLHELPWS")) {
+        a.Kind = K::DownloadChmCompiler;
+        return a;
+    }
+    if (takePrefix(aTag, QLatin1String("anchor://"), rest)) {
+        a.Kind = K::ScrollToCheckpoint;
+        bool ok = false;
+        const int n = rest.trimmed().toInt(&ok);
+        a.Checkpoint = ok ? n : 0;
+        return a;
+    }
+    for (const auto& [prefix, kind] : prefixes)
+        if (takePrefix(aTag, prefix, rest)) {
+            a.Kind = kind;
+            a.Argument = rest;
+            return a;
+        }
+    if (!aTag.isEmpty() && QFileInfo(aTag).isFile()) {
+        a.Kind = K::OpenFile;
+        a.Argument = aTag;
+    } else {
+        a.Kind = K::MissingFile;
+        a.Argument = FxnFormat(FxnTr("File \"%s\" doesn't exist"), {aTag});
+    }
+    return a;
+}
+
+TFxnGenerationSummary FxnRunBuild(TFxnGeneratorBase& aGenerator, const TFxnBuildInfo& aBuild,
+                                  const TFxnBuildRunEvents& aEvents) {
+    const QString folder = templateFolder(aBuild.Template, aBuild.Kind, aEvents.OnTemplateNotFound);
+    aGenerator.OnLog = aEvents.OnLog;
+    aGenerator.SetFileName(
+        TmodDataConnection::Instance()->BuildsEx().GetValidBuildOutput(aBuild.Id, aBuild.Output));
+    aGenerator.SetTemplatePath(folder);
+    aGenerator.GeneratorInfo().SetCurrentBuildId(aBuild.Id);
+
+    TFxnGenerationSummary s;
+    s.Success = aGenerator.Compile();
+    if (s.Success) s.GeneratedFile = aGenerator.FileName();
+    s.BuildName = aBuild.Name;
+    s.Kind = aGenerator.Kind();
+    s.LogWarningCount = aGenerator.GeneratorInfo().GetLogWarningCount();
+    s.LogErrorCount = aGenerator.GeneratorInfo().GetLogErrorCount();
+    return s;
+}
+
+TwinGenerator::TwinGenerator()
+    : FLogStyle(std::make_unique<TRVStyle>()),
+      FLog(std::make_unique<TRVDocument>(FLogStyle.get())) {
+    TRVStyle& s = *FLogStyle;
+    s.TextStyles.assign(3, TFontInfo());
+    for (TFontInfo& f : s.TextStyles) {
+        f.FontName = QStringLiteral("Tahoma");
+        f.SetSize(8);
+    }
+    s.TextStyles[lsNormalText].StyleName = QStringLiteral("Normal text");
+    TFontInfo& heading = s.TextStyles[lsHeading];
+    heading.StyleName = QStringLiteral("Heading");
+    heading.Style.Include(fsBold);
+    heading.Color = clBlack;
+    TFontInfo& jump = s.TextStyles[lsJump];
+    jump.StyleName = QStringLiteral("Jump");
+    jump.Color = clHotLight;
+    jump.HoverEffects.Include(rvheUnderline);
+    jump.Jump = true;
+
+    s.ParaStyles.assign(7, TParaInfo());
+    const char* const names[] = {"Default Paragraph",
+                                 "Heading",
+                                 "Summary",
+                                 "Summary Indented",
+                                 "Summary WarnAndErrors",
+                                 "Summary Table",
+                                 "Summary Table Right"};
+    for (int i = 0; i < 7; ++i) s.ParaStyles[size_t(i)].StyleName = QLatin1String(names[i]);
+    TParaInfo& h = s.ParaStyles[lpHeading];
+    h.Border.Style = rvbSingle;
+    h.Border.Color = clBtnShadow;
+    h.Border.VisibleBorders = {false, false, false, true};
+    s.ParaStyles[lpSummaryIndented].LeftIndent = 20;
+    s.ParaStyles[lpSummaryTableRight].Alignment = rvaRight;
+    for (int i : {lpSummary, lpSummaryIndented, lpSummaryTable, lpSummaryTableRight})
+        s.ParaStyles[size_t(i)].Background.Color = clInfoBk;
+}
+
+TwinGenerator::~TwinGenerator() = default;
+
+void TwinGenerator::ClearLog() {
+    FLog->Clear();
+    FLastVolatileItemNo = -1;
+}
+
+void TwinGenerator::refresh() {
+    if (OnRefresh) OnRefresh();
+}
+
+void TwinGenerator::addIcon(TFxnLogIcon anIcon, int aParaNo, TCustomRVData* aData) {
+    TCustomRVData& d = aData ? *aData : *FLog;
+    auto item = std::make_unique<TRVBulletItemInfo>(&d);
+    item->ImageListTag = kFxnLogImageListTag;
+    item->ImageIndex = anIcon;
+    item->VAlign = rvvaMiddle;
+    d.AddItem(std::move(item), aParaNo);
+}
+
+void TwinGenerator::addLink(const QString& aText, const QString& anAction, int aParaNo,
+                            TCustomRVData* aData) {
+    TCustomRVData& d = aData ? *aData : *FLog;
+    d.AddText(aText, lsJump, aParaNo).Tag = anAction;
+}
+
+void TwinGenerator::addHeading(const QString& aText) {
+    FLog->AddText(aText, lsHeading, lpHeading);
+}
+
+int TwinGenerator::addCheckpointHeading(const QString& aName, const QString& aText) {
+    const int index = int(FLog->GetCheckpoints().size()) - (FLog->EndCheckpoint ? 1 : 0);
+    TCustomRVItemInfo& item = FLog->AddText(aText, lsHeading, lpHeading);
+    item.Checkpoint = std::make_unique<TRVCPInfo>();
+    item.Checkpoint->Name = aName;
+    return index;
+}
+
+int TwinGenerator::CheckpointItemNo(int aIndex) const {
+    int seen = 0;
+    for (int i = 0; i < FLog->ItemCount(); ++i)
+        if (FLog->GetItemCheckpoint(i) && seen++ == aIndex) return i;
+    return -1;
+}
+
+void TwinGenerator::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogType) {
+    const bool isVolatile = aLogType == ltVolatile;
+    if (isVolatile && FLastVolatileItemNo >= 0 && FLastVolatileItemNo < FLog->ItemCount()) {
+        int end = FLastVolatileItemNo + 1;
+        while (end < FLog->ItemCount() && !FLog->IsFromNewLine(end)) ++end;
+        FLog->DeleteItems(FLastVolatileItemNo, end - FLastVolatileItemNo);
+    }
+    FLastVolatileItemNo = -1;
+
+    const int first = FLog->ItemCount();
+    int icon = -1;
+    switch (aLogType) {
+        case ltDebug:
+            icon = liDebug;
+            break;
+        case ltInfo:
+            icon = liInformation;
+            break;
+        case ltWarning:
+            icon = liWarning;
+            break;
+        case ltError:
+            icon = liError;
+            break;
+        default:
+            break;
+    }
+    if (icon >= 0) {
+        addIcon(TFxnLogIcon(icon), lpDefault);
+        FLog->AddText(aText, lsNormalText, -1);
+    } else {
+        FLog->AddText(aText, lsNormalText, lpDefault);
+    }
+    if (aText.startsWith(QLatin1String(kChmCompilerMissing), Qt::CaseInsensitive))
+        addLink(FxnTr("Download Microsoft's HTML Help Workshop"), QStringLiteral("HTMLHELPWS"),
+                lpDefault);
+    refresh();
+    if (isVolatile) FLastVolatileItemNo = first;
+}
+
+void TwinGenerator::logTemplateNotFound(const QString& aTemplateName) {
+    AddLogLine(FxnFormat(FxnTr("Template \"%s\" couldn't be found on this system. Using default "
+                               "template instead."),
+                         {aTemplateName}),
+               ltWarning);
+}
+
+TFxnBuildRunEvents TwinGenerator::runEvents() {
+    TFxnBuildRunEvents events;
+    events.OnLog = [this](TFxnGeneratorBase*, const QString& aText, TFxnGeneratorLogType aType) {
+        AddLogLine(aText, aType);
+    };
+    events.OnTemplateNotFound = [this](const QString& aName) { logTemplateNotFound(aName); };
+    return events;
+}
+
+void TwinGenerator::GenerateBuild(const TFxnBuildInfo& aBuild,
+                                  TFxnGenerationSummaryList& aSummaries) {
+    const TFxnGeneratorBase::TFxnGeneratorClass generatorClass =
+        TFxnGeneratorBase::GetGeneratorClassFromBuildKind(aBuild.Kind);
+    if (!generatorClass) throw EFxnGenerator(FxnTr("Invalid generator class"));
+    const int checkpoint =
+        addCheckpointHeading(aBuild.Name, FxnTr("Generating") + QStringLiteral(": ") + aBuild.Name);
+    if (!aBuild.Enabled) {
+        AddLogLine(FxnFormat(FxnTr("Skipping build \"%s\""), {aBuild.Name}), ltInfo);
+    } else {
+        struct Release {
+            std::unique_ptr<TFxnGeneratorBase>& g;
+            ~Release() { g.reset(); }
+        } release{FCurrentGenerator};
+        FCurrentGenerator = generatorClass();
+        TFxnGenerationSummary s = FxnRunBuild(*FCurrentGenerator, aBuild, runEvents());
+        s.CheckPointIndex = checkpoint;
+        if (s.Success) {
+            addIcon(liSuccess, lpDefault);
+            FLog->AddText(FxnTr("Generation successful") + QStringLiteral(": "), lsNormalText, -1);
+            addLink(s.GeneratedFile, s.GeneratedFile, -1);
+        }
+        aSummaries.push_back(s);
+    }
+    ++FProgress;
+    if (OnProgress) OnProgress(FProgress, FProgressMax);
+    refresh();
+}
+
+void TwinGenerator::GenerateAll() {
+    ClearLog();
+    const TFxnBuildInfoArray list = builds().GetBuildList();
+    FProgress = 0;
+    FProgressMax = int(list.size());
+    if (OnProgress) OnProgress(FProgress, FProgressMax);
+    TFxnGenerationSummaryList summaries;
+    if (OnRunState) OnRunState(true, false);
+    try {
+        for (const TFxnBuildInfo& build : list) GenerateBuild(build, summaries);
+        WriteGenerationSummary(summaries);
+    } catch (...) {
+        if (OnRunState) OnRunState(false, false);
+        throw;
+    }
+    if (OnRunState) OnRunState(false, true);
+}
+
+void TwinGenerator::WriteGenerationSummary(const TFxnGenerationSummaryList& aSummaries) {
+    addHeading(FxnTr("Summary"));
+    const QString groupGap = QStringLiteral("     ");
+    for (const TFxnGenerationSummary& s : aSummaries) {
+        auto table = std::make_unique<TRVTableItemInfo>(FLog.get(), 1, 2);
+        table->BorderWidth = table->CellBorderWidth = 0;
+        table->BorderHSpacing = table->BorderVSpacing = 0;
+        table->CellHSpacing = table->CellVSpacing = 0;
+        table->BestWidth = -100;
+        table->Rows[0].VAlignValue = rvcBottom;
+        TRVTableCellData* left = table->Cell(0, 0);
+        TRVTableCellData* right = table->Cell(0, 1);
+        left->BestWidth = -75;
+        right->BestWidth = -25;
+        for (TRVTableCellData* cell : {left, right}) {
+            cell->Color = clInfoBk;
+            cell->Clear();
+        }
+        addIcon(FxnLogIconOfKind(s.Kind), lpSummaryTable, left);
+        left->AddText(s.BuildName + u':', lsNormalText, -1);
+        const QString toCheckpoint =
+            QStringLiteral("anchor://") + QString::number(s.CheckPointIndex);
+        int para = lpSummaryTableRight;
+        if (s.LogWarningCount > 0) {
+            addIcon(liWarning, para, right);
+            addLink(QString::number(s.LogWarningCount) + u' ', toCheckpoint, -1, right);
+            para = -1;
+        }
+        if (s.LogErrorCount > 0) {
+            addIcon(liError, para, right);
+            addLink(QString::number(s.LogErrorCount), toCheckpoint, -1, right);
+            para = -1;
+        }
+        if (right->IsEmpty()) right->AddText(QString(), lsNormalText, lpSummaryTableRight);
+        FLog->AddItem(std::move(table), lpSummary);
+
+        if (s.Success) {
+            const bool html = s.Kind.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
+            const bool qthelp = s.Kind.compare(QLatin1String("qthelp"), Qt::CaseInsensitive) == 0;
+            const QString& file = s.GeneratedFile;
+            addIcon(liCopy, lpSummaryIndented);
+            addLink(FxnTr("Copy path"), QStringLiteral("copy://") + file, -1);
+            FLog->AddText(groupGap, lsNormalText, -1);
+            addIcon(liFolder, -1);
+            addLink(FxnTr("Open location"),
+                    QStringLiteral("folder://") +
+                        QDir::toNativeSeparators(QFileInfo(file).absolutePath()),
+                    -1);
+            FLog->AddText(groupGap, lsNormalText, -1);
+            addIcon(liSuccess, -1);
+            addLink(FxnTr("Open file"),
+                    html     ? QStringLiteral("warnhttp://") + file
+                    : qthelp ? QStringLiteral("qthelp://") + file
+                             : file,
+                    -1);
+            if (html) {
+                FLog->AddText(groupGap, lsNormalText, -1);
+                addIcon(liWebServer, -1);
+                addLink(FxnTr("Launch web server..."), QStringLiteral("serve://") + file, -1);
+            }
+        } else {
+            addIcon(liError, lpSummaryIndented);
+            FLog->AddText(FxnTr("An error occurred while generating the documentation.") + u' ',
+                          lsNormalText, -1);
+            addLink(FxnTr("See build logs above for details."), toCheckpoint, -1);
+        }
+    }
+    refresh();
+}
+
+bool TwinGenerator::QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
+                                  const QString& aTemplatePath) {
+    FTempBuild.clear();
+    FLastVolatileItemNo = -1;
+    FLogMode = true;
+    FAlreadyActivated = false;
+    FLastGenerationResult = false;
+    FCurrentGenerator = aGeneratorClass();
+    TFxnGeneratorBase& g = *FCurrentGenerator;
+    g.OnLog = runEvents().OnLog;
+    g.SetTemplatePath(aTemplatePath);
+    const QString kind = g.Kind();
+    TFxnBuilds& b = builds();
+    FQuickBuild = {};
+    FQuickBuild.Id = b.GetBuildFirstOfKind(kind);
+    if (!FQuickBuild.Id.isEmpty()) {
+        FQuickBuild.Name = b.GetBuildName(FQuickBuild.Id);
+        FQuickBuild.Template = b.GetBuildTemplate(FQuickBuild.Id);
+        g.SetFileName(b.GetBuildOutput(FQuickBuild.Id));
+        if (g.TemplatePath().isEmpty())
+            g.SetTemplatePath(templateFolder(FQuickBuild.Template, kind, {}));
+    } else {
+        FTempBuild = b.CreateBuild();
+        b.SetBuildKind(FTempBuild, kind);
+        b.SetBuildName(FTempBuild, FxnFormat(FxnTr("Build %s documentation"), {kind}));
+        b.SetBuildEnabled(FTempBuild, true);
+        FQuickBuild.Id = FTempBuild;
+        AddLogLine(FxnTr("No build found in this project for this documentation format: using "
+                         "default settings."),
+                   ltWarning);
+    }
+    g.GeneratorInfo().SetCurrentBuildId(FQuickBuild.Id);
+    // Showing the window clears the log; its activation runs the generation. A window that
+    // never activated leaves nothing behind either.
+    ClearLog();
+    struct EndShow {
+        TwinGenerator& w;
+        ~EndShow() { w.endQuickRun(); }
+    } end{*this};
+    if (OnShowModal)
+        OnShowModal();
+    else
+        FormActivate();
+    return FLastGenerationResult;
+}
+
+void TwinGenerator::endQuickRun() {
+    if (!FTempBuild.isEmpty()) builds().DeleteBuild(FTempBuild);
+    FTempBuild.clear();
+    FCurrentGenerator.reset();
+}
+
+void TwinGenerator::FormActivate() {
+    if (FAlreadyActivated || !FLogMode || !FCurrentGenerator) return;
+    FAlreadyActivated = true;
+    struct EndRun {
+        TwinGenerator& w;
+        ~EndRun() {
+            if (w.OnRunState) w.OnRunState(false, std::uncaught_exceptions() == 0);
+            w.endQuickRun();
+        }
+    };
+    if (OnRunState) OnRunState(true, false);
+    EndRun end{*this};
+    TFxnGeneratorBase& g = *FCurrentGenerator;
+    TFxnGenerationSummary s;
+    s.BuildName = s.Kind = g.Kind();
+    s.CheckPointIndex =
+        addCheckpointHeading(s.Kind, FxnTr("Generating") + QStringLiteral(": ") + s.Kind);
+    if (!FTempBuild.isEmpty()) {
+        AddLogLine(FxnTr("No build of this kind in the build list. Using a temporary default "
+                         "build."),
+                   ltWarning);
+    } else {
+        AddLogLine(FxnFormat(FxnTr("Using first build of kind \"%s\" named \"%s\"."),
+                             {s.Kind, FQuickBuild.Name}),
+                   ltInfo);
+        templateFolder(FQuickBuild.Template, s.Kind,
+                       [this](const QString& aName) { logTemplateNotFound(aName); });
+    }
+    FLastGenerationResult = g.Compile();
+    refresh();
+    s.Success = FLastGenerationResult;
+    if (s.Success) s.GeneratedFile = g.FileName();
+    WriteGenerationSummary({s});
+}
+
+}  // namespace fxn
