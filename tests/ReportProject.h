@@ -80,12 +80,13 @@ protected:
     }
     // One piece of a topic's content: a paragraph of text, a link to a topic or an address at
     // its end, an anchor on it, or a picture of a size (in pixels, "BMP" or "PNG") on a line of
-    // its own.
+    // its own. A topic link may name an anchor of its target.
     struct Para {
         QString text;
         QString linkTopic, linkUrl, anchor;
         QSize picture;
         const char* pictureFormat = "PNG";
+        QString linkAnchor;
     };
     void content(const QString& aTopicId, const std::vector<Para>& paras) {
         TFxnEditor& f = TFxnEditor::Instance();
@@ -130,6 +131,7 @@ protected:
             info.Kind = p.linkUrl.isEmpty() ? TFxnHyperlinkKind::hlkTopic
                                             : TFxnHyperlinkKind::hlkInternetMail;
             info.Param1 = p.linkUrl.isEmpty() ? p.linkTopic : p.linkUrl;
+            if (p.linkUrl.isEmpty()) info.Param2 = p.linkAnchor;
             TCustomRVItemInfo& item = d.AddText(
                 p.linkUrl.isEmpty() ? QStringLiteral(" see there") : p.linkUrl, linkStyle, -1);
             item.Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);

@@ -8,6 +8,7 @@
 
 #include "ReportProject.h"
 #include "generators/u_Fxn_GeneratorPdf.h"
+#include "richtext/RVFStream.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -79,6 +80,88 @@ QStringList links(const QString& pdf) {
         }
     }
     return result;
+}
+
+// A link annotation of a page: its rectangle (PDF units, origin at the bottom left) and its
+// address or destination (page from 1 and the top of the view).
+struct Annot {
+    QRectF rect;
+    QString uri;
+    int destPage = 0;
+    double destTop = 0;
+};
+std::vector<std::vector<Annot>> annotations(const QString& pdf) {
+    const QJsonObject j = json(pdf);
+    const QJsonObject objects = j["qpdf"].toArray()[1].toObject();
+    QHash<QString, int> pageOfObject;
+    const QJsonArray pages = j["pages"].toArray();
+    for (int k = 0; k < pages.size(); ++k)
+        pageOfObject[pages[k].toObject()["object"].toString()] = k + 1;
+    const auto value = [&](const QString& ref) {
+        return objects["obj:" + ref].toObject()["value"].toObject();
+    };
+    std::vector<std::vector<Annot>> result(size_t(pages.size()));
+    for (int k = 0; k < pages.size(); ++k)
+        for (const QJsonValue& v :
+             value(pages[k].toObject()["object"].toString())["/Annots"].toArray()) {
+            const QJsonObject a = value(v.toString());
+            const QJsonArray r = a["/Rect"].toArray();
+            Annot annot;
+            annot.rect = QRectF(QPointF(r[0].toDouble(), r[1].toDouble()),
+                                QPointF(r[2].toDouble(), r[3].toDouble()))
+                             .normalized();
+            if (a.contains("/Dest")) {
+                const QJsonArray d = a["/Dest"].toArray();
+                annot.destPage = pageOfObject.value(d[0].toString());
+                annot.destTop = d.size() > 3 ? d[3].toDouble() : 0;
+            } else if (a.contains("/A")) {
+                const QJsonValue action = a["/A"];
+                const QJsonObject o =
+                    action.isString() ? value(action.toString()) : action.toObject();
+                annot.uri = o["/URI"].toString().mid(2);
+            }
+            result[size_t(k)].push_back(annot);
+        }
+    return result;
+}
+
+// The box of the first word of a page (from 1) equal to the text, in PDF units with the origin
+// at the bottom left; empty when there is none.
+QRectF wordBox(const QString& pdf, int page, const QString& word) {
+    const QString page1 = QString::number(page);
+    const QString html =
+        QString::fromUtf8(run("pdftotext", {"-bbox", "-f", page1, "-l", page1, pdf, "-"}).out);
+    const QRegularExpressionMatch size =
+        QRegularExpression(R"re(<page width="([\d.]+)" height="([\d.]+)")re").match(html);
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" +
+            QRegularExpression::escape(word) + "</word>")
+            .match(html);
+    if (!size.hasMatch() || !m.hasMatch()) return {};
+    const double h = size.captured(2).toDouble();
+    return QRectF(QPointF(m.captured(1).toDouble(), h - m.captured(4).toDouble()),
+                  QPointF(m.captured(3).toDouble(), h - m.captured(2).toDouble()));
+}
+
+// A header or footer band of one paragraph: text, then a link to an address.
+void writeBand(const QString& file, const QString& text, const QString& linkText,
+               const QString& url) {
+    TRVStyle style;
+    TRVDocument doc(&style);
+    doc.RootProperties.UseStyleTemplates = false;
+    doc.RootProperties.RVFOptions.Include(rvfoSaveTextStyles);
+    doc.RootProperties.RVFOptions.Include(rvfoSaveParaStyles);
+    TFontInfo link;
+    link.Jump = true;
+    style.TextStyles.push_back(link);
+    doc.AddText(text, 0, 0);
+    TFxnHyperlinkInfo info;
+    info.Kind = TFxnHyperlinkKind::hlkInternetMail;
+    info.Param1 = url;
+    doc.AddText(linkText, int(style.TextStyles.size()) - 1, -1).Tag =
+        TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    ASSERT_TRUE(SaveRVF(doc, file));
 }
 
 class PdfBuild : public ReportProject {
@@ -356,4 +439,58 @@ TEST_F(PdfBuild, PicturesWiderThanTheTextAreaAreFittedToIt) {
     ASSERT_EQ(ppi.size(), 2) << rows.join('\n').toStdString();
     EXPECT_NEAR(ppi[0], 2000 * 96 / 634, 2);
     EXPECT_NEAR(ppi[1], 96, 1);
+}
+
+TEST_F(PdfBuild, HeaderFooterAndAnchorLinksCoverTheirTextAndReachTheirTargets) {
+    threeTopics();
+    content(more, {{"More text."}, {"Go to the spot", details, {}, {}, {}, "PNG", "spot"}});
+    const QString templ = templateWith("pdf", {});
+    for (const char* which : {"default", "even"}) {
+        writeBand(templ + "header-" + which + ".fxc", "Visit ", "Website",
+                  "https://example.org/header");
+        writeBand(templ + "footer-" + which + ".fxc", "Ask ", "Helpdesk",
+                  "https://example.org/footer");
+    }
+    const QString pdf = out + "guide.pdf";
+    ASSERT_TRUE(compile(pdf, templ)) << log().toStdString();
+    ASSERT_EQ(run("qpdf", {"--check", pdf}).code, 0);
+
+    const std::vector<std::vector<Annot>> pages = annotations(pdf);
+    ASSERT_GE(pages.size(), 4u);
+    // every page after the cover carries both band links, each over its word
+    for (int page = 2; page <= int(pages.size()); ++page) {
+        SCOPED_TRACE(page);
+        for (const auto& [word, url] : {std::pair{"Website", "https://example.org/header"},
+                                        std::pair{"Helpdesk", "https://example.org/footer"}}) {
+            const QRectF box = wordBox(pdf, page, word);
+            ASSERT_FALSE(box.isEmpty()) << word;
+            const auto found =
+                std::find_if(pages[size_t(page - 1)].begin(), pages[size_t(page - 1)].end(),
+                             [&](const Annot& a) { return a.uri == url; });
+            ASSERT_NE(found, pages[size_t(page - 1)].end()) << url;
+            EXPECT_TRUE(found->rect.adjusted(-1, -1, 1, 1).contains(box))
+                << word << " " << box.x() << "," << box.y() << " " << box.width() << "x"
+                << box.height() << " not inside " << found->rect.x() << "," << found->rect.y()
+                << " " << found->rect.width() << "x" << found->rect.height();
+            // and covers little more than the word's line
+            EXPECT_LT(found->rect.height(), 3 * box.height()) << word;
+        }
+    }
+    // the anchor link leads to the page and the line of the anchor, not to its topic's title
+    const int morePage = pageOf(pdf, "More text.");
+    const int spotPage = pageOf(pdf, "Anchored line.");
+    const QRectF spot = wordBox(pdf, spotPage, "Anchored");
+    const int titlePage = pageOf(pdf, "Details text.");
+    ASSERT_FALSE(spot.isEmpty());
+    std::vector<Annot> toSpot;
+    for (const Annot& a : pages[size_t(morePage - 1)])
+        if (a.destPage == spotPage && a.uri.isEmpty()) toSpot.push_back(a);
+    ASSERT_EQ(toSpot.size(), 1u);
+    EXPECT_GE(toSpot[0].destTop, spot.bottom() - 1);
+    EXPECT_LE(toSpot[0].destTop, spot.bottom() + 2 * spot.height());
+    if (titlePage == spotPage)
+        EXPECT_LT(toSpot[0].destTop, wordBox(pdf, titlePage, "Details").bottom());
+    // the link's own rectangle covers its text
+    const QRectF go = wordBox(pdf, morePage, "there");
+    EXPECT_TRUE(toSpot[0].rect.adjusted(-1, -1, 1, 1).contains(go));
 }

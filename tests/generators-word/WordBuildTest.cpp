@@ -165,3 +165,31 @@ TEST_F(WordBuild, SettingsShapeTheOutput) {
             << seen.left(400).toStdString();
     }
 }
+
+TEST_F(WordBuild, ALinkToAnAnchorInsideATopicLeadsToItsBookmark) {
+    const QString intro = topic("Introduction", "intro");
+    const QString more = topic("More info", "more-info", intro);
+    content(intro, {{"Welcome to the guide."}, {"Jump", more, {}, {}, {}, "PNG", "spot"}});
+    content(more, {{"More text."}, {"Anchored line.", {}, {}, "spot"}, {"Last line."}});
+    const QString docx = out + "guide.docx";
+    ASSERT_TRUE(compile(docx, shipped("word"))) << log().toStdString();
+    const QString document = QString::fromUtf8(run("unzip", {"-p", docx, "word/document.xml"}).out);
+    // each paragraph's bookmark names and plain text
+    QHash<QString, QString> textOfBookmark;
+    QStringList anchors;
+    static const QRegularExpression bookmark("<w:bookmarkStart [^>]*w:name=\"([^\"]+)\"");
+    static const QRegularExpression link(
+        "<w:hyperlink [^>]*w:anchor=\"([^\"]+)\"[^>]*>(.*?)</w:hyperlink>");
+    static const QRegularExpression tag("<[^>]+>");
+    for (const QString& para : document.split("</w:p>")) {
+        QString text = para;
+        text.remove(tag);
+        for (const QRegularExpressionMatch& m : bookmark.globalMatch(para))
+            textOfBookmark[m.captured(1)] = text;
+        for (const QRegularExpressionMatch& m : link.globalMatch(para))
+            if (QString(m.captured(2)).remove(tag).contains("see there")) anchors << m.captured(1);
+    }
+    ASSERT_EQ(anchors.size(), 1) << document.toStdString();
+    EXPECT_EQ(textOfBookmark.value(anchors[0]), "Anchored line.")
+        << anchors[0].toStdString() << " in " << document.toStdString();
+}
