@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextLine>
 
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "platform/pagerecord/PageRecorder.h"
 #include "richtext/RVStyle.h"
@@ -66,6 +67,43 @@ double RVToLayout(const TRVStyle& style, double length) {
     }
 }
 
+// A picture as drawn: pixels, or a metafile played as vectors (so page records keep them).
+struct TRVPicture {
+    QImage image;
+    QByteArray metafile;
+    QSize size;  // of the metafile, in pixels at 96 dpi
+    bool Null() const { return image.isNull() && metafile.isEmpty(); }
+    int Width() const { return metafile.isEmpty() ? image.width() : size.width(); }
+    int Height() const { return metafile.isEmpty() ? image.height() : size.height(); }
+    // A picture of the model; a metafile only when it plays through to its end.
+    static TRVPicture Of(const TRVGraphic& g) {
+        TRVPicture pic;
+        if (!g || g->Empty()) return pic;
+        const graphics::PictureFormat f = g->Format();
+        if (f == graphics::PictureFormat::Wmf || f == graphics::PictureFormat::Emf) {
+            const QSize size = graphics::MetafileSize(g->Data());
+            if (size.isEmpty()) return pic;
+            QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter pp(&probe);
+            if (graphics::PlayMetafile(g->Data(), pp, QRectF(0, 0, 1, 1)))
+                pic.metafile = g->Data(), pic.size = size;
+            return pic;
+        }
+        pic.image = graphics::Decode(g->Data());
+        return pic;
+    }
+    void Draw(QPainter& p, const QRectF& r) const {
+        if (!metafile.isEmpty()) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+            graphics::PlayMetafile(metafile, p, r);
+            p.restore();
+        } else if (!image.isNull()) {
+            p.drawImage(r, image);
+        }
+    }
+};
+
 // Stretches of a text drawn with one face: none for the text's own face, else a fallback face.
 struct TRVFacePiece {
     int start = 0, length = 0;
@@ -88,7 +126,7 @@ struct TRVSpan {
     bool jump = false;
     // objects
     double width = 0, height = 0, descent = 0;
-    QImage image;
+    TRVPicture image;
     QString leader;
     // Stretches drawn with fallback faces (relative to start); empty when the face has all.
     std::vector<TRVFacePiece> pieces;
@@ -117,7 +155,7 @@ struct TRVPara {
     struct Float {
         int item = -1;
         QRectF rect;
-        QImage image;
+        TRVPicture image;
     };
     std::vector<Float> floats;
 };
@@ -128,7 +166,7 @@ struct TRVTableCell {
     double padH = 0, padV = 0, offsetY = 0;
     TRVTableCellData* data = nullptr;
     std::unique_ptr<TRVDocLayout> doc;
-    QImage image;  // background picture
+    TRVPicture image;  // background picture
 };
 
 struct TRVTableLayout {
@@ -136,7 +174,7 @@ struct TRVTableLayout {
     std::vector<double> colX, colW, rowTop, rowH, unitTop;
     std::vector<TRVTableCell> cells;
     double border = 0, cellBorder = 0, width = 0, left = 0;
-    QImage image;  // background picture
+    TRVPicture image;  // background picture
 };
 
 // Draws a border of a width inside a box, the sides asked for: raised styles light at the top
@@ -232,14 +270,11 @@ const TParaInfo& ParaStyle(const TRVStyle& st, int no) {
     return no >= 0 && no < int(st.ParaStyles.size()) ? st.ParaStyles[size_t(no)] : fallback;
 }
 
-QImage PictureOf(const TRVGraphic& g, const TRVStyle& style) {
-    QImage img;
-    if (g && !g->Empty() && g->Format() != graphics::PictureFormat::Wmf &&
-        g->Format() != graphics::PictureFormat::Emf)
-        img = graphics::Decode(g->Data());
-    if (img.isNull() && style.InvalidPicture && !style.InvalidPicture->Empty())
-        img = graphics::Decode(style.InvalidPicture->Data());
-    return img;
+// A picture, or the style's invalid picture when it cannot be shown.
+TRVPicture PictureOf(const TRVGraphic& g, const TRVStyle& style) {
+    TRVPicture pic = TRVPicture::Of(g);
+    if (pic.Null()) pic = TRVPicture::Of(style.InvalidPicture);
+    return pic;
 }
 
 // Characters of a glyph run: each glyph takes the characters up to the one whose own glyph
@@ -692,11 +727,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 const double pw = g->ImageWidth > 0 ? g->ImageWidth * L
                                   : g->Image && g->Image->Width() > 0
                                       ? g->Image->Width() * kRVLayoutDpi / 96
-                                      : s.image.width() * kRVLayoutDpi / 96;
+                                      : s.image.Width() * kRVLayoutDpi / 96;
                 const double ph = g->ImageHeight > 0 ? g->ImageHeight * L
                                   : g->Image && g->Image->Height() > 0
                                       ? g->Image->Height() * kRVLayoutDpi / 96
-                                      : s.image.height() * kRVLayoutDpi / 96;
+                                      : s.image.Height() * kRVLayoutDpi / 96;
                 const double extra = 2 * (g->Spacing + g->BorderWidth) * L;
                 s.width = pw + extra;
                 s.height = ph + extra;
@@ -825,6 +860,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     opt.setTabs(tabs);
     opt.setTabStopDistance(std::max(1.0, style_.DefTabWidth * L));
     P.layout->setTextOption(opt);
+    // Under the last-line rule "justify" the last line (and a line ending in a break) is
+    // stretched as well.
+    if ((ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute) &&
+        ps.LastLineAlignment == rvllaJustify)
+        P.layout->setFlags(Qt::TextJustificationForced);
     P.layout->setFormats(formats);
     P.layout->setCacheEnabled(false);
 
@@ -941,7 +981,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
     auto t = std::make_unique<TRVTableLayout>();
     t->table = table;
     if (table->BackgroundImage && !table->BackgroundImage->Empty())
-        t->image = graphics::Decode(table->BackgroundImage->Data());
+        t->image = TRVPicture::Of(table->BackgroundImage);
     const double L = RVToLayout(style_, 1);
     const int rows = table->RowCount(), cols = table->ColCount();
     // Column widths from the model, so every writer agrees.
@@ -974,7 +1014,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             tc.padV = table->CellVPadding * L + t->cellBorder;
             tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
-                tc.image = graphics::Decode(cell->BackgroundImage->Data());
+                tc.image = TRVPicture::Of(cell->BackgroundImage);
             double need = 0;
             if (IsRotated(*cell)) {
                 // The text runs along the cell's height: at the cell's best height, else
@@ -1132,7 +1172,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         p.save();
         p.setOpacity(std::clamp(t.table->Opacity, 0, 100000) / 100000.0);
         if (tableColor.isValid()) p.fillRect(frame, tableColor);
-        if (!t.image.isNull()) p.drawImage(frame, t.image);
+        t.image.Draw(p, frame);
         p.restore();
         for (const TRVTableCell& c : t.cells) {
             const int rs = std::clamp(c.data->RowSpan, 1, int(t.rowTop.size()) - c.row);
@@ -1152,7 +1192,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             p.save();
             p.setOpacity(std::clamp(c.data->Opacity, 0, 100000) / 100000.0);
             if (bg.isValid()) p.fillRect(box, bg);
-            if (!c.image.isNull()) p.drawImage(box, c.image);
+            c.image.Draw(p, box);
             p.restore();
             if (t.cellBorder > 0) {
                 QColor dark = ToColor(c.data->BorderColor),
@@ -1254,8 +1294,8 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
     for (const TRVPara::Float& f : P.floats) {
         if (!inRange(f.rect.top(), f.rect.bottom())) continue;
         const QRectF r = f.rect.translated(at);
-        if (!f.image.isNull())
-            p.drawImage(r, f.image);
+        if (!f.image.Null())
+            f.image.Draw(p, r);
         else
             p.fillRect(r, Qt::lightGray);
     }
@@ -1298,8 +1338,8 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                     const QRectF pic = itemRect.adjusted(inset, inset, -inset, -inset);
                     if (r && r->BackgroundColor != clNone)
                         p.fillRect(itemRect, ToColor(r->BackgroundColor));
-                    if (!s.image.isNull()) {
-                        p.drawImage(pic, s.image);
+                    if (!s.image.Null()) {
+                        s.image.Draw(p, pic);
                     } else {
                         p.setPen(QPen(Qt::gray, L));
                         p.setBrush(Qt::NoBrush);
