@@ -865,7 +865,10 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     if ((ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute) &&
         ps.LastLineAlignment == rvllaJustify)
         P.layout->setFlags(Qt::TextJustificationForced);
-    P.layout->setFormats(formats);
+    // Stretches in the paragraph's own font need no format (most paragraphs have one font).
+    formats.removeIf(
+        [&](const QTextLayout::FormatRange& r) { return r.format.font() == baseFont; });
+    if (!formats.isEmpty()) P.layout->setFormats(formats);
     P.layout->setCacheEnabled(false);
 
     const double spaceBefore = ps.SpaceBefore * L, spaceAfter = ps.SpaceAfter * L;
