@@ -2,6 +2,7 @@
 #include "richtext/view/RVLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -277,6 +278,20 @@ TRVPicture PictureOf(const TRVGraphic& g, const TRVStyle& style) {
     return pic;
 }
 
+// The characters [at, at + n) of a text; one Latin-1 character is a shared text, so most
+// clusters cost no allocation.
+QString ClusterText(const QString& chars, qsizetype at, qsizetype n) {
+    if (n == 1 && chars[at].unicode() < 256) {
+        static const std::array<QString, 256> kLatin1 = [] {
+            std::array<QString, 256> all;
+            for (char16_t c = 0; c < 256; ++c) all[c] = QString(QChar(c));
+            return all;
+        }();
+        return kLatin1[chars[at].unicode()];
+    }
+    return chars.mid(at, n);
+}
+
 // Characters of a glyph run: each glyph takes the characters up to the one whose own glyph
 // comes next (ligatures and shaped forms take several; the further glyphs of a cluster none).
 std::vector<QString> Clusters(const QList<quint32>& glyphs, const QRawFont& raw, bool rtl,
@@ -300,7 +315,7 @@ std::vector<QString> Clusters(const QList<quint32>& glyphs, const QRawFont& raw,
             while (k < chars.size() && own.value(k) != glyphs[g + 1]) ++k;
         // A surrogate pair stays whole.
         if (k < chars.size() && chars[k].isLowSurrogate()) ++k;
-        out[size_t(g)] = chars.mid(j, k - j);
+        out[size_t(g)] = ClusterText(chars, j, k - j);
         j = k;
     }
     if (rtl)
