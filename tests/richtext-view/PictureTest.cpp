@@ -78,6 +78,16 @@ TEST(PictureTest, MetafilesAreDrawnAsVectorsAndDamagedOnesAsTheInvalidPicture) {
         for (const pagerecord::Record& r : pages.PageRecord(1).records)
             pixels = pixels || std::holds_alternative<pagerecord::Picture>(r);
         EXPECT_EQ(pixels, c.pixels);
+        // The PDF shows the same.
+        if (!HaveTool("pdftoppm")) continue;
+        QTemporaryDir tmp;
+        ASSERT_TRUE(WritePdf(pages, tmp.filePath("p.pdf")));
+        RunTool("pdftoppm",
+                {"-r", "96", "-png", "-singlefile", tmp.filePath("p.pdf"), tmp.filePath("p")});
+        const QImage shown(tmp.filePath("p.png"));
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(QColor(shown.pixel(120, 120)), c.centre);
+        EXPECT_EQ(QColor(shown.pixel(150, 120)), QColor(Qt::white));
     }
 }
 
