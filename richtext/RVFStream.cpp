@@ -11,7 +11,9 @@
 // rvsCheckpoint (-2, the checkpoint of the next item). paragraph is a paragraph style number (or
 // its quoted name), -1 for an item that continues the line. Header lines end with CR LF; data
 // lines are text lines, hex lines, binary lines (a 32-bit little-endian count and the bytes, read
-// type 2) or, for text, UTF-16 lines ending with the bytes 29 20.
+// type 2) or, for text, UTF-16 lines ending with the bytes 29 20. A tab's tail is its text
+// style, followed by its alignment and quoted leader only when it has either (older streams
+// and plain tabs end after the style).
 //
 // A root document writes, in this order: the version record; the document records of units
 // (when not pixels) and pixels per inch; the background; style templates (or their names); text,

@@ -773,12 +773,23 @@ bool TRVTabItemInfo::ReadRVFHeaderTail(const char*& p, TCustomRVData& rvData, bo
     bool named = false;
     if (!ReadTextStyleRef(*st, p, utf8, TextStyleNo, named)) return false;
     byName = byName || named;
+    // The alignment and leader follow only when set (older streams end after the style).
+    if (*p) {
+        int align = 0;
+        if (!ReadIntToken(p, align) || !ReadStringToken(p, true, st->DefCodePage, utf8, Leader))
+            return false;
+        Align = align == int(rvtaRight) || align == int(rvtaCenter) ? TRVTabAlign(align) : rvtaLeft;
+    }
     return named || RVFMapTextStyle(rvData, TextStyleNo);
 }
 QByteArray TRVTabItemInfo::GetRVFHeaderTail(TCustomRVData& rvData) const {
     TRVStyle* st = rvData.GetRVStyle();
-    return st ? TextStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), TextStyleNo)
-              : num(TextStyleNo);
+    QByteArray tail =
+        st ? TextStyleRefToString(*st, rvData.GetOptions().Has(rvfoUseStyleNames), TextStyleNo)
+           : num(TextStyleNo);
+    if (!Leader.isEmpty() || Align != rvtaLeft)
+        tail += ' ' + num(int(Align)) + ' ' + QuoteFieldText(Leader);
+    return tail;
 }
 bool TRVTabItemInfo::SaveRVF(QIODevice& stream, TCustomRVData& rvData, int, int paraNo,
                              const QString&, TRVMultiDrawItemPart*, bool force,

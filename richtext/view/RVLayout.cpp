@@ -2,12 +2,14 @@
 #include "richtext/view/RVLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QTextLine>
 
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "platform/pagerecord/PageRecorder.h"
 #include "richtext/RVStyle.h"
@@ -66,6 +68,43 @@ double RVToLayout(const TRVStyle& style, double length) {
     }
 }
 
+// A picture as drawn: pixels, or a metafile played as vectors (so page records keep them).
+struct TRVPicture {
+    QImage image;
+    QByteArray metafile;
+    QSize size;  // of the metafile, in pixels at 96 dpi
+    bool Null() const { return image.isNull() && metafile.isEmpty(); }
+    int Width() const { return metafile.isEmpty() ? image.width() : size.width(); }
+    int Height() const { return metafile.isEmpty() ? image.height() : size.height(); }
+    // A picture of the model; a metafile only when it plays through to its end.
+    static TRVPicture Of(const TRVGraphic& g) {
+        TRVPicture pic;
+        if (!g || g->Empty()) return pic;
+        const graphics::PictureFormat f = g->Format();
+        if (f == graphics::PictureFormat::Wmf || f == graphics::PictureFormat::Emf) {
+            const QSize size = graphics::MetafileSize(g->Data());
+            if (size.isEmpty()) return pic;
+            QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter pp(&probe);
+            if (graphics::PlayMetafile(g->Data(), pp, QRectF(0, 0, 1, 1)))
+                pic.metafile = g->Data(), pic.size = size;
+            return pic;
+        }
+        pic.image = graphics::Decode(g->Data());
+        return pic;
+    }
+    void Draw(QPainter& p, const QRectF& r) const {
+        if (!metafile.isEmpty()) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+            graphics::PlayMetafile(metafile, p, r);
+            p.restore();
+        } else if (!image.isNull()) {
+            p.drawImage(r, image);
+        }
+    }
+};
+
 // Stretches of a text drawn with one face: none for the text's own face, else a fallback face.
 struct TRVFacePiece {
     int start = 0, length = 0;
@@ -88,7 +127,7 @@ struct TRVSpan {
     bool jump = false;
     // objects
     double width = 0, height = 0, descent = 0;
-    QImage image;
+    TRVPicture image;
     QString leader;
     // Stretches drawn with fallback faces (relative to start); empty when the face has all.
     std::vector<TRVFacePiece> pieces;
@@ -117,7 +156,7 @@ struct TRVPara {
     struct Float {
         int item = -1;
         QRectF rect;
-        QImage image;
+        TRVPicture image;
     };
     std::vector<Float> floats;
 };
@@ -128,7 +167,7 @@ struct TRVTableCell {
     double padH = 0, padV = 0, offsetY = 0;
     TRVTableCellData* data = nullptr;
     std::unique_ptr<TRVDocLayout> doc;
-    QImage image;  // background picture
+    TRVPicture image;  // background picture
 };
 
 struct TRVTableLayout {
@@ -136,7 +175,7 @@ struct TRVTableLayout {
     std::vector<double> colX, colW, rowTop, rowH, unitTop;
     std::vector<TRVTableCell> cells;
     double border = 0, cellBorder = 0, width = 0, left = 0;
-    QImage image;  // background picture
+    TRVPicture image;  // background picture
 };
 
 // Draws a border of a width inside a box, the sides asked for: raised styles light at the top
@@ -232,14 +271,25 @@ const TParaInfo& ParaStyle(const TRVStyle& st, int no) {
     return no >= 0 && no < int(st.ParaStyles.size()) ? st.ParaStyles[size_t(no)] : fallback;
 }
 
-QImage PictureOf(const TRVGraphic& g, const TRVStyle& style) {
-    QImage img;
-    if (g && !g->Empty() && g->Format() != graphics::PictureFormat::Wmf &&
-        g->Format() != graphics::PictureFormat::Emf)
-        img = graphics::Decode(g->Data());
-    if (img.isNull() && style.InvalidPicture && !style.InvalidPicture->Empty())
-        img = graphics::Decode(style.InvalidPicture->Data());
-    return img;
+// A picture, or the style's invalid picture when it cannot be shown.
+TRVPicture PictureOf(const TRVGraphic& g, const TRVStyle& style) {
+    TRVPicture pic = TRVPicture::Of(g);
+    if (pic.Null()) pic = TRVPicture::Of(style.InvalidPicture);
+    return pic;
+}
+
+// The characters [at, at + n) of a text; one Latin-1 character is a shared text, so most
+// clusters cost no allocation.
+QString ClusterText(const QString& chars, qsizetype at, qsizetype n) {
+    if (n == 1 && chars[at].unicode() < 256) {
+        static const std::array<QString, 256> kLatin1 = [] {
+            std::array<QString, 256> all;
+            for (char16_t c = 0; c < 256; ++c) all[c] = QString(QChar(c));
+            return all;
+        }();
+        return kLatin1[chars[at].unicode()];
+    }
+    return chars.mid(at, n);
 }
 
 // Characters of a glyph run: each glyph takes the characters up to the one whose own glyph
@@ -265,7 +315,7 @@ std::vector<QString> Clusters(const QList<quint32>& glyphs, const QRawFont& raw,
             while (k < chars.size() && own.value(k) != glyphs[g + 1]) ++k;
         // A surrogate pair stays whole.
         if (k < chars.size() && chars[k].isLowSurrogate()) ++k;
-        out[size_t(g)] = chars.mid(j, k - j);
+        out[size_t(g)] = ClusterText(chars, j, k - j);
         j = k;
     }
     if (rtl)
@@ -692,11 +742,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 const double pw = g->ImageWidth > 0 ? g->ImageWidth * L
                                   : g->Image && g->Image->Width() > 0
                                       ? g->Image->Width() * kRVLayoutDpi / 96
-                                      : s.image.width() * kRVLayoutDpi / 96;
+                                      : s.image.Width() * kRVLayoutDpi / 96;
                 const double ph = g->ImageHeight > 0 ? g->ImageHeight * L
                                   : g->Image && g->Image->Height() > 0
                                       ? g->Image->Height() * kRVLayoutDpi / 96
-                                      : s.image.height() * kRVLayoutDpi / 96;
+                                      : s.image.Height() * kRVLayoutDpi / 96;
                 const double extra = 2 * (g->Spacing + g->BorderWidth) * L;
                 s.width = pw + extra;
                 s.height = ph + extra;
@@ -825,7 +875,15 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     opt.setTabs(tabs);
     opt.setTabStopDistance(std::max(1.0, style_.DefTabWidth * L));
     P.layout->setTextOption(opt);
-    P.layout->setFormats(formats);
+    // Under the last-line rule "justify" the last line (and a line ending in a break) is
+    // stretched as well.
+    if ((ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute) &&
+        ps.LastLineAlignment == rvllaJustify)
+        P.layout->setFlags(Qt::TextJustificationForced);
+    // Stretches in the paragraph's own font need no format (most paragraphs have one font).
+    formats.removeIf(
+        [&](const QTextLayout::FormatRange& r) { return r.format.font() == baseFont; });
+    if (!formats.isEmpty()) P.layout->setFormats(formats);
     P.layout->setCacheEnabled(false);
 
     const double spaceBefore = ps.SpaceBefore * L, spaceAfter = ps.SpaceAfter * L;
@@ -941,7 +999,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
     auto t = std::make_unique<TRVTableLayout>();
     t->table = table;
     if (table->BackgroundImage && !table->BackgroundImage->Empty())
-        t->image = graphics::Decode(table->BackgroundImage->Data());
+        t->image = TRVPicture::Of(table->BackgroundImage);
     const double L = RVToLayout(style_, 1);
     const int rows = table->RowCount(), cols = table->ColCount();
     // Column widths from the model, so every writer agrees.
@@ -974,7 +1032,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             tc.padV = table->CellVPadding * L + t->cellBorder;
             tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
-                tc.image = graphics::Decode(cell->BackgroundImage->Data());
+                tc.image = TRVPicture::Of(cell->BackgroundImage);
             double need = 0;
             if (IsRotated(*cell)) {
                 // The text runs along the cell's height: at the cell's best height, else
@@ -1132,7 +1190,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         p.save();
         p.setOpacity(std::clamp(t.table->Opacity, 0, 100000) / 100000.0);
         if (tableColor.isValid()) p.fillRect(frame, tableColor);
-        if (!t.image.isNull()) p.drawImage(frame, t.image);
+        t.image.Draw(p, frame);
         p.restore();
         for (const TRVTableCell& c : t.cells) {
             const int rs = std::clamp(c.data->RowSpan, 1, int(t.rowTop.size()) - c.row);
@@ -1152,7 +1210,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             p.save();
             p.setOpacity(std::clamp(c.data->Opacity, 0, 100000) / 100000.0);
             if (bg.isValid()) p.fillRect(box, bg);
-            if (!c.image.isNull()) p.drawImage(box, c.image);
+            c.image.Draw(p, box);
             p.restore();
             if (t.cellBorder > 0) {
                 QColor dark = ToColor(c.data->BorderColor),
@@ -1254,8 +1312,8 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
     for (const TRVPara::Float& f : P.floats) {
         if (!inRange(f.rect.top(), f.rect.bottom())) continue;
         const QRectF r = f.rect.translated(at);
-        if (!f.image.isNull())
-            p.drawImage(r, f.image);
+        if (!f.image.Null())
+            f.image.Draw(p, r);
         else
             p.fillRect(r, Qt::lightGray);
     }
@@ -1298,8 +1356,8 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                     const QRectF pic = itemRect.adjusted(inset, inset, -inset, -inset);
                     if (r && r->BackgroundColor != clNone)
                         p.fillRect(itemRect, ToColor(r->BackgroundColor));
-                    if (!s.image.isNull()) {
-                        p.drawImage(pic, s.image);
+                    if (!s.image.Null()) {
+                        s.image.Draw(p, pic);
                     } else {
                         p.setPen(QPen(Qt::gray, L));
                         p.setBrush(Qt::NoBrush);

@@ -20,7 +20,7 @@ std::pair<double, double> LastLineEnds(Doc& d, double width) {
 }
 
 TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
-    enum Where { Left, Right, Centre };
+    enum Where { Left, Right, Centre, Full };
     struct Case {
         const char* name;
         TRVAlignment align;
@@ -33,6 +33,11 @@ TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
         {"justified, last line right", rvaJustify, rvllaRight, false, Right},
         {"justified, last line centred", rvaJustify, rvllaCenter, false, Centre},
         {"justified, last line left", rvaJustify, rvllaLeft, false, Left},
+        {"justified, last line justified", rvaJustify, rvllaJustify, false, Full},
+        {"distributed, last line justified", rvaDistribute, rvllaJustify, false, Full},
+        {"right-to-left, last line justified", rvaJustify, rvllaJustify, true, Full},
+        {"distributed, default: at the start", rvaDistribute, rvllaDefault, false, Left},
+        {"centred: the rule does not apply", rvaCenter, rvllaJustify, false, Centre},
         {"right-to-left, default: at the start (right)", rvaJustify, rvllaDefault, true, Right},
         {"right-to-left, last line left", rvaJustify, rvllaLeft, true, Left},
         {"not justified: the rule does not apply", rvaLeft, rvllaRight, false, Left},
@@ -50,7 +55,7 @@ TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
                   : Words(45),
             0, 0);
         const auto [left, right] = LastLineEnds(d, width);
-        ASSERT_LT(right - left, width * 0.9) << "a short last line";
+        if (c.where != Full) ASSERT_LT(right - left, width * 0.9) << "a short last line";
         switch (c.where) {
             case Left:
                 EXPECT_NEAR(left, 0, 2);
@@ -60,6 +65,10 @@ TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
                 break;
             case Centre:
                 EXPECT_NEAR(left, width - right, 2);
+                break;
+            case Full:
+                EXPECT_NEAR(left, 0, 2);
+                EXPECT_NEAR(right, width, 2);
                 break;
         }
     }

@@ -2,7 +2,11 @@
 // system's PDF tools.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QPainter>
+#include <QRegularExpression>
+
+#include "richtext/RVFStream.h"
 
 #include "EveryKind.h"
 
@@ -71,6 +75,41 @@ TEST(EveryKindTest, PaginatesPaintsAndPlaysIntoPdf) {
     if (HaveTool("pdftoppm")) {
         const Tool ppm = RunTool("pdftoppm", {"-r", "96", "-png", pdf, out + "/pdfpage"});
         EXPECT_EQ(ppm.exitCode, 0);
+    }
+}
+
+TEST(EveryKindTest, LeaderTabsReachThePdfAlsoThroughTheNativeStream) {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+    // The paginated generators copy their document through the native stream before laying
+    // it out: the leader must survive the copy.
+    for (bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied" : "as built");
+        Doc a;
+        a.Page();
+        a->AddText(QStringLiteral("Contents"), 0, 9);
+        AddTab(*a.doc).Leader = QStringLiteral(".");
+        a->AddText(QStringLiteral("12"), 0, -1);
+        a->AddText(QStringLiteral("Index"), 0, 9);
+        AddTab(*a.doc).Leader = QStringLiteral("-");
+        a->AddText(QStringLiteral("345"), 0, -1);
+        TRVDocument b(a.style.get());
+        b.RootProperties.DocParameters = a->RootProperties.DocParameters;
+        if (copied) {
+            QByteArray bytes = SaveRVFToBytes(*a.doc);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            ASSERT_TRUE(InsertRVFFromStream(b, buffer, 0));
+        }
+        TRVPrintDocument pages(copied ? b : *a.doc, 96);
+        pages.Paginate();
+        QTemporaryDir tmp;
+        const QString pdf = tmp.filePath(QStringLiteral("leaders.pdf"));
+        ASSERT_TRUE(WritePdf(pages, pdf));
+        const QString t = QString::fromUtf8(RunTool("pdftotext", {"-layout", pdf, "-"}).out);
+        EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("Contents *\\.{20,} *12"))))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("Index *-{20,} *345"))))
+            << t.toStdString();
     }
 }
 

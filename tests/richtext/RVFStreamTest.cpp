@@ -275,3 +275,69 @@ TEST(RVFWriter, PageSetupRecordHoldsWhatDiffersFromTheDefaults) {
         EXPECT_EQ(b->RootProperties.DocParameters, expected);
     }
 }
+
+TEST(RVFRoundTrip, TabKeepsItsAlignmentAndLeader) {
+    struct Case {
+        TRVTabAlign align;
+        QString leader;
+        QByteArray header;  // the tab's record header in a stream of items only
+    };
+    const Case cases[] = {
+        {rvtaLeft, {}, "-12 0 -1 1 0 0 0"},  // plain tabs keep the older, shorter form
+        {rvtaRight, QStringLiteral("."), "-12 0 -1 1 0 0 0 1 \".\""},
+        {rvtaCenter, QStringLiteral("- \"-"), "-12 0 -1 1 0 0 0 2 \"- \"\"-\""},
+        {rvtaRight, {}, "-12 0 -1 1 0 0 0 1 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header.constData());
+        Doc a;
+        a->RootProperties.RVFOptions = TRVFOptions{};
+        a->AddText(QStringLiteral("Chapter"), 0, 0);
+        auto tab = std::make_unique<TRVTabItemInfo>(a.doc.get());
+        tab->Align = c.align;
+        tab->Leader = c.leader;
+        a->AddItem(std::move(tab), -1);
+        a->AddText(QStringLiteral("7"), 0, -1);
+        const QByteArray stream = save(*a);
+        const QList<QByteArray> l = textLines(stream);
+        ASSERT_GE(l.size(), 6);
+        EXPECT_EQ(l[5], c.header);
+        Doc b;
+        b->RootProperties.RVFOptions = a->RootProperties.RVFOptions;
+        ASSERT_TRUE(load(*b, stream));
+        auto* back = dynamic_cast<TRVTabItemInfo*>(b->GetItem(1));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Align, c.align);
+        EXPECT_EQ(back->Leader, c.leader);
+        EXPECT_TRUE(save(*b) == stream);
+    }
+}
+
+TEST(RVFReader, TabTails) {
+    // an unknown alignment reads as left; a tail cut after the alignment or not a number fails
+    struct Case {
+        const char* tail;
+        bool ok;
+        TRVTabAlign align;
+        const char* leader;
+    };
+    const Case cases[] = {
+        {"", true, rvtaLeft, ""},
+        {" 7 \"_\"", true, rvtaLeft, "_"},
+        {" 1 \"..\"", true, rvtaRight, ".."},
+        {" 1", false, rvtaLeft, ""},
+        {" x \".\"", false, rvtaLeft, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        Doc d;
+        const QByteArray stream =
+            QByteArray("-8 1 3 2\r\n0 1 0 0 0 0\r\nA\r\n-12 0 -1 0 0 0 0") + c.tail + "\r\n";
+        ASSERT_EQ(load(*d, stream), c.ok);
+        if (!c.ok) continue;
+        auto* tab = dynamic_cast<TRVTabItemInfo*>(d->GetItem(1));
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->Align, c.align);
+        EXPECT_EQ(tab->Leader, QString::fromLatin1(c.leader));
+    }
+}
