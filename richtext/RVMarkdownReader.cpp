@@ -125,9 +125,20 @@ private:
     std::map<cmark_node*, std::vector<bool>> listLevels_;  // outermost list -> ordered per level
     std::map<std::pair<int, int>, int> textStyles_, paraStyles_;
     bool inTable_ = false;
+    // An item opened by a code block, heading or quote: the item's paragraph takes that block's
+    // first text, as a browser shows it beside the marker.
+    bool takeMarker_ = false;
 };
 
-QString MarkdownReader::linkTarget(const QString& url) const {
+// A target without a scheme names a file or an anchor: kept as its plain text, since writers
+// percent-encode what they write.
+QString localTarget(const QString& url) {
+    if (!url.contains(u'%') || !QUrl(url).scheme().isEmpty()) return url;
+    return QUrl::fromPercentEncoding(url.toUtf8());
+}
+
+QString MarkdownReader::linkTarget(const QString& encoded) const {
+    const QString url = localTarget(encoded);
     if (!has(rvmdloBasePathLinks) || base_.isEmpty() || url.isEmpty() || url.startsWith(u'#'))
         return url;
     const QUrl u(url);
@@ -291,7 +302,7 @@ void MarkdownReader::image(cmark_node* n, cmark_iter* it) {
                 alt += text(cmark_node_get_literal(cmark_iter_get_node(sub.get())));
     }
     cmark_iter_reset(it, n, CMARK_EVENT_EXIT);
-    const QString url = text(cmark_node_get_url(n));
+    const QString url = localTarget(text(cmark_node_get_url(n)));
     const TRVGraphic g = url.startsWith(u"data:", Qt::CaseInsensitive)
                              ? nullptr
                              : TRVReadBuilder::PictureFromAddress(url, base_);
@@ -345,7 +356,11 @@ void MarkdownReader::table(cmark_node* n, cmark_iter* it) {
 void MarkdownReader::enterBlock(cmark_node* n) {
     // a block other than a paragraph opening a list item: the item's marker comes first
     const cmark_node_type type = cmark_node_get_type(n);
-    if (type != CMARK_NODE_PARAGRAPH && type != CMARK_NODE_ITEM) itemMarker();
+    if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_ITEM) return;
+    const bool opens = !items_.back().marker;
+    itemMarker();
+    takeMarker_ = opens && (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HEADING ||
+                            type == CMARK_NODE_BLOCK_QUOTE);
 }
 
 void MarkdownReader::walk(cmark_node* root, bool inNote) {
@@ -356,9 +371,15 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
         const bool enter = ev == CMARK_EVENT_ENTER;
         const cmark_node_type type = cmark_node_get_type(n);
         if (n == root && type == CMARK_NODE_FOOTNOTE_DEFINITION) continue;
-        if ((type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK && enter && !items_.empty() &&
-            cmark_node_parent(n) && cmark_node_get_type(cmark_node_parent(n)) == CMARK_NODE_ITEM)
-            enterBlock(n);
+        const bool block = (type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+        bool take = false;  // this block continues the item's paragraph
+        if (block && enter) {
+            take = takeMarker_;
+            takeMarker_ = take && type == CMARK_NODE_BLOCK_QUOTE;  // its paragraph takes it
+            if (!items_.empty() && cmark_node_parent(n) &&
+                cmark_node_get_type(cmark_node_parent(n)) == CMARK_NODE_ITEM)
+                enterBlock(n);
+        }
         switch (type) {
             case CMARK_NODE_FOOTNOTE_DEFINITION:
                 cmark_iter_reset(it.get(), n, CMARK_EVENT_EXIT);
@@ -406,7 +427,7 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                     if (!items_.empty() && !items_.back().marker &&
                         cmark_node_get_type(cmark_node_parent(n)) == CMARK_NODE_ITEM)
                         itemMarker();
-                    else if (!inTable_)
+                    else if (!inTable_ && !take)
                         b_.StartParagraph(paraStyle(0, false));
                 } else {
                     b_.EndParagraph();
@@ -415,7 +436,8 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
             case CMARK_NODE_HEADING:
                 if (enter) {
                     const int level = std::clamp(cmark_node_get_heading_level(n), 1, 6);
-                    b_.StartParagraph(paraStyle(level, false));
+                    if (!take && !takeMarker_) b_.StartParagraph(paraStyle(level, false));
+                    takeMarker_ = false;
                     inline_.push_back(inline_.back());
                     inline_.back().heading = level;
                 } else {
@@ -424,7 +446,8 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                 }
                 break;
             case CMARK_NODE_CODE_BLOCK: {
-                b_.StartParagraph(paraStyle(0, true));
+                if (!take && !takeMarker_) b_.StartParagraph(paraStyle(0, true));
+                takeMarker_ = false;
                 QString code = text(cmark_node_get_literal(n));
                 if (code.endsWith(u'\n')) code.chop(1);
                 Inline in = inline_.back();
@@ -433,11 +456,21 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                 b_.EndParagraph();
                 break;
             }
-            case CMARK_NODE_HTML_BLOCK:
+            case CMARK_NODE_HTML_BLOCK: {
+                // blocks of HTML one after another (split by blank lines) are one fragment, as a
+                // browser reads them: a table may open in one and close in another
+                QString html = text(cmark_node_get_literal(n));
+                cmark_node* last = n;
+                for (cmark_node* next = cmark_node_next(last);
+                     next && cmark_node_get_type(next) == CMARK_NODE_HTML_BLOCK;
+                     last = next, next = cmark_node_next(next))
+                    html += u'\n' + text(cmark_node_get_literal(next));
+                if (last != n) cmark_iter_reset(it.get(), last, CMARK_EVENT_ENTER);
                 b_.EndParagraph();
-                RVReadHTMLFragment(b_, text(cmark_node_get_literal(n)), base_);
+                RVReadHTMLFragment(b_, html, base_);
                 b_.EndParagraph();
                 break;
+            }
             case CMARK_NODE_THEMATIC_BREAK: {
                 auto line = std::make_unique<TRVBreakItemInfo>(&b_.Current());
                 line->Color = props_.DefaultItemProperties.BreakColor;

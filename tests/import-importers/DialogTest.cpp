@@ -5,6 +5,7 @@
 #include "Fixture.h"
 #include "import/u_Cli_ImporterDocument.h"
 #include "import/w_Cli_Import.h"
+#include "core/Fxn.Cli.Services.Events.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -170,5 +171,26 @@ TEST_F(DialogWithoutProject, ARunWithoutAProjectCreatesOne) {
     d.SetFilePath(path("n.txt"));
     EXPECT_TRUE(d.CloseQuery(true));
     EXPECT_TRUE(connection->Projects().GetProjectIsOpen());
+    EXPECT_EQ(tree(), QStringList{"n.txt"});
+}
+
+TEST_F(DialogWithoutProject, AFailingProjectCreationImportsNothingAndLeavesNoProject) {
+    writeFile(path("n.txt"), "x");
+    IFxnCliServiceEvents& events =
+        container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    auto failing = events.OnAfterProjectNew().Add(
+        [] { throw std::runtime_error("the new project cannot be set up"); });
+    TwinImport d;
+    d.SetFilePath(path("n.txt"));
+    EXPECT_FALSE(d.CloseQuery(true));
+    events.OnAfterProjectNew().Remove(failing);
+    EXPECT_EQ(NotificationTexts(),
+              (QStringList{"An error occurred while trying to create a new project",
+                           "Some files couldn't be imported. They might have an unknown format, "
+                           "be unavailable, or already opened by another application."}));
+    EXPECT_FALSE(connection->Projects().GetProjectIsOpen());
+    EXPECT_FALSE(FxnImportWaitStatusHeadless().Visible);
+    // The dialog stays open with its settings: the next try makes a project holding one topic.
+    EXPECT_TRUE(d.CloseQuery(true));
     EXPECT_EQ(tree(), QStringList{"n.txt"});
 }

@@ -3,6 +3,7 @@
 // the failures of broken, hostile and malformed packages.
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <QImage>
 #include <QProcess>
@@ -95,6 +96,67 @@ std::vector<ZipEntry> goodBook() {
             {"OEBPS/content.opf", opf("toc.ncx")}, {"OEBPS/toc.ncx", ncx(kPoints)},
             {"OEBPS/text/ch1.xhtml", kCh1},        {"OEBPS/text/ch2.xhtml", kCh2},
             {"OEBPS/images/in.png", png()}};
+}
+
+// A package written by hand around one deflated entry of aZeros zero bytes: the same 1 MiB
+// deflate block repeated, as a bomb is built, with the other entries stored.
+void makeBomb(const QString& aPath, const std::vector<ZipEntry>& aStored, const QByteArray& aName,
+              qint64 aZeros) {
+    const QByteArray zeros(1 << 20, '\0');
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray block(1 << 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+    z.avail_in = uInt(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(block.data());
+    z.avail_out = uInt(block.size());
+    ASSERT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    block.truncate(block.size() - int(z.avail_out));
+    deflateEnd(&z);
+    const qint64 blocks = aZeros >> 20;
+    QByteArray data = block.repeated(int(blocks)) + QByteArray("\x03\x00", 2);  // final block
+    uLong crc = crc32(0, nullptr, 0);
+    for (qint64 i = 0; i < blocks; ++i)
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.constData()), uInt(zeros.size()));
+
+    struct Record {
+        QByteArray name, bytes;
+        quint16 method;
+        quint32 crc, size;
+        quint32 offset = 0;
+    };
+    std::vector<Record> records;
+    for (const ZipEntry& e : aStored)
+        records.push_back({e.name, e.bytes, 0,
+                           quint32(crc32(0, reinterpret_cast<const Bytef*>(e.bytes.constData()),
+                                         uInt(e.bytes.size()))),
+                           quint32(e.bytes.size())});
+    records.push_back({aName, data, 8, quint32(crc), quint32(blocks << 20)});
+    QByteArray out;
+    auto u16 = [&](quint32 v) { out.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    auto u32 = [&](quint32 v) { u16(v & 0xffff), u16(v >> 16); };
+    auto header = [&](const Record& r, bool central) {
+        u32(central ? 0x02014b50 : 0x04034b50);
+        if (central) u16(20);
+        u16(20), u16(0), u16(r.method), u16(0), u16(0x21);
+        u32(r.crc), u32(quint32(r.bytes.size())), u32(r.size);
+        u16(quint32(r.name.size())), u16(0);
+        if (central) u16(0), u16(0), u16(0), u32(0), u32(r.offset);
+        out += r.name;
+    };
+    for (Record& r : records) {
+        r.offset = quint32(out.size());
+        header(r, false);
+        out += r.bytes;
+    }
+    const quint32 directory = quint32(out.size());
+    for (const Record& r : records) header(r, true);
+    const quint32 directorySize = quint32(out.size()) - directory;
+    u32(0x06054b50), u16(0), u16(0), u16(quint32(records.size())), u16(quint32(records.size()));
+    u32(directorySize), u32(directory), u16(0);
+    QFile f(aPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(out);
 }
 
 }  // namespace
@@ -268,4 +330,38 @@ TEST_F(Epub, EachImportUnpacksIntoAFreshFolderRemovedWithTheImporter) {
         qputenv("TMPDIR", temp);
     EXPECT_EQ(NotificationTexts(),
               QStringList{"Error importing ePub file: Can't find the content.opf file"});
+}
+
+TEST_F(Epub, PackagesPastTheCapsFailToUnpack) {
+    // A chapter inflating past 1 GiB in a package of a few megabytes, and one entry too many.
+    std::vector<ZipEntry> stored = goodBook();
+    makeBomb(path("bomb.epub"), stored, "OEBPS/text/ch3.xhtml", (qint64(1) << 30) + (1 << 20));
+    EXPECT_LT(QFileInfo(path("bomb.epub")).size(), 4 << 20);
+    std::vector<ZipEntry> crowded = goodBook();
+    for (int i = crowded.size(); i <= 20000; ++i)
+        crowded.push_back({QByteArray("OEBPS/extra/") + QByteArray::number(i), {}});
+    makeZip(path("crowded.epub"), crowded);
+    makeBomb(path("justunder.epub"), stored, "OEBPS/text/ch3.xhtml", 64 << 20);
+    ASSERT_TRUE(QDir().mkpath(path("tmp")));
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", path("tmp").toUtf8());
+    struct Case {
+        const char* file;
+        bool imports;
+    } cases[] = {{"bomb.epub", false}, {"crowded.epub", false}, {"justunder.epub", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Notifications()->Clear();
+        EXPECT_EQ(run(path(c.file)), c.imports);
+        EXPECT_EQ(NotificationTexts(),
+                  c.imports
+                      ? QStringList{}
+                      : QStringList{"Error importing ePub file: Can't decompile the ePub file"});
+        EXPECT_TRUE(QDir(path("tmp")).isEmpty());  // the unpacked folder went with the importer
+    }
+    if (temp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temp);
+    EXPECT_EQ(tree(), (QStringList{"Chapter 1", "  Part 2", "Chapter 2", "Web"}));
 }
