@@ -2,12 +2,17 @@
 // transfer between running instances.
 #include "core/Fxn.Cli.Services.Clipboard.h"
 
+#include <chrono>
+#include <future>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
+#include <QThread>
 
 #include "core/Fxn.Cli.Services.Strings.h"
+#include "core/Fxn.Services.IPC.Pipes.Client.h"
+#include "core/Fxn.Services.IPC.Pipes.Server.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "platform/ipc/Pipes.h"
@@ -84,6 +89,16 @@ QByteArray FxnLibItemTransferBytes(const TFxnClipbdLibItem& anItem) {
         out += kContentEnd.toUtf8() + "\r\n";
     }
     return out;
+}
+
+void TFxnClipbdLibItemReceiver::NewConnection() {
+    FWaitingForId.clear();
+    FWaitingForContent.clear();
+    FExpected = -1;
+    FReceived = 0;
+    FInContent = false;
+    FTooLarge = false;
+    FDone = false;
 }
 
 void TFxnClipbdLibItemReceiver::DataIn(const QByteArray& aBytes, bool aLineEnd) {
@@ -213,8 +228,212 @@ IFxnClipbdTopicProject*& FxnClipbdTopicProject() {
     return project;
 }
 
+QString FxnClipbdPipeFormat() {
+    return ClipboardFormatPipe.isEmpty() ? QStringLiteral("application/x-CF_Fxn7PipeCS")
+                                         : ClipboardFormatPipe;
+}
+
+IFxnClipbdLibItemSource*& FxnClipbdLibItemSource() {
+    static IFxnClipbdLibItemSource* source = nullptr;
+    return source;
+}
+
+IFxnClipbdLibItemTarget*& FxnClipbdLibItemTarget() {
+    static IFxnClipbdLibItemTarget* target = nullptr;
+    return target;
+}
+
+// ---- The library-item sender
+// ----------------------------------------------------------------------
+
+TFxnClipbdPipeServerThread::TFxnClipbdPipeServerThread(container::Container& c,
+                                                       const QStringList& aCopiedIdList,
+                                                       const QString& aCopiedItemKind)
+    : FSvcDebugLogging(&c.resolve<IFxnServiceDebugLogging>()),
+      FPipeServer(c.create<IFxnServiceIpcPipesServer>()),
+      FCopiedIdList(aCopiedIdList),
+      FCopiedItemKind(aCopiedItemKind),
+      FOwnerThreadContext(std::make_unique<QObject>()) {
+    FPipeServer->OnConnected().Add([this](int id) { onConnected(id); });
+    FPipeServer->SetPipeName(QString());
+    FPipeName = FPipeServer->GetPipeName();
+    FPipeServer->StartListening();
+    FListening = FPipeServer->GetIsListening();
+    FThread.reset(QThread::create([this] { execute(); }));
+    FThread->setObjectName(QStringLiteral("PipeServer Clipboard"));
+    FThread->start();
+}
+
+TFxnClipbdPipeServerThread::~TFxnClipbdPipeServerThread() {
+    FTerminated = true;
+    FThread->wait();
+    FSvcDebugLogging->LogDebug(QStringLiteral("xxx TERMINATE"));
+    // The thread is gone: the server is this thread's again.
+    FPipeServer->StopListening();
+    FSvcDebugLogging->LogDebug(QStringLiteral("XxXx DESTROY XxXx"));
+}
+
+void TFxnClipbdPipeServerThread::execute() {
+    // Each turn waits briefly in the server's poll, so the stop flag is seen within that time.
+    while (!FTerminated) {
+        try {
+            FPipeServer->ProcessEvents();
+        } catch (const std::exception&) {
+            // Logged where it happened; the other connections go on.
+        }
+    }
+}
+
+bool TFxnClipbdPipeServerThread::readItem(TFxnClipbdLibItem& oItem) {
+    using Answer = std::pair<bool, TFxnClipbdLibItem>;
+    auto answer = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> future = answer->get_future();
+    const QString id = FCopiedIdList.value(0);
+    QMetaObject::invokeMethod(
+        FOwnerThreadContext.get(),
+        [answer, id] {
+            try {
+                Answer a;
+                IFxnClipbdLibItemSource* source = FxnClipbdLibItemSource();
+                a.first = source && !id.isEmpty() && source->ReadItem(id, a.second);
+                answer->set_value(std::move(a));
+            } catch (...) {
+                answer->set_exception(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    // Never waits on a thread that is waiting for this one to stop.
+    while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        if (FTerminated) throw Exception(QStringLiteral("The copy was ended."));
+    Answer a = future.get();
+    oItem = std::move(a.second);
+    return a.first;
+}
+
+void TFxnClipbdPipeServerThread::onConnected(int aConnectionId) {
+    try {
+        TFxnClipbdLibItem item;
+        if (readItem(item)) FPipeServer->Send(aConnectionId, FxnLibItemTransferBytes(item));
+        FPipeServer->SendLine(aConnectionId, kDone);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TFxnClipbdPipeServerThread.DoPipeServer_OnConnected(%d)"),
+            {aConnectionId});
+        FPipeServer->Disconnect(aConnectionId);
+        throw;
+    }
+}
+
+// ---- The clipboard service
+// ------------------------------------------------------------------------
+
+namespace {
+
+// Hands the receiver's calls to the target the data layer set, if any.
+class TargetForwarder : public IFxnClipbdLibItemTarget {
+public:
+    QString CreateItem() override {
+        IFxnClipbdLibItemTarget* t = FxnClipbdLibItemTarget();
+        return t ? t->CreateItem() : QString();
+    }
+    void SetItemCaption(const QString& anId, const QString& v) override {
+        if (auto* t = FxnClipbdLibItemTarget()) t->SetItemCaption(anId, v);
+    }
+    void SetItemExtension(const QString& anId, const QString& v) override {
+        if (auto* t = FxnClipbdLibItemTarget()) t->SetItemExtension(anId, v);
+    }
+    void SetItemUrlLink(const QString& anId, const QString& v) override {
+        if (auto* t = FxnClipbdLibItemTarget()) t->SetItemUrlLink(anId, v);
+    }
+    void SetItemUrlFile(const QString& anId, const QString& v) override {
+        if (auto* t = FxnClipbdLibItemTarget()) t->SetItemUrlFile(anId, v);
+    }
+    void SetItemKind(const QString& anId, int v) override {
+        if (auto* t = FxnClipbdLibItemTarget()) t->SetItemKind(anId, v);
+    }
+    void SetItemSource(const QString& anId, int v) override {
+        if (auto* t = FxnClipbdLibItemTarget()) t->SetItemSource(anId, v);
+    }
+    void SetItemContent(const QString& anId, const QByteArray& v) override {
+        if (auto* t = FxnClipbdLibItemTarget()) t->SetItemContent(anId, v);
+    }
+};
+
+}  // namespace
+
+TFxnCliServiceClipboard::TFxnCliServiceClipboard()
+    : FTargetForwarder(std::make_unique<TargetForwarder>()),
+      FReceiver(std::make_unique<TFxnClipbdLibItemReceiver>(*FTargetForwarder)) {}
+
+// Disconnects the client, then ends the sender.
+TFxnCliServiceClipboard::~TFxnCliServiceClipboard() {
+    if (FPipeClient) FPipeClient->Disconnect();
+    FPipeServerThread.reset();
+}
+
 void TFxnCliServiceClipboard::inject(container::Container& c) {
+    FContainer = &c;
     FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
+    FPipeClient = c.create<IFxnServiceIpcPipesClient>();
+    FPipeClient->OnConnected().Add([this] {
+        FReceiver->NewConnection();
+        FReceiving = true;
+    });
+    FPipeClient->OnDataIn().Add(
+        [this](QString text, QByteArray bytes, bool eol) { dataIn(text, bytes, eol); });
+    FPipeClient->OnDisconnected().Add([this] { FReceiving = false; });
+}
+
+void TFxnCliServiceClipboard::CopyLibraryItem(const QString& aLibraryItemId) {
+    IFxnClipbdLibItemSource* source = FxnClipbdLibItemSource();
+    const QString id = aLibraryItemId.isEmpty() && source ? source->CurrentItem() : aLibraryItemId;
+    FPipeServerThread.reset();
+    if (id.isEmpty() || !FContainer) return;
+    FPipeServerThread =
+        std::make_unique<TFxnClipbdPipeServerThread>(*FContainer, QStringList{id}, QString());
+    if (!FPipeServerThread->IsListening())
+        throw Exception(QStringLiteral("The library item cannot be offered to other instances."));
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(FxnClipbdPipeFormat(), FxnPipeAnnouncement(FPipeServerThread->PipeName()));
+    systemClipboard().setMimeData(mime.release());
+}
+
+QString TFxnCliServiceClipboard::OfferedPipeName() const {
+    return FPipeServerThread ? FPipeServerThread->PipeName() : QString();
+}
+
+bool TFxnCliServiceClipboard::ReceiveLibraryItems() {
+    const QMimeData* mime = systemClipboard().mimeData();
+    if (!mime || !mime->hasFormat(FxnClipbdPipeFormat())) return false;
+    const QString name = FxnPipeNameFromAnnouncement(mime->data(FxnClipbdPipeFormat()));
+    return !name.isEmpty() && ConnectToPipe(name);
+}
+
+bool TFxnCliServiceClipboard::ConnectToPipe(const QString& aPipeName) {
+    if (!FPipeClient || !ipc::IsValidPipeName(aPipeName)) return false;
+    FPipeClient->Disconnect();
+    FPipeClient->SetPipeName(aPipeName);
+    FPipeClient->Connect();
+    return FReceiving;
+}
+
+void TFxnCliServiceClipboard::dataIn(const QString& aText, const QByteArray& aBytes,
+                                     bool aLineEnd) {
+    try {
+        FReceiver->DataIn(aBytes, aLineEnd);
+    } catch (...) {
+        FSvcDebugLogging->LogException(
+            QStringLiteral("TFxnCliServiceClipboard.DoPipeClient_OnDataIn(\"%s\", BYTES, %s)"),
+            {aText, aLineEnd ? QStringLiteral("-1") : QStringLiteral("0")});
+        // The event loop delivered this: the transfer ends here instead of the program.
+        FReceiving = false;
+        FPipeClient->Disconnect();
+        return;
+    }
+    if (FReceiver->DoneReceived()) {
+        FReceiving = false;
+        FPipeClient->Disconnect();
+    }
 }
 
 TFxn3ClipboardTopicsInfo TFxnCliServiceClipboard::CollectTopics(IFxnClipbdTopicProject& aProject,

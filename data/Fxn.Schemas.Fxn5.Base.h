@@ -160,28 +160,9 @@ public:
 
 #define FXN_TYPED_ACCESSORS(field, type, size, flags, def, label) FXN_ACCESSORS_##type(field)
 
-// Interface ids of the typed table interfaces.
-#define FXN_TABLE_IIDS(I)                                            \
-    I(fxnmeta, "{42E22032-A885-4E26-8629-85B3F9BB8E3F}")             \
-    I(libraryitemsmeta, "{8FF82BC7-6E92-4945-8272-1BB62742BD3C}")    \
-    I(status, "{22572237-6601-486A-B341-62EAD21BE13F}")              \
-    I(topics_keywords, "{23B28E12-6E38-4846-A54E-0B0CE26E442B}")     \
-    I(topicsmeta, "{885DEE00-DA56-4EB6-B147-5C90847BD9B3}")          \
-    I(projects, "{C3E47339-EE66-4135-89B6-5954723F540A}")            \
-    I(projectsmeta, "{E51C1C03-109B-488A-9F5A-486BFAABFF47}")        \
-    I(topics, "{E404371E-BAB2-4273-91CD-E9B83A64AB45}")              \
-    I(keywordsmeta, "{3D7ABA60-1DA4-4E3D-8D03-70CA531214A4}")        \
-    I(keywords, "{00A7359A-31B4-47EA-9F89-0F08859F7D1D}")            \
-    I(libraryitems, "{CD98616D-291E-43EA-AFF3-2F37DCBC16D9}")        \
-    I(libraryitemscontent, "{F32DBABC-16DD-4FA5-BC2F-2C56C19FF5C0}") \
-    I(topicscontent, "{D87ADE92-8BC3-48B2-8697-8654BFD43F49}")       \
-    I(builds, "{32941FE6-8B5D-4F2D-9005-CC9EE5757613}")              \
-    I(buildsmeta, "{D774EABC-D1FE-4306-98B0-A22EF37498F4}")          \
-    I(tags, "{68D26D99-8C6F-45A1-BD76-08270372AFB3}")                \
-    I(topics_tags, "{07EA29ED-650F-49E9-83CB-8727EA7BF179}")         \
-    I(builds_tags, "{637BC9E3-C7E7-454C-8393-C3508C61EBC3}")         \
-    I(builds_status, "{FF8ED1B5-680A-4D2C-9400-30FEF20229B5}")       \
-    I(topicsproperties, "{0D7CB974-FA28-485F-985B-D76F76211EB8}")
+// Interface ids of the typed table interfaces: I(table, iid).
+#define FXN_TABLE_IID(X, table, Name, iid, rulesId, deltaId) X(table, iid)
+#define FXN_TABLE_IIDS(I) FXN_TABLES(FXN_TABLE_IID, I)
 
 #define FXN_DECLARE_TABLE_INTERFACE(table, iid)                 \
     class I##table : public virtual IDAStronglyTypedDataTable { \
@@ -194,28 +175,10 @@ FXN_TABLE_IIDS(FXN_DECLARE_TABLE_INTERFACE)
 
 #undef FXN_DECLARE_TABLE_INTERFACE
 
-// Business-rules ids under which the typed wrappers are registered, braces included.
-#define FXN_TABLE_RULES_IDS(R)                                       \
-    R(fxnmeta, "{7B4C9C08-63F3-4B18-9A57-9D4294CBA4FC}")             \
-    R(libraryitemsmeta, "{4AC03665-CA6D-4E1E-89EB-3A6CA38C2B5F}")    \
-    R(status, "{33AC373D-791C-4560-BB75-7831AC1E1319}")              \
-    R(topics_keywords, "{29713317-F371-44C4-A303-FCFBACB45A76}")     \
-    R(topicsmeta, "{966B8D38-23A9-431F-A23C-957E9F06DAF5}")          \
-    R(projects, "{DADF5582-BB43-41FB-A72E-8A6113696D38}")            \
-    R(projectsmeta, "{26867145-85BE-4535-B813-FF89FA7DC41C}")        \
-    R(topics, "{1855851C-A17F-4611-BA1F-10CC8FA86D03}")              \
-    R(keywordsmeta, "{EFFBD17C-7E30-4E41-BD23-1454DB8F4379}")        \
-    R(keywords, "{CB03AE4D-B0D0-4BA5-9433-491C0DFE4B55}")            \
-    R(libraryitems, "{18055C39-4223-4FA0-9522-178FCC41D0C2}")        \
-    R(libraryitemscontent, "{104D7341-4C87-470E-9352-0872981F7581}") \
-    R(topicscontent, "{3AEFB66A-123E-44E0-BD45-94AB6E145C69}")       \
-    R(builds, "{FDBE21D8-8272-43CE-925C-D9924C516439}")              \
-    R(buildsmeta, "{37EE0580-E74C-4A46-A6E2-4CC2D845D1F4}")          \
-    R(tags, "{A7088F31-ABF6-4904-BCBA-98A6E3E47CD8}")                \
-    R(topics_tags, "{1BA84E5B-D97C-4EF5-9EF9-DD9F39438E31}")         \
-    R(builds_tags, "{20FDB616-2D83-4479-8196-5C03594F2EE5}")         \
-    R(builds_status, "{EF91894B-97BA-4ABD-A36F-75D3565D026C}")       \
-    R(topicsproperties, "{BFF17A21-4CE9-46B7-BC27-1D229A6CAD58}")
+// Business-rules ids under which the typed wrappers are registered, braces included:
+// R(table, rulesId).
+#define FXN_TABLE_RULES_ID(X, table, Name, iid, rulesId, deltaId) X(table, rulesId)
+#define FXN_TABLE_RULES_IDS(R) FXN_TABLES(FXN_TABLE_RULES_ID, R)
 
 // The shared part of the program's typed wrappers: the strongly typed table operations forwarded
 // to the bound in-memory table, and value access by column position.

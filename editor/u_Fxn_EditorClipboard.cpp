@@ -4,7 +4,9 @@
 #include <QBuffer>
 
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.UI.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "platform/dataset/MemTable.h"
@@ -155,9 +157,75 @@ void TFxnEditorClipboardProject::SetTopicContent(const QString& aTopicId,
     TFxnEditor::Instance().SetAsTopicContent(editor.get(), aTopicId);
 }
 
+namespace {
+
+TFxnLibraryItems& library() {
+    return connection().LibraryItems();
+}
+
+}  // namespace
+
+QString TFxnEditorClipboardLibrary::CurrentItem() {
+    return TmodDataConnection::Instance() ? connection().UI().GetCurrentLibraryItemId() : QString();
+}
+
+bool TFxnEditorClipboardLibrary::ReadItem(const QString& anId, TFxnClipbdLibItem& oItem) {
+    if (!TmodDataConnection::Instance()) return false;
+    TFxnLibraryItems& l = library();
+    bool fetchFailed = false;
+    const std::unique_ptr<QBuffer> content = l.GetItemContent(anId, &fetchFailed);
+    if (!content) return false;
+    oItem.Id = anId;
+    oItem.Caption = l.GetItemCaption(anId);
+    oItem.Extension = l.GetItemExtension(anId);
+    oItem.UrlLink = l.GetItemUrlLink(anId);
+    oItem.UrlFile = l.GetItemUrlFile(anId);
+    oItem.Kind = l.GetItemKind(anId);
+    oItem.Source = l.GetItemSource(anId);
+    // A content the server could not give is not sent as an empty one.
+    oItem.Content = content->data();
+    oItem.HasContent = !fetchFailed && !oItem.Content.isEmpty();
+    return true;
+}
+
+QString TFxnEditorClipboardLibrary::CreateItem() {
+    return TmodDataConnection::Instance() ? library().CreateItem() : QString();
+}
+
+void TFxnEditorClipboardLibrary::SetItemCaption(const QString& anId, const QString& aCaption) {
+    library().SetItemCaption(anId, aCaption);
+}
+
+void TFxnEditorClipboardLibrary::SetItemExtension(const QString& anId, const QString& anExtension) {
+    library().SetItemExtension(anId, anExtension);
+}
+
+void TFxnEditorClipboardLibrary::SetItemUrlLink(const QString& anId, const QString& anAddress) {
+    library().SetItemUrlLink(anId, anAddress);
+}
+
+void TFxnEditorClipboardLibrary::SetItemUrlFile(const QString& anId, const QString& aPath) {
+    library().SetItemUrlFile(anId, aPath);
+}
+
+void TFxnEditorClipboardLibrary::SetItemKind(const QString& anId, int aKind) {
+    library().SetItemKind(anId, aKind);
+}
+
+void TFxnEditorClipboardLibrary::SetItemSource(const QString& anId, int aSource) {
+    library().SetItemSource(anId, aSource);
+}
+
+void TFxnEditorClipboardLibrary::SetItemContent(const QString& anId, const QByteArray& aContent) {
+    library().SetItemContentFromBytes(anId, aContent);
+}
+
 void FxnRegisterEditorClipboard() {
     static TFxnEditorClipboardProject project;
+    static TFxnEditorClipboardLibrary libraryEnds;
     FxnClipbdTopicProject() = &project;
+    FxnClipbdLibItemSource() = &libraryEnds;
+    FxnClipbdLibItemTarget() = &libraryEnds;
 }
 
 }  // namespace fxn

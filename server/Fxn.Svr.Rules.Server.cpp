@@ -190,26 +190,10 @@ public:
 
 const std::map<QString, QString>& rulesIds() {
     static const std::map<QString, QString> ids = {
-        {QStringLiteral("builds"), QStringLiteral("ServerRules.Builds")},
-        {QStringLiteral("buildsmeta"), QStringLiteral("ServerRules.BuildsMeta")},
-        {QStringLiteral("builds_status"), QStringLiteral("ServerRules.Builds_Status")},
-        {QStringLiteral("builds_tags"), QStringLiteral("ServerRules.Builds_Tags")},
-        {QStringLiteral("fxnmeta"), QStringLiteral("ServerRules.FxnMeta")},
-        {QStringLiteral("keywords"), QStringLiteral("ServerRules.Keywords")},
-        {QStringLiteral("keywordsmeta"), QStringLiteral("ServerRules.KeywordsMeta")},
-        {QStringLiteral("libraryitems"), QStringLiteral("ServerRules.LibraryItems")},
-        {QStringLiteral("libraryitemsmeta"), QStringLiteral("ServerRules.LibraryItemsMeta")},
-        {QStringLiteral("libraryitemscontent"), QStringLiteral("ServerRules.LibraryItemsContent")},
-        {QStringLiteral("projects"), QStringLiteral("ServerRules.Projects")},
-        {QStringLiteral("projectsmeta"), QStringLiteral("ServerRules.ProjectsMeta")},
-        {QStringLiteral("status"), QStringLiteral("ServerRules.Status")},
-        {QStringLiteral("tags"), QStringLiteral("ServerRules.Tags")},
-        {QStringLiteral("topics"), QStringLiteral("ServerRules.Topics")},
-        {QStringLiteral("topicsmeta"), QStringLiteral("ServerRules.TopicsMeta")},
-        {QStringLiteral("topicscontent"), QStringLiteral("ServerRules.TopicsContent")},
-        {QStringLiteral("topicsproperties"), QStringLiteral("ServerRules.TopicsProperties")},
-        {QStringLiteral("topics_keywords"), QStringLiteral("ServerRules.Topics_Keywords")},
-        {QStringLiteral("topics_tags"), QStringLiteral("ServerRules.Topics_Tags")},
+#define FXN_RULES_ID_ENTRY(X, table, Name, iid, rulesId, deltaId) \
+    {QStringLiteral(#table), QStringLiteral("ServerRules." #Name)},
+        FXN_TABLES(FXN_RULES_ID_ENTRY, )
+#undef FXN_RULES_ID_ENTRY
     };
     return ids;
 }
@@ -229,26 +213,10 @@ QString ServerRulesIdOf(const QString& aTableName) {
 
 void RegisterServerRules() {
     RegisterTypedRules();
-    reg<TBizBuildsServerRules>("ServerRules.Builds");
-    reg<TBizBuildsMetaServerRules>("ServerRules.BuildsMeta");
-    reg<TBizBuilds_StatusServerRules>("ServerRules.Builds_Status");
-    reg<TBizBuilds_TagsServerRules>("ServerRules.Builds_Tags");
-    reg<TBizFxnMetaServerRules>("ServerRules.FxnMeta");
-    reg<TBizKeywordsServerRules>("ServerRules.Keywords");
-    reg<TBizKeywordsMetaServerRules>("ServerRules.KeywordsMeta");
-    reg<TBizLibraryItemsServerRules>("ServerRules.LibraryItems");
-    reg<TBizLibraryItemsMetaServerRules>("ServerRules.LibraryItemsMeta");
-    reg<TBizLibraryItemsContentServerRules>("ServerRules.LibraryItemsContent");
-    reg<TBizProjectsServerRules>("ServerRules.Projects");
-    reg<TBizProjectsMetaServerRules>("ServerRules.ProjectsMeta");
-    reg<TBizStatusServerRules>("ServerRules.Status");
-    reg<TBizTagsServerRules>("ServerRules.Tags");
-    reg<TBizTopicsServerRules>("ServerRules.Topics");
-    reg<TBizTopicsMetaServerRules>("ServerRules.TopicsMeta");
-    reg<TBizTopicsContentServerRules>("ServerRules.TopicsContent");
-    reg<TBizTopicsPropertiesServerRules>("ServerRules.TopicsProperties");
-    reg<TBizTopics_KeywordsServerRules>("ServerRules.Topics_Keywords");
-    reg<TBizTopics_TagsServerRules>("ServerRules.Topics_Tags");
+#define FXN_REGISTER_SERVER_RULES(X, table, Name, iid, rulesId, deltaId) \
+    reg<TBiz##Name##ServerRules>("ServerRules." #Name);
+    FXN_TABLES(FXN_REGISTER_SERVER_RULES, )
+#undef FXN_REGISTER_SERVER_RULES
 }
 
 }  // namespace fxn::svr

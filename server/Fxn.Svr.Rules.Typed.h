@@ -17,28 +17,10 @@ namespace fxn::svr {
 
 FXN_DECLARE_EXCEPTION(EDANotSupported, Exception);
 
-// Ids of the delta interfaces; each typed class is registered under its id, braces included.
-#define FXN_DELTA_IIDS(I)                                            \
-    I(builds, "{41965280-1C53-4276-B2DC-BAC3A250EA87}")              \
-    I(builds_status, "{7DFC6081-2EA6-40FA-84BF-DC8ADF946032}")       \
-    I(builds_tags, "{A543CA95-38AD-4B1A-913B-130107F7C7D0}")         \
-    I(buildsmeta, "{FD9FFA15-014D-41C6-94AD-56CA2CB4731C}")          \
-    I(fxnmeta, "{AC7D4DA3-CD17-48CE-9748-1DE6A5921944}")             \
-    I(keywords, "{3A72693B-C060-4A26-A17A-BDF8FDDBA188}")            \
-    I(keywordsmeta, "{32930561-5DB9-46A4-9C0A-15E767F4A075}")        \
-    I(libraryitems, "{53EB87F0-9B64-4314-913B-FD58633E24E7}")        \
-    I(libraryitemscontent, "{ED3F511F-1012-4D7E-B6CB-BED14B120FB3}") \
-    I(libraryitemsmeta, "{872B61B9-4E96-421C-8750-A8B0057E4CF3}")    \
-    I(projects, "{E06EAFBC-5CF8-46B6-850A-FF3B7DF33138}")            \
-    I(projectsmeta, "{47A2AACC-EABD-4126-81B6-4BC70DA1C5CA}")        \
-    I(status, "{DA7F6E1B-ABBA-4717-868F-EBA893931C8E}")              \
-    I(tags, "{D83DE4F1-0798-4A48-A557-7A99C9156369}")                \
-    I(topics, "{AEAD6887-9784-4CB6-A871-E29FCC2D8DD3}")              \
-    I(topics_keywords, "{D570B0BE-D3BF-4A47-B292-F756C1841E9A}")     \
-    I(topics_tags, "{F17301D9-AA5B-438B-BE6F-6B8AFE2F58C9}")         \
-    I(topicscontent, "{1EB845C1-7A8C-4BA4-B5D5-5F21772CC5AB}")       \
-    I(topicsmeta, "{257EA3C1-2321-40AC-B804-ECF6FE434BF5}")          \
-    I(topicsproperties, "{613F8A77-9694-4484-802C-137D8AFA7721}")
+// Ids of the delta interfaces; each typed class is registered under its id, braces included:
+// I(table, deltaId).
+#define FXN_DELTA_IID(X, table, Name, iid, rulesId, deltaId) X(table, deltaId)
+#define FXN_DELTA_IIDS(I) FXN_TABLES(FXN_DELTA_IID, I)
 
 // The shared part of the typed classes: value access by field name on the current change, and
 // the refused table navigation.

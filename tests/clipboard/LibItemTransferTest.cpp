@@ -1,28 +1,38 @@
-// The library-item transfer: the announced pipe name, and items sent over a real pipe arriving
-// in the receiving project field for field and byte for byte.
+// The library-item transfer: the announced pipe name, items sent over a real pipe arriving in the
+// receiving project field for field and byte for byte, and the clipboard service's sender and
+// receiver.
 #include <atomic>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
 
-#include <QCoreApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QThread>
 
 #include "core/Fxn.Cli.Services.Clipboard.h"
 #include "core/Fxn.Services.IPC.Pipes.Client.h"
 #include "core/Fxn.Services.IPC.Pipes.Server.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/ipc/Pipes.h"
 
 using namespace fxn;
 
 namespace {
 
-QCoreApplication& app() {
+// A GUI application on the offscreen platform: its clipboard lives in the process.
+QGuiApplication& app() {
     static int argc = 1;
     static char name[] = "test_clipboard";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    static QGuiApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    return *a;
 }
 
 // The receiving project as the transfer sees it: items by id with their fields.
@@ -227,4 +237,115 @@ TEST(LibItemTransfer, LinesOutOfTurnChangeNothing) {
         EXPECT_EQ(p.items[0].HasContent, c.hasContent) << c.name;
         EXPECT_EQ(p.items[0].Content, c.content) << c.name;
     }
+}
+
+namespace {
+
+// The copying project: items by id, one of them current.
+struct Library : IFxnClipbdLibItemSource {
+    std::vector<TFxnClipbdLibItem> items;
+    QString current;
+    int reads = 0;
+    Qt::HANDLE readThread = nullptr;
+    QString CurrentItem() override { return current; }
+    bool ReadItem(const QString& id, TFxnClipbdLibItem& oItem) override {
+        ++reads;
+        readThread = QThread::currentThreadId();
+        for (const auto& i : items)
+            if (i.Id == id) {
+                oItem = i;
+                return true;
+            }
+        return false;
+    }
+};
+
+// A container with the services the clipboard service uses, and two clipboard services: one
+// copies, the other receives (as two instances would).
+class ClipboardServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        services_debuglogging::RegisterTypes(c);
+        services_ipc_pipes_server::RegisterTypes(c);
+        services_ipc_pipes_client::RegisterTypes(c);
+        c.build();
+        copier.inject(c);
+        receiver.inject(c);
+        FxnClipbdLibItemSource() = &library;
+        FxnClipbdLibItemTarget() = &project;
+        library.items = {sampleItem(), {}};
+        library.items[1].Id = "B";
+        library.items[1].Caption = "Current";
+        library.current = "B";
+    }
+    void TearDown() override {
+        FxnClipbdLibItemSource() = nullptr;
+        FxnClipbdLibItemTarget() = nullptr;
+    }
+    // Connects the receiver to the announced pipe and runs the event loop until it is done.
+    bool receive() {
+        if (!receiver.ReceiveLibraryItems()) return false;
+        QElapsedTimer t;
+        t.start();
+        while (receiver.IsReceiving() && t.elapsed() < 30000)
+            app().processEvents(QEventLoop::AllEvents, 20);
+        return !receiver.IsReceiving();
+    }
+
+    container::Container c;
+    TFxnCliServiceClipboard copier;
+    TFxnCliServiceClipboard receiver;
+    Library library;
+    Project project;
+};
+
+}  // namespace
+
+TEST_F(ClipboardServices, TheNamedItemIsSentAsItIsWhenTheReceiverConnects) {
+    copier.CopyLibraryItem(library.items[0].Id);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime && mime->hasFormat(FxnClipbdPipeFormat()));
+    EXPECT_EQ(mime->data(FxnClipbdPipeFormat()), FxnPipeAnnouncement(copier.OfferedPipeName()));
+    EXPECT_EQ(library.reads, 0) << "read at the connection, not at the copy";
+    library.items[0].Caption = "Changed after the copy";
+
+    ASSERT_TRUE(receive());
+    ASSERT_EQ(project.items.size(), 1u);
+    expectSame(project.items[0], library.items[0]);
+    // Read on the thread that copied, not the sender's own.
+    EXPECT_EQ(library.readThread, QThread::currentThreadId());
+
+    // Every connection is a transfer of its own and makes a new item.
+    ASSERT_TRUE(receive());
+    ASSERT_EQ(project.items.size(), 2u);
+    expectSame(project.items[1], library.items[0]);
+}
+
+TEST_F(ClipboardServices, AnEmptyIdCopiesTheCurrentItemAndANewCopyEndsTheLastOne) {
+    copier.CopyLibraryItem("");
+    const QString first = copier.OfferedPipeName();
+    library.current = library.items[0].Id;  // selected later: the copy keeps its item
+    ASSERT_TRUE(receive());
+    ASSERT_EQ(project.items.size(), 1u);
+    expectSame(project.items[0], library.items[1]);
+
+    copier.CopyLibraryItem(library.items[0].Id);
+    EXPECT_NE(copier.OfferedPipeName(), first);
+    EXPECT_FALSE(QFileInfo::exists(ipc::SocketPath(first)));
+    EXPECT_FALSE(receiver.ConnectToPipe(first));
+    ASSERT_TRUE(receive());
+    ASSERT_EQ(project.items.size(), 2u);
+    expectSame(project.items[1], library.items[0]);
+}
+
+TEST_F(ClipboardServices, AnItemGoneBeforeTheConnectionSendsNothing) {
+    copier.CopyLibraryItem("B");
+    library.items.pop_back();
+    ASSERT_TRUE(receive());
+    EXPECT_TRUE(project.items.empty());
+    // Nothing to copy: nothing offered.
+    library.current.clear();
+    copier.CopyLibraryItem("");
+    EXPECT_TRUE(copier.OfferedPipeName().isEmpty());
 }
