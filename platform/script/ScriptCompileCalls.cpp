@@ -478,7 +478,8 @@ Expr* Compiler::arrayMember(Expr* base, const Token& nt) {
         if (rule == 'a' && !dynamic_cast<ArrayLit*>(a) && a->type && a->type->kind == TK::Array &&
             sameType(a->type, t)) {
             b->args.push_back(a);
-        } else if (rule == 'a' && dynamic_cast<ArrayLit*>(a)) {
+        } else if (rule == 'a' && dynamic_cast<ArrayLit*>(a) && et->kind != TK::Set) {
+            // [x, y] appends its elements, except to an array of sets, where it is one set
             b->args.push_back(convert(a, t));
         } else if (rule == 'm') {
             if (a->type->sig.params.size() != 1 || !sameType(a->type->sig.params[0].type, et) ||

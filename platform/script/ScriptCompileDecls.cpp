@@ -31,7 +31,7 @@ Type* Compiler::parseType() {
         return t;
     }
     if (acceptKw("set")) {
-        // set of an enumeration or of a constant integer range: one bit per member
+        // set of an enumeration, of characters or of a constant integer range: one bit per member
         expectKw("of");
         Type* t = newType(TK::Set, QString());
         Token et = tok();
@@ -39,6 +39,13 @@ Type* Compiler::parseType() {
         if (tok().kind == Tok::Ident && !tok().reserved &&
             !(peek().kind == Tok::Sym && peek().text == "..")) {
             elem = parseType();
+            if (elem->kind == TK::Str) {
+                // set of Char (every UTF-16 unit) or of AnsiChar (the first 256)
+                t->elem = elem;
+                t->setLo = 0;
+                t->setHi = et.lower == QLatin1String("ansichar") ? 255 : 65535;
+                return t;
+            }
             if (elem->kind != TK::Enum)
                 error(et, QStringLiteral("Enumeration or integer range expected"));
             t->setLo = 0;
@@ -47,6 +54,20 @@ Type* Compiler::parseType() {
                 t->setLo = std::min(t->setLo, v);
                 t->setHi = std::max(t->setHi, v);
             }
+        } else if (tok().kind == Tok::Str) {
+            // set of 'a'..'z': a range of characters
+            auto bound = [&] {
+                Expr* e = fold(convert(parseSimple(), d_.tStr));
+                if (!e->isConst() || static_cast<ConstExpr*>(e)->v.s.size() != 1)
+                    errorAt(e, QStringLiteral("Character expected"));
+                return int64_t(static_cast<ConstExpr*>(e)->v.s[0].unicode());
+            };
+            t->setLo = bound();
+            expectSym("..");
+            t->setHi = bound();
+            if (t->setHi < t->setLo) error(et, QStringLiteral("Empty range"));
+            t->elem = d_.tStr;
+            return t;
         } else {
             auto bound = [&] {
                 Expr* e = fold(convert(parseSimple(), d_.tInt));
@@ -360,29 +381,39 @@ void Compiler::parseConstSection(Block* into) {
         if (acceptSym(":")) declared = parseType();
         if (!acceptSym("=")) expectSym("=");
         Expr* e = declared ? parseExprExpect(declared) : parseExpr();
-        if (auto* lit = dynamic_cast<ArrayLit*>(e)) {
-            if (!declared) errorAt(e, QStringLiteral("Constant arrays need a declared type"));
-            e = convert(lit, declared);
-        }
-        if (declared) e = convert(e, declared);
-        e = fold(e);
-        Sym* s;
-        if (e->isConst()) {
-            s = newSym(Sym::Const);
-            s->type = e->type;
-            s->value = static_cast<ConstExpr*>(e)->v;
-            declare(at, name, s);
-        } else if (dynamic_cast<ArrayCtor*>(e)) {
-            // A typed array constant: a read-only global set up before anything runs.
-            s = newSym(Sym::Var);
-            s->type = e->type;
-            s->global = true;
-            s->readOnly = true;
-            s->slot = d_.nglobals++;
-            d_.instanceGlobals.push_back({s->slot, evalConst(e)});
+        auto* lit = dynamic_cast<ArrayLit*>(e);
+        if (lit && !declared) {
+            // const Letters = ['a'..'z', '_']: the literal itself, typed where it is used
+            for (auto& el : lit->elems) {
+                el.first = fold(el.first);
+                if (el.second) el.second = fold(el.second);
+                if (!el.first->isConst() || (el.second && !el.second->isConst()))
+                    errorAt(el.first, QStringLiteral("Constant expression expected"));
+            }
+            Sym* s = newSym(Sym::Const);
+            s->lit = lit;
             declare(at, name, s);
         } else {
-            errorAt(e, QStringLiteral("Constant expression expected"));
+            if (declared) e = fold(convert(e, declared));
+            e = fold(e);
+            Sym* s;
+            if (e->isConst()) {
+                s = newSym(Sym::Const);
+                s->type = e->type;
+                s->value = static_cast<ConstExpr*>(e)->v;
+                declare(at, name, s);
+            } else if (dynamic_cast<ArrayCtor*>(e)) {
+                // A typed array constant: a read-only global set up before anything runs.
+                s = newSym(Sym::Var);
+                s->type = e->type;
+                s->global = true;
+                s->readOnly = true;
+                s->slot = d_.nglobals++;
+                d_.instanceGlobals.push_back({s->slot, evalConst(e)});
+                declare(at, name, s);
+            } else {
+                errorAt(e, QStringLiteral("Constant expression expected"));
+            }
         }
         if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
             peek(2).kind == Tok::Sym && (peek(2).text == "=" || peek(2).text == ":")) {
@@ -409,12 +440,7 @@ void Compiler::parseVarSection(Block* into, bool) {
             if (names.size() > 1) error(eq, QStringLiteral("Only one variable can be initialised"));
             init = t ? parseExprExpect(t) : parseExpr();
             if (!t) {
-                if (auto* lit = dynamic_cast<ArrayLit*>(init)) {
-                    if (lit->elems.empty() || !lit->elems[0].first->type)
-                        errorAt(init, QStringLiteral("Cannot infer the type of an empty array"));
-                    Type* et = lit->elems[0].first->type;
-                    init = convert(lit, arrayOf(et));
-                }
+                if (auto* lit = dynamic_cast<ArrayLit*>(init)) init = inferLiteral(lit);
                 init = classRefValue(init);
                 t = init->type;
                 if (!t || t->kind == TK::Void || t->kind == TK::Nil ||

@@ -350,6 +350,7 @@ Expr* Compiler::parseIdentifier() {
             return varNode(at, s);
         case Sym::Const:
             next();
+            if (s->lit) return s->lit;
             return constant(at, s->type, s->value);
         case Sym::TypeName: {
             next();

@@ -161,10 +161,13 @@ Expr* Compiler::setBinary(const Token& at, Op op, Expr* a, Expr* b) {
     Type* t = a->type && a->type->kind == TK::Set ? a->type : b->type;
     a = convert(a, t);
     b = convert(b, t);
-    auto* n = mk<SetOp>(at);
-    n->a = a;
-    n->b = b;
-    n->op = op;
+    auto build = [&](auto* c) -> Expr* {
+        c->a = a;
+        c->b = b;
+        c->op = op;
+        return c;
+    };
+    Expr* n = t->isCharSet() ? build(mk<CharSetOp>(at)) : build(mk<SetOp>(at));
     n->pure = a->pure && b->pure;
     switch (op) {
         case Op::Add:
@@ -185,6 +188,10 @@ Expr* Compiler::setBinary(const Token& at, Op op, Expr* a, Expr* b) {
 }
 
 Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
+    // Letters + ['0'..'9']: a constant literal of characters or enumeration values is a set
+    for (Expr** e : {&a, &b})
+        if (auto* lit = dynamic_cast<ArrayLit*>(*e))
+            if (Expr* set = constSetLiteral(lit)) *e = set;
     if ((a->type && a->type->kind == TK::Set) || (b->type && b->type->kind == TK::Set))
         return setBinary(at, op, a, b);
     if (dynamic_cast<ArrayLit*>(a) || dynamic_cast<ArrayLit*>(b) || dynamic_cast<TypeRefExpr*>(a) ||
@@ -426,6 +433,10 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
 Expr* Compiler::inOp(const Token& at, Expr* a, Expr* b) {
     if (auto* lit = dynamic_cast<ArrayLit*>(b)) {
         if (!a->type) errorAt(a, QStringLiteral("Value expected"));
+        // c in ['a'..'z', '_'], m in [mdA, mdB]: one set built at compile time
+        if (a->type->kind == TK::Str || a->type->kind == TK::Enum)
+            if (Expr* set = constSetLiteral(lit); set && sameType(a->type, set->type->elem))
+                return inOp(at, a, set);
         auto* n = mk<InSet>(at);
         n->a = a;
         n->type = d_.tBool;
@@ -438,6 +449,13 @@ Expr* Compiler::inOp(const Token& at, Expr* a, Expr* b) {
         return n;
     }
     if (!a->type || !b->type) errorAt(b, QStringLiteral("Invalid operands for \"in\""));
+    if (b->type->isCharSet()) {
+        auto* n = mk<CharSetIn>(at);
+        n->a = convert(a, d_.tStr);
+        n->b = b;
+        n->type = d_.tBool;
+        return n;
+    }
     if (b->type->kind == TK::Set) {
         auto* n = mk<SetIn>(at);
         n->a = convert(a, b->type->elem);

@@ -171,11 +171,12 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
             next();
             expectSym("(");
             Expr* target = parseExpr();
-            if (!target->type || (target->type->kind != TK::Int))
-                errorAt(target, QStringLiteral("Integer variable expected"));
+            if (!target->type || (target->type->kind != TK::Int && target->type->kind != TK::Enum))
+                errorAt(target, QStringLiteral("Integer or enumeration variable expected"));
             checkAssignable(target, target);
             auto* st = mk<IncInt>(at);
             st->target = target;
+            if (target->type->kind == TK::Enum) st->enumType = target->type;
             st->negate = s->intrinsic == I_Dec;
             st->delta = acceptSym(",") ? convert(parseExpr(), d_.tInt)
                                        : constant(at, d_.tInt, Value::fromInt(1));
@@ -188,12 +189,12 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
                     sub->a = target;
                     sub->b = st->delta;
                     sub->type = d_.tInt;
-                    return makeAssign(at, target, sub);
+                    return makeAssign(at, target, st->enumType ? cast(at, st->enumType, sub) : sub);
                 }
                 op->a = target;
                 op->b = st->delta;
                 op->type = d_.tInt;
-                return makeAssign(at, target, op);
+                return makeAssign(at, target, st->enumType ? cast(at, st->enumType, op) : op);
             }
             return st;
         }
@@ -251,6 +252,7 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
             auto* st = mk<SetInclude>(at);
             st->target = target;
             st->elem = convert(parseExpr(), target->type->elem);
+            st->chars = target->type->isCharSet();
             st->lo = target->type->setLo;
             st->hi = target->type->setHi;
             st->include = s->intrinsic == I_Include;
@@ -308,9 +310,7 @@ Stmt* Compiler::parseFor(const Token& at) {
         Expr* coll = parseExpr();
         Type* ct = coll->type;
         if (auto* lit = dynamic_cast<ArrayLit*>(coll)) {
-            if (lit->elems.empty())
-                errorAt(coll, QStringLiteral("Cannot infer the type of an empty array"));
-            coll = convert(lit, arrayOf(lit->elems[0].first->type));
+            coll = inferLiteral(lit);
             ct = coll->type;
         }
         if (auto* tr = dynamic_cast<TypeRefExpr*>(coll); tr && tr->ref->kind == TK::Enum) {
@@ -345,7 +345,8 @@ Stmt* Compiler::parseFor(const Token& at) {
         s->var = varNode(vt, vs);
         s->coll = coll;
         s->isString = ct->kind == TK::Str;
-        s->isSet = ct->kind == TK::Set;
+        s->isSet = ct->kind == TK::Set && !ct->isCharSet();
+        s->isCharSet = ct->isCharSet();
         s->isStatic = ct->isStatic();
         s->setLo = ct->setLo;
         ++vs->forLock;
@@ -395,7 +396,7 @@ Stmt* Compiler::parseCase(const Token& at) {
     Expr* sel = parseExpr();
     Type* st = sel->type;
     if (!st || !(st->kind == TK::Int || st->kind == TK::Bool || st->kind == TK::Enum ||
-                 st->kind == TK::Str || st->kind == TK::Variant))
+                 st->kind == TK::Str || st->kind == TK::Variant || st->kind == TK::Float))
         errorAt(sel, QStringLiteral("Ordinal or string selector expected"));
     s->sel = sel;
     expectKw("of");
@@ -537,7 +538,7 @@ Stmt* Compiler::makeAssign(const Token& at, Expr* target, Expr* value) {
     if (auto* lit = dynamic_cast<ArrayLit*>(value)) value = convert(lit, target->type);
     value = convert(value, target->type);
     if (target->lv == LV::Storage && isStableStorage(target)) {
-        switch (target->type->kind) {
+        switch (target->type->isCharSet() ? TK::Str : target->type->kind) {
             case TK::Int:
             case TK::Enum:
             case TK::Set: {

@@ -120,7 +120,7 @@ void Compiler::addBuiltinClasses() {
 
     ClassInfo* exc = newClass(QStringLiteral("Exception"), obj);
     exc->isException = true;
-    exc->nfields = 1;
+    exc->nfields = 2;
     addType(exc);
     Signature s1;
     s1.result = d_.tVoid;
@@ -139,12 +139,14 @@ void Compiler::addBuiltinClasses() {
         d_.props.push_back(std::move(p));
     };
     fieldProp(exc, QStringLiteral("Message"), 0);
+    fieldProp(exc, QStringLiteral("StackTrace"), kExcTraceField);
+    exc->props[QStringLiteral("stacktrace")]->writeField = -1;
     d_.exceptionClass = exc;
 
     ClassInfo* host = newClass(QStringLiteral("EHostException"), exc);
-    host->nfields = 2;
+    host->nfields = 3;
     addType(host);
-    fieldProp(host, QStringLiteral("ExceptionClass"), 1);
+    fieldProp(host, QStringLiteral("ExceptionClass"), kExcClassField);
     d_.hostExceptionClass = host;
     for (const char* name : {"EConvertError", "EAssertionFailed"}) {
         ClassInfo* c = newClass(QString::fromLatin1(name), exc);
@@ -182,6 +184,7 @@ void Compiler::setupSystem() {
     alias("Int64", d_.tInt);
     alias("Cardinal", d_.tInt);
     alias("Char", d_.tStr);
+    alias("AnsiChar", d_.tStr);
     alias("UnicodeString", d_.tStr);
     alias("WideString", d_.tStr);
     alias("TDateTime", d_.tFloat);

@@ -91,6 +91,46 @@ Type* Compiler::arrayOf(Type* elem) {
     return t;
 }
 
+Type* Compiler::setOf(Type* elem) {
+    if (!elem || (elem->kind != TK::Str && elem->kind != TK::Enum)) return nullptr;
+    Type*& t = setTypes_[elem->kind == TK::Str ? d_.tStr : elem];
+    if (!t) {
+        t = newType(TK::Set, QString());
+        t->elem = elem->kind == TK::Str ? d_.tStr : elem;
+        t->setLo = 0;
+        t->setHi = elem->kind == TK::Str ? 65535 : elem->enumNames.size() - 1;
+        for (int64_t v : elem->enumValues) {
+            t->setLo = std::min(t->setLo, v);
+            t->setHi = std::max(t->setHi, v);
+        }
+        if (!t->isCharSet() && uint64_t(t->setHi) - uint64_t(t->setLo) >= 64) t = nullptr;
+    }
+    return t;
+}
+
+Expr* Compiler::constSetLiteral(ArrayLit* lit) {
+    if (lit->elems.empty() || !lit->elems[0].first->type) return nullptr;
+    Type* t = setOf(lit->elems[0].first->type);
+    if (!t) return nullptr;
+    for (auto& el : lit->elems)
+        for (Expr* e : {el.first, el.second}) {
+            if (!e) continue;
+            if (!e->isConst() || !sameType(e->type, t->elem)) return nullptr;
+            if (t->isCharSet() && static_cast<ConstExpr*>(e)->v.s.size() != 1) return nullptr;
+        }
+    return setLiteral(lit, t);
+}
+
+Expr* Compiler::inferLiteral(ArrayLit* lit) {
+    if (lit->elems.empty() || !lit->elems[0].first->type)
+        errorAt(lit, QStringLiteral("Cannot infer the type of an empty array"));
+    Type* et = lit->elems[0].first->type;
+    for (auto& el : lit->elems)
+        if (el.second)
+            if (Type* st = setOf(et)) return convert(lit, st);
+    return convert(lit, arrayOf(et));
+}
+
 Type* Compiler::classRefOf(ClassInfo* c) {
     Type*& t = classRefs_[c];
     if (!t) {
@@ -150,7 +190,9 @@ bool Compiler::sameType(const Type* a, const Type* b) const {
         case TK::Array:
             return sameType(a->elem, b->elem);
         case TK::Set:
-            return sameType(a->elem, b->elem) && a->setLo == b->setLo && a->setHi == b->setHi;
+            // sets of characters share one representation, whatever their range
+            return sameType(a->elem, b->elem) &&
+                   (a->isCharSet() || (a->setLo == b->setLo && a->setHi == b->setHi));
         case TK::Func:
             return sameSig(a->sig, b->sig);
         case TK::ClassRef:
@@ -206,6 +248,22 @@ Expr* Compiler::finishArrayLit(ArrayLit* lit, Type* arrayType) {
 }
 
 Expr* Compiler::setLiteral(ArrayLit* lit, Type* setType) {
+    if (setType->isCharSet()) {
+        auto* s = mkAt<CharSetCtor>(lit);
+        s->type = setType;
+        s->pure = true;
+        for (auto& el : lit->elems) {
+            Expr* lo = tryConvert(el.first, d_.tStr);
+            Expr* hi = el.second ? tryConvert(el.second, d_.tStr) : lo;
+            if (!lo || !hi) return nullptr;
+            for (Expr* e : {lo, hi})
+                if (e->isConst() && static_cast<ConstExpr*>(e)->v.s.size() != 1)
+                    errorAt(e, QStringLiteral("Character expected"));
+            s->items.push_back({lo, hi});
+            s->pure &= lo->pure && hi->pure;
+        }
+        return fold(s);
+    }
     auto* s = mkAt<SetCtor>(lit);
     s->type = setType;
     s->pure = true;

@@ -60,6 +60,7 @@ private:
         Routine* owner = nullptr;       // locals: the routine whose frame holds them
         ClassInfo* memberOf = nullptr;  // Member: the class whose member the name is
         Type* recordOf = nullptr;       // Member: the record whose member the name is
+        Expr* lit = nullptr;            // Const: an untyped array or set literal
     };
     struct Scope {
         std::unordered_map<QString, Sym*> names;
@@ -93,7 +94,8 @@ private:
     std::vector<Scope*> units_;  // searched in order after the script scopes
     std::map<QString, Scope*> unitScopes_;
     std::map<ClassInfo*, Type*> classRefs_;
-    std::vector<Type*> helpers_;  // in declaration order; the last one declared wins
+    std::map<Type*, Type*> setTypes_;  // by member type: sets of constant literals
+    std::vector<Type*> helpers_;       // in declaration order; the last one declared wins
     std::vector<QString> usedUnits_;
     Scope* global_ = nullptr;
     Scope* scope_ = nullptr;
@@ -151,6 +153,14 @@ private:
     }
     Type* newType(TK kind, const QString& name);
     Type* arrayOf(Type* elem);
+    // The set type of a literal's members: set of Char for characters, of the enumeration for
+    // its values; nullptr for others.
+    Type* setOf(Type* elem);
+    // The literal as a set when every member is a constant character or enumeration value.
+    Expr* constSetLiteral(ArrayLit* lit);
+    // A literal where no type is expected: a set when it has a range ("['a'..'z']"), else an
+    // array of its first member's type.
+    Expr* inferLiteral(ArrayLit* lit);
     Type* classRefOf(ClassInfo* c);  // "class of C", one per class
     Expr* classRefValue(Expr* e);    // a class name as a class reference; others unchanged
     Expr* classRefMember(Expr* base, const Token& nt);

@@ -54,7 +54,8 @@ struct Type {
     TK kind;
     QString name;
     Type* elem = nullptr;             // Array; Set: the member type
-    int64_t setLo = 0, setHi = -1;    // Set: the ordinals its bits stand for (at most 64)
+    int64_t setLo = 0, setHi = -1;    // Set: the ordinals of its members (at most 64; characters
+                                      // up to 65,536)
     QStringList enumNames;            // Enum
     std::vector<int64_t> enumValues;  // Enum with explicit values (empty: 0, 1, ...)
     std::vector<FieldInfo> fields;    // Record
@@ -63,6 +64,8 @@ struct Type {
     Type* index = nullptr;
     int64_t lo = 0, hi = -1;
     bool isStatic() const { return kind == TK::Record && elem; }
+    // A set of characters (of Char, AnsiChar or a character range): its bits stand in a string
+    bool isCharSet() const { return kind == TK::Set && elem && elem->kind == TK::Str; }
     // Record: methods (Self is their first, by-reference parameter) and constants, by lower name
     std::unordered_map<QString, std::vector<Routine*>> methods;
     std::unordered_map<QString, std::pair<Type*, Value>> constants;
@@ -327,6 +330,13 @@ private:
     int top_ = 0;
 };
 
+// An active script call, linked from the innermost: what an exception's StackTrace lists.
+struct CallSite {
+    const Routine* r;
+    const Node* at;  // where it was called
+    CallSite* up;
+};
+
 struct Exec {
     Engine* engine;
     Program* program;
@@ -337,6 +347,7 @@ struct Exec {
     int maxDepth = 1024;
     const char* stackBase = nullptr;
     std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
+    CallSite* calls = nullptr;          // innermost active script call
     ObjList objects;                    // objects with fields, to break cycles at the end
     bool running = false;
     int64_t heapBase = 0;  // heap in use when the run began
@@ -391,6 +402,11 @@ void reserveArrayGrowth(Exec& x, const Node* at, std::vector<Value>& items, size
 [[noreturn]] void raiseOutOfMemory(Exec& x, const Node* at);
 [[noreturn]] void raiseAt(Exec& x, int line, int col, const QString& message);
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message);
+// Exception fields: Message, StackTrace, and EHostException's ExceptionClass.
+constexpr int kExcTraceField = 1, kExcClassField = 2;
+// Fills an exception's StackTrace (once) with the active calls, the innermost raising at
+// line:col.
+void setStackTrace(Exec& x, Obj& exc, int line, int col);
 Value defaultValue(Type* t);
 Value cloneValue(const Value& v);
 void copyRecordInto(Record& dst, const Record& src);  // deep copy of records, others as they are
@@ -452,14 +468,18 @@ void guarded(Exec& x, const Node* at, F&& f) {
     } catch (ScriptError& e) {
         ClassInfo* cls = x.program->d->exceptionClass;
         if (e.scriptClass) cls = x.program->d->classesByName[QString::fromLatin1(e.scriptClass)];
-        throw ScriptThrow{newException(x, cls, e.Message()), at ? at->line : 0, at ? at->col : 0};
+        auto o = newException(x, cls, e.Message());
+        setStackTrace(x, *o, at ? at->line : 0, at ? at->col : 0);
+        throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
     } catch (fxn::Exception& e) {
         auto o = newException(x, x.program->d->hostExceptionClass, e.Message());
-        o->fields[1] = Value::fromStr(e.ClassName());
+        o->fields[kExcClassField] = Value::fromStr(e.ClassName());
+        setStackTrace(x, *o, at ? at->line : 0, at ? at->col : 0);
         throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
     } catch (std::exception& e) {
         auto o = newException(x, x.program->d->hostExceptionClass, QString::fromUtf8(e.what()));
-        o->fields[1] = Value::fromStr(QStringLiteral("Exception"));
+        o->fields[kExcClassField] = Value::fromStr(QStringLiteral("Exception"));
+        setStackTrace(x, *o, at ? at->line : 0, at ? at->col : 0);
         throw ScriptThrow{o, at ? at->line : 0, at ? at->col : 0};
     }
 }

@@ -367,94 +367,12 @@ struct CondExpr : Expr {
     QString evalStr(Exec& x) override { return pick(x)->evalStr(x); }
 };
 
-// ---- Sets: one bit per member, bit k for ordinal lo + k ------------------------------------
+}  // namespace fxn::script
 
-struct SetCtor : Expr {
-    std::vector<std::pair<Expr*, Expr*>> items;  // ranges; single members have lo == hi
-    int64_t evalInt(Exec& x) override {
-        uint64_t bits = 0;
-        int64_t lo = type->setLo, hi = type->setHi;
-        for (auto& it : items) {
-            int64_t a = it.first->evalInt(x), b = it.second->evalInt(x);
-            if (a < lo || b > hi) raise(x, this, QStringLiteral("Value out of range"));
-            for (int64_t k = a; k <= b; ++k) bits |= uint64_t(1) << (k - lo);
-        }
-        return int64_t(bits);
-    }
-    void eval(Exec& x, Value& out) override {
-        int64_t v = evalInt(x);
-        out.t = VT::Int;
-        out.i = v;
-    }
-};
+// Sets need the arithmetic nodes above; the nodes below use them.
+#include "platform/script/ScriptSets.h"
 
-struct SetOp : Expr {
-    Expr *a, *b;
-    Op op;
-    int64_t evalInt(Exec& x) override {
-        uint64_t l = uint64_t(a->evalInt(x)), r = uint64_t(b->evalInt(x));
-        switch (op) {
-            case Op::Add:
-                return int64_t(l | r);
-            case Op::Sub:
-                return int64_t(l & ~r);
-            case Op::Mul:
-                return int64_t(l & r);
-            default:
-                return 0;
-        }
-    }
-    bool evalBool(Exec& x) override {
-        uint64_t l = uint64_t(a->evalInt(x)), r = uint64_t(b->evalInt(x));
-        switch (op) {
-            case Op::Eq:
-                return l == r;
-            case Op::Ne:
-                return l != r;
-            case Op::Le:
-                return (l & ~r) == 0;
-            default:
-                return (r & ~l) == 0;
-        }
-    }
-    void eval(Exec& x, Value& out) override {
-        if (type->kind == TK::Bool) {
-            bool v = evalBool(x);
-            out.t = VT::Bool;
-            out.i = 0;
-            out.b = v;
-            return;
-        }
-        int64_t v = evalInt(x);
-        out.t = VT::Int;
-        out.i = v;
-    }
-};
-
-struct SetIn : BoolExpr {
-    Expr *a, *b;
-    int64_t lo;
-    bool evalBool(Exec& x) override {
-        uint64_t k = uint64_t(a->evalInt(x)) - uint64_t(lo);
-        return k < 64 && (uint64_t(b->evalInt(x)) >> k & 1);
-    }
-};
-
-// Include(s, x), Exclude(s, x) on set storage.
-struct SetInclude : Stmt {
-    Expr* target;
-    Expr* elem;
-    int64_t lo, hi;
-    bool include;
-    Flow exec(Exec& x) override {
-        int64_t v = elem->evalInt(x);
-        if (v < lo || v > hi) raise(x, elem, QStringLiteral("Value out of range"));
-        Value* r = target->ref(x);
-        uint64_t bit = uint64_t(1) << (v - lo);
-        r->i = int64_t(include ? uint64_t(r->i) | bit : uint64_t(r->i) & ~bit);
-        return Flow::Normal;
-    }
-};
+namespace fxn::script {
 
 // ---- Conversions ------------------------------------------------------------------------
 
@@ -917,10 +835,14 @@ struct IncInt : Stmt {
     Expr* target;
     Expr* delta;
     bool negate;
+    Type* enumType = nullptr;  // Inc and Dec of an enumeration stay among its values
     Flow exec(Exec& x) override {
         int64_t d = delta->evalInt(x);
         Value* r = target->ref(x);
-        r->i = int64_t(negate ? uint64_t(r->i) - uint64_t(d) : uint64_t(r->i) + uint64_t(d));
+        int64_t v = int64_t(negate ? uint64_t(r->i) - uint64_t(d) : uint64_t(r->i) + uint64_t(d));
+        if (enumType && !enumType->hasOrdinal(v))
+            raise(x, this, QStringLiteral("Value out of range"));
+        r->i = v;
         return Flow::Normal;
     }
 };
@@ -1017,40 +939,43 @@ struct ForStmt : Stmt {
 struct ForInStmt : Stmt {
     Expr* var;
     Expr* coll;
-    bool isString = false, isSet = false, isStatic = false;
+    bool isString = false, isSet = false, isStatic = false, isCharSet = false;
     int64_t setLo = 0;
     Stmt* body = nullptr;
+    // Runs the body once the loop variable holds the next value; false to leave the loop.
+    bool step(Exec& x, Flow& out) {
+        x.checkCancel();
+        if (!body) return true;
+        Flow f = body->exec(x);
+        if (f == Flow::Exit) out = f;
+        return f != Flow::Break && f != Flow::Exit;
+    }
     Flow exec(Exec& x) override {
         Value c;
         coll->eval(x, c);
+        Flow out = Flow::Normal;
         if (isSet) {
             for (int k = 0; k < 64; ++k) {
                 if (!(uint64_t(c.i) >> k & 1)) continue;
                 Value* v = var->ref(x);
                 v->t = VT::Int;
                 v->i = setLo + k;
-                x.checkCancel();
-                if (body) {
-                    Flow f = body->exec(x);
-                    if (f == Flow::Break) break;
-                    if (f == Flow::Exit) return f;
-                }
+                if (!step(x, out)) break;
             }
-            return Flow::Normal;
+            return out;
         }
-        if (isString) {
-            for (qsizetype k = 0; k < c.s.size(); ++k) {
+        if (isCharSet || isString) {
+            // Sets of characters: each member in code order; the loop runs over a copy, so the
+            // body may change the set or the string.
+            const uint32_t n = isCharSet ? uint32_t(c.s.size()) * 16 : uint32_t(c.s.size());
+            for (uint32_t k = 0; k < n; ++k) {
+                if (isCharSet && !charset::has(c.s, k)) continue;
                 Value* v = var->ref(x);
                 v->t = VT::Str;
-                v->s = QString(c.s[k]);
-                x.checkCancel();
-                if (body) {
-                    Flow f = body->exec(x);
-                    if (f == Flow::Break) break;
-                    if (f == Flow::Exit) return f;
-                }
+                v->s = QString(isCharSet ? QChar(char16_t(k)) : c.s[k]);
+                if (!step(x, out)) break;
             }
-            return Flow::Normal;
+            return out;
         }
         // A static array holds its elements as a record holds its fields.
         std::vector<Value>* items = nullptr;
@@ -1060,14 +985,9 @@ struct ForInStmt : Stmt {
             items = &static_cast<Array*>(c.h.get())->items;
         for (size_t k = 0; items && k < items->size(); ++k) {
             *var->ref(x) = cloneValue((*items)[k]);
-            x.checkCancel();
-            if (body) {
-                Flow f = body->exec(x);
-                if (f == Flow::Break) break;
-                if (f == Flow::Exit) return f;
-            }
+            if (!step(x, out)) break;
         }
-        return Flow::Normal;
+        return out;
     }
 };
 

@@ -253,7 +253,7 @@ QString Value::className() const {
 
 Value defaultValue(Type* t) {
     Value v;
-    switch (t->kind) {
+    switch (t->isCharSet() ? TK::Str : t->kind) {
         case TK::Int:
         case TK::Enum:
         case TK::Set:
@@ -308,7 +308,7 @@ Value defaultValue(Type* t) {
 static void initLocals(const Routine* r, Value* base) {
     for (auto& init : r->initSlots) {
         Value& slot = base[init.first];
-        switch (init.second->kind) {
+        switch (init.second->isCharSet() ? TK::Str : init.second->kind) {
             case TK::Int:
             case TK::Enum:
             case TK::Set:
@@ -431,8 +431,29 @@ std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& messag
     return o;
 }
 
+void setStackTrace(Exec& x, Obj& exc, int line, int col) {
+    if (exc.fields.size() <= size_t(kExcTraceField) || !exc.fields[kExcTraceField].s.isEmpty())
+        return;
+    QString trace;
+    auto entry = [&](const Routine* r, int l, int c) {
+        QString name = r ? r->name : QStringLiteral("main");
+        if (r && r->owner) name = r->owner->name + '.' + name;
+        if (!trace.isEmpty()) trace += QLatin1String("\r\n");
+        trace += QStringLiteral("%1 [line: %2, column: %3]").arg(name).arg(l).arg(c);
+    };
+    int shown = 0;
+    const CallSite* s = x.calls;
+    entry(s ? s->r : nullptr, line, col);
+    for (; s && shown < 64; s = s->up, ++shown)
+        entry(s->up ? s->up->r : nullptr, s->at ? s->at->line : 0, s->at ? s->at->col : 0);
+    if (s) trace += QLatin1String("\r\n...");
+    exc.fields[kExcTraceField] = Value::fromStr(trace);
+}
+
 void raiseAt(Exec& x, int line, int col, const QString& message) {
-    throw ScriptThrow{newException(x, x.program->d->exceptionClass, message), line, col};
+    auto o = newException(x, x.program->d->exceptionClass, message);
+    setStackTrace(x, *o, line, col);
+    throw ScriptThrow{o, line, col};
 }
 void raise(Exec& x, const Node* at, const QString& message) {
     raiseAt(x, at ? at->line : 0, at ? at->col : 0, message);
@@ -477,7 +498,13 @@ struct FrameGuard {
     Value* base;
     int n;
     Value* saved;
+    CallSite site;
+    FrameGuard(Exec& x, Value* base, int n, const Routine* r, const Node* at)
+        : x(x), base(base), n(n), saved(x.frame), site{r, at, x.calls} {
+        x.calls = &site;
+    }
     ~FrameGuard() {
+        x.calls = site.up;
         x.frame = saved;
         x.stack.pop(base, n);
         --x.depth;
@@ -610,7 +637,7 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     x.checkCancel();
     Value* base = x.stack.push(r->nslots ? r->nslots : 1);
     ++x.depth;
-    FrameGuard g{x, base, r->nslots ? r->nslots : 1, x.frame};
+    FrameGuard g(x, base, r->nslots ? r->nslots : 1, r, at);
     bindArgs(x, args, base, temps, thunks);
     initLocals(r, base);
     if (r->selfSlot >= 0 && self) base[r->selfSlot] = objectValue(self);
@@ -803,7 +830,7 @@ int64_t CallExpr::evalInt(Exec& x) {
     int n = r->nslots ? r->nslots : 1;
     Value* base = x.stack.push(n);
     ++x.depth;
-    FrameGuard g{x, base, n, x.frame};
+    FrameGuard g(x, base, n, r, this);
     for (size_t k = 0; k < args.size(); ++k) {
         const Arg& a = args[k];
         if (a.kind == TK::Int) {
@@ -1015,7 +1042,9 @@ Flow RaiseStmt::exec(Exec& x) {
     Value v;
     e->eval(x, v);
     checkObject(x, this, v);
-    throw ScriptThrow{std::static_pointer_cast<Obj>(v.h), line, col};
+    auto o = std::static_pointer_cast<Obj>(v.h);
+    setStackTrace(x, *o, line, col);
+    throw ScriptThrow{o, line, col};
 }
 
 Flow PrintStmt::exec(Exec& x) {

@@ -29,6 +29,23 @@ const Case kSyntax[] = {
      "var n := 0; for var i := 9223372036854775800 to 9223372036854775807 step 5 do Inc(n); "
      "Print(n);",
      "2"},
+    {"case_float_selector",
+     "for var f in [0.5, 1.0, 2.5, 3.0, 7.0] do case f of 1.0: Print('a'); 2..3: Print('b'); "
+     "else Print('-'); end;",
+     "-abb-"},
+    {"inc_dec_enumeration",
+     "type TM = (a, b, c); var m := a; Inc(m); Inc(m); Print(Ord(m)); Dec(m, 2); Print(Ord(m));\n"
+     "type TX = (x1 = 1, x3 = 3); var k := x1; try Inc(k); except on E: Exception do "
+     "Print(' ' + E.Message); end; Print(Ord(k));",
+     "20 Value out of range1"},
+    {"stack_trace",
+     "procedure Boom; begin\n raise Exception.Create('x'); end;\n"
+     "type T = class procedure Go; end; procedure T.Go; begin\n Boom; end;\n"
+     "try T.Create.Go; except on E: Exception do Print(E.StackTrace); end;\n"
+     "try var z := 0; Print(1 div z); except on E: Exception do Print('|' + E.StackTrace); end;",
+     "Boom [line: 2, column: 2]\r\nT.Go [line: 4, column: 2]\r\nmain [line: 5, column: 14]"
+     "|main [line: 6, column: 25]"},
+    {"stack_trace_read_only", "var e := Exception.Create('x'); e.StackTrace := '';", "!read-only"},
     {"for_step_not_positive", "var s := 0; for var i := 1 to 3 step s do Print(i);",
      "!Step must be positive"},
     {"ifdef_define",
@@ -147,6 +164,50 @@ const Case kSets[] = {
     {"set_range_too_large", "var s: set of 0..64;", "!Set of a too-large range"},
     {"set_value_out_of_range", "var s: set of 1..8; var k := 9; Include(s, k);",
      "!Value out of range"},
+    {"char_set_ops",
+     "var w: set of Char := ['a'..'z', '_']; var d: set of Char := ['0'..'9'];\n"
+     "Print('q' in w); Print('Q' in w); Print('' in w); Print('ab' in w); Print(#$4E2D in w);\n"
+     "var id := w + d; Print('7' in id); Print((id - d) = w); Print((id * d) = d);\n"
+     "Print(d <= id); Print(id <= d); Print(w <> d); Print((w * d) = []);",
+     "TrueFalseFalseFalseFalseTrueTrueTrueTrueFalseTrueTrue"},
+    {"char_set_include_exclude_for_in",
+     "var s: set of Char; Include(s, 'z'); Include(s, #$4E2D); Include(s, 'a'); Include(s, 'm');\n"
+     "Exclude(s, 'm'); Exclude(s, 'q'); Exclude(s, #$4E2D); for var c in s do Print(c);\n"
+     "var t := s; Include(t, 'b'); Print('|'); for var c in s do Print(c); Print(s = ['a', 'z']);",
+     "az|azTrue"},
+    {"char_set_literals_in_tests",
+     "const Letters = ['a'..'z', 'A'..'Z']; var n := 0;\n"
+     "for var c in 'Hello, World_1' do if c in Letters then Inc(n) else if c in ['_', '1'] then "
+     "n += 100;\n"
+     "Print(n); for var c in ['x'..'z'] do Print(c); var w := Letters + ['0'..'9']; "
+     "Print(('7' in w) and ('q' in w) and not ('_' in w));",
+     "210xyzTrue"},
+    {"char_set_of_ansi_char_and_range",
+     "var a: set of AnsiChar := [#0..#255]; var r: set of 'a'..'f' := ['b', 'c'];\n"
+     "Print(#255 in a); Print(#256 in a); Print('c' in r); r := r + ['f']; Print('f' in r);",
+     "TrueFalseTrueTrue"},
+    {"char_set_in_record_and_array",
+     "type TR = record S: set of Char; end; var r, q: TR; Include(r.S, 'x'); q := r;\n"
+     "Include(q.S, 'y'); Print('y' in r.S); Print(r = q); Exclude(q.S, 'y'); Print(r = q);\n"
+     "var all: array of set of Char; all.Add(['a']); all.Add(r.S); Print('x' in all[1]);",
+     "FalseFalseTrueTrue"},
+    {"char_set_member_too_long", "var s: set of Char := ['ab'];", "!Character expected"},
+    {"char_set_member_run_time_length", "var s: set of Char; var c := 'ab'; Include(s, c);",
+     "!Character expected"},
+    {"ansi_char_set_member_out_of_range", "var s: set of AnsiChar; Include(s, #300);",
+     "!Value out of range"},
+    {"untyped_set_constants",
+     "type TM = (mA, mB, mC); const Some = [mA, mC]; const Small = [1, 3];\n"
+     "Print(mB in Some); Print(mC in Some); Print(3 in Small); var s: set of TM := Some;\n"
+     "Print(s = [mA, mC]); for var m in Some do Print(Ord(m));",
+     "FalseTrueTrueTrue02"},
+    {"untyped_set_constant_not_constant", "var k := 1; const S = [k];",
+     "!Constant expression expected"},
+    {"array_of_sets_add",
+     "type TM = (mA, mB); type TS = set of TM; var a: array of TS; a.Add([mB]); a.Add([]);\n"
+     "Print(a.Length); Print(mB in a[0]); Print(a[1] = []);",
+     "2TrueTrue"},
+    {"set_empty_range_member", "var s: set of 1..8 := [5..3]; Print(s = []);", "True"},
     {"for_in_enum", "type TM = (a, b = 5, c); for var m in TM do Print(Ord(m));", "056"},
     {"enum_bounds_explicit_values",
      "type TM = (a = 3, b = 9, c = 1); Print(Ord(High(TM))); Print(Ord(Low(TM)));", "91"},
