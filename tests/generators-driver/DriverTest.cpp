@@ -398,7 +398,7 @@ TEST_F(Driver, LinkTagsBecomeActions) {
         {"anchor://3", K::ScrollToCheckpoint, {}, 3},
         {"ANCHOR://x", K::ScrollToCheckpoint, {}, 0},
         {"copy://" + file, K::CopyPath, file, 0},
-        {"Folder:///tmp/a b", K::OpenFolder, "/tmp/a b", 0},
+        {"Folder://docs/a b", K::OpenFolder, "docs/a b", 0},
         {"qthelp://" + root + "h.qhc", K::ShowQtHelp, root + "h.qhc", 0},
         {"serve://" + file, K::Serve, file, 0},
         {"warnhttp://" + file, K::OpenHtml, file, 0},
