@@ -190,7 +190,12 @@ QString TFxnGeneratorEPub::pageLink(const QString& aTagCode) {
         const QRegularExpressionMatch m = webPage.match(path);
         if (!m.hasMatch()) return aTagCode;
         const QString helpId = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
-        if (Project()->FindTopicWithHelpId(helpId).isEmpty()) return aTagCode;
+        if (!FHelpIds) {
+            FHelpIds.emplace();
+            for (const auto& [id, stored] : Project()->GetTopicHelpIds())
+                FHelpIds->insert(stored.toCaseFolded());
+        }
+        if (!FHelpIds->contains(helpId.toCaseFolded())) return aTagCode;
         a.rawValue = m.captured(1) + QStringLiteral(".xhtml") +
                      (hash < 0 ? QString() : a.rawValue.mid(hash));
         return html::TagCode(tag);
@@ -229,6 +234,7 @@ QString TFxnGeneratorEPub::CoverCopyName(const QString& aCaption, const QString&
 }
 
 bool TFxnGeneratorEPub::DoBeforeCompile() {
+    FHelpIds.reset();
     if (!TFxnGeneratorBaseScriptHtml::DoBeforeCompile()) return false;
     if (GeneratorInfo().GetCustomSettingValue(QStringLiteral("BookId")).toString().isEmpty())
         Log(QStringLiteral("Unique book ID hasn't been defined. Using project title instead."),

@@ -5,6 +5,9 @@
 // The intermediate files are deleted after.
 #pragma once
 
+#include <optional>
+#include <QSet>
+
 #include "generators/u_Fxn_GeneratorBaseScriptHtml.h"
 
 namespace fxn {
@@ -48,6 +51,8 @@ private:
     void writeGeneratedFile(const QString& aPath, const QByteArray& aBytes);
 
     std::shared_ptr<IFxnCliServiceGraphics> FSvcGraphics;
+    // The stored help ids of the project's topics, case folded, read once per build.
+    std::optional<QSet<QString>> FHelpIds;
 };
 
 class TFxnGeneratorMobi : public TFxnGeneratorEPub {

@@ -200,11 +200,8 @@ int TwinGenerator::CheckpointItemNo(int aIndex) const {
 
 void TwinGenerator::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogType) {
     const bool isVolatile = aLogType == ltVolatile;
-    if (isVolatile && FLastVolatileItemNo >= 0 && FLastVolatileItemNo < FLog->ItemCount()) {
-        int end = FLastVolatileItemNo + 1;
-        while (end < FLog->ItemCount() && !FLog->IsFromNewLine(end)) ++end;
-        FLog->DeleteItems(FLastVolatileItemNo, end - FLastVolatileItemNo);
-    }
+    if (isVolatile && FLastVolatileItemNo >= 0 && FLastVolatileEnd <= FLog->ItemCount())
+        FLog->DeleteItems(FLastVolatileItemNo, FLastVolatileEnd - FLastVolatileItemNo);
     FLastVolatileItemNo = -1;
 
     const int first = FLog->ItemCount();
@@ -225,17 +222,21 @@ void TwinGenerator::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogTy
         default:
             break;
     }
-    if (icon >= 0) {
-        addIcon(TFxnLogIcon(icon), lpDefault);
-        FLog->AddText(aText, lsNormalText, -1);
-    } else {
-        FLog->AddText(aText, lsNormalText, lpDefault);
-    }
+    // Each line of the text is a paragraph; the icon stands before the first.
+    QStringList lines = aText.split(u'\n');
+    for (QString& line : lines)
+        if (line.endsWith(u'\r')) line.chop(1);
+    if (icon >= 0) addIcon(TFxnLogIcon(icon), lpDefault);
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        FLog->AddText(lines[k], lsNormalText, k == 0 && icon >= 0 ? -1 : lpDefault);
     if (aText.startsWith(QLatin1String(kChmCompilerMissing), Qt::CaseInsensitive))
         addLink(FxnTr("Download Microsoft's HTML Help Workshop"), QStringLiteral("HTMLHELPWS"),
                 lpDefault);
     refresh();
-    if (isVolatile) FLastVolatileItemNo = first;
+    if (isVolatile) {
+        FLastVolatileItemNo = first;
+        FLastVolatileEnd = FLog->ItemCount();
+    }
 }
 
 void TwinGenerator::logTemplateNotFound(const QString& aTemplateName) {

@@ -164,7 +164,8 @@ private:
     bool FLastGenerationResult = false;
     bool FLogMode = false;
     bool FAlreadyActivated = false;
-    int FLastVolatileItemNo = -1;  // first item of the last volatile line
+    int FLastVolatileItemNo = -1;  // the items of the last volatile line, from here
+    int FLastVolatileEnd = -1;     // up to here
     int FProgress = 0, FProgressMax = 0;
 };
 

@@ -52,40 +52,11 @@ void outline(const QJsonArray& entries, int depth, QStringList& lines) {
     }
 }
 
-// The links of each page (from 1): "page:dest page" for internal links, "page:uri" for addresses.
-QStringList links(const QString& pdf) {
-    const QJsonObject j = json(pdf);
-    const QJsonObject objects = j["qpdf"].toArray()[1].toObject();
-    QHash<QString, int> pageOfObject;
-    const QJsonArray pages = j["pages"].toArray();
-    for (int k = 0; k < pages.size(); ++k)
-        pageOfObject[pages[k].toObject()["object"].toString()] = k + 1;
-    const auto value = [&](const QString& ref) {
-        return objects["obj:" + ref].toObject()["value"].toObject();
-    };
-    QStringList result;
-    for (int k = 0; k < pages.size(); ++k) {
-        const QJsonObject page = value(pages[k].toObject()["object"].toString());
-        for (const QJsonValue& a : page["/Annots"].toArray()) {
-            const QJsonObject annot = value(a.toString());
-            if (annot.contains("/Dest"))
-                result << QString("%1:%2").arg(k + 1).arg(
-                    pageOfObject.value(annot["/Dest"].toArray()[0].toString()));
-            else if (annot.contains("/A")) {
-                const QJsonValue action = annot["/A"];
-                const QJsonObject a =
-                    action.isString() ? value(action.toString()) : action.toObject();
-                result << QString("%1:%2").arg(k + 1).arg(a["/URI"].toString().mid(2));
-            }
-        }
-    }
-    return result;
-}
-
 // A link annotation of a page: its rectangle (PDF units, origin at the bottom left) and its
 // address or destination (page from 1 and the top of the view).
 struct Annot {
     QRectF rect;
+    bool internal = false;
     QString uri;
     int destPage = 0;
     double destTop = 0;
@@ -111,6 +82,7 @@ std::vector<std::vector<Annot>> annotations(const QString& pdf) {
                                 QPointF(r[2].toDouble(), r[3].toDouble()))
                              .normalized();
             if (a.contains("/Dest")) {
+                annot.internal = true;
                 const QJsonArray d = a["/Dest"].toArray();
                 annot.destPage = pageOfObject.value(d[0].toString());
                 annot.destTop = d.size() > 3 ? d[3].toDouble() : 0;
@@ -122,6 +94,18 @@ std::vector<std::vector<Annot>> annotations(const QString& pdf) {
             }
             result[size_t(k)].push_back(annot);
         }
+    return result;
+}
+
+// The links of each page (from 1): "page:dest page" for internal links, "page:uri" for addresses.
+QStringList links(const QString& pdf) {
+    const std::vector<std::vector<Annot>> pages = annotations(pdf);
+    QStringList result;
+    for (size_t k = 0; k < pages.size(); ++k)
+        for (const Annot& a : pages[k])
+            if (a.internal || !a.uri.isEmpty())
+                result << QString("%1:%2").arg(k + 1).arg(a.internal ? QString::number(a.destPage)
+                                                                     : a.uri);
     return result;
 }
 
@@ -484,7 +468,7 @@ TEST_F(PdfBuild, HeaderFooterAndAnchorLinksCoverTheirTextAndReachTheirTargets) {
     ASSERT_FALSE(spot.isEmpty());
     std::vector<Annot> toSpot;
     for (const Annot& a : pages[size_t(morePage - 1)])
-        if (a.destPage == spotPage && a.uri.isEmpty()) toSpot.push_back(a);
+        if (a.internal && a.destPage == spotPage) toSpot.push_back(a);
     ASSERT_EQ(toSpot.size(), 1u);
     EXPECT_GE(toSpot[0].destTop, spot.bottom() - 1);
     EXPECT_LE(toSpot[0].destTop, spot.bottom() + 2 * spot.height());
