@@ -227,8 +227,12 @@ QByteArray TPdfSystemFont::Table(const char* tag) const {
 }
 
 int TPdfSystemFont::Advance(uint32_t glyph) const {
+    const bool cached = Face && glyph < uint32_t(std::max<FT_Long>(0, Face->num_glyphs));
+    if (cached && advances_.empty()) advances_.assign(size_t(Face->num_glyphs), kUnknown);
+    if (cached && advances_[glyph] != kUnknown) return advances_[glyph];
     FT_Fixed advance = 0;
     FT_Get_Advance(Face, glyph, FT_LOAD_NO_SCALE, &advance);
+    if (cached) advances_[glyph] = int(advance);
     return int(advance);
 }
 

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <climits>
 #include <vector>
 #include <QByteArray>
 #include <QHash>
@@ -92,6 +93,8 @@ public:
 
 private:
     hb_font_t* hbFont_ = nullptr;
+    static constexpr int kUnknown = INT_MIN;
+    mutable std::vector<int> advances_;  // by glyph, kUnknown until asked
 };
 
 // Wraps a registered dictionary; wrapped dictionaries are written at the end of the file.

@@ -11,18 +11,24 @@ build="$root/build-bench-layout"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target bench_layout >/dev/null
+cmake --build "$build" -j3 --target bench_layout >/dev/null
 out=${1:-$(mktemp -d)}
 mkdir -p "$out"
 bin="$build/bench_layout"
 export QT_QPA_PLATFORM=offscreen
-measure() {  # label, command...: prints the program's line, wall seconds and peak memory
+# label, command...: prints the program's line, wall and processor seconds (user and system,
+# steadier than wall time on a shared machine) and peak memory
+measure() {
   local label=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$out/time.txt" taskset -c 0 "$@" > "$out/run.txt"
-  read -r secs kb < "$out/time.txt"
-  printf '%-28s %8.2f s %8d MB  %s\n' "$label" "$secs" $((kb / 1024)) "$(cat "$out/run.txt")"
+  /usr/bin/time -f "%e %U %S %M" -o "$out/time.txt" taskset -c 0 "$@" > "$out/run.txt"
+  read -r secs user sys kb < "$out/time.txt"
+  local cpu
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  printf '%-28s %8.2f s (cpu %6.2f s) %8d MB  %s\n' "$label" "$secs" "$cpu" $((kb / 1024)) \
+    "$(cat "$out/run.txt")"
   eval "${label//[^a-z]/_}=$secs"
+  eval "${label//[^a-z]/_}_cpu=$cpu"
 }
 "$bin" html "$out/bench.html"
 "$bin" html "$out/one.html" 1
@@ -37,4 +43,5 @@ measure "soffice" soffice "$profile" --headless --infilter="HTML (StarWriter)" -
   --outdir "$out" "$out/bench.html"
 echo "pages: ours $(pdfinfo "$out/ours.pdf" | awk '/^Pages/ {print $2}')," \
   "LibreOffice $(pdfinfo "$out/bench.pdf" | awk '/^Pages/ {print $2}')"
-awk -v a="$soffice" -v b="$ours_with_pdf" 'BEGIN { printf "LibreOffice / ours with pdf: %.1f\n", a / b }'
+awk -v a="$soffice" -v b="$ours_with_pdf" -v c="$soffice_cpu" -v d="$ours_with_pdf_cpu" \
+  'BEGIN { printf "LibreOffice / ours with pdf: %.1f (processor time %.1f)\n", a / b, c / d }'

@@ -977,6 +977,20 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                                                      : (lineWidth - natural) / 2;
             lastShift = want - now;
         }
+        // A tab without a leader of its own takes the leader of the stop it reaches (documents
+        // read from other formats keep leaders on the paragraph's stops only); Qt takes the
+        // first stop beyond where the tab starts, counted from the line's start.
+        if (!ps.Tabs.empty() && !rtl)
+            for (TRVSpan& s : P.spans) {
+                if (s.kind != TRVSpan::Tab || !s.leader.isEmpty() || s.start < ls || s.start >= le)
+                    continue;
+                const double from = line.cursorToX(s.start) - line.x();
+                for (qsizetype t = 0; t < tabs.size(); ++t)
+                    if (tabs[t].position > from + 1e-6) {
+                        s.leader = ps.Tabs[size_t(t)].Leader;
+                        break;
+                    }
+            }
         line.setPosition(QPointF(indent + lastShift, y + baseline - line.ascent()));
         P.lines.push_back({y, h, y + baseline});
         y += h;

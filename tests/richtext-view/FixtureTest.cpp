@@ -113,5 +113,33 @@ TEST(EveryKindTest, LeaderTabsReachThePdfAlsoThroughTheNativeStream) {
     }
 }
 
+TEST(EveryKindTest, TabsWithoutALeaderTakeTheLeaderOfTheStopTheyReach) {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+    // As documents read from DOCX or RTF hold them: leaders on the paragraph's stops only.
+    Doc d;
+    d.Page();
+    d.style->ParaStyles[2].Tabs = {TRVTabInfo{rvtaLeft, 150, {}},
+                                   TRVTabInfo{rvtaRight, 500, QStringLiteral(".")}};
+    d->AddText(QStringLiteral("Alpha"), 0, 2);
+    AddTab(*d.doc);
+    d->AddText(QStringLiteral("Bravo"), 0, -1);
+    AddTab(*d.doc);
+    d->AddText(QStringLiteral("77"), 0, -1);
+    // Past the first stop already: the tab reaches the second one.
+    d->AddText(Words(6), 0, 2);
+    AddTab(*d.doc);
+    d->AddText(QStringLiteral("88"), 0, -1);
+    TRVPrintDocument pages(*d.doc, 96);
+    pages.Paginate();
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("stops.pdf"));
+    ASSERT_TRUE(WritePdf(pages, pdf));
+    const QString t = QString::fromUtf8(RunTool("pdftotext", {"-layout", pdf, "-"}).out);
+    EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("Alpha +Bravo *\\.{20,} *77"))))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QRegularExpression(Words(6) + QStringLiteral(" *\\.{20,} *88"))))
+        << t.toStdString();
+}
+
 }  // namespace
 }  // namespace fxn::viewtest
