@@ -117,6 +117,7 @@ struct ListLevelDef {
     QByteArray text;     // \leveltext bytes (hex decoded)
     QByteArray numbers;  // \levelnumbers offsets
     int nfc = 0;
+    bool silent = false;  // no marker at all (format "none", no text): no list paragraph
 };
 
 struct ListDef {
@@ -340,6 +341,8 @@ int Reader::listStyleFor(const ParaProps& p, int& level, int& startFrom, bool& r
             if (l.id == listId) def = &l;
         if (!def) return -1;
         level = std::clamp(p.ilvl, 0, std::max(0, int(def->levels.size()) - 1));
+        // a heading's outline numbering that shows nothing leaves the paragraph out of any list
+        if (def->levels.empty() || def->levels[size_t(level)].silent) return -1;
         if (o->second.startAt >= 0 && !o->second.used && o->second.startLevel == level) {
             reset = true;
             startFrom = o->second.startAt;
@@ -483,7 +486,10 @@ void Reader::finishTable() {
         for (const PlacedCell& c : row)
             if (c.right > c.left) edges.push_back(c.right);
     std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // edges a few twips apart (rounding of the writer) are one column edge
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [](int kept, int next) { return next - kept <= 5; }),
+                edges.end());
     const bool grid = !edges.empty() && edges.size() <= size_t(RVReadMaxTableColumns);
     TRVTableBuilder& tb = *t.builder;
     for (RowCells& row : t.rows) {
@@ -807,6 +813,7 @@ void Reader::endListLevel() {
     } else {
         lv.FormatString = format;
     }
+    d.silent = d.nfc == 255 && format.isEmpty();
     if (lists_.empty()) lists_.emplace_back();
     if (lists_.back().levels.size() < 9) lists_.back().levels.push_back(d);
     levelDef_ = ListLevelDef{};
@@ -1006,6 +1013,9 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return setDest(Dest::ColorTable);
     }
     if (w == "stylesheet") return setDest(Dest::StyleSheet);
+    // some writers leave out the mark of an optional destination before the list tables
+    if (w == "listtable" && s.dest == Dest::Body) return setDest(Dest::ListTable);
+    if (w == "listoverridetable" && s.dest == Dest::Body) return setDest(Dest::ListOverrideTable);
     if (w == "info" || w == "header" || w == "footer" || w == "headerl" || w == "headerr" ||
         w == "headerf" || w == "footerl" || w == "footerr" || w == "footerf" || w == "annotation" ||
         w == "atnid" || w == "atnauthor" || w == "listtext" || w == "pntext" || w == "nonshppict" ||
@@ -1015,7 +1025,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         w == "ftnsepc" || w == "aftnsep" || w == "aftnsepc" || w == "fldtype" || w == "formfield" ||
         w == "datafield" || w == "txe" || w == "xe" || w == "tc" || w == "generator" ||
         w == "userprops" || w == "docvar" || w == "mmathPr" || w == "wgrffmtfilter" ||
-        w == "passwordhash") {
+        w == "passwordhash" || w == "nonesttables") {
         if (w == "listtext" || w == "pntext") flushText();
         return setDest(Dest::Skip);
     }
