@@ -1,5 +1,6 @@
 #include "richtext/RVRTFReader.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -110,6 +111,26 @@ struct FontEntry {
 struct StyleEntry {
     QString name;
     bool character = false;
+};
+
+// A control word compared with literals by length first: the reader tests each word against
+// long chains of names, and a length check settles almost all of them.
+class Word {
+public:
+    explicit Word(const QByteArray& b) : FData(b.constData()), FSize(b.size()) {}
+    template <size_t N>
+    bool operator==(const char (&lit)[N]) const {
+        return FSize == qsizetype(N - 1) && std::memcmp(FData, lit, N - 1) == 0;
+    }
+    template <size_t N>
+    bool operator!=(const char (&lit)[N]) const {
+        return !(*this == lit);
+    }
+    QByteArray Bytes() const { return QByteArray::fromRawData(FData, FSize); }
+
+private:
+    const char* FData;
+    qsizetype FSize;
 };
 
 struct ListLevelDef {
@@ -962,7 +983,8 @@ void Reader::controlSymbol(char c) {
     }
 }
 
-void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
+void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
+    const Word w(word);
     State& s = st();
     const int v = hasParam ? param : 1;
     if (pendingStar_) {
@@ -1302,7 +1324,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
             {"enspace", 0x2002}, {"qmspace", 0x2005},   {"zwj", 0x200D},       {"zwnj", 0x200C},
             {"zwbo", 0x200B}};
-        auto ch = chars.constFind(w);
+        auto ch = chars.constFind(word);
         if (ch != chars.cend()) return text(ch.value());
     }
     if (w == "cell") return endCell(1);
@@ -1470,7 +1492,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             {"uldashdd", rvutDashDotDotted},
             {"ulthdashdd", rvutThickDashDotDotted}};
         c.style.Set(fsUnderline, v != 0);
-        c.underline = kinds.value(w, rvutNormal);
+        c.underline = kinds.value(word, rvutNormal);
     } else if (w == "ulc")
         c.ulColor = param;
     else if (w == "cf")
