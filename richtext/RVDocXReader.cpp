@@ -79,6 +79,7 @@ struct Relationship {
 
 struct NumLevel {
     TRVListLevel level;
+    bool silent = false;  // no marker at all (format "none", no text): no list paragraph
 };
 
 struct NumDef {
@@ -587,6 +588,7 @@ void DocXReader::readNumbering(const QString& name) {
                     }
                     l.FormatString = f;
                 }
+                lv.silent = fmt == u"none" && text.isEmpty();
                 const int left = ind.left.value_or(0), first = ind.first.value_or(0);
                 l.LeftIndent = units(left);
                 l.MarkerIndent = units(left + first);
@@ -632,6 +634,8 @@ int DocXReader::listFor(int numId, int level, bool& reset, int& startFrom) {
     if (n == nums_.end()) return -1;
     auto a = abstracts_.find(n->second.abstractId);
     if (a == abstracts_.end() || a->second.empty()) return -1;
+    // a heading's outline numbering that shows nothing leaves the paragraph out of any list
+    if (a->second[size_t(std::clamp(level, 0, int(a->second.size()) - 1))].silent) return -1;
     NumUse& use = numUse_[numId];
     if (use.listNo < 0) {
         TRVListInfo info;

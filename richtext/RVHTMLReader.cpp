@@ -415,7 +415,8 @@ void HTMLReader::ensureParagraph() {
             l.first = false;
             return;
         }
-        if (isBlock(li.name) && li.name != u"li") break;
+        // the first paragraph of an item (<li><p>) holds its marker too
+        if (isBlock(li.name) && li.name != u"li" && li.name != u"p" && li.name != u"div") break;
     }
     b_.StartParagraph(paraStyle(e));
 }

@@ -1,5 +1,6 @@
 #include "richtext/RVRTFReader.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -112,11 +113,32 @@ struct StyleEntry {
     bool character = false;
 };
 
+// A control word compared with literals by length first: the reader tests each word against
+// long chains of names, and a length check settles almost all of them.
+class Word {
+public:
+    explicit Word(const QByteArray& b) : FData(b.constData()), FSize(b.size()) {}
+    template <size_t N>
+    bool operator==(const char (&lit)[N]) const {
+        return FSize == qsizetype(N - 1) && std::memcmp(FData, lit, N - 1) == 0;
+    }
+    template <size_t N>
+    bool operator!=(const char (&lit)[N]) const {
+        return !(*this == lit);
+    }
+    QByteArray Bytes() const { return QByteArray::fromRawData(FData, FSize); }
+
+private:
+    const char* FData;
+    qsizetype FSize;
+};
+
 struct ListLevelDef {
     TRVListLevel level;
     QByteArray text;     // \leveltext bytes (hex decoded)
     QByteArray numbers;  // \levelnumbers offsets
     int nfc = 0;
+    bool silent = false;  // no marker at all (format "none", no text): no list paragraph
 };
 
 struct ListDef {
@@ -340,6 +362,8 @@ int Reader::listStyleFor(const ParaProps& p, int& level, int& startFrom, bool& r
             if (l.id == listId) def = &l;
         if (!def) return -1;
         level = std::clamp(p.ilvl, 0, std::max(0, int(def->levels.size()) - 1));
+        // a heading's outline numbering that shows nothing leaves the paragraph out of any list
+        if (def->levels.empty() || def->levels[size_t(level)].silent) return -1;
         if (o->second.startAt >= 0 && !o->second.used && o->second.startLevel == level) {
             reset = true;
             startFrom = o->second.startAt;
@@ -483,7 +507,10 @@ void Reader::finishTable() {
         for (const PlacedCell& c : row)
             if (c.right > c.left) edges.push_back(c.right);
     std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // edges a few twips apart (rounding of the writer) are one column edge
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [](int kept, int next) { return next - kept <= 5; }),
+                edges.end());
     const bool grid = !edges.empty() && edges.size() <= size_t(RVReadMaxTableColumns);
     TRVTableBuilder& tb = *t.builder;
     for (RowCells& row : t.rows) {
@@ -807,6 +834,7 @@ void Reader::endListLevel() {
     } else {
         lv.FormatString = format;
     }
+    d.silent = d.nfc == 255 && format.isEmpty();
     if (lists_.empty()) lists_.emplace_back();
     if (lists_.back().levels.size() < 9) lists_.back().levels.push_back(d);
     levelDef_ = ListLevelDef{};
@@ -955,7 +983,8 @@ void Reader::controlSymbol(char c) {
     }
 }
 
-void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
+void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
+    const Word w(word);
     State& s = st();
     const int v = hasParam ? param : 1;
     if (pendingStar_) {
@@ -1006,6 +1035,9 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return setDest(Dest::ColorTable);
     }
     if (w == "stylesheet") return setDest(Dest::StyleSheet);
+    // some writers leave out the mark of an optional destination before the list tables
+    if (w == "listtable" && s.dest == Dest::Body) return setDest(Dest::ListTable);
+    if (w == "listoverridetable" && s.dest == Dest::Body) return setDest(Dest::ListOverrideTable);
     if (w == "info" || w == "header" || w == "footer" || w == "headerl" || w == "headerr" ||
         w == "headerf" || w == "footerl" || w == "footerr" || w == "footerf" || w == "annotation" ||
         w == "atnid" || w == "atnauthor" || w == "listtext" || w == "pntext" || w == "nonshppict" ||
@@ -1015,7 +1047,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         w == "ftnsepc" || w == "aftnsep" || w == "aftnsepc" || w == "fldtype" || w == "formfield" ||
         w == "datafield" || w == "txe" || w == "xe" || w == "tc" || w == "generator" ||
         w == "userprops" || w == "docvar" || w == "mmathPr" || w == "wgrffmtfilter" ||
-        w == "passwordhash") {
+        w == "passwordhash" || w == "nonesttables") {
         if (w == "listtext" || w == "pntext") flushText();
         return setDest(Dest::Skip);
     }
@@ -1292,7 +1324,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
             {"enspace", 0x2002}, {"qmspace", 0x2005},   {"zwj", 0x200D},       {"zwnj", 0x200C},
             {"zwbo", 0x200B}};
-        auto ch = chars.constFind(w);
+        auto ch = chars.constFind(word);
         if (ch != chars.cend()) return text(ch.value());
     }
     if (w == "cell") return endCell(1);
@@ -1460,7 +1492,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             {"uldashdd", rvutDashDotDotted},
             {"ulthdashdd", rvutThickDashDotDotted}};
         c.style.Set(fsUnderline, v != 0);
-        c.underline = kinds.value(w, rvutNormal);
+        c.underline = kinds.value(word, rvutNormal);
     } else if (w == "ulc")
         c.ulColor = param;
     else if (w == "cf")

@@ -3,7 +3,7 @@
 // one line per block ("h2 text", "p text", "li1#3 text" for the third item of an ordered list
 // at the first level, "hr", "table", "row", "cell 2x1", "/table"), text with its blanks
 // collapsed, links as "<text|target>", anchors as "{#name}", pictures as "[img]", notes as
-// "[^" and their blocks "]" on lines of their own.
+// "[^" with their blocks joined by " / " and "]", inside the text that refers to them.
 #pragma once
 
 #include <libxml/HTMLparser.h>
@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace fxn::test {
@@ -124,16 +125,17 @@ struct HtmlWalker {
         int next;
     };
     std::vector<List> lists;
-    int pre = 0;                  // inside preformatted text, where a line feed is a line break
-    std::vector<xmlNode*> notes;  // footnote items found at the end, by id
+    int pre = 0;  // inside preformatted text, where a line feed is a line break
     std::function<xmlNode*(const QString&)> noteById;
+    std::function<bool(xmlNode*)> hidden;  // nodes that belong to a note, walked there
 
     void children(xmlNode* n) {
         for (xmlNode* c = n->children; c; c = c->next) node(c);
     }
     void inlineText(const QString& s) { b.Text(s); }
 
-    void node(xmlNode* n) {
+    void node(xmlNode* n, bool inNote = false) {
+        if (!inNote && hidden && hidden(n)) return;
         if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
             QString t = QString::fromUtf8(reinterpret_cast<const char*>(n->content));
             if (pre) t.replace(u'\n', QStringLiteral(" <br> "));
@@ -146,11 +148,13 @@ struct HtmlWalker {
         if (n->type != XML_ELEMENT_NODE) return;
         const QString e = name(n);
         if (e == u"head" || e == u"script" || e == u"style" || e == u"title") return;
+        if (attr(n, "class").split(u' ').contains(QLatin1String("footnotes"))) return;
         if (b.opt.Anchors) {
             const QString id = attr(n, "id");
             const QString nm = e == u"a" ? attr(n, "name") : QString();
             for (const QString& a : {id, nm})
-                if (!a.isEmpty() && !isNoteMachinery(n)) inlineText(QStringLiteral("{#%1}").arg(a));
+                if (!a.isEmpty() && !isNoteMachinery(n) && !isOurNoteAnchor(n))
+                    inlineText(QStringLiteral("{#%1}").arg(a));
         }
         if (e.size() == 2 && e[0] == u'h' && e[1] >= u'1' && e[1] <= u'6') {
             b.Start(QStringLiteral("h") + e[1]);
@@ -163,7 +167,6 @@ struct HtmlWalker {
             pre -= e == u"pre";
             b.Flush();
         } else if (e == u"ul" || e == u"ol") {
-            if (attr(n, "class").contains(QLatin1String("footnotes"))) return;
             bool ok = false;
             int start = attr(n, "start").toInt(&ok);
             lists.push_back({e == u"ol", ok ? start : 1});
@@ -201,6 +204,9 @@ struct HtmlWalker {
             inlineText(b.opt.PicturesAsAlt ? attr(n, "alt") : QStringLiteral("[img]"));
         } else if (e == u"sup" && attr(n, "class") == u"footnote-ref") {
             note(n);
+        } else if (e == u"a" && (attr(n, "href").startsWith(QLatin1String("#_footnote")) ||
+                                 attr(n, "href").startsWith(QLatin1String("#_endnote")))) {
+            ourNote(n, attr(n, "href").mid(1));
         } else if (e == u"a" && !attr(n, "href").isEmpty()) {
             if (attr(n, "class").contains(QLatin1String("footnote-backref"))) return;
             const QString target = DigestBuilder::Target(attr(n, "href"));
@@ -215,21 +221,46 @@ struct HtmlWalker {
         return attr(n, "id").startsWith(QLatin1String("fn")) ||
                attr(n, "class").contains(QLatin1String("footnote"));
     }
-    // A reference of cmark's footnotes: the note's blocks are put where it is referred to.
-    void note(xmlNode* sup) {
+    // A note's blocks, read by a walker of their own, as text where the note is referred to.
+    void noteText(const std::function<void(HtmlWalker&)>& walkNote) {
         if (!b.opt.Notes) return;
+        DigestBuilder sub(b.opt);
+        HtmlWalker w{sub, {}, 0, noteById, hidden};
+        walkNote(w);
+        b.Text(QStringLiteral("[^") + sub.Result().join(QStringLiteral(" / ")) + u']');
+    }
+    // cmark's footnote reference: the note is the list item it links to.
+    void note(xmlNode* sup) {
         QString target;
         for (xmlNode* c = sup->children; c; c = c->next)
             if (c->type == XML_ELEMENT_NODE && name(c) == u"a") target = attr(c, "href").mid(1);
         xmlNode* li = noteById ? noteById(target) : nullptr;
-        b.Line(QStringLiteral("[^"));
-        if (li) {
-            std::vector<List> saved;
-            saved.swap(lists);
-            children(li);
-            lists.swap(saved);
-        }
-        b.Line(QStringLiteral("]"));
+        noteText([&](HtmlWalker& w) {
+            if (li) w.children(li);
+        });
+    }
+    // Our writer's notes: a link to "#_footnoteN", the note's paragraphs after an anchor of that
+    // name at the end of the page, the first beginning with the note's number.
+    void ourNote(xmlNode* a, const QString& name) {
+        xmlNode* anchor = noteById ? noteById(name) : nullptr;
+        noteText([&](HtmlWalker& w) {
+            for (xmlNode* n = anchor ? anchor->next : nullptr; n && !isOurNoteAnchor(n);
+                 n = n->next)
+                w.node(n, true);
+            w.b.Flush();
+            QStringList& o = w.b.out;
+            xmlChar* content = xmlNodeGetContent(a);
+            const QString number =
+                NormaliseDigestText(QString::fromUtf8(reinterpret_cast<const char*>(content)));
+            xmlFree(content);
+            if (!o.isEmpty() && o[0].startsWith(QStringLiteral("p ") + number + u' '))
+                o[0] = QStringLiteral("p ") + o[0].mid(3 + number.size());
+        });
+    }
+    static bool isOurNoteAnchor(xmlNode* n) {
+        return n->type == XML_ELEMENT_NODE && name(n) == u"a" &&
+               (attr(n, "name").startsWith(QLatin1String("_footnote")) ||
+                attr(n, "name").startsWith(QLatin1String("_endnote")));
     }
 };
 
@@ -242,16 +273,37 @@ inline QStringList HtmlDigest(const QByteArray& html, DigestOptions opt = {}) {
         HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NOBLANKS);
     DigestBuilder b(opt);
     if (!doc) return {};
-    digest_detail::HtmlWalker w{b, {}, {}, {}};
     std::function<xmlNode*(xmlNode*, const QString&)> find = [&](xmlNode* n, const QString& id) {
         for (xmlNode* c = n; c; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE && digest_detail::attr(c, "id") == id) return c;
+            if (c->type == XML_ELEMENT_NODE &&
+                (digest_detail::attr(c, "id") == id || digest_detail::attr(c, "name") == id))
+                return c;
             if (xmlNode* f = find(c->children, id)) return f;
         }
         return static_cast<xmlNode*>(nullptr);
     };
     xmlNode* root = xmlDocGetRootElement(doc);
-    w.noteById = [&](const QString& id) { return find(root, id); };
+    // our writer's notes stand after a rule at the end: from the first note anchor on, and the
+    // rule before it, they are read where they are referred to
+    std::set<xmlNode*> noteNodes;
+    std::function<void(xmlNode*)> collect = [&](xmlNode* n) {
+        for (xmlNode* c = n; c; c = c->next) {
+            if (digest_detail::HtmlWalker::isOurNoteAnchor(c)) {
+                xmlNode* p = c->prev;
+                while (p && p->type != XML_ELEMENT_NODE) p = p->prev;
+                if (p && digest_detail::name(p) == u"hr") noteNodes.insert(p);
+                for (xmlNode* x = c; x; x = x->next) noteNodes.insert(x);
+                return;
+            }
+            collect(c->children);
+        }
+    };
+    if (root) collect(root);
+    digest_detail::HtmlWalker w{b,
+                                {},
+                                0,
+                                [&](const QString& id) { return find(root, id); },
+                                [&](xmlNode* n) { return noteNodes.count(n) > 0; }};
     if (root) w.node(root);
     xmlFreeDoc(doc);
     return b.Result();
@@ -306,12 +358,10 @@ struct PandocWalker {
                 b.Text(QStringLiteral("[img]"));
         } else if (t == u"Note") {
             if (!b.opt.Notes) return;
-            b.Line(QStringLiteral("[^"));
-            const int depth = listDepth;
-            listDepth = 0;
-            blocks(c.toArray());
-            listDepth = depth;
-            b.Line(QStringLiteral("]"));
+            DigestBuilder sub(b.opt);
+            PandocWalker w{sub};
+            w.blocks(c.toArray());
+            b.Text(QStringLiteral("[^") + sub.Result().join(QStringLiteral(" / ")) + u']');
         } else if (t == u"Cite") {
             inlines(c.toArray()[1].toArray());
         }

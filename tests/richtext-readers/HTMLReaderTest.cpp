@@ -37,6 +37,8 @@ TEST(HTMLReader, Structure) {
          "<p><a name=\"top\"></a><a href=\"x.htm#m\" target=\"_blank\">go</a> "
          "<a href=\"javascript:alert(1)\">js</a></p>",
          "P0{#top}|go(link:x.htm#m)| js"},
+        {"an item's first paragraph holds its marker", "<ul><li><p>a</p><p>b</p></li></ul>",
+         "P0|[list0.0]|a\nP0|b"},
         {"nested lists with a start", "<ol start=\"3\"><li>a<ul><li>b</li></ul></li><li>c</ol>",
          "P0|[list0.0 from 3]|a\nP0|[list0.1]|b\nP0|[list0.0]|c"},
         {"table with spans",

@@ -121,6 +121,19 @@ TEST(RTFReader, ForeignRTF) {
          R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}{\f1\fcharset204 Times;}}\f1 \'c0\'e1\f0\'e9\par})",
          "P0|\u0410\u0431|\u00e9"},
         {"double-byte code page", R"({\rtf1\ansi\ansicpg936 \'d6\'d0\par})", "P0|\u4e2d"},
+        {"list tables without the optional mark; a level showing nothing is no list",
+         R"({\rtf1{\listtable{\list{\listlevel\levelnfc23{\leveltext \'01\u8226 ?;}{\levelnumbers;}}\listid5})"
+         R"({\list{\listlevel\levelnfc255{\leveltext \'00;}{\levelnumbers;}}\listid6}})"
+         R"({\listoverridetable{\listoverride\listid5\ls1}{\listoverride\listid6\ls2}})"
+         R"(\pard\ls1 a\par\pard\ls2 b\par})",
+         "P0|[list0.0]|a\nP0|b"},
+        {"nested table fallback skipped",
+         R"({\rtf1\trowd\cellx1000\pard\intbl a\cell\row{\nonesttables\par fallback}\pard b\par})",
+         "P0|T1x1[0,0:P0|a]\nP0|b"},
+        {"cell edges a twip apart are one",
+         R"({\rtf1\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row)"
+         R"(\trowd\cellx1001\cellx2000\pard\intbl c\cell d\cell\row\pard e\par})",
+         "P0|T2x2[0,0:P0|a][0,1:P0|b][1,0:P0|c][1,1:P0|d]\nP0|e"},
         {"unknown optional destination skipped", R"({\rtf1 a{\*\unknownthing b}c\par})", "P0|ac"},
         {"header, info and comments dropped",
          R"({\rtf1{\info{\title T}}{\header H}a{\*\atnid x}{\annotation note}b\par})", "P0|ab"},
