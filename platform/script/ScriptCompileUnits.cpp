@@ -174,6 +174,7 @@ void Compiler::setupSystem() {
     d_.tVoid = newType(TK::Void, QStringLiteral("procedure"));
     d_.tNil = newType(TK::Nil, QStringLiteral("nil"));
     d_.tConstArray = newType(TK::ArrayOfConst, QStringLiteral("array of const"));
+    d_.tVariantArray = arrayOf(d_.tVariant);
     auto alias = [&](const char* name, Type* t) {
         Sym* s = newSym(Sym::TypeName);
         s->type = t;

@@ -90,6 +90,7 @@ struct Heap {
 struct Array : Heap {
     Type* type;  // the array type
     std::vector<Value> items;
+    int64_t low = 0;  // the index of the first element as a Variant array sees it
     explicit Array(Type* t) : type(t) {}
 };
 struct Record : Heap {
@@ -383,6 +384,7 @@ struct Program::Impl {
     Type* tVoid = nullptr;
     Type* tNil = nullptr;
     Type* tConstArray = nullptr;
+    Type* tVariantArray = nullptr;  // array of Variant: what VarArrayCreate and VarArrayOf make
 };
 
 // Runtime helpers shared by the nodes and the library.
@@ -436,6 +438,9 @@ void checkObject(Exec& x, const Node* at, const Value& v);
 void destroyObject(Exec& x, const Node* at, Obj* o);
 void registerSystemUnit(Engine& e);
 QString variantTypeName(const Value& v);
+// A Variant's value as a value of type t (scalars by the Variant rules, objects with a class
+// check, arrays element by element); raises the conversion errors at the node.
+Value variantTo(Exec& x, const Node* at, Value v, Type* t);
 // The one way a message record is made: compile errors, warnings, the lexer's and run-time errors.
 inline Message makeMessage(const QString& scriptName, MessageKind kind, int line, int col,
                            const QString& text) {

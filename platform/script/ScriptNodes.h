@@ -692,10 +692,23 @@ struct IsExpr : BoolExpr {
 
 // A Variant into an object variable: Unassigned and Null give nil, an object must be of the class
 // or a descendant, anything else raises.
-struct VariantToObject : Expr {
+// A Variant's object or array as a value of the target class or array type (variantTo).
+struct VariantToRef : Expr {
     Expr* a;
-    ClassInfo* cls;
+    void eval(Exec& x, Value& out) override {
+        Value v;
+        a->eval(x, v);
+        out = variantTo(x, this, std::move(v), type);
+    }
+};
+
+// v[i] of a Variant holding an array: the element as a Variant; writing converts the value to
+// the array's element type.
+struct VariantIndex : Expr {
+    Expr *base, *index;
+    Array* array(Exec& x, Value& hold, int64_t& k);
     void eval(Exec& x, Value& out) override;
+    void assign(Exec& x, Value& v) override;
 };
 
 struct AsExpr : Expr {
