@@ -410,7 +410,7 @@ void Compiler::setupUnit(const Unit& u) {
                 s->global = true;
                 s->readOnly = true;
                 s->slot = d_.nglobals++;
-                auto o = std::make_shared<Obj>(cit->second, &engine_);
+                auto o = newObj(cit->second, &engine_);
                 auto bit = binder.bound.find(dcl.name.toLower());
                 o->native = bit != binder.bound.end() ? bit->second : nullptr;
                 Value v;

@@ -187,19 +187,43 @@ struct ClassInfo {
 
 struct ObjList;
 
+// An object's fields: Values stored right behind the object, in the same allocation (newObj),
+// so creating an object costs one allocation and its fields share its cache lines.
+class ObjFields {
+public:
+    Value& operator[](size_t k) { return p_[k]; }
+    const Value& operator[](size_t k) const { return p_[k]; }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    Value* begin() { return p_; }
+    Value* end() { return p_ + n_; }
+
+private:
+    friend struct Obj;
+    Value* p_ = nullptr;
+    size_t n_ = 0;
+};
+
 struct Obj : Heap, std::enable_shared_from_this<Obj> {
     ClassInfo* cls;
     void* native = nullptr;
     bool owned = false;
     bool destroyed = false;
-    std::vector<Value> fields;
+    ObjFields fields;
     const Engine* engine = nullptr;
     // Objects with fields are listed while they live, so the end of a run can break cycles.
     ObjList* list = nullptr;
     Obj *prevLive = nullptr, *nextLive = nullptr;
-    Obj(ClassInfo* c, const Engine* e) : cls(c), fields(size_t(c->nfields)), engine(e) {}
+    // tail: room for the class's fields behind the object (see newObj)
+    Obj(ClassInfo* c, const Engine* e, Value* const* tail) : cls(c), engine(e) {
+        fields.p_ = *tail;
+        fields.n_ = size_t(c->nfields);
+        for (size_t k = 0; k < fields.n_; ++k) new (fields.p_ + k) Value();
+    }
     ~Obj() override;
 };
+// A new object of the class with its fields at their zero state.
+std::shared_ptr<Obj> newObj(ClassInfo* cls, const Engine* e);
 
 struct ObjList {
     Obj* head = nullptr;
@@ -293,23 +317,27 @@ struct Stmt : Node {
 };
 
 // Frames live on a segmented value stack, so pointers to slots stay valid while a frame lives.
+// The caller keeps the mark push gives and hands it back to pop.
 class ValueStack {
 public:
-    Value* push(int n) {
+    struct Mark {
+        int chunk, top;
+    };
+    Value* push(int n, Mark& mark) {
         if (n > kChunk) n = kChunk;
         if (chunks_.empty() || top_ + n > kChunk) {
-            marks_.push_back({cur_, top_});
+            mark = {cur_, top_};
             ++cur_;
             if (cur_ >= int(chunks_.size())) chunks_.emplace_back(new Value[kChunk]);
             top_ = 0;
         } else {
-            marks_.push_back({-1, top_});
+            mark = {-1, top_};
         }
-        Value* base = chunks_[cur_].get() + top_;
+        Value* base = chunks_[size_t(cur_)].get() + top_;
         top_ += n;
         return base;
     }
-    void pop(Value* base, int n) {
+    void pop(Value* base, int n, const Mark& mark) {
         for (int k = 0; k < n; ++k) {
             Value& v = base[k];
             if (v.h) v.h.reset();
@@ -317,16 +345,13 @@ public:
             v.t = VT::Empty;
             v.i = 0;
         }
-        auto m = marks_.back();
-        marks_.pop_back();
-        if (m.first >= 0) cur_ = m.first;
-        top_ = m.second;
+        if (mark.chunk >= 0) cur_ = mark.chunk;
+        top_ = mark.top;
     }
     static constexpr int kChunk = 1 << 14;
 
 private:
     std::vector<std::unique_ptr<Value[]>> chunks_;
-    std::vector<std::pair<int, int>> marks_;
     int cur_ = -1;
     int top_ = 0;
 };

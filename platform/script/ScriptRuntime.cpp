@@ -133,7 +133,7 @@ bool valuesEqual(const Value& a, const Value& b) {
 // ---- Errors ---------------------------------------------------------------------------------
 
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message) {
-    auto o = std::make_shared<Obj>(cls, x.engine);
+    auto o = newObj(cls, x.engine);
     if (!o->fields.empty()) o->fields[0] = Value::fromStr(message);
     return o;
 }
@@ -204,16 +204,19 @@ struct FrameGuard {
     Exec& x;
     Value* base;
     int n;
+    ValueStack::Mark mark;
     Value* saved;
     CallSite site;
-    FrameGuard(Exec& x, Value* base, int n, const Routine* r, const Node* at)
-        : x(x), base(base), n(n), saved(x.frame), site{r, at, x.calls} {
+    FrameGuard(Exec& x, int n, const Routine* r, const Node* at)
+        : x(x), n(n), saved(x.frame), site{r, at, x.calls} {
+        base = x.stack.push(n, mark);
+        ++x.depth;
         x.calls = &site;
     }
     ~FrameGuard() {
         x.calls = site.up;
         x.frame = saved;
-        x.stack.pop(base, n);
+        x.stack.pop(base, n, mark);
         --x.depth;
     }
 };
@@ -323,14 +326,15 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     std::vector<Value> temps(hasWriteBack ? args.size() : 0);
     std::vector<LazyThunk> thunks(hasLazy ? args.size() : 0);
     if (r->native || r->builtin != Routine::None) {
-        int n = int(args.size());
-        Value* base = x.stack.push(n ? n : 1);
+        const int n = args.empty() ? 1 : int(args.size());
         struct Pop {
             Exec& x;
-            Value* b;
             int n;
-            ~Pop() { x.stack.pop(b, n); }
-        } pop{x, base, n ? n : 1};
+            ValueStack::Mark m;
+            Value* b = x.stack.push(n, m);
+            ~Pop() { x.stack.pop(b, n, m); }
+        } pop{x, n, {}};
+        Value* base = pop.b;
         bindArgs(x, args, base, temps, thunks);
         // Var arguments reach natives through the reference.
         callRoutine(x, r, base, self, out, at);
@@ -342,9 +346,8 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
         raise(x, at, QStringLiteral("Stack overflow"));
     x.checkCancel();
-    Value* base = x.stack.push(r->nslots ? r->nslots : 1);
-    ++x.depth;
-    FrameGuard g(x, base, r->nslots ? r->nslots : 1, r, at);
+    FrameGuard g(x, r->nslots ? r->nslots : 1, r, at);
+    Value* base = g.base;
     bindArgs(x, args, base, temps, thunks);
     initLocals(r, base);
     if (r->selfSlot >= 0 && self) base[r->selfSlot] = objectValue(self);
@@ -516,9 +519,8 @@ int64_t CallExpr::evalInt(Exec& x) {
     if (!r->body) raise(x, this, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
     x.checkCancel();
     int n = r->nslots ? r->nslots : 1;
-    Value* base = x.stack.push(n);
-    ++x.depth;
-    FrameGuard g(x, base, n, r, this);
+    FrameGuard g(x, n, r, this);
+    Value* base = g.base;
     for (size_t k = 0; k < args.size(); ++k) {
         const Arg& a = args[k];
         if (a.kind == TK::Int) {
@@ -698,7 +700,8 @@ bool Engine::execute(Program& program, QList<Message>& messages) {
     auto x = newExec(*this, program);
     char base;
     x->stackBase = &base;
-    Value* frame = x->stack.push(1);
+    ValueStack::Mark mainMark;
+    Value* frame = x->stack.push(1, mainMark);
     x->frame = frame;
     try {
         program.d->main->exec(*x);
@@ -792,12 +795,13 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
             list[k].mode = ParamMode::Value;
     Value out;
     try {
-        Value* frame = x.stack.push(1);
         struct Pop {
             Exec& x;
-            Value* f;
-            ~Pop() { x.stack.pop(f, 1); }
-        } pop{x, frame};
+            ValueStack::Mark m;
+            Value* f = x.stack.push(1, m);
+            ~Pop() { x.stack.pop(f, 1, m); }
+        } pop{x, {}};
+        Value* frame = pop.f;
         x.frame = frame;
         invokeRoutine(x, r, list, nullptr, out, nullptr);
     } catch (ScriptThrow& t) {
