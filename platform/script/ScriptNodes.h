@@ -134,12 +134,38 @@ inline bool cmpResult(Op op, int c) {
     }
 }
 
+// An Integer operand read in place when it is a constant or a local, without a call (the
+// commonest operands of arithmetic and comparisons: "i mod 2", "n < 2").
+struct IntOperand {
+    Expr* e = nullptr;
+    enum Kind : uint8_t { Call, Const, Local } kind = Call;
+    int64_t k = 0;
+    void bind(Expr* x) {
+        e = x;
+        if (auto* c = dynamic_cast<ConstExpr*>(x)) {
+            kind = Const;
+            k = c->v.i;
+        } else if (auto* l = dynamic_cast<LocalVar*>(x)) {
+            kind = Local;
+            k = l->slot;
+        }
+    }
+    int64_t get(Exec& x) const {
+        return kind == Const ? k : kind == Local ? x.frame[k].i : e->evalInt(x);
+    }
+};
+
 template <Op O>
 struct IntBin : Expr {
     Expr *a, *b;
+    IntOperand oa, ob;
+    void bind() {
+        oa.bind(a);
+        ob.bind(b);
+    }
     int64_t evalInt(Exec& x) override {
-        int64_t l = a->evalInt(x);
-        int64_t r = b->evalInt(x);
+        int64_t l = oa.get(x);
+        int64_t r = ob.get(x);
         if constexpr (O == Op::Add) return int64_t(uint64_t(l) + uint64_t(r));
         if constexpr (O == Op::Sub) return int64_t(uint64_t(l) - uint64_t(r));
         if constexpr (O == Op::Mul) return int64_t(uint64_t(l) * uint64_t(r));
@@ -197,8 +223,13 @@ struct BoolExpr : Expr {
 template <Op O>
 struct IntCmp : BoolExpr {
     Expr *a, *b;
+    IntOperand oa, ob;
+    void bind() {
+        oa.bind(a);
+        ob.bind(b);
+    }
     bool evalBool(Exec& x) override {
-        int64_t l = a->evalInt(x), r = b->evalInt(x);
+        int64_t l = oa.get(x), r = ob.get(x);
         if constexpr (O == Op::Eq) return l == r;
         if constexpr (O == Op::Ne) return l != r;
         if constexpr (O == Op::Lt) return l < r;
