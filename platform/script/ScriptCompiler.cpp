@@ -160,6 +160,12 @@ QString Compiler::typeText(const Type* t) const {
     if (t->isStatic())
         return QStringLiteral("array[%1..%2] of %3").arg(t->lo).arg(t->hi).arg(typeText(t->elem));
     if (t->kind == TK::Func) return QStringLiteral("function reference");
+    if (t->kind == TK::Set) {
+        if (t->isCharSet()) return QStringLiteral("set of Char");
+        if (t->elem && t->elem->kind == TK::Enum)
+            return QStringLiteral("set of ") + typeText(t->elem);
+        return QStringLiteral("set of %1..%2").arg(t->setLo).arg(t->setHi);
+    }
     return QStringLiteral("?");
 }
 

@@ -236,6 +236,8 @@ const Case kSets[] = {
     {"char_set_member_too_long", "var s: set of Char := ['ab'];", "!Character expected"},
     {"char_set_member_run_time_length", "var s: set of Char; var c := 'ab'; Include(s, c);",
      "!Character expected"},
+    {"char_set_printed", "var s: set of Char; Print(s);",
+     "!Incompatible types: \"Variant\" and \"set of Char\""},
     {"ansi_char_set_member_out_of_range", "var s: set of AnsiChar; Include(s, #300);",
      "!Value out of range"},
     {"untyped_set_constants",
