@@ -93,11 +93,41 @@ struct Array : Heap {
     int64_t low = 0;  // the index of the first element as a Variant array sees it
     explicit Array(Type* t) : type(t) {}
 };
+// The fields of an object or record: Values stored right behind their owner, in the same
+// allocation (newObj, newRecord), so creating one costs one allocation and its fields share its
+// cache lines.
+class InlineValues {
+public:
+    Value& operator[](size_t k) { return p_[k]; }
+    const Value& operator[](size_t k) const { return p_[k]; }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    Value* begin() { return p_; }
+    Value* end() { return p_ + n_; }
+
+private:
+    friend struct Obj;
+    friend struct Record;
+    void init(Value* const* tail, size_t n) {
+        p_ = *tail;
+        n_ = n;
+        for (size_t k = 0; k < n; ++k) new (p_ + k) Value();
+    }
+    void destroy() {
+        for (size_t k = 0; k < n_; ++k) p_[k].~Value();
+    }
+    Value* p_ = nullptr;
+    size_t n_ = 0;
+};
+
 struct Record : Heap {
     Type* type;
-    std::vector<Value> fields;
-    explicit Record(Type* t) : type(t) {}
+    InlineValues fields;
+    Record(Type* t, size_t n, Value* const* tail) : type(t) { fields.init(tail, n); }
+    ~Record() override { fields.destroy(); }
 };
+// A new record (or static array) of the type with n fields at their zero state.
+std::shared_ptr<Record> newRecord(Type* t, size_t n);
 
 struct Stmt;
 struct Expr;
@@ -187,38 +217,19 @@ struct ClassInfo {
 
 struct ObjList;
 
-// An object's fields: Values stored right behind the object, in the same allocation (newObj),
-// so creating an object costs one allocation and its fields share its cache lines.
-class ObjFields {
-public:
-    Value& operator[](size_t k) { return p_[k]; }
-    const Value& operator[](size_t k) const { return p_[k]; }
-    size_t size() const { return n_; }
-    bool empty() const { return n_ == 0; }
-    Value* begin() { return p_; }
-    Value* end() { return p_ + n_; }
-
-private:
-    friend struct Obj;
-    Value* p_ = nullptr;
-    size_t n_ = 0;
-};
-
 struct Obj : Heap, std::enable_shared_from_this<Obj> {
     ClassInfo* cls;
     void* native = nullptr;
     bool owned = false;
     bool destroyed = false;
-    ObjFields fields;
+    InlineValues fields;
     const Engine* engine = nullptr;
     // Objects with fields are listed while they live, so the end of a run can break cycles.
     ObjList* list = nullptr;
     Obj *prevLive = nullptr, *nextLive = nullptr;
     // tail: room for the class's fields behind the object (see newObj)
     Obj(ClassInfo* c, const Engine* e, Value* const* tail) : cls(c), engine(e) {
-        fields.p_ = *tail;
-        fields.n_ = size_t(c->nfields);
-        for (size_t k = 0; k < fields.n_; ++k) new (fields.p_ + k) Value();
+        fields.init(tail, size_t(c->nfields));
     }
     ~Obj() override;
 };

@@ -1022,13 +1022,18 @@ struct ForInStmt : Stmt {
             return out;
         }
         // A static array holds its elements as a record holds its fields.
-        std::vector<Value>* items = nullptr;
-        if (isStatic && c.h)
-            items = &static_cast<Record*>(c.h.get())->fields;
-        else if (c.h)
-            items = &static_cast<Array*>(c.h.get())->items;
-        for (size_t k = 0; items && k < items->size(); ++k) {
-            *var->ref(x) = cloneValue((*items)[k]);
+        // (an array's items may move while the body runs: they are read by index each time)
+        for (size_t k = 0; c.h; ++k) {
+            const Value* item = nullptr;
+            if (isStatic) {
+                auto& fields = static_cast<Record*>(c.h.get())->fields;
+                if (k < fields.size()) item = &fields[k];
+            } else {
+                auto& items = static_cast<Array*>(c.h.get())->items;
+                if (k < items.size()) item = &items[k];
+            }
+            if (!item) break;
+            *var->ref(x) = cloneValue(*item);
             if (!step(x, out)) break;
         }
         return out;

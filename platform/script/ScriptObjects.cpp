@@ -8,7 +8,7 @@ Obj::~Obj() {
     if (list) list->remove(this);
     if (owned && !destroyed && native && engine && engine->releaseHook)
         engine->releaseHook(cls->name, native);
-    for (Value& f : fields) f.~Value();
+    fields.destroy();
 }
 
 namespace {
@@ -39,6 +39,11 @@ struct TailAlloc {
     }
 };
 }  // namespace
+
+std::shared_ptr<Record> newRecord(Type* t, size_t n) {
+    Value* tail = nullptr;
+    return std::allocate_shared<Record>(TailAlloc<Record>(n * sizeof(Value), &tail), t, n, &tail);
+}
 
 std::shared_ptr<Obj> newObj(ClassInfo* cls, const Engine* e) {
     Value* tail = nullptr;

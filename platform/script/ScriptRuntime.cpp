@@ -40,9 +40,8 @@ static void initLocals(const Routine* r, Value* base) {
 Value cloneValue(const Value& v) {
     if (v.t != VT::Record || !v.h) return v;
     auto* src = static_cast<Record*>(v.h.get());
-    auto r = std::make_shared<Record>(src->type);
-    r->fields.reserve(src->fields.size());
-    for (auto& f : src->fields) r->fields.push_back(cloneValue(f));
+    auto r = newRecord(src->type, src->fields.size());
+    for (size_t k = 0; k < src->fields.size(); ++k) r->fields[k] = cloneValue(src->fields[k]);
     Value out;
     out.t = VT::Record;
     out.h = std::move(r);

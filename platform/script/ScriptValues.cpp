@@ -270,13 +270,11 @@ Value defaultValue(Type* t) {
             v.t = VT::Str;
             break;
         case TK::Record: {
-            auto r = std::make_shared<Record>(t);
-            if (t->isStatic()) {
-                r->fields.reserve(size_t(t->hi - t->lo + 1));
-                for (int64_t k = t->lo; k <= t->hi; ++k) r->fields.push_back(defaultValue(t->elem));
-            }
-            r->fields.reserve(t->fields.size());
-            for (auto& f : t->fields) r->fields.push_back(defaultValue(f.type));
+            // a static array's elements, or the fields
+            const size_t n = t->isStatic() ? size_t(t->hi - t->lo + 1) : t->fields.size();
+            auto r = newRecord(t, n);
+            for (size_t k = 0; k < n; ++k)
+                r->fields[k] = defaultValue(t->isStatic() ? t->elem : t->fields[k].type);
             v.t = VT::Record;
             v.h = std::move(r);
             break;
