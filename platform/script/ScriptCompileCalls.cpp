@@ -201,6 +201,13 @@ Expr* Compiler::parsePostfix(Expr* e) {
                             : e->type->kind == TK::ArrayOfConst ? LV::ReadOnly
                                                                 : LV::Storage;
                     e = a;
+                } else if (e->type->kind == TK::Variant) {
+                    auto* a = mkAt<VariantIndex>(e);
+                    a->base = e;
+                    a->index = i;
+                    a->type = d_.tVariant;
+                    a->lv = LV::Property;
+                    e = a;
                 } else {
                     errorAt(e, QStringLiteral("Array, string or indexed property expected"));
                 }

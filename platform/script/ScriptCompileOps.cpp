@@ -213,6 +213,7 @@ Expr* Compiler::binary(const Token& at, Op op, Expr* a, Expr* b) {
     auto intBin = [&](auto* n) {
         n->a = a;
         n->b = b;
+        n->bind();
         return finish(n, d_.tInt);
     };
     auto floatBin = [&](auto* n) {
@@ -368,6 +369,7 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
             auto* c = mk<Node<O>>(at);
             c->a = x;
             c->b = y;
+            if constexpr (requires { c->bind(); }) c->bind();
             return c;
         };
         switch (op) {

@@ -188,11 +188,13 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
                     auto* sub = mk<IntBin<Op::Sub>>(at);
                     sub->a = target;
                     sub->b = st->delta;
+                    sub->bind();
                     sub->type = d_.tInt;
                     return makeAssign(at, target, st->enumType ? cast(at, st->enumType, sub) : sub);
                 }
                 op->a = target;
                 op->b = st->delta;
+                op->bind();
                 op->type = d_.tInt;
                 return makeAssign(at, target, st->enumType ? cast(at, st->enumType, op) : op);
             }

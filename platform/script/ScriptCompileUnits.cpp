@@ -174,6 +174,7 @@ void Compiler::setupSystem() {
     d_.tVoid = newType(TK::Void, QStringLiteral("procedure"));
     d_.tNil = newType(TK::Nil, QStringLiteral("nil"));
     d_.tConstArray = newType(TK::ArrayOfConst, QStringLiteral("array of const"));
+    d_.tVariantArray = arrayOf(d_.tVariant);
     auto alias = [&](const char* name, Type* t) {
         Sym* s = newSym(Sym::TypeName);
         s->type = t;
@@ -409,7 +410,7 @@ void Compiler::setupUnit(const Unit& u) {
                 s->global = true;
                 s->readOnly = true;
                 s->slot = d_.nglobals++;
-                auto o = std::make_shared<Obj>(cit->second, &engine_);
+                auto o = newObj(cit->second, &engine_);
                 auto bit = binder.bound.find(dcl.name.toLower());
                 o->native = bit != binder.bound.end() ? bit->second : nullptr;
                 Value v;

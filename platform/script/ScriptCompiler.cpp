@@ -160,6 +160,12 @@ QString Compiler::typeText(const Type* t) const {
     if (t->isStatic())
         return QStringLiteral("array[%1..%2] of %3").arg(t->lo).arg(t->hi).arg(typeText(t->elem));
     if (t->kind == TK::Func) return QStringLiteral("function reference");
+    if (t->kind == TK::Set) {
+        if (t->isCharSet()) return QStringLiteral("set of Char");
+        if (t->elem && t->elem->kind == TK::Enum)
+            return QStringLiteral("set of ") + typeText(t->elem);
+        return QStringLiteral("set of %1..%2").arg(t->setLo).arg(t->setHi);
+    }
     return QStringLiteral("?");
 }
 
@@ -282,6 +288,8 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
     if (auto* lit = dynamic_cast<ArrayLit*>(e)) {
         if (to->kind == TK::Array || to->kind == TK::ArrayOfConst) return finishArrayLit(lit, to);
         if (to->kind == TK::Set) return setLiteral(lit, to);
+        if (to->kind == TK::Variant)
+            if (Expr* a = finishArrayLit(lit, d_.tVariantArray)) return tryConvert(a, to);
         return nullptr;
     }
     if (to->kind == TK::ClassRef)
@@ -306,19 +314,18 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
             }
             break;
         case TK::Variant:
-            // Objects travel in Variants too (nil as a nil object).
+            // Objects and dynamic arrays travel in Variants too (nil as a nil object).
             if (from->kind == TK::Int || from->kind == TK::Float || from->kind == TK::Bool ||
                 from->kind == TK::Str || from->kind == TK::Enum || from->kind == TK::Class ||
-                from->kind == TK::Nil)
+                from->kind == TK::Nil || from->kind == TK::Array)
                 return retype(e, to);
             break;
         case TK::Class:
             if (from->kind == TK::Class && from->cls->inherits(to->cls)) return retype(e, to);
             if (from->kind == TK::Nil) return retype(e, to);
             if (from->kind == TK::Variant && !to->cls->isInterface) {
-                auto* c = mkAt<VariantToObject>(e);
+                auto* c = mkAt<VariantToRef>(e);
                 c->a = e;
-                c->cls = to->cls;
                 c->type = to;
                 return c;
             }
@@ -348,7 +355,13 @@ Expr* Compiler::tryConvert(Expr* e, Type* to) {
                 return constant(at, to, v);
             }
             break;
-        case TK::ArrayOfConst:
+        case TK::Array:
+            if (from->kind == TK::Variant) {
+                auto* c = mkAt<VariantToRef>(e);
+                c->a = e;
+                c->type = to;
+                return c;
+            }
             break;
         default:
             break;

@@ -90,13 +90,44 @@ struct Heap {
 struct Array : Heap {
     Type* type;  // the array type
     std::vector<Value> items;
+    int64_t low = 0;  // the index of the first element as a Variant array sees it
     explicit Array(Type* t) : type(t) {}
 };
+// The fields of an object or record: Values stored right behind their owner, in the same
+// allocation (newObj, newRecord), so creating one costs one allocation and its fields share its
+// cache lines.
+class InlineValues {
+public:
+    Value& operator[](size_t k) { return p_[k]; }
+    const Value& operator[](size_t k) const { return p_[k]; }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    Value* begin() { return p_; }
+    Value* end() { return p_ + n_; }
+
+private:
+    friend struct Obj;
+    friend struct Record;
+    void init(Value* const* tail, size_t n) {
+        p_ = *tail;
+        n_ = n;
+        for (size_t k = 0; k < n; ++k) new (p_ + k) Value();
+    }
+    void destroy() {
+        for (size_t k = 0; k < n_; ++k) p_[k].~Value();
+    }
+    Value* p_ = nullptr;
+    size_t n_ = 0;
+};
+
 struct Record : Heap {
     Type* type;
-    std::vector<Value> fields;
-    explicit Record(Type* t) : type(t) {}
+    InlineValues fields;
+    Record(Type* t, size_t n, Value* const* tail) : type(t) { fields.init(tail, n); }
+    ~Record() override { fields.destroy(); }
 };
+// A new record (or static array) of the type with n fields at their zero state.
+std::shared_ptr<Record> newRecord(Type* t, size_t n);
 
 struct Stmt;
 struct Expr;
@@ -191,14 +222,19 @@ struct Obj : Heap, std::enable_shared_from_this<Obj> {
     void* native = nullptr;
     bool owned = false;
     bool destroyed = false;
-    std::vector<Value> fields;
+    InlineValues fields;
     const Engine* engine = nullptr;
     // Objects with fields are listed while they live, so the end of a run can break cycles.
     ObjList* list = nullptr;
     Obj *prevLive = nullptr, *nextLive = nullptr;
-    Obj(ClassInfo* c, const Engine* e) : cls(c), fields(size_t(c->nfields)), engine(e) {}
+    // tail: room for the class's fields behind the object (see newObj)
+    Obj(ClassInfo* c, const Engine* e, Value* const* tail) : cls(c), engine(e) {
+        fields.init(tail, size_t(c->nfields));
+    }
     ~Obj() override;
 };
+// A new object of the class with its fields at their zero state.
+std::shared_ptr<Obj> newObj(ClassInfo* cls, const Engine* e);
 
 struct ObjList {
     Obj* head = nullptr;
@@ -292,23 +328,27 @@ struct Stmt : Node {
 };
 
 // Frames live on a segmented value stack, so pointers to slots stay valid while a frame lives.
+// The caller keeps the mark push gives and hands it back to pop.
 class ValueStack {
 public:
-    Value* push(int n) {
+    struct Mark {
+        int chunk, top;
+    };
+    Value* push(int n, Mark& mark) {
         if (n > kChunk) n = kChunk;
         if (chunks_.empty() || top_ + n > kChunk) {
-            marks_.push_back({cur_, top_});
+            mark = {cur_, top_};
             ++cur_;
             if (cur_ >= int(chunks_.size())) chunks_.emplace_back(new Value[kChunk]);
             top_ = 0;
         } else {
-            marks_.push_back({-1, top_});
+            mark = {-1, top_};
         }
-        Value* base = chunks_[cur_].get() + top_;
+        Value* base = chunks_[size_t(cur_)].get() + top_;
         top_ += n;
         return base;
     }
-    void pop(Value* base, int n) {
+    void pop(Value* base, int n, const Mark& mark) {
         for (int k = 0; k < n; ++k) {
             Value& v = base[k];
             if (v.h) v.h.reset();
@@ -316,16 +356,13 @@ public:
             v.t = VT::Empty;
             v.i = 0;
         }
-        auto m = marks_.back();
-        marks_.pop_back();
-        if (m.first >= 0) cur_ = m.first;
-        top_ = m.second;
+        if (mark.chunk >= 0) cur_ = mark.chunk;
+        top_ = mark.top;
     }
     static constexpr int kChunk = 1 << 14;
 
 private:
     std::vector<std::unique_ptr<Value[]>> chunks_;
-    std::vector<std::pair<int, int>> marks_;
     int cur_ = -1;
     int top_ = 0;
 };
@@ -383,6 +420,7 @@ struct Program::Impl {
     Type* tVoid = nullptr;
     Type* tNil = nullptr;
     Type* tConstArray = nullptr;
+    Type* tVariantArray = nullptr;  // array of Variant: what VarArrayCreate and VarArrayOf make
 };
 
 // Runtime helpers shared by the nodes and the library.
@@ -436,6 +474,9 @@ void checkObject(Exec& x, const Node* at, const Value& v);
 void destroyObject(Exec& x, const Node* at, Obj* o);
 void registerSystemUnit(Engine& e);
 QString variantTypeName(const Value& v);
+// A Variant's value as a value of type t (scalars by the Variant rules, objects with a class
+// check, arrays element by element); raises the conversion errors at the node.
+Value variantTo(Exec& x, const Node* at, Value v, Type* t);
 // The one way a message record is made: compile errors, warnings, the lexer's and run-time errors.
 inline Message makeMessage(const QString& scriptName, MessageKind kind, int line, int col,
                            const QString& text) {

@@ -134,12 +134,38 @@ inline bool cmpResult(Op op, int c) {
     }
 }
 
+// An Integer operand read in place when it is a constant or a local, without a call (the
+// commonest operands of arithmetic and comparisons: "i mod 2", "n < 2").
+struct IntOperand {
+    Expr* e = nullptr;
+    enum Kind : uint8_t { Call, Const, Local } kind = Call;
+    int64_t k = 0;
+    void bind(Expr* x) {
+        e = x;
+        if (auto* c = dynamic_cast<ConstExpr*>(x)) {
+            kind = Const;
+            k = c->v.i;
+        } else if (auto* l = dynamic_cast<LocalVar*>(x)) {
+            kind = Local;
+            k = l->slot;
+        }
+    }
+    int64_t get(Exec& x) const {
+        return kind == Const ? k : kind == Local ? x.frame[k].i : e->evalInt(x);
+    }
+};
+
 template <Op O>
 struct IntBin : Expr {
     Expr *a, *b;
+    IntOperand oa, ob;
+    void bind() {
+        oa.bind(a);
+        ob.bind(b);
+    }
     int64_t evalInt(Exec& x) override {
-        int64_t l = a->evalInt(x);
-        int64_t r = b->evalInt(x);
+        int64_t l = oa.get(x);
+        int64_t r = ob.get(x);
         if constexpr (O == Op::Add) return int64_t(uint64_t(l) + uint64_t(r));
         if constexpr (O == Op::Sub) return int64_t(uint64_t(l) - uint64_t(r));
         if constexpr (O == Op::Mul) return int64_t(uint64_t(l) * uint64_t(r));
@@ -197,8 +223,13 @@ struct BoolExpr : Expr {
 template <Op O>
 struct IntCmp : BoolExpr {
     Expr *a, *b;
+    IntOperand oa, ob;
+    void bind() {
+        oa.bind(a);
+        ob.bind(b);
+    }
     bool evalBool(Exec& x) override {
-        int64_t l = a->evalInt(x), r = b->evalInt(x);
+        int64_t l = oa.get(x), r = ob.get(x);
         if constexpr (O == Op::Eq) return l == r;
         if constexpr (O == Op::Ne) return l != r;
         if constexpr (O == Op::Lt) return l < r;
@@ -692,10 +723,23 @@ struct IsExpr : BoolExpr {
 
 // A Variant into an object variable: Unassigned and Null give nil, an object must be of the class
 // or a descendant, anything else raises.
-struct VariantToObject : Expr {
+// A Variant's object or array as a value of the target class or array type (variantTo).
+struct VariantToRef : Expr {
     Expr* a;
-    ClassInfo* cls;
+    void eval(Exec& x, Value& out) override {
+        Value v;
+        a->eval(x, v);
+        out = variantTo(x, this, std::move(v), type);
+    }
+};
+
+// v[i] of a Variant holding an array: the element as a Variant; writing converts the value to
+// the array's element type.
+struct VariantIndex : Expr {
+    Expr *base, *index;
+    Array* array(Exec& x, Value& hold, int64_t& k);
     void eval(Exec& x, Value& out) override;
+    void assign(Exec& x, Value& v) override;
 };
 
 struct AsExpr : Expr {
@@ -978,13 +1022,18 @@ struct ForInStmt : Stmt {
             return out;
         }
         // A static array holds its elements as a record holds its fields.
-        std::vector<Value>* items = nullptr;
-        if (isStatic && c.h)
-            items = &static_cast<Record*>(c.h.get())->fields;
-        else if (c.h)
-            items = &static_cast<Array*>(c.h.get())->items;
-        for (size_t k = 0; items && k < items->size(); ++k) {
-            *var->ref(x) = cloneValue((*items)[k]);
+        // (an array's items may move while the body runs: they are read by index each time)
+        for (size_t k = 0; c.h; ++k) {
+            const Value* item = nullptr;
+            if (isStatic) {
+                auto& fields = static_cast<Record*>(c.h.get())->fields;
+                if (k < fields.size()) item = &fields[k];
+            } else {
+                auto& items = static_cast<Array*>(c.h.get())->items;
+                if (k < items.size()) item = &items[k];
+            }
+            if (!item) break;
+            *var->ref(x) = cloneValue(*item);
             if (!step(x, out)) break;
         }
         return out;

@@ -8,6 +8,47 @@ Obj::~Obj() {
     if (list) list->remove(this);
     if (owned && !destroyed && native && engine && engine->releaseHook)
         engine->releaseHook(cls->name, native);
+    fields.destroy();
+}
+
+namespace {
+// Allocates what allocate_shared asks for plus room for the fields behind it, and tells where
+// that room starts.
+template <class T>
+struct TailAlloc {
+    using value_type = T;
+    size_t extra;
+    Value** tail;
+    TailAlloc(size_t e, Value** t) : extra(e), tail(t) {}
+    template <class U>
+    TailAlloc(const TailAlloc<U>& o) : extra(o.extra), tail(o.tail) {}
+    T* allocate(size_t n) {
+        const size_t head = (n * sizeof(T) + alignof(Value) - 1) / alignof(Value) * alignof(Value);
+        char* p = static_cast<char*>(::operator new(head + extra));
+        *tail = reinterpret_cast<Value*>(p + head);
+        return reinterpret_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p); }
+    template <class U>
+    bool operator==(const TailAlloc<U>& o) const {
+        return extra == o.extra;
+    }
+    template <class U>
+    bool operator!=(const TailAlloc<U>& o) const {
+        return extra != o.extra;
+    }
+};
+}  // namespace
+
+std::shared_ptr<Record> newRecord(Type* t, size_t n) {
+    Value* tail = nullptr;
+    return std::allocate_shared<Record>(TailAlloc<Record>(n * sizeof(Value), &tail), t, n, &tail);
+}
+
+std::shared_ptr<Obj> newObj(ClassInfo* cls, const Engine* e) {
+    Value* tail = nullptr;
+    return std::allocate_shared<Obj>(
+        TailAlloc<Obj>(size_t(std::max(cls->nfields, 0)) * sizeof(Value), &tail), cls, e, &tail);
 }
 
 void ObjList::breakCycles() {
@@ -17,7 +58,9 @@ void ObjList::breakCycles() {
         if (auto sp = o->weak_from_this().lock()) held.push_back(std::move(sp));
     for (auto& o : held) {
         std::vector<Value> fields;
-        fields.swap(o->fields);
+        fields.reserve(o->fields.size());
+        for (Value& f : o->fields) fields.push_back(std::move(f));
+        for (Value& f : o->fields) f = Value();
         fields.clear();
     }
     while (head) remove(head);
@@ -31,7 +74,7 @@ Value objectValue(Obj* o) {
 }
 
 Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned) {
-    auto o = std::make_shared<Obj>(cls, x.engine);
+    auto o = newObj(cls, x.engine);
     o->native = native;
     o->owned = owned;
     for (auto& f : cls->fieldInits) o->fields[size_t(f.first)] = defaultValue(f.second);

@@ -1,4 +1,4 @@
-// Script runtime: values and their conversions, calls, objects, exceptions, and the engine's
+// Script runtime: calls, objects, exceptions, and the engine's
 // execute / call-function entry points.
 #include <malloc.h>
 
@@ -9,299 +9,6 @@
 namespace fxn::script {
 
 // ---- Values --------------------------------------------------------------------------------
-
-QString typeName(VT t) {
-    switch (t) {
-        case VT::Empty:
-            return QStringLiteral("Unassigned");
-        case VT::Null:
-            return QStringLiteral("Null");
-        case VT::Int:
-            return QStringLiteral("Integer");
-        case VT::Float:
-            return QStringLiteral("Float");
-        case VT::Bool:
-            return QStringLiteral("Boolean");
-        case VT::Str:
-            return QStringLiteral("String");
-        case VT::Array:
-            return QStringLiteral("Array");
-        case VT::Record:
-            return QStringLiteral("Record");
-        case VT::Object:
-            return QStringLiteral("Object");
-        default:
-            return QStringLiteral("Function");
-    }
-}
-QString variantTypeName(const Value& v) {
-    return typeName(v.t);
-}
-
-static int64_t parseInt(const QString& s, bool& ok) {
-    QString t = s.trimmed();
-    ok = false;
-    if (t.isEmpty()) return 0;
-    bool neg = false;
-    QString body = t;
-    if (body.startsWith('-') || body.startsWith('+')) {
-        neg = body.startsWith('-');
-        body = body.mid(1);
-    }
-    int64_t v;
-    if (body.startsWith('$'))
-        v = int64_t(body.mid(1).toULongLong(&ok, 16));
-    else if (body.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
-        v = int64_t(body.mid(2).toULongLong(&ok, 16));
-    else {
-        for (QChar c : body)
-            if (!c.isDigit() || c.unicode() > 127) return 0;
-        // Decimal texts cover the whole range, the lowest value ("-9223372036854775808") too.
-        uint64_t u = body.toULongLong(&ok);
-        if (ok && u > (neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX))) ok = false;
-        v = int64_t(u);
-    }
-    return neg ? int64_t(0 - uint64_t(v)) : v;
-}
-
-static double parseFloat(const QString& s, bool& ok) {
-    QString t = s.trimmed();
-    ok = false;
-    if (t.isEmpty()) return 0;
-    for (QChar c : t)
-        if (!(c.isDigit() || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+') ||
-            c.unicode() > 127)
-            return 0;
-    return t.toDouble(&ok);
-}
-
-int64_t strToInt(const QString& s, bool& ok) {
-    return parseInt(s, ok);
-}
-double strToFloat(const QString& s, bool& ok) {
-    return parseFloat(s, ok);
-}
-
-[[noreturn]] static void convertFail(const Value& v, const char* to) {
-    throw ScriptError(QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
-                          .arg(typeName(v.t), QLatin1String(to)));
-}
-
-int64_t Value::asInt() const {
-    switch (t) {
-        case VT::Empty:
-        case VT::Null:
-            return 0;
-        case VT::Int:
-            return i;
-        case VT::Float: {
-            if (!std::isfinite(f) || std::fabs(f) > 9.2e18) convertFail(*this, "Integer");
-            return int64_t(std::nearbyint(f));
-        }
-        case VT::Bool:
-            return b ? 1 : 0;
-        case VT::Str: {
-            bool ok;
-            int64_t v = parseInt(s, ok);
-            if (!ok) convertFail(*this, "Integer");
-            return v;
-        }
-        default:
-            convertFail(*this, "Integer");
-    }
-}
-
-double Value::asFloat() const {
-    switch (t) {
-        case VT::Empty:
-        case VT::Null:
-            return 0;
-        case VT::Int:
-            return double(i);
-        case VT::Float:
-            return f;
-        case VT::Bool:
-            return b ? 1 : 0;
-        case VT::Str: {
-            bool ok;
-            double v = parseFloat(s, ok);
-            if (!ok) convertFail(*this, "Float");
-            return v;
-        }
-        default:
-            convertFail(*this, "Float");
-    }
-}
-
-bool Value::asBool() const {
-    switch (t) {
-        case VT::Empty:
-        case VT::Null:
-            return false;
-        case VT::Int:
-            return i != 0;
-        case VT::Float:
-            return f != 0;
-        case VT::Bool:
-            return b;
-        case VT::Str: {
-            if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-            if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
-            bool ok;
-            double v = parseFloat(s, ok);
-            if (!ok) convertFail(*this, "Boolean");
-            return v != 0;
-        }
-        default:
-            convertFail(*this, "Boolean");
-    }
-}
-
-QString Value::asStr() const {
-    switch (t) {
-        case VT::Empty:
-        case VT::Null:
-            return QString();
-        case VT::Int:
-            return QString::number(i);
-        case VT::Float:
-            return floatToStr(f);
-        case VT::Bool:
-            return b ? QStringLiteral("True") : QStringLiteral("False");
-        case VT::Str:
-            return s;
-        default:
-            convertFail(*this, "String");
-    }
-}
-
-Value Value::fromVariant(const QVariant& v) {
-    if (!v.isValid()) return Value();
-    if (v.isNull() && v.typeId() != QMetaType::QString) return Value::null();
-    switch (v.typeId()) {
-        case QMetaType::Bool:
-            return fromBool(v.toBool());
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::Char:
-            return fromInt(v.toLongLong());
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return fromFloat(v.toDouble());
-        default:
-            return fromStr(v.toString());
-    }
-}
-
-QVariant Value::toVariant() const {
-    switch (t) {
-        case VT::Empty:
-            return QVariant();
-        case VT::Null:
-            return QVariant(QMetaType::fromType<std::nullptr_t>());
-        case VT::Int:
-            return QVariant(qlonglong(i));
-        case VT::Float:
-            return QVariant(f);
-        case VT::Bool:
-            return QVariant(b);
-        case VT::Str:
-            return QVariant(s);
-        default:
-            return QVariant();
-    }
-}
-
-Value Value::field(const QString& name) const {
-    auto* r = dynamic_cast<Record*>(h.get());
-    if (!r) return Value();
-    int k = r->type->fieldIndex(name);
-    return k < 0 ? Value() : r->fields[size_t(k)];
-}
-void Value::setField(const QString& name, Value v) {
-    auto* r = dynamic_cast<Record*>(h.get());
-    if (!r) return;
-    int k = r->type->fieldIndex(name);
-    if (k >= 0) r->fields[size_t(k)] = std::move(v);
-}
-int Value::count() const {
-    auto* a = dynamic_cast<Array*>(h.get());
-    return a ? int(a->items.size()) : 0;
-}
-Value Value::item(int index) const {
-    auto* a = dynamic_cast<Array*>(h.get());
-    if (!a || index < 0 || index >= int(a->items.size())) return Value();
-    return a->items[size_t(index)];
-}
-void Value::append(Value v) {
-    if (auto* a = dynamic_cast<Array*>(h.get())) a->items.push_back(std::move(v));
-}
-void* Value::native() const {
-    auto* o = dynamic_cast<Obj*>(h.get());
-    return o && !o->destroyed ? o->native : nullptr;
-}
-bool Value::isNil() const {
-    return !h;
-}
-QString Value::className() const {
-    auto* o = dynamic_cast<Obj*>(h.get());
-    return o ? o->cls->name : QString();
-}
-
-Value defaultValue(Type* t) {
-    Value v;
-    switch (t->isCharSet() ? TK::Str : t->kind) {
-        case TK::Int:
-        case TK::Enum:
-        case TK::Set:
-            v.t = VT::Int;
-            break;
-        case TK::Float:
-            v.t = VT::Float;
-            break;
-        case TK::Bool:
-            v.t = VT::Bool;
-            break;
-        case TK::ClassRef:
-            v.t = VT::Class;
-            v.p = nullptr;
-            break;
-        case TK::Str:
-            v.t = VT::Str;
-            break;
-        case TK::Record: {
-            auto r = std::make_shared<Record>(t);
-            if (t->isStatic()) {
-                r->fields.reserve(size_t(t->hi - t->lo + 1));
-                for (int64_t k = t->lo; k <= t->hi; ++k) r->fields.push_back(defaultValue(t->elem));
-            }
-            r->fields.reserve(t->fields.size());
-            for (auto& f : t->fields) r->fields.push_back(defaultValue(f.type));
-            v.t = VT::Record;
-            v.h = std::move(r);
-            break;
-        }
-        case TK::Array:
-        case TK::ArrayOfConst:
-            v.t = VT::Array;
-            v.h = std::make_shared<Array>(t);
-            break;
-        case TK::Class:
-        case TK::Nil:
-            v.t = VT::Object;
-            break;
-        case TK::Func:
-            v.t = VT::Func;
-            v.p = nullptr;
-            break;
-        default:
-            break;
-    }
-    return v;
-}
 
 // Gives a routine's locals their starting values: scalars only need their tag (the slot is
 // already zero), everything else its type's default.
@@ -333,9 +40,8 @@ static void initLocals(const Routine* r, Value* base) {
 Value cloneValue(const Value& v) {
     if (v.t != VT::Record || !v.h) return v;
     auto* src = static_cast<Record*>(v.h.get());
-    auto r = std::make_shared<Record>(src->type);
-    r->fields.reserve(src->fields.size());
-    for (auto& f : src->fields) r->fields.push_back(cloneValue(f));
+    auto r = newRecord(src->type, src->fields.size());
+    for (size_t k = 0; k < src->fields.size(); ++k) r->fields[k] = cloneValue(src->fields[k]);
     Value out;
     out.t = VT::Record;
     out.h = std::move(r);
@@ -426,7 +132,7 @@ bool valuesEqual(const Value& a, const Value& b) {
 // ---- Errors ---------------------------------------------------------------------------------
 
 std::shared_ptr<Obj> newException(Exec& x, ClassInfo* cls, const QString& message) {
-    auto o = std::make_shared<Obj>(cls, x.engine);
+    auto o = newObj(cls, x.engine);
     if (!o->fields.empty()) o->fields[0] = Value::fromStr(message);
     return o;
 }
@@ -497,16 +203,19 @@ struct FrameGuard {
     Exec& x;
     Value* base;
     int n;
+    ValueStack::Mark mark;
     Value* saved;
     CallSite site;
-    FrameGuard(Exec& x, Value* base, int n, const Routine* r, const Node* at)
-        : x(x), base(base), n(n), saved(x.frame), site{r, at, x.calls} {
+    FrameGuard(Exec& x, int n, const Routine* r, const Node* at)
+        : x(x), n(n), saved(x.frame), site{r, at, x.calls} {
+        base = x.stack.push(n, mark);
+        ++x.depth;
         x.calls = &site;
     }
     ~FrameGuard() {
         x.calls = site.up;
         x.frame = saved;
-        x.stack.pop(base, n);
+        x.stack.pop(base, n, mark);
         --x.depth;
     }
 };
@@ -616,14 +325,15 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     std::vector<Value> temps(hasWriteBack ? args.size() : 0);
     std::vector<LazyThunk> thunks(hasLazy ? args.size() : 0);
     if (r->native || r->builtin != Routine::None) {
-        int n = int(args.size());
-        Value* base = x.stack.push(n ? n : 1);
+        const int n = args.empty() ? 1 : int(args.size());
         struct Pop {
             Exec& x;
-            Value* b;
             int n;
-            ~Pop() { x.stack.pop(b, n); }
-        } pop{x, base, n ? n : 1};
+            ValueStack::Mark m;
+            Value* b = x.stack.push(n, m);
+            ~Pop() { x.stack.pop(b, n, m); }
+        } pop{x, n, {}};
+        Value* base = pop.b;
         bindArgs(x, args, base, temps, thunks);
         // Var arguments reach natives through the reference.
         callRoutine(x, r, base, self, out, at);
@@ -635,9 +345,8 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
         raise(x, at, QStringLiteral("Stack overflow"));
     x.checkCancel();
-    Value* base = x.stack.push(r->nslots ? r->nslots : 1);
-    ++x.depth;
-    FrameGuard g(x, base, r->nslots ? r->nslots : 1, r, at);
+    FrameGuard g(x, r->nslots ? r->nslots : 1, r, at);
+    Value* base = g.base;
     bindArgs(x, args, base, temps, thunks);
     initLocals(r, base);
     if (r->selfSlot >= 0 && self) base[r->selfSlot] = objectValue(self);
@@ -715,25 +424,6 @@ Value callFunctionRef(Exec& x, const Value& fn, std::vector<Value> args, const N
 
 Value CallContext::call(const Value& function, std::vector<Value> args) {
     return callFunctionRef(exec_, function, std::move(args), nullptr);
-}
-
-void VariantToObject::eval(Exec& x, Value& out) {
-    Value v;
-    a->eval(x, v);
-    if (v.t == VT::Empty || v.t == VT::Null) {
-        out = Value::nil();
-        return;
-    }
-    if (v.t != VT::Object)
-        raise(x, this,
-              QStringLiteral("Cannot convert Variant of type \"%1\" to type \"%2\"")
-                  .arg(typeName(v.t), cls->name));
-    auto* o = static_cast<Obj*>(v.h.get());
-    if (o && !o->cls->inherits(cls))
-        raise(x, this,
-              QStringLiteral("Cannot cast instance of type \"%1\" to class \"%2\"")
-                  .arg(o->cls->name, cls->name));
-    out = std::move(v);
 }
 
 ClassInfo* evalClassRef(Exec& x, Expr* e) {
@@ -828,9 +518,8 @@ int64_t CallExpr::evalInt(Exec& x) {
     if (!r->body) raise(x, this, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
     x.checkCancel();
     int n = r->nslots ? r->nslots : 1;
-    Value* base = x.stack.push(n);
-    ++x.depth;
-    FrameGuard g(x, base, n, r, this);
+    FrameGuard g(x, n, r, this);
+    Value* base = g.base;
     for (size_t k = 0; k < args.size(); ++k) {
         const Arg& a = args[k];
         if (a.kind == TK::Int) {
@@ -905,96 +594,6 @@ void PropExpr::assign(Exec& x, Value& v) {
     args.push_back(Arg{&c, ParamMode::Value, false});
     Value ignored;
     invokeRoutine(x, virtualTarget(setter, obj), args, obj, ignored, this);
-}
-
-// ---- Variants -------------------------------------------------------------------------------
-
-void VarBin::eval(Exec& x, Value& out) {
-    Value l, r;
-    a->eval(x, l);
-    b->eval(x, r);
-    guarded(x, this, [&] {
-        if (op == Op::Add && (l.t == VT::Str || r.t == VT::Str)) {
-            const QString ls = l.asStr(), rs = r.asStr();
-            reserveMemory(x, this, 2 * (int64_t(ls.size()) + rs.size()));
-            out = Value::fromStr(ls + rs);
-            return;
-        }
-        bool ints = (l.t == VT::Int || l.t == VT::Bool || l.t == VT::Empty || l.t == VT::Null) &&
-                    (r.t == VT::Int || r.t == VT::Bool || r.t == VT::Empty || r.t == VT::Null);
-        if (op == Op::Div || !ints) {
-            double p = l.asFloat(), q = r.asFloat();
-            if (op == Op::Div && q == 0) raise(x, this, QStringLiteral("Division by zero"));
-            switch (op) {
-                case Op::Add:
-                    out = Value::fromFloat(p + q);
-                    break;
-                case Op::Sub:
-                    out = Value::fromFloat(p - q);
-                    break;
-                case Op::Mul:
-                    out = Value::fromFloat(p * q);
-                    break;
-                default:
-                    out = Value::fromFloat(p / q);
-                    break;
-            }
-            return;
-        }
-        uint64_t p = uint64_t(l.asInt()), q = uint64_t(r.asInt());
-        switch (op) {
-            case Op::Add:
-                out = Value::fromInt(int64_t(p + q));
-                break;
-            case Op::Sub:
-                out = Value::fromInt(int64_t(p - q));
-                break;
-            default:
-                out = Value::fromInt(int64_t(p * q));
-                break;
-        }
-    });
-}
-
-void FromVariant::eval(Exec& x, Value& out) {
-    Value v;
-    a->eval(x, v);
-    guarded(x, this, [&] {
-        switch (to) {
-            case TK::Int:
-                out = Value::fromInt(v.asInt());
-                break;
-            case TK::Float:
-                out = Value::fromFloat(v.asFloat());
-                break;
-            case TK::Bool:
-                out = Value::fromBool(v.asBool());
-                break;
-            default:
-                out = Value::fromStr(v.asStr());
-                break;
-        }
-    });
-}
-int64_t FromVariant::evalInt(Exec& x) {
-    Value v;
-    eval(x, v);
-    return v.i;
-}
-double FromVariant::evalFloat(Exec& x) {
-    Value v;
-    eval(x, v);
-    return v.f;
-}
-bool FromVariant::evalBool(Exec& x) {
-    Value v;
-    eval(x, v);
-    return v.b;
-}
-QString FromVariant::evalStr(Exec& x) {
-    Value v;
-    eval(x, v);
-    return v.s;
 }
 
 // ---- Statements -----------------------------------------------------------------------------
@@ -1100,7 +699,8 @@ bool Engine::execute(Program& program, QList<Message>& messages) {
     auto x = newExec(*this, program);
     char base;
     x->stackBase = &base;
-    Value* frame = x->stack.push(1);
+    ValueStack::Mark mainMark;
+    Value* frame = x->stack.push(1, mainMark);
     x->frame = frame;
     try {
         program.d->main->exec(*x);
@@ -1194,12 +794,13 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
             list[k].mode = ParamMode::Value;
     Value out;
     try {
-        Value* frame = x.stack.push(1);
         struct Pop {
             Exec& x;
-            Value* f;
-            ~Pop() { x.stack.pop(f, 1); }
-        } pop{x, frame};
+            ValueStack::Mark m;
+            Value* f = x.stack.push(1, m);
+            ~Pop() { x.stack.pop(f, 1, m); }
+        } pop{x, {}};
+        Value* frame = pop.f;
         x.frame = frame;
         invokeRoutine(x, r, list, nullptr, out, nullptr);
     } catch (ScriptThrow& t) {

@@ -59,8 +59,9 @@ Value strArray(CallContext& c, const QStringList& parts) {
 
 // Variant type codes of VarType, also declared as the unit's var... constants.
 constexpr std::pair<const char*, int> kVarTypes[] = {
-    {"varEmpty", 0},    {"varNull", 1},   {"varDouble", 5},       {"varBoolean", 11},
-    {"varUnknown", 13}, {"varInt64", 20}, {"varUString", 0x0102}, {"varArray", 0x2000},
+    {"varEmpty", 0},    {"varNull", 1},     {"varDouble", 5},       {"varBoolean", 11},
+    {"varUnknown", 13}, {"varInt64", 20},   {"varUString", 0x0102}, {"varArray", 0x2000},
+    {"varInteger", 3},  {"varVariant", 12}, {"varString", 0x0100},
 };
 int64_t varTypeCode(const Value& v) {
     switch (v.t) {
@@ -76,8 +77,16 @@ int64_t varTypeCode(const Value& v) {
             return 11;
         case VT::Str:
             return 0x0102;
-        case VT::Array:
-            return 0x2000 | 0x000C;  // an array of Variants
+        case VT::Array: {  // varArray with the code of the element type
+            const Type* et = static_cast<const Array*>(v.h.get())->type->elem;
+            const TK k = et ? et->kind : TK::Variant;
+            return 0x2000 | (k == TK::Int       ? 20
+                             : k == TK::Float   ? 5
+                             : k == TK::Bool    ? 11
+                             : k == TK::Str     ? 0x0102
+                             : k == TK::Variant ? 12
+                                                : 13);
+        }
         default:
             return 13;  // objects, records, references, routines
     }
@@ -657,6 +666,86 @@ void registerDates(const Fn& fn) {
     }
 }
 
+// Variant arrays: one dimension, any lower bound; elements are Variants starting at the
+// default of the element type asked for.
+void registerVariantArrays(const Fn& fn) {
+    auto arrayOf = [](C& c) -> Array* {
+        const Value& v = c.arg(0);
+        if (v.t != VT::Array) fail(QStringLiteral("Variant is not an array"));
+        return static_cast<Array*>(v.h.get());
+    };
+    auto dimension = [](C& c) {
+        if (c.argInt(1) != 1) fail(QStringLiteral("Variant array dimension out of range"));
+    };
+    fn("VarIsArray", {P("v", "Variant")}, "Boolean",
+       [](C& c) { c.setResult(Value::fromBool(c.arg(0).t == VT::Array)); });
+    fn("VarArrayDimCount", {P("v", "Variant")}, "Integer",
+       [](C& c) { c.setResult(Value::fromInt(c.arg(0).t == VT::Array ? 1 : 0)); });
+    fn("VarArrayLowBound", {P("v", "Variant"), P("dim", "Integer")}, "Integer",
+       [arrayOf, dimension](C& c) {
+           Array* a = arrayOf(c);
+           dimension(c);
+           c.setResult(Value::fromInt(a->low));
+       });
+    fn("VarArrayHighBound", {P("v", "Variant"), P("dim", "Integer")}, "Integer",
+       [arrayOf, dimension](C& c) {
+           Array* a = arrayOf(c);
+           dimension(c);
+           c.setResult(Value::fromInt(a->low + int64_t(a->items.size()) - 1));
+       });
+    fn("VarArrayCreate", {P("bounds", "array of Integer"), P("varType", "Integer")}, "Variant",
+       [](C& c) {
+           const Value& b = c.arg(0);
+           const auto& bounds = static_cast<Array*>(b.h.get())->items;
+           if (bounds.size() != 2)
+               fail(bounds.size() % 2 == 0 && !bounds.empty()
+                        ? QStringLiteral("Only one-dimensional Variant arrays are supported")
+                        : QStringLiteral("Variant array bounds expected: [low, high]"));
+           const int64_t lo = bounds[0].i, hi = bounds[1].i;
+           if (hi < lo - 1 || (hi - lo) >= kMaxArrayLength || lo < -kMaxArrayLength ||
+               lo > kMaxArrayLength)
+               fail(QStringLiteral("Invalid Variant array bounds"));
+           Value item;
+           switch (c.argInt(1)) {
+               case 3:
+               case 20:
+                   item = Value::fromInt(0);
+                   break;
+               case 5:
+                   item = Value::fromFloat(0);
+                   break;
+               case 11:
+                   item = Value::fromBool(false);
+                   break;
+               case 0x0100:
+               case 0x0102:
+                   item = Value::fromStr(QString());
+                   break;
+               case 12:
+                   break;
+               default:
+                   fail(QStringLiteral("Invalid Variant type %1").arg(c.argInt(1)));
+           }
+           const size_t n = size_t(hi - lo + 1);
+           c.reserveMemory(int64_t(n) * int64_t(sizeof(Value)));
+           auto a = std::make_shared<Array>(c.exec().program->d->tVariantArray);
+           a->items.assign(n, item);
+           a->low = lo;
+           Value v;
+           v.t = VT::Array;
+           v.h = std::move(a);
+           c.setResult(std::move(v));
+       });
+    fn("VarArrayOf", {P("values", "array of const")}, "Variant", [](C& c) {
+        auto a = std::make_shared<Array>(c.exec().program->d->tVariantArray);
+        a->items = static_cast<Array*>(c.arg(0).h.get())->items;
+        Value v;
+        v.t = VT::Array;
+        v.h = std::move(a);
+        c.setResult(std::move(v));
+    });
+}
+
 }  // namespace
 
 void registerSystemUnit(Engine& e) {
@@ -670,6 +759,7 @@ void registerSystemUnit(Engine& e) {
     registerConversions(fn);
     registerMathematics(fn);
     registerDates(fn);
+    registerVariantArrays(fn);
 }
 
 }  // namespace fxn::script

@@ -147,6 +147,48 @@ const Case kLibrary[] = {
      "var fs: array of TF; fs.Add(Inc1); fs.Add(Inc1); Print(fs[1](fs[0](1)));",
      "3"},
 };
+const Case kVariantArrays[] = {
+    {"dynamic_array_through_a_variant",
+     "var a: array of Integer := [1, 2, 3]; var v: Variant := a;\n"
+     "Print(VarIsArray(v)); Print(VarType(v) = varArray or varInt64); Print(v[1]);\n"
+     "v[1] := '20'; Print(a[1]); var b: array of Integer := v; b[0] := 9; Print(a[0]);\n"
+     "var s: array of String := v; s[0] := 'x'; Print(a[0]); Print(s.Join('-'));",
+     "TrueTrue22099x-20-3"},
+    {"var_array_create_bounds",
+     "var w := VarArrayCreate([1, 3], varVariant); w[1] := 'x'; w[3] := 2.5;\n"
+     "Print(VarArrayLowBound(w, 1)); Print(VarArrayHighBound(w, 1)); Print(VarIsEmpty(w[2]));\n"
+     "Print(VarToStr(w[1]) + VarToStr(w[3])); var n := VarArrayCreate([0, 1], varInteger);\n"
+     "Print(n[1] + 1); var e := VarArrayCreate([5, 4], varVariant); "
+     "Print(VarArrayHighBound(e, 1)); var f: array of Variant := w; Print(f.Length);",
+     "13Truex2.5143"},
+    {"var_array_of_and_nesting",
+     "var o := VarArrayOf([1, 'two', True]); Print(o[1]); Print(VarArrayHighBound(o, 1));\n"
+     "var nested: Variant := [VarArrayOf([1, 2]), 'z']; Print(nested[0][1]); nested[0][1] := 7; "
+     "Print(nested[0][1]); Print(VarIsArray(nested[1]));",
+     "two227False"},
+    {"var_array_index_out_of_bounds",
+     "var w := VarArrayCreate([1, 3], varVariant); var k := 0; Print(w[k]);",
+     "!Index out of bounds"},
+    {"var_array_index_of_a_scalar", "var v: Variant := 5; Print(v[0]);",
+     "!Variant is not an array"},
+    {"var_array_element_conversion",
+     "var a: array of Integer := [1]; var v: Variant := a; v[0] := 'x';",
+     "!Cannot convert Variant of type \"String\" to type \"Integer\""},
+    {"variant_to_array_wrong_value", "var v: Variant := 'abc'; var a: array of Integer := v;",
+     "!Cannot convert Variant of type \"String\" to type \"array\""},
+    {"var_array_create_two_dimensions", "var v := VarArrayCreate([0, 1, 0, 1], varVariant);",
+     "!Only one-dimensional"},
+    {"var_array_create_bad_bounds",
+     "var v := VarArrayCreate([0, 9223372036854775807], varVariant);",
+     "!Invalid Variant array bounds"},
+    {"var_array_create_bad_type", "var v := VarArrayCreate([0, 1], 77);",
+     "!Invalid Variant type 77"},
+    {"var_array_dimension", "var v := VarArrayOf([1]); Print(VarArrayHighBound(v, 2));",
+     "!Variant array dimension out of range"},
+};
+INSTANTIATE_TEST_SUITE_P(VariantArrays, Language, ::testing::ValuesIn(kVariantArrays),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 const Case kSets[] = {
     {"set_ops",
      "type TOpt = (oA, oB, oC, oD); TOpts = set of TOpt;\n"
@@ -194,6 +236,8 @@ const Case kSets[] = {
     {"char_set_member_too_long", "var s: set of Char := ['ab'];", "!Character expected"},
     {"char_set_member_run_time_length", "var s: set of Char; var c := 'ab'; Include(s, c);",
      "!Character expected"},
+    {"char_set_printed", "var s: set of Char; Print(s);",
+     "!Incompatible types: \"Variant\" and \"set of Char\""},
     {"ansi_char_set_member_out_of_range", "var s: set of AnsiChar; Include(s, #300);",
      "!Value out of range"},
     {"untyped_set_constants",
