@@ -87,11 +87,16 @@ struct Type {
 struct Heap {
     virtual ~Heap() = default;
 };
+// Releases the heap references of n dying values without recursing: a value released inside
+// another release is parked and freed by the outermost one, so a chain of a million objects or
+// arrays frees in a loop instead of a million calls deep.
+void releaseHeapValues(Value* p, size_t n);
 struct Array : Heap {
     Type* type;  // the array type
     std::vector<Value> items;
     int64_t low = 0;  // the index of the first element as a Variant array sees it
     explicit Array(Type* t) : type(t) {}
+    ~Array() override { releaseHeapValues(items.data(), items.size()); }
 };
 // The fields of an object or record: Values stored right behind their owner, in the same
 // allocation (newObj, newRecord), so creating one costs one allocation and its fields share its
@@ -114,6 +119,7 @@ private:
         for (size_t k = 0; k < n; ++k) new (p_ + k) Value();
     }
     void destroy() {
+        releaseHeapValues(p_, n_);
         for (size_t k = 0; k < n_; ++k) p_[k].~Value();
     }
     Value* p_ = nullptr;

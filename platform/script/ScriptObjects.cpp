@@ -4,6 +4,28 @@
 
 namespace fxn::script {
 
+namespace {
+thread_local int releaseDepth = 0;
+thread_local std::vector<std::shared_ptr<Heap>> releasePending;
+}  // namespace
+
+void releaseHeapValues(Value* p, size_t n) {
+    if (releaseDepth > 0) {
+        // Only a last reference frees its target (and would recurse): park those.
+        for (size_t k = 0; k < n; ++k)
+            if (p[k].h && p[k].h.use_count() == 1) releasePending.push_back(std::move(p[k].h));
+        return;
+    }
+    ++releaseDepth;
+    for (size_t k = 0; k < n; ++k) p[k].h.reset();
+    while (!releasePending.empty()) {
+        std::shared_ptr<Heap> h = std::move(releasePending.back());
+        releasePending.pop_back();
+        h.reset();
+    }
+    --releaseDepth;
+}
+
 Obj::~Obj() {
     if (list) list->remove(this);
     if (owned && !destroyed && native && engine && engine->releaseHook)

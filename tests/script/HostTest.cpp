@@ -383,6 +383,32 @@ TEST(HostCalls, DeepRecursionIsARuntimeErrorWithPosition) {
     EXPECT_EQ(r.messages[0].column, 13);
 }
 
+// Freeing a long chain of values must not recurse once per link: a million links would overflow
+// the native stack.
+TEST(HostCalls, LongChainsOfValuesFreeWithoutOverflow) {
+    const char* chains[] = {
+        "type TNode = class Next: TNode; end;\n"
+        "var head, n: TNode; i: Integer;\n"
+        "for i := 1 to 1000000 do begin n := TNode.Create; n.Next := head; head := n; end;\n"
+        "n := nil; head := nil; Print('freed');",
+        "type TRec = record Next: array of TRec; end;\n"
+        "var head, n: array of TRec; i: Integer;\n"
+        "for i := 1 to 1000000 do begin SetLength(n, 1); n[0].Next := head; head := n; "
+        "SetLength(n, 0); end;\n"
+        "SetLength(head, 0); Print('freed');",
+        // left for the end of the run to free
+        "type TNode = class Next: TNode; end;\n"
+        "var head, n: TNode; i: Integer;\n"
+        "for i := 1 to 1000000 do begin n := TNode.Create; n.Next := head; head := n; end;\n"
+        "Print('freed');",
+    };
+    for (const char* src : chains) {
+        RunResult r = runScript(src);
+        ASSERT_TRUE(r.ran) << src << "\n" << r.messageText().toStdString();
+        EXPECT_EQ(r.output, "freed") << src;
+    }
+}
+
 TEST(Output, PiecesArriveUnbufferedAndEmptyOnesAreDropped) {
     Engine e;
     QStringList pieces;
