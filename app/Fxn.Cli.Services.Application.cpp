@@ -147,6 +147,28 @@ QString EnsureHomeFolder() {
         .arg(QString::fromLocal8Bit(qgetenv("HOME")), QString::fromLocal8Bit(home));
 }
 
+// An argument whose bytes are not UTF-8: the text of the error naming it (the bytes outside
+// printable ASCII shown as "\xHH"), else empty. File names reach the file functions as text, which
+// cannot carry such bytes, so the argument is refused rather than taken for another name.
+QString NonUtf8ArgumentError(const char* anArgument) {
+    const QByteArray bytes(anArgument);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    if (!utf8.hasError()) return {};
+    QString shown;
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        shown +=
+            b >= 0x20 && b < 0x7F
+                ? QString(QLatin1Char(c))
+                : QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
+    }
+    return QStringLiteral(
+               "The command line argument \"%1\" is not valid UTF-8: file names and "
+               "texts must be given in UTF-8")
+        .arg(shown);
+}
+
 bool IsOptionNamed(const QString& arg, std::initializer_list<const char*> names) {
     int prefix = 0;
     if (arg.startsWith(QLatin1String("--")))
@@ -185,7 +207,9 @@ void TFxnCliServiceApplication::PrepareProcess(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         args.storage.emplace_back(argv[i]);
-        if (i > 0) arguments << QString::fromLocal8Bit(argv[i]);
+        if (i == 0) continue;
+        arguments << QString::fromLocal8Bit(argv[i]);
+        if (gStartError.isEmpty()) gStartError = NonUtf8ArgumentError(argv[i]);
     }
     args.argv.clear();
     for (QByteArray& a : args.storage) args.argv.push_back(a.data());

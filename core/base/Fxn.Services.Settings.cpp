@@ -262,6 +262,7 @@ void TFxnServiceSettings::SaveSettingsToRegistry(const QString& aKeyPath) {
         settings::RegistryKey content;
         for (const auto& section : FSettings) {
             settings::RegistryKey& sub = content.createSubKey(section->name);
+            sub.reserveValues(section->entries.size());
             for (const Entry& e : section->entries) sub.writeString(e.key, e.value);
         }
         // One atomic replacement of the key: other keys of the file stay as they are on disk.

@@ -2,6 +2,7 @@
 #include "platform/settings/RegistryStore.h"
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,57 +16,60 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace fxn::settings {
 
-RegistryKey::RegistryKey(const RegistryKey& other)
-    : name_(other.name_),
-      values_(other.values_),
-      valueIndex_(other.valueIndex_),
-      keyIndex_(other.keyIndex_) {
-    keys_.reserve(other.keys_.size());
-    for (const auto& k : other.keys_) keys_.push_back(std::make_unique<RegistryKey>(*k));
+RegistryKey::RegistryKey(QString name) : d(new Data) {
+    d->name = std::move(name);
+}
+
+RegistryKey::~RegistryKey() = default;
+
+// A key's own copy: its values and indexes, and handles of its subkeys (shared until changed).
+RegistryKey::Data::Data(const Data& other)
+    : QSharedData(other),
+      name(other.name),
+      values(other.values),
+      valueIndex(other.valueIndex),
+      keyIndex(other.keyIndex) {
+    keys.reserve(other.keys.size());
+    for (const auto& k : other.keys) keys.push_back(std::make_unique<RegistryKey>(*k));
 }
 
 void RegistryKey::reindex() {
-    valueIndex_.clear();
-    keyIndex_.clear();
-    for (std::size_t i = 0; i < values_.size(); ++i)
-        valueIndex_.insert(foldedName(values_[i].name), i);
-    for (std::size_t i = 0; i < keys_.size(); ++i) keyIndex_.insert(foldedName(keys_[i]->name_), i);
+    Data& x = *d;
+    x.valueIndex.clear();
+    x.keyIndex.clear();
+    for (std::size_t i = 0; i < x.values.size(); ++i)
+        x.valueIndex.insert(foldedName(x.values[i].name), i);
+    for (std::size_t i = 0; i < x.keys.size(); ++i)
+        x.keyIndex.insert(foldedName(x.keys[i]->name()), i);
 }
 
 void RegistryKey::reserveValues(std::size_t n) {
-    values_.reserve(values_.size() + n);
-    valueIndex_.reserve(qsizetype(values_.size() + n));
+    Data& x = *d;
+    x.values.reserve(x.values.size() + n);
+    x.valueIndex.reserve(qsizetype(x.values.size() + n));
 }
 
 // The value of that name, appended (as a string) when there is none.
 RegistryValue& RegistryKey::valueSlot(const QString& name) {
+    Data& x = *d;
     const QString folded = foldedName(name);
-    auto it = valueIndex_.find(folded);
-    if (it == valueIndex_.end()) {
-        it = valueIndex_.insert(folded, values_.size());
-        values_.push_back({name, ValueType::String, QString(), 0});
+    auto it = x.valueIndex.find(folded);
+    if (it == x.valueIndex.end()) {
+        it = x.valueIndex.insert(folded, x.values.size());
+        x.values.push_back({name, ValueType::String, QString(), 0});
     }
-    return values_[*it];
-}
-
-RegistryKey& RegistryKey::operator=(const RegistryKey& other) {
-    if (this != &other) {
-        RegistryKey copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
+    return x.values[*it];
 }
 
 const RegistryValue* RegistryKey::value(const QString& name) const {
-    const auto it = valueIndex_.constFind(foldedName(name));
-    return it == valueIndex_.cend() ? nullptr : &values_[*it];
+    const Data& x = *d;
+    const auto it = x.valueIndex.constFind(foldedName(name));
+    return it == x.valueIndex.cend() ? nullptr : &x.values[*it];
 }
 
 QString RegistryKey::readString(const QString& name, const QString& defaultValue) const {
@@ -93,49 +97,59 @@ void RegistryKey::writeInteger(const QString& name, qint32 number) {
 }
 
 bool RegistryKey::deleteValue(const QString& name) {
-    const auto it = valueIndex_.constFind(foldedName(name));
-    if (it == valueIndex_.cend()) return false;
-    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(*it));
+    const auto it = d.constData()->valueIndex.constFind(foldedName(name));
+    if (it == d.constData()->valueIndex.cend()) return false;
+    const std::size_t at = *it;
+    Data& x = *d;
+    x.values.erase(x.values.begin() + static_cast<std::ptrdiff_t>(at));
     reindex();
     return true;
 }
 
 QStringList RegistryKey::valueNames() const {
     QStringList names;
-    for (const RegistryValue& v : values_) names << v.name;
+    for (const RegistryValue& v : d->values) names << v.name;
     return names;
 }
 
 const RegistryKey* RegistryKey::subKey(const QString& name) const {
-    const auto it = keyIndex_.constFind(foldedName(name));
-    return it == keyIndex_.cend() ? nullptr : keys_[*it].get();
+    const Data& x = *d;
+    const auto it = x.keyIndex.constFind(foldedName(name));
+    return it == x.keyIndex.cend() ? nullptr : x.keys[*it].get();
 }
 
 RegistryKey* RegistryKey::subKey(const QString& name) {
-    return const_cast<RegistryKey*>(std::as_const(*this).subKey(name));
+    const auto it = d.constData()->keyIndex.constFind(foldedName(name));
+    if (it == d.constData()->keyIndex.cend()) return nullptr;
+    const std::size_t at = *it;
+    // This key's own copy first, so the handle returned is not shared with another tree.
+    return d->keys[at].get();
 }
 
 RegistryKey& RegistryKey::createSubKey(const QString& name) {
+    Data& x = *d;
     const QString folded = foldedName(name);
-    auto it = keyIndex_.find(folded);
-    if (it == keyIndex_.end()) {
-        it = keyIndex_.insert(folded, keys_.size());
-        keys_.push_back(std::make_unique<RegistryKey>(name));
+    auto it = x.keyIndex.find(folded);
+    if (it == x.keyIndex.end()) {
+        it = x.keyIndex.insert(folded, x.keys.size());
+        x.keys.push_back(std::make_unique<RegistryKey>(name));
     }
-    return *keys_[*it];
+    return *x.keys[*it];
 }
 
 bool RegistryKey::deleteSubKey(const QString& name) {
-    const auto it = keyIndex_.constFind(foldedName(name));
-    if (it == keyIndex_.cend()) return false;
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(*it));
+    const auto it = d.constData()->keyIndex.constFind(foldedName(name));
+    if (it == d.constData()->keyIndex.cend()) return false;
+    const std::size_t at = *it;
+    Data& x = *d;
+    x.keys.erase(x.keys.begin() + static_cast<std::ptrdiff_t>(at));
     reindex();
     return true;
 }
 
 QStringList RegistryKey::keyNames() const {
     QStringList names;
-    for (const auto& k : keys_) names << k->name_;
+    for (const auto& k : d->keys) names << k->name();
     return names;
 }
 
@@ -153,7 +167,13 @@ const RegistryKey* RegistryKey::openKey(const QString& path) const {
 }
 
 RegistryKey* RegistryKey::openKey(const QString& path) {
-    return const_cast<RegistryKey*>(std::as_const(*this).openKey(path));
+    // Each key on the way gets its own copy, as a change through the answer may follow.
+    RegistryKey* k = this;
+    for (const QString& part : splitPath(path)) {
+        k = k->subKey(part);
+        if (!k) return nullptr;
+    }
+    return k;
 }
 
 RegistryKey& RegistryKey::createKey(const QString& path) {
@@ -172,38 +192,37 @@ bool RegistryKey::deleteKey(const QString& path) {
 
 void RegistryKey::replaceKey(const QString& path, const RegistryKey& content) {
     QStringList parts = splitPath(path);
-    if (parts.isEmpty()) {
-        const QString keep = name_;
-        *this = content;
-        name_ = keep;
-        return;
+    RegistryKey* target = this;
+    if (!parts.isEmpty()) {
+        const QString last = parts.takeLast();
+        target = &createKey(parts.join(QLatin1Char('\\'))).createSubKey(last);
     }
-    const QString last = parts.takeLast();
-    RegistryKey& parent = createKey(parts.join(QLatin1Char('\\')));
-    RegistryKey& target = parent.createSubKey(last);
-    const QString keep = target.name_;
-    target = content;
-    target.name_ = keep;
+    const QString keep = target->name();
+    *target = content;
+    if (target->name() != keep) target->d->name = keep;
 }
 
 void RegistryKey::clear() {
-    values_.clear();
-    keys_.clear();
+    Data& x = *d;
+    x.values.clear();
+    x.keys.clear();
     reindex();
 }
 
 bool RegistryKey::operator==(const RegistryKey& other) const {
-    if (name_ != other.name_ || values_.size() != other.values_.size() ||
-        keys_.size() != other.keys_.size())
+    if (d == other.d) return true;
+    const Data& a = *d;
+    const Data& b = *other.d;
+    if (a.name != b.name || a.values.size() != b.values.size() || a.keys.size() != b.keys.size())
         return false;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        const RegistryValue& a = values_[i];
-        const RegistryValue& b = other.values_[i];
-        if (a.name != b.name || a.type != b.type || a.text != b.text || a.number != b.number)
+    for (std::size_t i = 0; i < a.values.size(); ++i) {
+        const RegistryValue& x = a.values[i];
+        const RegistryValue& y = b.values[i];
+        if (x.name != y.name || x.type != y.type || x.text != y.text || x.number != y.number)
             return false;
     }
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        if (!(*keys_[i] == *other.keys_[i])) return false;
+    for (std::size_t i = 0; i < a.keys.size(); ++i)
+        if (!(*a.keys[i] == *b.keys[i])) return false;
     return true;
 }
 
@@ -218,49 +237,512 @@ std::function<void()>& beforeRenameHook() {
     return hook;
 }
 
-QJsonObject keyToJson(const RegistryKey& key) {
-    QJsonObject o;
-    o.insert(QStringLiteral("name"), key.name());
-    QJsonArray values;
-    for (const RegistryValue& v : key.values()) {
-        QJsonObject jv;
-        jv.insert(QStringLiteral("name"), v.name);
-        if (v.type == ValueType::String)
-            jv.insert(QStringLiteral("string"), v.text);
-        else
-            jv.insert(QStringLiteral("integer"), v.number);
-        values.append(jv);
+// The file's text, written straight from the tree (the same JSON a document object would give,
+// without building one: a save of a big tree costs one pass).
+void appendJsonString(QByteArray& out, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    qsizetype plain = 0;  // start of the run not yet copied
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const uchar c = uchar(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(utf8.constData() + plain, i - plain);
+        plain = i + 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(escaped, 6);
+        }
     }
-    if (!values.isEmpty()) o.insert(QStringLiteral("values"), values);
-    QJsonArray keys;
-    for (const auto& k : key.subKeys()) keys.append(keyToJson(*k));
-    if (!keys.isEmpty()) o.insert(QStringLiteral("keys"), keys);
-    return o;
+    out.append(utf8.constData() + plain, utf8.size() - plain);
+    out += '"';
 }
 
-void keyFromJson(const QJsonObject& o, RegistryKey& key) {
-    const QJsonArray values = o.value(QStringLiteral("values")).toArray();
-    key.reserveValues(std::size_t(values.size()));
-    for (const QJsonValue& jv : values) {
-        const QJsonObject v = jv.toObject();
-        const QString name = v.value(QStringLiteral("name")).toString();
-        if (v.contains(QStringLiteral("integer")))
-            key.writeInteger(name,
-                             static_cast<qint32>(v.value(QStringLiteral("integer")).toInteger()));
+void appendKey(QByteArray& out, const RegistryKey& key) {
+    out += "{\"name\":";
+    appendJsonString(out, key.name());
+    if (!key.values().empty()) {
+        out += ",\"values\":[";
+        bool first = true;
+        for (const RegistryValue& v : key.values()) {
+            if (!first) out += ',';
+            first = false;
+            out += "{\"name\":";
+            appendJsonString(out, v.name);
+            if (v.type == ValueType::String) {
+                out += ",\"string\":";
+                appendJsonString(out, v.text);
+            } else {
+                out += ",\"integer\":";
+                out += QByteArray::number(v.number);
+            }
+            out += '}';
+        }
+        out += ']';
+    }
+    if (!key.subKeys().empty()) {
+        out += ",\"keys\":[";
+        bool first = true;
+        for (const auto& k : key.subKeys()) {
+            if (!first) out += ',';
+            first = false;
+            appendKey(out, *k);
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+QByteArray fileText(const RegistryKey& root) {
+    QByteArray out = "{\"format\":\"";
+    out += kFormat;
+    out += "\",\"version\":1,\"root\":";
+    appendKey(out, root);
+    out += '}';
+    return out;
+}
+
+// The file's reader: one pass over the text straight into the tree, without a document object.
+// It reads what the document reader read before it: any well-formed JSON (UTF-8, nesting up to
+// 1024 levels) whose top object has "format" "folionix-registry"; in a key, "name", "values" and
+// "keys" in any order, members of other names and values of other types ignored (an element that
+// is no object is an empty one); a value with "integer" is an integer (0 unless integral, cut to
+// 32 bits), else a string ("" unless "string" is a string); a member given twice counts once, the
+// last one; subkeys of one name are merged.
+class TreeReader {
+public:
+    explicit TreeReader(const QByteArray& text)
+        : p_(text.constData()), end_(text.constData() + text.size()) {}
+
+    // False for text that is not well-formed JSON or not a settings file.
+    bool read(RegistryKey& root) {
+        ws();
+        if (!peek('{')) return false;
+        bool formatOk = false;
+        bool haveRoot = false;
+        RegistryKey tree;
+        if (!object(0, [&](const QString& member) {
+                if (member == QLatin1String("format")) {
+                    QString f;
+                    bool isString = false;
+                    if (!stringOrSkip(1, f, isString)) return false;
+                    formatOk = isString && f == QLatin1String(kFormat);
+                    return true;
+                }
+                if (member == QLatin1String("root")) {
+                    tree = RegistryKey();
+                    haveRoot = true;
+                    return keyOrSkip(1, tree);
+                }
+                return skip(1);
+            }))
+            return false;
+        ws();
+        if (p_ != end_ || !formatOk) return false;
+        root = haveRoot ? tree : RegistryKey();
+        return true;
+    }
+
+private:
+    static constexpr int kMaxDepth = 1024;
+
+    void ws() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+    bool peek(char c) const { return p_ < end_ && *p_ == c; }
+    bool take(char c) {
+        ws();
+        if (!peek(c)) return false;
+        ++p_;
+        return true;
+    }
+
+    // An object; onMember reads (or skips) each member's value.
+    template <class F>
+    bool object(int depth, F&& onMember) {
+        if (depth > kMaxDepth || !take('{')) return false;
+        ws();
+        if (peek('}')) {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            ws();
+            QString name;
+            if (!peek('"') || !string(name) || !take(':')) return false;
+            ws();
+            if (!onMember(name)) return false;
+            if (take(',')) continue;
+            return take('}');
+        }
+    }
+
+    template <class F>
+    bool array(int depth, F&& onElement) {
+        if (depth > kMaxDepth || !take('[')) return false;
+        ws();
+        if (peek(']')) {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            ws();
+            if (!onElement()) return false;
+            if (take(',')) continue;
+            return take(']');
+        }
+    }
+
+    // A key object (or, for any other value, an empty key).
+    bool keyOrSkip(int depth, RegistryKey& key) {
+        if (!peek('{')) return skip(depth);
+        QString name;
+        std::vector<std::pair<QString, RegistryKey>> subKeys;
+        std::vector<RegistryValue> values;
+        bool ok = object(depth, [&](const QString& member) {
+            if (member == QLatin1String("name")) {
+                bool isString = false;
+                return stringOrSkip(depth + 1, name, isString);
+            }
+            if (member == QLatin1String("values")) {
+                values.clear();
+                if (!peek('[')) return skip(depth + 1);
+                return array(depth + 1, [&] { return valueOrSkip(depth + 2, values); });
+            }
+            if (member == QLatin1String("keys")) {
+                subKeys.clear();
+                if (!peek('[')) return skip(depth + 1);
+                return array(depth + 1, [&] {
+                    RegistryKey sub;
+                    if (!keyOrSkip(depth + 2, sub)) return false;
+                    subKeys.emplace_back(sub.name(), sub);
+                    return true;
+                });
+            }
+            return skip(depth + 1);
+        });
+        if (!ok) return false;
+        key = RegistryKey(name);
+        key.reserveValues(values.size());
+        for (const RegistryValue& v : values) {
+            if (v.type == ValueType::Integer)
+                key.writeInteger(v.name, v.number);
+            else
+                key.writeString(v.name, v.text);
+        }
+        for (const auto& [subName, sub] : subKeys) merge(key.createSubKey(subName), sub);
+        return true;
+    }
+
+    // Subkeys of one name become one key: a new one is taken whole, a repeated one merged.
+    static void merge(RegistryKey& into, const RegistryKey& from) {
+        if (into.values().empty() && into.subKeys().empty()) {
+            into.replaceKey(QString(), from);
+            return;
+        }
+        for (const RegistryValue& v : from.values()) {
+            if (v.type == ValueType::Integer)
+                into.writeInteger(v.name, v.number);
+            else
+                into.writeString(v.name, v.text);
+        }
+        for (const auto& k : from.subKeys()) merge(into.createSubKey(k->name()), *k);
+    }
+
+    // One element of "values": its name and its string or integer.
+    bool valueOrSkip(int depth, std::vector<RegistryValue>& values) {
+        if (!peek('{')) {
+            if (!skip(depth)) return false;
+            values.push_back({QString(), ValueType::String, QString(), 0});
+            return true;
+        }
+        QString name, text;
+        bool isInteger = false;
+        qint64 number = 0;
+        const bool ok = object(depth, [&](const QString& member) {
+            bool isString = false;
+            if (member == QLatin1String("name")) return stringOrSkip(depth + 1, name, isString);
+            if (member == QLatin1String("string")) {
+                if (!stringOrSkip(depth + 1, text, isString)) return false;
+                if (!isString) text.clear();
+                return true;
+            }
+            if (member == QLatin1String("integer")) {
+                isInteger = true;
+                return integerOrSkip(depth + 1, number);
+            }
+            return skip(depth + 1);
+        });
+        if (!ok) return false;
+        if (isInteger)
+            values.push_back({name, ValueType::Integer, QString(), static_cast<qint32>(number)});
         else
-            key.writeString(name, v.value(QStringLiteral("string")).toString());
+            values.push_back({name, ValueType::String, text, 0});
+        return true;
     }
-    for (const QJsonValue& jk : o.value(QStringLiteral("keys")).toArray()) {
-        const QJsonObject k = jk.toObject();
-        keyFromJson(k, key.createSubKey(k.value(QStringLiteral("name")).toString()));
+
+    // A string value, or any other value skipped (then the text is "").
+    bool stringOrSkip(int depth, QString& out, bool& isString) {
+        out.clear();
+        isString = peek('"');
+        return isString ? string(out) : skip(depth);
     }
+
+    // A number that is an integer (0 for any other value).
+    bool integerOrSkip(int depth, qint64& out) {
+        out = 0;
+        if (p_ < end_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) {
+            bool integral = false;
+            double d = 0;
+            qint64 i = 0;
+            if (!number(integral, i, d)) return false;
+            if (integral)
+                out = i;
+            else if (std::isfinite(d) && d == std::floor(d) && d >= -9223372036854775808.0 &&
+                     d < 9223372036854775808.0)
+                out = static_cast<qint64>(d);
+            return true;
+        }
+        return skip(depth);
+    }
+
+    bool number(bool& integral, qint64& i, double& d) {
+        const char* start = p_;
+        if (peek('-')) ++p_;
+        if (peek('0')) {
+            ++p_;
+        } else {
+            if (!(p_ < end_ && *p_ >= '1' && *p_ <= '9')) return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        bool plain = true;
+        if (peek('.')) {
+            plain = false;
+            ++p_;
+            if (!(p_ < end_ && *p_ >= '0' && *p_ <= '9')) return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        if (peek('e') || peek('E')) {
+            plain = false;
+            ++p_;
+            if (peek('+') || peek('-')) ++p_;
+            if (!(p_ < end_ && *p_ >= '0' && *p_ <= '9')) return false;
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        }
+        const QByteArray token(start, p_ - start);
+        bool ok = false;
+        i = plain ? token.toLongLong(&ok) : 0;
+        integral = ok;
+        if (!integral) d = token.toDouble();
+        return true;
+    }
+
+    // A string at the cursor (the opening quote included).
+    bool string(QString& out) {
+        if (!peek('"')) return false;
+        ++p_;
+        const char* run = p_;
+        // The common case: no escape, straight UTF-8 (checked for the whole file up front).
+        while (p_ < end_ && *p_ != '"' && *p_ != '\\' && uchar(*p_) >= 0x20) ++p_;
+        if (peek('"')) {
+            out = QString::fromUtf8(run, p_ - run);
+            ++p_;
+            return true;
+        }
+        QByteArray bytes(run, p_ - run);
+        while (p_ < end_) {
+            const uchar c = uchar(*p_++);
+            if (c == '"') {
+                out = QString::fromUtf8(bytes);
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                bytes += char(c);
+                continue;
+            }
+            if (p_ >= end_) return false;
+            const char e = *p_++;
+            switch (e) {
+                case '"':
+                    bytes += '"';
+                    break;
+                case '\\':
+                    bytes += '\\';
+                    break;
+                case '/':
+                    bytes += '/';
+                    break;
+                case 'b':
+                    bytes += '\b';
+                    break;
+                case 'f':
+                    bytes += '\f';
+                    break;
+                case 'n':
+                    bytes += '\n';
+                    break;
+                case 'r':
+                    bytes += '\r';
+                    break;
+                case 't':
+                    bytes += '\t';
+                    break;
+                case 'u': {
+                    char32_t u = 0;
+                    if (!hex4(u)) return false;
+                    if (u >= 0xD800 && u < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' &&
+                        p_[1] == 'u') {
+                        const char* back = p_;
+                        p_ += 2;
+                        char32_t low = 0;
+                        if (hex4(low) && low >= 0xDC00 && low < 0xE000)
+                            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                        else
+                            p_ = back;
+                    }
+                    // A lone surrogate has no UTF-8 form: it becomes the replacement character.
+                    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
+                    bytes += QString::fromUcs4(&u, 1).toUtf8();
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+        return false;
+    }
+
+    bool hex4(char32_t& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = *p_++;
+            out <<= 4;
+            if (c >= '0' && c <= '9')
+                out |= char32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= char32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= char32_t(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    // Any value, checked and passed over.
+    bool skip(int depth) {
+        ws();
+        if (depth > kMaxDepth || p_ >= end_) return false;
+        switch (*p_) {
+            case '{':
+                return object(depth, [&](const QString&) { return skip(depth + 1); });
+            case '[':
+                return array(depth, [&] { return skip(depth + 1); });
+            case '"': {
+                QString ignored;
+                return string(ignored);
+            }
+            case 't':
+                return word("true");
+            case 'f':
+                return word("false");
+            case 'n':
+                return word("null");
+            default: {
+                bool integral = false;
+                qint64 i = 0;
+                double d = 0;
+                return number(integral, i, d);
+            }
+        }
+    }
+
+    bool word(const char* w) {
+        const qsizetype n = qsizetype(std::strlen(w));
+        if (end_ - p_ < n || std::memcmp(p_, w, std::size_t(n)) != 0) return false;
+        p_ += n;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+bool readTree(const QByteArray& text, RegistryKey& root) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(text);
+    if (utf8.hasError()) return false;  // the string reader takes the bytes as valid UTF-8
+    return TreeReader(text).read(root);
 }
 
 enum class ReadResult { Ok, Missing, Corrupt };
 
+// What tells one state of the file from another: every save renames a new file (a new inode) over
+// the old one, and an edit in place changes its size or times.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const struct stat& st) {
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The last tree parsed or saved per file, with the stamp of the file it came from: reading a file
+// that has not changed since costs a stat and a copy instead of a parse.
+struct ParsedFile {
+    FileStamp stamp;
+    RegistryKey root;
+};
+
+// Never destroyed: settings are also saved by objects destroyed at the program's exit.
+std::mutex& parsedFilesMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+QHash<QString, ParsedFile>& parsedFiles() {
+    static auto* files = new QHash<QString, ParsedFile>;
+    return *files;
+}
+
+bool cachedTree(const QString& path, const FileStamp& stamp, RegistryKey& root) {
+    std::lock_guard<std::mutex> guard(parsedFilesMutex());
+    const auto it = parsedFiles().constFind(path);
+    if (it == parsedFiles().cend() || !(it->stamp == stamp)) return false;
+    root = it->root;
+    return true;
+}
+
+void rememberTree(const QString& path, const FileStamp& stamp, const RegistryKey& root) {
+    std::lock_guard<std::mutex> guard(parsedFilesMutex());
+    parsedFiles().insert(path, ParsedFile{stamp, root});
+}
+
+void forgetTree(const QString& path) {
+    std::lock_guard<std::mutex> guard(parsedFilesMutex());
+    parsedFiles().remove(path);
+}
+
 ReadResult readFile(const QString& path, RegistryKey& root, QString* error) {
     root = RegistryKey();
     const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && cachedTree(path, stampOf(st), root))
+        return ReadResult::Ok;
     int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
@@ -275,15 +757,16 @@ ReadResult readFile(const QString& path, RegistryKey& root, QString* error) {
         if (n <= 0) break;
         data.append(buf, n);
     }
+    // The stamp of the very file that was read.
+    const bool stamped = ::fstat(fd, &st) == 0;
     ::close(fd);
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
-        doc.object().value(QStringLiteral("format")).toString() != QLatin1String(kFormat)) {
+    if (!readTree(data, root)) {
+        root = RegistryKey();
         if (error) *error = QStringLiteral("unreadable settings file: ") + path;
+        forgetTree(path);
         return ReadResult::Corrupt;
     }
-    keyFromJson(doc.object().value(QStringLiteral("root")).toObject(), root);
+    if (stamped) rememberTree(path, stampOf(st), root);
     return ReadResult::Ok;
 }
 
@@ -367,6 +850,17 @@ QString RegistryStore::defaultFilePath() {
     return config + QStringLiteral("/folionix/registry.json");
 }
 
+bool RegistryStore::parseText(const QByteArray& text, RegistryKey& root) {
+    root = RegistryKey();
+    if (readTree(text, root)) return true;
+    root = RegistryKey();
+    return false;
+}
+
+QByteArray RegistryStore::formatText(const RegistryKey& root) {
+    return fileText(root);
+}
+
 void RegistryStore::setLockWaitLimit(std::chrono::milliseconds limit) {
     lockWaitLimit() = limit;
 }
@@ -411,11 +905,7 @@ bool RegistryStore::edit(const std::function<void(RegistryKey& root)>& change,
     }
     change(root);
 
-    QJsonObject doc;
-    doc.insert(QStringLiteral("format"), QLatin1String(kFormat));
-    doc.insert(QStringLiteral("version"), 1);
-    doc.insert(QStringLiteral("root"), keyToJson(root));
-    const QByteArray data = QJsonDocument(doc).toJson(QJsonDocument::Compact);
+    const QByteArray data = fileText(root);
 
     QByteArray tmpl =
         QFile::encodeName(filePath_ + QLatin1String(kTempInfix) + QStringLiteral("XXXXXX"));
@@ -438,6 +928,12 @@ bool RegistryStore::edit(const std::function<void(RegistryKey& root)>& change,
         return false;
     }
     syncFolder(folder);
+    // Still under the lock: the file is the one just written, so the next read needs no parse.
+    struct stat st {};
+    if (::stat(QFile::encodeName(filePath_).constData(), &st) == 0)
+        rememberTree(filePath_, stampOf(st), root);
+    else
+        forgetTree(filePath_);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <QHash>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -29,15 +30,18 @@ struct RegistryValue {
 // One key of the tree. Names of values and subkeys compare without regard to case and keep the
 // spelling they were first written with; both are enumerated in the order they were first written
 // (rewriting a value keeps its place).
+//
+// A key is shared on copy: copying a tree costs nothing until one side changes, and a change
+// copies only the keys on its way down (their values and the handles of their subkeys). A pointer
+// or reference obtained into a key stays valid until the key is copied or changed otherwise.
 class RegistryKey {
 public:
-    explicit RegistryKey(QString name = {}) : name_(std::move(name)) {}
-    RegistryKey(const RegistryKey& other);
-    RegistryKey& operator=(const RegistryKey& other);
-    RegistryKey(RegistryKey&&) noexcept = default;
-    RegistryKey& operator=(RegistryKey&&) noexcept = default;
+    explicit RegistryKey(QString name = {});
+    RegistryKey(const RegistryKey& other) = default;
+    RegistryKey& operator=(const RegistryKey& other) = default;
+    ~RegistryKey();
 
-    const QString& name() const { return name_; }
+    const QString& name() const { return d->name; }
 
     // Values.
     const RegistryValue* value(const QString& name) const;
@@ -52,7 +56,7 @@ public:
     void writeInteger(const QString& name, qint32 number);
     bool deleteValue(const QString& name);
     QStringList valueNames() const;
-    const std::vector<RegistryValue>& values() const { return values_; }
+    const std::vector<RegistryValue>& values() const { return d->values; }
 
     // Subkeys.
     const RegistryKey* subKey(const QString& name) const;
@@ -60,7 +64,7 @@ public:
     RegistryKey& createSubKey(const QString& name);
     bool deleteSubKey(const QString& name);
     QStringList keyNames() const;
-    const std::vector<std::unique_ptr<RegistryKey>>& subKeys() const { return keys_; }
+    const std::vector<std::unique_ptr<RegistryKey>>& subKeys() const { return d->keys; }
 
     // Paths: names separated by "\" (empty parts ignored), relative to this key.
     const RegistryKey* openKey(const QString& path) const;
@@ -78,15 +82,21 @@ public:
     static QStringList splitPath(const QString& path);
 
 private:
+    struct Data : QSharedData {
+        Data() = default;
+        Data(const Data& other);
+        QString name;
+        std::vector<RegistryValue> values;
+        std::vector<std::unique_ptr<RegistryKey>> keys;
+        // Positions by folded name, so that finding and writing stay constant time in big keys.
+        QHash<QString, std::size_t> valueIndex;
+        QHash<QString, std::size_t> keyIndex;
+    };
+
     RegistryValue& valueSlot(const QString& name);
     void reindex();
 
-    QString name_;
-    std::vector<RegistryValue> values_;
-    std::vector<std::unique_ptr<RegistryKey>> keys_;
-    // Positions by folded name, so that finding and writing stay constant time in big keys.
-    QHash<QString, std::size_t> valueIndex_;
-    QHash<QString, std::size_t> keyIndex_;
+    QSharedDataPointer<Data> d;
 };
 
 // The file that holds one user's tree. Reading takes a snapshot of the whole file; every change
@@ -111,6 +121,11 @@ public:
     // false (with the reason in error) when the file could not be locked or written; the file is
     // then unchanged. An unreadable file is kept beside the new one as "<file>.corrupt".
     bool edit(const std::function<void(RegistryKey& root)>& change, QString* error = nullptr) const;
+
+    // The tree of a file's text (false, with an empty tree, when the text is no settings file), and
+    // the text of a tree: the reader and writer of read() and edit().
+    static bool parseText(const QByteArray& text, RegistryKey& root);
+    static QByteArray formatText(const RegistryKey& root);
 
     // How long a save waits for another process's lock before it fails (default 5 s).
     static void setLockWaitLimit(std::chrono::milliseconds limit);

@@ -1,7 +1,9 @@
 // fxn7 started as a process in hostile environments, and stopped by signals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -265,3 +267,22 @@ TEST_F(Process, ControlCharactersAreEscapedOnATerminal) {
 }
 
 }  // namespace
+
+// An argument that is not UTF-8 (here a file name in Latin-1 that exists) cannot be opened under
+// its own name: the run refuses it, naming its bytes, instead of reporting another file missing.
+TEST_F(Process, ArgumentsThatAreNotUtf8AreRefusedByName) {
+    const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xe9.pas";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "PrintLn(42);", 12), 12);
+    ::close(fd);
+    QProcess p;
+    // The bytes go through the shell: a process started from here takes its arguments as text.
+    Start(p, "/bin/sh",
+          {"-c", "exec \"$0\" script \"-file=$1$(printf '/caf\\351.pas')\"",
+           QStringLiteral(FXN_TEST_FXN7), dir.path()});
+    const Output r = Finish(p);
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("/caf\\xE9.pas\" is not valid UTF-8")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("42")) << r.out.toStdString();
+}

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 
 using namespace fxn::settings;
 
@@ -164,4 +165,138 @@ TEST(RegistryStore, TheNextSaveRemovesTemporariesLeftByAKilledSave) {
     EXPECT_EQ(filesIn(dir.path()),
               (QStringList{"other.json.save-a1B2c3", "registry.json", "registry.json.backup",
                            "registry.json.lock", "registry.json.save-a1-2c3"}));
+}
+
+namespace {
+
+// A tree as text: each key "name{values;subkeys}", values "name=s:text" or "name=i:number".
+QString dump(const RegistryKey& key) {
+    QStringList values;
+    for (const RegistryValue& v : key.values())
+        values << v.name + (v.type == ValueType::String ? "=s:" + v.text
+                                                        : "=i:" + QString::number(v.number));
+    QStringList keys;
+    for (const auto& k : key.subKeys()) keys << dump(*k);
+    return key.name() + "{" + values.join(",") + ";" + keys.join(",") + "}";
+}
+
+// The text of a settings file around a root key's text.
+QByteArray file(const QByteArray& root) {
+    return R"({"format": "folionix-registry", "version": 1, "root": )" + root + "}";
+}
+
+}  // namespace
+
+TEST(RegistryKey, ACopySharesUntilOneSideChanges) {
+    RegistryKey original;
+    original.createKey(kV7 + "\\Forms").writeString("Main", "1");
+    original.createKey(kV7 + "\\Bars").writeInteger("Count", 2);
+    const QString before = dump(original);
+
+    RegistryKey copy = original;
+    copy.openKey(kV7 + "\\Forms")->writeString("Main", "changed");
+    copy.createKey(kV7 + "\\Bars").writeInteger("Count", 3);
+    copy.createKey(kV7 + "\\New");
+    copy.deleteKey(kV7 + "\\Forms");
+    EXPECT_EQ(dump(original), before);
+    EXPECT_FALSE(copy == original);
+
+    RegistryKey again = original;
+    again.replaceKey(kV7, RegistryKey("ignored name"));
+    EXPECT_EQ(dump(original), before);
+    EXPECT_EQ(again.openKey(kV7)->name(), "V7");
+    EXPECT_TRUE(RegistryKey(original) == original);
+}
+
+TEST(RegistryStore, ReadsEveryFormOfTheFile) {
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* tree;  // nullptr: refused as unreadable
+    } cases[] = {
+        {"members in any order", file(R"({"keys": [{"values": [{"string": "x", "name": "A"}],
+            "name": "K"}], "name": ""})"),
+         "{;K{A=s:x;}}"},
+        {"escapes", file(R"({"name": "", "values": [{"name": "\u00e9\n\"\\\/\t",
+            "string": "\ud83d\ude00 \ud800 end"}]})"),
+         "{\u00e9\n\"\\/\t=s:\U0001F600 \uFFFD end;}"},
+        {"integers", file(R"({"name": "", "values": [{"name": "a", "integer": 5},
+            {"name": "b", "integer": -3}, {"name": "c", "integer": 2.0},
+            {"name": "d", "integer": 2.5}, {"name": "e", "integer": 1e2},
+            {"name": "f", "integer": 4294967297}, {"name": "g", "integer": "7"}]})"),
+         "{a=i:5,b=i:-3,c=i:2,d=i:0,e=i:100,f=i:1,g=i:0;}"},
+        {"other types and members are ignored",
+         file(R"({"name": "", "extra": [1, {"x": null}], "values": [{"name": "a",
+            "string": 5, "more": true}, 7, {"name": "b"}], "keys": [false]})"),
+         "{a=s:,=s:,b=s:;{;}}"},
+        {"a key given twice is merged", file(R"({"name": "", "keys": [
+            {"name": "K", "values": [{"name": "a", "string": "1"}]},
+            {"name": "k", "values": [{"name": "A", "string": "2"}, {"name": "b", "integer": 1}]}]})"),
+         "{;K{a=s:2,b=i:1;}}"},
+        {"a member given twice counts once", file(R"({"name": "", "values": [{"name": "a",
+            "string": "1"}], "values": [{"name": "b", "string": "2"}]})"),
+         "{b=s:2;}"},
+        {"no root", R"({"format": "folionix-registry"})", "{;}"},
+        {"blanks around", "\n\t " + file(R"({"name": ""})") + " \r\n", "{;}"},
+        {"another format", R"({"format": "other", "root": {"name": ""}})", nullptr},
+        {"no format", R"({"root": {"name": ""}})", nullptr},
+        {"trailing text", file(R"({"name": ""})") + "x", nullptr},
+        {"cut short", file(R"({"name": ""})").chopped(1), nullptr},
+        {"not UTF-8", file("{\"name\": \"caf\xe9\"}"), nullptr},
+        {"raw line break in a string", file("{\"name\": \"a\nb\"}"), nullptr},
+        {"unknown escape", file(R"({"name": "\x41"})"), nullptr},
+        {"leading zero", file(R"({"name": "", "values": [{"name": "a", "integer": 01}]})"),
+         nullptr},
+        {"too deep",
+         file("{\"name\": \"\", \"extra\": " + QByteArray(2000, '[') + QByteArray(2000, ']') + "}"),
+         nullptr},
+        {"an array at the top", "[]", nullptr},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("registry.json");
+    for (const auto& c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        QString error;
+        const RegistryKey root = RegistryStore(path).read(&error);
+        if (!c.tree) {
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+            EXPECT_TRUE(root.subKeys().empty() && root.values().empty()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(dump(root), QString::fromUtf8(c.tree)) << c.name;
+    }
+}
+
+TEST(RegistryStore, WritesAnyTextAndReadsAFileChangedSinceAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("registry.json");
+    RegistryStore store(path);
+    const QString odd = QString::fromUtf8("\"quotes\" \\ \x01\x1f\t\n \u00e9 \U0001F600");
+    ASSERT_TRUE(store.edit([&](RegistryKey& root) {
+        RegistryKey& k = root.createKey(kV7 + "\\" + odd);
+        k.writeString(odd, odd);
+        k.writeInteger("min", std::numeric_limits<qint32>::min());
+    }));
+    const RegistryKey first = store.read();
+    EXPECT_EQ(first.openKey(kV7 + "\\" + odd)->readString(odd), odd);
+    EXPECT_EQ(first.openKey(kV7 + "\\" + odd)->readInteger("min"),
+              std::numeric_limits<qint32>::min());
+
+    // Rewritten in place by someone else, same size: read again, not taken from memory.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray text = f.readAll();
+    const qsizetype at = text.indexOf("\"min\"");
+    ASSERT_GE(at, 0);
+    text.replace(at, 5, "\"max\"");
+    f.seek(0);
+    f.write(text);
+    f.close();
+    const RegistryKey second = store.read();
+    EXPECT_TRUE(second.openKey(kV7 + "\\" + odd)->valueExists("max"));
+    EXPECT_FALSE(second.openKey(kV7 + "\\" + odd)->valueExists("min"));
 }
