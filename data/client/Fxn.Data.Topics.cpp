@@ -100,6 +100,7 @@ public:
         int RecId = 0;
         qint64 Seq = 0;  // the row's place in table order
         bool Live = true;
+        int Place = 0;  // among its siblings
     };
     // Where the fields of a topic row are.
     struct Fields {
@@ -122,8 +123,10 @@ public:
     void Finish() {
         for (int i = 0; i < static_cast<int>(nodes_.size()); ++i)
             kids_[nodes_[static_cast<std::size_t>(i)].Parent].push_back(i);
-        for (auto it = kids_.begin(); it != kids_.end(); ++it)
+        for (auto it = kids_.begin(); it != kids_.end(); ++it) {
             std::sort(it->begin(), it->end(), [this](int a, int b) { return Before(a, b); });
+            Renumber(*it, 0);
+        }
     }
     // The rows posted or deleted since the snapshot, each moved to where it belongs now.
     void Apply(const std::vector<dataset::TDAChangedRow>& aChanged, const Fields& aFields) {
@@ -134,7 +137,8 @@ public:
                 i = *known;
                 Node& old = nodes_[static_cast<std::size_t>(i)];
                 std::vector<int>& siblings = kids_[old.Parent];
-                siblings.erase(std::find(siblings.begin(), siblings.end(), i));
+                siblings.erase(siblings.begin() + old.Place);
+                Renumber(siblings, static_cast<std::size_t>(old.Place));
                 if (index_.value(old.Id, -1) == i) index_.remove(old.Id);
                 old.Live = false;
                 --live_;
@@ -150,9 +154,11 @@ public:
             const Node& n = nodes_[static_cast<std::size_t>(i)];
             index_.insert(n.Id, i);
             std::vector<int>& siblings = kids_[n.Parent];
-            siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), i,
-                                             [this](int a, int b) { return Before(a, b); }),
-                            i);
+            auto at =
+                siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), i,
+                                                 [this](int a, int b) { return Before(a, b); }),
+                                i);
+            Renumber(siblings, static_cast<std::size_t>(at - siblings.begin()));
         }
     }
 
@@ -191,9 +197,7 @@ public:
     int SiblingIndex(const QString& id) const {
         const Node* n = Find(id);
         if (!n) return -1;
-        const std::vector<int>& list = *kids_.constFind(n->Parent);
-        const int self = *index_.constFind(id);
-        return static_cast<int>(std::find(list.begin(), list.end(), self) - list.begin());
+        return n->Place;
     }
     QString Sibling(const QString& id, int aStep) const {
         const int i = SiblingIndex(id);
@@ -267,6 +271,11 @@ private:
         n.RecId = aRow.RecId;
         n.Seq = aRow.Seq;
         return n;
+    }
+    // The places of the siblings from `aFrom` on.
+    void Renumber(const std::vector<int>& aSiblings, std::size_t aFrom) {
+        for (std::size_t k = aFrom; k < aSiblings.size(); ++k)
+            nodes_[static_cast<std::size_t>(aSiblings[k])].Place = static_cast<int>(k);
     }
     bool Before(int a, int b) const {
         const Node& na = nodes_[static_cast<std::size_t>(a)];
