@@ -2,6 +2,8 @@
 #include "data/client/Fxn.Data.Topics.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <optional>
 #include <QHash>
 #include <QSet>
@@ -85,7 +87,8 @@ QString FxnUniqueHelpId(const QString& aFilteredBase,
 // ---- the tree of all rows -----------------------------------------------------------------------
 
 // A snapshot of the topic rows taken inside one operation: ids, parents, orders and the fields of
-// the info records, with the children of every parent id in sibling order.
+// the info records, with the children of every parent id in sibling order. It follows the rows'
+// later posts and deletes through Apply.
 class TFxnTopics::Tree {
 public:
     struct Node {
@@ -94,31 +97,73 @@ public:
         bool HasOrder = false;
         int Order = 0;
         TFxnTopicsInfo Info;
+        int RecId = 0;
+        qint64 Seq = 0;  // the row's place in table order
+        bool Live = true;
+        int Place = 0;  // among its siblings
+    };
+    // Where the fields of a topic row are.
+    struct Fields {
+        std::size_t Id, Parent, Order, Caption, HelpId, HelpContext, Kind, Visibility;
     };
 
     void Reserve(int aCount) {
         nodes_.reserve(static_cast<std::size_t>(aCount));
         index_.reserve(aCount);
+        byRow_.reserve(aCount);
     }
-    void Add(Node aNode) {
-        index_.insert(aNode.Id, static_cast<int>(nodes_.size()));
-        nodes_.push_back(std::move(aNode));
+    void Add(const dataset::TDAMemRow& aRow, const Fields& aFields) {
+        const int i = static_cast<int>(nodes_.size());
+        nodes_.push_back(NodeOf(aRow, aFields));
+        index_.insert(nodes_.back().Id, i);
+        byRow_.insert(aRow.RecId, i);
+        ++live_;
     }
     // Sorts every list of children by order (none first), equal orders in table order.
     void Finish() {
         for (int i = 0; i < static_cast<int>(nodes_.size()); ++i)
             kids_[nodes_[static_cast<std::size_t>(i)].Parent].push_back(i);
-        for (auto it = kids_.begin(); it != kids_.end(); ++it)
-            std::stable_sort(it->begin(), it->end(), [this](int a, int b) {
-                const Node& na = nodes_[static_cast<std::size_t>(a)];
-                const Node& nb = nodes_[static_cast<std::size_t>(b)];
-                if (!na.HasOrder || !nb.HasOrder) return !na.HasOrder && nb.HasOrder;
-                return na.Order < nb.Order;
-            });
+        for (auto it = kids_.begin(); it != kids_.end(); ++it) {
+            std::sort(it->begin(), it->end(), [this](int a, int b) { return Before(a, b); });
+            Renumber(*it, 0);
+        }
+    }
+    // The rows posted or deleted since the snapshot, each moved to where it belongs now.
+    void Apply(const std::vector<dataset::TDAChangedRow>& aChanged, const Fields& aFields) {
+        for (const dataset::TDAChangedRow& c : aChanged) {
+            auto known = byRow_.constFind(c.Row->RecId);
+            int i = -1;
+            if (known != byRow_.cend()) {
+                i = *known;
+                Node& old = nodes_[static_cast<std::size_t>(i)];
+                std::vector<int>& siblings = kids_[old.Parent];
+                siblings.erase(siblings.begin() + old.Place);
+                Renumber(siblings, static_cast<std::size_t>(old.Place));
+                if (index_.value(old.Id, -1) == i) index_.remove(old.Id);
+                old.Live = false;
+                --live_;
+                if (!c.Live) continue;
+                old = NodeOf(*c.Row, aFields);
+            } else {
+                if (!c.Live) continue;
+                i = static_cast<int>(nodes_.size());
+                nodes_.push_back(NodeOf(*c.Row, aFields));
+                byRow_.insert(c.Row->RecId, i);
+            }
+            ++live_;
+            const Node& n = nodes_[static_cast<std::size_t>(i)];
+            index_.insert(n.Id, i);
+            std::vector<int>& siblings = kids_[n.Parent];
+            auto at =
+                siblings.insert(std::upper_bound(siblings.begin(), siblings.end(), i,
+                                                 [this](int a, int b) { return Before(a, b); }),
+                                i);
+            Renumber(siblings, static_cast<std::size_t>(at - siblings.begin()));
+        }
     }
 
-    int Size() const { return static_cast<int>(nodes_.size()); }
-    // Every row in table order.
+    int Size() const { return live_; }
+    // Every row (those no longer live among them), not in any order.
     const std::vector<Node>& Nodes() const { return nodes_; }
     bool Has(const QString& id) const { return index_.contains(id); }
     const Node* Find(const QString& id) const {
@@ -152,9 +197,7 @@ public:
     int SiblingIndex(const QString& id) const {
         const Node* n = Find(id);
         if (!n) return -1;
-        const std::vector<int>& list = *kids_.constFind(n->Parent);
-        const int self = *index_.constFind(id);
-        return static_cast<int>(std::find(list.begin(), list.end(), self) - list.begin());
+        return n->Place;
     }
     QString Sibling(const QString& id, int aStep) const {
         const int i = SiblingIndex(id);
@@ -212,9 +255,141 @@ public:
     }
 
 private:
+    static Node NodeOf(const dataset::TDAMemRow& aRow, const Fields& f) {
+        const std::vector<QVariant>& v = aRow.Current;
+        Node n;
+        n.Id = FxnText(v[f.Id]);
+        n.Parent = FxnText(v[f.Parent]);
+        n.HasOrder = !FxnIsNull(v[f.Order]);
+        n.Order = n.HasOrder ? v[f.Order].toInt() : 0;
+        n.Info.Id = n.Id;
+        n.Info.Caption = FxnText(v[f.Caption]);
+        n.Info.HelpId = FxnText(v[f.HelpId]);
+        n.Info.HelpContext = number(v[f.HelpContext], 0);
+        n.Info.Kind = number(v[f.Kind], 0);
+        n.Info.Visibility = number(v[f.Visibility], 0);
+        n.RecId = aRow.RecId;
+        n.Seq = aRow.Seq;
+        return n;
+    }
+    // The places of the siblings from `aFrom` on.
+    void Renumber(const std::vector<int>& aSiblings, std::size_t aFrom) {
+        for (std::size_t k = aFrom; k < aSiblings.size(); ++k)
+            nodes_[static_cast<std::size_t>(aSiblings[k])].Place = static_cast<int>(k);
+    }
+    bool Before(int a, int b) const {
+        const Node& na = nodes_[static_cast<std::size_t>(a)];
+        const Node& nb = nodes_[static_cast<std::size_t>(b)];
+        if (na.HasOrder != nb.HasOrder) return !na.HasOrder;
+        if (na.HasOrder && na.Order != nb.Order) return na.Order < nb.Order;
+        return na.Seq < nb.Seq;
+    }
+
     std::vector<Node> nodes_;
-    QHash<QString, int> index_;
+    QHash<QString, int> index_;  // live nodes by id
+    QHash<int, int> byRow_;      // nodes by record id
     QHash<QString, std::vector<int>> kids_;
+    int live_ = 0;
+};
+
+// ---- help ids and contexts held ---------------------------------------------------------------
+
+// The values one field of the topic rows holds (help ids folded to one case, or help contexts),
+// kept in step with the rows' changes: how many rows hold each, and for numbers the runs of
+// consecutive values held, so that a free value is found without walking the rows.
+namespace {
+class HeldValues {
+public:
+    explicit HeldValues(bool aNumbers) : numbers_(aNumbers) {}
+
+    // Brings it up to the rows (every row visible); reads them all when it cannot catch up.
+    void Update(const TDAMemTable& aTable, int aField) {
+        std::vector<dataset::TDAChangedRow> changed;
+        const auto field = static_cast<std::size_t>(aField);
+        if (version_ != ~0ull && aTable.RowChangesSince(version_, changed)) {
+            for (const dataset::TDAChangedRow& c : changed) {
+                auto it = byRow_.find(c.Row->RecId);
+                if (it != byRow_.end()) {
+                    Remove(*it);
+                    byRow_.erase(it);
+                }
+                if (c.Live) Hold(c.Row->RecId, c.Row->Current[field]);
+            }
+        } else {
+            byRow_.clear();
+            counts_.clear();
+            runs_.clear();
+            for (const auto& row : aTable.VisibleRows()) Hold(row->RecId, row->Current[field]);
+        }
+        version_ = aTable.DataVersion();
+    }
+    // The value as it is counted: folded text, or the number's text.
+    QString KeyOf(const QVariant& aValue) const {
+        return numbers_ ? QString::number(aValue.toInt()) : FxnText(aValue).toCaseFolded();
+    }
+    int Count(const QString& aKey) const { return counts_.value(aKey); }
+    // The first number from `aBase` on that no row holds, the values of `aLeftOut` aside.
+    int FirstFree(int aBase, const QStringList& aLeftOut) {
+        for (const QString& k : aLeftOut) Remove(k);
+        qint64 free = aBase;
+        auto next = runs_.upper_bound(aBase);
+        if (next != runs_.begin() && std::prev(next)->second >= aBase)
+            free = std::prev(next)->second + 1;
+        for (const QString& k : aLeftOut) Add(k);
+        return static_cast<int>(std::min<qint64>(free, std::numeric_limits<int>::max()));
+    }
+
+private:
+    void Hold(int aRecId, const QVariant& aValue) {
+        if (FxnIsNull(aValue) && numbers_) return;
+        const QString key = KeyOf(aValue);
+        byRow_.insert(aRecId, key);
+        Add(key);
+    }
+    void Add(const QString& aKey) {
+        if (counts_[aKey]++ > 0 || !numbers_) return;
+        const qint64 v = aKey.toLongLong();
+        auto next = runs_.upper_bound(v);
+        const bool joinsNext = next != runs_.end() && next->first == v + 1;
+        if (next != runs_.begin() && std::prev(next)->second == v - 1) {
+            auto prev = std::prev(next);
+            prev->second = joinsNext ? next->second : v;
+            if (joinsNext) runs_.erase(next);
+        } else if (joinsNext) {
+            const qint64 end = next->second;
+            runs_.erase(next);
+            runs_[v] = end;
+        } else {
+            runs_[v] = v;
+        }
+    }
+    void Remove(const QString& aKey) {
+        auto count = counts_.find(aKey);
+        if (count == counts_.end()) return;
+        if (--*count > 0) return;
+        counts_.erase(count);
+        if (!numbers_) return;
+        const qint64 v = aKey.toLongLong();
+        auto run = std::prev(runs_.upper_bound(v));
+        const qint64 start = run->first, end = run->second;
+        runs_.erase(run);
+        if (start < v) runs_[start] = v - 1;
+        if (v < end) runs_[v + 1] = end;
+    }
+
+    bool numbers_;
+    quint64 version_ = ~0ull;
+    QHash<int, QString> byRow_;  // record id to the key its row holds
+    QHash<QString, int> counts_;
+    std::map<qint64, qint64> runs_;  // numbers: first to last value of each run held
+};
+}  // namespace
+
+// The help ids and the help contexts the rows hold.
+class TFxnTopics::HelpContexts {
+public:
+    HeldValues Ids{false};
+    HeldValues Contexts{true};
 };
 
 // ---- construction and helpers -------------------------------------------------------------------
@@ -227,34 +402,34 @@ TFxnTopics::TFxnTopics(TDAMemTable* aDataTable, TmodDataConnection& aConnection)
 std::shared_ptr<const TFxnTopics::Tree> TFxnTopics::LoadTree() {
     UnsortedRows();
     // The tree of the rows as they are now, built once per state of the rows (with the info
-    // records, so one copy serves every caller); a caller keeps its copy alive while it holds it.
+    // records, so one copy serves every caller) and brought up to later changes of a few rows;
+    // a caller keeps its copy alive, unchanged, while it holds it.
     const quint64 version = FDataTable->DataVersion();
     if (FTreeCache && FTreeVersion == version) return FTreeCache;
-    auto built = std::make_shared<Tree>();
-    Tree& tree = *built;
-    const int iId = FDataTable->FieldIndex(fId), iParent = FDataTable->FieldIndex(fParent),
-              iOrder = FDataTable->FieldIndex(fOrder), iCaption = FDataTable->FieldIndex(fCaption),
-              iHelpId = FDataTable->FieldIndex(fHelpId),
-              iHelpContext = FDataTable->FieldIndex(fHelpContext),
-              iKind = FDataTable->FieldIndex(fKind),
-              iVisibility = FDataTable->FieldIndex(fVisibility);
-    tree.Reserve(FDataTable->RecordCount());
-    for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-        Tree::Node n;
-        n.Id = FxnText(FDataTable->Value(iId));
-        n.Parent = FxnText(FDataTable->Value(iParent));
-        const QVariant order = FDataTable->Value(iOrder);
-        n.HasOrder = !FxnIsNull(order);
-        n.Order = n.HasOrder ? order.toInt() : 0;
-        n.Info.Id = n.Id;
-        n.Info.Caption = FxnText(FDataTable->Value(iCaption));
-        n.Info.HelpId = FxnText(FDataTable->Value(iHelpId));
-        n.Info.HelpContext = number(FDataTable->Value(iHelpContext), 0);
-        n.Info.Kind = number(FDataTable->Value(iKind), 0);
-        n.Info.Visibility = number(FDataTable->Value(iVisibility), 0);
-        tree.Add(std::move(n));
+    const Tree::Fields fields{static_cast<std::size_t>(FDataTable->FieldIndex(fId)),
+                              static_cast<std::size_t>(FDataTable->FieldIndex(fParent)),
+                              static_cast<std::size_t>(FDataTable->FieldIndex(fOrder)),
+                              static_cast<std::size_t>(FDataTable->FieldIndex(fCaption)),
+                              static_cast<std::size_t>(FDataTable->FieldIndex(fHelpId)),
+                              static_cast<std::size_t>(FDataTable->FieldIndex(fHelpContext)),
+                              static_cast<std::size_t>(FDataTable->FieldIndex(fKind)),
+                              static_cast<std::size_t>(FDataTable->FieldIndex(fVisibility))};
+    std::vector<dataset::TDAChangedRow> changed;
+    if (FTreeCache && FDataTable->RowChangesSince(FTreeVersion, changed) &&
+        changed.size() * 8 < static_cast<std::size_t>(FTreeCache->Size()) + 64) {
+        std::shared_ptr<Tree> updated = FTreeCache.use_count() == 1
+                                            ? std::const_pointer_cast<Tree>(FTreeCache)
+                                            : std::make_shared<Tree>(*FTreeCache);
+        updated->Apply(changed, fields);
+        FTreeCache = std::move(updated);
+        FTreeVersion = version;
+        return FTreeCache;
     }
-    tree.Finish();
+    auto built = std::make_shared<Tree>();
+    const auto rows = FDataTable->VisibleRows();
+    built->Reserve(static_cast<int>(rows.size()));
+    for (const auto& row : rows) built->Add(*row, fields);
+    built->Finish();
     FTreeCache = std::move(built);
     FTreeVersion = version;
     return FTreeCache;
@@ -704,15 +879,20 @@ TFxnTopicsInfoArray TFxnTopics::GetTopicListWithCaption(const QString& aCaption,
                {aCaption, FxnBoolText(isPartialCaption)}, [&] {
                    const auto treeHeld = LoadTree();
                    const Tree& tree = *treeHeld;
+                   // In table order.
+                   std::vector<const Tree::Node*> hits;
                    for (const Tree::Node& n : tree.Nodes()) {
-                       const TFxnTopicsInfo& info = n.Info;
-                       if (info.Id == rootId()) continue;
-                       const QString caption = info.Caption.toUpper();
-                       if (isPartialCaption ? caption.contains(wanted) : caption == wanted) {
-                           TFxnTopicsInfo r = info;
-                           r.HelpId = ApplyHelpIdHook(r.Id, r.HelpId);
-                           result.push_back(std::move(r));
-                       }
+                       if (!n.Live || n.Id == rootId()) continue;
+                       const QString caption = n.Info.Caption.toUpper();
+                       if (isPartialCaption ? caption.contains(wanted) : caption == wanted)
+                           hits.push_back(&n);
+                   }
+                   std::sort(hits.begin(), hits.end(),
+                             [](const auto* a, const auto* b) { return a->Seq < b->Seq; });
+                   for (const Tree::Node* n : hits) {
+                       TFxnTopicsInfo r = n->Info;
+                       r.HelpId = ApplyHelpIdHook(r.Id, r.HelpId);
+                       result.push_back(std::move(r));
                    }
                });
     return result;
@@ -731,7 +911,7 @@ QString TFxnTopics::CreateTopic() {
         FDataTable->SetValue(fId, id);
         FDataTable->SetValue(fParent, rootId());
         FDataTable->Post();
-        MoveTopic(id, rootId(), ftamAddChild);
+        WriteParentAndOrder(id, rootId(), NextChildOrder(rootId()));
         SetTopicHelpId(id, caption);
         SetTopicHelpContext(id, 0);
         result = id;
@@ -822,6 +1002,20 @@ void TFxnTopics::WriteParentAndOrder(const QString& aTopicId, const QString& aPa
     FDataTable->Post();
 }
 
+int TFxnTopics::NextChildOrder(const QString& aParentId) {
+    UnsortedRows();
+    const int iOrder = FDataTable->FieldIndex(fOrder);
+    bool any = false;
+    int greatest = 0;
+    for (const auto& row : FDataTable->FindAll(fParent, {aParentId})) {
+        const QVariant& order = row->Current[static_cast<std::size_t>(iOrder)];
+        if (FxnIsNull(order)) continue;
+        greatest = any ? std::max(greatest, order.toInt()) : order.toInt();
+        any = true;
+    }
+    return any ? greatest + 1 : 0;
+}
+
 bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
                         TFxnTopicsAttachMode oAttachMode) {
     return DoMove(*LoadTree(), aTopicId, aReferencedTopicId, oAttachMode);
@@ -866,15 +1060,18 @@ bool TFxnTopics::DoMove(const Tree& tree, const QString& aTopicId,
                 return false;
             const QString parent = ref->Parent;
             const int at = ref->Order;
-            // One pass over the rows in their own order: under a sort on the order column the rows
-            // would move under the cursor as they are renumbered.
+            // The siblings from the reference on, in the rows' own order (under a sort on the
+            // order column the rows would move as they are renumbered), each one further.
             UnsortedRows();
-            const int iParent = FDataTable->FieldIndex(fParent);
+            const std::size_t iId = static_cast<std::size_t>(FDataTable->FieldIndex(fId));
             const int iOrder = FDataTable->FieldIndex(fOrder);
-            for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-                if (FxnText(FDataTable->Value(iParent)) != parent) continue;
+            QStringList later;
+            for (const auto& row : FDataTable->FindAll(fParent, {parent}))
+                if (number(row->Current[static_cast<std::size_t>(iOrder)], 0) >= at)
+                    later << FxnText(row->Current[iId]);
+            for (const QString& id : later) {
+                if (!Locate(id)) continue;
                 const int order = number(FDataTable->Value(iOrder), 0);
-                if (order < at) continue;
                 FDataTable->Edit();
                 FDataTable->SetValue(iOrder, order + 1);
                 FDataTable->Post();
@@ -954,14 +1151,19 @@ QString TFxnTopics::GenerateUniqueHelpId(const QString& aBaseHelpId,
         QSet<QString> excluded;
         for (const QString& id : aFilteredTopics)
             if (!id.isEmpty()) excluded.insert(id);
-        QSet<QString> taken;
         FDataTable->SetFiltered(false);
-        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
-            if (!excluded.contains(FxnText(FDataTable->Value(fId))))
-                taken.insert(FxnText(FDataTable->Value(fHelpId)).toCaseFolded());
-
+        const int iHelpId = FDataTable->FieldIndex(fHelpId);
+        if (!FHelpContexts) FHelpContexts = std::make_shared<HelpContexts>();
+        HeldValues& held = FHelpContexts->Ids;
+        held.Update(*FDataTable, iHelpId);
+        // The help ids of the topics left out, each as often as they hold it.
+        QHash<QString, int> leftOut;
+        for (const QString& id : excluded)
+            for (const auto& row : FDataTable->FindAll(fId, {id}))
+                ++leftOut[held.KeyOf(row->Current[static_cast<std::size_t>(iHelpId)])];
         result = FxnUniqueHelpId(FSvcStrings->FilterHelpId(aBaseHelpId), [&](const QString& c) {
-            return taken.contains(c.toCaseFolded());
+            const QString key = c.toCaseFolded();
+            return held.Count(key) > leftOut.value(key);
         });
     });
     return result;
@@ -975,16 +1177,18 @@ int TFxnTopics::GenerateUniqueHelpContext(int aBaseHelpContext,
                    QSet<QString> excluded;
                    for (const QString& id : aFilteredTopics)
                        if (!id.isEmpty()) excluded.insert(id);
-                   QSet<int> taken;
                    FDataTable->SetFiltered(false);
-                   for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-                       const QVariant v = FDataTable->Value(fHelpContext);
-                       if (!FxnIsNull(v) && !excluded.contains(FxnText(FDataTable->Value(fId))))
-                           taken.insert(v.toInt());
-                   }
-                   int candidate = std::max(0, aBaseHelpContext);
-                   while (taken.contains(candidate)) ++candidate;
-                   result = candidate;
+                   const int iContext = FDataTable->FieldIndex(fHelpContext);
+                   if (!FHelpContexts) FHelpContexts = std::make_shared<HelpContexts>();
+                   HeldValues& held = FHelpContexts->Contexts;
+                   held.Update(*FDataTable, iContext);
+                   QStringList leftOut;
+                   for (const QString& id : excluded)
+                       for (const auto& row : FDataTable->FindAll(fId, {id})) {
+                           const QVariant& v = row->Current[static_cast<std::size_t>(iContext)];
+                           if (!FxnIsNull(v)) leftOut << held.KeyOf(v);
+                       }
+                   result = held.FirstFree(std::max(0, aBaseHelpContext), leftOut);
                });
     return result;
 }

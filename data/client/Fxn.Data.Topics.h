@@ -236,6 +236,7 @@ public:
 
 private:
     class Tree;
+    class HelpContexts;
     // Inside a guard: the tree of every row with its info records (filter and sort switched off),
     // built once per state of the rows and shared.
     std::shared_ptr<const Tree> LoadTree();
@@ -260,12 +261,15 @@ private:
     bool DoMoveDown(const QString& aTopicId);
     // Writes parent and order of a row (the tree is read again after).
     void WriteParentAndOrder(const QString& aTopicId, const QString& aParentId, int anOrder);
+    // The order a new last child of the parent takes: one past the greatest, 0 for the first.
+    int NextChildOrder(const QString& aParentId);
     QString ApplyHelpIdHook(const QString& aTopicId, const QString& aHelpId) const;
 
     TmodDataConnection& FConnection;
     IFxnCliServiceStrings* FSvcStrings = nullptr;  // not owned
     std::shared_ptr<const Tree> FTreeCache;        // the tree of the rows at FTreeVersion
     quint64 FTreeVersion = 0;
+    std::shared_ptr<HelpContexts> FHelpContexts;  // made on the first unique context asked
 };
 
 }  // namespace fxn

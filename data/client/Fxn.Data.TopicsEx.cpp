@@ -50,11 +50,16 @@ QString TFxnTopicsEx::FindTopicWithHelpId(const QString& aHelpId) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopicsEx.FindTopicWithHelpId(\"%s\")"), {aHelpId}, [&] {
         FDataTable->SetFiltered(false);
-        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
-            if (FxnText(FDataTable->Value(fHelpId)).compare(aHelpId, Qt::CaseInsensitive) == 0) {
-                result = FxnText(FDataTable->Value(fId));
-                return;
-            }
+        // An empty help id also names the topics that have none.
+        if (aHelpId.isEmpty()) {
+            for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
+                if (FxnText(FDataTable->Value(fHelpId)).isEmpty()) {
+                    result = FxnText(FDataTable->Value(fId));
+                    return;
+                }
+        } else if (FDataTable->Locate(fHelpId, {aHelpId}, {.CaseInsensitive = true})) {
+            result = FxnText(FDataTable->Value(fId));
+        }
     });
     return result;
 }
@@ -63,13 +68,8 @@ QString TFxnTopicsEx::FindTopicWithHelpContext(int aHelpContext) {
     QString result;
     RunGuarded(QStringLiteral("TFxnTopicsEx.FindTopicWithHelpContext(%d)"), {aHelpContext}, [&] {
         FDataTable->SetFiltered(false);
-        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-            const QVariant v = FDataTable->Value(fHelpContext);
-            if (!FxnIsNull(v) && v.toInt() == aHelpContext) {
-                result = FxnText(FDataTable->Value(fId));
-                return;
-            }
-        }
+        if (FDataTable->Locate(fHelpContext, {aHelpContext}))
+            result = FxnText(FDataTable->Value(fId));
     });
     return result;
 }

@@ -6,7 +6,10 @@
 #include "platform/dataset/DataTableRules.h"
 
 #include <algorithm>
+#include <deque>
+#include <QHash>
 #include <QMultiHash>
+#include <QSet>
 
 namespace fxn::dataset {
 
@@ -17,22 +20,51 @@ static quint64 NextDataVersion() {
     return ++last;
 }
 
+// An index of rows by the folded text of their values of Fields: every live row (not deleted)
+// whose values of those fields are all set, once each.
+struct TDARowIndex {
+    std::vector<int> Fields;  // ascending
+    bool Unique = false;      // a unique key, checked at each post
+    QMultiHash<QString, TDAMemRow*> Rows;
+};
+
+// A single-row change (a post or a delete) that took the rows from version From to version To.
+struct TDALogEntry {
+    quint64 From = 0;
+    quint64 To = 0;
+    std::shared_ptr<TDAMemRow> Row;
+};
+
 struct TDAMemData {
     TableDef Table;
     std::vector<QVariant> Defaults;                // per field; invalid = none
-    std::vector<std::shared_ptr<TDAMemRow>> Rows;  // storage order, deleted rows included
-    std::vector<std::vector<int>> UniqueKeys;
+    std::vector<std::shared_ptr<TDAMemRow>> Rows;  // storage order (by Seq), deleted rows included
     int NextRecId = 1;
     quint64 Version = NextDataVersion();  // a new one at every change of the rows
     quint64 ChangeSeq = 0;
     bool Active = true;
     std::vector<std::pair<int, TDARowObserver>> Observers;
     int NextObserverId = 1;
-    // Per unique key, the rows by the folded text of their key values, valid while
-    // IndexedVersion equals Version. Entries are candidates: a check compares the row's current
-    // values, so an entry left from an earlier value of an edited row matches nothing.
-    std::vector<QMultiHash<QString, TDAMemRow*>> KeyIndexes;
-    quint64 IndexedVersion = ~0ull;
+    // The unique keys first, then the indexes searches made. Indexed: they hold every live row.
+    std::vector<TDARowIndex> Indexes;
+    bool Indexed = false;
+    // The latest single-row changes, oldest first and chained (each From is the To before it):
+    // the cursors whose rows are a few changes behind catch up from them.
+    std::deque<TDALogEntry> Log;
+
+    void RowChanged(const std::shared_ptr<TDAMemRow>& row) {
+        const quint64 from = Version;
+        Version = NextDataVersion();
+        Log.push_back({from, Version, row});
+        if (Log.size() > kLogLimit) Log.pop_front();
+    }
+    // Every row may have changed: the cursors rebuild their rows, the indexes are remade.
+    void RowsReplaced() {
+        Version = NextDataVersion();
+        Log.clear();
+        Indexed = false;
+    }
+    static constexpr std::size_t kLogLimit = 256;
 };
 
 namespace {
@@ -73,6 +105,143 @@ int compareValue(const FieldDef& f, const QVariant& a, const QVariant& b) {
     }
     return 0;
 }
+
+constexpr qint64 kSeqGap = qint64(1) << 20;
+
+// The text a key's values are indexed under: equal keys (text compared without regard to case)
+// give equal texts. Empty when a part is null: such keys are not indexed. `value(i)` answers the
+// value of field i.
+template <class Value>
+QString keyText(const TableDef& table, const std::vector<int>& key, Value&& value) {
+    QString text;
+    for (int i : key) {
+        const QVariant& v = value(i);
+        if (isNull(v)) return {};
+        const auto n = static_cast<std::size_t>(i);
+        text += isText(table.fields[n]) ? v.toString().toCaseFolded() : v.toString();
+        text += QChar(0x1F);
+    }
+    return text;
+}
+
+QString rowKeyText(const TableDef& table, const std::vector<int>& key,
+                   const std::vector<QVariant>& values) {
+    return keyText(table, key,
+                   [&](int i) -> const QVariant& { return values[static_cast<std::size_t>(i)]; });
+}
+
+void indexRow(TDAMemData& d, TDAMemRow& row) {
+    for (TDARowIndex& ix : d.Indexes) {
+        const QString text = rowKeyText(d.Table, ix.Fields, row.Current);
+        if (!text.isEmpty()) ix.Rows.insert(text, &row);
+    }
+}
+
+void unindexRow(TDAMemData& d, TDAMemRow& row) {
+    for (TDARowIndex& ix : d.Indexes) {
+        const QString text = rowKeyText(d.Table, ix.Fields, row.Current);
+        if (!text.isEmpty()) ix.Rows.remove(text, &row);
+    }
+}
+
+void ensureIndexed(TDAMemData& d) {
+    if (d.Indexed) return;
+    for (TDARowIndex& ix : d.Indexes) {
+        ix.Rows.clear();
+        ix.Rows.reserve(static_cast<qsizetype>(d.Rows.size()));
+    }
+    for (const auto& row : d.Rows)
+        if (row->State != TDARowState::rsDeleted) indexRow(d, *row);
+    d.Indexed = true;
+}
+
+// The index a search on `fields` goes through: a unique key among them, else the index of exactly
+// their text and integer fields (made now unless too many were made already), else the one
+// covering most of them. -1 when none covers any.
+int indexOver(TDAMemData& d, std::vector<int> fields) {
+    // Texts and integers only: equal dates may differ in their texts.
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [&](int i) {
+                                    const FieldType t =
+                                        d.Table.fields[static_cast<std::size_t>(i)].type;
+                                    return t == FieldType::DateTime || t == FieldType::Blob;
+                                }),
+                 fields.end());
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    int best = -1, made = 0;
+    std::size_t bestSize = 0;
+    for (std::size_t i = 0; i < d.Indexes.size(); ++i) {
+        const TDARowIndex& ix = d.Indexes[i];
+        if (!ix.Unique) ++made;
+        if (!std::includes(fields.begin(), fields.end(), ix.Fields.begin(), ix.Fields.end()))
+            continue;
+        if (ix.Unique || ix.Fields.size() == fields.size()) return static_cast<int>(i);
+        if (ix.Fields.size() > bestSize) {
+            best = static_cast<int>(i);
+            bestSize = ix.Fields.size();
+        }
+    }
+    constexpr int kMaxMadeIndexes = 12;
+    if (made >= kMaxMadeIndexes || fields.empty()) return best;
+    TDARowIndex& ix = d.Indexes.emplace_back();
+    ix.Fields = std::move(fields);
+    if (d.Indexed) {
+        ix.Rows.reserve(static_cast<qsizetype>(d.Rows.size()));
+        for (const auto& row : d.Rows) {
+            if (row->State == TDARowState::rsDeleted) continue;
+            const QString text = rowKeyText(d.Table, ix.Fields, row->Current);
+            if (!text.isEmpty()) ix.Rows.insert(text, row.get());
+        }
+    }
+    return static_cast<int>(d.Indexes.size()) - 1;
+}
+
+// The place of a stored row in the storage order; Rows.size() when it is not stored.
+std::size_t storedAt(const TDAMemData& d, const TDAMemRow* row) {
+    if (!row) return d.Rows.size();
+    auto it = std::lower_bound(d.Rows.begin(), d.Rows.end(), row->Seq,
+                               [](const auto& r, qint64 seq) { return r->Seq < seq; });
+    return it != d.Rows.end() && it->get() == row ? static_cast<std::size_t>(it - d.Rows.begin())
+                                                  : d.Rows.size();
+}
+
+// The rows posted or deleted since `version`, each once (in no order); false when the log does not
+// reach back to it.
+bool changedSince(const TDAMemData& d, quint64 version,
+                  std::vector<std::shared_ptr<TDAMemRow>>& rows) {
+    rows.clear();
+    if (version == d.Version) return true;
+    auto from = std::lower_bound(d.Log.begin(), d.Log.end(), version,
+                                 [](const TDALogEntry& e, quint64 v) { return e.From < v; });
+    if (from == d.Log.end() || from->From != version) return false;
+    for (auto e = from; e != d.Log.end(); ++e) rows.push_back(e->Row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return true;
+}
+
+// Spreads the storage order out again so that a row fits between any two.
+void renumber(TDAMemData& d) {
+    for (std::size_t i = 0; i < d.Rows.size(); ++i)
+        d.Rows[i]->Seq = static_cast<qint64>(i) * kSeqGap;
+    // Entries of rows no longer stored keep their old places: the cursors behind rebuild.
+    d.Log.clear();
+}
+
+bool sameFilter(const std::vector<TDAFieldFilter>& a, const std::vector<TDAFieldFilter>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.Field.compare(y.Field, Qt::CaseInsensitive) == 0 &&
+               x.CaseInsensitive == y.CaseInsensitive && isNull(x.Value) == isNull(y.Value) &&
+               x.Value == y.Value;
+    });
+}
+
+bool sameSort(const std::vector<TDASortField>& a, const std::vector<TDASortField>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.Field.compare(y.Field, Qt::CaseInsensitive) == 0 && x.Descending == y.Descending;
+    });
+}
 }  // namespace
 
 TDAMemTable::TDAMemTable(const TableDef& table, const QVariantMap& defaults)
@@ -87,7 +256,7 @@ TDAMemTable::TDAMemTable(const TableDef& table, const QVariantMap& defaults)
     std::vector<int> key;
     for (std::size_t i = 0; i < table.fields.size(); ++i)
         if (table.fields[i].inPrimaryKey) key.push_back(static_cast<int>(i));
-    if (!key.empty()) data_->UniqueKeys.push_back(key);
+    if (!key.empty()) data_->Indexes.push_back({std::move(key), true, {}});
 }
 
 TDAMemTable::TDAMemTable(std::shared_ptr<TDAMemData> data, TDAMemTableRules* rules)
@@ -112,8 +281,10 @@ void TDAMemTable::CloneCursorOf(const TDAMemTable& source) {
     requireBrowse("re-bind");
     data_ = source.data_;
     filter_.clear();
+    filterTerms_.clear();
     filtered_ = false;
     sort_.clear();
+    sortKeys_.clear();
     handlers_.OnFieldChange = source.handlers_.OnFieldChange;
     if (&source != this) copyFieldRulesOf(source);
     viewVersion_ = ~0ull;
@@ -127,6 +298,17 @@ quint64 TDAMemTable::DataVersion() const {
     return data_->Version;
 }
 
+bool TDAMemTable::RowChangesSince(quint64 version, std::vector<TDAChangedRow>& out) const {
+    out.clear();
+    const TDAMemData& d = *data_;
+    std::vector<std::shared_ptr<TDAMemRow>> rows;
+    if (!changedSince(d, version, rows)) return false;
+    for (const auto& row : rows)
+        out.push_back(
+            {row, row->State != TDARowState::rsDeleted && storedAt(d, row.get()) < d.Rows.size()});
+    return true;
+}
+
 bool TDAMemTable::Active() const {
     return data_->Active;
 }
@@ -136,7 +318,7 @@ void TDAMemTable::Close() {
     const TDAMemRow* before = cur_.get();
     data_->Rows.clear();
     data_->Active = false;
-    data_->Version = NextDataVersion();
+    data_->RowsReplaced();
     cur_.reset();
     pos_ = -1;
     bof_ = eof_ = true;
@@ -236,6 +418,7 @@ void TDAMemTable::LoadData(const TDATableData& data) {
             if (data.Schema.fields[j].name.compare(fields[i].name, Qt::CaseInsensitive) == 0)
                 source[i] = static_cast<int>(j);
     data_->Rows.clear();
+    data_->Rows.reserve(data.Rows.size());
     for (const auto& values : data.Rows) {
         auto row = std::make_shared<TDAMemRow>();
         row->RecId = data_->NextRecId++;
@@ -245,10 +428,11 @@ void TDAMemTable::LoadData(const TDATableData& data) {
                 row->Current[i] =
                     CoerceToField(fields[i], values[static_cast<std::size_t>(source[i])]);
         row->Original = row->Current;
+        row->Seq = static_cast<qint64>(data_->Rows.size()) * kSeqGap;
         data_->Rows.push_back(std::move(row));
     }
     data_->Active = true;
-    data_->Version = NextDataVersion();
+    data_->RowsReplaced();
     cur_.reset();
     pos_ = -1;
     bof_ = true;
@@ -314,44 +498,122 @@ void TDAMemTable::copyFieldRulesOf(const TDAMemTable& source) {
 void TDAMemTable::AddUniqueKey(const QString& fields) {
     std::vector<int> key = fieldList(fields);
     if (key.empty()) throw EDADataError(QStringLiteral("A unique key needs at least one field"));
-    data_->UniqueKeys.push_back(std::move(key));
-    data_->IndexedVersion = ~0ull;
+    std::sort(key.begin(), key.end());
+    key.erase(std::unique(key.begin(), key.end()), key.end());
+    // Unique keys come before the indexes searches made.
+    auto at = std::find_if(data_->Indexes.begin(), data_->Indexes.end(),
+                           [](const TDARowIndex& ix) { return !ix.Unique; });
+    data_->Indexes.insert(at, {std::move(key), true, {}});
+    data_->Indexed = false;
 }
 
 bool TDAMemTable::passes(const TDAMemRow& row) const {
     if (!filtered_) return true;
-    for (const TDAFieldFilter& term : filter_) {
-        int i = FieldIndex(term.Field);
-        const FieldDef& f = data_->Table.fields[static_cast<std::size_t>(i)];
-        if (!sameValue(f, row.Current[static_cast<std::size_t>(i)], CoerceToField(f, term.Value),
-                       term.CaseInsensitive))
+    for (const FilterTerm& term : filterTerms_) {
+        const auto i = static_cast<std::size_t>(term.Field);
+        if (!sameValue(data_->Table.fields[i], row.Current[i], term.Value, term.CaseInsensitive))
             return false;
+    }
+    return true;
+}
+
+bool TDAMemTable::before(const TDAMemRow& a, const TDAMemRow& b) const {
+    for (const auto& [i, desc] : sortKeys_) {
+        const auto n = static_cast<std::size_t>(i);
+        const int c = compareValue(data_->Table.fields[n], a.Current[n], b.Current[n]);
+        if (c != 0) return desc ? c > 0 : c < 0;
+    }
+    return a.Seq < b.Seq;
+}
+
+int TDAMemTable::positionOf(const TDAMemRow* row) const {
+    if (!row) return -1;
+    auto it =
+        sortKeys_.empty()
+            ? std::lower_bound(view_.begin(), view_.end(), row->Seq,
+                               [](const auto& r, qint64 seq) { return r->Seq < seq; })
+            : std::lower_bound(view_.begin(), view_.end(), *row,
+                               [this](const auto& r, const TDAMemRow& x) { return before(*r, x); });
+    return it != view_.end() && it->get() == row ? static_cast<int>(it - view_.begin()) : -1;
+}
+
+void TDAMemTable::rebuild() const {
+    view_.clear();
+    // A filter's rows through the index of its fields when one answers; else a walk.
+    std::vector<TDAMemRow*> candidates;
+    std::vector<int> fields;
+    std::vector<QVariant> wants;
+    if (filtered_)
+        for (const FilterTerm& term : filterTerms_) {
+            fields.push_back(term.Field);
+            wants.push_back(term.Value);
+        }
+    if (!fields.empty() && indexCandidates(fields, wants, candidates)) {
+        TDAMemData& d = *data_;
+        for (TDAMemRow* row : candidates) {
+            const std::size_t at = storedAt(d, row);
+            if (at < d.Rows.size() && row->State != TDARowState::rsDeleted && passes(*row))
+                view_.push_back(d.Rows[at]);
+        }
+        std::sort(view_.begin(), view_.end(),
+                  [this](const auto& a, const auto& b) { return before(*a, *b); });
+        return;
+    }
+    for (const auto& row : data_->Rows)
+        if (row->State != TDARowState::rsDeleted && passes(*row)) view_.push_back(row);
+    // Storage order breaks ties, as a stable sort would.
+    if (!sortKeys_.empty())
+        std::sort(view_.begin(), view_.end(),
+                  [this](const auto& a, const auto& b) { return before(*a, *b); });
+}
+
+bool TDAMemTable::replay() const {
+    std::vector<std::shared_ptr<TDAMemRow>> touched;
+    if (viewVersion_ == ~0ull || !changedSince(*data_, viewVersion_, touched)) return false;
+    // Past a few changed rows per row shown, a rebuild is the cheaper way.
+    if (touched.size() > 32 && touched.size() * 64 > view_.size()) return false;
+    auto belongs = [this](const std::shared_ptr<TDAMemRow>& row) {
+        return row->State != TDARowState::rsDeleted &&
+               storedAt(*data_, row.get()) < data_->Rows.size() && passes(*row);
+    };
+    if (sortKeys_.empty()) {
+        // Places follow the storage order, whatever the values.
+        for (const auto& row : touched) {
+            const int at = positionOf(row.get());
+            const bool wanted = belongs(row);
+            if (at >= 0 && !wanted) {
+                view_.erase(view_.begin() + at);
+            } else if (at < 0 && wanted) {
+                auto it = std::upper_bound(view_.begin(), view_.end(), row->Seq,
+                                           [](qint64 seq, const auto& r) { return seq < r->Seq; });
+                view_.insert(it, row);
+            }
+        }
+        return true;
+    }
+    // The changed rows out, so that the others are in order, then each in again at its place.
+    view_.erase(std::remove_if(view_.begin(), view_.end(),
+                               [&](const auto& r) {
+                                   return std::binary_search(touched.begin(), touched.end(), r);
+                               }),
+                view_.end());
+    for (const auto& row : touched) {
+        if (!belongs(row)) continue;
+        auto it =
+            std::upper_bound(view_.begin(), view_.end(), *row,
+                             [this](const TDAMemRow& x, const auto& r) { return before(x, *r); });
+        view_.insert(it, row);
     }
     return true;
 }
 
 void TDAMemTable::refresh() const {
     if (viewVersion_ == data_->Version) return;
-    view_.clear();
-    for (const auto& row : data_->Rows)
-        if (row->State != TDARowState::rsDeleted && passes(*row)) view_.push_back(row);
-    if (!sort_.empty()) {
-        std::vector<std::pair<int, bool>> keys;
-        for (const TDASortField& s : sort_) keys.emplace_back(FieldIndex(s.Field), s.Descending);
-        std::stable_sort(view_.begin(), view_.end(), [&](const auto& a, const auto& b) {
-            for (const auto& [i, desc] : keys) {
-                int c = compareValue(data_->Table.fields[static_cast<std::size_t>(i)],
-                                     a->Current[static_cast<std::size_t>(i)],
-                                     b->Current[static_cast<std::size_t>(i)]);
-                if (c != 0) return desc ? c > 0 : c < 0;
-            }
-            return false;
-        });
-    }
+    if (!replay()) rebuild();
     viewVersion_ = data_->Version;
-    auto found = cur_ ? std::find(view_.begin(), view_.end(), cur_) : view_.end();
-    if (found != view_.end()) {
-        pos_ = static_cast<int>(found - view_.begin());
+    const int at = positionOf(cur_.get());
+    if (at >= 0) {
+        pos_ = at;
     } else if (view_.empty()) {
         pos_ = -1;
         cur_.reset();
@@ -546,55 +808,24 @@ void TDAMemTable::Edit() {
     fire(handlers_.AfterEdit);
 }
 
-namespace {
-
-// The text a key's values are indexed under: equal keys (text compared without regard to case)
-// give equal texts. Empty when a part is null: such keys are not checked.
-QString keyText(const TableDef& table, const std::vector<int>& key,
-                const std::vector<QVariant>& values) {
-    QString text;
-    for (int i : key) {
-        const auto n = static_cast<std::size_t>(i);
-        if (isNull(values[n])) return {};
-        text +=
-            isText(table.fields[n]) ? values[n].toString().toCaseFolded() : values[n].toString();
-        text += QChar(0x1F);
-    }
-    return text;
-}
-
-}  // namespace
-
-void TDAMemTable::indexKeys(TDAMemRow& row) const {
-    for (std::size_t k = 0; k < data_->UniqueKeys.size(); ++k) {
-        const QString text = keyText(data_->Table, data_->UniqueKeys[k], row.Current);
-        if (!text.isEmpty()) data_->KeyIndexes[k].insert(text, &row);
-    }
-}
-
 void TDAMemTable::checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const {
-    if (data_->IndexedVersion != data_->Version) {
-        data_->KeyIndexes.assign(data_->UniqueKeys.size(), {});
-        for (const auto& row : data_->Rows)
-            if (row->State != TDARowState::rsDeleted) indexKeys(*row);
-        data_->IndexedVersion = data_->Version;
-    }
-    for (std::size_t k = 0; k < data_->UniqueKeys.size(); ++k) {
-        const std::vector<int>& key = data_->UniqueKeys[k];
+    ensureIndexed(*data_);
+    for (const TDARowIndex& ix : data_->Indexes) {
+        if (!ix.Unique) continue;
         // A key with a null part is not checked (the server fills it).
-        const QString text = keyText(data_->Table, key, values);
+        const QString text = rowKeyText(data_->Table, ix.Fields, values);
         if (text.isEmpty()) continue;
-        const QMultiHash<QString, TDAMemRow*>& index = data_->KeyIndexes[k];
-        for (auto it = index.constFind(text); it != index.cend() && it.key() == text; ++it) {
+        for (auto it = ix.Rows.constFind(text); it != ix.Rows.cend() && it.key() == text; ++it) {
             const TDAMemRow* row = it.value();
             if (row == self || row->State == TDARowState::rsDeleted) continue;
-            bool same = std::all_of(key.begin(), key.end(), [&](int i) {
+            bool same = std::all_of(ix.Fields.begin(), ix.Fields.end(), [&](int i) {
                 auto n = static_cast<std::size_t>(i);
                 return sameValue(data_->Table.fields[n], row->Current[n], values[n], true);
             });
             if (same) {
                 QStringList names;
-                for (int i : key) names << data_->Table.fields[static_cast<std::size_t>(i)].name;
+                for (int i : ix.Fields)
+                    names << data_->Table.fields[static_cast<std::size_t>(i)].name;
                 throw EDADataError(QStringLiteral("Key violation: table %1 already holds a row "
                                                   "with these values of %2")
                                        .arg(data_->Table.name, names.join(QLatin1Char(';'))));
@@ -610,42 +841,47 @@ void TDAMemTable::Post() {
     writeDefaults(buffer_);
     if (rules_) rules_->BeforePost(*this);
     checkRequired(buffer_);
+    TDAMemData& d = *data_;
     if (state_ == TDATableState::dsInsert) {
         checkKeys(buffer_, nullptr);
         auto row = std::make_shared<TDAMemRow>();
-        row->RecId = data_->NextRecId++;
+        row->RecId = d.NextRecId++;
         row->State = TDARowState::rsInserted;
         row->Current = buffer_;
         row->Original.assign(buffer_.size(), QVariant());
-        row->ChangeOrder = ++data_->ChangeSeq;
-        auto& rows = data_->Rows;
-        auto at = appending_ || !insertBefore_ ? rows.end()
-                                               : std::find(rows.begin(), rows.end(), insertBefore_);
-        rows.insert(at, row);
+        row->ChangeOrder = ++d.ChangeSeq;
+        // Its place in storage order: at the end, or before the row it was inserted at (at the
+        // end when that one is gone), between the two neighbours' places.
+        auto& rows = d.Rows;
+        std::size_t at = appending_ ? rows.size() : storedAt(d, insertBefore_.get());
+        if (at == rows.size()) {
+            row->Seq = rows.empty() ? 0 : rows.back()->Seq + kSeqGap;
+        } else {
+            if (at > 0 && rows[at]->Seq - rows[at - 1]->Seq < 2) renumber(d);
+            const qint64 hi = rows[at]->Seq;
+            const qint64 lo = at > 0 ? rows[at - 1]->Seq : hi - 2 * kSeqGap;
+            row->Seq = lo + (hi - lo) / 2;
+        }
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), row);
+        indexRow(d, *row);
         cur_ = row;
     } else {
         // Another cursor may have deleted the row meanwhile; its values must not land elsewhere.
         TDAMemRow* row = editRow_.get();
-        const auto& rows = data_->Rows;
-        if (!row || row->State == TDARowState::rsDeleted ||
-            std::find(rows.begin(), rows.end(), editRow_) == rows.end())
-            throw EDADataError(QStringLiteral("The row being edited in table %1 was deleted")
-                                   .arg(data_->Table.name));
+        if (!row || row->State == TDARowState::rsDeleted || storedAt(d, row) == d.Rows.size())
+            throw EDADataError(
+                QStringLiteral("The row being edited in table %1 was deleted").arg(d.Table.name));
         checkKeys(buffer_, row);
         if (row->State == TDARowState::rsUnchanged) {
             row->State = TDARowState::rsModified;
-            row->ChangeOrder = ++data_->ChangeSeq;
+            row->ChangeOrder = ++d.ChangeSeq;
         }
+        unindexRow(d, *row);
         row->Current = buffer_;
+        indexRow(d, *row);
         cur_ = editRow_;
     }
-    // The key check above brought the index up to date; only the posted row changed since.
-    const bool indexed = data_->IndexedVersion == data_->Version;
-    data_->Version = NextDataVersion();
-    if (indexed && cur_) {
-        indexKeys(*cur_);
-        data_->IndexedVersion = data_->Version;
-    }
+    d.RowChanged(cur_);
     state_ = TDATableState::dsBrowse;
     buffer_.clear();
     insertBefore_.reset();
@@ -683,14 +919,17 @@ void TDAMemTable::Delete() {
             QStringLiteral("Cannot delete from table %1: it is empty").arg(data_->Table.name));
     if (rules_) rules_->BeforeDelete(*this);
     const std::shared_ptr<TDAMemRow> gone = cur_;
+    TDAMemData& d = *data_;
+    ensureIndexed(d);
+    unindexRow(d, *row);
     if (row->State == TDARowState::rsInserted) {
-        auto& rows = data_->Rows;
-        rows.erase(std::find(rows.begin(), rows.end(), cur_));
+        const std::size_t at = storedAt(d, row);
+        if (at < d.Rows.size()) d.Rows.erase(d.Rows.begin() + static_cast<std::ptrdiff_t>(at));
     } else {
         row->State = TDARowState::rsDeleted;
-        row->ChangeOrder = ++data_->ChangeSeq;
+        row->ChangeOrder = ++d.ChangeSeq;
     }
-    data_->Version = NextDataVersion();
+    d.RowChanged(gone);
     refresh();
     notify(TDARowChange::Deleted, gone);
     if (rules_) rules_->AfterDelete(*this);
@@ -698,34 +937,101 @@ void TDAMemTable::Delete() {
     scrolledFrom(gone.get());
 }
 
-int TDAMemTable::findVisible(const std::vector<int>& fields, const QVariantList& values,
-                             TDALocateOptions options) const {
+std::vector<QVariant> TDAMemTable::searchValues(const std::vector<int>& fields,
+                                                const QVariantList& values) const {
     if (fields.size() != static_cast<std::size_t>(values.size()))
         throw EDADataError(
             QStringLiteral("Search on table %1 needs one value per field").arg(data_->Table.name));
-    refresh();
-    Qt::CaseSensitivity cs = options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    // The searched values in the fields' types, once for the whole walk.
+    // The searched values in the fields' types, once for the whole search.
     std::vector<QVariant> wants;
     wants.reserve(fields.size());
     for (std::size_t k = 0; k < fields.size(); ++k)
         wants.push_back(CoerceToField(data_->Table.fields[static_cast<std::size_t>(fields[k])],
                                       values[static_cast<qsizetype>(k)]));
-    for (std::size_t r = 0; r < view_.size(); ++r) {
-        bool match = true;
-        for (std::size_t k = 0; k < fields.size() && match; ++k) {
-            auto i = static_cast<std::size_t>(fields[k]);
-            const FieldDef& f = data_->Table.fields[i];
-            const QVariant& have = view_[r]->Current[i];
-            const QVariant& want = wants[k];
-            if (options.PartialKey && isText(f) && !isNull(have) && !isNull(want))
-                match = have.toString().startsWith(want.toString(), cs);
-            else
-                match = sameValue(f, have, want, options.CaseInsensitive);
-        }
-        if (match) return static_cast<int>(r);
+    return wants;
+}
+
+bool TDAMemTable::matches(const TDAMemRow& row, const std::vector<int>& fields,
+                          const std::vector<QVariant>& wants, TDALocateOptions options) const {
+    const Qt::CaseSensitivity cs =
+        options.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        auto i = static_cast<std::size_t>(fields[k]);
+        const FieldDef& f = data_->Table.fields[i];
+        const QVariant& have = row.Current[i];
+        const QVariant& want = wants[k];
+        const bool match = options.PartialKey && isText(f) && !isNull(have) && !isNull(want)
+                               ? have.toString().startsWith(want.toString(), cs)
+                               : sameValue(f, have, want, options.CaseInsensitive);
+        if (!match) return false;
     }
+    return true;
+}
+
+bool TDAMemTable::indexCandidates(const std::vector<int>& fields,
+                                  const std::vector<QVariant>& wants,
+                                  std::vector<TDAMemRow*>& out) const {
+    TDAMemData& d = *data_;
+    const int chosen = indexOver(d, fields);
+    if (chosen < 0) return false;
+    ensureIndexed(d);
+    const TDARowIndex& ix = d.Indexes[static_cast<std::size_t>(chosen)];
+    const QString text = keyText(d.Table, ix.Fields, [&](int i) -> const QVariant& {
+        return wants[static_cast<std::size_t>(std::find(fields.begin(), fields.end(), i) -
+                                              fields.begin())];
+    });
+    // A null part: the index holds no such rows.
+    if (text.isEmpty()) return false;
+    out.clear();
+    for (auto it = ix.Rows.constFind(text); it != ix.Rows.cend() && it.key() == text; ++it)
+        out.push_back(it.value());
+    return true;
+}
+
+int TDAMemTable::findVisible(const std::vector<int>& fields, const QVariantList& values,
+                             TDALocateOptions options) const {
+    const std::vector<QVariant> wants = searchValues(fields, values);
+    refresh();
+    std::vector<TDAMemRow*> candidates;
+    // Many rows sharing the value: the walk stops at the first, likely soon.
+    if (!options.PartialKey && indexCandidates(fields, wants, candidates) &&
+        candidates.size() * 4 <= view_.size() + 64) {
+        int first = -1;
+        for (const TDAMemRow* row : candidates) {
+            if (!matches(*row, fields, wants, options)) continue;
+            const int at = positionOf(row);
+            if (at >= 0 && (first < 0 || at < first)) first = at;
+        }
+        return first;
+    }
+    for (std::size_t r = 0; r < view_.size(); ++r)
+        if (matches(*view_[r], fields, wants, options)) return static_cast<int>(r);
     return -1;
+}
+
+std::vector<std::shared_ptr<const TDAMemRow>> TDAMemTable::FindAll(const QString& fields,
+                                                                   const QVariantList& values,
+                                                                   TDALocateOptions options) const {
+    const std::vector<int> list = fieldList(fields);
+    const std::vector<QVariant> wants = searchValues(list, values);
+    refresh();
+    std::vector<int> found;
+    std::vector<TDAMemRow*> candidates;
+    if (!options.PartialKey && indexCandidates(list, wants, candidates)) {
+        for (const TDAMemRow* row : candidates) {
+            if (!matches(*row, list, wants, options)) continue;
+            const int at = positionOf(row);
+            if (at >= 0) found.push_back(at);
+        }
+        std::sort(found.begin(), found.end());
+    } else {
+        for (std::size_t r = 0; r < view_.size(); ++r)
+            if (matches(*view_[r], list, wants, options)) found.push_back(static_cast<int>(r));
+    }
+    std::vector<std::shared_ptr<const TDAMemRow>> result;
+    result.reserve(found.size());
+    for (int at : found) result.push_back(view_[static_cast<std::size_t>(at)]);
+    return result;
 }
 
 bool TDAMemTable::Locate(const QString& fields, const QVariantList& values,
@@ -755,22 +1061,34 @@ QVariant TDAMemTable::Lookup(const QString& keyFields, const QVariantList& keyVa
 }
 
 void TDAMemTable::SetFilter(std::vector<TDAFieldFilter> filter) {
-    for (const TDAFieldFilter& term : filter) FieldIndex(term.Field);
+    std::vector<FilterTerm> terms;
+    for (const TDAFieldFilter& term : filter) {
+        const int i = FieldIndex(term.Field);
+        terms.push_back(
+            {i, CoerceToField(data_->Table.fields[static_cast<std::size_t>(i)], term.Value),
+             term.CaseInsensitive});
+    }
     Post();
+    if (sameFilter(filter_, filter)) return;
     filter_ = std::move(filter);
+    filterTerms_ = std::move(terms);
     viewVersion_ = ~0ull;
 }
 
 void TDAMemTable::SetFiltered(bool filtered) {
     Post();
+    if (filtered_ == filtered) return;
     filtered_ = filtered;
     viewVersion_ = ~0ull;
 }
 
 void TDAMemTable::SetSort(std::vector<TDASortField> sort) {
-    for (const TDASortField& s : sort) FieldIndex(s.Field);
+    std::vector<std::pair<int, bool>> keys;
+    for (const TDASortField& s : sort) keys.emplace_back(FieldIndex(s.Field), s.Descending);
     Post();
+    if (sameSort(sort_, sort)) return;
     sort_ = std::move(sort);
+    sortKeys_ = std::move(keys);
     viewVersion_ = ~0ull;
 }
 
@@ -811,20 +1129,24 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
     std::vector<TDARefusedChange> refused;
     std::vector<std::shared_ptr<TDAMemRow>> refreshed;
     auto& rows = data_->Rows;
+    QHash<int, std::shared_ptr<TDAMemRow>> pending;
+    for (const auto& r : rows)
+        if (r->State != TDARowState::rsUnchanged) pending.insert(r->RecId, r);
+    QSet<const TDAMemRow*> gone;
     for (const TDADeltaChange& change : answer.Changes) {
-        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
-            return r->RecId == change.RecId() && r->State != TDARowState::rsUnchanged;
-        });
-        if (it == rows.end()) continue;
+        auto it = pending.constFind(change.RecId());
+        if (it == pending.cend()) continue;
         if (change.Status() == TDAChangeStatus::csFailed) {
             refused.push_back(
                 {data_->Table.name, change.RecId(), change.ChangeType(), change.Message()});
             continue;
         }
         if (change.Status() != TDAChangeStatus::csResolved) continue;
-        TDAMemRow& row = **it;
+        const std::shared_ptr<TDAMemRow> found = *it;
+        TDAMemRow& row = *found;
+        pending.erase(it);
         if (row.State == TDARowState::rsDeleted) {
-            rows.erase(it);
+            gone.insert(&row);
             continue;
         }
         const std::vector<QVariant> sent = row.Current;
@@ -837,9 +1159,13 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
         row.Original = row.Current;
         row.State = TDARowState::rsUnchanged;
         row.ChangeOrder = 0;
-        if (changed) refreshed.push_back(*it);
+        if (changed) refreshed.push_back(found);
     }
-    data_->Version = NextDataVersion();
+    if (!gone.isEmpty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const auto& r) { return gone.contains(r.get()); }),
+                   rows.end());
+    data_->RowsReplaced();
     for (const auto& row : refreshed) notify(TDARowChange::Modified, row);
     if (rules_) rules_->AfterMergeDelta(*this);
     return refused;

@@ -13,6 +13,12 @@
 // - A table is open (active) from its creation or from LoadData until Close; a closed table shows
 //   no rows and refuses editing. Cursors sharing rows share the open state.
 // - A post refuses a row whose required field is null.
+// - Searches (Locate, Lookup, FindAll) on fields that an index covers go through the index: each
+//   unique key is one, and the first search on another set of fields makes one for it. Indexes
+//   fold text to one case and are kept in step with every post and delete; a search by prefix,
+//   for a null value, or whose value a great many rows share walks the visible rows instead.
+// - A cursor's visible rows follow the table's single-row changes (posts and deletes) in place;
+//   loads, the server's answer and filter or sort changes rebuild them.
 // - Rules come either from SetRules (not owned, shared by clones) or from a business-rules id
 //   (SetBusinessRulesID: made by the registry of DataTableRules.h for this cursor and owned by it;
 //   a clone made by Clone gets its own object under the same id).
@@ -46,6 +52,7 @@ struct TDAMemRow {
     std::vector<QVariant> Current;
     std::vector<QVariant> Original;  // as fetched or last accepted by the server
     quint64 ChangeOrder = 0;         // when the row first became pending
+    qint64 Seq = 0;                  // storage order: rises along the table's rows
 };
 
 // A typed filter term: the field equals the value (null matches null).
@@ -124,6 +131,12 @@ struct TDAMemTableHandlers {
 // refreshed; a deleted row, whose values are still readable during the call). Reloaded: the rows
 // were replaced or dropped (LoadData, Close); the row is null.
 enum class TDARowChange : std::uint8_t { Inserted, Modified, Deleted, Reloaded };
+
+// A row that changed since a version of the rows (TDAMemTable::RowChangesSince).
+struct TDAChangedRow {
+    std::shared_ptr<const TDAMemRow> Row;
+    bool Live = false;  // still one of the table's rows, not deleted
+};
 using TDARowObserver =
     std::function<void(TDARowChange change, const std::shared_ptr<const TDAMemRow>& row)>;
 
@@ -156,6 +169,10 @@ public:
     // Changes whenever a row of the table (any cursor's) changes; never the same for two states
     // of the rows, whatever the table.
     quint64 DataVersion() const;
+    // The rows posted or deleted since the rows were at `version` (a DataVersion), each once;
+    // false when that is too long ago to tell or every row may have changed since (a load, a
+    // close, the server's answer), so that a reader catching up must read them all again.
+    bool RowChangesSince(quint64 version, std::vector<TDAChangedRow>& out) const;
     bool Active() const;
     void Close();
 
@@ -219,6 +236,10 @@ public:
     bool Locate(const QString& fields, const QVariantList& values, TDALocateOptions options = {});
     QVariant Lookup(const QString& keyFields, const QVariantList& keyValues,
                     const QString& resultFields) const;
+    // Every visible row matching, in the cursor's order, without moving it.
+    std::vector<std::shared_ptr<const TDAMemRow>> FindAll(const QString& fields,
+                                                          const QVariantList& values,
+                                                          TDALocateOptions options = {}) const;
 
     // Filter and sort of this cursor.
     void SetFilter(std::vector<TDAFieldFilter> filter);
@@ -260,7 +281,12 @@ public:
 
 private:
     TDAMemTable(std::shared_ptr<TDAMemData> data, TDAMemTableRules* rules);
-    void refresh() const;  // rebuilds the visible rows when the shared rows changed
+    void refresh() const;  // brings the visible rows up to the shared rows
+    bool replay() const;   // applies the single-row changes since viewVersion_; false: rebuild
+    void rebuild() const;
+    // The row's place among the visible rows; -1 when it is not one of them.
+    int positionOf(const TDAMemRow* row) const;
+    bool before(const TDAMemRow& a, const TDAMemRow& b) const;  // the cursor's order
     bool passes(const TDAMemRow& row) const;
     void requireBrowse(const char* op) const;
     void requireActive(const char* op) const;
@@ -272,8 +298,14 @@ private:
     void writeDefaults(std::vector<QVariant>& values) const;
     // Refuses values repeating a unique key of another live row (through the key index).
     void checkKeys(const std::vector<QVariant>& values, const TDAMemRow* self) const;
-    void indexKeys(TDAMemRow& row) const;
     std::vector<int> fieldList(const QString& fields) const;
+    std::vector<QVariant> searchValues(const std::vector<int>& fields,
+                                       const QVariantList& values) const;
+    bool matches(const TDAMemRow& row, const std::vector<int>& fields,
+                 const std::vector<QVariant>& wants, TDALocateOptions options) const;
+    // The visible rows an index names as candidates, in no order; false when no index answers.
+    bool indexCandidates(const std::vector<int>& fields, const std::vector<QVariant>& wants,
+                         std::vector<TDAMemRow*>& out) const;
     int findVisible(const std::vector<int>& fields, const QVariantList& values,
                     TDALocateOptions options) const;
     void beginNew(bool append);
@@ -293,6 +325,14 @@ private:
     std::vector<TDAFieldFilter> filter_;
     bool filtered_ = false;
     std::vector<TDASortField> sort_;
+    // filter_ and sort_ by field position, the filter values in the fields' types.
+    struct FilterTerm {
+        int Field;
+        QVariant Value;
+        bool CaseInsensitive;
+    };
+    std::vector<FilterTerm> filterTerms_;
+    std::vector<std::pair<int, bool>> sortKeys_;
     int lock_ = 0;
     std::uint8_t masterOptions_ = 0;
     std::uint8_t detailOptions_ = 0;

@@ -1,4 +1,6 @@
 // The topic tree: creation, document order walks, sibling positions, moves and deletion.
+#include <random>
+
 #include "Fixture.h"
 
 using namespace fxn;
@@ -350,6 +352,56 @@ TEST_F(Tree, TreeSurvivesSaveAndReopen) {
     EXPECT_EQ(topics->GetTopicUrlLink(id("C")), QStringLiteral("https://example.org/"));
     EXPECT_TRUE(topics->GetTopicCreationDateTime(id("B2a")).isValid());
     EXPECT_EQ(topics->GetTopicLevel(id("B2a")), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Moves, creations, deletions and edits of the rows at random, each followed by reads: what the
+// tree kept between them answers is what a tree read afresh answers.
+TEST_F(Tree, TheKeptTreeAnswersAsAFreshOne) {
+    buildSample();
+    std::mt19937 random(3);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 150; ++step) {
+        const TFxnTopicsInfoArray all = topics->GetTopicList(false);
+        ASSERT_FALSE(all.empty());
+        const QString a = all[static_cast<std::size_t>(pick(static_cast<int>(all.size())))].Id;
+        const QString b = all[static_cast<std::size_t>(pick(static_cast<int>(all.size())))].Id;
+        switch (pick(7)) {
+            case 0:
+                topics->CreateTopic();
+                break;
+            case 1:
+                if (all.size() > 4) topics->DeleteTopic(a);
+                break;
+            case 2:
+                topics->MoveTopic(a, b, ftamInsert);
+                break;
+            case 3:
+                topics->MoveTopic(a, b, static_cast<TFxnTopicsAttachMode>(pick(3)));
+                break;
+            case 4:
+                topics->MoveTopicUp(a);
+                break;
+            case 5:
+                setOrder(a, pick(3));  // equal orders: table order decides
+                break;
+            default:
+                topics->SetTopicCaption(a, QStringLiteral("T%1").arg(step));
+                break;
+        }
+        TFxnTopics fresh(table, *connection);
+        SCOPED_TRACE(step);
+        ASSERT_EQ(topics->GetTopicList(true), fresh.GetTopicList(true));
+        for (const TFxnTopicsInfo& t : fresh.GetTopicList(false)) {
+            ASSERT_EQ(topics->GetTopicLevel(t.Id), fresh.GetTopicLevel(t.Id));
+            ASSERT_EQ(topics->GetTopicIndex(t.Id, true), fresh.GetTopicIndex(t.Id, true));
+        }
+        ASSERT_EQ(topics->GetTopicListWithCaption(QStringLiteral("T"), true),
+                  fresh.GetTopicListWithCaption(QStringLiteral("T"), true));
+    }
 }
 
 }  // namespace
