@@ -27,6 +27,7 @@
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
+#include "shell/u_Cli_ImageLists.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -697,6 +698,7 @@ void TmodGeneral::BuildActions() {
         spec.autoCheck = row.AutoCheck;
         spec.checked = row.Checked;
         spec.enabled = row.Enabled;
+        spec.imageIndex = shell::FxnActionImageIndex(spec.name);
         ui::ActionHandler execute;
         if (row.Kind != TFxnActionKind::Command) execute = [] {};
         const TFxnUpdateRule rule = row.Update;

@@ -267,6 +267,12 @@ void TFxnCliTreeCommands::actnProjectOptionsExecute() {
 
 // ---- history --------------------------------------------------------------------------------
 
+void TFxnCliTreeCommands::ClearHistory() {
+    FHistoryPrevious.clear();
+    FHistoryNext.clear();
+    FIsHistoryAction = false;
+}
+
 void TFxnCliTreeCommands::TocCanFocusNode(const IFxnCliTocHost& aHost) {
     if (FIsHistoryAction) {
         FIsHistoryAction = false;

@@ -43,11 +43,16 @@
 #include "platform/ui/Actions.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/TreeList.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/fr_Cli_Base.h"
 #include "shell/fr_Cli_Welcome.h"
+#include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
+#include "shell/m_Cli_TreeCommands.h"
+#include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
+#include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_NewProject.h"
 
 namespace fxn {
@@ -145,7 +150,14 @@ void FinishLoading() {
     if (gMainWindow) gMainWindow->_DoFinishLoading();
 }
 
-void StartUnloading() {}
+void StartUnloading() {
+    // The panels let the data connection's tables go before the connection goes.
+    if (gMainWindow)
+        for (QDockWidget* panel : {gMainWindow->pnlToc, gMainWindow->pnlKeywords})
+            if (panel && panel->widget() &&
+                panel->widget()->metaObject()->indexOfMethod("UnbindTable()") >= 0)
+                QMetaObject::invokeMethod(panel->widget(), "UnbindTable");
+}
 
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
     frameFactories().insert(aRole, std::move(aFactory));
@@ -185,7 +197,10 @@ TwinMain::TwinMain() {
 }
 
 TwinMain::~TwinMain() {
+    LeaveTreePanels(*this);
     UnsubscribeEvents();
+    if (FImportWaitStatus && &FxnImportWaitStatus() == FImportWaitStatus.get())
+        FxnSetImportWaitStatus(nullptr);
     if (gMainWindow == this) gMainWindow = nullptr;
     if (TmodGeneral* general = TmodGeneral::Instance()) {
         general->SetMainWindow(nullptr);
@@ -378,6 +393,21 @@ void TwinMain::_DoFinishLoading() {
         lines = dialog.TableOfContents();
         return result;
     };
+    // The panels made with the window bind their trees now that the data connection exists.
+    for (QDockWidget* panel : {pnlToc, pnlKeywords})
+        if (panel && panel->widget() &&
+            panel->widget()->metaObject()->indexOfMethod("BindTable()") >= 0)
+            QMetaObject::invokeMethod(panel->widget(), "BindTable");
+    // Every command shows its image wherever it stands.
+    QHash<int, QIcon> icons;
+    for (QAction* action : general->Actions().actions()) {
+        const ui::ActionSpec* spec = general->Actions().spec(action->objectName());
+        if (!spec || spec->imageIndex < 0) continue;
+        auto it = icons.find(spec->imageIndex);
+        if (it == icons.end())
+            it = icons.insert(spec->imageIndex, shell::FxnActionIcon(spec->imageIndex));
+        action->setIcon(*it);
+    }
     BuildRibbon();
     auto* statusTools = new QToolBar(statusBar());
     statusTools->setObjectName(QStringLiteral("barTopicStats"));
@@ -399,6 +429,9 @@ void TwinMain::_DoFinishLoading() {
         if (QToolButton* b = barRibbon->backstage()->commandButton(
                 general->Actions().action(QLatin1String(name))))
             b->setVisible(false);
+    FImportWaitStatus = std::make_unique<TFxnImportWaitStatusWindow>(
+        container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>(), this);
+    FxnSetImportWaitStatus(FImportWaitStatus.get());
     SubscribeEvents();
     general->Actions().watchApplicationEvents();
     SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
@@ -596,6 +629,11 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.TopicsSelected = 1;
     }
     s.KeywordCurrent = !FCurrentIdKeyword.isEmpty();
+    const TFxnCliTreeCommands& commands = FxnTreeCommands();
+    s.HistoryPrevious = commands.CanHistoryPrevious();
+    s.HistoryNext = commands.CanHistoryNext();
+    if (s.TopicCurrent && commands.TocPanel())
+        s.TopicsSelected = std::max(1, int(commands.TocPanel()->GetSelectedTocTopicIds().size()));
     s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
     s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;
 }
@@ -1034,6 +1072,13 @@ void TwinMain::closeEvent(QCloseEvent* e) {
 namespace {
 
 // Every index of the tree in absolute (display) order.
+// A node's id: the tree list's own id, else the text of the id column.
+QString nodeId(const QModelIndex& anIndex, int anIdColumnIndex) {
+    if (qobject_cast<const ui::TreeListModel*>(anIndex.model()))
+        return anIndex.data(ui::TreeListIdRole).toString();
+    return anIndex.sibling(anIndex.row(), anIdColumnIndex).data().toString();
+}
+
 void walk(QAbstractItemModel* m, const QModelIndex& parent, QList<QModelIndex>& out) {
     const int rows = m->rowCount(parent);
     for (int r = 0; r < rows; ++r) {
@@ -1057,8 +1102,7 @@ QStringList TwinMain::TreeStatusLines(QTreeView* aTreeView, int anIdColumnIndex)
         lines << QStringLiteral("topnode=%1").arg(all.indexOf(top0));
     }
     for (const QModelIndex& i : all)
-        if (!aTreeView->isExpanded(i))
-            lines << i.sibling(i.row(), anIdColumnIndex).data().toString() + QStringLiteral("=0");
+        if (!aTreeView->isExpanded(i)) lines << nodeId(i, anIdColumnIndex) + QStringLiteral("=0");
     return lines;
 }
 
@@ -1078,7 +1122,7 @@ void TwinMain::ApplyTreeStatus(QTreeView* aTreeView, int anIdColumnIndex,
     aTreeView->setUpdatesEnabled(false);
     if (!all.isEmpty()) aTreeView->collapseAll();
     for (const QModelIndex& i : all) {
-        const QString id = i.sibling(i.row(), anIdColumnIndex).data().toString().toLower();
+        const QString id = nodeId(i, anIdColumnIndex).toLower();
         if (values.value(id) != QLatin1String("0")) aTreeView->expand(i);
     }
     aTreeView->setUpdatesEnabled(true);

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/base/Fxn.Services.h"
 #include "shell/u_Cli_RibbonLayout.h"
@@ -39,6 +40,7 @@ class IFxnCliOptionsSettings;
 class IFxnCliServiceEvents;
 class IFxnCliServiceDevExpress;
 class IFxnServiceDebugLogging;
+class IFxnImportWaitStatus;
 class TfrmBase;
 class TfrmWelcome;
 struct TFxnCommandSnapshot;
@@ -113,6 +115,10 @@ public:
 
     QString CurrentIdTopic() const { return FCurrentIdTopic; }
     QString CurrentIdKeyword() const { return FCurrentIdKeyword; }
+    // While set, focus changes in the topic tree leave the current topic alone (a dialog that
+    // moves the topics table to let the author pick a topic sets it).
+    bool TocChangeLocked() const { return FTocChangeLocked; }
+    void SetTocChangeLocked(bool aValue) { FTocChangeLocked = aValue; }
     void FocusFirstTopic(bool doExpandAll);
 
     // Tree expansion under a project meta key ("topnode=<n>", then "<id>=0" per collapsed node).
@@ -219,6 +225,9 @@ private:
     QByteArray FDesignedLayout;
     std::vector<std::function<void()>> FUnsubscribe;
     bool FClosing = false;
+    bool FTocChangeLocked = false;
+    // The wait window as the importers see it, installed while the window lives.
+    std::unique_ptr<IFxnImportWaitStatus> FImportWaitStatus;
 };
 
 }  // namespace fxn

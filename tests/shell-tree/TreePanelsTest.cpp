@@ -2,6 +2,8 @@
 // drops and the confirmation box, over small projects of the real server library.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTreeView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -502,4 +504,20 @@ TEST_F(Panels, PanelsAreRegisteredByRole) {
     EXPECT_NE(dynamic_cast<TfrCliKeywords*>(shell::CreateShellPanel("keywords", &parent)), nullptr);
     // The facade reaches the first tree that answered.
     EXPECT_EQ(connection->UI().GetControl(TUIControlType::uiTreeToc), toc);
+}
+
+TEST_F(KeywordPanel, TheCaptionColumnFillsTheTreeUnlessACaptionIsWider) {
+    build({"A"});
+    const QString shortOne = addKeyword("short");
+    kwTree().ExpandAll();
+    keywords->resize(200, 300);
+    settle();
+    QTreeView* view = kwTree().View();
+    EXPECT_EQ(view->columnWidth(0), view->viewport()->width());
+    connection->Keywords().SetKeywordCaption(shortOne, QString(120, QLatin1Char('w')));
+    settle();
+    keywords->resize(210, 300);
+    settle();
+    EXPECT_GT(view->columnWidth(0), view->viewport()->width());
+    EXPECT_TRUE(view->horizontalScrollBar()->maximum() > 0);
 }
