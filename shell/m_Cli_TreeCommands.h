@@ -102,6 +102,8 @@ public:
     // Links the current topic with the selected keywords, or unlinks it when it is linked with the
     // focused keyword; the marks are refreshed.
     void actnKeywordAssociationExecute();
+    // The association dialog for the current keyword; after OK the marks are refreshed.
+    void actnKeywordAssociatedTopicsExecute();
 
     // Runs a command from an event handler: answers what it answers, false after an error, which
     // is logged under the title and shown.

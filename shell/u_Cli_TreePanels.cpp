@@ -104,6 +104,7 @@ void RegisterTreeCommandActions(TmodGeneral& aGeneral) {
         {"actnKeywordMoveRight", [&c] { c.actnKeywordMoveRightExecute(); }},
         {"actnKeywordRename", [&c] { c.actnKeywordRenameExecute(); }},
         {"actnKeywordAssociation", [&c] { c.actnKeywordAssociationExecute(); }},
+        {"actnKeywordAssociatedTopics", [&c] { c.actnKeywordAssociatedTopicsExecute(); }},
     };
     for (const auto& [name, handler] : handlers)
         aGeneral.SetActionHandler(QLatin1String(name), handler);
