@@ -73,8 +73,8 @@ public:
 
     // Binds the tree to the data connection's table once the connection exists (the panel may
     // be made before it), and lets it go before the connection goes.
-    Q_INVOKABLE void BindTable();
-    Q_INVOKABLE void UnbindTable();
+    void BindTable();
+    void UnbindTable();
 
     ui::TreeList* tvToc() const { return FTree; }
 

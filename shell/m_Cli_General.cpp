@@ -705,12 +705,18 @@ void TmodGeneral::BuildActions() {
         const bool command = row.Kind == TFxnActionKind::Command;
         const QString name = spec.name;
         // A command whose handler has not been registered stays disabled.
-        ui::UpdatePredicate update = [this, rule, command, name](ui::ActionState& state) {
+        const bool madeEnabled = row.Enabled;
+        ui::UpdatePredicate update = [this, rule, command, name,
+                                      madeEnabled](ui::ActionState& state) {
             if (command && !FActions->hasHandler(name)) {
                 state.enabled = false;
                 return;
             }
-            if (rule == TFxnUpdateRule::None) return;
+            // Without a rule a command whose handler landed takes the state it was made with.
+            if (rule == TFxnUpdateRule::None) {
+                if (command) state.enabled = madeEnabled;
+                return;
+            }
             bool checked = false;
             state.enabled = FxnUpdateRuleEnables(rule, CommandSnapshot(), state.enabled, &checked);
             if (rule == TFxnUpdateRule::ShowSpecialChars) {

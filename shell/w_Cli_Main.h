@@ -32,6 +32,7 @@ namespace fxn {
 
 namespace ui {
 class DockManager;
+class Gallery;
 class Ribbon;
 }  // namespace ui
 
@@ -173,6 +174,11 @@ public:
     QListWidget* backViewRecentProjects = nullptr;
     QListWidget* backViewRecentPlaces = nullptr;
     QLabel* lblVersion = nullptr;
+    ui::Gallery* backViewSupport = nullptr;
+    ui::Gallery* backViewTools = nullptr;
+    ui::Gallery* backViewFollow = nullptr;
+    // Opens the user manual beside the program when it is there; false when it is not.
+    static bool OpenHelpFile();
 
 public slots:
     void SetCurrentIdTopic(const QString& anId);
@@ -199,6 +205,11 @@ private:
     void ShowHidePanels(bool aRestore);
     void OpenProjectWithMigration(const QString& aFileName);
     void ProcessCurrentTopic();
+    // The current topic's values in the ribbon's topic boxes and check marks, and its place in
+    // the status bar; the boxes' edits go to the topic.
+    void BindTopicTools();
+    void UpdateTopicTools();
+    void UpdateTopicStats();
     void SubscribeEvents();
     void UnsubscribeEvents();
     void ApplyProjectName();
@@ -226,6 +237,7 @@ private:
     std::vector<std::function<void()>> FUnsubscribe;
     bool FClosing = false;
     bool FTocChangeLocked = false;
+    bool FUpdatingTopicTools = false;
     // The wait window as the importers see it, installed while the window lives.
     std::unique_ptr<IFxnImportWaitStatus> FImportWaitStatus;
 };

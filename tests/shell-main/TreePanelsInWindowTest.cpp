@@ -1,8 +1,11 @@
 // The tree panels inside the main window: the ribbon's commands act on them, their expansion is
 // kept with the project, the change lock holds the current topic, and the importers' wait
 // status is the program's wait window.
+#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,4 +146,76 @@ TEST_F(MainWindow, TheImportersWaitStatusIsTheWaitWindowOverTheMainWindow) {
     Stop();
     EXPECT_EQ(&FxnImportWaitStatus(), &FxnImportWaitStatusHeadless());
     Start();
+}
+
+TEST_F(MainWindow, TheTopicToolsShowTheCurrentTopicAndTheirEditsReachIt) {
+    const QStringList lines = {"Alpha", "Beta", "Gamma"};
+    ASSERT_TRUE(general->NewProject("T", 1033, &lines, QString(), false));
+    settle();
+    TFxnTopics& topics = connection->Topics();
+    topics.SetTopicDescription(idOf("Beta"), "About beta");
+    topics.SetTopicHeaderKind(idOf("Beta"), 1);
+    ASSERT_TRUE(toc().FocusNode(idOf("Gamma")));
+    settle();
+    const auto& boxes = window->RibbonControls().TextBoxes;
+    QLineEdit* description = boxes.value("actnTopicProperties.Description");
+    QLineEdit* headerText = boxes.value("actnTopicHeaderOptions.Custom text");
+    QSpinBox* context =
+        window->RibbonControls().SpinBoxes.value("actnTopicProperties.Help Context");
+    ASSERT_NE(description, nullptr);
+    ASSERT_NE(headerText, nullptr);
+    ASSERT_NE(context, nullptr);
+    struct Case {
+        const char* topic;
+        const char* description;
+        bool headerTextEnabled;
+        const char* checkedHeader;
+        const char* stats;
+    } cases[] = {
+        {"Alpha", "", false, "actnTopicHeaderDefault", "Topic : 1 of 3"},
+        {"Beta", "About beta", true, "actnTopicHeaderCustom", "Topic : 2 of 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        ASSERT_TRUE(toc().FocusNode(idOf(c.topic)));
+        settle();
+        EXPECT_EQ(description->text(), c.description);
+        EXPECT_EQ(headerText->isEnabled(), c.headerTextEnabled);
+        EXPECT_TRUE(action(c.checkedHeader)->isChecked());
+        EXPECT_EQ(action("actnTopicStats")->text(), c.stats);
+    }
+    // Typing in the boxes changes the current topic.
+    QTest::keyClicks(description, " now");
+    EXPECT_EQ(topics.GetTopicDescription(idOf("Beta")), "About beta now");
+    context->setValue(42);
+    EXPECT_EQ(topics.GetTopicHelpContext(idOf("Beta")), 42);
+    ASSERT_TRUE(toc().FocusNode(connection->Topics().GetProjectTopic()));
+    settle();
+    EXPECT_EQ(action("actnTopicStats")->text(), "Topics : 3");
+    EXPECT_EQ(context->value(), 0);
+}
+
+TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
+    const QStringList lines = {"A"};
+    ASSERT_TRUE(general->NewProject("H", 1033, &lines, QString(), false));
+    window->resize(1200, 800);
+    window->barRibbon->showBackstage();
+    window->barRibbon->backstage()->setCurrentPage(1);
+    settle();
+    EXPECT_EQ(window->backViewSupport->count(), 3);
+    EXPECT_EQ(window->backViewTools->count(), 2);
+    EXPECT_EQ(window->backViewFollow->count(), 1);
+    EXPECT_TRUE(window->lblVersion->text().startsWith("Version "));
+    // The tools gallery's first item runs the options command once it has a handler.
+    int ran = 0;
+    general->SetActionHandler("actnOptions", [&ran] { ++ran; });
+    general->UpdateActions();
+    emit window->backViewTools->itemClicked(0);
+    EXPECT_EQ(ran, 1);
+    // No manual ships beside the test program: the help items open nothing.
+    EXPECT_FALSE(TwinMain::OpenHelpFile());
+    const QString folder = QDir::current().absoluteFilePath("screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + "/main-help.png"));
+    window->barRibbon->hideBackstage();
 }
