@@ -677,6 +677,8 @@ int TFxnCliServiceApplication::Run() {
                      "\"fxn7 <project> build\" or \"fxn7 script <file>\" (see fxn7 -help).\n");
         return 1;
     }
+    // The dock panels by role, made with the main window.
+    RegisterTreePanels();
     FMainWindow = std::make_unique<TwinMain>();
     // The two data modules follow the main window and go before it, in the reverse order.
     auto general = std::make_unique<TmodGeneral>();
@@ -684,9 +686,8 @@ int TFxnCliServiceApplication::Run() {
     connection->SetGeneralModuleExists(true);
     // A remote server asks for credentials through the login dialog.
     RegisterLoginDialog();
-    // The dock panels by role, joined to the main window.
+    // The panels' host and their commands' actions.
     JoinTreePanelsToMainWindow(static_cast<TwinMain&>(*FMainWindow));
-    RegisterTreePanels();
     FinishLoading();
     FMainWindow->show();
     // A termination signal closes the program as closing the main window does, so the

@@ -6,13 +6,18 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "platform/container/Container.h"
+#include "shell/u_Cli_ImageLists.h"
 
 namespace fxn {
 namespace {
+
+// The header picture: the large image list's project image.
+constexpr int kHeaderImage = 24;
 
 QString defaultStatus() {
     return FxnTr("Please wait") + QStringLiteral("...");
@@ -25,6 +30,12 @@ TwinWaitStatus::TwinWaitStatus(QWidget* aParent) : TFxnForm(aParent) {
     setWindowTitle(FxnTr("Please wait..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    imgHeader = new QLabel(this);
+    imgHeader->setObjectName(QStringLiteral("imgHeader"));
+    imgHeader->setPixmap(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, kHeaderImage)
+                             .pixmap(QSize(32, 32)));
+    auto* texts = new QVBoxLayout;
     lblTitle = new QLabel(this);
     QFont bold = lblTitle->font();
     bold.setBold(true);
@@ -36,8 +47,11 @@ TwinWaitStatus::TwinWaitStatus(QWidget* aParent) : TFxnForm(aParent) {
     ProgressBar = new QProgressBar(this);
     ProgressBar->setTextVisible(true);
     for (QLabel* l : {lblTitle, lblMessage}) l->setTextFormat(Qt::PlainText);
-    layout->addWidget(lblTitle);
-    layout->addWidget(lblMessage);
+    texts->addWidget(lblTitle);
+    texts->addWidget(lblMessage);
+    header->addWidget(imgHeader, 0, Qt::AlignTop);
+    header->addLayout(texts, 1);
+    layout->addLayout(header);
     layout->addWidget(lblStatus);
     layout->addWidget(ProgressBar);
     resize(420, 150);
@@ -72,6 +86,27 @@ void TwinWaitStatus::keyPressEvent(QKeyEvent* e) {
     // Escape would close a dialog: the author cannot close this one.
     if (e->key() == Qt::Key_Escape) return;
     TFxnForm::keyPressEvent(e);
+}
+
+TFxnImportWaitStatusWindow::TFxnImportWaitStatusWindow(IFxnCliFormWaitStatus& aWindow,
+                                                       QWidget* anOwner)
+    : FWindow(aWindow), FOwner(anOwner) {}
+
+void TFxnImportWaitStatusWindow::ForceClose() {
+    FWindow.ForceClose();
+    // The window is the program's, not the owner's child.
+    FWindow.SetPopupParent(nullptr);
+}
+
+void TFxnImportWaitStatusWindow::SetLog(const QString& aText, int aPos, int aMax) {
+    FWindow.SetLog(aText, aPos, aMax);
+}
+
+void TFxnImportWaitStatusWindow::ShowMessage(const QString& aTitle, const QString& aMessage) {
+    if (FOwner) FWindow.SetPopupParent(FOwner);
+    FWindow.ShowMessage(aTitle, aMessage);
+    // The work goes on on this thread: let the window paint once.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 namespace forms_waitstatus {

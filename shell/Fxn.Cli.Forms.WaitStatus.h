@@ -3,7 +3,10 @@
 // instance for the program, resolved from the service locator (IFxnCliFormWaitStatus).
 #pragma once
 
+#include <QPointer>
+
 #include "core/Fxn.Cli.Forms.h"
+#include "import/u_Cli_ImporterBase.h"
 
 class QLabel;
 class QProgressBar;
@@ -35,6 +38,7 @@ public:
     void SetLog(const QString& aText, int aPos, int aMax) override;
     void ShowMessage(const QString& aTitle, const QString& aMessage) override;
 
+    QLabel* imgHeader;
     QLabel* lblTitle;
     QLabel* lblMessage;
     QLabel* lblStatus;
@@ -48,6 +52,21 @@ protected:
 
 private:
     bool FCloseAllowed = true;
+};
+
+// The wait window as the importers drive it (IFxnImportWaitStatus): the calls go to the
+// program's window, shown over its owner and painted once when a message is shown.
+class TFxnImportWaitStatusWindow : public IFxnImportWaitStatus {
+public:
+    // Neither is owned; both must outlive the adapter.
+    TFxnImportWaitStatusWindow(IFxnCliFormWaitStatus& aWindow, QWidget* anOwner);
+    void ForceClose() override;
+    void SetLog(const QString& aText, int aPos, int aMax) override;
+    void ShowMessage(const QString& aTitle, const QString& aMessage) override;
+
+private:
+    IFxnCliFormWaitStatus& FWindow;
+    QPointer<QWidget> FOwner;
 };
 
 namespace forms_waitstatus {

@@ -67,7 +67,7 @@ TfrCliKeywords::TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands,
         if (auto* settings = FxnResolveIfRegistered<IFxnCliOptionsSettings>())
             TFxnTreeListConventions(*global, *settings, FSvcDebugLogging)
                 .SetupCommonProperties_TreeList(FTree);
-    bindTable();
+    BindTable();
     FTree->SetExtendedMode(false);
 
     if (FSvcEvents) {
@@ -89,9 +89,13 @@ TfrCliKeywords::~TfrCliKeywords() {
     if (FCommands.KeywordsPanel() == this) FCommands.SetKeywordsPanel(nullptr);
 }
 
-void TfrCliKeywords::bindTable() {
+void TfrCliKeywords::UnbindTable() {
+    FTree->SetTable(nullptr, FTree->Config());
+}
+
+void TfrCliKeywords::BindTable() {
     TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection) return;
+    if (!connection || FTree->Table()) return;
     ui::TreeListConfig config;
     config.KeyField = QStringLiteral("idkeywords");
     config.ParentField = QStringLiteral("idparent");
@@ -230,6 +234,9 @@ bool TfrCliKeywords::tvKeywordsKeyDown(QKeyEvent* anEvent) {
 }
 
 bool TfrCliKeywords::eventFilter(QObject* aWatched, QEvent* anEvent) {
+    // Long captions widen the column (the tree scrolls sideways); short ones fill the width.
+    if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::Resize)
+        FTree->FitColumnsToContent();
     if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(anEvent);
         const QPoint pos = me->position().toPoint();

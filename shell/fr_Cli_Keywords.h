@@ -31,6 +31,11 @@ public:
     TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTocHost& aHost);
     ~TfrCliKeywords() override;
 
+    // Binds the tree to the data connection's table once the connection exists (the panel may
+    // be made before it), and lets it go before the connection goes.
+    void BindTable();
+    void UnbindTable();
+
     ui::TreeList* tvKeywords() const { return FTree; }
     QString GetCurrentIdKeyword() const { return FCurrentIdKeyword; }
     QStringList GetSelectedKeywordIds() const;
@@ -58,7 +63,6 @@ protected:
     bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 
 private:
-    void bindTable();
     void tvKeywordsEdited(const QString& anId, const QString& aText);
     void tvKeywordsMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                           const QStringList& aDraggedIds);

@@ -100,7 +100,7 @@ TfrCliToc::TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTo
             TFxnTreeListConventions(*global, *settings, FSvcDebugLogging)
                 .SetupCommonProperties_TreeList(FTree);
 
-    bindTable();
+    BindTable();
     SetTocTreeViewExtendedMode(false);
 
     if (FSvcEvents) {
@@ -131,9 +131,13 @@ int TfrCliToc::NodeImageIndex(const ui::TreeListNodeInfo& aNode, int anIconIndex
     return aNode.Expanded ? shell::kTopicIconOpen : shell::kTopicIconClosed;
 }
 
-void TfrCliToc::bindTable() {
+void TfrCliToc::UnbindTable() {
+    FTree->SetTable(nullptr, FTree->Config());
+}
+
+void TfrCliToc::BindTable() {
     TmodDataConnection* connection = TmodDataConnection::Instance();
-    if (!connection) return;
+    if (!connection || FTree->Table()) return;
     dataset::TDAMemTable& table = connection->DoGetTable_UI(QStringLiteral("topics"));
     ui::TreeListConfig config;
     config.KeyField = QStringLiteral("idtopics");

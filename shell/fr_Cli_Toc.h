@@ -71,6 +71,11 @@ public:
     TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTocHost& aHost);
     ~TfrCliToc() override;
 
+    // Binds the tree to the data connection's table once the connection exists (the panel may
+    // be made before it), and lets it go before the connection goes.
+    void BindTable();
+    void UnbindTable();
+
     ui::TreeList* tvToc() const { return FTree; }
 
     // Extended: the column headers and the help id and help context columns beside the title.
@@ -98,7 +103,6 @@ public:
     void RestoreSelection(const QStringList& aSelection) override;
 
 private:
-    void bindTable();
     void tvTocEdited(const QString& anId, int aColumn, const QString& aText);
     void tvTocMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                      const QStringList& aDraggedIds);

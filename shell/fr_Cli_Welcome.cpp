@@ -123,6 +123,9 @@ QString normalize(const QString& aText) {
 QString TFxnSiteAddresses::HomePage() {
     return QStringLiteral("https://www.folionix.com/");
 }
+QString TFxnSiteAddresses::Contact() {
+    return QStringLiteral("https://www.folionix.com/contact/");
+}
 QString TFxnSiteAddresses::RssFeed() {
     return QStringLiteral("https://www.folionix.com/rss.xml");
 }

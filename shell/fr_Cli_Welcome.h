@@ -34,6 +34,7 @@ struct TFxnSiteAddresses {
     static QString HomePage();
     static QString RssFeed();
     static QString Download(const QString& aVersion);
+    static QString Contact();
 };
 
 class TfrmWelcome : public TfrmBase {

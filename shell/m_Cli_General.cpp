@@ -27,6 +27,7 @@
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
+#include "shell/u_Cli_ImageLists.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -697,18 +698,25 @@ void TmodGeneral::BuildActions() {
         spec.autoCheck = row.AutoCheck;
         spec.checked = row.Checked;
         spec.enabled = row.Enabled;
+        spec.imageIndex = shell::FxnActionImageIndex(spec.name);
         ui::ActionHandler execute;
         if (row.Kind != TFxnActionKind::Command) execute = [] {};
         const TFxnUpdateRule rule = row.Update;
         const bool command = row.Kind == TFxnActionKind::Command;
         const QString name = spec.name;
         // A command whose handler has not been registered stays disabled.
-        ui::UpdatePredicate update = [this, rule, command, name](ui::ActionState& state) {
+        const bool madeEnabled = row.Enabled;
+        ui::UpdatePredicate update = [this, rule, command, name,
+                                      madeEnabled](ui::ActionState& state) {
             if (command && !FActions->hasHandler(name)) {
                 state.enabled = false;
                 return;
             }
-            if (rule == TFxnUpdateRule::None) return;
+            // Without a rule a command whose handler landed takes the state it was made with.
+            if (rule == TFxnUpdateRule::None) {
+                if (command) state.enabled = madeEnabled;
+                return;
+            }
             bool checked = false;
             state.enabled = FxnUpdateRuleEnables(rule, CommandSnapshot(), state.enabled, &checked);
             if (rule == TFxnUpdateRule::ShowSpecialChars) {

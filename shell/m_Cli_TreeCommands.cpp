@@ -17,6 +17,9 @@
 #include "platform/container/Container.h"
 #include "shell/fr_Cli_Keywords.h"
 #include "shell/fr_Cli_Toc.h"
+#include "shell/w_Cli_KeywordAssociation.h"
+
+#include <QApplication>
 
 namespace fxn {
 
@@ -267,6 +270,12 @@ void TFxnCliTreeCommands::actnProjectOptionsExecute() {
 
 // ---- history --------------------------------------------------------------------------------
 
+void TFxnCliTreeCommands::ClearHistory() {
+    FHistoryPrevious.clear();
+    FHistoryNext.clear();
+    FIsHistoryAction = false;
+}
+
 void TFxnCliTreeCommands::TocCanFocusNode(const IFxnCliTocHost& aHost) {
     if (FIsHistoryAction) {
         FIsHistoryAction = false;
@@ -395,6 +404,15 @@ void TFxnCliTreeCommands::actnKeywordAssociationExecute() {
         return false;
     });
     FKeywords->UpdateKeywordsAssociation();
+}
+
+void TFxnCliTreeCommands::actnKeywordAssociatedTopicsExecute() {
+    if (!FKeywords) return;
+    const QString keyword = FKeywords->GetCurrentIdKeyword();
+    if (keyword.isEmpty()) return;
+    TwinKeywordAssociation dialog(FToc ? FToc->tvToc() : nullptr, QApplication::activeWindow());
+    if (dialog.ShowAssociation(keyword) == QDialog::Accepted)
+        FKeywords->UpdateKeywordsAssociation();
 }
 
 }  // namespace fxn

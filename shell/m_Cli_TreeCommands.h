@@ -7,8 +7,8 @@
 // Choices made here:
 // - The commands reach the two panels the panels register (SetTocPanel, SetKeywordsPanel); a
 //   command whose panel is missing does nothing, as a command does without the main window.
-// - The history stacks live as long as this object (one per program, FxnTreeCommands()); they
-//   are not cleared when another project opens.
+// - The history stacks start empty with each command module (RegisterTreeCommandActions clears
+//   them); they are not cleared when another project opens.
 // - Before a tree's data changes under it, the command sends the cancel-editing message of that
 //   tree to every form and ends the tree's own caption editing.
 // - A command started from a tree's key runs inside RunGuarded: an error is logged and shown, as
@@ -84,6 +84,8 @@ public:
     bool CanHistoryNext() const { return !FHistoryNext.isEmpty(); }
     const QStringList& HistoryPrevious() const { return FHistoryPrevious; }
     const QStringList& HistoryNext() const { return FHistoryNext; }
+    // Both stacks empty, as the command module starts them.
+    void ClearHistory();
     // Before the topic tree focuses another node: a history command's own move is let through;
     // otherwise the next stack empties and the host's current topic goes on the previous stack.
     void TocCanFocusNode(const IFxnCliTocHost& aHost);
@@ -100,6 +102,8 @@ public:
     // Links the current topic with the selected keywords, or unlinks it when it is linked with the
     // focused keyword; the marks are refreshed.
     void actnKeywordAssociationExecute();
+    // The association dialog for the current keyword; after OK the marks are refreshed.
+    void actnKeywordAssociatedTopicsExecute();
 
     // Runs a command from an event handler: answers what it answers, false after an error, which
     // is logged under the title and shown.

@@ -57,21 +57,99 @@ graphics::ImageList makeKeywords() {
     return list;
 }
 
-// The indexes of the command lists that have icons of their own.
+// The indexes of the command lists that have icons of their own; the others show the neutral
+// icon. 43, 44 and 55 are the colour buttons' icons: their "#CCCCCC" and "#999999" parts take
+// the chosen colour.
+struct CommandIcon {
+    int Index;
+    const char* Svg;
+    const char* Colour = "#7b8794";
+};
+const CommandIcon kCommandIcons[] = {
+    {1, "picture"},
+    {8, "folder"},
+    {9, "picture"},  // image map
+    {22, "library-item"},
+    {24, "folionix"},
+    {25, "page-mark", "#6c5ce7"},  // snippet
+    {28, "link"},
+    {29, "page"},
+    {31, "generic", "#e67e22"},  // HTML code
+    {kLargeImageLibraryItem, "library-item"},
+    {33, "generic", "#d9534f"},  // movie
+    {43, "color-text"},
+    {44, "color-highlight"},
+    {55, "color-paragraph"},
+    {61, "file-link"},
+    {73, "page-empty"},
+    {74, "file-link"},
+    {130, "page"},
+    {135, "script"},
+    {153, "table"},
+    {196, "picture"},
+    {200, "keyword-linked"},  // the keyword association header
+    {201, "folder-open"},
+    {202, "save"},
+    {203, "save-as"},
+    {204, "close"},
+    {205, "backup"},
+    {206, "compact"},
+    {207, "exit"},
+    {208, "gear"},
+    {209, "import"},
+    {210, "build"},
+    {211, "analyze"},
+    {212, "arrow-left"},
+    {213, "arrow-right"},
+    {214, "cut"},
+    {215, "copy"},
+    {216, "paste"},
+    {217, "select-all"},
+    {218, "new"},
+    {219, "topic-add-child"},
+    {220, "delete"},
+    {221, "rename"},
+    {222, "move-up"},
+    {223, "move-down"},
+    {224, "move-left"},
+    {225, "move-right"},
+    {226, "find"},
+    {227, "undo"},
+    {228, "redo"},
+    {229, "help"},
+    {230, "spell"},
+    {231, "text-bold"},
+    {232, "text-italic"},
+    {233, "text-underline"},
+    {234, "keyword-add"},
+    {235, "view-extended"},
+    {236, "properties"},
+    {237, "server"},
+    {238, "paragraph"},
+    {239, "keyword-linked"},
+    {240, "align-left"},
+    {241, "align-center"},
+    {242, "align-right"},
+    {243, "align-justify"},
+    {244, "bullets"},
+    {245, "numbering"},
+    {246, "indent-inc"},
+    {247, "indent-dec"},
+    {248, "text-strike"},
+    {249, "page-break"},
+    {250, "hline"},
+    {251, "symbol"},
+    {252, "styles"},
+    {253, "new-project"},
+    {kCommandImageNeutral, "generic"},
+    {266, "lock"},
+};
+
 graphics::ImageList makeCommands(QSize size) {
-    const std::map<int, QByteArray> named = {
-        {24, iconSource("folionix")},
-        {25, iconSource("page-mark", "#6c5ce7")},  // snippet
-        {28, iconSource("link")},
-        {29, iconSource("page")},
-        {31, iconSource("generic", "#e67e22")},  // HTML code
-        {kLargeImageLibraryItem, iconSource("library-item")},
-        {33, iconSource("generic", "#d9534f")},  // movie
-        {73, iconSource("page-empty")},
-        {74, iconSource("file-link")},
-        {266, iconSource("lock")},
-    };
-    const QByteArray neutral = iconSource("generic");
+    std::map<int, QByteArray> named;
+    for (const CommandIcon& icon : kCommandIcons)
+        named[icon.Index] = iconSource(icon.Svg, icon.Colour);
+    const QByteArray neutral = named[kCommandImageNeutral];
     graphics::ImageList list(size);
     for (int i = 0; i < kCommandImageCount; ++i) {
         const auto it = named.find(i);
@@ -79,6 +157,140 @@ graphics::ImageList makeCommands(QSize size) {
     }
     return list;
 }
+
+// The image of each command that has one of its own.
+const std::pair<const char*, int> kActionImages[] = {
+    {"actnNewProject", 253},
+    {"actnOpen", 201},
+    {"actnSave", 202},
+    {"actnSaveAs", 203},
+    {"actnClose", 204},
+    {"actnImport", 209},
+    {"actnProjectOptions", 236},
+    {"actnGenerate", 210},
+    {"actnAnalyze", 211},
+    {"actnVacuumProject", 206},
+    {"actnBackupProject", 205},
+    {"actnServerConnect", 237},
+    {"actnServerDisconnect", 237},
+    {"actnOptions", 208},
+    {"actnExit", 207},
+    {"actnHistoryPrevious", 212},
+    {"actnHistoryNext", 213},
+    {"actnCut", 214},
+    {"actnCopy", 215},
+    {"actnPaste", 216},
+    {"actnPasteAsText", 216},
+    {"actnPasteSpecial", 216},
+    {"actnSelectAll", 217},
+    {"actnTocAdd", 218},
+    {"actnTocAddChild", 219},
+    {"actnTocAddBefore", 218},
+    {"actnTocAddAfter", 218},
+    {"actnTocDelete", 220},
+    {"actnTocRename", 221},
+    {"actnMoveUp", 222},
+    {"actnMoveDown", 223},
+    {"actnMoveLeft", 224},
+    {"actnMoveRight", 225},
+    {"actnTocSetDefaultIcon", 29},
+    {"actnTocExtendedView", 235},
+    {"actnTopicProperties", 236},
+    {"actnTocTopicIcon", 25},
+    {"actnTopicKind", 29},
+    {"actnTopicNormal", 29},
+    {"actnTopicEmpty", 73},
+    {"actnTopicLinkUrl", 28},
+    {"actnTopicLinkFile", 74},
+    {"actnTopicOptions", 236},
+    {"actnTopicAddToKeywords", 234},
+    {"actnTopicConvertToSnippet", 25},
+    {"actnKeywordAdd", 234},
+    {"actnKeywordAddChild", 234},
+    {"actnKeywordDelete", 220},
+    {"actnKeywordMoveLeft", 224},
+    {"actnKeywordMoveRight", 225},
+    {"actnKeywordAssociation", 239},
+    {"actnKeywordRename", 221},
+    {"actnKeywordAssociatedTopics", 239},
+    {"actnLibraryAdd", 32},
+    {"actnLibraryAddFolder", 8},
+    {"actnLibraryAddDocument", 29},
+    {"actnLibraryAddHtmlCode", 31},
+    {"actnLibraryAddImage", 1},
+    {"actnLibraryAddImageMap", 9},
+    {"actnLibraryAddMovie", 33},
+    {"actnLibraryAddSnippet", 25},
+    {"actnLibraryDelete", 220},
+    {"actnLibraryEdit", 236},
+    {"actnLibraryInsert", 32},
+    {"actnLibraryRename", 221},
+    {"actnLibraryImport", 209},
+    {"actnInsertPicture", 1},
+    {"actnInsertImageMap", 9},
+    {"actnInsertRemovePageBreak", 249},
+    {"actnInsertDocument", 29},
+    {"actnInsertHtmlCode", 31},
+    {"actnInsertMovie", 33},
+    {"actnInsertTable", 153},
+    {"actnInsertSnippet", 25},
+    {"actnPictureChange", 1},
+    {"actnPictureBackColor", 55},
+    {"actnGenerateQtHelp", 210},
+    {"actnGenerateChmDoc", 210},
+    {"actnGenerateHtmlDoc", 210},
+    {"actnGenerateWordDoc", 210},
+    {"actnGeneratePdfDoc", 210},
+    {"actnGenerateEpubDoc", 210},
+    {"actnGenerateMobiDoc", 210},
+    {"actnGenerateMarkdown", 210},
+    {"actnSearchFindAndReplace", 226},
+    {"actnSearchClearResults", 220},
+    {"actnSearchLocate", 226},
+    {"actnSpellLanguage", 230},
+    {"actnSpellOptions", 230},
+    {"actnManageDictionaries", 230},
+    {"actnTopicStats", 211},
+    {"actnWordStats", 211},
+    {"actnScriptEditor", 135},
+    {"actnReportTemplateEditor", 135},
+    {"actnLaunchWebServer", 28},
+    {"actnParaBackColor", 55},
+    {"actnFontColor", 43},
+    {"actnFontHighlight", 44},
+    {"actnChangeStyles", 252},
+    {"actnUpdateStyles", 252},
+    {"actnShowSpecialChars", 238},
+    {"actnLineSpacing", 238},
+    {"rvActionFontBold", 231},
+    {"rvActionFontItalic", 232},
+    {"rvActionFontUnderline", 233},
+    {"rvActionFontStrikeout", 248},
+    {"rvActionParaBullets", 244},
+    {"rvActionParaNumbering", 245},
+    {"rvActionParaList", 244},
+    {"rvActionParagraph", 238},
+    {"rvActionAlignLeft", 240},
+    {"rvActionAlignRight", 242},
+    {"rvActionAlignCenter", 241},
+    {"rvActionAlignJustify", 243},
+    {"rvActionIndentInc", 246},
+    {"rvActionIndentDec", 247},
+    {"rvActionUndo", 227},
+    {"rvActionRedo", 228},
+    {"rvActionInsertHLine", 250},
+    {"rvActionInsertSymbol", 251},
+    {"rvActionInsertHyperlink", 28},
+    {"rvActionInsertPictureStandard", 1},
+    {"rvActionInsertPageBreak", 249},
+    {"rvActionRemovePageBreak", 249},
+    {"rvActionStyleTemplates", 252},
+    {"rvActionStyleInspector", 252},
+    {"rvActionInsertTable", 153},
+    {"rvActionTableProperties", 153},
+    {"rvActionTextColorStandard", 43},
+    {"rvActionFontHighlightStandard", 44},
+};
 
 }  // namespace
 
@@ -101,6 +313,24 @@ QIcon FxnImageListIcon(TFxnImageListKind aKind, int anIndex) {
         renderer.render(&painter);
         painter.end();
         icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+int FxnActionImageIndex(const QString& anActionName) {
+    static const QHash<QString, int> images = [] {
+        QHash<QString, int> h;
+        for (const auto& [name, index] : kActionImages) h.insert(QLatin1String(name), index);
+        return h;
+    }();
+    return images.value(anActionName, kCommandImageNeutral);
+}
+
+QIcon FxnActionIcon(int anImageIndex) {
+    QIcon icon;
+    for (TFxnImageListKind kind : {TFxnImageListKind::Small, TFxnImageListKind::Large}) {
+        const QIcon one = FxnImageListIcon(kind, anImageIndex);
+        for (const QSize& size : one.availableSizes()) icon.addPixmap(one.pixmap(size));
     }
     return icon;
 }

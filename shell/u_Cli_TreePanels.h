@@ -3,24 +3,31 @@
 //
 // Choices made here:
 // - The host is the stand-in state (TFxnCliTocState) until the main window sets itself as host
-//   (SetFxnTocHost) before the panels are made.
+//   (SetFxnTocHost); the panels ask the host set at each call, so they may be made first.
 #pragma once
 
 namespace fxn {
 
 class IFxnCliTocHost;
+class TmodGeneral;
 class TwinMain;
 
 // Registers the two panel factories with the shell's panel registry.
 void RegisterTreePanels();
 // Makes the main window the panels' host (its current topic; a focused node makes a topic
 // current there) and the source of the large image list the library's placeholder frame draws
-// from; call before the panels are made.
+// from. The tree commands become the handlers of their actions
+// when the command module exists.
 void JoinTreePanelsToMainWindow(TwinMain& aMain);
+// The main window goes: the panels fall back to the stand-in host.
+void LeaveTreePanels(const TwinMain& aMain);
+// Makes the tree commands (FxnTreeCommands) the handlers of the topic, keyword and history
+// actions of the command module.
+void RegisterTreeCommandActions(TmodGeneral& aGeneral);
 
 // The host the panels are made with; the stand-in state unless another was set.
 IFxnCliTocHost& FxnTocHost();
-// Sets the host for panels made from now on (not owned; nullptr goes back to the stand-in).
+// Sets the host of the panels (not owned; nullptr goes back to the stand-in).
 void SetFxnTocHost(IFxnCliTocHost* aHost);
 
 }  // namespace fxn

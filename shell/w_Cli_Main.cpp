@@ -11,6 +11,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -43,11 +46,17 @@
 #include "platform/ui/Actions.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/TreeList.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/fr_Cli_Base.h"
 #include "shell/fr_Cli_Welcome.h"
+#include "shell/fr_Cli_Keywords.h"
+#include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
+#include "shell/m_Cli_TreeCommands.h"
+#include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
+#include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_NewProject.h"
 
 namespace fxn {
@@ -145,7 +154,12 @@ void FinishLoading() {
     if (gMainWindow) gMainWindow->_DoFinishLoading();
 }
 
-void StartUnloading() {}
+void StartUnloading() {
+    // The tree panels let the data connection's tables go before the connection goes.
+    TFxnCliTreeCommands& commands = FxnTreeCommands();
+    if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
+    if (TfrCliKeywords* keywords = commands.KeywordsPanel()) keywords->UnbindTable();
+}
 
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
     frameFactories().insert(aRole, std::move(aFactory));
@@ -185,7 +199,10 @@ TwinMain::TwinMain() {
 }
 
 TwinMain::~TwinMain() {
+    LeaveTreePanels(*this);
     UnsubscribeEvents();
+    if (FImportWaitStatus && &FxnImportWaitStatus() == FImportWaitStatus.get())
+        FxnSetImportWaitStatus(nullptr);
     if (gMainWindow == this) gMainWindow = nullptr;
     if (TmodGeneral* general = TmodGeneral::Instance()) {
         general->SetMainWindow(nullptr);
@@ -296,15 +313,84 @@ void TwinMain::BuildBackstage() {
     recentLayout->addWidget(backViewRecentProjects, 1);
     recentLayout->addWidget(backViewRecentPlaces, 1);
     back->addPage(FxnTr("Recent projects"), recent);
+    // The Help page: support, tools and follow galleries on the left, the About area beside.
     auto* help = new QWidget;
-    auto* helpLayout = new QVBoxLayout(help);
+    auto* helpLayout = new QHBoxLayout(help);
+    auto* links = new QVBoxLayout;
+    auto gallery = [&](const char* name, const QString& caption,
+                       std::initializer_list<std::pair<int, QString>> items) {
+        auto* title = new QLabel(caption, help);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        links->addWidget(title);
+        auto* g = new ui::Gallery(1, help);
+        g->setObjectName(QLatin1String(name));
+        int tag = 0;
+        for (const auto& [image, text] : items)
+            g->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, image), text,
+                       tag++);
+        links->addWidget(g);
+        return g;
+    };
+    backViewSupport = gallery("backViewSupport", FxnTr("Support"),
+                              {{229, FxnTr("Help contents")},
+                               {229, FxnTr("Getting started")},
+                               {28, FxnTr("Contact us")}});
+    backViewTools = gallery("backViewTools", FxnTr("Tools"),
+                            {{208, FxnTr("Options")}, {201, FxnTr("Check for updates")}});
+    backViewFollow =
+        gallery("backViewFollow", FxnTr("Follow"), {{28, FxnTr("Folionix on the web")}});
+    links->addStretch(1);
+    helpLayout->addLayout(links, 1);
+    auto* about = new QVBoxLayout;
+    auto* imgLogo = new QToolButton(help);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setAutoRaise(true);
+    imgLogo->setIcon(QIcon(QStringLiteral(":/fxn/icons/folionix.svg")));
+    imgLogo->setIconSize(QSize(96, 96));
+    about->addWidget(imgLogo, 0, Qt::AlignLeft);
+    auto* product = new QLabel(QStringLiteral("Folionix"), help);
+    QFont large = product->font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    large.setBold(true);
+    product->setFont(large);
+    about->addWidget(product);
+    for (const QString& line : {FxnTr("Help authoring for documentation projects."),
+                                FxnTr("Built with Qt, SQLite, Hunspell and other free software."),
+                                FxnTr("Copyright (C) Korvex Software. All rights reserved.")}) {
+        auto* l = new QLabel(line, help);
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        about->addWidget(l);
+    }
     lblVersion = new QLabel(help);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setTextFormat(Qt::PlainText);
-    helpLayout->addWidget(new QLabel(QStringLiteral("Folionix"), help));
-    helpLayout->addWidget(lblVersion);
-    helpLayout->addStretch(1);
+    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    about->addWidget(lblVersion);
+    about->addStretch(1);
+    helpLayout->addLayout(about, 1);
     back->addPage(FxnTr("Help"), help);
+    auto web = [](const QString& anAddress) { QDesktopServices::openUrl(QUrl(anAddress)); };
+    connect(backViewSupport, &ui::Gallery::itemClicked, this, [web](int tag) {
+        if (tag == 0 || tag == 1)
+            OpenHelpFile();
+        else if (tag == 2)
+            web(TFxnSiteAddresses::Contact());
+    });
+    connect(backViewTools, &ui::Gallery::itemClicked, this, [web](int tag) {
+        if (tag == 0) {
+            if (QAction* a =
+                    TmodGeneral::Instance()->Actions().action(QStringLiteral("actnOptions")))
+                if (a->isEnabled()) a->trigger();
+        } else if (tag == 1) {
+            web(TFxnSiteAddresses::Download(QCoreApplication::applicationVersion()));
+        }
+    });
+    connect(backViewFollow, &ui::Gallery::itemClicked, this,
+            [web](int) { web(TFxnSiteAddresses::HomePage()); });
+    connect(imgLogo, &QToolButton::clicked, this, [web] { web(TFxnSiteAddresses::HomePage()); });
     for (const QString& name :
          FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("backstage.after"))))
         if (QAction* a = general->Actions().action(name)) back->addCommand(a);
@@ -324,6 +410,12 @@ void TwinMain::BuildBackstage() {
             if (general->OpenProject()) barRibbon->hideBackstage();
         });
     });
+}
+
+bool TwinMain::OpenHelpFile() {
+    const QString file = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("Folionix User Manual.chm"));
+    return QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 void TwinMain::FillBackstage() {
@@ -378,7 +470,21 @@ void TwinMain::_DoFinishLoading() {
         lines = dialog.TableOfContents();
         return result;
     };
+    // The panels made with the window bind their trees now that the data connection exists.
+    if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
+    if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
+    // Every command shows its image wherever it stands.
+    QHash<int, QIcon> icons;
+    for (QAction* action : general->Actions().actions()) {
+        const ui::ActionSpec* spec = general->Actions().spec(action->objectName());
+        if (!spec || spec->imageIndex < 0) continue;
+        auto it = icons.find(spec->imageIndex);
+        if (it == icons.end())
+            it = icons.insert(spec->imageIndex, shell::FxnActionIcon(spec->imageIndex));
+        action->setIcon(*it);
+    }
     BuildRibbon();
+    BindTopicTools();
     auto* statusTools = new QToolBar(statusBar());
     statusTools->setObjectName(QStringLiteral("barTopicStats"));
     FxnBuildToolBar(*statusTools, FxnRibbonSurface(QStringLiteral("status.stats")),
@@ -399,6 +505,9 @@ void TwinMain::_DoFinishLoading() {
         if (QToolButton* b = barRibbon->backstage()->commandButton(
                 general->Actions().action(QLatin1String(name))))
             b->setVisible(false);
+    FImportWaitStatus = std::make_unique<TFxnImportWaitStatusWindow>(
+        container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>(), this);
+    FxnSetImportWaitStatus(FImportWaitStatus.get());
     SubscribeEvents();
     general->Actions().watchApplicationEvents();
     SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
@@ -434,6 +543,7 @@ void TwinMain::SubscribeEvents() {
     add(ev->OnProjectNameChanged(), [this] { ApplyProjectName(); });
     add(ev->OnAfterProjectClose(), [this] {
         FCurrentIdTopic.clear();
+        UpdateTopicTools();
         SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
     });
     add(ev->OnAfterProjectNew(), [this] { FocusFirstTopic(true); });
@@ -569,7 +679,121 @@ void TwinMain::ProcessCurrentTopic() {
         FCurrentIdTopic.compare(connection->Topics().GetProjectTopic(), Qt::CaseInsensitive) == 0;
     SetCurrentFrame(
         FrameForRole(root ? QStringLiteral("projectoptions") : QStringLiteral("topiceditor")));
+    UpdateTopicTools();
     FSvcEvents->OnUICurrentTopicChanged().Invoke(FPreviousIdTopic, FCurrentIdTopic);
+}
+
+namespace {
+// A box of a topic tools menu by its caption ("<menu action>.<caption>").
+template <class Box>
+Box* topicBox(const QHash<QString, Box*>& aBoxes, const char* aMenu, const char* aCaption) {
+    return aBoxes.value(QLatin1String(aMenu) + QLatin1Char('.') + QLatin1String(aCaption));
+}
+}  // namespace
+
+void TwinMain::BindTopicTools() {
+    auto topic = [this]() -> TFxnTopics* {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        if (FUpdatingTopicTools || FCurrentIdTopic.isEmpty() || !connection ||
+            !connection->Projects().GetProjectIsOpen())
+            return nullptr;
+        return &connection->Topics();
+    };
+    const auto& boxes = FRibbonControls.TextBoxes;
+    if (QLineEdit* e = topicBox(boxes, "actnTopicProperties", "Description"))
+        connect(e, &QLineEdit::textEdited, this, [this, topic](const QString& text) {
+            if (TFxnTopics* t = topic()) t->SetTopicDescription(FCurrentIdTopic, text);
+        });
+    if (QLineEdit* e = topicBox(boxes, "actnTopicProperties", "Help Id"))
+        connect(e, &QLineEdit::editingFinished, this, [this, topic, e] {
+            // The data layer makes the id unique: the box shows what it stored.
+            if (TFxnTopics* t = topic()) e->setText(t->SetTopicHelpId(FCurrentIdTopic, e->text()));
+        });
+    if (QSpinBox* e = topicBox(FRibbonControls.SpinBoxes, "actnTopicProperties", "Help Context"))
+        connect(e, &QSpinBox::valueChanged, this, [this, topic](int value) {
+            if (TFxnTopics* t = topic()) t->SetTopicHelpContext(FCurrentIdTopic, value);
+        });
+    for (const bool header : {true, false})
+        if (QLineEdit* e = topicBox(
+                boxes, header ? "actnTopicHeaderOptions" : "actnTopicFooterOptions", "Custom text"))
+            connect(e, &QLineEdit::editingFinished, this, [this, topic, e, header] {
+                TFxnTopics* t = topic();
+                if (!t) return;
+                TFxnDataControlsLock lock;
+                e->setText(header ? t->SetTopicHeaderText(FCurrentIdTopic, e->text())
+                                  : t->SetTopicFooterText(FCurrentIdTopic, e->text()));
+            });
+}
+
+void TwinMain::UpdateTopicTools() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    const bool open = connection && connection->Projects().GetProjectIsOpen();
+    const QString id = open ? FCurrentIdTopic : QString();
+    int kind = 0, header = 0, footer = 0, context = 0, visibility = 0;
+    QString description, helpId, headerText, footerText;
+    if (!id.isEmpty()) {
+        TFxnTopics& t = connection->Topics();
+        // A value not stored counts as 0.
+        kind = std::max(0, t.GetTopicKind(id));
+        header = std::max(0, t.GetTopicHeaderKind(id));
+        footer = std::max(0, t.GetTopicFooterKind(id));
+        context = std::max(0, t.GetTopicHelpContext(id));
+        visibility = std::max(0, t.GetTopicVisibility(id));
+        description = t.GetTopicDescription(id);
+        helpId = t.GetTopicHelpId(id);
+        headerText = t.GetTopicHeaderText(id);
+        footerText = t.GetTopicFooterText(id);
+    }
+    FUpdatingTopicTools = true;
+    const auto& boxes = FRibbonControls.TextBoxes;
+    auto show = [](QLineEdit* e, const QString& text, bool enabled = true) {
+        if (!e) return;
+        if (e->text() != text) e->setText(text);
+        e->setEnabled(enabled);
+    };
+    show(topicBox(boxes, "actnTopicProperties", "Description"), description);
+    show(topicBox(boxes, "actnTopicProperties", "Help Id"), helpId);
+    show(topicBox(boxes, "actnTopicHeaderOptions", "Custom text"), headerText, header == 1);
+    show(topicBox(boxes, "actnTopicFooterOptions", "Custom text"), footerText, footer == 1);
+    if (QSpinBox* e = topicBox(FRibbonControls.SpinBoxes, "actnTopicProperties", "Help Context"))
+        e->setValue(context);
+    if (TmodGeneral* general = TmodGeneral::Instance()) {
+        auto check = [general](std::initializer_list<const char*> names, int value) {
+            int i = 0;
+            for (const char* name : names)
+                if (QAction* a = general->Actions().action(QLatin1String(name))) {
+                    a->setCheckable(true);
+                    a->setChecked(i++ == value);
+                } else {
+                    ++i;
+                }
+        };
+        check({"actnTopicNormal", "actnTopicEmpty", "actnTopicLinkUrl", "actnTopicLinkFile"}, kind);
+        check({"actnTopicHeaderDefault", "actnTopicHeaderCustom", "actnTopicHeaderHidden"}, header);
+        check({"actnTopicFooterDefault", "actnTopicFooterCustom", "actnTopicFooterHidden"}, footer);
+        check({"actnTopicVisible", "actnTopicHiddenInToc", "actnTopicHidden"}, visibility);
+    }
+    FUpdatingTopicTools = false;
+    UpdateTopicStats();
+}
+
+void TwinMain::UpdateTopicStats() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    TmodGeneral* general = TmodGeneral::Instance();
+    QAction* stats =
+        general ? general->Actions().action(QStringLiteral("actnTopicStats")) : nullptr;
+    if (!stats) return;
+    int count = 0;
+    if (connection && connection->Projects().GetProjectIsOpen()) {
+        const int n = connection->Topics().GetTopicCount();
+        count = n >= 2 ? n - 1 : 0;
+    }
+    // The node's place in the tree: the project is 0, so the first topic is 1.
+    int index = 0;
+    if (TfrCliToc* toc = FxnTreeCommands().TocPanel(); toc && !FCurrentIdTopic.isEmpty())
+        index = int(toc->tvToc()->AllIds().indexOf(FCurrentIdTopic));
+    stats->setText(index > 0 ? FxnTr("Topic : %1 of %2").arg(index).arg(count)
+                             : FxnTr("Topics : %1").arg(count));
 }
 
 void TwinMain::FocusFirstTopic(bool doExpandAll) {
@@ -596,6 +820,11 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.TopicsSelected = 1;
     }
     s.KeywordCurrent = !FCurrentIdKeyword.isEmpty();
+    const TFxnCliTreeCommands& commands = FxnTreeCommands();
+    s.HistoryPrevious = commands.CanHistoryPrevious();
+    s.HistoryNext = commands.CanHistoryNext();
+    if (s.TopicCurrent && commands.TocPanel())
+        s.TopicsSelected = std::max(1, int(commands.TocPanel()->GetSelectedTocTopicIds().size()));
     s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
     s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;
 }
@@ -660,6 +889,9 @@ bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
     switch (aMsg) {
         case CM_CurrentTopicChanged:
             ProcessCurrentTopic();
+            return true;
+        case CM_UpdateTopicTools:
+            UpdateTopicTools();
             return true;
         case CM_ShowHidePanels:
             ShowHidePanels(aWParam == 1);
@@ -1034,6 +1266,13 @@ void TwinMain::closeEvent(QCloseEvent* e) {
 namespace {
 
 // Every index of the tree in absolute (display) order.
+// A node's id: the tree list's own id, else the text of the id column.
+QString nodeId(const QModelIndex& anIndex, int anIdColumnIndex) {
+    if (qobject_cast<const ui::TreeListModel*>(anIndex.model()))
+        return anIndex.data(ui::TreeListIdRole).toString();
+    return anIndex.sibling(anIndex.row(), anIdColumnIndex).data().toString();
+}
+
 void walk(QAbstractItemModel* m, const QModelIndex& parent, QList<QModelIndex>& out) {
     const int rows = m->rowCount(parent);
     for (int r = 0; r < rows; ++r) {
@@ -1057,8 +1296,7 @@ QStringList TwinMain::TreeStatusLines(QTreeView* aTreeView, int anIdColumnIndex)
         lines << QStringLiteral("topnode=%1").arg(all.indexOf(top0));
     }
     for (const QModelIndex& i : all)
-        if (!aTreeView->isExpanded(i))
-            lines << i.sibling(i.row(), anIdColumnIndex).data().toString() + QStringLiteral("=0");
+        if (!aTreeView->isExpanded(i)) lines << nodeId(i, anIdColumnIndex) + QStringLiteral("=0");
     return lines;
 }
 
@@ -1078,7 +1316,7 @@ void TwinMain::ApplyTreeStatus(QTreeView* aTreeView, int anIdColumnIndex,
     aTreeView->setUpdatesEnabled(false);
     if (!all.isEmpty()) aTreeView->collapseAll();
     for (const QModelIndex& i : all) {
-        const QString id = i.sibling(i.row(), anIdColumnIndex).data().toString().toLower();
+        const QString id = nodeId(i, anIdColumnIndex).toLower();
         if (values.value(id) != QLatin1String("0")) aTreeView->expand(i);
     }
     aTreeView->setUpdatesEnabled(true);

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/base/Fxn.Services.h"
 #include "shell/u_Cli_RibbonLayout.h"
@@ -31,6 +32,7 @@ namespace fxn {
 
 namespace ui {
 class DockManager;
+class Gallery;
 class Ribbon;
 }  // namespace ui
 
@@ -39,6 +41,7 @@ class IFxnCliOptionsSettings;
 class IFxnCliServiceEvents;
 class IFxnCliServiceDevExpress;
 class IFxnServiceDebugLogging;
+class IFxnImportWaitStatus;
 class TfrmBase;
 class TfrmWelcome;
 struct TFxnCommandSnapshot;
@@ -113,6 +116,10 @@ public:
 
     QString CurrentIdTopic() const { return FCurrentIdTopic; }
     QString CurrentIdKeyword() const { return FCurrentIdKeyword; }
+    // While set, focus changes in the topic tree leave the current topic alone (a dialog that
+    // moves the topics table to let the author pick a topic sets it).
+    bool TocChangeLocked() const { return FTocChangeLocked; }
+    void SetTocChangeLocked(bool aValue) { FTocChangeLocked = aValue; }
     void FocusFirstTopic(bool doExpandAll);
 
     // Tree expansion under a project meta key ("topnode=<n>", then "<id>=0" per collapsed node).
@@ -167,6 +174,11 @@ public:
     QListWidget* backViewRecentProjects = nullptr;
     QListWidget* backViewRecentPlaces = nullptr;
     QLabel* lblVersion = nullptr;
+    ui::Gallery* backViewSupport = nullptr;
+    ui::Gallery* backViewTools = nullptr;
+    ui::Gallery* backViewFollow = nullptr;
+    // Opens the user manual beside the program when it is there; false when it is not.
+    static bool OpenHelpFile();
 
 public slots:
     void SetCurrentIdTopic(const QString& anId);
@@ -193,6 +205,11 @@ private:
     void ShowHidePanels(bool aRestore);
     void OpenProjectWithMigration(const QString& aFileName);
     void ProcessCurrentTopic();
+    // The current topic's values in the ribbon's topic boxes and check marks, and its place in
+    // the status bar; the boxes' edits go to the topic.
+    void BindTopicTools();
+    void UpdateTopicTools();
+    void UpdateTopicStats();
     void SubscribeEvents();
     void UnsubscribeEvents();
     void ApplyProjectName();
@@ -219,6 +236,10 @@ private:
     QByteArray FDesignedLayout;
     std::vector<std::function<void()>> FUnsubscribe;
     bool FClosing = false;
+    bool FTocChangeLocked = false;
+    bool FUpdatingTopicTools = false;
+    // The wait window as the importers see it, installed while the window lives.
+    std::unique_ptr<IFxnImportWaitStatus> FImportWaitStatus;
 };
 
 }  // namespace fxn

@@ -740,6 +740,19 @@ TreeList::~TreeList() {
     model_->moveHandler = nullptr;
 }
 
+void TreeList::FitColumnsToContent() {
+    QHeaderView* header = view_->header();
+    int total = 0;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        view_->resizeColumnToContents(c);
+        total += header->sectionSize(c);
+    }
+    // Narrower than the view: the widths follow the view again.
+    if (total < view_->viewport()->width()) SetExtendedMode(extended_);
+}
+
 void TreeList::SetTable(dataset::TDAMemTable* table, const TreeListConfig& config) {
     view_->setSelectionMode(config.MultiSelect ? QAbstractItemView::ExtendedSelection
                                                : QAbstractItemView::SingleSelection);

@@ -198,6 +198,9 @@ public:
     // The image index shown for a node (-1 for none).
     int ImageIndexOf(const QString& id) const;
     int StateImageIndexOf(const QString& id) const;
+    // Fits the shown columns to their content; when they are narrower than the view the first
+    // one stretches to the view's width again, else the view scrolls sideways.
+    void FitColumnsToContent();
     // Repaints every node (images and styles computed again).
     void RefreshLayout();
     // Rebuilds the tree from the table, keeping expansion and the current node.

@@ -22,6 +22,7 @@
 #include "platform/settings/RegistryStore.h"
 #include "platform/ui/Actions.h"
 #include "shell/m_Cli_General.h"
+#include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_Main.h"
 
 QT_BEGIN_NAMESPACE
@@ -97,12 +98,15 @@ protected:
         Stop();
         fxn::TFxnCliServiceUserNotification::ShowDialog = nullptr;
     }
-    // The program's order: the window, the command module, the data connection.
+    // The program's order: the window with its tree panels, the command module, the data
+    // connection, the panels joined to the window.
     void Start() {
+        fxn::RegisterTreePanels();
         window = std::make_unique<fxn::TwinMain>();
         general = std::make_unique<fxn::TmodGeneral>();
         connection = std::make_unique<fxn::TmodDataConnection>();
         connection->SetGeneralModuleExists(true);
+        fxn::JoinTreePanelsToMainWindow(*window);
         fxn::FinishLoading();
         window->show();
         settle();

@@ -180,21 +180,23 @@ TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabl
         {"actnVacuumProject", false, true},
         // Their handlers come with later work: disabled whatever the state.
         {"actnImport", false, false},
-        {"actnTocAdd", false, false},
         {"actnGenerate", false, false},
         {"rvActionFontBold", false, false},
         // Drop-downs follow their rule only.
         {"rvActionDummyEnabled", false, true},
         {"actnLibraryAdd", false, true},
-        {"actnTopicKind", false, false},  // no topic is current
+        {"actnTopicKind", false, true},  // the first topic is current
+        // The tree commands are the handlers of their actions.
+        {"actnTocAdd", false, true},
+        {"actnKeywordAdd", false, true},
     };
     for (const Case& c : cases) EXPECT_EQ(enabled(c.name), c.withoutProject) << c.name;
     const QStringList lines = {"A"};
     ASSERT_TRUE(general->NewProject("E", 1033, &lines, QString(), false));
     for (const Case& c : cases) EXPECT_EQ(enabled(c.name), c.withProject) << c.name;
     // A command whose handler lands joins its rule.
-    general->SetActionHandler("actnTocAdd", [] {});
-    EXPECT_TRUE(enabled("actnTocAdd"));
+    general->SetActionHandler("actnGenerate", [] {});
+    EXPECT_TRUE(enabled("actnGenerate"));
     EXPECT_EQ(general->Actions().names().size(), 242);
 }
 

@@ -2,6 +2,11 @@
 // drops and the confirmation box, over small projects of the real server library.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QCheckBox>
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +35,7 @@
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
 #include "shell/u_Cli_TreePanels.h"
+#include "shell/w_Cli_KeywordAssociation.h"
 
 using namespace fxn;
 
@@ -502,4 +508,107 @@ TEST_F(Panels, PanelsAreRegisteredByRole) {
     EXPECT_NE(dynamic_cast<TfrCliKeywords*>(shell::CreateShellPanel("keywords", &parent)), nullptr);
     // The facade reaches the first tree that answered.
     EXPECT_EQ(connection->UI().GetControl(TUIControlType::uiTreeToc), toc);
+}
+
+TEST_F(KeywordPanel, TheCaptionColumnFillsTheTreeUnlessACaptionIsWider) {
+    build({"A"});
+    const QString shortOne = addKeyword("short");
+    kwTree().ExpandAll();
+    keywords->resize(200, 300);
+    settle();
+    QTreeView* view = kwTree().View();
+    EXPECT_EQ(view->columnWidth(0), view->viewport()->width());
+    connection->Keywords().SetKeywordCaption(shortOne, QString(120, QLatin1Char('w')));
+    settle();
+    keywords->resize(210, 300);
+    settle();
+    EXPECT_GT(view->columnWidth(0), view->viewport()->width());
+    EXPECT_TRUE(view->horizontalScrollBar()->maximum() > 0);
+}
+
+// ---- keyword association dialog ------------------------------------------------------------
+
+TEST_F(KeywordPanel, TheAssociationDialogWritesEveryTopicsLinkOnOkOnly) {
+    build({"A", "A/A1", "B", "C"});
+    const QString kw = addKeyword("kw");
+    TFxnTopicsKeywords& links = connection->TopicsKeywords();
+    auto linked = [&] {
+        QStringList out;
+        for (const char* t : {"A", "A1", "B", "C"})
+            if (links.AreTopicAndKeywordAssociated(ids.at(t), kw)) out << t;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<QString> toggles;  // captions; "" for the project's node
+        bool ok;
+        int shownCount;
+        QStringList stored;
+    };
+    const std::vector<Case> cases = {
+        {"cancel stores nothing", {"B", "A"}, false, 1, {"A"}},
+        {"the project's node counts but is not stored", {""}, true, 2, {"A"}},
+        {"twice is the first state", {"B", "B"}, true, 1, {"A"}},
+        {"ok writes every topic", {"A", "A1", "C"}, true, 2, {"A1", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"A", "A1", "B", "C"}) links.DissociateTopicFromKeyword(ids.at(t), kw);
+        links.AssociateTopicWithKeyword(ids.at("A"), kw);
+        TwinKeywordAssociation dialog(&tree());
+        dialog.LoadAssociation(kw);
+        EXPECT_EQ(dialog.tvTopicLink->topLevelItemCount(), 1);  // the project
+        EXPECT_TRUE(dialog.IsAssociated(ids.at("A")));
+        for (const QString& t : c.toggles) dialog.ToggleTopic(t.isEmpty() ? kRootTopic : ids.at(t));
+        EXPECT_EQ(dialog.AssociatedCount(), c.shownCount);
+        EXPECT_EQ(dialog.lblStats->text(),
+                  QString("Keyword \"kw\" is associated with %1 topics.").arg(c.shownCount));
+        c.ok ? dialog.accept() : dialog.reject();
+        EXPECT_EQ(linked(), c.stored);
+    }
+}
+
+TEST_F(KeywordPanel, TheAssociationDialogsMarksFilterAndCommand) {
+    build({"A", "A/A1", "B"});
+    const QString kw = addKeyword("kw");
+    connection->TopicsKeywords().AssociateTopicWithKeyword(ids.at("A1"), kw);
+    TwinKeywordAssociation dialog(&tree());
+    dialog.LoadAssociation(kw);
+    QTreeWidgetItem* project = dialog.tvTopicLink->topLevelItem(0);
+    ASSERT_EQ(project->childCount(), 2);
+    QTreeWidgetItem* a = project->child(0);
+    QTreeWidgetItem* b = project->child(1);
+    QTreeWidgetItem* a1 = a->child(0);
+    EXPECT_EQ(a1->text(0), "A1");
+    EXPECT_EQ(a1->checkState(0), Qt::Checked);
+    EXPECT_EQ(b->checkState(0), Qt::Unchecked);
+    // The check box toggles the working set.
+    b->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(dialog.IsAssociated(ids.at("B")));
+    b->setCheckState(0, Qt::Unchecked);
+    // The filter keeps the linked topic and those above it.
+    dialog.cbFilterTopics->setChecked(true);
+    EXPECT_FALSE(project->isHidden());
+    EXPECT_FALSE(a->isHidden());
+    EXPECT_FALSE(a1->isHidden());
+    EXPECT_TRUE(b->isHidden());
+    dialog.cbFilterTopics->setChecked(false);
+    EXPECT_FALSE(b->isHidden());
+
+    // The command opens it for the focused keyword and refreshes the marks after OK.
+    focus("B");
+    kwTree().ExpandAll();
+    ASSERT_TRUE(kwTree().FocusNode(kw));
+    settle();
+    EXPECT_EQ(kwTree().ImageIndexOf(kw), shell::kKeywordIconKeyword);
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<TwinKeywordAssociation*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->ToggleTopic(ids.at("B"));
+        d->accept();
+    });
+    commands->actnKeywordAssociatedTopicsExecute();
+    settle();
+    EXPECT_TRUE(connection->TopicsKeywords().AreTopicAndKeywordAssociated(ids.at("B"), kw));
+    EXPECT_EQ(kwTree().ImageIndexOf(kw), shell::kKeywordIconLinked);
 }

@@ -1,0 +1,221 @@
+// The tree panels inside the main window: the ribbon's commands act on them, their expansion is
+// kept with the project, the change lock holds the current topic, and the importers' wait
+// status is the program's wait window.
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "MainFixture.h"
+#include "data/client/Fxn.Data.Meta.h"
+#include "import/u_Cli_ImporterBase.h"
+#include "platform/container/Container.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/TreeList.h"
+#include "shell/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/fr_Cli_Toc.h"
+#include "shell/m_Cli_TreeCommands.h"
+
+using namespace fxn;
+using namespace shelltest;
+
+namespace {
+
+ui::TreeList& toc() {
+    TfrCliToc* panel = FxnTreeCommands().TocPanel();
+    EXPECT_NE(panel, nullptr);
+    return *panel->tvToc();
+}
+
+QString idOf(const QString& aCaption) {
+    for (const QString& id : toc().AllIds())
+        if (toc().CellText(id, 0) == aCaption) return id;
+    return {};
+}
+
+QImage iconImage(QAction* anAction) {
+    return anAction->icon().pixmap(QSize(32, 32)).toImage();
+}
+
+}  // namespace
+
+TEST_F(MainWindow, TheRibbonsTreeCommandsActOnTheTopicTreeAndShowTheirImages) {
+    const QStringList lines = {"Alpha", "Beta"};
+    ASSERT_TRUE(general->NewProject("R", 1033, &lines, QString(), false));
+    settle();
+    ASSERT_TRUE(toc().FocusNode(idOf("Alpha")));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), idOf("Alpha"));
+    // The large "Add topic" button of the ribbon adds a topic at the end.
+    QToolButton* add = nullptr;
+    for (QToolButton* b : window->barRibbon->findChildren<QToolButton*>())
+        if (b->defaultAction() == action("actnTocAdd")) add = b;
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    settle();
+    toc().CancelEditing();
+    settle();
+    EXPECT_EQ(outline(), (QStringList{"Alpha", "Beta", "New topic"}));
+    EXPECT_EQ(window->CurrentIdTopic(), idOf("New topic"));
+    action("actnMoveUp")->trigger();
+    settle();
+    EXPECT_EQ(outline(), (QStringList{"Alpha", "New topic", "Beta"}));
+    action("actnMoveRight")->trigger();
+    settle();
+    EXPECT_EQ(outline(), (QStringList{"Alpha", "\tNew topic", "Beta"}));
+    // Previous goes back to the topic focused before.
+    ASSERT_TRUE(enabled("actnHistoryPrevious"));
+    action("actnHistoryPrevious")->trigger();
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), idOf("Alpha"));
+    EXPECT_TRUE(enabled("actnHistoryNext"));
+    // Every command has an image; different commands show different ones.
+    for (const char* name : {"actnTocAdd", "actnTocDelete", "actnSave", "actnMoveUp"})
+        EXPECT_FALSE(action(name)->icon().isNull()) << name;
+    EXPECT_NE(iconImage(action("actnTocAdd")), iconImage(action("actnTocDelete")));
+    EXPECT_NE(iconImage(action("actnMoveUp")), iconImage(action("actnMoveDown")));
+    EXPECT_EQ(add->icon().cacheKey(), action("actnTocAdd")->icon().cacheKey());
+}
+
+TEST_F(MainWindow, TheTopicTreesExpansionIsKeptWithTheProject) {
+    const QStringList lines = {"Alpha", "\tBeta", "Delta", "\tEpsilon", "\t\tZeta"};
+    const QString file = path("kept.fxn");
+    ASSERT_TRUE(general->NewProject("K", 1033, &lines, QString(), false));
+    settle();
+    ASSERT_TRUE(toc().IsExpanded(idOf("Alpha")));
+    toc().SetExpanded(idOf("Alpha"), false);
+    toc().SetExpanded(idOf("Epsilon"), false);
+    const QString alpha = idOf("Alpha");
+    answerFileDialog(file);
+    action("actnSave")->trigger();
+    settle();
+    const TFxnStringList stored = connection->ProjectsMeta().GetItemMetaListValue(
+        projects().GetProjectId(), QStringLiteral("StatusToc"));
+    EXPECT_TRUE(stored.Items.contains(alpha + "=0")) << stored.Items.join(' ').toStdString();
+    action("actnClose")->trigger();
+    settle();
+    ASSERT_TRUE(general->OpenProject(file, false, false));
+    settle();
+    EXPECT_FALSE(toc().IsExpanded(idOf("Alpha")));
+    EXPECT_TRUE(toc().IsExpanded(idOf("Delta")));
+    EXPECT_FALSE(toc().IsExpanded(idOf("Epsilon")));
+    EXPECT_EQ(outline(), lines);
+}
+
+TEST_F(MainWindow, WhileTheTocIsLockedTheCurrentTopicStays) {
+    const QStringList lines = {"Alpha", "Beta"};
+    ASSERT_TRUE(general->NewProject("L", 1033, &lines, QString(), false));
+    settle();
+    ASSERT_TRUE(toc().FocusNode(idOf("Alpha")));
+    settle();
+    window->SetTocChangeLocked(true);
+    EXPECT_TRUE(FxnTocHost().GetTocChangeLocked());
+    ASSERT_TRUE(toc().FocusNode(idOf("Beta")));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), idOf("Alpha"));
+    window->SetTocChangeLocked(false);
+    ASSERT_TRUE(toc().FocusNode(idOf("Alpha")));
+    ASSERT_TRUE(toc().FocusNode(idOf("Beta")));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), idOf("Beta"));
+}
+
+TEST_F(MainWindow, TheImportersWaitStatusIsTheWaitWindowOverTheMainWindow) {
+    auto& window_ = container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>();
+    auto* wait = dynamic_cast<TwinWaitStatus*>(&window_);
+    ASSERT_NE(wait, nullptr);
+    IFxnImportWaitStatus& status = FxnImportWaitStatus();
+    EXPECT_EQ(dynamic_cast<TFxnImportWaitStatusHeadless*>(&status), nullptr);
+    status.ShowMessage("Importing", "Reading the file");
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_EQ(wait->parentWidget(), window.get());
+    EXPECT_EQ(wait->lblTitle->text(), "Importing");
+    status.SetLog("Topic 3", 3, 10);
+    EXPECT_EQ(wait->ProgressBar->value(), 3);
+    EXPECT_FALSE(wait->close());  // the author cannot close it
+    status.ForceClose();
+    EXPECT_FALSE(wait->isVisible());
+    EXPECT_EQ(wait->parentWidget(), nullptr);
+    // Without the main window the importers go back to the headless stand-in.
+    Stop();
+    EXPECT_EQ(&FxnImportWaitStatus(), &FxnImportWaitStatusHeadless());
+    Start();
+}
+
+TEST_F(MainWindow, TheTopicToolsShowTheCurrentTopicAndTheirEditsReachIt) {
+    const QStringList lines = {"Alpha", "Beta", "Gamma"};
+    ASSERT_TRUE(general->NewProject("T", 1033, &lines, QString(), false));
+    settle();
+    TFxnTopics& topics = connection->Topics();
+    topics.SetTopicDescription(idOf("Beta"), "About beta");
+    topics.SetTopicHeaderKind(idOf("Beta"), 1);
+    ASSERT_TRUE(toc().FocusNode(idOf("Gamma")));
+    settle();
+    const auto& boxes = window->RibbonControls().TextBoxes;
+    QLineEdit* description = boxes.value("actnTopicProperties.Description");
+    QLineEdit* headerText = boxes.value("actnTopicHeaderOptions.Custom text");
+    QSpinBox* context =
+        window->RibbonControls().SpinBoxes.value("actnTopicProperties.Help Context");
+    ASSERT_NE(description, nullptr);
+    ASSERT_NE(headerText, nullptr);
+    ASSERT_NE(context, nullptr);
+    struct Case {
+        const char* topic;
+        const char* description;
+        bool headerTextEnabled;
+        const char* checkedHeader;
+        const char* stats;
+    } cases[] = {
+        {"Alpha", "", false, "actnTopicHeaderDefault", "Topic : 1 of 3"},
+        {"Beta", "About beta", true, "actnTopicHeaderCustom", "Topic : 2 of 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        ASSERT_TRUE(toc().FocusNode(idOf(c.topic)));
+        settle();
+        EXPECT_EQ(description->text(), c.description);
+        EXPECT_EQ(headerText->isEnabled(), c.headerTextEnabled);
+        EXPECT_TRUE(action(c.checkedHeader)->isChecked());
+        EXPECT_EQ(action("actnTopicStats")->text(), c.stats);
+    }
+    // Typing in the boxes changes the current topic.
+    QTest::keyClicks(description, " now");
+    EXPECT_EQ(topics.GetTopicDescription(idOf("Beta")), "About beta now");
+    context->setValue(42);
+    EXPECT_EQ(topics.GetTopicHelpContext(idOf("Beta")), 42);
+    ASSERT_TRUE(toc().FocusNode(connection->Topics().GetProjectTopic()));
+    settle();
+    EXPECT_EQ(action("actnTopicStats")->text(), "Topics : 3");
+    EXPECT_EQ(context->value(), 0);
+}
+
+TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
+    const QStringList lines = {"A"};
+    ASSERT_TRUE(general->NewProject("H", 1033, &lines, QString(), false));
+    window->resize(1200, 800);
+    window->barRibbon->showBackstage();
+    window->barRibbon->backstage()->setCurrentPage(1);
+    settle();
+    EXPECT_EQ(window->backViewSupport->count(), 3);
+    EXPECT_EQ(window->backViewTools->count(), 2);
+    EXPECT_EQ(window->backViewFollow->count(), 1);
+    EXPECT_TRUE(window->lblVersion->text().startsWith("Version "));
+    // The tools gallery's first item runs the options command once it has a handler.
+    int ran = 0;
+    general->SetActionHandler("actnOptions", [&ran] { ++ran; });
+    general->UpdateActions();
+    emit window->backViewTools->itemClicked(0);
+    EXPECT_EQ(ran, 1);
+    // No manual ships beside the test program: the help items open nothing.
+    EXPECT_FALSE(TwinMain::OpenHelpFile());
+    const QString folder = QDir::current().absoluteFilePath("screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + "/main-help.png"));
+    window->barRibbon->hideBackstage();
+}
