@@ -48,8 +48,12 @@ public:
 
     // The readers of the four formats (not owned; none until registered).
     static void RegisterReader(TFxnEditorReaderFormat aFormat, IFxnEditorDocumentReader* aReader);
-    // The project's style templates, copied into every document before an export.
+    // The project's style templates, copied into every document before an export: the main set
+    // the program's general module lends while it runs, else the set given here, which headless
+    // runs read from the project when it is opened or made (Load) and drop when it closes.
     void SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTemplates);
+    void LoadProjectStyleTemplates();
+    void ClearProjectStyleTemplates() { FProjectTemplates.reset(); }
 
     // Scratch documents, owned by the facade until destroyed.
     TRVEditor* CreateTemporaryEditor();
@@ -98,6 +102,10 @@ public:
     void InsertTopicContent(TRVEditor* anEditor, const QString& aTopicId);
     QString ConvertSelectionToSnippet(TRVEditor* anEditor, bool doReplaceSelection);
     void ConvertParagraphBreaksToLineBreaks(TRVEditor* anEditor, bool doProcessSelectionOnly);
+    // Replaces the selection by its highlighted form in the language (the syntax highlighter's
+    // RTF, read by the RTF reader); nothing happens without a selection, a highlighter or a
+    // reader, or for an unknown language.
+    void SyntaxHighlightSelection(TRVEditor* anEditor, const QString& aLanguageCode);
     void MoveCarretToEnd(TRVEditor* anEditor);
     // The document as an XML file of this program (root "fxndoc", the native stream inside);
     // loading replaces the document and is false for a file of another form.
