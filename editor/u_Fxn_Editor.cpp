@@ -190,14 +190,6 @@ TRVStyle* lentMainStyle() {
 
 }  // namespace
 
-void TFxnEditor::LoadProjectStyleTemplates() {
-    IFxnEditorProject* p = FxnEditorProject();
-    if (!p || lentMainStyle()) return;
-    TRVStyle style;
-    p->LoadStyleTemplates(style);
-    SetProjectStyleTemplates(style.StyleTemplates);
-}
-
 void TFxnEditor::UpdateStylesFromTemplate(TRVDocument& aDoc) {
     TRVStyle* style = aDoc.GetRVStyle();
     const TRVStyle* main = lentMainStyle();
@@ -1017,15 +1009,7 @@ void TFxnEditor::SetCurrentCellsAlignment(TRVEditor* anEditor, int anHVAlignment
             if (item->ParaNo < 0 || item->ParaNo >= int(st->ParaStyles.size())) continue;
             TParaInfo copy = st->ParaStyles[size_t(item->ParaNo)];
             copy.Alignment = columns[anHVAlignment % 3];
-            int found = -1;
-            for (size_t k = 0; k < st->ParaStyles.size() && found < 0; ++k)
-                if (st->ParaStyles[k].IsEqual(copy)) found = int(k);
-            if (found < 0) {
-                copy.Standard = false;
-                st->ParaStyles.push_back(copy);
-                found = int(st->ParaStyles.size()) - 1;
-            }
-            item->ParaNo = found;
+            item->ParaNo = FxnFindOrAddParaStyle(*st, copy);
         }
     }
     anEditor->SetCellVAlign(rows[anHVAlignment / 3]);

@@ -48,12 +48,10 @@ public:
 
     // The readers of the four formats (not owned; none until registered).
     static void RegisterReader(TFxnEditorReaderFormat aFormat, IFxnEditorDocumentReader* aReader);
-    // The project's style templates, copied into every document before an export: the main set
-    // the program's general module lends while it runs, else the set given here, which headless
-    // runs read from the project when it is opened or made (Load) and drop when it closes.
+    // The project's style templates, copied into every document (keeping their ids) when it is
+    // made and before an export: the main set the program's general module lends while it runs
+    // (the open project's set), else the set given here; with neither, documents keep their own.
     void SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTemplates);
-    void LoadProjectStyleTemplates();
-    void ClearProjectStyleTemplates() { FProjectTemplates.reset(); }
 
     // Scratch documents, owned by the facade until destroyed.
     TRVEditor* CreateTemporaryEditor();

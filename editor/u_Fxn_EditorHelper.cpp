@@ -586,15 +586,7 @@ void setIndents(TRVEditor& anEditor, int anItemNo, int aLeft, int aFirst) {
     TParaInfo para = st->ParaStyles[size_t(d.GetItem(anItemNo)->ParaNo)];
     para.LeftIndent = aLeft;
     para.FirstIndent = aFirst;
-    int no = -1;
-    for (size_t k = 0; k < st->ParaStyles.size() && no < 0; ++k)
-        if (st->ParaStyles[k].IsEqual(para)) no = int(k);
-    if (no < 0) {
-        para.Standard = false;
-        st->ParaStyles.push_back(para);
-        no = int(st->ParaStyles.size()) - 1;
-    }
-    anEditor.ApplyParaStyle(no);
+    anEditor.ApplyParaStyle(FxnFindOrAddParaStyle(*st, para));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "data/client/Fxn.Data.BuildsTags.h"
 #include "data/client/Fxn.Data.Connection.h"
@@ -10,12 +9,9 @@
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
-#include "data/client/Fxn.Data.Styles.h"
 #include "data/client/Fxn.Data.Tags.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
-#include "editor/u_Fxn_Editor.h"
-#include "richtext/RVStyle.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
@@ -155,9 +151,6 @@ public:
         return services.resolve<IFxnCliServiceStrings>().FormatCounterCaption(
             withCaption, withoutCaption, count, caption, name, ooxml);
     }
-    void LoadStyleTemplates(TRVStyle& aStyle) override {
-        if (c() && c()->Projects().GetProjectIsOpen()) c()->Styles()._LoadFromProject(&aStyle);
-    }
 };
 
 }  // namespace
@@ -172,18 +165,6 @@ IFxnEditorProject* FxnEditorProject() {
 void FxnInstallEditorProjectData() {
     static TFxnEditorProjectData data;
     gProject = &data;
-    // The project's style templates for the documents of headless runs, read when a project is
-    // opened or made and dropped when it closes.
-    container::Container& services = container::ServiceLocator::global();
-    if (!services.isBuilt() || !services.isRegistered<IFxnCliServiceEvents>()) return;
-    static bool watching = false;
-    if (watching) return;
-    watching = true;
-    IFxnCliServiceEvents& events = services.resolve<IFxnCliServiceEvents>();
-    const auto load = [] { TFxnEditor::Instance().LoadProjectStyleTemplates(); };
-    events.OnAfterProjectOpen().Add(load);
-    events.OnAfterProjectNew().Add(load);
-    events.OnAfterProjectClose().Add([] { TFxnEditor::Instance().ClearProjectStyleTemplates(); });
 }
 
 }  // namespace fxn

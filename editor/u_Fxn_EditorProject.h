@@ -11,8 +11,6 @@
 
 namespace fxn {
 
-class TRVStyle;
-
 // Library item kinds and sources as the editor uses them.
 enum : int {
     fxnLibPicture = 1,
@@ -82,9 +80,6 @@ public:
                                          const QString& aFormatWithoutCaption, int aCount,
                                          const QString& aCaption, const QString& aItemName,
                                          bool doOOXML) = 0;
-    // The open project's style templates into the style (the default set when it stores none);
-    // nothing without a project.
-    virtual void LoadStyleTemplates(TRVStyle& aStyle) {}
 };
 
 // The project the editor layer works on (not owned); none until one is installed.
