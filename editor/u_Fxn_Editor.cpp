@@ -177,27 +177,12 @@ void TFxnEditor::SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTem
     FProjectTemplates->UpdateReferences();
 }
 
-namespace {
-
-// The main style set of the program's general module, when one is lent.
-TRVStyle* lentMainStyle() {
-    container::Container& c = container::ServiceLocator::global();
-    if (!c.isBuilt() || !c.isRegistered<IFxnCliServiceEvents>()) return nullptr;
-    void* lent = nullptr;
-    c.resolve<IFxnCliServiceEvents>().OnMainRVStyleTemplateNeeded().Invoke(lent);
-    return static_cast<TRVStyle*>(lent);
-}
-
-}  // namespace
-
 void TFxnEditor::UpdateStylesFromTemplate(TRVDocument& aDoc) {
     TRVStyle* style = aDoc.GetRVStyle();
-    const TRVStyle* main = lentMainStyle();
-    const TRVStyleTemplateCollection* templates =
-        main ? &main->StyleTemplates : FProjectTemplates.get();
-    if (!templates || !style || &style->StyleTemplates == templates) return;
+    if (!FProjectTemplates || !style) return;
     style->StyleTemplates.Clear();
-    for (int i = 0; i < templates->Count(); ++i) style->StyleTemplates.AddCopy((*templates)[i]);
+    for (int i = 0; i < FProjectTemplates->Count(); ++i)
+        style->StyleTemplates.AddCopy((*FProjectTemplates)[i]);
     style->StyleTemplates.UpdateReferences();
 }
 

@@ -48,9 +48,7 @@ public:
 
     // The readers of the four formats (not owned; none until registered).
     static void RegisterReader(TFxnEditorReaderFormat aFormat, IFxnEditorDocumentReader* aReader);
-    // The project's style templates, copied into every document (keeping their ids) when it is
-    // made and before an export: the main set the program's general module lends while it runs
-    // (the open project's set), else the set given here; with neither, documents keep their own.
+    // The project's style templates, copied into every document before an export.
     void SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTemplates);
 
     // Scratch documents, owned by the facade until destroyed.

@@ -1274,35 +1274,3 @@ TEST_F(EditorTest, ImageMapsAndBarcodesArePicturesInRtfAndMarkdown) {
     const QString md = editor.GetContentAsMarkdown(&doc);
     EXPECT_EQ(md.count("!["), 2) << qPrintable(md);
 }
-
-// While the general module lends the project's main set, documents take its templates (ids
-// kept) when made and before an export; without it they keep their own.
-TEST_F(EditorTest, DocumentsTakeTheLentMainStyleTemplates) {
-    EditorServices services;
-    TRVStyle main;
-    TRVStyleTemplate& fancy = main.StyleTemplates.Add();
-    fancy.SetName("Fancy");
-    fancy.Id = 9001;
-    void* lent = nullptr;
-    const auto lend = [&](void*& aStyle) { aStyle = lent; };
-    services.events().OnMainRVStyleTemplateNeeded().Add(lend);
-    const auto names = [](TRVDocument& doc) {
-        QStringList out;
-        const TRVStyleTemplateCollection& t = doc.GetRVStyle()->StyleTemplates;
-        for (int i = 0; i < t.Count(); ++i) out << QString("%1 %2").arg(t[i].Id).arg(t[i].Name);
-        return out;
-    };
-    TRVEditor* own = editor.CreateTemporaryEditor();
-    EXPECT_TRUE(names(own->Document()).isEmpty());
-    lent = &main;
-    TRVEditor* made = editor.CreateTemporaryEditor();
-    EXPECT_EQ(names(made->Document()), QStringList{"9001 Fancy"});
-    QString css;
-    editor.GetContentAsHtml(&own->Document(), css);  // an export takes the set too
-    EXPECT_EQ(names(own->Document()), QStringList{"9001 Fancy"});
-    fancy.SetName("Fancier");
-    editor.GetContentAsMarkdown(&made->Document());
-    EXPECT_EQ(names(made->Document()), QStringList{"9001 Fancier"});
-    editor.DestroyTemporaryEditor(own);
-    editor.DestroyTemporaryEditor(made);
-}
