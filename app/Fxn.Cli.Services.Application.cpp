@@ -47,6 +47,7 @@
 #include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Login.h"
 #include "shell/u_Cli_TreePanels.h"
+#include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_Templates.h"
@@ -680,6 +681,8 @@ int TFxnCliServiceApplication::Run() {
     // The dock panels by role, made with the main window.
     RegisterTreePanels();
     FMainWindow = std::make_unique<TwinMain>();
+    // Scripts' debug members reach the window (its title, size and messages).
+    FxnRegisterScriptMainWindow(FMainWindow.get());
     // The two data modules follow the main window and go before it, in the reverse order.
     auto general = std::make_unique<TmodGeneral>();
     auto connection = std::make_unique<TmodDataConnection>();

@@ -10,7 +10,11 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.SyntaxHighlighter.h"
 #include "core/base/u_Fxn_Utils.h"
+#include "platform/container/Container.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_EditorClipboard.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -48,6 +52,26 @@ bool settingIsFalse(const QString& name) {
     const QVariant v = FxnBuild().GetCustomSettingValue(name);
     return v.isValid() && !settingIsTrue(name);
 }
+
+// While a build runs, a document's long operations write the build's progress line (volatile)
+// for the time of an export; the document's own handler is back afterwards, also on failure.
+class TFxnBuildProgress {
+public:
+    explicit TFxnBuildProgress(TRVDocument& aDoc) : FDoc(aDoc), FOld(aDoc.RootEvents.OnProgress) {
+        if (!FxnBuildRunning()) return;
+        FDoc.RootEvents.OnProgress = [](TRVLongOperation, TRVProgressStage aStage, int aPercent) {
+            const int percent = aStage == rvpstgStarting ? 0
+                                : aStage == rvpstgEnding ? 100
+                                                         : aPercent;
+            FxnBuildLog(QStringLiteral("Progress: %1%").arg(percent), ltVolatile);
+        };
+    }
+    ~TFxnBuildProgress() { FDoc.RootEvents.OnProgress = FOld; }
+
+private:
+    TRVDocument& FDoc;
+    std::function<void(TRVLongOperation, TRVProgressStage, int)> FOld;
+};
 
 // A ".doc" file as RTF through the office converter on the PATH: run headless with a profile
 // of its own in a private folder, at most two minutes; false without a converter or a result.
@@ -298,6 +322,7 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
     // The document's picture handler decides the picture locations (the build's library folder).
     TRVHTMLSavingData state;
     state.OnHTMLSaveImage = anEditor->RootEvents.OnHTMLSaveImage;
+    const TFxnBuildProgress progress(*anEditor);
     RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options, &state);
     buffer.close();
     const QString html = QString::fromUtf8(bytes);
@@ -316,7 +341,10 @@ QString TFxnEditor::GetContentAsMarkdown(TRVDocument* anEditor,
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    RVSaveMarkdownToStream(*anEditor, buffer, {}, aProperties);
+    {
+        const TFxnBuildProgress progress(*anEditor);
+        RVSaveMarkdownToStream(*anEditor, buffer, {}, aProperties);
+    }
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QStringLiteral("&nbsp;"), Qt::CaseInsensitive)) {
         text.remove(0, 6);
@@ -763,6 +791,41 @@ void TFxnEditor::ConvertParagraphBreaksToLineBreaks(TRVEditor* anEditor,
     }
 }
 
+void TFxnEditor::SyntaxHighlightSelection(TRVEditor* anEditor, const QString& aLanguageCode) {
+    container::Container& c = container::ServiceLocator::global();
+    if (!anEditor || !anEditor->SelectionExists() || !c.isBuilt() ||
+        !c.isRegistered<IFxnCliServiceSyntaxHighlighter>())
+        return;
+    // A scratch document in the editor's styles: first the selected text, then the code.
+    TRVDocument scratch(anEditor->Document().GetRVStyle());
+    TFxnEditorHelper::SetupEditorProperties(scratch);
+    TRVEditor temp(scratch);
+    temp.InsertRVF(anEditor->SelectionAsRVF());
+    QString code = GetContentAsText(&scratch);
+    code.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (code.isEmpty()) return;
+    QByteArray rtf;
+    QBuffer stream(&rtf);
+    stream.open(QIODevice::WriteOnly);
+    if (!c.resolve<IFxnCliServiceSyntaxHighlighter>().HighlightCodeToRTFStream(code, aLanguageCode,
+                                                                               &stream))
+        return;
+    stream.close();
+    const QString name = QStringLiteral("highlighted code");
+    const bool convert =
+        !c.isRegistered<IFxnCliOptionsSettings>() ||
+        c.resolve<IFxnCliOptionsSettings>().GetSyntaxHighlighterConvertParagraphs();
+    if (!convert) {
+        insertBytesAsFormat(*anEditor, frfRTF, rtf, {}, name);
+        return;
+    }
+    // The code's lines become line breaks of one paragraph before it goes in.
+    Clear(&temp);
+    if (!insertBytesAsFormat(temp, frfRTF, rtf, {}, name)) return;
+    ConvertParagraphBreaksToLineBreaks(&temp, false);
+    anEditor->InsertRVF(SaveRVFToBytes(scratch));
+}
+
 void TFxnEditor::MoveCarretToEnd(TRVEditor* anEditor) {
     if (!anEditor) return;
     TCustomRVData& d = anEditor->EditedData();
@@ -931,15 +994,7 @@ void TFxnEditor::SetCurrentCellsAlignment(TRVEditor* anEditor, int anHVAlignment
             if (item->ParaNo < 0 || item->ParaNo >= int(st->ParaStyles.size())) continue;
             TParaInfo copy = st->ParaStyles[size_t(item->ParaNo)];
             copy.Alignment = columns[anHVAlignment % 3];
-            int found = -1;
-            for (size_t k = 0; k < st->ParaStyles.size() && found < 0; ++k)
-                if (st->ParaStyles[k].IsEqual(copy)) found = int(k);
-            if (found < 0) {
-                copy.Standard = false;
-                st->ParaStyles.push_back(copy);
-                found = int(st->ParaStyles.size()) - 1;
-            }
-            item->ParaNo = found;
+            item->ParaNo = FxnFindOrAddParaStyle(*st, copy);
         }
     }
     anEditor->SetCellVAlign(rows[anHVAlignment / 3]);

@@ -98,6 +98,10 @@ public:
     void InsertTopicContent(TRVEditor* anEditor, const QString& aTopicId);
     QString ConvertSelectionToSnippet(TRVEditor* anEditor, bool doReplaceSelection);
     void ConvertParagraphBreaksToLineBreaks(TRVEditor* anEditor, bool doProcessSelectionOnly);
+    // Replaces the selection by its highlighted form in the language (the syntax highlighter's
+    // RTF, read by the RTF reader); nothing happens without a selection, a highlighter or a
+    // reader, or for an unknown language.
+    void SyntaxHighlightSelection(TRVEditor* anEditor, const QString& aLanguageCode);
     void MoveCarretToEnd(TRVEditor* anEditor);
     // The document as an XML file of this program (root "fxndoc", the native stream inside);
     // loading replaces the document and is false for a file of another form.

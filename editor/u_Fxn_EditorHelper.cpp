@@ -1,5 +1,7 @@
 #include "editor/u_Fxn_EditorHelper.h"
 
+#include <map>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,12 +13,15 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.YouTube.h"
 #include "core/Fxn.Types.Uri.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "editor/u_Fxn_RVUtils.h"
@@ -24,6 +29,7 @@
 #include "richtext/RVItemWalk.h"
 #include "richtext/RVMarkdown.h"
 #include "richtext/RVTable.h"
+#include "richtext/view/RVLayout.h"
 
 namespace fxn {
 
@@ -541,6 +547,212 @@ void TFxnEditorHelper::GetCurrentStyleTemplateInfo(TRVEditor& ed, int& id, QStri
     if (id < 0 && item->ParaNo >= 0 && item->ParaNo < int(st->ParaStyles.size()))
         id = st->ParaStyles[size_t(item->ParaNo)].StyleTemplateId;
     if (const TRVStyleTemplate* t = st->StyleTemplates.FindById(id)) name = t->Name;
+}
+
+}  // namespace fxn
+
+// ---- Keys of editing controls ------------------------------------------------------------------
+
+namespace fxn {
+
+namespace {
+
+constexpr std::uint16_t kVkApps = 93, kVkK = 75;
+constexpr int kIndentStep = 48, kLargestLeftIndent = 480;  // pixels at 96 ppi
+
+template <class I>
+I* service() {
+    container::Container& c = container::ServiceLocator::global();
+    return c.isBuilt() && c.isRegistered<I>() ? &c.resolve<I>() : nullptr;
+}
+
+QString headingName(int aLevel) {
+    return QStringLiteral("heading %1").arg(aLevel);
+}
+
+// The style template of that name applied to the selection (the caret's paragraph).
+void applyTemplateNamed(TRVEditor& anEditor, const QString& aName) {
+    const TRVStyle* st = anEditor.EditedData().GetRVStyle();
+    if (!st) return;
+    if (const TRVStyleTemplate* t = st->StyleTemplates.FindByName(aName))
+        TFxnEditor::Instance().ApplyStyleToSelection(&anEditor, t->Id);
+}
+
+// A copy of the paragraph style with other indents, an equal one reused or the copy appended as
+// not standard, for the paragraph of the item.
+void setIndents(TRVEditor& anEditor, int anItemNo, int aLeft, int aFirst) {
+    TCustomRVData& d = anEditor.EditedData();
+    TRVStyle* st = d.GetRVStyle();
+    TParaInfo para = st->ParaStyles[size_t(d.GetItem(anItemNo)->ParaNo)];
+    para.LeftIndent = aLeft;
+    para.FirstIndent = aFirst;
+    anEditor.ApplyParaStyle(FxnFindOrAddParaStyle(*st, para));
+}
+
+}  // namespace
+
+QString TFxnEditorHelper::WordAtCaret(TRVEditor& anEditor) {
+    TCustomRVData& d = anEditor.EditedData();
+    if (d.ItemCount() == 0) return {};
+    const TRVEditPosition caret = anEditor.Caret();
+    const TCustomRVItemInfo* item = d.GetItem(std::clamp(caret.ItemNo, 0, d.ItemCount() - 1));
+    if (item->StyleNo < 0) return {};
+    const QString& text = item->ItemText;
+    int from = std::clamp(caret.Offset, 0, int(text.size())), to = from;
+    while (from > 0 && text[from - 1] != u' ') --from;
+    while (to < text.size() && text[to] != u' ') ++to;
+    return text.mid(from, to - from);
+}
+
+int TFxnEditorHelper::HeadingLevelAfter(TRVEditor& anEditor, bool doPromote) {
+    int id = -1;
+    QString name;
+    GetCurrentStyleTemplateInfo(anEditor, id, name);
+    if (id < 0 || name.isEmpty()) return -1;
+    int level = 1;
+    while (level <= 10 && name != headingName(level)) ++level;
+    level += doPromote ? -1 : 1;
+    if (level < 1 || level > 9) level = doPromote ? 1 : 2;
+    return level;
+}
+
+bool TFxnEditorHelper::IndentAtCaret(TRVEditor& anEditor, int aStep) {
+    if (anEditor.SelectionExists()) return false;
+    TCustomRVData& d = anEditor.EditedData();
+    TRVStyle* st = d.GetRVStyle();
+    if (!st || d.ItemCount() == 0) return false;
+    const TRVEditPosition caret = anEditor.Caret();
+    const int n = std::clamp(caret.ItemNo, 0, d.ItemCount() - 1);
+    if (caret.Offset != 0) return false;
+    // A list item's start: one level deeper or higher in its list.
+    if (n > 0 && d.GetItem(n - 1)->StyleNo == rvsListMarker) {
+        auto* marker = static_cast<TRVMarkerItemInfo*>(d.GetItem(n - 1));
+        const bool listExists = marker->ListNo >= 0 && marker->ListNo < int(st->ListStyles.size());
+        if (aStep > 0 && listExists &&
+            marker->Level + 1 < int(st->ListStyles[size_t(marker->ListNo)].Levels.size())) {
+            ++marker->Level;
+            return true;
+        }
+        if (aStep < 0 && marker->ListNo >= 0 && marker->Level >= 1) {
+            --marker->Level;
+            return true;
+        }
+        return false;
+    }
+    const TCustomRVItemInfo* item = d.GetItem(n);
+    if (!item->IsParaStart() || item->ParaNo < 0 || item->ParaNo >= int(st->ParaStyles.size()))
+        return false;
+    const bool empty =
+        anEditor.ItemEndOffset(n) == 0 || (item->StyleNo >= 0 && item->ItemText.isEmpty());
+    if (empty && (n + 1 == d.ItemCount() || d.GetItem(n + 1)->IsParaStart())) return false;
+    const auto units = [&](int pixels) {
+        return RVConvertLength(pixels, rvstuPixels, st->Units, st->UnitsPixelsPerInch);
+    };
+    const TParaInfo& para = st->ParaStyles[size_t(item->ParaNo)];
+    const int first = para.FirstIndent, left = para.LeftIndent, step = units(aStep);
+    int indent = left + step;
+    if (aStep < 1) {
+        if (first >= 1) {
+            setIndents(anEditor, n, left, 0);
+            return true;
+        }
+        indent = std::max(indent, 0);
+        if (indent >= left && first == 0) return false;
+        setIndents(anEditor, n, indent, indent == 0 ? 0 : first);
+        return true;
+    }
+    if (first == 0) {
+        setIndents(anEditor, n, left, step);
+        return true;
+    }
+    const int largest = units(kLargestLeftIndent);
+    indent = std::min(indent, largest);
+    if (left >= largest) return false;
+    setIndents(anEditor, n, indent, first);
+    return true;
+}
+
+void TFxnEditorHelper::DoOnKeyDown(TRVEditor& anEditor, QObject* aSender, std::uint16_t& aKey,
+                                   std::uint8_t aShift) {
+    IFxnCliServiceEvents* events = service<IFxnCliServiceEvents>();
+    if (aKey == kVkApps && events) events->OnPopupNeededForRVEditor().Invoke(aSender);
+    if (IFxnCliOptionsSettings* settings = service<IFxnCliOptionsSettings>()) {
+        struct Shortcut {
+            const char* name;
+            std::function<QString()> templateName;
+        };
+        const Shortcut shortcuts[] = {
+            {"StyleNormal", [] { return QStringLiteral("Normal"); }},
+            {"StyleHeading1", [] { return headingName(1); }},
+            {"StyleHeading2", [] { return headingName(2); }},
+            {"StyleHeading3", [] { return headingName(3); }},
+            {"StylePromotePara", [&] { return headingName(HeadingLevelAfter(anEditor, true)); }},
+            {"StyleDemotePara", [&] { return headingName(HeadingLevelAfter(anEditor, false)); }},
+        };
+        for (const Shortcut& s : shortcuts)
+            if (settings->IsShortCutFor(QLatin1String(s.name), aKey, aShift)) {
+                applyTemplateNamed(anEditor, s.templateName());
+                aKey = 0;
+                return;
+            }
+    }
+    if (aKey == kVkK && (aShift & ssCtrl) && events)
+        events->OnAddWordToKeywords().Invoke(aSender, WordAtCaret(anEditor));
+}
+
+void TFxnEditorHelper::DoOnKeyPress(TRVEditor& anEditor, QObject* aSender, QChar& aKey,
+                                    std::uint8_t aShift) {
+    if (aKey == u'\t') {
+        if (IndentAtCaret(anEditor, (aShift & ssShift) ? -kIndentStep : kIndentStep))
+            aKey = QChar(0);
+        return;
+    }
+    if (aKey == u' ' && (aShift & ssCtrl)) {
+        aKey = QChar(0);
+        if (IFxnCliServiceEvents* events = service<IFxnCliServiceEvents>())
+            events->OnAutoCompletionNeeded().Invoke(aSender, WordAtCaret(anEditor));
+    }
+}
+
+}  // namespace fxn
+
+// ---- Views of editing controls ---------------------------------------------------------------
+
+namespace fxn {
+
+namespace {
+
+std::map<TRVEditor*, IFxnEditorView*>& views() {
+    static std::map<TRVEditor*, IFxnEditorView*> v;
+    return v;
+}
+
+}  // namespace
+
+void TFxnEditorHelper::RegisterView(TRVEditor* anEditor, IFxnEditorView* aView) {
+    if (aView)
+        views()[anEditor] = aView;
+    else
+        views().erase(anEditor);
+}
+
+QRectF TFxnEditorHelper::SelectionRect(TRVEditor& anEditor, const TRVDocLayout& aLayout) {
+    if (!anEditor.SelectionExists()) return {};
+    TCustomRVData& d = anEditor.EditedData();
+    const auto [from, to] = anEditor.SelectionBounds();
+    QRectF rect = aLayout.CaretRect({&d, from.ItemNo, from.Offset});
+    rect = rect.united(aLayout.CaretRect({&d, to.ItemNo, to.Offset}));
+    for (int i = from.ItemNo + 1; i < to.ItemNo; ++i) rect = rect.united(aLayout.ItemRect(&d, i));
+    return rect;
+}
+
+void TFxnEditorHelper::ScrollToSelection(TRVEditor& anEditor) {
+    const auto it = views().find(&anEditor);
+    if (it == views().end()) return;
+    const TRVDocLayout* layout = it->second->Layout();
+    if (!layout) return;
+    const QRectF rect = SelectionRect(anEditor, *layout);
+    if (!rect.isEmpty()) it->second->ScrollToVisible(rect);
 }
 
 }  // namespace fxn

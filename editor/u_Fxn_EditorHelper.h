@@ -5,15 +5,30 @@
 // case, topic ids of links after a copy, the style template at the caret).
 #pragma once
 
+#include <cstdint>
+
 #include <QHash>
+#include <QRectF>
 #include <QString>
 
 #include "core/Fxn.Types.Uri.h"
 #include "richtext/RVData.h"
 
+class QObject;
+
 namespace fxn {
 
 class TRVEditor;
+class TRVDocLayout;
+
+// What an editing control shows of its editor: the layout of the document and a scroll that
+// brings a rectangle of it (layout units) into sight.
+class IFxnEditorView {
+public:
+    virtual ~IFxnEditorView() = default;
+    virtual const TRVDocLayout* Layout() = 0;
+    virtual void ScrollToVisible(const QRectF& aRect) = 0;
+};
 
 // Where pictures named by a web address come from; tests replace it. Answers the HTTP status
 // and the body (status 0 for a transport failure).
@@ -55,6 +70,35 @@ public:
                                              const QHash<QString, QString>& aOldIdsToNewIds);
     static void GetCurrentStyleTemplateInfo(TRVEditor& anEditor, int& aStyleTemplateId,
                                             QString& aStyleTemplateName);
+
+    // Keys of an editing control (aSender is the control the events name). Key down: the
+    // application key asks for the context menu; the style shortcuts of the keyboard settings
+    // apply "Normal" or a heading template and consume the key; Ctrl+K offers the word at the
+    // caret as a keyword. Key press: Tab and Shift+Tab indent or outdent (consumed when the
+    // indentation rule acted); Ctrl+Space asks for completions of the word at the caret.
+    // Keys are in Windows virtual-key numbering.
+    static void DoOnKeyDown(TRVEditor& anEditor, QObject* aSender, std::uint16_t& aKey,
+                            std::uint8_t aShift);
+    static void DoOnKeyPress(TRVEditor& anEditor, QObject* aSender, QChar& aKey,
+                             std::uint8_t aShift);
+    // The heading level a promotion or demotion of the caret's paragraph gives (1 to 9), -1 when
+    // the caret has no style template.
+    static int HeadingLevelAfter(TRVEditor& anEditor, bool doPromote);
+    // Tab (aStep > 0) or Shift+Tab (aStep < 0) at the caret without a selection: the list level
+    // at a list item's start, else the indents of the paragraph at its start; true when it acted.
+    static bool IndentAtCaret(TRVEditor& anEditor, int aStep);
+    // The word around the caret, delimited by spaces only.
+    static QString WordAtCaret(TRVEditor& anEditor);
+
+    // Scrolls the editor's view so that its selection is visible; an editor without a view (a
+    // headless document) has nothing to scroll.
+    static void ScrollToSelection(TRVEditor& anEditor);
+    // The rectangle covering the selection in a layout of the editor's document (layout units):
+    // from the caret rectangle at its start to the one at its end, with every item between;
+    // empty without a selection or when the layout holds no part of it.
+    static QRectF SelectionRect(TRVEditor& anEditor, const TRVDocLayout& aLayout);
+    // The view an editing control shows its editor in; the control registers it while it lives.
+    static void RegisterView(TRVEditor* anEditor, IFxnEditorView* aView);
 
     // The download of pictures named by an http(s) address: at most 10 seconds, 5 redirects
     // (http and https only) and 32 MiB; a failure gives status 0 and no body.

@@ -257,8 +257,10 @@ void TFxnEditorScriptApi::SetCurrentPictureWidth(const TFxnApiObjectRef& anEdito
                                                  bool doConstrainProportions) {
     facade().SetCurrentPictureWidth(ED, aNewWidth, doConstrainProportions);
 }
-// No syntax highlighting in the facade: nothing happens.
-void TFxnEditorScriptApi::SyntaxHighlightSelection(const TFxnApiObjectRef&, const QString&) {}
+void TFxnEditorScriptApi::SyntaxHighlightSelection(const TFxnApiObjectRef& anEditor,
+                                                   const QString& aLanguageCode) {
+    facade().SyntaxHighlightSelection(ED, aLanguageCode);
+}
 void TFxnEditorScriptApi::TogglePageBreak(const TFxnApiObjectRef& anEditor) {
     facade().TogglePageBreak(ED);
 }
@@ -295,8 +297,10 @@ void TFxnEditorScriptApi::ImportImagesToLibrary(const TFxnApiObjectRef& anEditor
 void TFxnEditorScriptApi::ReplaceAnchorsToLowercase(const TFxnApiObjectRef& anEditor) {
     if (TRVDocument* doc = DOC) TFxnEditorHelper::ReplaceAnchorsToLowercase(*doc);
 }
-// Headless documents have no view to scroll: nothing happens.
-void TFxnEditorScriptApi::ScrollToSelection(const TFxnApiObjectRef&) {}
+// Temporary editors have no view, so this scrolls only an editor a control shows.
+void TFxnEditorScriptApi::ScrollToSelection(const TFxnApiObjectRef& anEditor) {
+    if (TRVEditor* ed = ED) TFxnEditorHelper::ScrollToSelection(*ed);
+}
 QString TFxnEditorScriptApi::SetHyperlinkInfoToString(const TFxnHyperlinkInfo& anHyperLinkInfo) {
     return TFxnEditorHelper::SetHyperlinkInfoToString(anHyperLinkInfo);
 }

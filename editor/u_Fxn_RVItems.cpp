@@ -22,6 +22,7 @@
 #include "richtext/RVHTML.h"
 #include "richtext/RVHTMLItems.h"
 #include "richtext/RVHTMLText.h"
+#include "richtext/RVMarkdown.h"
 #include "richtext/RVRTFItems.h"
 #include "richtext/RVRTFSave.h"
 #include "richtext/view/RVFonts.h"
@@ -870,7 +871,34 @@ bool TFxnRVTotalPagesNumberItem::UpdateText() {
 
 // ---- image map and barcode ----
 
-TFxnRVItemImageMap::TFxnRVItemImageMap(TCustomRVData* d) : TRVGraphicItemInfo(d) {
+bool TFxnRVItemLibPicture::GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* s) const {
+    if (prop == rvbpAllowsFocus || prop == rvbpXORFocus) return true;
+    if (prop == rvbpJump) return !Tag.isEmpty();
+    return TRVGraphicItemInfo::GetBoolValueEx(prop, s);
+}
+bool TFxnRVItemLibPicture::GetBoolValue(TRVItemBoolProperty prop) const {
+    if (prop == rvbpResizable) return false;
+    return TRVGraphicItemInfo::GetBoolValue(prop);
+}
+void TFxnRVItemLibPicture::SaveToHTML(QIODevice& stream, TCustomRVData& d, int itemNo,
+                                      const QString&, TRVHTMLSavingData& sd) {
+    RVSavePictureToHTML(stream, d, itemNo, sd);
+}
+void TFxnRVItemLibPicture::SaveRTF(QIODevice& stream, TCustomRVData& d, int itemNo, int,
+                                   TRVRTFSavingData& sd, TRVRTFDocType, bool hiddenParent) {
+    RVSavePictureToRTF(stream, d, itemNo, sd, hiddenParent);
+}
+void TFxnRVItemLibPicture::FillRTFTables(TRVRTFTables& tables, std::vector<int>&, TCustomRVData&) {
+    RVFillPictureRTFTables(*this, tables);
+}
+void TFxnRVItemLibPicture::AsMarkdown(TCustomRVData& d, int itemNo, const QString&,
+                                      TRVMarkdownSavingData& sd, QString& markdown,
+                                      bool& shouldEncode) {
+    markdown = RVPictureMarkdown(d, itemNo, sd);
+    shouldEncode = false;
+}
+
+TFxnRVItemImageMap::TFxnRVItemImageMap(TCustomRVData* d) : TFxnRVItemLibPicture(d) {
     StyleNo = fxnRVImageMap;
     Resizable = false;
 }
@@ -881,15 +909,6 @@ TFxnRVItemImageMap::TFxnRVItemImageMap(TCustomRVData* d, TRVGraphic AImage, TRVV
 }
 std::unique_ptr<TCustomRVItemInfo> TFxnRVItemImageMap::Clone() const {
     return cloneOf(*this);
-}
-bool TFxnRVItemImageMap::GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* s) const {
-    if (prop == rvbpAllowsFocus || prop == rvbpXORFocus) return true;
-    if (prop == rvbpJump) return !Tag.isEmpty();
-    return TRVGraphicItemInfo::GetBoolValueEx(prop, s);
-}
-bool TFxnRVItemImageMap::GetBoolValue(TRVItemBoolProperty prop) const {
-    if (prop == rvbpResizable) return false;
-    return TRVGraphicItemInfo::GetBoolValue(prop);
 }
 void TFxnRVItemImageMap::SaveToHTML(QIODevice& stream, TCustomRVData& d, int itemNo, const QString&,
                                     TRVHTMLSavingData& sd) {
@@ -908,7 +927,7 @@ void TFxnRVItemImageMap::SaveToHTML(QIODevice& stream, TCustomRVData& d, int ite
                                        html, d.GetRVStyle() ? d.GetRVStyle()->DefCodePage : 1252));
 }
 
-TFxnRVItemBarCode::TFxnRVItemBarCode(TCustomRVData* d) : TRVGraphicItemInfo(d) {
+TFxnRVItemBarCode::TFxnRVItemBarCode(TCustomRVData* d) : TFxnRVItemLibPicture(d) {
     StyleNo = fxnRVBarCode;
     Resizable = false;
 }
@@ -919,19 +938,6 @@ TFxnRVItemBarCode::TFxnRVItemBarCode(TCustomRVData* d, TRVGraphic AImage, TRVVAl
 }
 std::unique_ptr<TCustomRVItemInfo> TFxnRVItemBarCode::Clone() const {
     return cloneOf(*this);
-}
-bool TFxnRVItemBarCode::GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* s) const {
-    if (prop == rvbpAllowsFocus || prop == rvbpXORFocus) return true;
-    if (prop == rvbpJump) return !Tag.isEmpty();
-    return TRVGraphicItemInfo::GetBoolValueEx(prop, s);
-}
-bool TFxnRVItemBarCode::GetBoolValue(TRVItemBoolProperty prop) const {
-    if (prop == rvbpResizable) return false;
-    return TRVGraphicItemInfo::GetBoolValue(prop);
-}
-void TFxnRVItemBarCode::SaveToHTML(QIODevice& stream, TCustomRVData& d, int itemNo, const QString&,
-                                   TRVHTMLSavingData& sd) {
-    RVSavePictureToHTML(stream, d, itemNo, sd);
 }
 
 QString ConvertImageMapTextToHtml(const QString& aMapText) {

@@ -376,27 +376,37 @@ protected:
 };
 
 // Pictures of image-map and barcode library items (not resizable; the name is the library id,
-// the tag the picture's hyperlink).
-class TFxnRVItemImageMap : public TRVGraphicItemInfo {
+// the tag the picture's hyperlink). Every writer takes them as pictures; an image map adds its
+// map to the HTML picture.
+class TFxnRVItemLibPicture : public TRVGraphicItemInfo {
+public:
+    using TRVGraphicItemInfo::TRVGraphicItemInfo;
+    bool GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* style) const override;
+    bool GetBoolValue(TRVItemBoolProperty prop) const override;
+    void SaveToHTML(QIODevice& stream, TCustomRVData& rvData, int itemNo, const QString& text,
+                    TRVHTMLSavingData& sd) override;
+    void SaveRTF(QIODevice& stream, TCustomRVData& rvData, int itemNo, int level,
+                 TRVRTFSavingData& sd, TRVRTFDocType docType, bool hiddenParent) override;
+    void FillRTFTables(TRVRTFTables& tables, std::vector<int>& listOverrideCounts,
+                       TCustomRVData& rvData) override;
+    void AsMarkdown(TCustomRVData& rvData, int itemNo, const QString& text,
+                    TRVMarkdownSavingData& sd, QString& markdown, bool& shouldEncode) override;
+};
+
+class TFxnRVItemImageMap : public TFxnRVItemLibPicture {
 public:
     explicit TFxnRVItemImageMap(TCustomRVData* rvData = nullptr);
     TFxnRVItemImageMap(TCustomRVData* rvData, TRVGraphic AImage, TRVVAlign AVAlign);
     std::unique_ptr<TCustomRVItemInfo> Clone() const override;
-    bool GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* style) const override;
-    bool GetBoolValue(TRVItemBoolProperty prop) const override;
     void SaveToHTML(QIODevice& stream, TCustomRVData& rvData, int itemNo, const QString& text,
                     TRVHTMLSavingData& sd) override;
 };
 
-class TFxnRVItemBarCode : public TRVGraphicItemInfo {
+class TFxnRVItemBarCode : public TFxnRVItemLibPicture {
 public:
     explicit TFxnRVItemBarCode(TCustomRVData* rvData = nullptr);
     TFxnRVItemBarCode(TCustomRVData* rvData, TRVGraphic AImage, TRVVAlign AVAlign);
     std::unique_ptr<TCustomRVItemInfo> Clone() const override;
-    bool GetBoolValueEx(TRVItemBoolPropertyEx prop, const TRVStyle* style) const override;
-    bool GetBoolValue(TRVItemBoolProperty prop) const override;
-    void SaveToHTML(QIODevice& stream, TCustomRVData& rvData, int itemNo, const QString& text,
-                    TRVHTMLSavingData& sd) override;
 };
 
 // The HTML areas of an image map text ("R|x1|y1|x2|y2|text|link|C|...").

@@ -85,6 +85,14 @@ TFxnStoredPicture FxnPictureForLibrary(const QByteArray& aBytes, const QString& 
     }
 }
 
+int FxnFindOrAddParaStyle(TRVStyle& aStyle, TParaInfo aPara) {
+    for (size_t k = 0; k < aStyle.ParaStyles.size(); ++k)
+        if (aStyle.ParaStyles[k].IsEqual(aPara)) return int(k);
+    aPara.Standard = false;
+    aStyle.ParaStyles.push_back(std::move(aPara));
+    return int(aStyle.ParaStyles.size()) - 1;
+}
+
 QString FxnSafeFileName(const QString& aName) {
     QString out;
     out.reserve(aName.size());

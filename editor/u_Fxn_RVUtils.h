@@ -8,6 +8,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Exception.h"
 #include "richtext/RVGraphic.h"
+#include "richtext/RVStyle.h"
 
 class QPainter;
 class QPointF;
@@ -52,6 +53,9 @@ TFxnStoredPicture FxnPictureForLibrary(const QByteArray& aBytes, const QString& 
 // One safe path component made from a caption or file name: separators, control characters
 // and characters that no file system takes become "_", a name of dots only becomes "_".
 QString FxnSafeFileName(const QString& aName);
+// The index of the paragraph style equal to aPara; a copy marked as not standard is appended when
+// there is none.
+int FxnFindOrAddParaStyle(TRVStyle& aStyle, TParaInfo aPara);
 // The item icons of the placeholder boxes (by their index in the program's icon list), drawn
 // centred at a point with the given size.
 void FxnDrawItemIcon(QPainter& p, int anIconIndex, const QPointF& aCentre, int aSize);

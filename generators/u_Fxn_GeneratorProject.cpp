@@ -10,6 +10,7 @@
 #include "data/client/Fxn.Data.BuildsMeta.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
+#include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Topics.h"
@@ -146,8 +147,9 @@ void TFxnGeneratorProjectData::DeleteLibraryItem(const QString& aItemId) {
 QByteArray TFxnGeneratorProjectData::GetItemContentGraphic(const QString& aItemId) {
     auto* c = connection();
     if (!c) return {};
-    const std::unique_ptr<QBuffer> content = c->LibraryItems().GetItemContent(aItemId);
-    return content ? content->data() : QByteArray();
+    // The picture as the library draws it: decoded content, the linked file, or a placeholder.
+    const TRVGraphic graphic = c->LibraryItemsEx().GetItemContentGraphic(aItemId);
+    return graphic ? graphic->Data() : QByteArray();
 }
 
 std::vector<std::pair<QString, QString>> TFxnGeneratorProjectData::GetTopicHelpIds() {

@@ -625,6 +625,10 @@ int Walker::paragraph(int firstItem) {
 
 }  // namespace
 
+QString RVPictureMarkdown(TCustomRVData& data, int itemNo, TRVMarkdownSavingData& sd) {
+    return pictureMarkdown(data, itemNo, sd);
+}
+
 // ---- properties ----
 
 void TRVMarkdownDefaultItemProperties::Assign(const TRVMarkdownDefaultItemProperties& o) {

@@ -133,6 +133,8 @@ public:
 
 // The document as Markdown text (UTF-16), appended to out.
 bool RVDoSaveMarkdownToStream(TCustomRVData& data, QString& out, TRVMarkdownSavingData& sd);
+// The Markdown the writer gives a picture item, for own kinds derived from it.
+QString RVPictureMarkdown(TCustomRVData& data, int itemNo, TRVMarkdownSavingData& sd);
 // The document into a stream as UTF-8; path: folder for picture files.
 bool RVSaveMarkdownToStream(TCustomRVData& data, QIODevice& stream, const QString& path,
                             const TRVMarkdownProperties& props);

@@ -758,6 +758,15 @@ void RVSaveItemToRTF(QIODevice& s, TCustomRVData& d, int itemNo, int level, TRVR
     }
 }
 
+void RVSavePictureToRTF(QIODevice& stream, TCustomRVData& data, int itemNo, TRVRTFSavingData& sd,
+                        bool hiddenParent) {
+    savePicture(stream, data, itemNo, sd, hiddenItem(data, itemNo, hiddenParent));
+}
+
+void RVFillPictureRTFTables(const TRVRectItemInfo& item, TRVRTFTables& tables) {
+    addBorderColorOfRect(&tables, item);
+}
+
 void RVSaveLabelToRTF(QIODevice& stream, TCustomRVData& data, int itemNo, TRVRTFSavingData& sd,
                       bool hidden) {
     saveLabel(stream, data, itemNo, sd, hidden);

@@ -24,6 +24,10 @@ void RVFillItemRTFTables(TCustomRVItemInfo& item, TRVRTFTables* tables,
 // The RTF the writer gives a label (its text in its code page), for own kinds derived from it.
 void RVSaveLabelToRTF(QIODevice& stream, TCustomRVData& data, int itemNo, TRVRTFSavingData& sd,
                       bool hidden);
+// The RTF and the table entries the writer gives a picture, for own kinds derived from it.
+void RVSavePictureToRTF(QIODevice& stream, TCustomRVData& data, int itemNo, TRVRTFSavingData& sd,
+                        bool hiddenParent);
+void RVFillPictureRTFTables(const TRVRectItemInfo& item, TRVRTFTables& tables);
 // Writes one non-text item at the current position of the body.
 void RVSaveItemToRTF(QIODevice& s, TCustomRVData& data, int itemNo, int level, TRVRTFSavingData& sd,
                      TRVRTFDocType docType, bool hiddenParent);

@@ -10,6 +10,8 @@
 #include "core/Fxn.Types.Uri.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.Exposer.h"
 
+class QWidget;
+
 namespace fxn {
 
 // The native delegate of the ForEachSelected...Do members: called with an id, true stops.
@@ -147,6 +149,11 @@ struct TFxnScriptApiObjects {
     static IFxnJsSearchEngine*& JsSearchEngine();
     static IFxnScriptMainWindow*& MainWindow();
 };
+
+// The program's main window as the debug family reaches it: its title, its size and the
+// program's window messages posted to every form and frame. The shell registers its window while
+// it lives (none: the members act on nothing); a destroyed window is never reached.
+void FxnRegisterScriptMainWindow(QWidget* aMainWindow);
 
 // Raises "This operation is not allowed while a build is running." while a generator runs.
 void FxnApiRefuseDuringBuild();

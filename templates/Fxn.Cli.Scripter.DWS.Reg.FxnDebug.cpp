@@ -2,8 +2,11 @@
 // to nothing; the members reach the main window the shell registers and the recent-files
 // history of the settings).
 #include <QDir>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QWidget>
 
+#include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "platform/container/Container.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
@@ -45,6 +48,30 @@ public:
         return QDir(docs).filePath(QStringLiteral("Folionix Projects"));
     }
 };
+
+namespace {
+
+class TFxnScriptMainWindow : public IFxnScriptMainWindow {
+public:
+    QPointer<QWidget> FWindow;
+    void SetCaption(const QString& aCaption) override {
+        if (FWindow) FWindow->setWindowTitle(aCaption);
+    }
+    void SetSize(int aWidth, int aHeight) override {
+        if (FWindow) FWindow->resize(aWidth, aHeight);
+    }
+    void BroadcastMessage(int aMessage) override {
+        if (FWindow) PostMessageToAllForms(aMessage, 0, 0);
+    }
+};
+
+}  // namespace
+
+void FxnRegisterScriptMainWindow(QWidget* aMainWindow) {
+    static TFxnScriptMainWindow window;
+    window.FWindow = aMainWindow;
+    TFxnScriptApiObjects::MainWindow() = aMainWindow ? &window : nullptr;
+}
 
 TDwsReg_FxnDebug::TDwsReg_FxnDebug() : FSvcDebug(std::make_unique<TFxnScriptDebug>()) {}
 TDwsReg_FxnDebug::~TDwsReg_FxnDebug() = default;

@@ -13,6 +13,9 @@
 #include <QTemporaryFile>
 #include <QDir>
 
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.SyntaxHighlighter.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -24,6 +27,8 @@
 #include "richtext/RVFStream.h"
 #include "richtext/RVRTF.h"
 #include "richtext/RVTable.h"
+#include "platform/container/Container.h"
+#include "richtext/view/RVLayout.h"
 #include "richtext/view/RVReportHelper.h"
 
 using namespace fxn;
@@ -976,4 +981,296 @@ TEST_F(EditorTest, InsertedLinksAreItemsOfTheirOwn) {
     EXPECT_EQ(topic.Param1, "T1");
     EXPECT_EQ(TFxnEditorHelper::GetHyperlinkInfoFromString(doc.GetItem(2)->Tag).Param1,
               "https://example.org/");
+}
+
+// Highlighting the selection: the code's text stays, keywords get a colour of their own, and the
+// lines become line breaks of one paragraph unless the setting keeps them paragraphs.
+// The program's services the key handlers and the highlighter use, in a global container of
+// their own for the time of a test.
+struct EditorServices {
+    std::shared_ptr<TFxnCliOptionsSettings> settings = std::make_shared<TFxnCliOptionsSettings>();
+    EditorServices() {
+        container::ServiceLocator::reset();
+        container::Container& c = container::ServiceLocator::global();
+        c.registerFactory<IFxnCliOptionsSettings>(container::Lifetime::SingleInstance,
+                                                  "TFxnCliOptionsSettings",
+                                                  [s = settings] { return s; });
+        c.registerSingleton<IFxnCliServiceEvents, TFxnCliServiceEvents>("TFxnCliServiceEvents");
+        c.registerFactory<IFxnCliServiceSyntaxHighlighter>(
+            container::Lifetime::SingleInstance, "TFxnCliServiceSyntaxHighlighter", [&c] {
+                auto h = std::make_shared<TFxnCliServiceSyntaxHighlighter>();
+                h->inject(c);
+                return h;
+            });
+        c.build();
+        // The colours of the shipped language files.
+        settings->SetSyntaxHighlightersUserPath(qEnvironmentVariable("FXN_SOURCE_DIR") +
+                                                "/system/Syntax/");
+    }
+    ~EditorServices() { container::ServiceLocator::reset(); }
+    IFxnCliServiceEvents& events() {
+        return container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    }
+};
+
+TEST_F(EditorTest, SyntaxHighlightingReplacesTheSelection) {
+    FxnRegisterEditorReaders();
+    EditorServices services;
+    const auto code = [&] {
+        editor.Clear(ed);
+        para("int main() {");
+        para("    return 0;");
+        para("}");
+    };
+    // Paragraphs with text (replacing the whole document leaves its empty last paragraph).
+    const auto paragraphs = [&] {
+        int n = 0;
+        for (int i = 0; i < ed->Document().ItemCount(); ++i)
+            n += ed->Document().GetItem(i)->IsParaStart() &&
+                         !ed->Document().GetItem(i)->ItemText.isEmpty()
+                     ? 1
+                     : 0;
+        return n;
+    };
+    const auto styleOf = [&](const QString& word) {
+        const TRVDocument& doc = ed->Document();
+        for (int i = 0; i < doc.ItemCount(); ++i)
+            if (doc.GetItem(i)->ItemText.trimmed() == word) return doc.GetItem(i)->StyleNo;
+        return -100;
+    };
+    for (const bool convert : {true, false}) {
+        SCOPED_TRACE(convert);
+        services.settings->SetSyntaxHighlighterConvertParagraphs(convert);
+        code();
+        ed->SelectAll();
+        editor.SyntaxHighlightSelection(ed, "CandCPlusPlus");
+        EXPECT_EQ(editor.GetContentAsText(&ed->Document()).remove('\r').trimmed(),
+                  "int main() {\n    return 0;\n}");
+        EXPECT_EQ(paragraphs(), convert ? 1 : 3);
+        // Keywords share a style that names do not have.
+        EXPECT_GE(styleOf("return"), 0);
+        EXPECT_EQ(styleOf("return"), styleOf("int"));
+        EXPECT_NE(styleOf("return"), styleOf("main"));
+    }
+    // No selection, or a language nobody knows: nothing changes.
+    code();
+    ed->SetCaret(0, 2);
+    editor.SyntaxHighlightSelection(ed, "CandCPlusPlus");
+    EXPECT_EQ(texts(), (QStringList{"int main() {", "    return 0;", "}"}));
+    ed->SelectAll();
+    editor.SyntaxHighlightSelection(ed, "NoSuchLanguage");
+    EXPECT_EQ(texts(), (QStringList{"int main() {", "    return 0;", "}"}));
+    for (TFxnEditorReaderFormat f : {frfRTF, frfDocX, frfMarkdown, frfHTML})
+        TFxnEditor::RegisterReader(f, nullptr);
+}
+
+// The heading level rule: promoting and demoting from each kind of paragraph.
+TEST_F(EditorTest, HeadingLevelsPromotedAndDemoted) {
+    TRVStyle& st = *ed->Document().GetRVStyle();
+    QMap<QString, int> ids;
+    for (const QString& name : {QString("Normal"), QString("heading 1"), QString("heading 3"),
+                                QString("heading 9"), QString("Quote")}) {
+        TRVStyleTemplate& t = st.StyleTemplates.Add();
+        t.SetName(name);
+        ids[name] = t.Id;
+    }
+    struct Case {
+        const char* from;  // none: no template
+        bool promote;
+        int level;
+    } cases[] = {
+        {nullptr, true, -1},    {"Normal", true, 1},     {"Normal", false, 2},
+        {"Quote", true, 1},     {"heading 1", true, 1},  {"heading 1", false, 2},
+        {"heading 3", true, 2}, {"heading 3", false, 4}, {"heading 9", false, 2},
+        {"heading 9", true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from ? c.from : "none") +
+                     (c.promote ? " promoted" : " demoted"));
+        editor.Clear(ed);
+        para("Title");
+        ed->SetCaret(0, 2);
+        if (c.from) editor.ApplyStyleToSelection(ed, ids[c.from]);
+        EXPECT_EQ(TFxnEditorHelper::HeadingLevelAfter(*ed, c.promote), c.level);
+    }
+}
+
+// Keys of an editing control: style shortcuts from the keyboard settings, the keyword and
+// completion events with the word at the caret, the context menu key.
+TEST_F(EditorTest, KeysOfTheEditingControl) {
+    EditorServices services;
+    TRVStyle& st = *ed->Document().GetRVStyle();
+    QMap<QString, int> ids;
+    for (const QString& name :
+         {QString("Normal"), QString("heading 1"), QString("heading 2"), QString("heading 3")}) {
+        TRVStyleTemplate& t = st.StyleTemplates.Add();
+        t.SetName(name);
+        ids[name] = t.Id;
+    }
+    QObject control;
+    QStringList heard;
+    const auto popup = [&](QObject* o) { heard << QString("popup %1").arg(o == &control); };
+    const auto keyword = [&](QObject* o, QString w) {
+        heard << QString("keyword %1 %2").arg(o == &control).arg(w);
+    };
+    const auto complete = [&](QObject* o, QString w) {
+        heard << QString("complete %1 %2").arg(o == &control).arg(w);
+    };
+    services.events().OnPopupNeededForRVEditor().Add(popup);
+    services.events().OnAddWordToKeywords().Add(keyword);
+    services.events().OnAutoCompletionNeeded().Add(complete);
+    const auto templateAtCaret = [&] {
+        int id = -1;
+        QString name;
+        TFxnEditorHelper::GetCurrentStyleTemplateInfo(*ed, id, name);
+        return name;
+    };
+    para("Getting started quickly");
+    ed->SetCaret(0, 10);
+    struct Case {
+        std::uint16_t key;
+        std::uint8_t shift;
+        const char* result;  // the template at the caret afterwards
+        bool consumed;
+    } cases[] = {
+        {'3', ssCtrl | ssAlt, "heading 3", true},
+        {0x25, ssAlt | ssShift, "heading 2", true},  // promote
+        {0x27, ssAlt | ssShift, "heading 3", true},  // demote
+        {'N', ssCtrl | ssShift, "Normal", true},
+        {'1', ssCtrl | ssAlt, "heading 1", true},
+        {'1', ssCtrl, "heading 1", false},  // no shortcut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        std::uint16_t key = c.key;
+        TFxnEditorHelper::DoOnKeyDown(*ed, &control, key, c.shift);
+        EXPECT_EQ(templateAtCaret(), c.result);
+        EXPECT_EQ(key == 0, c.consumed);
+    }
+    EXPECT_TRUE(heard.isEmpty());
+    std::uint16_t key = 'K';
+    TFxnEditorHelper::DoOnKeyDown(*ed, &control, key, ssCtrl);
+    key = 93;
+    TFxnEditorHelper::DoOnKeyDown(*ed, &control, key, 0);
+    EXPECT_EQ(key, 93);  // the menu key goes on to the control
+    QChar ch = ' ';
+    TFxnEditorHelper::DoOnKeyPress(*ed, &control, ch, ssCtrl);
+    EXPECT_EQ(ch, QChar(0));
+    ch = ' ';
+    TFxnEditorHelper::DoOnKeyPress(*ed, &control, ch, 0);
+    EXPECT_EQ(ch, QChar(' '));
+    EXPECT_EQ(heard, (QStringList{"keyword 1 started", "popup 1", "complete 1 started"}));
+}
+
+// Tab and Shift+Tab at a paragraph's start change its indents, at a list item's start its level.
+TEST_F(EditorTest, TabIndentsParagraphsAndListLevels) {
+    TRVStyle& st = *ed->Document().GetRVStyle();
+    struct Case {
+        int left, first, step;
+        bool acts;
+        int leftAfter, firstAfter;
+    } cases[] = {
+        {96, 20, -48, true, 96, 0},  // the first-line indent goes before the left indent
+        {96, 0, -48, true, 48, 0},  {30, -20, -48, true, 0, 0},   {0, 0, -48, false, 0, 0},
+        {0, 0, 48, true, 0, 48},  // a first-line indent before the left indent grows
+        {0, 48, 48, true, 48, 48},  {460, 48, 48, true, 480, 48}, {480, 48, 48, false, 480, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.first << " " << c.step);
+        editor.Clear(ed);
+        TParaInfo p;
+        p.LeftIndent = c.left;
+        p.FirstIndent = c.first;
+        st.ParaStyles.push_back(p);
+        ed->Document().AddText("Body text", 0, int(st.ParaStyles.size()) - 1);
+        ed->SetCaret(0, 0);
+        EXPECT_EQ(TFxnEditorHelper::IndentAtCaret(*ed, c.step), c.acts);
+        const TParaInfo& now = st.ParaStyles[size_t(ed->Document().GetItem(0)->ParaNo)];
+        EXPECT_EQ(now.LeftIndent, c.leftAfter);
+        EXPECT_EQ(now.FirstIndent, c.firstAfter);
+    }
+    // Inside the text, on an empty paragraph or with a selection nothing happens; a consumed Tab
+    // is the one that acted.
+    editor.Clear(ed);
+    para("Body text");
+    para("");
+    ed->SetCaret(0, 3);
+    EXPECT_FALSE(TFxnEditorHelper::IndentAtCaret(*ed, 48));
+    ed->SetCaret(1, 0);
+    EXPECT_FALSE(TFxnEditorHelper::IndentAtCaret(*ed, 48));
+    ed->SetSelection({0, 0}, {0, 4});
+    QChar tab = '\t';
+    TFxnEditorHelper::DoOnKeyPress(*ed, nullptr, tab, 0);
+    EXPECT_EQ(tab, QChar('\t'));
+    ed->SetCaret(0, 0);
+    TFxnEditorHelper::DoOnKeyPress(*ed, nullptr, tab, 0);
+    EXPECT_EQ(tab, QChar(0));
+
+    // A list of two levels.
+    editor.Clear(ed);
+    TRVListInfo list;
+    list.Levels.resize(2);
+    st.ListStyles.push_back(list);
+    auto marker = std::make_unique<TRVMarkerItemInfo>(&ed->Document());
+    marker->ListNo = int(st.ListStyles.size()) - 1;
+    auto* m = marker.get();
+    ed->Document().AddItem(std::move(marker), 0);
+    ed->Document().AddText("Point", 0, -1);
+    ed->SetCaret(1, 0);
+    EXPECT_TRUE(TFxnEditorHelper::IndentAtCaret(*ed, 48));
+    EXPECT_EQ(m->Level, 1);
+    EXPECT_FALSE(TFxnEditorHelper::IndentAtCaret(*ed, 48));  // no deeper level
+    EXPECT_TRUE(TFxnEditorHelper::IndentAtCaret(*ed, -48));
+    EXPECT_EQ(m->Level, 0);
+    EXPECT_FALSE(TFxnEditorHelper::IndentAtCaret(*ed, -48));
+}
+
+// Scrolling to the selection asks the editor's view to show the lines from its start to its end.
+TEST_F(EditorTest, ScrollingAsksTheViewForTheSelectedLines) {
+    for (int i = 0; i < 30; ++i) para(QString("Line number %1").arg(i));
+    TRVDocLayout layout(ed->Document(), *ed->Document().GetRVStyle());
+    layout.Format(6 * 1152);
+    struct View : IFxnEditorView {
+        const TRVDocLayout* layout = nullptr;
+        std::vector<QRectF> asked;
+        const TRVDocLayout* Layout() override { return layout; }
+        void ScrollToVisible(const QRectF& r) override { asked.push_back(r); }
+    } view;
+    view.layout = &layout;
+    TFxnEditorHelper::RegisterView(ed, &view);
+    ed->SetCaret(20, 2);
+    TFxnEditorHelper::ScrollToSelection(*ed);
+    EXPECT_TRUE(view.asked.empty());  // nothing selected
+    ed->SetSelection({24, 3}, {20, 1});
+    TFxnEditorHelper::ScrollToSelection(*ed);
+    ASSERT_EQ(view.asked.size(), 1u);
+    const QRectF r = view.asked[0];
+    const TRVDocument& doc = ed->Document();
+    EXPECT_NEAR(r.top(), layout.ItemRect(&doc, 20).top(), 1);
+    EXPECT_NEAR(r.bottom(), layout.ItemRect(&doc, 24).bottom(), 1);
+    EXPECT_GT(r.top(), layout.ItemRect(&doc, 19).bottom() - 1);
+    TFxnEditorHelper::RegisterView(ed, nullptr);
+    TFxnEditorHelper::ScrollToSelection(*ed);
+    EXPECT_EQ(view.asked.size(), 1u);
+}
+
+// Image maps and barcodes are pictures to the RTF and Markdown writers.
+TEST_F(EditorTest, ImageMapsAndBarcodesArePicturesInRtfAndMarkdown) {
+    TRVDocument& doc = ed->Document();
+    para("Map:");
+    add(std::make_unique<TFxnRVItemImageMap>(&doc, TFxnEditorHelper::PlaceholderPicture(),
+                                             rvvaBaseline),
+        -1)
+        ->ItemText = "MAP";
+    para("Code:");
+    add(std::make_unique<TFxnRVItemBarCode>(&doc, TFxnEditorHelper::PlaceholderPicture(),
+                                            rvvaBaseline),
+        -1);
+    QByteArray rtf;
+    QBuffer buffer(&rtf);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(RVSaveRTFToStream(doc, buffer));
+    EXPECT_EQ(rtf.count("{\\pict"), 2) << rtf.left(2000).constData();
+    const QString md = editor.GetContentAsMarkdown(&doc);
+    EXPECT_EQ(md.count("!["), 2) << qPrintable(md);
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "generators/OpenFileLimit.h"
@@ -358,4 +360,33 @@ TEST_F(CodeBuild, WithoutAnOpenProjectTheAdapterAnswersNeutrally) {
     EXPECT_FALSE(project.GetProjectSettingsSnapshot().isValid());
     project.SetItemContentFromText(variable, "dropped");  // nothing to change
     project.RestoreProjectSettingsSnapshot(QVariant(42));
+}
+
+// The placeholder picture of a build gets what the library draws: the stored picture, or the
+// library's frame for a linked file that is missing (the stored content of such an item is empty).
+TEST_F(CodeBuild, PicturesOfLibraryItemsAreTheLibrarysGraphics) {
+    TFxnLibraryItems& lib = connection->LibraryItems();
+    const auto picture = [&](int source) {
+        const QString id = lib.CreateItem();
+        lib.SetItemKind(id, kFxnLibKindPicture);
+        lib.SetItemSource(id, source);
+        return id;
+    };
+    QImage blue(4, 3, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer png(&bytes);
+    png.open(QIODevice::WriteOnly);
+    blue.save(&png, "PNG");
+    png.close();
+    const QString stored = picture(kFxnLibSourceIncluded);
+    png.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(lib.SetItemContent(stored, &png));
+    const QString linked = picture(kFxnLibSourceFile);
+    lib.SetItemUrlFile(linked, root + "project/none.png");
+
+    TFxnGeneratorProjectData project(connection.get());
+    EXPECT_EQ(QImage::fromData(project.GetItemContentGraphic(stored)).size(), QSize(4, 3));
+    EXPECT_EQ(QImage::fromData(project.GetItemContentGraphic(linked)).size(), QSize(320, 200));
+    EXPECT_TRUE(project.GetItemContentGraphic(picture(kFxnLibSourceIncluded)).isEmpty());
 }

@@ -2,11 +2,14 @@
 // only temporaries are destroyed, builds refuse project changes, the debug family drives the main
 // window, and the search index stays valid JavaScript.
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QFile>
+#include <QWidget>
 #include <QProcess>
 #include <set>
 
 #include "ApiFixture.h"
+#include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "generators/u_Fxn_JsSearchEngine.h"
@@ -336,6 +339,40 @@ TEST(Debug, MainWindowAndScreencastHistory) {
     // Without a main window only the history changes.
     EXPECT_EQ(api.Run("FxnDebug.SetMainFormSize; FxnDebug.PrepareForScreencast;").toStdString(),
               "");
+}
+
+// The program's window as the shell registers it: title, size and the screencast message reach
+// it and the other top-level windows; once it is gone the members reach nothing.
+TEST(Debug, TheRegisteredWindowTakesTheMembers) {
+    struct Window : QWidget {
+        QList<int> messages;
+        bool event(QEvent* e) override {
+            if (e->type() == TFxnBroadcastEvent::EventType())
+                messages << static_cast<TFxnBroadcastEvent*>(e)->Msg;
+            return QWidget::event(e);
+        }
+    };
+    auto main = std::make_unique<Window>();
+    Window other;
+    FxnRegisterScriptMainWindow(main.get());
+    ApiHost api;
+    EXPECT_EQ(
+        api.Run("FxnDebug.SetMainFormSize(800, 600); FxnDebug.CleanMainFormCaption;").toStdString(),
+        "");
+    EXPECT_EQ(main->size(), QSize(800, 600));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Folionix"));
+    EXPECT_EQ(api.Run("FxnDebug.PrepareForScreencast;").toStdString(), "");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(main->size(), QSize(1280, 720));
+    EXPECT_EQ(main->messages, QList<int>{32821});
+    EXPECT_EQ(other.messages, QList<int>{32821});
+    main.reset();
+    EXPECT_EQ(api.Run("FxnDebug.SetMainFormSize; FxnDebug.PrepareForScreencast;").toStdString(),
+              "");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(other.messages, QList<int>{32821});  // nothing posted without the window
+    FxnRegisterScriptMainWindow(nullptr);
+    EXPECT_EQ(TFxnScriptApiObjects::MainWindow(), nullptr);
 }
 
 // ---- Search index ------------------------------------------------------------------------------
