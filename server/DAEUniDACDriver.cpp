@@ -115,6 +115,30 @@ void bindValue(sqlite3_stmt* stmt, int index, const TDAParam& param) {
     if (rc != SQLITE_OK) raiseEngineError(sqlite3_db_handle(stmt));
 }
 
+// The stored form "yyyy-MM-dd hh:mm:ss[.zzz]" read by hand: the general format parser costs more
+// than the rest of a project's open. Anything else is invalid, for the general parsers to try.
+QDateTime parseStoredDateTime(const char* p, int size) {
+    if (size != 19 && size != 23) return {};
+    auto num = [p](int at, int len, int& out) {
+        out = 0;
+        for (int k = at; k < at + len; ++k) {
+            if (p[k] < '0' || p[k] > '9') return false;
+            out = out * 10 + (p[k] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec, ms = 0;
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':') return {};
+    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) ||
+        !num(17, 2, sec))
+        return {};
+    if (size == 23 && (p[19] != '.' || !num(20, 3, ms))) return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time);
+}
+
 QVariant columnValue(sqlite3_stmt* stmt, int col) {
     switch (sqlite3_column_type(stmt, col)) {
         case SQLITE_NULL:
@@ -134,7 +158,9 @@ QVariant columnValue(sqlite3_stmt* stmt, int col) {
             QString text = QString::fromUtf8(data, size);
             const char* declared = sqlite3_column_decltype(stmt, col);
             if (declared && qstricmp(declared, "DATETIME") == 0) {
-                QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
+                QDateTime dt = parseStoredDateTime(data, size);
+                if (!dt.isValid())
+                    dt = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
                 if (!dt.isValid()) dt = QDateTime::fromString(text, Qt::ISODateWithMs);
                 if (dt.isValid()) return QVariant(dt);
             }

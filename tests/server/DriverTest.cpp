@@ -97,6 +97,47 @@ TEST_F(DriverFile, BindsNamedParametersOfEveryType) {
     EXPECT_EQ(db->GetTableNames(), QStringList{"t"});
 }
 
+// DATETIME texts as stored by us, by other writers, and damaged: each reads as the date it names
+// or stays text.
+TEST_F(DriverFile, ReadsDateTimeTextsInEveryStoredForm) {
+    struct Case {
+        const char* stored;
+        QDateTime expected;  // invalid: the text is kept
+    } cases[] = {
+        {"2024-02-29 13:14:15.016", QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15, 16))},
+        {"1999-12-31 23:59:59", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))},
+        {"2024-02-29T13:14:15", QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15))},
+        {"2023-02-29 13:14:15.016", {}},  // no such day
+        // forms the ISO reader takes
+        {"2024-02-28 24:00:00.000", QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+        {"2024-02-28 10:00:00,000", QDateTime(QDate(2024, 2, 28), QTime(10, 0))},
+        {"2024-0a-28 10:00:00.000", {}},
+        {"", {}},
+    };
+    auto db = openDatabase(path("dt.db"));
+    db->NewCommand("CREATE TABLE `t` (`n` INT, `w` DATETIME)")->Execute();
+    auto insert = db->NewCommand("INSERT INTO `t` VALUES (:n, :w)");
+    insert->RefreshParams();
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        insert->GetParams().ParamByName("n").Value = k;
+        insert->GetParams().ParamByName("w").Value = QString::fromLatin1(cases[k].stored);
+        insert->Execute();
+    }
+    auto ds = db->NewDataset("SELECT * FROM `t` ORDER BY `n`");
+    for (const Case& c : cases) {
+        ASSERT_FALSE(ds->Eof());
+        const QVariant v = ds->FieldValue("w");
+        if (c.expected.isValid()) {
+            EXPECT_EQ(v.metaType().id(), QMetaType::QDateTime) << c.stored;
+            EXPECT_EQ(v.toDateTime(), c.expected) << c.stored;
+        } else {
+            EXPECT_EQ(v.metaType().id(), QMetaType::QString) << c.stored;
+            EXPECT_EQ(v.toString(), QString::fromLatin1(c.stored));
+        }
+        ds->Next();
+    }
+}
+
 TEST_F(DriverFile, RefusesMoreThanOneStatementPerCommand) {
     auto db = openDatabase(path("m.db"));
     EXPECT_THROW(db->NewCommand("CREATE TABLE a (x); CREATE TABLE b (y)")->Execute(),
