@@ -418,6 +418,7 @@ bool TFxnGeneratorBase::DoBeforeCompile() {
         }
         FErrorFilePool.clear();
         FFilePool.clear();
+        FOpenKeys.clear();
         FPoolOpen = true;
         if (!FProject) return true;
         FInitialTopic = FProject->GetCurrentTopic();
@@ -464,6 +465,7 @@ bool TFxnGeneratorBase::DoAfterCompile() {
 
 void TFxnGeneratorBase::restoreProject() {
     FFilePool.clear();  // closes every output file
+    FOpenKeys.clear();
     FPoolOpen = false;
     if (FProject && FHaveInitialLibItems) {
         FHaveInitialLibItems = false;
@@ -504,10 +506,7 @@ bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
 }
 
 int TFxnGeneratorBase::OpenFileCount() const {
-    int n = 0;
-    for (const auto& [key, entry] : FFilePool)
-        if (entry.File) ++n;
-    return n;
+    return int(FOpenKeys.size());
 }
 
 QByteArray TFxnGeneratorBase::encode(const QString& aText) const {
@@ -527,12 +526,20 @@ QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey
     }
     if (OpenFileCount() >= MaxOpenFiles) {
         // Close the file written least recently; it is reopened for appending when needed.
-        auto oldest = FFilePool.end();
-        for (auto it = FFilePool.begin(); it != FFilePool.end(); ++it)
-            if (it->second.File &&
-                (oldest == FFilePool.end() || it->second.LastWrite < oldest->second.LastWrite))
+        // (a walk over the open files only: a walk over the pool made many pages quadratic)
+        auto oldest = FOpenKeys.end();
+        PoolEntry* oldestEntry = nullptr;
+        for (auto it = FOpenKeys.begin(); it != FOpenKeys.end(); ++it) {
+            PoolEntry& e = FFilePool.at(*it);
+            if (!oldestEntry || e.LastWrite < oldestEntry->LastWrite) {
                 oldest = it;
-        if (oldest != FFilePool.end()) oldest->second.File.reset();
+                oldestEntry = &e;
+            }
+        }
+        if (oldestEntry) {
+            oldestEntry->File.reset();
+            FOpenKeys.erase(oldest);
+        }
     }
     const bool created = found == FFilePool.end();
     auto file = std::make_unique<QFile>(created ? aFileName : found->second.Path);
@@ -548,6 +555,7 @@ QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey
             file->write("\xEF\xBB\xBF");
     }
     entry.File = std::move(file);
+    FOpenKeys.push_back(aKey);
     return entry.File.get();
 }
 

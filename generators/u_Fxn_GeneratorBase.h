@@ -180,6 +180,7 @@ private:
     QMap<QString, TFxnGenerationCounterInfo> FGeneratedCounterList;
     QStringList FErrorFilePool;
     std::map<QString, PoolEntry> FFilePool;
+    std::vector<QString> FOpenKeys;  // the pool's open files, at most MaxOpenFiles
     quint64 FWriteClock = 0;
     int FCodePage = 65001;
     bool FPoolOpen = false;
