@@ -350,7 +350,8 @@ void TDAMemTable::notify(TDARowChange change, const std::shared_ptr<const TDAMem
     const auto observers = data_->Observers;
     for (const auto& [id, observer] : observers) {
         const auto& now = data_->Observers;
-        if (std::none_of(now.begin(), now.end(), [&](const auto& o) { return o.first == id; }))
+        if (std::none_of(now.begin(), now.end(),
+                         [key = id](const auto& o) { return o.first == key; }))
             continue;
         if (observer) observer(change, row);
     }
@@ -370,9 +371,9 @@ int TDAMemTable::AddRowObserver(TDARowObserver observer) {
 
 void TDAMemTable::RemoveRowObserver(int id) {
     auto& list = data_->Observers;
-    list.erase(
-        std::remove_if(list.begin(), list.end(), [&](const auto& o) { return o.first == id; }),
-        list.end());
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [key = id](const auto& o) { return o.first == key; }),
+               list.end());
 }
 
 std::vector<std::shared_ptr<const TDAMemRow>> TDAMemTable::VisibleRows() const {
