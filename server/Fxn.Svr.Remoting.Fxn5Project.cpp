@@ -538,12 +538,11 @@ QString TFxnSvrRemotingFxn5Project::NewProject(const QString& aProjectName) {
         IDAConnection* c = connection();
         if (!c) return QString();
         try {
-            FSvcMigrations.CreateSchema(*c);
-            QString id = FSvcMigrations.InsertInitialContent(*c);
+            // One transaction: one sync for the whole file, and a failure leaves no file behind.
+            QString id = CreateNewProjectDatabase(FSvcMigrations, *c);
             setSessionValue(kSessionProjectID, id);
             return id;
         } catch (...) {
-            connection_->Close();
             releaseConnection();
             throw;
         }
