@@ -197,6 +197,14 @@ bool TFxnTagLinks::TagExists(const QString& aTagName) {
 QStringList TFxnTagLinks::Collect(const QString& aField, const QString& aValue,
                                   const QString& aResultField) {
     QStringList values;
+    const int result = FDataTable->FieldIndex(aResultField);
+    if (!FDataTable->Filtered() && result >= 0) {
+        // Every row is visible: an index search that leaves the cursor's view as it is (setting
+        // and clearing a filter rebuilt the whole view at each call).
+        for (const auto& row : FDataTable->FindAll(aField, {aValue}))
+            values << row->Current[static_cast<std::size_t>(result)].toString();
+        return values;
+    }
     FDataTable->SetFilter({{aField, aValue, false}});
     FDataTable->SetFiltered(true);
     for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
