@@ -15,9 +15,11 @@
 #include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "data/client/Fxn.Data.UI.h"
 #include "platform/container/Container.h"
+#include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Keywords.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/w_Cli_KeywordAssociation.h"
+#include "shell/w_Cli_Main.h"
 
 #include <QApplication>
 
@@ -312,6 +314,32 @@ void TFxnCliTreeCommands::actnKeywordAddExecute(bool doAddAsChild) {
     // The topic editor's selected text names the keyword once the editor lands.
     AddKeyword(FxnTr("New keyword"), doAddAsChild);
     if (FKeywords) FKeywords->StartCaptionEditing();
+}
+
+QString TFxnCliTreeCommands::actnTopicAddToKeywordsExecute() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    auto* editor = qobject_cast<TRVEditControl*>(QApplication::focusWidget());
+    // The topic whose content the editor shows.
+    const QString topic =
+        TwinMain::Instance() ? TwinMain::Instance()->CurrentIdTopic() : currentTopic();
+    if (!connection || !editor || !editor->Editor() || topic.isEmpty()) return {};
+    if (!editor->Editor()->SelectionExists()) editor->SelectWordAtCaret();
+    const QString caption = editor->SelectedText().simplified();
+    if (caption.isEmpty()) return {};
+    QString id;
+    {
+        TFxnDataControlsLock lock;
+        TFxnKeywords& keywords = connection->Keywords();
+        id = keywords.GetKeywordByCaption(caption, QString());
+        if (id.isEmpty()) {
+            id = keywords.CreateKeyword();
+            keywords.SetKeywordCaption(id, caption);
+        }
+        if (!connection->TopicsKeywords().AreTopicAndKeywordAssociated(topic, id))
+            connection->TopicsKeywords().AssociateTopicWithKeyword(topic, id);
+    }
+    if (FKeywords) FKeywords->UpdateKeywordsAssociation();
+    return id;
 }
 
 QString TFxnCliTreeCommands::AddKeyword(const QString& aCaption, bool doAddAsChild) {

@@ -104,6 +104,11 @@ public:
     void actnKeywordAssociationExecute();
     // The association dialog for the current keyword; after OK the marks are refreshed.
     void actnKeywordAssociatedTopicsExecute();
+    // With the topic editor's control focused: the selected text (else the word at the caret,
+    // which becomes the selection), trimmed, is the caption of a keyword (found at the top
+    // level, or made there) linked to the current topic. Answers the keyword's id, empty when
+    // nothing was taken.
+    QString actnTopicAddToKeywordsExecute();
 
     // Runs a command from an event handler: answers what it answers, false after an error, which
     // is logged under the title and shown.

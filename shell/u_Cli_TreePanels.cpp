@@ -105,6 +105,7 @@ void RegisterTreeCommandActions(TmodGeneral& aGeneral) {
         {"actnKeywordRename", [&c] { c.actnKeywordRenameExecute(); }},
         {"actnKeywordAssociation", [&c] { c.actnKeywordAssociationExecute(); }},
         {"actnKeywordAssociatedTopics", [&c] { c.actnKeywordAssociatedTopicsExecute(); }},
+        {"actnTopicAddToKeywords", [&c] { c.actnTopicAddToKeywordsExecute(); }},
     };
     for (const auto& [name, handler] : handlers)
         aGeneral.SetActionHandler(QLatin1String(name), handler);

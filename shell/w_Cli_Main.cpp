@@ -49,7 +49,10 @@
 #include "platform/ui/TreeList.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/fr_Cli_Base.h"
+#include "shell/fr_Cli_ProjectOptions.h"
+#include "shell/fr_Cli_TopicEditor.h"
 #include "shell/fr_Cli_Welcome.h"
+#include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Keywords.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
@@ -147,8 +150,9 @@ void FinishLoading() {
     auto& options = container::ServiceLocator::global().resolve<IFxnCliOptionsGlobal>();
     // A run of the command line makes no form.
     if (!options.GetIsRunningFromCommandLine() && gMainWindow) {
-        // The secondary forms: the welcome frame (the others join with their Parts).
-        gMainWindow->FrameForRole(QStringLiteral("welcome"));
+        // The secondary forms: the frames of the editor panel, created hidden.
+        for (const char* role : {"welcome", "projectoptions", "topiceditor"})
+            gMainWindow->FrameForRole(QLatin1String(role));
     }
     if (TmodGeneral* general = TmodGeneral::Instance()) general->_DoFinishLoading();
     if (gMainWindow) gMainWindow->_DoFinishLoading();
@@ -445,8 +449,12 @@ void TwinMain::BuildStatusBar() {
     trackZoomLevel->setRange(10, 500);
     trackZoomLevel->setValue(100);
     trackZoomLevel->setFixedWidth(140);
-    connect(trackZoomLevel, &QSlider::valueChanged, this,
-            [this](int v) { barLblZoomLevel->setText(QStringLiteral("%1%").arg(v)); });
+    connect(trackZoomLevel, &QSlider::valueChanged, this, [this](int v) {
+        barLblZoomLevel->setText(QStringLiteral("%1%").arg(v));
+        // The topic editor zooms with it.
+        if (FOptionsSettings) FOptionsSettings->SetZoomLevel(v);
+        if (FSvcEvents) FSvcEvents->OnZoomLevelChanged().Invoke(v);
+    });
     bar->addPermanentWidget(barLblZoomLevel);
     bar->addPermanentWidget(trackZoomLevel);
 }
@@ -556,6 +564,8 @@ void TwinMain::SubscribeEvents() {
             LoadTreeViewsStatus(tree, 0, QStringLiteral("StatusLib"));
     });
     add(ev->OnBeforeProjectSave(), [this] {
+        // The topic being edited reaches the project before it is written.
+        SaveCurrentFrameToDB();
         if (QTreeView* tree = TreeOf(pnlToc))
             SaveTreeViewsStatus(tree, 0, QStringLiteral("StatusToc"));
         if (QTreeView* tree = TreeOf(pnlKeywords))
@@ -613,6 +623,10 @@ TfrmBase* TwinMain::FrameForRole(const QString& aRole) {
         frame = FWelcome;
     } else if (TFxnFrameFactory factory = frameFactories().value(aRole)) {
         frame = factory(host);
+    } else if (aRole == QLatin1String("topiceditor")) {
+        frame = new TfrmTopicEditor(host);
+    } else if (aRole == QLatin1String("projectoptions")) {
+        frame = new TfrmProjectOptions(host);
     }
     if (!frame)
         frame = new TfrmEmpty(aRole == QLatin1String("projectoptions") ? FxnTr("Project options")
@@ -825,6 +839,12 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
     s.HistoryNext = commands.CanHistoryNext();
     if (s.TopicCurrent && commands.TocPanel())
         s.TopicsSelected = std::max(1, int(commands.TocPanel()->GetSelectedTocTopicIds().size()));
+    // The topic editor's control with the focus is the target of the editing commands.
+    if (auto* editor = qobject_cast<TRVEditControl*>(QApplication::focusWidget())) {
+        s.RichEditTarget = FCurrentFrame && FCurrentFrame->isAncestorOf(editor);
+        s.CanCopy = s.RichEditTarget && editor->Editor() && editor->Editor()->SelectionExists();
+        s.CanPaste = s.RichEditTarget && editor->CanPaste();
+    }
     s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
     s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;
 }

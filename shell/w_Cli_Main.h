@@ -78,7 +78,7 @@ struct TFxnMainFormPlacement {
 };
 
 // The frames of the editor panel by role ("welcome", "projectoptions", "topiceditor"); a role
-// nobody registered shows an empty frame.
+// nobody registered is served by the shell's own frame.
 using TFxnFrameFactory = std::function<TfrmBase*(QWidget* parent)>;
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory);
 

@@ -1,0 +1,602 @@
+#include "richtext/view/RVEditControl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "richtext/RVItem.h"
+
+namespace fxn {
+
+const char* const TRVEditControl::kNativeMimeType = "application/x-folionix-rvf";
+
+namespace {
+constexpr int kMinZoom = 10, kMaxZoom = 500;
+
+bool isText(TCustomRVData& d, int item) {
+    return d.GetItem(item)->StyleNo >= 0;
+}
+
+TRVDisplayContext layoutContext() {
+    TRVDisplayContext ctx;
+    ctx.PixelsPerInch = int(kRVLayoutDpi);
+    return ctx;
+}
+}  // namespace
+
+TRVEditControl::TRVEditControl(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    caretTimer_.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+    connect(&caretTimer_, &QTimer::timeout, this, [this] {
+        caretShown_ = !caretShown_;
+        viewport()->update(CaretRectangle().adjusted(-2, -2, 2, 2));
+    });
+}
+
+TRVEditControl::~TRVEditControl() = default;
+
+void TRVEditControl::SetEditor(TRVEditor* anEditor) {
+    editor_ = anEditor;
+    layout_.reset();
+    anchor_ = {};
+    desiredX_ = -1;
+    if (editor_) {
+        layout_ =
+            std::make_unique<TRVDocLayout>(editor_->Document(), *editor_->Document().GetRVStyle());
+        anchor_ = editor_->Caret();
+    }
+    relayout();
+}
+
+void TRVEditControl::Format() {
+    if (editor_ && editor_->EditedCell()) {
+        // A cell that left the document with its table is no longer edited.
+        bool found = false;
+        TCustomRVData& root = editor_->Document();
+        for (int i = 0; i < root.ItemCount() && !found; ++i)
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(root.GetItem(i)))
+                for (int r = 0; r < table->RowCount() && !found; ++r)
+                    for (int c = 0; c < table->ColCount() && !found; ++c)
+                        found = table->Cell(r, c) == editor_->EditedCell();
+        if (!found) editor_->SetEditedCell(nullptr);
+    }
+    if (editor_) {
+        // Keeps the caret inside the (possibly shorter) document.
+        const auto [from, to] = editor_->SelectionBounds();
+        Q_UNUSED(from);
+        const int n = editor_->EditedData().ItemCount();
+        TRVEditPosition caret = editor_->Caret();
+        if (n == 0) {
+            caret = {};
+        } else if (caret.ItemNo >= n) {
+            caret = {n - 1, editor_->ItemEndOffset(n - 1)};
+        } else {
+            caret.Offset = std::clamp(caret.Offset, 0, editor_->ItemEndOffset(caret.ItemNo));
+        }
+        if (!(caret == to) || n == 0) {
+            editor_->SetCaret(caret.ItemNo, caret.Offset);
+            anchor_ = caret;
+        }
+    }
+    relayout();
+}
+
+void TRVEditControl::SetReadOnly(bool aValue) {
+    readOnly_ = aValue;
+}
+
+void TRVEditControl::SetZoom(int aPercent) {
+    aPercent = std::clamp(aPercent, kMinZoom, kMaxZoom);
+    if (aPercent == zoom_) return;
+    zoom_ = aPercent;
+    relayout();
+}
+
+double TRVEditControl::Scale() const {
+    return logicalDpiX() * (zoom_ / 100.0) / kRVLayoutDpi;
+}
+
+QPointF TRVEditControl::ToDocument(const QPoint& p) const {
+    const double k = Scale();
+    return {(p.x() + horizontalScrollBar()->value() - kPadding) / k,
+            (p.y() + verticalScrollBar()->value() - kPadding) / k};
+}
+
+QPoint TRVEditControl::ToViewport(const QPointF& p) const {
+    const double k = Scale();
+    return {int(std::lround(p.x() * k)) + kPadding - horizontalScrollBar()->value(),
+            int(std::lround(p.y() * k)) + kPadding - verticalScrollBar()->value()};
+}
+
+TRVPosition TRVEditControl::toLayout(TRVEditPosition p) const {
+    return {&editor_->EditedData(), p.ItemNo, p.Offset};
+}
+
+QRect TRVEditControl::CaretRectangle() const {
+    if (!editor_ || !layout_ || editor_->EditedData().ItemCount() == 0) return {};
+    const QRectF r = layout_->CaretRect(toLayout(editor_->Caret()));
+    const QPoint topLeft = ToViewport(r.topLeft());
+    const int height = std::max(1, int(std::lround(r.height() * Scale())));
+    return {topLeft.x(), topLeft.y(), 2, height};
+}
+
+void TRVEditControl::relayout() {
+    if (layout_) {
+        const double width = std::max(1, viewport()->width() - 2 * kPadding) / Scale();
+        layout_->Format(width, layoutContext());
+    }
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TRVEditControl::updateScrollBars() {
+    const double k = Scale();
+    const int height = layout_ ? int(std::ceil(layout_->Height() * k)) + 2 * kPadding : 0;
+    const int width = layout_ ? int(std::ceil(layout_->NaturalWidth() * k)) + 2 * kPadding : 0;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(std::max(1, int(std::lround(16 * zoom_ / 100.0))));
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+}
+
+void TRVEditControl::ScrollToVisible(const QRectF& aRect) {
+    const double k = Scale();
+    const int top = int(std::floor(aRect.top() * k)) + kPadding;
+    const int bottom = int(std::ceil(aRect.bottom() * k)) + kPadding;
+    QScrollBar* v = verticalScrollBar();
+    if (top < v->value())
+        v->setValue(top - kPadding);
+    else if (bottom > v->value() + viewport()->height())
+        v->setValue(std::min(top - kPadding, bottom - viewport()->height() + kPadding));
+    const int left = int(std::floor(aRect.left() * k)) + kPadding;
+    const int right = int(std::ceil(aRect.right() * k)) + kPadding;
+    QScrollBar* h = horizontalScrollBar();
+    if (left < h->value())
+        h->setValue(left - kPadding);
+    else if (right > h->value() + viewport()->width())
+        h->setValue(right - viewport()->width() + kPadding);
+}
+
+void TRVEditControl::ensureCaretVisible() {
+    if (!editor_ || !layout_ || editor_->EditedData().ItemCount() == 0) return;
+    ScrollToVisible(layout_->CaretRect(toLayout(editor_->Caret())));
+}
+
+// ---- Painting --------------------------------------------------------------------------------
+
+void TRVEditControl::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().base());
+    if (!layout_) return;
+    const double k = Scale();
+    p.save();
+    p.translate(kPadding - horizontalScrollBar()->value(), kPadding - verticalScrollBar()->value());
+    p.scale(k, k);
+    TCustomRVData& data = editor_->EditedData();
+    if (editor_->SelectionExists() && data.ItemCount() > 0) {
+        const auto [from, to] = editor_->SelectionBounds();
+        const QRectF a = layout_->CaretRect(toLayout(from));
+        const QRectF b = layout_->CaretRect(toLayout(to));
+        const QColor color = palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive,
+                                             QPalette::Highlight);
+        QColor fill = color;
+        fill.setAlpha(90);
+        const double right = std::max(layout_->Width(), std::max(a.right(), b.right()));
+        if (std::abs(a.top() - b.top()) < 1) {
+            p.fillRect(QRectF(QPointF(a.left(), std::min(a.top(), b.top())),
+                              QPointF(b.left(), std::max(a.bottom(), b.bottom()))),
+                       fill);
+        } else {
+            p.fillRect(QRectF(QPointF(a.left(), a.top()), QPointF(right, a.bottom())), fill);
+            if (b.top() > a.bottom())
+                p.fillRect(QRectF(QPointF(0, a.bottom()), QPointF(right, b.top())), fill);
+            p.fillRect(QRectF(QPointF(0, b.top()), QPointF(b.left(), b.bottom())), fill);
+        }
+    }
+    TRVDrawOptions options;
+    options.Context = layoutContext();
+    options.Context.Canvas = &p;
+    const double fromY = verticalScrollBar()->value() / k - kPadding / k;
+    const double toY = fromY + (viewport()->height() + kPadding) / k;
+    layout_->Draw(p, QPointF(), fromY, std::max(toY, fromY + 1), options);
+    p.restore();
+    if (hasFocus() && caretShown_ && !readOnly_) {
+        const QRect caret = CaretRectangle();
+        if (caret.isValid()) p.fillRect(caret.adjusted(0, 0, -1, 0), palette().text());
+    }
+}
+
+void TRVEditControl::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    relayout();
+}
+
+void TRVEditControl::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+// ---- Caret movement --------------------------------------------------------------------------
+
+TRVEditPosition TRVEditControl::stepRight(TRVEditPosition p) {
+    TCustomRVData& d = editor_->EditedData();
+    const int end = editor_->ItemEndOffset(p.ItemNo);
+    if (p.Offset < end) {
+        int step = 1;
+        if (isText(d, p.ItemNo)) {
+            const QString& text = d.GetItem(p.ItemNo)->ItemText;
+            if (p.Offset + 1 < text.size() && text[p.Offset].isHighSurrogate() &&
+                text[p.Offset + 1].isLowSurrogate())
+                step = 2;
+        }
+        return {p.ItemNo, p.Offset + step};
+    }
+    if (p.ItemNo + 1 >= d.ItemCount()) return p;
+    const int next = p.ItemNo + 1;
+    // Into the next line's start, or past the first character of the next item of the line.
+    if (!d.GetItem(next)->SameAsPrev()) return {next, 0};
+    return stepRight({next, 0});
+}
+
+TRVEditPosition TRVEditControl::stepLeft(TRVEditPosition p) {
+    TCustomRVData& d = editor_->EditedData();
+    if (p.Offset > 0) {
+        int step = 1;
+        if (isText(d, p.ItemNo)) {
+            const QString& text = d.GetItem(p.ItemNo)->ItemText;
+            if (p.Offset >= 2 && text[p.Offset - 1].isLowSurrogate() &&
+                text[p.Offset - 2].isHighSurrogate())
+                step = 2;
+        }
+        return {p.ItemNo, p.Offset - step};
+    }
+    if (p.ItemNo == 0) return p;
+    const int previous = p.ItemNo - 1;
+    const TRVEditPosition end{previous, editor_->ItemEndOffset(previous)};
+    if (!d.GetItem(p.ItemNo)->SameAsPrev()) return end;
+    return stepLeft(end);
+}
+
+TRVEditPosition TRVEditControl::verticalStep(double dy) {
+    const QRectF caret = layout_->CaretRect(toLayout(editor_->Caret()));
+    if (desiredX_ < 0) desiredX_ = caret.left();
+    const double y = dy < 0 ? caret.top() + dy : caret.bottom() + dy;
+    if (y < 0) return {0, 0};
+    if (y > layout_->Height()) {
+        const int last = editor_->EditedData().ItemCount() - 1;
+        return {last, editor_->ItemEndOffset(last)};
+    }
+    const TRVPosition hit = layout_->PointToPosition({desiredX_, y});
+    if (hit.Data != &editor_->EditedData() || hit.ItemNo < 0) return editor_->Caret();
+    return {hit.ItemNo, hit.Offset};
+}
+
+TRVEditPosition TRVEditControl::lineEnd(bool toEnd) {
+    const QRectF caret = layout_->CaretRect(toLayout(editor_->Caret()));
+    const double x = toEnd ? layout_->Width() + layout_->NaturalWidth() : -1;
+    const TRVPosition hit = layout_->PointToPosition({x, caret.center().y()});
+    if (hit.Data != &editor_->EditedData() || hit.ItemNo < 0) return editor_->Caret();
+    return {hit.ItemNo, hit.Offset};
+}
+
+void TRVEditControl::moveTo(TRVEditPosition p, bool doExtend) {
+    if (doExtend) {
+        if (!editor_->SelectionExists()) {
+            anchor_ = editor_->Caret();
+        } else {
+            const auto [from, to] = editor_->SelectionBounds();
+            if (!(anchor_ == from) && !(anchor_ == to))
+                anchor_ = editor_->Caret() == to ? from : to;
+        }
+        editor_->SetSelection(anchor_, p);
+    } else {
+        editor_->SetCaret(p.ItemNo, p.Offset);
+        anchor_ = editor_->Caret();
+    }
+    afterMove();
+}
+
+void TRVEditControl::afterMove() {
+    caretShown_ = true;
+    ensureCaretVisible();
+    viewport()->update();
+    emit SelectionChanged();
+}
+
+void TRVEditControl::MoveCaretToPoint(const QPoint& aViewportPoint, bool doExtend) {
+    if (!editor_ || !layout_ || editor_->Document().ItemCount() == 0) return;
+    const TRVPosition hit = layout_->PointToPosition(ToDocument(aViewportPoint));
+    if (!hit.Data || hit.ItemNo < 0) return;
+    if (hit.Data != &editor_->EditedData()) {
+        if (doExtend) return;  // a selection stays inside one document
+        editor_->SetEditedCell(dynamic_cast<TRVTableCellData*>(hit.Data));
+        if (hit.Data != &editor_->EditedData()) return;
+    }
+    desiredX_ = -1;
+    moveTo({hit.ItemNo, hit.Offset}, doExtend);
+}
+
+void TRVEditControl::SelectWordAtCaret() {
+    if (!editor_ || editor_->EditedData().ItemCount() == 0) return;
+    TCustomRVData& d = editor_->EditedData();
+    const TRVEditPosition caret = editor_->Caret();
+    if (!isText(d, caret.ItemNo)) return;
+    const QString& text = d.GetItem(caret.ItemNo)->ItemText;
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'\''; };
+    int from = caret.Offset, to = caret.Offset;
+    while (from > 0 && wordChar(text[from - 1])) --from;
+    while (to < text.size() && wordChar(text[to])) ++to;
+    editor_->SetSelection({caret.ItemNo, from}, {caret.ItemNo, to});
+    anchor_ = {caret.ItemNo, from};
+    afterMove();
+}
+
+QString TRVEditControl::SelectedText() {
+    if (!editor_ || !editor_->SelectionExists()) return {};
+    TCustomRVData& d = editor_->EditedData();
+    const auto [from, to] = editor_->SelectionBounds();
+    QString out;
+    for (int i = from.ItemNo; i <= to.ItemNo && i < d.ItemCount(); ++i) {
+        if (i > from.ItemNo && !d.GetItem(i)->SameAsPrev()) out += u'\n';
+        if (!isText(d, i)) continue;
+        const QString& text = d.GetItem(i)->ItemText;
+        const int a = i == from.ItemNo ? from.Offset : 0;
+        const int b = i == to.ItemNo ? to.Offset : int(text.size());
+        if (b > a) out += text.mid(a, b - a);
+    }
+    return out;
+}
+
+// ---- Editing ---------------------------------------------------------------------------------
+
+void TRVEditControl::afterEdit() {
+    anchor_ = editor_->Caret();
+    desiredX_ = -1;
+    relayout();
+    afterMove();
+    emit Changed();
+}
+
+void TRVEditControl::insertTyped(const QString& aText) {
+    if (readOnly_ || !editor_ || aText.isEmpty()) return;
+    editor_->InsertText(aText);
+    afterEdit();
+}
+
+void TRVEditControl::deleteAtCaret(bool backward) {
+    if (readOnly_ || !editor_ || editor_->EditedData().ItemCount() == 0) return;
+    if (!editor_->DeleteSelection()) {
+        const TRVEditPosition caret = editor_->Caret();
+        const TRVEditPosition other = backward ? stepLeft(caret) : stepRight(caret);
+        if (other == caret) return;
+        editor_->DeleteRange(backward ? other : caret, backward ? caret : other);
+    }
+    afterEdit();
+}
+
+void TRVEditControl::Copy() {
+    if (!editor_ || !editor_->SelectionExists()) return;
+    auto* mime = new QMimeData;
+    mime->setText(SelectedText());
+    if (!editor_->EditedCell())
+        mime->setData(QLatin1String(kNativeMimeType), editor_->SelectionAsRVF());
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void TRVEditControl::Cut() {
+    if (readOnly_ || !editor_ || !editor_->SelectionExists()) return;
+    Copy();
+    editor_->DeleteSelection();
+    afterEdit();
+}
+
+bool TRVEditControl::CanPaste() const {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    return !readOnly_ && editor_ && mime &&
+           (mime->hasText() || mime->hasFormat(QLatin1String(kNativeMimeType)));
+}
+
+void TRVEditControl::Paste() {
+    if (!CanPaste()) return;
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    const QByteArray native = mime->data(QLatin1String(kNativeMimeType));
+    bool done = !native.isEmpty() && !editor_->EditedCell() && editor_->InsertRVF(native);
+    if (!done && mime->hasText()) {
+        editor_->InsertText(mime->text());
+        done = true;
+    }
+    if (!done) return;
+    afterEdit();
+    emit AfterPaste();
+}
+
+// ---- Input -----------------------------------------------------------------------------------
+
+bool TRVEditControl::event(QEvent* e) {
+    // The keys the control edits with come to it before the window's shortcuts.
+    if (e->type() == QEvent::ShortcutOverride && editor_) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool ctrl = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        const bool typed = !k->text().isEmpty() && k->text()[0].isPrint() && !ctrl;
+        static const int kEditKeys[] = {
+            Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,       Qt::Key_Down,      Qt::Key_Home,
+            Qt::Key_End,    Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Backspace, Qt::Key_Delete,
+            Qt::Key_Return, Qt::Key_Enter,  Qt::Key_Tab};
+        const bool editKey =
+            std::find(std::begin(kEditKeys), std::end(kEditKeys), k->key()) != std::end(kEditKeys);
+        if (typed || editKey || k == QKeySequence::Copy || k == QKeySequence::Cut ||
+            k == QKeySequence::Paste || k == QKeySequence::SelectAll) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void TRVEditControl::keyPressEvent(QKeyEvent* e) {
+    if (!editor_) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    if (OnKeyDownHook) {
+        bool handled = false;
+        OnKeyDownHook(e, handled);
+        if (handled) {
+            e->accept();
+            return;
+        }
+    }
+    if (editor_->EditedData().ItemCount() == 0 && !readOnly_ && !e->text().isEmpty() &&
+        e->text()[0].isPrint()) {
+        insertTyped(e->text());
+        return;
+    }
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (e == QKeySequence::SelectAll) {
+        editor_->SelectAll();
+        anchor_ = editor_->SelectionBounds().first;
+        afterMove();
+        return;
+    }
+    if (e == QKeySequence::Copy) return Copy();
+    if (e == QKeySequence::Cut) return Cut();
+    if (e == QKeySequence::Paste) return Paste();
+    TCustomRVData& d = editor_->EditedData();
+    if (d.ItemCount() == 0) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    const TRVEditPosition caret = editor_->Caret();
+    const double page = std::max(1.0, viewport()->height() / Scale() - 48);
+    switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            desiredX_ = -1;
+            const bool left = e->key() == Qt::Key_Left;
+            if (editor_->SelectionExists() && !shift) {
+                const auto [from, to] = editor_->SelectionBounds();
+                return moveTo(left ? from : to, false);
+            }
+            TRVEditPosition p = left ? stepLeft(caret) : stepRight(caret);
+            if (ctrl) {
+                // By words: over the letters, then the spaces, of the item.
+                if (isText(d, p.ItemNo)) {
+                    const QString& text = d.GetItem(p.ItemNo)->ItemText;
+                    if (left) {
+                        while (p.Offset > 0 && text[p.Offset - 1].isSpace()) --p.Offset;
+                        while (p.Offset > 0 && !text[p.Offset - 1].isSpace()) --p.Offset;
+                    } else {
+                        while (p.Offset < text.size() && !text[p.Offset].isSpace()) ++p.Offset;
+                        while (p.Offset < text.size() && text[p.Offset].isSpace()) ++p.Offset;
+                    }
+                }
+            }
+            return moveTo(p, shift);
+        }
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return moveTo(verticalStep(e->key() == Qt::Key_Up ? -1 : 1), shift);
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return moveTo(verticalStep(e->key() == Qt::Key_PageUp ? -page : page), shift);
+        case Qt::Key_Home:
+        case Qt::Key_End: {
+            desiredX_ = -1;
+            const bool end = e->key() == Qt::Key_End;
+            if (ctrl) {
+                const int last = d.ItemCount() - 1;
+                return moveTo(end ? TRVEditPosition{last, editor_->ItemEndOffset(last)}
+                                  : TRVEditPosition{0, 0},
+                              shift);
+            }
+            return moveTo(lineEnd(end), shift);
+        }
+        case Qt::Key_Backspace:
+            return deleteAtCaret(true);
+        case Qt::Key_Delete:
+            return deleteAtCaret(false);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (readOnly_) return;
+            editor_->InsertText(QStringLiteral("\n"));
+            if (shift) editor_->SetLineBreak(true);
+            return afterEdit();
+        case Qt::Key_Tab:
+            return insertTyped(QStringLiteral("\t"));
+        default:
+            break;
+    }
+    const QString text = e->text();
+    if (!text.isEmpty() && !ctrl && text[0].isPrint()) return insertTyped(text);
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+bool TRVEditControl::focusNextPrevChild(bool next) {
+    // Tab is typed into the document.
+    if (editor_ && !readOnly_) return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void TRVEditControl::inputMethodEvent(QInputMethodEvent* e) {
+    if (!e->commitString().isEmpty()) insertTyped(e->commitString());
+    e->accept();
+}
+
+QVariant TRVEditControl::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle) return CaretRectangle();
+    if (query == Qt::ImEnabled) return !readOnly_;
+    return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void TRVEditControl::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    selecting_ = true;
+    MoveCaretToPoint(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
+}
+
+void TRVEditControl::mouseMoveEvent(QMouseEvent* e) {
+    if (selecting_ && (e->buttons() & Qt::LeftButton))
+        MoveCaretToPoint(e->position().toPoint(), true);
+    else
+        selecting_ = false;
+}
+
+void TRVEditControl::mouseReleaseEvent(QMouseEvent* e) {
+    selecting_ = false;
+    e->accept();
+}
+
+void TRVEditControl::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    MoveCaretToPoint(e->position().toPoint(), false);
+    SelectWordAtCaret();
+}
+
+void TRVEditControl::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    caretShown_ = true;
+    caretTimer_.start();
+    viewport()->update();
+}
+
+void TRVEditControl::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    caretTimer_.stop();
+    selecting_ = false;
+    viewport()->update();
+}
+
+}  // namespace fxn

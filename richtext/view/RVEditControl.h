@@ -1,0 +1,121 @@
+// The editing widget of the rich-text control: a document of the model shown through its layout
+// (TRVDocLayout) in a scrolled view, edited through the headless editing layer (TRVEditor). It
+// handles the caret (arrows, Home, End, Page Up and Down, Ctrl for documents ends), selections
+// by mouse and Shift, typing and input methods, Backspace and Delete, Enter (Shift+Enter a line
+// break), the clipboard (the native stream beside plain text) and the zoom. It lays the document
+// out again after each change and keeps the caret in sight. There is no undo.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <QAbstractScrollArea>
+#include <QTimer>
+
+#include "richtext/RVEdit.h"
+#include "richtext/view/RVLayout.h"
+
+namespace fxn {
+
+class TRVEditControl : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // The clipboard format of the native stream.
+    static const char* const kNativeMimeType;
+
+    explicit TRVEditControl(QWidget* parent = nullptr);
+    ~TRVEditControl() override;
+
+    // The editor whose document is shown (not owned; none shows nothing).
+    void SetEditor(TRVEditor* anEditor);
+    TRVEditor* Editor() const { return editor_; }
+    const TRVDocLayout* Layout() const { return layout_.get(); }
+
+    // Lays the document out again after an outside change and repaints (the caret is kept
+    // inside the document).
+    void Format();
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool aValue);
+    // Percent of the screen's resolution (10 to 500).
+    int Zoom() const { return zoom_; }
+    void SetZoom(int aPercent);
+    // Pixels per layout unit at the current zoom.
+    double Scale() const;
+    // Empty space around the document, in pixels.
+    static constexpr int kPadding = 8;
+
+    // Point conversions between the viewport (pixels) and the document (layout units).
+    QPointF ToDocument(const QPoint& aViewportPoint) const;
+    QPoint ToViewport(const QPointF& aDocumentPoint) const;
+    // The caret's rectangle in viewport pixels.
+    QRect CaretRectangle() const;
+    // Scrolls so that a rectangle of the document (layout units) is visible.
+    void ScrollToVisible(const QRectF& aDocumentRect);
+
+    // Places the caret at a viewport point (Shift-like extension when asked).
+    void MoveCaretToPoint(const QPoint& aViewportPoint, bool doExtend);
+    // The selection as plain text (paragraphs joined by line feeds).
+    QString SelectedText();
+    void SelectWordAtCaret();
+
+    void Copy();
+    void Cut();
+    void Paste();
+    bool CanPaste() const;
+
+    // Called before a key is handled; set handled to consume it.
+    std::function<void(QKeyEvent*, bool& handled)> OnKeyDownHook;
+
+signals:
+    // The document was changed through the control.
+    void Changed();
+    // The caret or the selection moved.
+    void SelectionChanged();
+    // After a paste.
+    void AfterPaste();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void relayout();
+    void updateScrollBars();
+    void ensureCaretVisible();
+    void afterEdit();
+    void afterMove();
+    // The position a step to the left or right of a position (same document).
+    TRVEditPosition stepLeft(TRVEditPosition p);
+    TRVEditPosition stepRight(TRVEditPosition p);
+    TRVEditPosition verticalStep(double dy);
+    TRVEditPosition lineEnd(bool toEnd);
+    void moveTo(TRVEditPosition p, bool doExtend);
+    TRVPosition toLayout(TRVEditPosition p) const;
+    void insertTyped(const QString& aText);
+    // Deletes the selection, else the step before (backward) or after the caret.
+    void deleteAtCaret(bool backward);
+
+    TRVEditor* editor_ = nullptr;
+    std::unique_ptr<TRVDocLayout> layout_;
+    TRVEditPosition anchor_;
+    bool readOnly_ = false;
+    int zoom_ = 100;
+    double desiredX_ = -1;
+    bool caretShown_ = true;
+    bool selecting_ = false;
+    QTimer caretTimer_;
+};
+
+}  // namespace fxn

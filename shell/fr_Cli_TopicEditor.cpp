@@ -1,0 +1,698 @@
+// The topic editor frame.
+#include "shell/fr_Cli_TopicEditor.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Utils.h"
+#include "core/Fxn.Cli.Types.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "platform/container/Container.h"
+#include "richtext/RVFStream.h"
+#include "richtext/view/RVEditControl.h"
+#include "shell/m_Cli_General.h"
+#include "shell/m_Cli_TreeCommands.h"
+#include "shell/u_Cli_ImageLists.h"
+#include "shell/w_Cli_Main.h"
+
+namespace fxn {
+
+namespace {
+
+TmodDataConnection* openConnection() {
+    TmodDataConnection* c = TmodDataConnection::Instance();
+    return c && c->Projects().GetProjectIsOpen() ? c : nullptr;
+}
+
+// The Windows virtual key of a Qt key, for the editor's key handlers (0: none of theirs).
+std::uint16_t virtualKey(int aKey) {
+    if (aKey >= Qt::Key_A && aKey <= Qt::Key_Z) return std::uint16_t('A' + (aKey - Qt::Key_A));
+    if (aKey >= Qt::Key_0 && aKey <= Qt::Key_9) return std::uint16_t('0' + (aKey - Qt::Key_0));
+    if (aKey >= Qt::Key_F1 && aKey <= Qt::Key_F12) return std::uint16_t(0x70 + (aKey - Qt::Key_F1));
+    switch (aKey) {
+        case Qt::Key_Menu:
+            return 0x5D;
+        case Qt::Key_Space:
+            return 0x20;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return 0x09;
+        default:
+            return 0;
+    }
+}
+
+std::uint8_t shiftState(Qt::KeyboardModifiers m) {
+    std::uint8_t s = 0;
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    return s;
+}
+
+// The editor's view for the editor layer (scrolling to the selection).
+class TopicEditorView : public IFxnEditorView {
+public:
+    explicit TopicEditorView(TRVEditControl* aControl) : control_(aControl) {}
+    const TRVDocLayout* Layout() override { return control_->Layout(); }
+    void ScrollToVisible(const QRectF& aRect) override { control_->ScrollToVisible(aRect); }
+
+private:
+    TRVEditControl* control_;
+};
+
+QLabel* link(const QString& aText, QWidget* aParent) {
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(aText.toHtmlEscaped()), aParent);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
+}
+
+}  // namespace
+
+TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
+    setObjectName(QStringLiteral("frmTopicEditor"));
+    auto& locator = container::ServiceLocator::global();
+    FOptionsSettings = &locator.resolve<IFxnCliOptionsSettings>();
+    FSvcEvents = &locator.resolve<IFxnCliServiceEvents>();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BreadCrumbTopic = new QLabel(this);
+    BreadCrumbTopic->setObjectName(QStringLiteral("BreadCrumbTopic"));
+    BreadCrumbTopic->setTextFormat(Qt::RichText);
+    BreadCrumbTopic->setContentsMargins(6, 3, 6, 3);
+    connect(BreadCrumbTopic, &QLabel::linkActivated, this, [this](const QString& anId) {
+        if (TwinMain* main = TwinMain::Instance()) main->SetCurrentIdTopic(anId);
+    });
+    layout->addWidget(BreadCrumbTopic);
+
+    pcTopicKind = new QStackedWidget(this);
+    pcTopicKind->setObjectName(QStringLiteral("pcTopicKind"));
+    layout->addWidget(pcTopicKind, 1);
+
+    // The normal page: the header with the header and footer kinds, and the editor.
+    auto* normal = new QWidget(pcTopicKind);
+    normal->setObjectName(QStringLiteral("pcTabNormalTopic"));
+    auto* normalLayout = new QVBoxLayout(normal);
+    normalLayout->setContentsMargins(0, 0, 0, 0);
+    normalLayout->setSpacing(0);
+    auto* header = new QWidget(normal);
+    header->setObjectName(QStringLiteral("pnlNormalTopicHeader"));
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(6, 3, 6, 3);
+    auto* image = new QLabel(header);
+    image->setPixmap(shell::FxnImageListIcon(shell::TFxnImageListKind::Small, 25).pixmap(16, 16));
+    headerLayout->addWidget(image);
+    headerLayout->addWidget(new QLabel(FxnTr("This is a normal topic with content."), header));
+    QLabel* change = link(FxnTr("Change..."), header);
+    change->setToolTip(FxnTr("Change topic kind"));
+    headerLayout->addWidget(change);
+    headerLayout->addStretch(1);
+    lblTopicHeaderKind = link(HeaderKindCaption(0), header);
+    lblTopicHeaderKind->setObjectName(QStringLiteral("lblTopicHeaderKind"));
+    lblTopicHeaderKind->setToolTip(FxnTr("Change topic header"));
+    headerLayout->addWidget(lblTopicHeaderKind);
+    lblTopicFooterKind = link(FooterKindCaption(0), header);
+    lblTopicFooterKind->setObjectName(QStringLiteral("lblTopicFooterKind"));
+    lblTopicFooterKind->setToolTip(FxnTr("Change topic footer"));
+    headerLayout->addWidget(lblTopicFooterKind);
+    normalLayout->addWidget(header);
+    FPageHeaders.push_back(header);
+    rvTopicContent = new TRVEditControl(normal);
+    rvTopicContent->setObjectName(QStringLiteral("rvTopicContent"));
+    rvTopicContent->setFrameShape(QFrame::NoFrame);
+    normalLayout->addWidget(rvTopicContent, 1);
+    pcTopicKind->addWidget(normal);
+
+    // The menus of the kinds: the commands that change them (on the selected topics).
+    auto menuOf = [this](QLabel* aLabel, std::vector<std::pair<QString, int>> anItems,
+                         void (TFxnCliTreeCommands::*anOp)(int)) {
+        connect(aLabel, &QLabel::linkActivated, this, [this, aLabel, anItems, anOp] {
+            QMenu menu(this);
+            for (const auto& [caption, kind] : anItems)
+                menu.addAction(caption, this, [anOp, kind = kind] {
+                    FxnTreeCommands().RunGuarded([&] {
+                        (FxnTreeCommands().*anOp)(kind);
+                        return true;
+                    });
+                });
+            menu.exec(aLabel->mapToGlobal(aLabel->rect().bottomLeft()));
+        });
+    };
+    const std::vector<std::pair<QString, int>> kinds = {{FxnTr("Normal topic"), 0},
+                                                        {FxnTr("Empty topic"), 1},
+                                                        {FxnTr("Show external URL"), 2},
+                                                        {FxnTr("Include external file"), 3}};
+    menuOf(change, kinds, &TFxnCliTreeCommands::SetSelectedTopicsKind);
+    menuOf(lblTopicHeaderKind,
+           {{FxnTr("Display topic title"), 0},
+            {FxnTr("Display custom text :"), 1},
+            {FxnTr("Hide the header"), 2}},
+           &TFxnCliTreeCommands::SetSelectedTopicsHeaderKind);
+    menuOf(lblTopicFooterKind,
+           {{FxnTr("Display project copyright"), 0},
+            {FxnTr("Display custom text"), 1},
+            {FxnTr("Hide the footer"), 2}},
+           &TFxnCliTreeCommands::SetSelectedTopicsFooterKind);
+
+    const QString note = FxnTr(
+        " Note: The associated content hasn't been deleted and will be saved with the project. "
+        "You can still convert this topic to a normal topic.");
+    const std::pair<QString, int> toText{FxnTr("Convert this topic to a topic with text"), 0};
+    const std::pair<QString, int> toEmpty{FxnTr("Convert this topic to a link to an empty topic"),
+                                          1};
+    const std::pair<QString, int> toUrl{FxnTr("Convert this topic to a link to a URL"), 2};
+    const std::pair<QString, int> toFile{FxnTr("Convert this topic to a link to an external file"),
+                                         3};
+    QWidget* empty =
+        KindPage(QStringLiteral("pcTabEmptyTopic"),
+                 FxnTr("This topic's kind has been set to an empty chapter topic."),
+                 FxnTr("This is an empty topic."),
+                 FxnTr("No content will be associated with this topic once exported.") + note,
+                 {toText, toUrl, toFile}, nullptr);
+    empty->findChild<QLabel*>(QStringLiteral("lblDescription"))
+        ->setObjectName(QStringLiteral("lblEmptyTopicDescription"));
+    pcTopicKind->addWidget(empty);
+
+    auto* url = new QWidget;
+    auto* urlLayout = new QHBoxLayout(url);
+    urlLayout->setContentsMargins(0, 0, 0, 0);
+    urlLayout->addWidget(new QLabel(FxnTr("Specify URL :"), url));
+    edSpecifyUrl = new QLineEdit(url);
+    edSpecifyUrl->setObjectName(QStringLiteral("edSpecifyUrl"));
+    urlLayout->addWidget(edSpecifyUrl, 1);
+    auto* openUrl = new QToolButton(url);
+    openUrl->setText(QStringLiteral("..."));
+    urlLayout->addWidget(openUrl);
+    connect(openUrl, &QToolButton::clicked, this, [this] {
+        if (!edSpecifyUrl->text().trimmed().isEmpty())
+            container::ServiceLocator::global().resolve<IFxnCliServiceUtils>().OpenWebBrowser(
+                edSpecifyUrl->text().trimmed());
+    });
+    pcTopicKind->addWidget(KindPage(
+        QStringLiteral("pcTabLinkedToUrl"),
+        FxnTr("This topic has been set to display a URL when viewed."),
+        FxnTr("This is a URL topic."),
+        FxnTr("The URL indicated below will be displayed instead of the normal content when the "
+              "topic is viewed.") +
+            note,
+        {toText, toEmpty, toFile}, url));
+
+    auto* file = new QWidget;
+    auto* fileLayout = new QHBoxLayout(file);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->addWidget(new QLabel(FxnTr("Specify file path :"), file));
+    edFilePath = new QLineEdit(file);
+    edFilePath->setObjectName(QStringLiteral("edFilePath"));
+    fileLayout->addWidget(edFilePath, 1);
+    auto* chooseFile = new QToolButton(file);
+    chooseFile->setText(QStringLiteral("..."));
+    fileLayout->addWidget(chooseFile);
+    connect(chooseFile, &QToolButton::clicked, this, [this] { ChooseFile(); });
+    pcTopicKind->addWidget(
+        KindPage(QStringLiteral("pcTabLinkedToFile"),
+                 FxnTr("This topic has been set to import an external file when generated."),
+                 FxnTr("This is an external file topic."),
+                 FxnTr("The file indicated below will be inserted as the topic content when the "
+                       "documentation is generated.") +
+                     note,
+                 {toText, toEmpty, toUrl}, file));
+
+    // The URL and the file path reach the topic once edited.
+    connect(edSpecifyUrl, &QLineEdit::editingFinished, this, [this] {
+        if (TmodDataConnection* c = openConnection(); c && !Busy() && !FCurrentTopicId.isEmpty())
+            if (c->Topics().GetTopicUrlLink(FCurrentTopicId) != edSpecifyUrl->text())
+                c->Topics().SetTopicUrlLink(FCurrentTopicId, edSpecifyUrl->text());
+    });
+    connect(edFilePath, &QLineEdit::editingFinished, this, [this] {
+        if (TmodDataConnection* c = openConnection(); c && !Busy() && !FCurrentTopicId.isEmpty())
+            if (c->Topics().GetTopicUrlFile(FCurrentTopicId) != edFilePath->text())
+                c->Topics().SetTopicUrlFile(FCurrentTopicId, edFilePath->text());
+    });
+
+    connect(rvTopicContent, &TRVEditControl::Changed, this, [this] { ContentChanged(); });
+    connect(rvTopicContent, &TRVEditControl::AfterPaste, this, [this] { AfterPaste(); });
+    rvTopicContent->OnKeyDownHook = [this](QKeyEvent* e, bool& handled) { EditorKey(e, handled); };
+
+    // An empty document until a topic is loaded.
+    FStyle = std::make_unique<TRVStyle>();
+    FDocument = std::make_unique<TRVDocument>(FStyle.get());
+    FEditor = std::make_unique<TRVEditor>(*FDocument);
+    rvTopicContent->SetEditor(FEditor.get());
+    FView = std::make_unique<TopicEditorView>(rvTopicContent);
+    TFxnEditorHelper::RegisterView(FEditor.get(), FView.get());
+
+    auto add = [this](auto& anEvent, auto aHandler) {
+        auto proc = anEvent.Add(aHandler);
+        FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
+    };
+    IFxnCliServiceEvents* ev = FSvcEvents;
+    // The editor's Ctrl+K (when the command's own shortcut did not take it) runs the command.
+    add(ev->OnAddWordToKeywords(), [](QObject*, const QString&) {
+        FxnTreeCommands().RunGuarded(
+            [] { return !FxnTreeCommands().actnTopicAddToKeywordsExecute().isEmpty(); });
+    });
+    add(ev->OnMainFormDpiChanged(),
+        [this](QObject*) { ApplyZoom(FOptionsSettings->GetZoomLevel()); });
+    add(ev->OnSettingsChanged(), [this] { ApplySettings(); });
+    add(ev->OnZoomLevelChanged(), [this](int aLevel) { ApplyZoom(aLevel); });
+    add(ev->OnStyleTemplatesChanged(), [this] {
+        if (Busy()) {
+            FNeedChangeStyleTemplates = true;
+            return;
+        }
+        // The document keeps its content in the new templates.
+        if (!FCurrentTopicId.isEmpty() && !isHidden()) {
+            SaveContentToDb(false);
+            ReloadTopicContent(true);
+        }
+    });
+    add(ev->OnTopicKindChanged(), [this](const QString& anId, int, int aKind) {
+        if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0) ShowKind(aKind);
+    });
+    add(ev->OnTopicHeaderKindChanged(), [this](const QString& anId, int, int aKind) {
+        if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0)
+            ShowHeaderKind(aKind);
+    });
+    add(ev->OnTopicFooterKindChanged(), [this](const QString& anId, int, int aKind) {
+        if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0)
+            ShowFooterKind(aKind);
+    });
+    add(ev->OnTopicEditorRvEditorNeeded(),
+        [this](QObject*& anEditor) { anEditor = rvTopicContent; });
+    add(ev->OnUIControlNeeded(), [this](TUIControlType aType, QObject*& aControl) {
+        if (aType == TUIControlType::uiTopicEditor && !aControl) aControl = rvTopicContent;
+    });
+}
+
+TfrmTopicEditor::~TfrmTopicEditor() {
+    for (auto& unsubscribe : FUnsubscribe) unsubscribe();
+    TFxnEditorHelper::RegisterView(FEditor.get(), nullptr);
+    rvTopicContent->SetEditor(nullptr);
+}
+
+QWidget* TfrmTopicEditor::KindPage(const QString& aName, const QString& aSubtitle,
+                                   const QString& aTitle, const QString& aDescription,
+                                   const std::vector<std::pair<QString, int>>& aLinks,
+                                   QWidget* anExtra) {
+    auto* page = new QWidget(pcTopicKind);
+    page->setObjectName(aName);
+    auto* layout = new QVBoxLayout(page);
+    auto* header = new QWidget(page);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(aTitle.toHtmlEscaped()), header);
+    headerLayout->addWidget(title);
+    auto* subtitle = new QLabel(aSubtitle, header);
+    headerLayout->addWidget(subtitle);
+    QLabel* change = link(FxnTr("Change..."), header);
+    headerLayout->addWidget(change);
+    connect(change, &QLabel::linkActivated, this, [this, change] {
+        QMenu menu(this);
+        const std::pair<const char*, int> kinds[] = {{"Normal topic", 0},
+                                                     {"Empty topic", 1},
+                                                     {"Show external URL", 2},
+                                                     {"Include external file", 3}};
+        for (const auto& [caption, kind] : kinds)
+            menu.addAction(FxnTr(caption), this, [this, kind = kind] { ConvertTo(kind); });
+        menu.exec(change->mapToGlobal(change->rect().bottomLeft()));
+    });
+    layout->addWidget(header);
+    FPageHeaders.push_back(header);
+    auto* description = new QLabel(aDescription, page);
+    description->setObjectName(QStringLiteral("lblDescription"));
+    description->setWordWrap(true);
+    layout->addWidget(description);
+    for (const auto& [caption, kind] : aLinks) {
+        QLabel* l = link(caption, page);
+        connect(l, &QLabel::linkActivated, this, [this, kind = kind] { ConvertTo(kind); });
+        layout->addWidget(l);
+    }
+    if (anExtra) {
+        anExtra->setParent(page);
+        layout->addWidget(anExtra);
+    }
+    layout->addStretch(1);
+    return page;
+}
+
+QString TfrmTopicEditor::GetCaption() {
+    return FxnTr("Topic Editor");
+}
+
+QString TfrmTopicEditor::HeaderKindCaption(int aKind) {
+    switch (aKind) {
+        case 1:
+            return FxnTr("Header displays a custom title.");
+        case 2:
+            return FxnTr("Header is hidden.");
+        default:
+            return FxnTr("Header displays the topic's title.");
+    }
+}
+
+QString TfrmTopicEditor::FooterKindCaption(int aKind) {
+    switch (aKind) {
+        case 1:
+            return FxnTr("Footer displays a custom title.");
+        case 2:
+            return FxnTr("Footer is hidden.");
+        default:
+            return FxnTr("Footer displays the project's copyright.");
+    }
+}
+
+bool TfrmTopicEditor::Busy() const {
+    TmodDataConnection* c = TmodDataConnection::Instance();
+    return (c && c->Projects().GetProjectBusy()) || CreationMode() || FReloadingEditorContent;
+}
+
+int TfrmTopicEditor::ShownPage() const {
+    return pcTopicKind->currentIndex();
+}
+
+QString TfrmTopicEditor::HeaderKindText() const {
+    return HeaderKindCaption(FHeaderKind);
+}
+
+QString TfrmTopicEditor::FooterKindText() const {
+    return FooterKindCaption(FFooterKind);
+}
+
+void TfrmTopicEditor::ShowKind(int aKind) {
+    pcTopicKind->setCurrentIndex(aKind >= 1 && aKind <= 3 ? aKind : 0);
+    if (TmodDataConnection* c = openConnection(); c && !FCurrentTopicId.isEmpty()) {
+        const QSignalBlocker url(edSpecifyUrl), file(edFilePath);
+        edSpecifyUrl->setText(c->Topics().GetTopicUrlLink(FCurrentTopicId));
+        edFilePath->setText(c->Topics().GetTopicUrlFile(FCurrentTopicId));
+    }
+}
+
+void TfrmTopicEditor::ShowHeaderKind(int aKind) {
+    FHeaderKind = aKind;
+    lblTopicHeaderKind->setText(
+        QStringLiteral("<a href=\"#\">%1</a>").arg(HeaderKindCaption(aKind).toHtmlEscaped()));
+}
+
+void TfrmTopicEditor::ShowFooterKind(int aKind) {
+    FFooterKind = aKind;
+    lblTopicFooterKind->setText(
+        QStringLiteral("<a href=\"#\">%1</a>").arg(FooterKindCaption(aKind).toHtmlEscaped()));
+}
+
+void TfrmTopicEditor::ConvertTo(int aKind) {
+    TmodDataConnection* c = openConnection();
+    if (!c || FCurrentTopicId.isEmpty()) return;
+    // A URL or path being typed is stored first.
+    SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
+    c->Topics().SetTopicKind(FCurrentTopicId, aKind);
+}
+
+void TfrmTopicEditor::CommitPendingValue() {
+    QWidget* focused = focusWidget();
+    if (focused == edSpecifyUrl || focused == edFilePath)
+        emit static_cast<QLineEdit*>(focused)->editingFinished();
+}
+
+void TfrmTopicEditor::ChooseFile() {
+    const QString filter = FxnTr(
+        "All documents (*.doc *.docx *.htm *.html *.md *.rtf *.txt);;HTML file (*.html *.htm);;"
+        "Markdown file (*.md);;Text file (*.txt);;Word document (*.doc *.docx *.rtf);;"
+        "All Files (*)");
+    const QString file = QFileDialog::getOpenFileName(this, QString(), edFilePath->text(), filter,
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) return;
+    edFilePath->setText(file);
+    emit edFilePath->editingFinished();
+}
+
+void TfrmTopicEditor::UpdateBreadcrumb() {
+    TmodDataConnection* c = openConnection();
+    FBreadcrumb.clear();
+    if (!c || FCurrentTopicId.isEmpty()) {
+        BreadCrumbTopic->clear();
+        return;
+    }
+    TFxnTopics& topics = c->Topics();
+    QStringList parts;
+    QString id = FCurrentTopicId;
+    // Up to the root, bounded by the number of topics against a broken chain.
+    for (int guard = 0; !id.isEmpty() && guard < 10000; ++guard) {
+        const QString caption = topics.GetTopicCaption(id);
+        FBreadcrumb.prepend(caption);
+        parts.prepend(QStringLiteral("<a href=\"%1\">%2</a>")
+                          .arg(id.toHtmlEscaped(), caption.toHtmlEscaped()));
+        if (id.compare(topics.GetProjectTopic(), Qt::CaseInsensitive) == 0) break;
+        id = topics.GetTopicParent(id);
+    }
+    BreadCrumbTopic->setText(parts.join(QStringLiteral(" &#x203A; ")));
+}
+
+void TfrmTopicEditor::ApplyZoom(int aLevel) {
+    rvTopicContent->SetZoom(aLevel);
+}
+
+void TfrmTopicEditor::ApplySettings() {
+    const bool breadcrumb = FOptionsSettings->GetShowBreadcrumb();
+    BreadCrumbTopic->setVisible(breadcrumb);
+    BreadCrumbTopic->setEnabled(breadcrumb);
+}
+
+void TfrmTopicEditor::SetIsReadOnly(bool aValue) {
+    if (aValue == FIsReadOnly) return;
+    FIsReadOnly = aValue;
+    rvTopicContent->SetReadOnly(aValue);
+    for (int i = 1; i < pcTopicKind->count(); ++i) pcTopicKind->widget(i)->setEnabled(!aValue);
+    for (QWidget* header : FPageHeaders) header->setVisible(!aValue);
+}
+
+// ---- Hooks -----------------------------------------------------------------------------------
+
+void TfrmTopicEditor::OnFirstTimeShown() {
+    try {
+        TfrmBase::OnFirstTimeShown();
+    } catch (const std::exception& e) {
+        LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.OnFirstTimeShown"));
+    }
+}
+
+void TfrmTopicEditor::OnShow() {
+    try {
+        TfrmBase::OnShow();
+        FContentModified = false;
+        ApplyZoom(FOptionsSettings->GetZoomLevel());
+    } catch (const std::exception& e) {
+        LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.OnShow"));
+    }
+}
+
+void TfrmTopicEditor::OnHide() {
+    try {
+        TfrmBase::OnHide();
+        FHiding = true;
+        SaveContentToDb(false);
+        FEditor->Document().Clear();
+        FEditor->SetCaret(0, 0);
+        rvTopicContent->Format();
+        FCurrentTopicId.clear();
+        FHiding = false;
+    } catch (const std::exception& e) {
+        FHiding = false;
+        LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.OnHide"));
+    }
+}
+
+void TfrmTopicEditor::UpdateContent() {
+    try {
+        TfrmBase::UpdateContent();
+        ApplySettings();
+        SaveContentToDb(false);
+        TwinMain* main = TwinMain::Instance();
+        FCurrentTopicId = main ? main->CurrentIdTopic() : QString();
+        ReloadTopicContent(false);
+        TmodDataConnection* c = openConnection();
+        if (c && !FCurrentTopicId.isEmpty()) {
+            TFxnTopics& topics = c->Topics();
+            ShowKind(topics.GetTopicKind(FCurrentTopicId));
+            ShowHeaderKind(topics.GetTopicHeaderKind(FCurrentTopicId));
+            ShowFooterKind(topics.GetTopicFooterKind(FCurrentTopicId));
+        }
+        UpdateBreadcrumb();
+    } catch (const std::exception& e) {
+        LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.UpdateContent"));
+    }
+}
+
+void TfrmTopicEditor::ReloadTopicContent(bool aValue) {
+    FReloadingEditorContent = true;
+    const TRVEditPosition caret = FEditor->Caret();
+    auto finish = [&] {
+        // A fresh document in the project's style templates.
+        rvTopicContent->Format();
+        if (SelStartOnNextChange >= 0 && SelLengthOnNextChange >= 0) {
+            SelStartOnNextChange = SelLengthOnNextChange = -1;
+            if (rvTopicContent->isVisible()) rvTopicContent->setFocus();
+        } else if (aValue && caret.ItemNo < FDocument->ItemCount()) {
+            FEditor->SetCaret(caret.ItemNo, caret.Offset);
+            rvTopicContent->Format();
+        }
+        FNeedChangeStyleTemplates = false;
+        FReloadingEditorContent = false;
+        FSvcEvents->OnUIResetPreviouslySelectedTopicEditorItem().Invoke();
+        FSvcEvents->OnTopicEditorReady().Invoke(rvTopicContent);
+    };
+    try {
+        rvTopicContent->SetEditor(nullptr);
+        TFxnEditorHelper::RegisterView(FEditor.get(), nullptr);
+        FEditor.reset();
+        FDocument.reset();
+        FStyle = std::make_unique<TRVStyle>();
+        if (TmodGeneral* general = TmodGeneral::Instance()) {
+            const TRVStyleTemplateCollection& templates =
+                general->RVStyleTemplates().StyleTemplates;
+            for (int i = 0; i < templates.Count(); ++i)
+                FStyle->StyleTemplates.AddCopy(templates[i]);
+            FStyle->StyleTemplates.UpdateReferences();
+        }
+        FDocument = std::make_unique<TRVDocument>(FStyle.get());
+        TFxnEditorHelper::SetupEditorProperties(*FDocument);
+        FEditor = std::make_unique<TRVEditor>(*FDocument);
+        rvTopicContent->SetEditor(FEditor.get());
+        TFxnEditorHelper::RegisterView(FEditor.get(), FView.get());
+        TmodDataConnection* c = openConnection();
+        bool loaded = false;
+        if (c && !FCurrentTopicId.isEmpty()) {
+            std::unique_ptr<QBuffer> content = c->Topics().GetTopicContent(FCurrentTopicId);
+            if (content && content->size() > 0) loaded = LoadRVFFromStream(*FDocument, *content);
+            if (!loaded) FDocument->Clear();
+        }
+        if (!loaded) {
+            // An empty document in the style "Normal".
+            FDocument->AddText(QString(), 0, 0);
+            FEditor->SetCaret(0, 0);
+            if (const TRVStyleTemplate* normal = FStyle->StyleTemplates.NormalStyleTemplate())
+                TFxnEditor::Instance().ApplyStyleToSelection(FEditor.get(), normal->Id);
+        }
+        FEditor->SetCaret(0, 0);
+    } catch (const std::exception& e) {
+        finish();
+        LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.ReloadTopicContent"));
+    }
+    finish();
+}
+
+void TfrmTopicEditor::SaveContentToDb(bool doForceSaving) {
+    try {
+        TfrmBase::SaveContentToDb(doForceSaving);
+        if (doForceSaving) FContentModified = true;
+        TmodDataConnection* c = openConnection();
+        if (!c || !FContentModified || FCurrentTopicId.isEmpty()) return;
+        TFxnEditorHelper::ImportImagesToLibrary(*FDocument);
+        QByteArray bytes = SaveRVFToBytes(*FDocument);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        c->Topics().SetTopicContent(FCurrentTopicId, &buffer);
+        FContentModified = false;
+    } catch (const std::exception& e) {
+        LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.SaveContentToDb"));
+    }
+}
+
+void TfrmTopicEditor::FocusContent() {
+    if (pcTopicKind->currentIndex() == 0)
+        rvTopicContent->setFocus();
+    else
+        pcTopicKind->currentWidget()->setFocus();
+}
+
+void TfrmTopicEditor::ContentChanged() {
+    if (Busy()) return;
+    FContentModified = true;
+    if (TmodDataConnection* c = openConnection()) c->Projects().SetProjectModified(true);
+}
+
+void TfrmTopicEditor::AfterPaste() {
+    TFxnEditorHelper::ImportImagesToLibrary(*FDocument);
+    rvTopicContent->Format();
+}
+
+void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
+    const std::uint8_t shift = shiftState(e->modifiers());
+    if (e->key() == Qt::Key_Space && (shift & ssCtrl) && (shift & ssShift)) {
+        FEditor->InsertText(QString(QChar(0x00A0)));
+        rvTopicContent->Format();
+        emit rvTopicContent->Changed();
+        handled = true;
+        return;
+    }
+    std::uint16_t key = virtualKey(e->key());
+    if (key) {
+        const std::uint16_t before = key;
+        const int items = FDocument->ItemCount();
+        TFxnEditorHelper::DoOnKeyDown(*FEditor, rvTopicContent, key, shift);
+        if (key == 0 && before != 0) {
+            // A style shortcut changed the paragraph.
+            rvTopicContent->Format();
+            emit rvTopicContent->Changed();
+            handled = true;
+            return;
+        }
+        Q_UNUSED(items);
+    }
+    QChar typed = e->key() == Qt::Key_Backtab ? QChar(u'\t')
+                  : e->key() == Qt::Key_Space ? QChar(u' ')
+                  : e->text().isEmpty()       ? QChar()
+                                              : e->text()[0];
+    if (typed == u'\t' || (typed == u' ' && (shift & ssCtrl))) {
+        const QChar before = typed;
+        TFxnEditorHelper::DoOnKeyPress(
+            *FEditor, rvTopicContent, typed,
+            e->key() == Qt::Key_Backtab ? std::uint8_t(shift | ssShift) : shift);
+        if (typed.isNull() && !before.isNull()) {
+            if (before == u'\t') {
+                rvTopicContent->Format();
+                emit rvTopicContent->Changed();
+            }
+            handled = true;
+        }
+        // Shift+Tab that changed nothing types nothing either.
+        if (e->key() == Qt::Key_Backtab) handled = true;
+    }
+}
+
+bool TfrmTopicEditor::event(QEvent* e) {
+    if (e->type() == TFxnBroadcastEvent::EventType()) {
+        const auto* b = static_cast<TFxnBroadcastEvent*>(e);
+        try {
+            if (b->Msg == CM_CommitTopicEditorValue) CommitPendingValue();
+        } catch (const std::exception& ex) {
+            FSvcDebugLogging->LogException(ex, QStringLiteral("TfrmTopicEditor.WndProc"));
+        }
+        return true;
+    }
+    return TfrmBase::event(e);
+}
+
+}  // namespace fxn

@@ -1,0 +1,123 @@
+// The frame of the editor panel for the current topic: the topic's content in the rich-text
+// editing control, loaded when the topic becomes current and stored back when it is left, the
+// project is saved or the frame hides (only when it changed); a page per topic kind (normal,
+// empty, linked to a URL, linked to a file) with the links that convert the kind; the header and
+// footer kinds; a breadcrumb of the topic's place in the tree; the zoom of the settings; and the
+// editor's keys (the style shortcuts, Tab on indents and list levels, Ctrl+K, Ctrl+Shift+Space).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+#include <QString>
+#include <QStringList>
+
+#include "richtext/RVEdit.h"
+#include "richtext/RVStyle.h"
+#include "shell/fr_Cli_Base.h"
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QWidget;
+
+namespace fxn {
+
+class IFxnCliOptionsSettings;
+class IFxnEditorView;
+class IFxnCliServiceEvents;
+class TRVEditControl;
+
+class TfrmTopicEditor : public TfrmBase {
+    Q_OBJECT
+
+public:
+    static constexpr int CM_CommitTopicEditorValue = 32842;
+
+    explicit TfrmTopicEditor(QWidget* AOwner = nullptr);
+    ~TfrmTopicEditor() override;
+
+    QString GetCaption() override;
+    int GetImageIndex() override { return 25; }
+    void OnFirstTimeShown() override;
+    void OnShow() override;
+    void OnHide() override;
+    void UpdateContent() override;
+    void ReloadTopicContent(bool aValue) override;
+    void SaveContentToDb(bool doForceSaving) override;
+    void FocusContent() override;
+
+    // The topic whose content the editor holds, and whether it changed since it was loaded.
+    QString CurrentTopicId() const { return FCurrentTopicId; }
+    bool ContentModified() const { return FContentModified; }
+    bool IsReadOnly() const { return FIsReadOnly; }
+    void SetIsReadOnly(bool aValue);
+    // A character selection applied by the next reload (-1: none).
+    int SelStartOnNextChange = -1;
+    int SelLengthOnNextChange = -1;
+
+    TRVEditControl* Editor() const { return rvTopicContent; }
+    TRVEditor* DocumentEditor() const { return FEditor.get(); }
+    // The page shown (0 normal, 1 empty, 2 URL, 3 file) and the header and footer texts.
+    int ShownPage() const;
+    QString HeaderKindText() const;
+    QString FooterKindText() const;
+    // The captions of the breadcrumb, from the project down to the topic.
+    QStringList BreadcrumbCaptions() const { return FBreadcrumb; }
+    QLineEdit* UrlEdit() const { return edSpecifyUrl; }
+    QLineEdit* FilePathEdit() const { return edFilePath; }
+
+    // The texts of the header and footer labels for their kinds.
+    static QString HeaderKindCaption(int aKind);
+    static QString FooterKindCaption(int aKind);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    bool Busy() const;
+    void ShowKind(int aKind);
+    void ShowHeaderKind(int aKind);
+    void ShowFooterKind(int aKind);
+    void ConvertTo(int aKind);
+    void UpdateBreadcrumb();
+    void ApplyZoom(int aLevel);
+    void ApplySettings();
+    void ContentChanged();
+    void AfterPaste();
+    void EditorKey(QKeyEvent* e, bool& handled);
+    void CommitPendingValue();
+    void ChooseFile();
+    QWidget* KindPage(const QString& anImageName, const QString& aSubtitle, const QString& aTitle,
+                      const QString& aDescription,
+                      const std::vector<std::pair<QString, int>>& aLinks, QWidget* anExtra);
+
+    IFxnCliOptionsSettings* FOptionsSettings = nullptr;
+    IFxnCliServiceEvents* FSvcEvents = nullptr;
+    std::vector<std::function<void()>> FUnsubscribe;
+
+    std::unique_ptr<TRVStyle> FStyle;
+    std::unique_ptr<TRVDocument> FDocument;
+    std::unique_ptr<TRVEditor> FEditor;
+    bool FContentModified = false;
+    QString FCurrentTopicId;
+    bool FHiding = false;
+    bool FNeedChangeStyleTemplates = false;
+    bool FReloadingEditorContent = false;
+    bool FIsReadOnly = false;
+
+    QLabel* BreadCrumbTopic = nullptr;
+    QStackedWidget* pcTopicKind = nullptr;
+    QLabel* lblTopicHeaderKind = nullptr;
+    QLabel* lblTopicFooterKind = nullptr;
+    TRVEditControl* rvTopicContent = nullptr;
+    QLineEdit* edSpecifyUrl = nullptr;
+    QLineEdit* edFilePath = nullptr;
+    std::vector<QWidget*> FPageHeaders;
+    std::unique_ptr<IFxnEditorView> FView;
+    int FHeaderKind = 0;
+    int FFooterKind = 0;
+    QStringList FBreadcrumb;
+};
+
+}  // namespace fxn

@@ -1,0 +1,228 @@
+// The editing widget over a small document: keys, mouse and clipboard change the document as an
+// author expects, and the caret stays in sight.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+#include "richtext/RVData.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVStyle.h"
+#include "richtext/view/RVEditControl.h"
+
+using namespace fxn;
+
+namespace {
+
+// A document of paragraphs (one text item each) in an edit control that has the focus.
+struct Edited {
+    TRVStyle style;
+    TRVDocument doc{&style};
+    std::unique_ptr<TRVEditor> editor;
+    TRVEditControl control;
+
+    explicit Edited(const QStringList& paragraphs) {
+        for (const QString& p : paragraphs) doc.AddText(p, 0, 0);
+        editor = std::make_unique<TRVEditor>(doc);
+        control.resize(400, 300);
+        control.SetEditor(editor.get());
+        control.show();
+        control.activateWindow();
+        control.setFocus();
+        QApplication::processEvents();
+    }
+    // Paragraphs joined by "|", line breaks inside a paragraph shown as "/".
+    QString text() const {
+        QString out;
+        for (int i = 0; i < doc.ItemCount(); ++i) {
+            const TCustomRVItemInfo* item = doc.GetItem(i);
+            if (i > 0 && item->IsParaStart()) out += u'|';
+            if (i > 0 && item->BR()) out += u'/';
+            out += item->ItemText;
+        }
+        return out;
+    }
+};
+
+// A key with modifiers, or a text typed ("text:...").
+struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* typed = nullptr;
+};
+
+void run(TRVEditControl& c, const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+        if (s.typed)
+            QTest::keyClicks(&c, QString::fromUtf8(s.typed));
+        else
+            QTest::keyClick(&c, s.key, s.modifiers);
+    }
+}
+
+constexpr auto Shift = Qt::ShiftModifier;
+constexpr auto Ctrl = Qt::ControlModifier;
+
+}  // namespace
+
+TEST(EditControl, KeysEditTheDocument) {
+    struct Case {
+        const char* name;
+        QStringList start;
+        std::vector<Step> steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"typing at the start", {"world"}, {{Qt::Key_unknown, {}, "Hello "}}, "Hello world"},
+        {"backspace at the end", {"abc"}, {{Qt::Key_End}, {Qt::Key_Backspace}}, "ab"},
+        {"delete at the start", {"abc"}, {{Qt::Key_Delete}}, "bc"},
+        {"enter splits a paragraph", {"ab"}, {{Qt::Key_Right}, {Qt::Key_Return}}, "a|b"},
+        {"shift enter breaks the line", {"ab"}, {{Qt::Key_Right}, {Qt::Key_Return, Shift}}, "a/b"},
+        {"backspace joins paragraphs",
+         {"ab", "cd"},
+         {{Qt::Key_Down}, {Qt::Key_Home}, {Qt::Key_Backspace}},
+         "abcd"},
+        {"delete at a paragraph end joins",
+         {"ab", "cd"},
+         {{Qt::Key_End}, {Qt::Key_Delete}},
+         "abcd"},
+        {"down keeps the column",
+         {"abc", "def"},
+         {{Qt::Key_Down}, {Qt::Key_unknown, {}, "x"}},
+         "abc|xdef"},
+        {"up from the second line",
+         {"abc", "def"},
+         {{Qt::Key_End, Ctrl}, {Qt::Key_Up}, {Qt::Key_unknown, {}, "x"}},
+         "abcx|def"},
+        {"ctrl end goes to the document end",
+         {"ab", "cd"},
+         {{Qt::Key_End, Ctrl}, {Qt::Key_unknown, {}, "!"}},
+         "ab|cd!"},
+        {"right crosses a paragraph break",
+         {"a", "b"},
+         {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_unknown, {}, "x"}},
+         "a|xb"},
+        {"left crosses it back",
+         {"a", "b"},
+         {{Qt::Key_Down}, {Qt::Key_Home}, {Qt::Key_Left}, {Qt::Key_unknown, {}, "x"}},
+         "ax|b"},
+        {"a selection is replaced by typing",
+         {"one two"},
+         {{Qt::Key_Right, Shift},
+          {Qt::Key_Right, Shift},
+          {Qt::Key_Right, Shift},
+          {Qt::Key_unknown, {}, "1"}},
+         "1 two"},
+        {"select all and delete", {"ab", "cd"}, {{Qt::Key_A, Ctrl}, {Qt::Key_Delete}}, ""},
+        {"a selection over paragraphs is deleted whole",
+         {"ab", "cd"},
+         {{Qt::Key_Right}, {Qt::Key_Down, Shift}, {Qt::Key_Backspace}},
+         "ad"},
+        {"backspace at the document start changes nothing", {"ab"}, {{Qt::Key_Backspace}}, "ab"},
+        {"ctrl right moves by words",
+         {"one two"},
+         {{Qt::Key_Right, Ctrl}, {Qt::Key_unknown, {}, "x"}},
+         "one xtwo"},
+        {"a surrogate pair is one step",
+         {QStringLiteral("a\U0001F600b")},
+         {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Backspace}},
+         "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edited e(c.start);
+        int changes = 0;
+        QObject::connect(&e.control, &TRVEditControl::Changed, [&] { ++changes; });
+        run(e.control, c.steps);
+        EXPECT_EQ(e.text(), QString::fromUtf8(c.expected));
+        if (e.text() != c.start.join(u'|')) EXPECT_GT(changes, 0);
+    }
+}
+
+TEST(EditControl, ReadOnlyRefusesEditsButMovesTheCaret) {
+    Edited e({"abc"});
+    e.control.SetReadOnly(true);
+    int changes = 0;
+    QObject::connect(&e.control, &TRVEditControl::Changed, [&] { ++changes; });
+    run(e.control, {{Qt::Key_unknown, {}, "x"}, {Qt::Key_Delete}, {Qt::Key_Return}, {Qt::Key_End}});
+    EXPECT_EQ(e.text(), "abc");
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(e.editor->Caret(), (TRVEditPosition{0, 3}));
+}
+
+TEST(EditControl, TheClipboardCarriesTextAndTheNativeStream) {
+    Edited e({"bold words", "second"});
+    // "words" selected, copied and pasted at the document's end.
+    e.editor->SetSelection({0, 5}, {0, 10});
+    QTest::keyClick(&e.control, Qt::Key_C, Ctrl);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), "words");
+    EXPECT_FALSE(mime->data(TRVEditControl::kNativeMimeType).isEmpty());
+    QTest::keyClick(&e.control, Qt::Key_End, Ctrl);
+    QTest::keyClick(&e.control, Qt::Key_V, Ctrl);
+    EXPECT_EQ(e.text(), "bold words|secondwords");
+    // Cut takes the text out; plain text from another program pastes with its paragraphs.
+    e.editor->SetSelection({0, 0}, {0, 5});
+    QTest::keyClick(&e.control, Qt::Key_X, Ctrl);
+    EXPECT_EQ(e.text(), "words|secondwords");
+    EXPECT_EQ(QApplication::clipboard()->text(), "bold ");
+    QApplication::clipboard()->setText("p1\np2");
+    QTest::keyClick(&e.control, Qt::Key_Home, Ctrl);
+    QTest::keyClick(&e.control, Qt::Key_V, Ctrl);
+    EXPECT_EQ(e.text(), "p1|p2words|secondwords");
+}
+
+TEST(EditControl, TheMousePlacesTheCaretAndSelects) {
+    Edited e({"first paragraph", "second paragraph"});
+    // A click on the second line puts the caret there; a double click selects the word.
+    const QRectF second = e.control.Layout()->CaretRect({&e.doc, 1, 0});
+    const QPoint onSecond = e.control.ToViewport(second.center()) + QPoint(2, 0);
+    QTest::mouseClick(e.control.viewport(), Qt::LeftButton, {}, onSecond);
+    EXPECT_EQ(e.editor->Caret().ItemNo, 1);
+    EXPECT_LE(e.editor->Caret().Offset, 1);
+    QTest::mouseDClick(e.control.viewport(), Qt::LeftButton, {}, onSecond + QPoint(10, 0));
+    EXPECT_EQ(e.control.SelectedText(), "second");
+    // Shift+click extends from the caret.
+    const QPoint start =
+        e.control.ToViewport(e.control.Layout()->CaretRect({&e.doc, 0, 0}).center());
+    QTest::mouseClick(e.control.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseClick(e.control.viewport(), Qt::LeftButton, Shift, onSecond);
+    EXPECT_EQ(e.control.SelectedText(), "first paragraph\n");
+}
+
+TEST(EditControl, TheCaretStaysInSightAndZoomScales) {
+    QStringList many;
+    for (int i = 0; i < 200; ++i) many << QStringLiteral("line %1").arg(i);
+    Edited e(many);
+    EXPECT_EQ(e.control.verticalScrollBar()->value(), 0);
+    QTest::keyClick(&e.control, Qt::Key_End, Ctrl);
+    const QRect caret = e.control.CaretRectangle();
+    EXPECT_GT(e.control.verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(e.control.viewport()->rect().contains(caret.center())) << caret.y();
+    const int range = e.control.verticalScrollBar()->maximum();
+    e.control.SetZoom(200);
+    EXPECT_GT(e.control.verticalScrollBar()->maximum(), range * 3 / 2);
+    e.control.SetZoom(1000);
+    EXPECT_EQ(e.control.Zoom(), 500);
+}
+
+TEST(EditControl, AnEmptyDocumentTakesTyping) {
+    TRVStyle style;
+    TRVDocument doc(&style);
+    TRVEditor editor(doc);
+    TRVEditControl control;
+    control.SetEditor(&editor);
+    control.show();
+    control.setFocus();
+    QTest::keyClicks(&control, "new");
+    ASSERT_EQ(doc.ItemCount(), 1);
+    EXPECT_EQ(doc.GetItem(0)->ItemText, "new");
+    // Keys on a control without a document do nothing.
+    TRVEditControl none;
+    QTest::keyClicks(&none, "x");
+    QTest::keyClick(&none, Qt::Key_Backspace);
+}
