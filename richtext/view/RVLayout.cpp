@@ -111,6 +111,67 @@ struct TRVFacePiece {
     const TRVFace* face = nullptr;
 };
 
+// Glyphs shaped while laying out, kept for drawing so that no text is shaped twice: 16-bit ids
+// and positions (layout coordinates, which Qt keeps in 1/64 steps: floats hold them exactly)
+// in flat arrays, runs of one raw font and direction over them. A run whose glyphs share one
+// baseline keeps it once.
+struct TRVGlyphStore {
+    struct Run {
+        QRawFont raw;
+        bool rtl = false;
+        uint32_t first = 0, count = 0;
+        float y = 0;      // the baseline of every glyph, unless ys says otherwise
+        int32_t ys = -1;  // where the glyphs' own heights start in the store's ys
+    };
+    std::vector<quint16> ids;
+    std::vector<float> x, ys;
+    std::vector<Run> runs;
+    // Appends Qt's runs; returns the index of the first one added.
+    uint32_t Add(const QList<QGlyphRun>& shaped) {
+        const auto at = uint32_t(runs.size());
+        for (const QGlyphRun& r : shaped) {
+            const QList<quint32> g = r.glyphIndexes();
+            const QList<QPointF> pos = r.positions();
+            Run run{r.rawFont(), r.isRightToLeft(), uint32_t(ids.size()), 0};
+            if (!g.isEmpty() && pos.size() == g.size()) {
+                run.count = uint32_t(g.size());
+                run.y = float(pos.front().y());
+                bool level = true;
+                for (qsizetype k = 0; k < g.size(); ++k) {
+                    ids.push_back(quint16(g[k]));
+                    x.push_back(float(pos[k].x()));
+                    level = level && float(pos[k].y()) == run.y;
+                }
+                if (!level) {
+                    run.ys = int32_t(ys.size());
+                    for (const QPointF& q : pos) ys.push_back(float(q.y()));
+                }
+            }
+            runs.push_back(std::move(run));
+        }
+        return at;
+    }
+    double Y(const Run& run, uint32_t k) const {
+        return run.ys < 0 ? run.y : ys[size_t(run.ys) + k];
+    }
+};
+
+// A stretch of text drawn with one face (none: the span's own) and the runs it was shaped into.
+struct TRVShapedPiece {
+    int from = 0, to = 0;
+    const TRVFace* face = nullptr;
+    uint32_t firstRun = 0, runCount = 0;
+};
+
+// Text shaped on its own (list markers, tab leaders), kept with its glyphs; drawn with the top
+// of its line at a point.
+struct TRVShapedText {
+    QString text;
+    TRVGlyphStore glyphs;
+    std::vector<TRVShapedPiece> pieces;
+    double ascent = 0;
+};
+
 // A run of the paragraph's text that comes from one item.
 struct TRVSpan {
     enum Kind { Text, Object, Tab };
@@ -137,11 +198,30 @@ struct TRVLine {
     double top = 0, height = 0, baseline = 0;  // in the block
 };
 
+// A span's part in one line: its ends (for backgrounds, rules, objects and links), its shaped
+// pieces and, for a tab, its leader.
+struct TRVFragment {
+    int span = 0;
+    int from = 0, to = 0;
+    double x0 = 0, x1 = 0;
+    uint32_t firstPiece = 0, pieceCount = 0;
+    int leader = -1;  // into the paragraph's loose texts
+    double leaderX = 0;
+};
+
 struct TRVPara {
     QString text;
     std::unique_ptr<QTextLayout> layout;
     std::vector<TRVSpan> spans;
     std::vector<TRVLine> lines;
+    // What drawing needs, made once at layout: the fragments of each line (lineFragments[l]
+    // to lineFragments[l + 1]), their pieces and glyphs, the marker and the leaders.
+    std::vector<TRVFragment> fragments;
+    std::vector<uint32_t> lineFragments;
+    std::vector<TRVShapedPiece> pieces;
+    TRVGlyphStore glyphs;
+    std::unique_ptr<TRVShapedText> marker;
+    std::vector<TRVShapedText> leaders;
     const TParaInfo* style = nullptr;
     double contentLeft = 0, contentRight = 0, contentTop = 0, contentBottom = 0;
     int markerItem = -1;
@@ -294,16 +374,16 @@ QString ClusterText(const QString& chars, qsizetype at, qsizetype n) {
 
 // Characters of a glyph run: each glyph takes the characters up to the one whose own glyph
 // comes next (ligatures and shaped forms take several; the further glyphs of a cluster none).
-std::vector<QString> Clusters(const QList<quint32>& glyphs, const QRawFont& raw, bool rtl,
+std::vector<QString> Clusters(const quint16* glyphs, qsizetype count, const QRawFont& raw, bool rtl,
                               const QString& text) {
-    std::vector<QString> out(size_t(glyphs.size()));
+    std::vector<QString> out(static_cast<size_t>(count));
     QString chars = text;
     if (rtl) std::reverse(chars.begin(), chars.end());
     const QList<quint32> own = raw.glyphIndexesForString(chars);
     qsizetype j = 0;
-    for (qsizetype g = 0; g < glyphs.size(); ++g) {
+    for (qsizetype g = 0; g < count; ++g) {
         if (j >= chars.size()) break;
-        if (g + 1 == glyphs.size()) {
+        if (g + 1 == count) {
             // The last glyph takes the rest, but not the spaces a line ends with.
             QString rest = chars.mid(j);
             while (rest.size() > 1 && rest.back().isSpace()) rest.chop(1);
@@ -333,31 +413,42 @@ RunFace RunFaceOf(const TRVFace& face, const QFont& font) {
     return {face, font.bold() && !face.bold, font.italic() && !face.italic};
 }
 
-// Draws shaped glyphs: as a glyph run record on a page recorder, else through the painter.
-void DrawRun(QPainter& p, const QPointF& at, const QGlyphRun& run, const RunFace& rf,
-             std::vector<QString> clusters, const QColor& color) {
-    if (run.glyphIndexes().isEmpty()) return;
+// Draws one kept run: as a glyph run record on a page recorder, else through the painter.
+void DrawRun(QPainter& p, const QPointF& at, const TRVGlyphStore& store,
+             const TRVGlyphStore::Run& run, const RunFace& rf, std::vector<QString> clusters,
+             const QColor& color) {
+    if (run.count == 0) return;
+    const quint16* ids = store.ids.data() + run.first;
+    const float* xs = store.x.data() + run.first;
     if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p)) {
         pagerecord::GlyphRun g;
-        const bool same = TRVFonts::Instance().IsFace(run.rawFont(), rf.face);
+        const bool same = TRVFonts::Instance().IsFace(run.raw, rf.face);
         g.fontFile = same ? rf.face.file : QString();
         g.faceIndex = rf.face.faceIndex;
-        g.family = rf.face.valid ? rf.face.family : run.rawFont().familyName();
+        g.family = rf.face.valid ? rf.face.family : run.raw.familyName();
         g.bold = rf.face.bold;
         g.italic = rf.face.italic;
         g.syntheticBold = rf.syntheticBold;
         g.syntheticItalic = rf.syntheticItalic;
-        g.pixelSize = run.rawFont().pixelSize();
+        g.pixelSize = run.raw.pixelSize();
         g.color = color.rgba();
-        g.rightToLeft = run.isRightToLeft();
-        const QList<quint32> ids = run.glyphIndexes();
-        const QList<QPointF> pos = run.positions();
-        g.glyphs.assign(ids.begin(), ids.end());
-        for (const QPointF& q : pos) g.positions.push_back(q + at);
+        g.rightToLeft = run.rtl;
+        g.glyphs.assign(ids, ids + run.count);
+        g.positions.reserve(run.count);
+        for (uint32_t k = 0; k < run.count; ++k)
+            g.positions.emplace_back(double(xs[k]) + at.x(), store.Y(run, k) + at.y());
         g.clusters = std::move(clusters);
         rec->AddGlyphRun(p, std::move(g));
         return;
     }
+    QGlyphRun qrun;
+    qrun.setRawFont(run.raw);
+    qrun.setGlyphIndexes(QList<quint32>(ids, ids + run.count));
+    QList<QPointF> positions;
+    positions.reserve(run.count);
+    for (uint32_t k = 0; k < run.count; ++k) positions.append(QPointF(xs[k], store.Y(run, k)));
+    qrun.setPositions(positions);
+    qrun.setRightToLeft(run.rtl);
     p.setPen(color);
     if (rf.syntheticBold || rf.syntheticItalic) {
         // Simulated styles: a slanted or doubled drawing of the upright face.
@@ -367,42 +458,40 @@ void DrawRun(QPainter& p, const QPointF& at, const QGlyphRun& run, const RunFace
             p.setTransform(QTransform(1, 0, -0.2, 1, 0, 0), true);
             p.translate(-at);
         }
-        p.drawGlyphRun(at, run);
-        if (rf.syntheticBold)
-            p.drawGlyphRun(at + QPointF(run.rawFont().pixelSize() / 30.0, 0), run);
+        p.drawGlyphRun(at, qrun);
+        if (rf.syntheticBold) p.drawGlyphRun(at + QPointF(run.raw.pixelSize() / 30.0, 0), qrun);
         p.restore();
         return;
     }
-    p.drawGlyphRun(at, run);
+    p.drawGlyphRun(at, qrun);
 }
 
-// Draws the runs of one face's text; characters go to glyphs across runs of one direction.
-void DrawRuns(QPainter& p, const QPointF& at, const QList<QGlyphRun>& runs, const RunFace& rf,
-              const QString& text, const QColor& color) {
-    if (runs.isEmpty()) return;
+// Draws the kept runs of one face's text; characters go to glyphs across runs of one direction.
+void DrawRuns(QPainter& p, const QPointF& at, const TRVGlyphStore& store, uint32_t first,
+              uint32_t count, const RunFace& rf, const QString& text, const QColor& color) {
+    if (count == 0) return;
+    const TRVGlyphStore::Run* runs = store.runs.data() + first;
     const bool recording = pagerecord::RecorderOf(p) != nullptr;
     bool mixed = false;
-    for (const QGlyphRun& r : runs) mixed = mixed || r.isRightToLeft();
-    if (!recording || mixed || runs.size() == 1) {
-        for (const QGlyphRun& r : runs)
-            DrawRun(p, at, r, rf,
-                    recording ? Clusters(r.glyphIndexes(), r.rawFont(), r.isRightToLeft(),
-                                         runs.size() == 1 ? text : QString())
+    for (uint32_t r = 0; r < count; ++r) mixed = mixed || runs[r].rtl;
+    if (!recording || mixed || count == 1) {
+        for (uint32_t r = 0; r < count; ++r)
+            DrawRun(p, at, store, runs[r], rf,
+                    recording ? Clusters(store.ids.data() + runs[r].first, runs[r].count,
+                                         runs[r].raw, runs[r].rtl, count == 1 ? text : QString())
                               : std::vector<QString>(),
                     color);
         return;
     }
-    QList<quint32> all;
-    for (const QGlyphRun& r : runs) all += r.glyphIndexes();
-    const std::vector<QString> clusters = Clusters(all, runs.front().rawFont(), false, text);
-    size_t k = 0;
-    for (const QGlyphRun& r : runs) {
-        const size_t n = size_t(r.glyphIndexes().size());
-        DrawRun(p, at, r, rf,
-                std::vector<QString>(clusters.begin() + qsizetype(k),
-                                     clusters.begin() + qsizetype(k + n)),
+    // The runs' glyphs lie one after another in the store.
+    const uint32_t all = runs[count - 1].first + runs[count - 1].count - runs[0].first;
+    const std::vector<QString> clusters =
+        Clusters(store.ids.data() + runs[0].first, all, runs[0].raw, false, text);
+    for (uint32_t r = 0; r < count; ++r) {
+        const auto k = qsizetype(runs[r].first - runs[0].first);
+        DrawRun(p, at, store, runs[r], rf,
+                std::vector<QString>(clusters.begin() + k, clusters.begin() + k + runs[r].count),
                 color);
-        k += n;
     }
 }
 
@@ -466,21 +555,36 @@ QFont PieceFont(const QFont& font, const TRVFacePiece& piece) {
     return f;
 }
 
-// Draws the part [from, to) of a laid-out text whose stretches (relative to base) are pieces.
-void DrawPieces(QPainter& p, const QPointF& at, const QTextLine& line, int from, int to,
-                const QString& all, int base, const std::vector<TRVFacePiece>& pieces,
-                const TRVFace& face, const QFont& font, const QColor& color) {
+// Keeps the glyphs of the part [from, to) of a laid-out line whose stretches (relative to base)
+// are pieces: one shaped piece per face.
+void ShapePieces(const QTextLine& line, int from, int to, int base,
+                 const std::vector<TRVFacePiece>& pieces, TRVGlyphStore& store,
+                 std::vector<TRVShapedPiece>& out) {
+    const auto add = [&](int a, int b, const TRVFace* face) {
+        TRVShapedPiece piece{a, b, face, store.Add(line.glyphRuns(a, b - a)), 0};
+        piece.runCount = uint32_t(store.runs.size()) - piece.firstRun;
+        out.push_back(piece);
+    };
     if (pieces.empty()) {
-        DrawRuns(p, at, line.glyphRuns(from, to - from), RunFaceOf(face, font),
-                 all.mid(from, to - from), color);
+        add(from, to, nullptr);
         return;
     }
     for (const TRVFacePiece& piece : pieces) {
         const int a = std::max(from, base + piece.start),
                   b = std::min(to, base + piece.start + piece.length);
-        if (a >= b) continue;
-        DrawRuns(p, at, line.glyphRuns(a, b - a), RunFaceOf(piece.face ? *piece.face : face, font),
-                 all.mid(a, b - a), color);
+        if (a < b) add(a, b, piece.face);
+    }
+}
+
+// Draws shaped pieces of a text (positions relative to at).
+void DrawShaped(QPainter& p, const QPointF& at, const TRVGlyphStore& store,
+                const TRVShapedPiece* pieces, size_t count, const QString& all, const TRVFace& face,
+                const QFont& font, const QColor& color) {
+    for (size_t k = 0; k < count; ++k) {
+        const TRVShapedPiece& piece = pieces[k];
+        DrawRuns(p, at, store, piece.firstRun, piece.runCount,
+                 RunFaceOf(piece.face ? *piece.face : face, font),
+                 all.mid(piece.from, piece.to - piece.from), color);
     }
 }
 
@@ -500,20 +604,31 @@ struct LooseText {
             formats.append(range);
         }
         layout.setFormats(formats);
+        layout.setCacheEnabled(true);
         layout.beginLayout();
         line = layout.createLine();
         layout.endLayout();
     }
 };
 
-// Draws loose text with its left end at a baseline point.
-void DrawLoose(QPainter& p, const QPointF& baseline, const QString& text, const QFont& font,
-               const TRVFace& face, const QColor& color) {
-    if (text.isEmpty()) return;
+// Loose text shaped once, to be drawn where needed.
+TRVShapedText ShapeLoose(const QString& text, const QFont& font, const TRVFace& face) {
+    TRVShapedText out;
+    out.text = text;
+    if (text.isEmpty()) return out;
     LooseText loose(text, font, face);
-    if (!loose.line.isValid()) return;
-    const QPointF at = baseline - QPointF(0, loose.line.ascent());
-    DrawPieces(p, at, loose.line, 0, int(text.size()), text, 0, loose.pieces, face, font, color);
+    if (!loose.line.isValid()) return out;
+    out.ascent = loose.line.ascent();
+    ShapePieces(loose.line, 0, int(text.size()), 0, loose.pieces, out.glyphs, out.pieces);
+    return out;
+}
+
+// Draws loose text with its left end at a baseline point.
+void DrawLoose(QPainter& p, const QPointF& baseline, const TRVShapedText& t, const QFont& font,
+               const TRVFace& face, const QColor& color) {
+    if (t.pieces.empty()) return;
+    DrawShaped(p, baseline - QPointF(0, t.ascent), t.glyphs, t.pieces.data(), t.pieces.size(),
+               t.text, face, font, color);
 }
 
 double LoosWidth(const QString& text, const QFont& font, const TRVFace& face) {
@@ -522,6 +637,54 @@ double LoosWidth(const QString& text, const QFont& font, const TRVFace& face) {
         return QFontMetricsF(font).horizontalAdvance(text);
     LooseText loose(text, font, face);
     return loose.line.isValid() ? loose.line.naturalTextWidth() : 0;
+}
+
+// What drawing a laid-out paragraph needs, taken while Qt's shaping of it is at hand: each
+// span's part in each line with its ends, glyphs and leader.
+void KeepShaping(TRVPara& P) {
+    const QTextLayout& tl = *P.layout;
+    P.lineFragments.assign(1, 0);
+    for (int l = 0; l < tl.lineCount(); ++l) {
+        const QTextLine line = tl.lineAt(l);
+        const int ls = line.textStart(), le = ls + line.textLength();
+        for (size_t k = 0; k < P.spans.size(); ++k) {
+            const TRVSpan& s = P.spans[k];
+            TRVFragment f;
+            f.span = int(k);
+            f.from = std::max(ls, s.start);
+            f.to = std::min(le, s.start + s.length);
+            if (f.from >= f.to) continue;
+            const bool needX = s.kind != TRVSpan::Text || s.back.isValid() || s.underline ||
+                               s.strike || s.overline || s.jump;
+            if (needX) {
+                f.x0 = line.cursorToX(f.from);
+                f.x1 = line.cursorToX(f.to);
+            }
+            if (s.kind == TRVSpan::Text) {
+                f.firstPiece = uint32_t(P.pieces.size());
+                ShapePieces(line, f.from, f.to, s.start, s.pieces, P.glyphs, P.pieces);
+                f.pieceCount = uint32_t(P.pieces.size()) - f.firstPiece;
+            } else if (s.kind == TRVSpan::Tab && !s.leader.isEmpty()) {
+                // The leader fills the gap with whole copies of its text.
+                const double left = std::min(f.x0, f.x1), right = std::max(f.x0, f.x1);
+                const double one = right > left ? LoosWidth(s.leader, s.font, s.face) : 0;
+                if (one > 0) {
+                    const int count = int((right - left) / one);
+                    f.leader = int(P.leaders.size());
+                    f.leaderX = right - count * one;
+                    P.leaders.push_back(ShapeLoose(s.leader.repeated(count), s.font, s.face));
+                }
+            }
+            P.fragments.push_back(f);
+        }
+        P.lineFragments.push_back(uint32_t(P.fragments.size()));
+    }
+    P.fragments.shrink_to_fit();
+    P.pieces.shrink_to_fit();
+    P.glyphs.ids.shrink_to_fit();
+    P.glyphs.x.shrink_to_fit();
+    P.glyphs.ys.shrink_to_fit();
+    P.glyphs.runs.shrink_to_fit();
 }
 
 }  // namespace
@@ -842,6 +1005,10 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         if (leftIndent + firstIndent < markerEnd) firstIndent = markerEnd - leftIndent + 16;
     }
 
+    if (P.markerItem >= 0)
+        P.marker =
+            std::make_unique<TRVShapedText>(ShapeLoose(P.markerText, P.markerFont, P.markerFace));
+
     P.layout = std::make_unique<QTextLayout>(P.text, baseFont);
     QTextOption opt;
     Qt::Alignment align = Qt::AlignLeft;
@@ -996,6 +1163,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         y += h;
         firstLine = false;
     }
+    KeepShaping(P);
     P.layout->endLayout();
     if (P.lines.empty()) {
         // An empty paragraph is one line of its font.
@@ -1337,16 +1505,16 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         if (!inRange(l == 0 ? 0 : box.top, box.top + box.height)) continue;
         const QTextLine line = tl.lineAt(l);
         const int ls = line.textStart(), le = ls + line.textLength();
-        if (l == 0 && P.markerItem >= 0)
-            DrawLoose(p, at + QPointF(P.markerX, box.baseline), P.markerText, P.markerFont,
+        if (l == 0 && P.marker)
+            DrawLoose(p, at + QPointF(P.markerX, box.baseline), *P.marker, P.markerFont,
                       P.markerFace, P.markerColor.isValid() ? P.markerColor : Qt::black);
-        for (const TRVSpan& s : P.spans) {
-            const int from = std::max(ls, s.start), to = std::min(le, s.start + s.length);
-            if (from >= to) continue;
-            // The span's ends, only for what needs them (cursorToX shapes the line again).
-            const bool needX = s.kind != TRVSpan::Text || s.back.isValid() || s.underline ||
-                               s.strike || s.overline || s.jump;
-            const double x0 = needX ? line.cursorToX(from) : 0, x1 = needX ? line.cursorToX(to) : 0;
+        const uint32_t fragmentEnd =
+            size_t(l + 1) < P.lineFragments.size() ? P.lineFragments[size_t(l + 1)] : 0;
+        for (uint32_t fi = P.lineFragments[size_t(l)]; fi < fragmentEnd; ++fi) {
+            const TRVFragment& frag = P.fragments[fi];
+            const TRVSpan& s = P.spans[size_t(frag.span)];
+            // The span's ends, kept from layout for what needs them.
+            const double x0 = frag.x0, x1 = frag.x1;
             const double left = std::min(x0, x1), right = std::max(x0, x1);
             const double fontSize = s.font.pixelSize();
             TCustomRVItemInfo* item = data_.GetItem(s.item);
@@ -1388,21 +1556,15 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                     }
                 }
             } else if (s.kind == TRVSpan::Tab) {
-                if (!s.leader.isEmpty() && right - left > 0) {
-                    // The leader fills the gap with whole copies of its text.
-                    const double one = LoosWidth(s.leader, s.font, s.face);
-                    if (one > 0) {
-                        const int count = int((right - left) / one);
-                        DrawLoose(p, QPointF(at.x() + right - count * one, at.y() + box.baseline),
-                                  s.leader.repeated(count), s.font, s.face,
-                                  s.color.isValid() ? s.color : Qt::black);
-                    }
-                }
+                if (frag.leader >= 0)
+                    DrawLoose(p, QPointF(at.x() + frag.leaderX, at.y() + box.baseline),
+                              P.leaders[size_t(frag.leader)], s.font, s.face,
+                              s.color.isValid() ? s.color : Qt::black);
             } else {
                 // Glyph positions include the line's place in the block.
                 const QPointF shifted = at + QPointF(0, -s.shift);
-                DrawPieces(p, shifted, line, from, to, P.text, s.start, s.pieces, s.face, s.font,
-                           s.color.isValid() ? s.color : Qt::black);
+                DrawShaped(p, shifted, P.glyphs, P.pieces.data() + frag.firstPiece, frag.pieceCount,
+                           P.text, s.face, s.font, s.color.isValid() ? s.color : Qt::black);
                 const double base = at.y() + box.baseline - s.shift;
                 const double lw = std::max(fontSize / 15.0, 1.0);
                 QPen pen(s.lineColor.isValid() ? s.lineColor : Qt::black, lw);
@@ -1485,13 +1647,6 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 }
             }
         }
-    }
-    // The shaped glyphs drawing needed are dropped again (QTextLayout frees them at the end of a
-    // draw call that draws no line), so a document holds only its lines between drawings.
-    {
-        static QImage scratch(1, 1, QImage::Format_ARGB32);
-        QPainter none(&scratch);
-        P.layout->draw(&none, QPointF(), {}, QRectF(-1e9, -1e9, 1, 1));
     }
     if (o.ShowPageBreaks && data_.GetItem(b.first)->PageBreakBefore()) {
         p.setPen(QPen(ToColor(style_.PageBreakColor), 0, Qt::DashLine));
