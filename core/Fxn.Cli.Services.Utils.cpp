@@ -114,6 +114,7 @@ int DecodeReference(const QString& s, int i, QString& out, bool allNamed) {
 }
 
 QString DecodeReferences(const QString& s, bool allNamed) {
+    if (!s.contains(QLatin1Char('&'))) return s;
     QString out;
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {

@@ -1,6 +1,8 @@
 // The JavaScript search index of generated HTML documentation.
 #include "generators/u_Fxn_JsSearchEngine.h"
 
+#include <algorithm>
+
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Topics.h"
@@ -105,14 +107,22 @@ TFxnTopics* TFxnJsSearchEngine::Topics() const {
     return d ? &d->Topics() : nullptr;
 }
 
-void TFxnJsSearchEngine::AddWord(QString& aWord, int aTopicIndex, int aMinLength) {
-    if (aWord.isEmpty()) return;
-    if (aWord.size() >= aMinLength) {
-        for (QChar& ch : aWord)
-            if (ch >= u'A' && ch <= u'Z') ch = QChar(ch.unicode() + 32);
-        ++FSearchData[aWord][aTopicIndex];
+void TFxnJsSearchEngine::AddWord(QStringView aWord, int aTopicIndex, int aMinLength) {
+    if (aWord.isEmpty() || aWord.size() < aMinLength) return;
+    // Lower-cased (ASCII letters only) into the reused buffer: no allocation for a known word.
+    FWord.resize(aWord.size());
+    QChar* out = FWord.data();
+    for (QChar ch : aWord) *out++ = ch >= u'A' && ch <= u'Z' ? QChar(ch.unicode() + 32) : ch;
+    auto found = FSearchData.find(FWord);
+    if (found == FSearchData.end()) {
+        FSearchData.insert(FWord, {{aTopicIndex, 1}});
+        return;
     }
-    aWord.clear();
+    std::vector<std::pair<int, int>>& entries = *found;
+    if (entries.back().first == aTopicIndex)
+        ++entries.back().second;
+    else
+        entries.emplace_back(aTopicIndex, 1);
 }
 
 void TFxnJsSearchEngine::AddSearchData(const QString& aSearchData,
@@ -128,14 +138,14 @@ void TFxnJsSearchEngine::AddSearchData(const QString& aSearchData,
     } else {
         index = *it;
     }
-    QString word;
-    for (QChar ch : aSearchData) {
-        if (isSeparator(ch))
-            AddWord(word, index, nMinWordLength);
-        else
-            word += ch;
-    }
-    AddWord(word, index, nMinWordLength);
+    const QStringView text(aSearchData);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isSeparator(text[i])) {
+            AddWord(text.mid(start, i - start), index, nMinWordLength);
+            start = i + 1;
+        }
+    AddWord(text.mid(start), index, nMinWordLength);
 }
 
 void TFxnJsSearchEngine::ClearSearchData() {
@@ -160,16 +170,31 @@ QString TFxnJsSearchEngine::GetJsData() {
                      .arg(jsQuoted(topics ? topics->GetTopicHelpId(id) : id), caption);
     }
     r += QStringLiteral("];var oWl=[");
+    // Words in code-unit order and each word's topics by index: the same index for the same
+    // project on every run.
+    QStringList words = FSearchData.keys();
+    std::sort(words.begin(), words.end());
     bool firstWord = true;
-    for (auto w = FSearchData.constBegin(); w != FSearchData.constEnd(); ++w) {
+    for (const QString& word : words) {
+        std::vector<std::pair<int, int>>& entries = FSearchData[word];
+        if (!std::is_sorted(entries.begin(), entries.end())) {
+            std::sort(entries.begin(), entries.end());
+            // A topic added more than once: one entry with the sum of its counts.
+            std::size_t kept = 0;
+            for (std::size_t e = 1; e < entries.size(); ++e)
+                if (entries[e].first == entries[kept].first)
+                    entries[kept].second += entries[e].second;
+                else
+                    entries[++kept] = entries[e];
+            entries.resize(kept + 1);
+        }
         if (!firstWord) r += u',';
         firstWord = false;
-        r += u'\'' + FSvcUtils->JSEscapeQuote(w.key()) + QStringLiteral("',[");
-        bool firstEntry = true;
-        for (auto e = w->constBegin(); e != w->constEnd(); ++e) {
-            if (!firstEntry) r += u',';
-            firstEntry = false;
-            r += QStringLiteral("[%1,%2]").arg(e.key()).arg(e.value());
+        r += u'\'' + FSvcUtils->JSEscapeQuote(word) + QStringLiteral("',[");
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (e > 0) r += u',';
+            r += u'[' + QString::number(entries[e].first) + u',' +
+                 QString::number(entries[e].second) + u']';
         }
         r += u']';
     }

@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 
@@ -33,13 +35,16 @@ public:
     static TFxnJsSearchEngine& Global();
 
 private:
-    void AddWord(QString& aWord, int aTopicIndex, int aMinLength);
+    void AddWord(QStringView aWord, int aTopicIndex, int aMinLength);
     TFxnTopics* Topics() const;
 
     IFxnCliServiceUtils* FSvcUtils = nullptr;
     std::unique_ptr<IFxnCliServiceUtils> FOwnUtils;
     TFxnTopics* FTopics = nullptr;
-    QHash<QString, QHash<int, int>> FSearchData;
+    // Each word's [topic index, count] entries in the order the topics were added (a topic
+    // added again later gets a second entry, merged when the index is written).
+    QHash<QString, std::vector<std::pair<int, int>>> FSearchData;
+    QString FWord;  // the word being looked up, reused between words
     QStringList FTopicReferenceList;
     QHash<QString, int> FTopicIndex;  // folded id -> index into FTopicReferenceList
 };

@@ -108,21 +108,25 @@ QList<QByteArray> paraPropNames(TRVParaInfoProperties s) {
             out.append(QByteArray("rvpi") + ParaInfoPropertyName(TRVParaInfoProperty(i)));
     return out;
 }
-TRVFontInfoProperties fontPropSet(const QList<QByteArray>& names) {
-    TRVFontInfoProperties s;
-    for (const auto& n : names)
-        for (int i = 0; i < rvfiCount; ++i)
-            if (n == QByteArray("rvfi") + FontInfoPropertyName(TRVFontInfoProperty(i)))
-                s.Include(TRVFontInfoProperty(i));
+// The set named by "<prefix><property name>" entries, compared in place (style blocks repeat
+// these sets for every style of every document read).
+template <class Set, class Property>
+Set propSet(const QList<QByteArray>& names, QByteArrayView prefix, int count,
+            const char* (*nameOf)(Property)) {
+    Set s;
+    for (const auto& n : names) {
+        if (!n.startsWith(prefix)) continue;
+        const QByteArrayView name = QByteArrayView(n).sliced(prefix.size());
+        for (int i = 0; i < count; ++i)
+            if (name == QByteArrayView(nameOf(Property(i)))) s.Include(Property(i));
+    }
     return s;
 }
+TRVFontInfoProperties fontPropSet(const QList<QByteArray>& names) {
+    return propSet<TRVFontInfoProperties>(names, "rvfi", rvfiCount, &FontInfoPropertyName);
+}
 TRVParaInfoProperties paraPropSet(const QList<QByteArray>& names) {
-    TRVParaInfoProperties s;
-    for (const auto& n : names)
-        for (int i = 0; i < rvpiCount; ++i)
-            if (n == QByteArray("rvpi") + ParaInfoPropertyName(TRVParaInfoProperty(i)))
-                s.Include(TRVParaInfoProperty(i));
-    return s;
+    return propSet<TRVParaInfoProperties>(names, "rvpi", rvpiCount, &ParaInfoPropertyName);
 }
 
 QByteArray cat(const QByteArray& prefix, const char* name) {

@@ -160,7 +160,13 @@ QString Token::attributeValue(QStringView attributeName) const {
     return a ? a->value : QString();
 }
 
+// Whether decoding could change the text: it holds a reference the options decode.
+bool mayDecode(QStringView text, const Options& options) {
+    return !(options.keepNamedReferences && options.keepNumericReferences) && text.contains(u'&');
+}
+
 QString DecodeReferences(QStringView text, const Options& options) {
+    if (!mayDecode(text, options)) return text.toString();
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
@@ -179,20 +185,30 @@ QString DecodeReferences(QStringView text, const Options& options) {
 
 QString TagCode(const Token& tag) {
     if (tag.kind == TokenKind::EndTag) return QStringLiteral("</") + tag.name + u'>';
-    QString code = u'<' + tag.name;
+    QString code;
+    code.reserve(tag.source.size() + 16);
+    code += u'<';
+    code += tag.name;
     for (const Attribute& a : tag.attributes) {
-        code += u' ' + a.name;
-        if (a.hasValue) {
-            QString value = a.rawValue;
-            value.replace(u'"', QStringLiteral("&quot;"));
-            code += QStringLiteral("=\"") + value + u'"';
-        }
+        code += u' ';
+        code += a.name;
+        if (!a.hasValue) continue;
+        code += QLatin1String("=\"");
+        if (a.rawValue.contains(u'"'))
+            code += QString(a.rawValue).replace(u'"', QStringLiteral("&quot;"));
+        else
+            code += a.rawValue;
+        code += u'"';
     }
-    code += tag.selfClosing ? QStringLiteral(" />") : QStringLiteral(">");
+    code += tag.selfClosing ? QLatin1String(" />") : QLatin1String(">");
     return code;
 }
 
 Tokenizer::Tokenizer(QStringView input, Options options) : input_(input), options_(options) {}
+
+QString Tokenizer::textOf(const QString& aWritten) const {
+    return mayDecode(aWritten, options_) ? DecodeReferences(aWritten, options_) : aWritten;
+}
 
 void Tokenizer::finish(Token& token, TokenKind kind, qsizetype end) {
     token.kind = kind;
@@ -212,7 +228,6 @@ bool Tokenizer::next(Token& token) {
     }
     if (input_[pos_] == u'<' && readMarkup(token)) return true;
     // Text up to the next "<" that opens markup.
-    const qsizetype start = pos_;
     qsizetype i = pos_ + 1;
     for (; i < input_.size(); ++i) {
         if (input_[i] != u'<' || i + 1 >= input_.size()) continue;
@@ -222,7 +237,7 @@ bool Tokenizer::next(Token& token) {
             break;
     }
     finish(token, TokenKind::Text, i);
-    token.text = DecodeReferences(input_.mid(start, i - start), options_);
+    token.text = textOf(token.source);
     return true;
 }
 
@@ -270,9 +285,8 @@ bool Tokenizer::readDelimited(Token& token, TokenKind kind, qsizetype openLength
 // A tag left open reaches the end of the input: the rest is text (looking for a later tag from
 // here would read the same characters again).
 bool Tokenizer::restAsText(Token& token) {
-    const qsizetype start = pos_;
     finish(token, TokenKind::Text, input_.size());
-    token.text = DecodeReferences(input_.mid(start), options_);
+    token.text = textOf(token.source);
     return true;
 }
 
@@ -318,7 +332,7 @@ bool Tokenizer::readStartTag(Token& token) {
                 a.rawValue = input_.mid(j, k - j).toString();
                 i = k;
             }
-            a.value = DecodeReferences(a.rawValue, options_);
+            a.value = textOf(a.rawValue);
         }
         attributes.append(std::move(a));
     }

@@ -74,6 +74,8 @@ private:
     void readRawContent(Token& token);
     bool restAsText(Token& token);
     void finish(Token& token, TokenKind kind, qsizetype end);
+    // The decoded form of a text as written (the same string when nothing decodes).
+    QString textOf(const QString& aWritten) const;
 
     QStringView input_;
     Options options_;

@@ -176,6 +176,16 @@ const ScriptCase kCases[] = {
      "Print(FxnJsSearchEngine.GetJsData);",
      "var aTl=[['Page.html','New%20topic']];var oWl=['abc',[[0,2]]];"
      "window.bSearchDataLoaded=true;"},
+    // Words sorted, each word's topics by index, a topic added again merged into one entry.
+    {"SearchIndexIsOrderedAndMerged",
+     "var t := FxnTopics.CreateTopic; FxnTopics.SetTopicHelpId(t, 'P1');"
+     "var u := FxnTopics.CreateTopic; FxnTopics.SetTopicHelpId(u, 'P2');"
+     "FxnJsSearchEngine.ClearSearchData; FxnJsSearchEngine.AddSearchData('zeta Beta alpha', t);"
+     "FxnJsSearchEngine.AddSearchData('beta zeta', u); FxnJsSearchEngine.AddSearchData('zeta', t);"
+     "Print(FxnJsSearchEngine.GetJsData);",
+     "var aTl=[['P1.html','New%20topic'],['P2.html','New%20topic']];"
+     "var oWl=['alpha',[[0,1]],'beta',[[0,1],[1,1]],'zeta',[[0,2],[1,1]]];"
+     "window.bSearchDataLoaded=true;"},
     {"SearchIndexNeverCountsEmptyWords",
      "var t := FxnTopics.CreateTopic; FxnJsSearchEngine.ClearSearchData;"
      "FxnJsSearchEngine.AddSearchData('a,,b', t, 0); var s := FxnJsSearchEngine.GetJsData;"
