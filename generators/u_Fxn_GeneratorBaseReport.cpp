@@ -495,8 +495,7 @@ bool TFxnGeneratorBaseReport::DoAfterCompile() {
 
             // The assembled document moves to the paginator's; every checkpoint reports where
             // it is drawn.
-            CopyDocument(FRVEditor->Document(), FRVReport->RichView());
-            FRVEditor->Document().Clear();
+            MoveDocument(FRVEditor->Document(), FRVReport->RichView());
             IterateRVItems_Forward(FRVReport->RichView(), [](TCustomRVData& data, int itemNo) {
                 if (TRVCPInfo* cp = data.GetItem(itemNo)->Checkpoint.get()) cp->RaiseEvent = true;
                 return true;
@@ -522,6 +521,20 @@ void TFxnGeneratorBaseReport::CopyDocument(TRVDocument& aFrom, TRVDocument& aTo)
     buffer.open(QIODevice::ReadOnly);
     InsertRVFFromStream(aTo, buffer, 0);
     if (aFrom.EndCheckpoint) aTo.EndCheckpoint = std::make_unique<TRVCPInfo>(*aFrom.EndCheckpoint);
+}
+
+void TFxnGeneratorBaseReport::MoveDocument(TRVDocument& aFrom, TRVDocument& aTo) {
+    aTo.Clear();
+    aTo.RootProperties.DocParameters = aFrom.RootProperties.DocParameters;
+    aTo.RootProperties.DocumentPixelsPerInch = aFrom.RootProperties.DocumentPixelsPerInch;
+    aTo.RootProperties.UseStyleTemplates = aFrom.RootProperties.UseStyleTemplates;
+    *aTo.GetRVStyle() = *aFrom.GetRVStyle();
+    aTo.Items = std::move(aFrom.Items);
+    aFrom.Items.clear();
+    aTo.EndCheckpoint = std::move(aFrom.EndCheckpoint);
+    for (auto& item : aTo.Items)
+        for (TCustomRVData* sub : item->GetSubRVDataList())
+            if (sub && sub->Parent == &aFrom) sub->Parent = &aTo;
 }
 
 void TFxnGeneratorBaseReport::Paginate(const QString& aLine) {

@@ -123,6 +123,8 @@ protected:
     TmodDataConnection* Connection() const;
     // Replaces a document's content, styles and page parameters by another's (native stream).
     static void CopyDocument(TRVDocument& aFrom, TRVDocument& aTo);
+    // The same, moving the items (aFrom is left empty): no stream between the two.
+    static void MoveDocument(TRVDocument& aFrom, TRVDocument& aTo);
 
     std::vector<std::unique_ptr<TFxnGeneratorBaseReportCheckPoint>> FCheckpointList;
     std::unique_ptr<TFxnReportTemplate> FTemplateInfo;

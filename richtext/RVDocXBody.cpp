@@ -18,52 +18,58 @@ namespace fxn {
 
 namespace {
 
-// Replaces what XML cannot hold by "?"; keep: extra characters kept besides TAB.
+// Replaces what XML cannot hold by "?"; keep: extra characters kept besides TAB. Text without
+// such characters (nearly all) comes back shared, uncopied.
 QString cleanXMLChars(const QString& s, bool keepLineEnds) {
-    QString r;
-    r.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    const auto bad = [&](qsizetype i) {
         const char16_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
-            QChar::isLowSurrogate(s[i + 1].unicode())) {
-            r += s[i];
-            r += s[++i];
-            continue;
-        }
+        if (QChar::isHighSurrogate(c))
+            return !(i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()));
+        if (QChar::isLowSurrogate(c)) return !(i > 0 && QChar::isHighSurrogate(s[i - 1].unicode()));
         const bool control = c < 32 && c != 9 && !(keepLineEnds && (c == 10 || c == 13));
-        if (control || c == 0xFFFE || c == 0xFFFF || QChar::isSurrogate(c))
-            r += u'?';
-        else
-            r += s[i];
-    }
+        return control || c == 0xFFFE || c == 0xFFFF;
+    };
+    qsizetype i = 0;
+    while (i < s.size() && !bad(i)) ++i;
+    if (i == s.size()) return s;
+    QString r = s;
+    for (; i < r.size(); ++i)
+        if (bad(i)) r[i] = u'?';
     return r;
 }
 
 QByteArray escape(const QString& s, bool attr, bool keepLineEnds = false) {
-    QByteArray u = cleanXMLChars(s, keepLineEnds).toUtf8();
-    QByteArray r;
-    r.reserve(u.size());
-    for (char c : u) {
+    const QByteArray u = cleanXMLChars(s, keepLineEnds).toUtf8();
+    const auto entity = [attr](char c) -> const char* {
         switch (c) {
             case '&':
-                r += "&amp;";
-                break;
+                return "&amp;";
             case '>':
-                r += "&gt;";
-                break;
+                return "&gt;";
             case '<':
-                r += "&lt;";
-                break;
+                return "&lt;";
             case '"':
-                r += attr ? "&quot;" : "\"";
-                break;
+                return attr ? "&quot;" : nullptr;
             case '\'':
-                r += attr ? "&apos;" : "'";
-                break;
+                return attr ? "&apos;" : nullptr;
             default:
-                r += c;
+                return nullptr;
         }
+    };
+    qsizetype i = 0;
+    while (i < u.size() && !entity(u[i])) ++i;
+    if (i == u.size()) return u;
+    QByteArray r;
+    r.reserve(u.size() + 16);
+    qsizetype from = 0;
+    for (; i < u.size(); ++i) {
+        const char* e = entity(u[i]);
+        if (!e) continue;
+        r.append(u.constData() + from, i - from);
+        r += e;
+        from = i + 1;
     }
+    r.append(u.constData() + from, u.size() - from);
     return r;
 }
 

@@ -1,5 +1,5 @@
-// Rich-text DOCX output: the zip writer of the package. Entries are deflated with zlib at its
-// default level (the raw deflate data, without zlib's header and Adler-32 trailer), with CRC-32,
+// Rich-text DOCX output: the zip writer of the package. Entries are deflated with zlib at a
+// fast level, 3 (the raw deflate data, without zlib's header and Adler-32 trailer), with CRC-32,
 // version 20, no extra fields and no data descriptors, in the order they are added; positions are
 // those of the target stream. The records hold 16-bit counts and 32-bit sizes and offsets: an
 // entry that would not fit (the 65,536th, or past 4 GiB) fails instead of writing a corrupt
