@@ -1,9 +1,11 @@
 // The settings store of both deliverables.
 #include "core/base/Fxn.Services.Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <QLocale>
+#include <utility>
 
 #include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Exception.h"
@@ -17,21 +19,6 @@ bool sameName(const QString& a, const QString& b) {
 }
 
 }  // namespace
-
-TFxnServiceSettings::Entry* TFxnServiceSettings::Section::find(const QString& key) {
-    const auto it = index.constFind(settings::foldedName(key));
-    return it == index.cend() ? nullptr : &entries[*it];
-}
-
-void TFxnServiceSettings::Section::add(const QString& key, const QString& value) {
-    index.insert(settings::foldedName(key), entries.size());
-    entries.push_back({key, value});
-}
-
-void TFxnServiceSettings::Section::clear() {
-    entries.clear();
-    index.clear();
-}
 
 TFxnServiceSettings::TFxnServiceSettings() : FRegistry(settings::RegistryStore::currentUser()) {}
 
@@ -114,26 +101,25 @@ bool TFxnServiceSettings::TextToFloat(const QString& aText, long double* aValue)
     return true;
 }
 
-TFxnServiceSettings::Section& TFxnServiceSettings::FindSection(const QString& aSection) {
+settings::RegistryKey& TFxnServiceSettings::FindSection(const QString& aSection) {
     const QString name = aSection.trimmed();
     if (name.isEmpty())
         throw Exception(QStringLiteral("Invalid settings section: empty sections not allowed."));
-    Section*& found = FSectionIndex[settings::foldedName(name)];
-    if (found) return *found;
-    FSettings.push_back(std::make_unique<Section>());
-    FSettings.back()->name = name;
-    found = FSettings.back().get();
-    return *found;
+    const QString folded = settings::foldedName(name);
+    const auto it = FSectionIndex.constFind(folded);
+    if (it != FSectionIndex.cend()) return FSettings[*it];
+    FSectionIndex.insert(folded, FSettings.size());
+    return FSettings.emplace_back(name);
 }
 
 const QString* TFxnServiceSettings::FindValue(const QString& aSection, const QString& aKey) {
-    Entry* e = FindSection(aSection).find(aKey);
-    return e ? &e->value : nullptr;
+    const settings::RegistryValue* v = std::as_const(FindSection(aSection)).value(aKey);
+    return v ? &v->text : nullptr;
 }
 
 QStringList TFxnServiceSettings::SectionNames() const {
     QStringList names;
-    for (const auto& s : FSettings) names << s->name;
+    for (const settings::RegistryKey& s : FSettings) names << s.name();
     return names;
 }
 
@@ -143,7 +129,8 @@ void TFxnServiceSettings::ClearAll() {
 }
 
 void TFxnServiceSettings::ClearSection(const QString& aSection) {
-    if (Section* s = FSectionIndex.value(settings::foldedName(aSection.trimmed()))) s->clear();
+    const auto it = FSectionIndex.constFind(settings::foldedName(aSection.trimmed()));
+    if (it != FSectionIndex.cend()) FSettings[*it].clear();
 }
 
 bool TFxnServiceSettings::GetSettingValueAsBool(const QString& aSection, const QString& aKey,
@@ -206,14 +193,10 @@ void TFxnServiceSettings::SetSettingValue(const QString& aSection, const QString
 
 void TFxnServiceSettings::SetSettingValue(const QString& aSection, const QString& aKey,
                                           const QString& aValue) {
-    Section& section = FindSection(aSection);
-    QString previous;
-    if (Entry* e = section.find(aKey)) {
-        previous = e->value;
-        e->value = aValue;
-    } else {
-        section.add(aKey, aValue);
-    }
+    settings::RegistryKey& section = FindSection(aSection);
+    const settings::RegistryValue* v = std::as_const(section).value(aKey);
+    const QString previous = v ? v->text : QString();
+    section.writeString(aKey, aValue);
     FOnSettingValueChanged.Invoke(aSection, aKey, previous, aValue);
 }
 
@@ -232,6 +215,16 @@ void TFxnServiceSettings::SetSettingValue(const QString& aSection, const QString
     }
 }
 
+// One value at a time, as a caller would set them: for a section whose key cannot be taken as it
+// stands. A value that is no text ends the load, keeping what was read before it.
+void TFxnServiceSettings::LoadSectionValues(const settings::RegistryKey& aSection) {
+    for (const settings::RegistryValue& v : aSection.values()) {
+        if (v.type != settings::ValueType::String)
+            throw Exception(QStringLiteral("Invalid data type for '%1'").arg(v.name));
+        SetSettingValue(aSection.name(), v.name, v.text);
+    }
+}
+
 void TFxnServiceSettings::LoadSettingsFromRegistry(const QString& aKeyPath) {
     if (FCounterLockLoad > 0) return;
     ClearAll();
@@ -240,11 +233,25 @@ void TFxnServiceSettings::LoadSettingsFromRegistry(const QString& aKeyPath) {
         const settings::RegistryKey root = FRegistry.read();
         if (const settings::RegistryKey* key = root.openKey(aKeyPath)) {
             for (const auto& section : key->subKeys()) {
-                for (const settings::RegistryValue& v : section->values()) {
-                    if (v.type != settings::ValueType::String)
-                        throw Exception(QStringLiteral("Invalid data type for '%1'").arg(v.name));
-                    SetSettingValue(section->name(), v.name, v.text);
+                if (section->values().empty()) continue;  // no values, no section
+                const QString& name = section->name();
+                const bool onlyText =
+                    std::all_of(section->values().cbegin(), section->values().cend(),
+                                [](const settings::RegistryValue& v) {
+                                    return v.type == settings::ValueType::String;
+                                });
+                // A key of text values under a new, trimmed name is the section as it stands.
+                const QString folded = settings::foldedName(name);
+                if (!onlyText || !section->subKeys().empty() || name.isEmpty() ||
+                    name != name.trimmed() || FSectionIndex.contains(folded)) {
+                    LoadSectionValues(*section);
+                    continue;
                 }
+                FSectionIndex.insert(folded, FSettings.size());
+                FSettings.push_back(*section);
+                if (!FOnSettingValueChanged.IsEmpty())
+                    for (const settings::RegistryValue& v : section->values())
+                        FOnSettingValueChanged.Invoke(name, v.name, QString(), v.text);
             }
         }
     } catch (const std::exception& e) {
@@ -259,12 +266,10 @@ void TFxnServiceSettings::LoadSettingsFromRegistry(const QString& aKeyPath) {
 void TFxnServiceSettings::SaveSettingsToRegistry(const QString& aKeyPath) {
     BeginUpdate();
     try {
+        // The sections go in as they are (shared): the save copies no value.
         settings::RegistryKey content;
-        for (const auto& section : FSettings) {
-            settings::RegistryKey& sub = content.createSubKey(section->name);
-            sub.reserveValues(section->entries.size());
-            for (const Entry& e : section->entries) sub.writeString(e.key, e.value);
-        }
+        for (const settings::RegistryKey& section : FSettings)
+            content.createSubKey(section.name()) = section;
         // One atomic replacement of the key: other keys of the file stay as they are on disk.
         QString error;
         const bool saved = FRegistry.edit(

@@ -4,11 +4,10 @@
 
 #include <QHash>
 
-#include <memory>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <vector>
+#include <deque>
 
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/Fxn.Services.h"
@@ -122,23 +121,14 @@ public:
     static bool TextToInteger(const QString& aText, int* aValue);
 
 private:
-    struct Entry {
-        QString key;
-        QString value;
-    };
-    struct Section {
-        QString name;
-        std::vector<Entry> entries;
-        QHash<QString, std::size_t> index;  // entry positions by folded key
-        Entry* find(const QString& key);
-        void add(const QString& key, const QString& value);
-        void clear();
-    };
-    Section& FindSection(const QString& aSection);
+    // A section is a key of the settings tree: loading takes the file's keys as they are
+    // (shared until one changes) and saving hands them back, without copying a value.
+    settings::RegistryKey& FindSection(const QString& aSection);
     const QString* FindValue(const QString& aSection, const QString& aKey);
+    void LoadSectionValues(const settings::RegistryKey& aSection);
 
-    std::vector<std::unique_ptr<Section>> FSettings;
-    QHash<QString, Section*> FSectionIndex;  // by folded name
+    std::deque<settings::RegistryKey> FSettings;  // stable references as sections are added
+    QHash<QString, std::size_t> FSectionIndex;    // positions by folded name
     int FCounterLockLoad = 0;
     int FCounterLockUpdate = 0;
     TFxnEvent<QString, QString, QString, QString> FOnSettingValueChanged;

@@ -54,6 +54,40 @@ void RegistryKey::reserveValues(std::size_t n) {
     x.valueIndex.reserve(qsizetype(x.values.size() + n));
 }
 
+void RegistryKey::takeValues(std::vector<RegistryValue>&& values) {
+    Data& x = *d;
+    if (!x.values.empty()) {
+        for (RegistryValue& v : values) {
+            RegistryValue& slot = valueSlot(v.name);
+            slot.type = v.type;
+            slot.text = std::move(v.text);
+            slot.number = v.number;
+        }
+        return;
+    }
+    x.values = std::move(values);
+    x.valueIndex.clear();
+    x.valueIndex.reserve(qsizetype(x.values.size()));
+    // Names seen again are folded into their first place; the rest close up.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < x.values.size(); ++i) {
+        RegistryValue& v = x.values[i];
+        const qsizetype known = x.valueIndex.size();
+        std::size_t& at = x.valueIndex[foldedName(v.name)];
+        if (x.valueIndex.size() == known) {
+            RegistryValue& first = x.values[at];
+            first.type = v.type;
+            first.text = std::move(v.text);
+            first.number = v.number;
+            continue;
+        }
+        at = kept;
+        if (kept != i) x.values[kept] = std::move(v);
+        ++kept;
+    }
+    x.values.erase(x.values.begin() + static_cast<std::ptrdiff_t>(kept), x.values.end());
+}
+
 // The value of that name, appended (as a string) when there is none.
 RegistryValue& RegistryKey::valueSlot(const QString& name) {
     Data& x = *d;
@@ -203,6 +237,13 @@ void RegistryKey::replaceKey(const QString& path, const RegistryKey& content) {
 }
 
 void RegistryKey::clear() {
+    if (d.constData()->ref.loadRelaxed() > 1) {
+        // Shared: a fresh key of the same name, instead of a copy that is then emptied.
+        QString name = d.constData()->name;
+        d = new Data;
+        d->name = std::move(name);
+        return;
+    }
     Data& x = *d;
     x.values.clear();
     x.keys.clear();
@@ -240,14 +281,30 @@ std::function<void()>& beforeRenameHook() {
 // The file's text, written straight from the tree (the same JSON a document object would give,
 // without building one: a save of a big tree costs one pass).
 void appendJsonString(QByteArray& out, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
+    // ASCII that needs no escape, the common case, goes straight from the text.
+    const QChar* units = text.constData();
+    const qsizetype at = out.size();
+    out.resize(at + 1 + text.size());
+    char* w = out.data() + at;
+    *w++ = '"';
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = units[i].unicode();
+        if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') break;
+        *w++ = char(c);
+    }
+    if (i == text.size()) {
+        out += '"';
+        return;
+    }
+    out.resize(at + 1 + i);
+    const QByteArray utf8 = QStringView(text).mid(i).toUtf8();
     qsizetype plain = 0;  // start of the run not yet copied
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const uchar c = uchar(utf8[i]);
+    for (qsizetype k = 0; k < utf8.size(); ++k) {
+        const uchar c = uchar(utf8[k]);
         if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(utf8.constData() + plain, i - plain);
-        plain = i + 1;
+        out.append(utf8.constData() + plain, k - plain);
+        plain = k + 1;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
@@ -324,15 +381,15 @@ public:
         bool formatOk = false;
         bool haveRoot = false;
         RegistryKey tree;
-        if (!object(0, [&](const QString& member) {
-                if (member == QLatin1String("format")) {
+        if (!object(0, [&](QByteArrayView member) {
+                if (member == "format") {
                     QString f;
                     bool isString = false;
                     if (!stringOrSkip(1, f, isString)) return false;
                     formatOk = isString && f == QLatin1String(kFormat);
                     return true;
                 }
-                if (member == QLatin1String("root")) {
+                if (member == "root") {
                     tree = RegistryKey();
                     haveRoot = true;
                     return keyOrSkip(1, tree);
@@ -371,8 +428,8 @@ private:
         }
         for (;;) {
             ws();
-            QString name;
-            if (!peek('"') || !string(name) || !take(':')) return false;
+            QByteArrayView name;
+            if (!peek('"') || !stringBytes(name) || !take(':')) return false;
             ws();
             if (!onMember(name)) return false;
             if (take(',')) continue;
@@ -402,17 +459,17 @@ private:
         QString name;
         std::vector<std::pair<QString, RegistryKey>> subKeys;
         std::vector<RegistryValue> values;
-        bool ok = object(depth, [&](const QString& member) {
-            if (member == QLatin1String("name")) {
+        bool ok = object(depth, [&](QByteArrayView member) {
+            if (member == "name") {
                 bool isString = false;
                 return stringOrSkip(depth + 1, name, isString);
             }
-            if (member == QLatin1String("values")) {
+            if (member == "values") {
                 values.clear();
                 if (!peek('[')) return skip(depth + 1);
                 return array(depth + 1, [&] { return valueOrSkip(depth + 2, values); });
             }
-            if (member == QLatin1String("keys")) {
+            if (member == "keys") {
                 subKeys.clear();
                 if (!peek('[')) return skip(depth + 1);
                 return array(depth + 1, [&] {
@@ -426,13 +483,7 @@ private:
         });
         if (!ok) return false;
         key = RegistryKey(name);
-        key.reserveValues(values.size());
-        for (const RegistryValue& v : values) {
-            if (v.type == ValueType::Integer)
-                key.writeInteger(v.name, v.number);
-            else
-                key.writeString(v.name, v.text);
-        }
+        key.takeValues(std::move(values));
         for (const auto& [subName, sub] : subKeys) merge(key.createSubKey(subName), sub);
         return true;
     }
@@ -462,15 +513,15 @@ private:
         QString name, text;
         bool isInteger = false;
         qint64 number = 0;
-        const bool ok = object(depth, [&](const QString& member) {
+        const bool ok = object(depth, [&](QByteArrayView member) {
             bool isString = false;
-            if (member == QLatin1String("name")) return stringOrSkip(depth + 1, name, isString);
-            if (member == QLatin1String("string")) {
+            if (member == "name") return stringOrSkip(depth + 1, name, isString);
+            if (member == "string") {
                 if (!stringOrSkip(depth + 1, text, isString)) return false;
                 if (!isString) text.clear();
                 return true;
             }
-            if (member == QLatin1String("integer")) {
+            if (member == "integer") {
                 isInteger = true;
                 return integerOrSkip(depth + 1, number);
             }
@@ -540,24 +591,35 @@ private:
         return true;
     }
 
-    // A string at the cursor (the opening quote included).
+    // A string at the cursor (the opening quote included), as text.
     bool string(QString& out) {
+        QByteArrayView bytes;
+        return stringBytes(bytes, &out);
+    }
+
+    // A string at the cursor (the opening quote included), unescaped, as bytes: a view of the
+    // text itself when it holds no escape, else of a buffer that the next string reuses. With text
+    // given, also decoded into it. False for a bad string or bytes that are not UTF-8.
+    bool stringBytes(QByteArrayView& out, QString* text = nullptr) {
         if (!peek('"')) return false;
         ++p_;
         const char* run = p_;
-        // The common case: no escape, straight UTF-8 (checked for the whole file up front).
-        while (p_ < end_ && *p_ != '"' && *p_ != '\\' && uchar(*p_) >= 0x20) ++p_;
+        // The common case: no escape.
+        uchar high = 0;
+        while (p_ < end_ && *p_ != '"' && *p_ != '\\' && uchar(*p_) >= 0x20) high |= uchar(*p_++);
         if (peek('"')) {
-            out = QString::fromUtf8(run, p_ - run);
+            out = QByteArrayView(run, p_ - run);
             ++p_;
-            return true;
+            return finish(out, high < 0x80, text);
         }
-        QByteArray bytes(run, p_ - run);
+        QByteArray& bytes = scratch_;
+        bytes.resize(0);  // keeps the buffer
+        bytes.append(run, p_ - run);
         while (p_ < end_) {
             const uchar c = uchar(*p_++);
             if (c == '"') {
-                out = QString::fromUtf8(bytes);
-                return true;
+                out = bytes;
+                return finish(out, false, text);
             }
             if (c < 0x20) return false;
             if (c != '\\') {
@@ -616,6 +678,17 @@ private:
         return false;
     }
 
+    // Checks the bytes of a string and decodes them when asked: ASCII needs no check.
+    static bool finish(QByteArrayView bytes, bool ascii, QString* text) {
+        if (!ascii) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            (void)QString(utf8.decode(bytes));
+            if (utf8.hasError()) return false;
+        }
+        if (text) *text = ascii ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+        return true;
+    }
+
     bool hex4(char32_t& out) {
         if (end_ - p_ < 4) return false;
         out = 0;
@@ -640,12 +713,12 @@ private:
         if (depth > kMaxDepth || p_ >= end_) return false;
         switch (*p_) {
             case '{':
-                return object(depth, [&](const QString&) { return skip(depth + 1); });
+                return object(depth, [&](QByteArrayView) { return skip(depth + 1); });
             case '[':
                 return array(depth, [&] { return skip(depth + 1); });
             case '"': {
-                QString ignored;
-                return string(ignored);
+                QByteArrayView ignored;
+                return stringBytes(ignored);
             }
             case 't':
                 return word("true");
@@ -671,12 +744,12 @@ private:
 
     const char* p_;
     const char* end_;
+    QByteArray scratch_;  // the unescaped bytes of the last string that had escapes
 };
 
+// Bytes outside strings can only be ASCII in a text that reads, so checking every string checks
+// the whole text.
 bool readTree(const QByteArray& text, RegistryKey& root) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(text);
-    if (utf8.hasError()) return false;  // the string reader takes the bytes as valid UTF-8
     return TreeReader(text).read(root);
 }
 
@@ -749,14 +822,21 @@ ReadResult readFile(const QString& path, RegistryKey& root, QString* error) {
         if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
         return ReadResult::Corrupt;
     }
+    // Read straight into one buffer of the file's size (one more byte sees the end).
     QByteArray data;
-    char buf[65536];
+    struct stat opened {};
+    const qsizetype expected =
+        ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) ? qsizetype(opened.st_size) : 0;
+    data.resize(qBound<qsizetype>(65536, expected + 1, qsizetype(1) << 30));
+    qsizetype used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd, data.data() + used, std::size_t(data.size() - used));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        data.append(buf, n);
+        used += n;
     }
+    data.resize(used);
     // The stamp of the very file that was read.
     const bool stamped = ::fstat(fd, &st) == 0;
     ::close(fd);
@@ -903,7 +983,10 @@ bool RegistryStore::edit(const std::function<void(RegistryKey& root)>& change,
         ::rename(QFile::encodeName(filePath_).constData(), QFile::encodeName(aside).constData());
         root = RegistryKey();
     }
+    const RegistryKey before = root;  // shared: costs nothing
     change(root);
+    // A change that leaves the tree as it is on disk has nothing to write.
+    if (state == ReadResult::Ok && root == before) return true;
 
     const QByteArray data = fileText(root);
 

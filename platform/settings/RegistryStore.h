@@ -52,6 +52,10 @@ public:
     qint32 readInteger(const QString& name, qint32 defaultValue = 0) const;
     // Room for n more values (a bulk load grows the list and its index once).
     void reserveValues(std::size_t n);
+    // Writes the values one after another, as writeString and writeInteger would (a later value
+    // of a name rewrites the earlier one in its place); into a key without values the list itself
+    // is taken, with no copy.
+    void takeValues(std::vector<RegistryValue>&& values);
     void writeString(const QString& name, const QString& text);
     void writeInteger(const QString& name, qint32 number);
     bool deleteValue(const QString& name);

@@ -214,3 +214,65 @@ TEST(Settings, TwoProcessesSavingDifferentKeysBothKeepTheirs) {
         EXPECT_EQ(s.GetSettingValueAsInteger("S", "k19", -1), 19);
     }
 }
+
+TEST_F(SettingsFixture, LoadTakesEachSectionAsSettingItsValuesWould) {
+    ASSERT_TRUE(store.edit([](settings::RegistryKey& root) {
+        settings::RegistryKey& key = root.createKey(kKey);
+        key.createSubKey("Plain").writeString("k", "1");
+        key.createSubKey(" Spaced ").writeString("k", "2");
+        key.createSubKey("spaced").writeString("j", "3");
+        settings::RegistryKey& nested = key.createSubKey("Nested");
+        nested.writeString("k", "4");
+        nested.createSubKey("Inner").writeString("x", "5");
+        key.createSubKey("NoValues");
+    }));
+    std::vector<QStringList> seen;
+    s.OnSettingValueChanged().Add([&](QString sec, QString key, QString prev, QString next) {
+        seen.push_back({sec, key, prev, next});
+    });
+    s.LoadSettingsFromRegistry(kKey);
+    EXPECT_EQ(s.SectionNames(), (QStringList{"Plain", "Spaced", "Nested"}));
+    EXPECT_EQ(seen, (std::vector<QStringList>{{"Plain", "k", "", "1"},
+                                              {" Spaced ", "k", "", "2"},
+                                              {"spaced", "j", "", "3"},
+                                              {"Nested", "k", "", "4"}}));
+    EXPECT_EQ(s.GetSettingValueAsString("SPACED", "k", ""), "2");
+    EXPECT_EQ(s.GetSettingValueAsString("Spaced", "J", ""), "3");
+
+    // Saved back: sections hold values only.
+    s.SaveSettingsToRegistry(kKey);
+    const settings::RegistryKey root = store.read();
+    const settings::RegistryKey* key = root.openKey(kKey);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->keyNames(), (QStringList{"Plain", "Spaced", "Nested"}));
+    EXPECT_TRUE(key->subKey("Nested")->subKeys().empty());
+    EXPECT_EQ(key->subKey("Spaced")->valueNames(), (QStringList{"k", "j"}));
+}
+
+TEST_F(SettingsFixture, ChangesAfterALoadStayInTheStoreUntilSaved) {
+    ASSERT_TRUE(store.edit([](settings::RegistryKey& root) {
+        settings::RegistryKey& key = root.createKey(kKey);
+        key.createSubKey("A").writeString("k", "disk");
+        key.createSubKey("B").writeString("k", "disk");
+    }));
+    s.LoadSettingsFromRegistry(kKey);
+    s.SetSettingValue("A", "k", QStringLiteral("memory"));
+    s.SetSettingValue("A", "new", QStringLiteral("memory"));
+    s.ClearSection("B");
+    // The file and what others read of it are as they were.
+    const settings::RegistryKey before = store.read();
+    EXPECT_EQ(before.openKey(kKey + "\\A")->valueNames(), QStringList{"k"});
+    EXPECT_EQ(before.openKey(kKey + "\\A")->readString("k"), "disk");
+    EXPECT_EQ(before.openKey(kKey + "\\B")->readString("k"), "disk");
+    TFxnServiceSettings other;
+    other.SetRegistryStore(store);
+    other.LoadSettingsFromRegistry(kKey);
+    EXPECT_EQ(other.GetSettingValueAsString("A", "k", ""), "disk");
+
+    s.SaveSettingsToRegistry(kKey);
+    const settings::RegistryKey after = store.read();
+    EXPECT_EQ(after.openKey(kKey + "\\A")->readString("k"), "memory");
+    EXPECT_EQ(after.openKey(kKey + "\\A")->readString("new"), "memory");
+    EXPECT_TRUE(after.openKey(kKey + "\\B")->values().empty());
+    EXPECT_EQ(other.GetSettingValueAsString("A", "k", ""), "disk");
+}

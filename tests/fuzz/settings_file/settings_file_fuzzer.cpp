@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the settings file reader: no crash, and a tree it takes writes out as a
-// text that reads back to the same tree and the same text.
+// Feeds arbitrary bytes to the settings file reader: no crash, only text that is UTF-8 as a whole
+// is taken, and a tree it takes writes out as a text that reads back to the same tree and text.
 #include <cstdint>
 #include <cstdlib>
+
+#include <QStringDecoder>
 
 #include "platform/settings/RegistryStore.h"
 
@@ -14,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!root.values().empty() || !root.subKeys().empty()) std::abort();
         return 0;
     }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(utf8.decode(bytes));
+    if (utf8.hasError()) std::abort();
     const QByteArray text = RegistryStore::formatText(root);
     RegistryKey again;
     if (!RegistryStore::parseText(text, again) || !(again == root)) std::abort();

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <limits>
 
 using namespace fxn::settings;
@@ -236,6 +238,14 @@ TEST(RegistryStore, ReadsEveryFormOfTheFile) {
         {"a member given twice counts once", file(R"({"name": "", "values": [{"name": "a",
             "string": "1"}], "values": [{"name": "b", "string": "2"}]})"),
          "{b=s:2;}"},
+        {"a value given twice keeps its first place and spelling",
+         file(R"({"name": "", "values": [{"name": "A", "string": "1"}, {"name": "b",
+            "integer": 2}, {"name": "a", "integer": 3}, {"name": "c", "string": "4"}]})"),
+         "{A=i:3,b=i:2,c=s:4;}"},
+        {"UTF-8 in names and text",
+         file("{\"name\": \"caf\xc3\xa9\", \"values\": [{\"name\": "
+              "\"\xe2\x82\xac\", \"string\": \"\xf0\x9f\x98\x80\\n\"}]}"),
+         "caf\u00e9{\u20ac=s:\U0001F600\n;}"},
         {"no root", R"({"format": "folionix-registry"})", "{;}"},
         {"blanks around", "\n\t " + file(R"({"name": ""})") + " \r\n", "{;}"},
         {"another format", R"({"format": "other", "root": {"name": ""}})", nullptr},
@@ -243,6 +253,12 @@ TEST(RegistryStore, ReadsEveryFormOfTheFile) {
         {"trailing text", file(R"({"name": ""})") + "x", nullptr},
         {"cut short", file(R"({"name": ""})").chopped(1), nullptr},
         {"not UTF-8", file("{\"name\": \"caf\xe9\"}"), nullptr},
+        {"not UTF-8 in a member's name", file("{\"name\": \"\", \"caf\xe9\": 1}"), nullptr},
+        {"not UTF-8 in an ignored member", file("{\"name\": \"\", \"x\": [\"caf\xe9\"]}"), nullptr},
+        {"not UTF-8 beside an escape", file("{\"name\": \"\\n\xc3\"}"), nullptr},
+        {"a sequence cut by an escape", file("{\"name\": \"\xc3\\u00a9\"}"), nullptr},
+        {"an encoded surrogate", file("{\"name\": \"\xed\xa0\x80\"}"), nullptr},
+        {"an overlong form", file("{\"name\": \"\xc0\xaf\"}"), nullptr},
         {"raw line break in a string", file("{\"name\": \"a\nb\"}"), nullptr},
         {"unknown escape", file(R"({"name": "\x41"})"), nullptr},
         {"leading zero", file(R"({"name": "", "values": [{"name": "a", "integer": 01}]})"),
@@ -299,4 +315,37 @@ TEST(RegistryStore, WritesAnyTextAndReadsAFileChangedSinceAgain) {
     const RegistryKey second = store.read();
     EXPECT_TRUE(second.openKey(kV7 + "\\" + odd)->valueExists("max"));
     EXPECT_FALSE(second.openKey(kV7 + "\\" + odd)->valueExists("min"));
+}
+
+TEST(RegistryStore, ASaveThatChangesNothingLeavesTheFileAsItIs) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("registry.json");
+    RegistryStore store(path);
+    // A missing file is written even for an empty change.
+    ASSERT_TRUE(store.edit([](RegistryKey&) {}));
+    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(store.edit([](RegistryKey& root) { root.createKey(kV7).writeString("A", "1"); }));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    const struct {
+        const char* name;
+        std::function<void(RegistryKey&)> change;
+        bool written;
+    } cases[] = {
+        {"nothing", [](RegistryKey&) {}, false},
+        {"the same text again", [](RegistryKey& r) { r.createKey(kV7).writeString("A", "1"); },
+         false},
+        {"a key replaced by a copy of itself",
+         [](RegistryKey& r) { r.replaceKey(kV7, RegistryKey(*r.openKey(kV7))); }, false},
+        {"another text", [](RegistryKey& r) { r.createKey(kV7).writeString("A", "2"); }, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.edit(c.change)) << c.name;
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.written) << c.name;
+        before = after;
+    }
+    EXPECT_EQ(store.read().openKey(kV7)->readString("A"), "2");
 }
