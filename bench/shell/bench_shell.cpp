@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
                 kPerChapter);
 
     Times ours, plain;
-    double dataOnly = 1e18, rebuild = 1e18;
+    double dataOnly = 1e18, rebuild = 1e18, openReturned = 0;
+    int openRebuilds = 0;
     for (int run = 0; run < runs; ++run) {
         // The open command alone, without a tree: what the data layer takes.
         {
@@ -107,10 +108,16 @@ int main(int argc, char** argv) {
         PaintWatch watch(panel.tvToc()->View()->viewport());
         QApplication::processEvents();
         QElapsedTimer t;
+        const int rebuildsBefore = panel.tvToc()->RebuildCount();
         t.start();
         projects.OpenProject(file, false);
+        const double returned = ms(t);
         watch.waitForPaint();
         const double open = ms(t);
+        if (open < ours.open) {
+            openReturned = returned;
+            openRebuilds = panel.tvToc()->RebuildCount() - rebuildsBefore;
+        }
         // The tree built again from the open table (collapsed, as opened), painted.
         t.restart();
         panel.tvToc()->Rebuild();
@@ -157,6 +164,8 @@ int main(int argc, char** argv) {
         "of the open: the data layer alone %.1f ms, the tree's part %.1f ms; the tree "
         "rebuilt from the open table and painted %.1f ms (ratio %.2f to the plain view)\n",
         dataOnly, ours.open - dataOnly, rebuild, rebuild / plain.open);
+    std::printf("  (the open command returned after %.1f ms; the tree was rebuilt %d times)\n",
+                openReturned, openRebuilds);
     std::printf(
         "expand all:      panel %.1f ms, plain view %.1f ms (ratio %.2f; goals 200 ms, 1.5)\n",
         ours.expand, plain.expand, ours.expand / plain.expand);

@@ -220,9 +220,16 @@ void TreeListModel::renumber(std::vector<Node*>& siblings, std::size_t from) {
 }
 
 TreeListModel::Node* TreeListModel::makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row) {
+    QString id = valueText(*row, keyField_);
+    QString key = fold(id);
+    return makeNode(row, std::move(id), std::move(key));
+}
+
+TreeListModel::Node* TreeListModel::makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row,
+                                             QString id, QString key) {
     auto node = std::make_unique<Node>();
-    node->Id = valueText(*row, keyField_);
-    node->Key = fold(node->Id);
+    node->Id = std::move(id);
+    node->Key = std::move(key);
     node->Row = row;
     setSortKey(node.get());
     Node* raw = node.get();
@@ -242,17 +249,18 @@ void TreeListModel::Rebuild(bool atLockEnd) {
         std::vector<Node*> all;
         all.reserve(rows.size());
         nodes_.reserve(rows.size());
+        children.reserve(rows.size() / 4 + 1);
         for (const auto& row : rows) {
-            const QString key = fold(valueText(*row, keyField_));
+            QString id = valueText(*row, keyField_);
+            QString key = fold(id);
             if (key.isEmpty() || nodes_.count(key)) continue;  // no id, or a repeated one
-            all.push_back(makeNode(row));
-        }
-        for (Node* n : all) {
-            const QString parent = parentKeyOf(*n->Row);
+            Node* n = makeNode(row, std::move(id), std::move(key));
+            all.push_back(n);
+            QString parent = parentKeyOf(*row);
             if (parent == rootKey)
                 top_.push_back(n);
             else
-                children[parent].push_back(n);
+                children[std::move(parent)].push_back(n);
         }
         // Only nodes reachable from the top level take part: loops and broken chains stay out.
         auto sortNodes = [this](std::vector<Node*>& v) {

@@ -374,6 +374,8 @@ private:
     void forget(Node* node);
     bool isAncestorOrSelf(const Node* ancestor, const Node* node) const;
     Node* makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row);
+    // With the id and its folded key already read.
+    Node* makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row, QString id, QString key);
 
     TreeList* owner_;
     dataset::TDAMemTable* table_ = nullptr;

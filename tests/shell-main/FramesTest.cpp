@@ -21,8 +21,10 @@
 #include "data/client/Fxn.Data.Status.h"
 #include "data/client/Fxn.Data.Tags.h"
 #include "data/client/Fxn.Data.TopicsKeywords.h"
+#include "editor/u_Fxn_EditorHelper.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_ProjectOptions.h"
 #include "shell/fr_Cli_TopicEditor.h"
@@ -134,6 +136,56 @@ TEST_F(Frames, TheTopicEditorEditsTheCurrentTopicAndStoresItWhenLeft) {
     select(ids["Alpha"]);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(paragraphs(editor()->DocumentEditor()->Document()), "Hello|World!");
+}
+
+TEST_F(Frames, AnEditedTopicKeepsItsStylesTablesAndLinks) {
+    // Stored content with a bold style, a link, a paragraph and a table of two cells.
+    TRVStyle style;
+    style.TextStyles.push_back(style.TextStyles[0]);
+    style.TextStyles.back().Style.Include(fsBold);
+    const int bold = int(style.TextStyles.size()) - 1;
+    style.TextStyles.push_back(style.TextStyles[0]);
+    style.TextStyles.back().Jump = true;
+    style.TextStyles.back().Color = 0x00FF0000;
+    const int link = int(style.TextStyles.size()) - 1;
+    // Stored and read back as the program's editors do (their styles in the stream, merged on
+    // reading).
+    TRVDocument doc(&style);
+    TFxnEditorHelper::SetupEditorProperties(doc);
+    doc.AddText("Bold start", bold, 0);
+    doc.AddText("a link", link, -1).Tag = "urltopic,https://example.org,";
+    auto table = std::make_unique<TRVTableItemInfo>(&doc, 1, 2);
+    table->Cell(0, 0)->GetItem(0)->ItemText = "left";
+    table->Cell(0, 1)->GetItem(0)->ItemText = "right";
+    doc.AddItem(std::move(table), 0);
+    doc.AddText("after", 0, 0);
+    QByteArray bytes = SaveRVFToBytes(doc);
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    connection->Topics().SetTopicContent(ids["Beta"], &in);
+    select(ids["Beta"]);
+    ASSERT_NE(editor(), nullptr);
+    // One character typed at the end, then the topic is left.
+    QTest::keyClick(editor()->Editor(), Qt::Key_End, Qt::ControlModifier);
+    type("!");
+    select(ids["Alpha"]);
+    std::unique_ptr<QBuffer> content = connection->Topics().GetTopicContent(ids["Beta"]);
+    ASSERT_TRUE(content);
+    TRVStyle readStyle;
+    TRVDocument read(&readStyle);
+    TFxnEditorHelper::SetupEditorProperties(read);
+    ASSERT_TRUE(LoadRVFFromStream(read, *content));
+    ASSERT_EQ(read.ItemCount(), 4);
+    EXPECT_EQ(read.GetItem(0)->ItemText, "Bold start");
+    EXPECT_TRUE(readStyle.TextStyles[read.GetItem(0)->StyleNo].Style.Has(fsBold));
+    EXPECT_EQ(read.GetItem(1)->Tag, "urltopic,https://example.org,");
+    EXPECT_TRUE(readStyle.TextStyles[read.GetItem(1)->StyleNo].Jump);
+    EXPECT_EQ(readStyle.TextStyles[read.GetItem(1)->StyleNo].Color, 0x00FF0000);
+    auto* readTable = dynamic_cast<TRVTableItemInfo*>(read.GetItem(2));
+    ASSERT_NE(readTable, nullptr);
+    EXPECT_EQ(readTable->Cell(0, 0)->GetItem(0)->ItemText, "left");
+    EXPECT_EQ(readTable->Cell(0, 1)->GetItem(0)->ItemText, "right");
+    EXPECT_EQ(read.GetItem(3)->ItemText, "after!");
 }
 
 TEST_F(Frames, TheTopicEditorShowsThePageOfTheKindAndTheHeaderAndFooterKinds) {
