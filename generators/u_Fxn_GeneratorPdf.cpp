@@ -114,21 +114,23 @@ void TFxnGeneratorPdf::setupHeadersFooters() {
     }
 }
 
-void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter) {
+void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
     try {
         const TFxnReportPageGeometry g = PageGeometry();
         const int page = CurrentPageNumber();
+        TRVDrawOptions options;
+        options.EventsOnly = eventsOnly;
         const auto band = [&](TRVReportHelper* first, TRVReportHelper* even,
                               TRVReportHelper* normal, const QRect& area) {
             TRVReportHelper* h = page == 0 ? first : page % 2 == 1 ? even : normal;
             if (h->RichView().ItemCount() == 0) return;
             h->Init(DpiTarget(), g.Doc.width(), TotalPageNumber());
             h->FormatNextPage(kBandHeight);
-            h->DrawPageAt(aPainter, area.left(), area.top(), 1);
+            h->DrawPageAt(aPainter, area.left(), area.top(), 1, options);
         };
         band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);
         band(FReportFooterFirst, FReportFooterEven, FReportFooterNormal, g.Footer);
-        FRVReport->DrawPageAt(aPainter, g.Doc.left(), g.Doc.top(), page + 1);
+        FRVReport->DrawPageAt(aPainter, g.Doc.left(), g.Doc.top(), page + 1, options);
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DrawPdfPage"));
         throw;
@@ -229,9 +231,10 @@ bool TFxnGeneratorPdf::DoFinishReport() {
         for (int page = 0; page < pages; ++page) {
             Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
             SetCurrentPageNumber(page);
+            // Only the events: where checkpoints and links are, nothing drawn.
             pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
             QPainter painter(&scratch);
-            drawPdfPage(painter);
+            drawPdfPage(painter, true);
         }
         bindEvents(false);
 

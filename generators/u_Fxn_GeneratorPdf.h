@@ -77,7 +77,9 @@ protected:
 
 private:
     void setupHeadersFooters();
-    void drawPdfPage(QPainter& aPainter);
+    // Draws the current page with its header and footer; with eventsOnly only raises the
+    // checkpoint and link events.
+    void drawPdfPage(QPainter& aPainter, bool eventsOnly = false);
     void bindEvents(bool on);
     void savePdfToc();
 

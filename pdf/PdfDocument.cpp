@@ -829,6 +829,7 @@ bool TPdfDocument::SaveToFile(const QString& fileName) {
 void TPdfDocument::SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& forceModDate) {
     if (fSaveToStreamWriter)
         throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectBegin called twice"));
+    fPendingFrom = 1;
     FInfo->SetModDate(forceModDate.isValid() ? forceModDate : QDateTime::currentDateTimeUtc());
     if (FRoot->OpenAction) {
         FRoot->Data()->AddItem("OpenAction", FRoot->OpenAction->GetValue());
@@ -858,7 +859,9 @@ void TPdfDocument::SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& f
 void TPdfDocument::WritePending(bool all) {
     TPdfWrite& w = *fSaveToStreamWriter;
     TPdfStream* xrefStream = FTrailer->CrossReference();
-    for (int k = 1; k < FXref->ItemCount(); ++k) {
+    // A page flush looks only at the objects added since the last one (those kept for the end
+    // stay for it), so writing page by page stays linear.
+    for (int k = all ? 1 : std::max(1, fPendingFrom); k < FXref->ItemCount(); ++k) {
         TPdfXrefEntry& e = FXref->Items(k);
         if (e.ByteOffset >= 1 || !e.Value) continue;
         if (!all && e.Value->FSaveAtTheEnd) continue;
@@ -866,12 +869,17 @@ void TPdfDocument::WritePending(bool all) {
         e.ByteOffset = w.Position();
         e.Value->WriteValueTo(w);
     }
+    fPendingFrom = FXref->ItemCount();
 }
 
 void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
     if (!fSaveToStreamWriter || !CurrentPage())
         throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectPageFlush"));
-    if (flushCurrentPageNow) CurrentPage()->FSaveAtTheEnd = false;
+    if (flushCurrentPageNow) {
+        // The page may have been passed over by an earlier flush.
+        CurrentPage()->FSaveAtTheEnd = false;
+        fPendingFrom = 1;
+    }
     WritePending(false);
 }
 

@@ -434,6 +434,7 @@ private:
     bool fPDFA1;
     std::unique_ptr<PdfPipelineDevice> fSaveToStreamDest;
     std::unique_ptr<TPdfWrite> fSaveToStreamWriter;
+    int fPendingFrom = 1;  // the first object a page flush has not looked at
     std::unique_ptr<TPdfEncryption> fEncryption;
     QByteArray fFileID;
     std::unique_ptr<TPdfDictionary> fEncryptionObject;

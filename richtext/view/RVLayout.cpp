@@ -1338,6 +1338,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         return b.top + bottom > fromY + 1e-6 && b.top + top < toY - 1e-6;
     };
     if (b.kind == Block::Break) {
+        if (o.EventsOnly) return;
         auto* br = static_cast<TRVBreakItemInfo*>(data_.GetItem(b.first));
         QColor c = ToColor(br->Color);
         if (!c.isValid()) c = Qt::black;
@@ -1368,6 +1369,20 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         const double top = t.unitTop[size_t(r0)];
         const double bottom = r1 + 1 < int(t.unitTop.size()) ? t.unitTop[size_t(r1 + 1)] : b.height;
         const QRectF frame(tat.x(), tat.y() + top, t.width, bottom - top);
+        if (o.EventsOnly) {
+            // Only the cells' events: their documents under the cells' transforms.
+            for (const TRVTableCell& c : t.cells) {
+                const int rs = std::clamp(c.data->RowSpan, 1, int(t.rowTop.size()) - c.row);
+                if (c.row > r1 || c.row + rs - 1 < r0) continue;
+                const QRectF box = c.rect.translated(tat);
+                p.save();
+                p.translate(box.topLeft());
+                p.setTransform(CellContentTransform(c), true);
+                c.doc->Draw(p, QPointF(), 0, 0, o);
+                p.restore();
+            }
+            return;
+        }
         const QColor tableColor = ToColor(t.table->Color);
         p.save();
         p.setOpacity(std::clamp(t.table->Opacity, 0, 100000) / 100000.0);
@@ -1467,7 +1482,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
     const TRVPara& P = *b.para;
     const TParaInfo& ps = *P.style;
     // Background and border round the content.
-    {
+    if (!o.EventsOnly) {
         const TRVBorder& border = ps.Border;
         const QRectF content(at.x() + P.contentLeft, at.y() + P.contentTop,
                              P.contentRight - P.contentLeft, P.contentBottom - P.contentTop);
@@ -1492,7 +1507,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         }
     }
     for (const TRVPara::Float& f : P.floats) {
-        if (!inRange(f.rect.top(), f.rect.bottom())) continue;
+        if (o.EventsOnly || !inRange(f.rect.top(), f.rect.bottom())) continue;
         const QRectF r = f.rect.translated(at);
         if (!f.image.Null())
             f.image.Draw(p, r);
@@ -1505,7 +1520,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         if (!inRange(l == 0 ? 0 : box.top, box.top + box.height)) continue;
         const QTextLine line = tl.lineAt(l);
         const int ls = line.textStart(), le = ls + line.textLength();
-        if (l == 0 && P.marker)
+        if (l == 0 && P.marker && !o.EventsOnly)
             DrawLoose(p, at + QPointF(P.markerX, box.baseline), *P.marker, P.markerFont,
                       P.markerFace, P.markerColor.isValid() ? P.markerColor : Qt::black);
         const uint32_t fragmentEnd =
@@ -1519,9 +1534,10 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             const double fontSize = s.font.pixelSize();
             TCustomRVItemInfo* item = data_.GetItem(s.item);
             QRectF itemRect(at.x() + left, at.y() + box.top, right - left, box.height);
-            if (s.back.isValid() && s.kind != TRVSpan::Object) p.fillRect(itemRect, s.back);
+            const auto* r =
+                s.kind == TRVSpan::Object ? dynamic_cast<const TRVRectItemInfo*>(item) : nullptr;
             if (s.kind == TRVSpan::Object) {
-                const auto* r = dynamic_cast<const TRVRectItemInfo*>(item);
+                // The object's box by its vertical alignment.
                 const TRVVAlign va = r ? r->VAlign : rvvaBaseline;
                 double top = box.baseline - (s.height - s.descent);
                 if (va == rvvaAbsTop) top = box.top;
@@ -1529,6 +1545,12 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 if (va == rvvaMiddle || va == rvvaAbsMiddle)
                     top = box.baseline - line.ascent() / 3 - s.height / 2;
                 itemRect = QRectF(at.x() + left, at.y() + top, s.width, s.height);
+            } else if (s.back.isValid() && !o.EventsOnly) {
+                p.fillRect(itemRect, s.back);
+            }
+            if (o.EventsOnly) {
+                // Nothing drawn: only the events below.
+            } else if (s.kind == TRVSpan::Object) {
                 TRVDisplayContext dc = o.Context;
                 dc.Canvas = &p;
                 dc.PixelsPerInch = int(kRVLayoutDpi);
@@ -1640,7 +1662,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                                             {}});
                 if (cp->RaiseEvent && o.OnCheckpointDrawn)
                     o.OnCheckpointDrawn(cp->Name, cp->Tag, at.y() + box.top - o.DrawPoint.y());
-                if (o.ShowCheckpoints) {
+                if (o.ShowCheckpoints && !o.EventsOnly) {
                     p.setPen(QPen(ToColor(style_.CheckpointColor), 0, Qt::DotLine));
                     p.drawLine(QPointF(at.x(), at.y() + box.top),
                                QPointF(at.x() + width_, at.y() + box.top));
@@ -1648,7 +1670,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             }
         }
     }
-    if (o.ShowPageBreaks && data_.GetItem(b.first)->PageBreakBefore()) {
+    if (o.ShowPageBreaks && !o.EventsOnly && data_.GetItem(b.first)->PageBreakBefore()) {
         p.setPen(QPen(ToColor(style_.PageBreakColor), 0, Qt::DashLine));
         p.drawLine(at, at + QPointF(width_, 0));
     }
@@ -1772,48 +1794,75 @@ TRVPosition TRVDocLayout::ItemAt(const QPointF& pt) const {
     return {p.Data, p.ItemNo, 0};
 }
 
+const TRVDocLayout::Block* TRVDocLayout::BlockOf(int itemNo) const {
+    // Blocks hold the items in order: the last one starting at or before the item.
+    const auto it = std::partition_point(blocks_.begin(), blocks_.end(),
+                                         [&](const auto& b) { return b->first <= itemNo; });
+    if (it == blocks_.begin()) return nullptr;
+    const Block* b = std::prev(it)->get();
+    return itemNo <= b->last ? b : nullptr;
+}
+
 QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
-    for (const auto& b : blocks_) {
-        if (b->kind == Block::Table) {
+    if (data != &data_) {
+        // An item of a cell's document (or deeper).
+        for (const auto& b : blocks_) {
+            if (b->kind != Block::Table) continue;
             for (const TRVTableCell& c : b->table->cells) {
                 const QRectF r = c.doc->ItemRect(data, itemNo);
                 if (!r.isNull())
                     return CellContentTransform(c).mapRect(r).translated(
                         c.rect.left() + b->table->left, b->top + c.rect.top());
             }
-            if (data == &data_ && itemNo == b->first)
-                return QRectF(b->table->left, b->top, b->table->width, b->height);
-            continue;
         }
-        if (data != &data_ || itemNo < b->first || itemNo > b->last) continue;
-        if (b->kind == Block::Break) return QRectF(0, b->top, width_, b->height);
-        const TRVPara& P = *b->para;
-        for (const TRVSpan& s : P.spans) {
-            if (s.item != itemNo) continue;
-            const QTextLine line = P.layout->lineForTextPosition(s.start);
-            if (!line.isValid()) break;
-            const TRVLine& box = P.lines[size_t(line.lineNumber())];
-            const double x0 = line.cursorToX(s.start);
-            const QTextLine endLine = P.layout->lineForTextPosition(s.start + s.length - 1);
-            const double x1 = endLine.lineNumber() == line.lineNumber()
-                                  ? line.cursorToX(s.start + s.length)
-                                  : line.x() + line.naturalTextWidth();
-            if (s.kind == TRVSpan::Object) {
-                const double top = box.baseline - (s.height - s.descent);
-                return QRectF(std::min(x0, x1), b->top + top, s.width, s.height);
-            }
-            return QRectF(std::min(x0, x1), b->top + box.top, std::abs(x1 - x0), box.height);
+        return {};
+    }
+    const Block* b = BlockOf(itemNo);
+    if (!b) return {};
+    if (b->kind == Block::Table)
+        return itemNo == b->first ? QRectF(b->table->left, b->top, b->table->width, b->height)
+                                  : QRectF();
+    if (b->kind == Block::Break) return QRectF(0, b->top, width_, b->height);
+    const TRVPara& P = *b->para;
+    for (const TRVSpan& s : P.spans) {
+        if (s.item != itemNo) continue;
+        const QTextLine line = P.layout->lineForTextPosition(s.start);
+        if (!line.isValid()) break;
+        const TRVLine& box = P.lines[size_t(line.lineNumber())];
+        const double x0 = line.cursorToX(s.start);
+        const QTextLine endLine = P.layout->lineForTextPosition(s.start + s.length - 1);
+        const double x1 = endLine.lineNumber() == line.lineNumber()
+                              ? line.cursorToX(s.start + s.length)
+                              : line.x() + line.naturalTextWidth();
+        if (s.kind == TRVSpan::Object) {
+            const double top = box.baseline - (s.height - s.descent);
+            return QRectF(std::min(x0, x1), b->top + top, s.width, s.height);
         }
+        return QRectF(std::min(x0, x1), b->top + box.top, std::abs(x1 - x0), box.height);
     }
     return {};
 }
 
 double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
-    const QRectF r = ItemRect(data, itemNo);
-    if (!r.isNull()) return r.top();
-    for (const auto& b : blocks_)
-        if (data == &data_ && itemNo >= b->first && itemNo <= b->last) return b->top;
-    return -1;
+    if (data != &data_) {
+        const QRectF r = ItemRect(data, itemNo);
+        return r.isNull() ? -1 : r.top();
+    }
+    const Block* b = BlockOf(itemNo);
+    if (!b) return -1;
+    if (b->kind != Block::Para) return b->top;
+    // The top of the item's line (of its box for an object), found without measuring across
+    // the line.
+    const TRVPara& P = *b->para;
+    for (const TRVSpan& s : P.spans) {
+        if (s.item != itemNo) continue;
+        const QTextLine line = P.layout->lineForTextPosition(s.start);
+        if (!line.isValid()) break;
+        const TRVLine& box = P.lines[size_t(line.lineNumber())];
+        return b->top +
+               (s.kind == TRVSpan::Object ? box.baseline - (s.height - s.descent) : box.top);
+    }
+    return b->top;
 }
 
 }  // namespace fxn

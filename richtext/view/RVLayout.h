@@ -43,6 +43,8 @@ struct TRVDrawOptions {
     // (rectangle relative to the drawing point, document, item number)
     std::function<void(const QRectF&, TCustomRVData*, int)> OnHyperlinkDrawn;
     bool ShowCheckpoints = false, ShowPageBreaks = false, ShowGridLines = false;
+    // Draws nothing and only raises the events (where checkpoints and links are).
+    bool EventsOnly = false;
     // The point event positions are relative to, in the painter's coordinates.
     QPointF DrawPoint;
     // On a page recorder: bookmark comments for checkpoints and link comments for hyperlinks
@@ -122,6 +124,8 @@ private:
         double top = 0, bottom = 0, width = 0;  // document coordinates
     };
     std::pair<double, double> FloatInsets(double top, double bottom) const;
+    // The block holding an item of this document, none when no block does.
+    const Block* BlockOf(int itemNo) const;
 
     TCustomRVData& data_;
     TRVStyle& style_;

@@ -1,6 +1,7 @@
 // Pagination of rich-text documents: units of the layout placed on pages.
 #include "richtext/view/RVReportHelper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QPainter>
 
@@ -116,6 +117,7 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
         endnotes_.push_back(std::move(l));
     }
     pages_.clear();
+    mainPieces_.clear();
     carried_.clear();
     flow_ = unit_ = 0;
     cut_ = 0;
@@ -355,6 +357,8 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
         it->pageY = noteY;
     }
     page.notesTop = noteY;
+    for (const Piece& piece : page.pieces)
+        if (piece.flow == 0) mainPieces_.push_back({piece.from, piece.to, int(pages_.size()) + 1});
     pages_.push_back(std::move(page));
     carried_ = std::move(carry);
     while (flow_ < int(flows_.size()) && unit_ >= int(flows_[size_t(flow_)]->Units().size())) {
@@ -493,9 +497,11 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
         p.restore();
     }
     if (!page.notes.empty()) {
-        p.setPen(QPen(Qt::black, 12));
-        const double sy = page.notesTop - 16 * 6;
-        p.drawLine(QPointF(0, sy), QPointF(width_ / 3, sy));
+        if (!o.EventsOnly) {
+            p.setPen(QPen(Qt::black, 12));
+            const double sy = page.notesTop - 16 * 6;
+            p.drawLine(QPointF(0, sy), QPointF(width_ / 3, sy));
+        }
         for (const Note& n : page.notes)
             if (TRVDocLayout* l = const_cast<TRVReportHelper*>(this)->FootnoteLayout(n.item)) {
                 p.save();
@@ -510,12 +516,13 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
         auto* note = static_cast<TRVSidenoteItemInfo*>(doc_->GetItem(b.item));
         const TRVBoxProperties& bp = note->BoxProperties;
         const double L = RVToLayout(*doc_->GetRVStyle(), 1);
-        QColor fill = bp.Color == clWindow ? QColor(Qt::white)
-                      : bp.Color == clNone ? QColor()
-                                           : QColor(bp.Color & 0xFF, (bp.Color >> 8) & 0xFF,
-                                                    (bp.Color >> 16) & 0xFF);
+        QColor fill = o.EventsOnly           ? QColor()
+                      : bp.Color == clWindow ? QColor(Qt::white)
+                      : bp.Color == clNone   ? QColor()
+                                             : QColor(bp.Color & 0xFF, (bp.Color >> 8) & 0xFF,
+                                                      (bp.Color >> 16) & 0xFF);
         if (fill.isValid() && bp.Opacity > 0) p.fillRect(b.rect, fill);
-        if (bp.BorderStyle != 0 && bp.BorderWidth > 0) {
+        if (bp.BorderStyle != 0 && bp.BorderWidth > 0 && !o.EventsOnly) {
             const QColor c = bp.BorderColor < 0
                                  ? QColor(Qt::black)
                                  : QColor(bp.BorderColor & 0xFF, (bp.BorderColor >> 8) & 0xFF,
@@ -548,11 +555,10 @@ int TRVReportHelper::GetPageNo(const TCustomRVData* data, int itemNo) const {
     if (!layout_) return 0;
     const double top = layout_->ItemTop(data, itemNo);
     if (top < 0) return 0;
-    for (size_t n = 0; n < pages_.size(); ++n)
-        for (const Piece& piece : pages_[n].pieces)
-            if (piece.flow == 0 && top >= piece.from - 1e-6 && top < piece.to - 1e-6)
-                return int(n) + 1;
-    return 0;
+    // The document's pieces follow each other down the pages.
+    const auto it = std::partition_point(mainPieces_.begin(), mainPieces_.end(),
+                                         [&](const MainPiece& p) { return p.to - 1e-6 <= top; });
+    return it != mainPieces_.end() && top >= it->from - 1e-6 ? it->page : 0;
 }
 
 int TRVReportHelper::GetCheckpointPage(const QString& name) const {

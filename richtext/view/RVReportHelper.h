@@ -125,6 +125,12 @@ private:
     std::vector<std::pair<TCustomRVItemInfo*, std::unique_ptr<TRVDocLayout>>> footnotes_;
     std::vector<TRVDocLayout*> flows_;
     std::vector<Page> pages_;
+    // The main document's pieces in page order, with their pages (from 1).
+    struct MainPiece {
+        double from = 0, to = 0;
+        int page = 0;
+    };
+    std::vector<MainPiece> mainPieces_;
     // Footnotes running on to the next page: the note and where its rest starts.
     std::vector<std::pair<TCustomRVItemInfo*, double>> carried_;
     std::map<const TCustomRVItemInfo*, int> pageNoteNumbers_;  // footnote numbers by page
