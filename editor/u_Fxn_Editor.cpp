@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -52,6 +53,28 @@ bool settingIsFalse(const QString& name) {
     const QVariant v = FxnBuild().GetCustomSettingValue(name);
     return v.isValid() && !settingIsTrue(name);
 }
+
+// A write-only device that decodes the UTF-8 written to it straight into a string: a whole
+// project's HTML is never held twice.
+class TUtf8ToStringDevice : public QIODevice {
+public:
+    explicit TUtf8ToStringDevice(QString& aTarget) : FTarget(aTarget) {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* aData, qint64 aSize) override {
+        // UTF-8 never decodes into more UTF-16 code units than it has bytes.
+        const qsizetype used = FTarget.size();
+        FTarget.resize(used + aSize);
+        QChar* end = FDecoder.appendToBuffer(FTarget.data() + used, QByteArrayView(aData, aSize));
+        FTarget.resize(end - FTarget.constData());
+        return aSize;
+    }
+
+private:
+    QString& FTarget;
+    QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+};
 
 // While a build runs, a document's long operations write the build's progress line (volatile)
 // for the time of an export; the document's own handler is back afterwards, also on failure.
@@ -316,16 +339,15 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
         }
         if (FxnBuild().Family() == gfEPub) options.Include(rvsoXHTML);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    QString html;
+    TUtf8ToStringDevice buffer(html);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     // The document's picture handler decides the picture locations (the build's library folder).
     TRVHTMLSavingData state;
     state.OnHTMLSaveImage = anEditor->RootEvents.OnHTMLSaveImage;
     const TFxnBuildProgress progress(*anEditor);
     RVSaveHTMLToStreamEx(*anEditor, buffer, {}, {}, {}, {}, {}, {}, options, &state);
     buffer.close();
-    const QString html = QString::fromUtf8(bytes);
     aCssContent = QString::fromUtf8(RVStyleCSS(*anEditor->GetRVStyle(), css));
     return html;
 }

@@ -499,7 +499,11 @@ bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
     const QString root = QDir::cleanPath(FOutputPath);
     if (!clean.startsWith(withSlash(root))) return false;
     // Through links: the canonical target must stay under the canonical output folder.
-    const QString canonicalRoot = canonicalOf(root);
+    if (FCanonicalRootOf != root || FCanonicalRoot.isEmpty()) {
+        FCanonicalRootOf = root;
+        FCanonicalRoot = QFileInfo(root).isDir() ? canonicalOf(root) : QString();
+    }
+    const QString canonicalRoot = FCanonicalRoot.isEmpty() ? canonicalOf(root) : FCanonicalRoot;
     const QString canonical = canonicalOf(clean);
     return !canonical.isEmpty() && !canonicalRoot.isEmpty() &&
            canonical.startsWith(withSlash(canonicalRoot));

@@ -176,6 +176,8 @@ private:
     IFxnGeneratorProject* FProject;
     TFxnGeneratorEnvironment FEnv;
     QString FFileName, FOutputPath, FTemplatePath;
+    // The canonical form of an existing output folder, found once per folder.
+    mutable QString FCanonicalRootOf, FCanonicalRoot;
     std::unique_ptr<TFxnGeneratorInfo> FGeneratorInfo;
     QMap<QString, TFxnGenerationCounterInfo> FGeneratedCounterList;
     QStringList FErrorFilePool;

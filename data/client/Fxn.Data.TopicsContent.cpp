@@ -38,12 +38,12 @@ std::unique_ptr<QBuffer> TFxnTopicsContent::GetTopicContent(const QString& aTopi
     result->open(QIODevice::ReadWrite);
     auto pending = FLocalData.find(aTopicId);
     if (pending != FLocalData.end()) {
-        result->write(pending->second);
+        result->buffer() = pending->second;  // shared, not copied
     } else {
         // Fetched content is not kept: every read of a topic without pending content asks.
         try {
             const QByteArray content = FConnection.ServiceFxn5().GetTopicContent(aTopicId);
-            if (!content.isEmpty()) result->write(content);
+            result->buffer() = content;
         } catch (const std::exception& e) {
             if (oFetchFailed) *oFetchFailed = true;
             result->buffer().clear();
