@@ -197,10 +197,7 @@ TEST(Peers, LibreOfficeConversionsReadToPandocsStructure) {
           {"/table\n/table", "/table\ncell\ncell\n/table", "the same"}}},
         {"fixture.html",
          false,
-         {{"li2#1 nested one\nli2#2 nested two", "li2 nested one\nli2 nested two",
-           "our HTML reader gives a numbered list inside a bulleted one the bullets of the outer "
-           "list (a fault left open)"},
-          {"li1#1 again two", "li1#2 again two",
+         {{"li1#1 again two", "li1#2 again two",
            "the HTML has one new list numbered 1 and 2; the DOCX restarts each item"},
           {"p A note here and a picture [img].",
            "p A note here<1|#sdfootnote1sym> and a picture [img] .",
