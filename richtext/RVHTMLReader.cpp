@@ -1,6 +1,7 @@
 #include "richtext/RVHTMLReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -337,10 +338,23 @@ private:
         return !tables_.empty() && !tables_.back().cell && tables_.back().builder;
     }
 
+    // The list style of the outermost open list and its nested ones: a level takes the kind
+    // (numbers or bullets) of the first list nested at that depth; when that changes the style,
+    // the markers read so far move to the new one.
+    struct ListTree {
+        TRVListInfo info;
+        std::array<bool, 9> decided{};
+        std::vector<TRVMarkerItemInfo*> markers;
+        int listNo = -1;
+        size_t tables = 0;  // tables open when the outermost list opened
+    };
+    void nestList(int level, bool ordered);
+
     TRVReadBuilder& b_;
     QString base_;
     std::vector<Elem> stack_;
     std::vector<ListCtx> lists_;
+    ListTree tree_;
     std::vector<TableCtx> tables_;
     StyleSheet css_;
     int overflow_ = 0;  // start tags beyond the depth limit
@@ -411,7 +425,10 @@ void HTMLReader::ensureParagraph() {
             Elem plain = e;
             plain.indent = 0;
             const bool reset = l.first && l.ordered;
-            b_.StartListParagraph(paraStyle(plain), l.listNo, l.level, l.start, reset);
+            TRVMarkerItemInfo* marker =
+                b_.StartListParagraph(paraStyle(plain), l.listNo, l.level, l.start, reset);
+            // markers of tables inside the list stay as they are: a table may drop cells
+            if (tables_.size() == tree_.tables) tree_.markers.push_back(marker);
             l.first = false;
             return;
         }
@@ -611,28 +628,23 @@ void HTMLReader::start(const html::Token& t) {
         const int startAt = t.attributeValue(u"start").toInt(&ok);
         l.start = ok ? startAt : 1;
         if (!lists_.empty()) {
-            l.listNo = lists_.back().listNo;
             l.level = std::min(8, lists_.back().level + 1);
+            nestList(l.level, l.ordered);
+            l.listNo = tree_.listNo;
         } else {
             TRVListInfo info;
             const int step = 24;
             for (int i = 0; i < 9; ++i) {
                 TRVListLevel lv;
-                if (l.ordered) {
-                    lv.ListType = rvlstDecimal;
-                    lv.FormatString = QStringLiteral("%%1:s.").arg(i);
-                } else {
-                    lv.ListType = rvlstBullet;
-                    lv.FormatString = QString(QChar(0xB7));
-                    lv.Font = TRVMarkerFont{};
-                    lv.Font->Name = QStringLiteral("Symbol");
-                }
+                TRVReadBuilder::SetListLevelKind(lv, l.ordered, i);
                 lv.LeftIndent = px(e.indent + (i + 1) * step);
                 lv.MarkerIndent = lv.LeftIndent - px(step);
                 lv.FirstIndent = 0;
                 info.Levels.push_back(lv);
             }
             l.listNo = b_.ListStyleNo(info, true);
+            tree_ = ListTree{info, {}, {}, l.listNo, tables_.size()};
+            tree_.decided[0] = true;
         }
         lists_.push_back(l);
         e.listDepth = p.listDepth + 1;
@@ -693,6 +705,21 @@ void HTMLReader::start(const html::Token& t) {
     stack_.push_back(e);
 }
 
+void HTMLReader::nestList(int level, bool ordered) {
+    if (size_t(level) >= tree_.decided.size() || tree_.decided[size_t(level)] ||
+        size_t(level) >= tree_.info.Levels.size())
+        return;
+    tree_.decided[size_t(level)] = true;
+    TRVListLevel& lv = tree_.info.Levels[size_t(level)];
+    if ((lv.ListType == rvlstBullet) != ordered) return;
+    TRVReadBuilder::SetListLevelKind(lv, ordered, level);
+    const int no = b_.ListStyleNo(tree_.info, true);
+    if (no == tree_.listNo) return;
+    for (TRVMarkerItemInfo* m : tree_.markers) m->ListNo = no;
+    for (ListCtx& l : lists_) l.listNo = no;
+    tree_.listNo = no;
+}
+
 // Ends the elements from the top of the stack down to and including the one at index.
 void HTMLReader::closeTo(size_t index) {
     while (stack_.size() > index && stack_.size() > 1) {
@@ -715,7 +742,10 @@ void HTMLReader::close(Elem& e) {
         b_.LeaveDocument();
         tables_.back().cell = nullptr;
     }
-    if (e.list && !lists_.empty()) lists_.pop_back();
+    if (e.list && !lists_.empty()) {
+        lists_.pop_back();
+        if (lists_.empty()) tree_ = ListTree{};
+    }
     if (e.table && !tables_.empty()) {
         TableCtx tc = std::move(tables_.back());
         tables_.pop_back();

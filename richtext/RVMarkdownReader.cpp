@@ -212,15 +212,7 @@ int MarkdownReader::listStyle(cmark_node* list, int level, int indent) {
     const auto& d = props_.DefaultItemProperties;
     for (size_t i = 0; i < ordered.size() && i < 9; ++i) {
         TRVListLevel lv;
-        if (ordered[i]) {
-            lv.ListType = rvlstDecimal;
-            lv.FormatString = QStringLiteral("%%1:s.").arg(i);
-        } else {
-            lv.ListType = rvlstBullet;
-            lv.FormatString = QString(QChar(0xB7));
-            lv.Font = TRVMarkerFont{};
-            lv.Font->Name = QStringLiteral("Symbol");
-        }
+        TRVReadBuilder::SetListLevelKind(lv, ordered[i], int(i));
         lv.LeftIndent = px(indent + int(i + 1) * d.ListLeftIndentPix);
         lv.MarkerIndent = lv.LeftIndent - px(d.ListMarkerIndentPix);
         lv.FirstIndent = 0;

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <map>
+#include <optional>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -46,6 +48,7 @@ enum class Dest {
     BkmkStart,
     Pn,
     PnText,
+    ListText,    // the number a list paragraph shows, as its writer numbered it
     IgnoreText,  // groups inside are read, text is not (shape properties)
 };
 
@@ -208,6 +211,7 @@ private:
     void finishTable();
     void endCell(int depth);
     void endRow(int depth);
+    static bool isEmptyCell(const TCustomRVData& cell);
     TColor color(int index, TColor automatic) const;
     int units(int twips) const { return b_.Units(twips); }
 
@@ -256,6 +260,11 @@ private:
     CharProps textProps_;
     QString textLink_, textExtras_;
     QString destText_;  // text of the current table destination
+    QString listText_;  // the list text of the paragraph being read
+    // The numbers list paragraphs get, per list style: the last value of each level, none for
+    // a level not started.
+    std::map<int, std::array<std::optional<int>, 9>> listCounters_;
+    void countListParagraph(int list, int level, int& startFrom, bool& reset);
     QByteArray pict_;
     int pictNibble_ = -1;
     struct {
@@ -402,6 +411,38 @@ int Reader::listStyleFor(const ParaProps& p, int& level, int& startFrom, bool& r
     return -1;
 }
 
+// Follows the numbering as the document model counts it. A numbered paragraph whose list text
+// shows another plain number than its count restarts at that number: some writers restart a
+// list only in the list texts, keeping the list and its override.
+void Reader::countListParagraph(int list, int level, int& startFrom, bool& reset) {
+    const TRVStyle& style = b_.Style();
+    for (auto& [no, values] : listCounters_) {
+        if (no == list) continue;
+        const auto& levels = style.ListStyles[size_t(no)].Levels;
+        for (size_t k = 0; k < values.size() && k < levels.size(); ++k)
+            if (!levels[k].Options.Has(rvloContinuous)) values[k].reset();
+    }
+    if (list < 0 || list >= int(style.ListStyles.size())) return;
+    const auto& levels = style.ListStyles[size_t(list)].Levels;
+    if (level < 0 || level >= int(levels.size()) || level >= 9) return;
+    const TRVListLevel& lv = levels[size_t(level)];
+    auto& values = listCounters_.try_emplace(list).first->second;
+    const std::optional<int>& last = values[size_t(level)];
+    int value = reset ? startFrom : last ? *last + 1 : lv.StartFrom;
+    static const QRegularExpression plainNumber(QStringLiteral("^\\s*(\\d{1,6})[.)]?\\s*$"));
+    const QRegularExpressionMatch m = plainNumber.match(listText_);
+    if (!reset && lv.ListType == rvlstDecimal && m.hasMatch()) {
+        const int shown = m.captured(1).toInt();
+        if (shown != value) {
+            reset = true;
+            startFrom = value = shown;
+        }
+    }
+    values[size_t(level)] = value;
+    if (lv.Options.Has(rvloLevelReset))
+        for (size_t k = size_t(level) + 1; k < values.size(); ++k) values[k].reset();
+}
+
 void Reader::ensureParagraph() {
     const ParaProps& p = st().p;
     const int want = p.itap;
@@ -412,6 +453,8 @@ void Reader::ensureParagraph() {
     const int list = listStyleFor(p, level, start, reset);
     const int para = paraStyle(p, list >= 0);
     if (p.pagebb) b_.AddPageBreak();
+    countListParagraph(list, level, start, reset);
+    listText_.clear();
     if (list >= 0)
         b_.StartListParagraph(para, list, level, start, reset);
     else
@@ -463,6 +506,14 @@ void Reader::endCell(int depth) {
     t.open = nullptr;
 }
 
+bool Reader::isEmptyCell(const TCustomRVData& cell) {
+    for (int i = 0; i < cell.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *cell.GetItem(i);
+        if (!item.IsTextItem() || !item.ItemText.isEmpty() || item.Checkpoint) return false;
+    }
+    return true;
+}
+
 void Reader::endRow(int depth) {
     flushText();
     if (noTables()) return;
@@ -475,6 +526,10 @@ void Reader::endRow(int depth) {
         t.open = nullptr;
     }
     const std::vector<CellDef>& defs = rowDefs_[depth];
+    // Empty cells past the row's definitions (written after a nested table by some converters)
+    // are no cells of the row.
+    while (!defs.empty() && t.cells.size() > defs.size() && isEmptyCell(*t.cells.back()))
+        t.cells.pop_back();
     RowCells row;
     int left = 0;
     for (size_t i = 0; i < t.cells.size(); ++i) {
@@ -587,6 +642,7 @@ void Reader::text(char16_t c) {
         case Dest::FldInst:
         case Dest::BkmkStart:
         case Dest::PnText:
+        case Dest::ListText:
             destText_ += QChar(c);
             break;
         case Dest::ColorTable:
@@ -638,7 +694,7 @@ void Reader::byteText(char c) {
         return;
     }
     if (s.dest == Dest::FontTable || s.dest == Dest::StyleSheet || s.dest == Dest::FldInst ||
-        s.dest == Dest::BkmkStart || s.dest == Dest::PnText) {
+        s.dest == Dest::BkmkStart || s.dest == Dest::PnText || s.dest == Dest::ListText) {
         const int cp = s.dest == Dest::FontTable ? charsetCodePage(fontEntry_.charset) : 0;
         destText_ += codePages_.Decode(QByteArray(1, c), cp > 0 ? cp : ansiCodePage_);
         return;
@@ -694,6 +750,10 @@ void Reader::closeGroup() {
                 flushText();
                 ensureParagraph();
                 b_.AddAnchor(destText_.trimmed());
+                destText_.clear();
+                break;
+            case Dest::ListText:
+                listText_ = destText_;
                 destText_.clear();
                 break;
             case Dest::PnText: {
@@ -1040,16 +1100,21 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
     if (w == "listoverridetable" && s.dest == Dest::Body) return setDest(Dest::ListOverrideTable);
     if (w == "info" || w == "header" || w == "footer" || w == "headerl" || w == "headerr" ||
         w == "headerf" || w == "footerl" || w == "footerr" || w == "footerf" || w == "annotation" ||
-        w == "atnid" || w == "atnauthor" || w == "listtext" || w == "pntext" || w == "nonshppict" ||
-        w == "shprslt" || w == "sn" || w == "objdata" || w == "filetbl" || w == "revtbl" ||
-        w == "rsidtbl" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
-        w == "datastore" || w == "xmlnstbl" || w == "pgdsctbl" || w == "bkmkend" || w == "ftnsep" ||
-        w == "ftnsepc" || w == "aftnsep" || w == "aftnsepc" || w == "fldtype" || w == "formfield" ||
+        w == "atnid" || w == "atnauthor" || w == "pntext" || w == "nonshppict" || w == "shprslt" ||
+        w == "sn" || w == "objdata" || w == "filetbl" || w == "revtbl" || w == "rsidtbl" ||
+        w == "themedata" || w == "colorschememapping" || w == "latentstyles" || w == "datastore" ||
+        w == "xmlnstbl" || w == "pgdsctbl" || w == "bkmkend" || w == "ftnsep" || w == "ftnsepc" ||
+        w == "aftnsep" || w == "aftnsepc" || w == "fldtype" || w == "formfield" ||
         w == "datafield" || w == "txe" || w == "xe" || w == "tc" || w == "generator" ||
         w == "userprops" || w == "docvar" || w == "mmathPr" || w == "wgrffmtfilter" ||
         w == "passwordhash" || w == "nonesttables") {
-        if (w == "listtext" || w == "pntext") flushText();
+        if (w == "pntext") flushText();
         return setDest(Dest::Skip);
+    }
+    if (w == "listtext") {
+        flushText();
+        destText_.clear();
+        return setDest(s.dest == Dest::Body ? Dest::ListText : Dest::Skip);
     }
     if (w == "pict") {
         if (s.dest != Dest::Body) return setDest(Dest::Skip);
@@ -1268,7 +1333,8 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
         }
         return;
     }
-    if (s.dest == Dest::BkmkStart || s.dest == Dest::FldInst || s.dest == Dest::PnText) {
+    if (s.dest == Dest::BkmkStart || s.dest == Dest::FldInst || s.dest == Dest::PnText ||
+        s.dest == Dest::ListText) {
         if (w == "u") {
             text(char16_t(param < 0 ? param + 65536 : param));
             ucSkip_ = s.uc;

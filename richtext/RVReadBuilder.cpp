@@ -468,15 +468,30 @@ void TRVReadBuilder::AddAnchor(const QString& name) {
     l.anchor->Name = name;
 }
 
-void TRVReadBuilder::StartListParagraph(int paraNo, int listNo, int level, int startFrom,
-                                        bool reset) {
+TRVMarkerItemInfo* TRVReadBuilder::StartListParagraph(int paraNo, int listNo, int level,
+                                                      int startFrom, bool reset) {
     StartParagraph(paraNo);
     auto marker = std::make_unique<TRVMarkerItemInfo>(&Current());
     marker->ListNo = listNo;
     marker->Level = std::clamp(level, 0, 8);
     marker->StartFrom = startFrom;
     marker->Reset = reset;
+    TRVMarkerItemInfo* placed = marker.get();
     push(std::move(marker));
+    return placed;
+}
+
+void TRVReadBuilder::SetListLevelKind(TRVListLevel& level, bool ordered, int levelNo) {
+    if (ordered) {
+        level.ListType = rvlstDecimal;
+        level.FormatString = QStringLiteral("%%1:s.").arg(levelNo);
+        level.Font.reset();
+    } else {
+        level.ListType = rvlstBullet;
+        level.FormatString = QString(QChar(0xB7));
+        level.Font = TRVMarkerFont{};
+        level.Font->Name = QStringLiteral("Symbol");
+    }
 }
 
 void TRVReadBuilder::Finish() {

@@ -136,8 +136,12 @@ public:
     // followed, inside this folder: importers of packages set their unpacked folder.
     static void SetPictureFileRoot(const QString& folder);
     static QString PictureFileRoot();
-    // A list paragraph: opens a paragraph starting with a marker of the list at that level.
-    void StartListParagraph(int paraNo, int listNo, int level, int startFrom, bool reset);
+    // A list paragraph: opens a paragraph starting with a marker of the list at that level;
+    // the marker item, owned by the document being read.
+    TRVMarkerItemInfo* StartListParagraph(int paraNo, int listNo, int level, int startFrom,
+                                          bool reset);
+    // Makes a list level show numbers ("1.", "2.", ...) or bullets; indents are the caller's.
+    static void SetListLevelKind(TRVListLevel& level, bool ordered, int levelNo);
 
     // The target and extras a reader gives to the hyperlink hook: extras are the target frame
     // without a leading "_" and the title as the hint; false for a dropped link.

@@ -177,30 +177,26 @@ TEST(Peers, LibreOfficeConversionsReadToPandocsStructure) {
         const char* ours;
         const char* reason;
     };
-    const Known restartInRtf = {
-        "li1#1 again one\nli1#1 again two", "li1#3 again one\nli1#4 again two",
-        "LibreOffice's RTF gives the restarted list the list of the one before it and no restart "
-        "(only its list texts show 1 and 2); its DOCX restarts each of the two items"};
+    const Known restartOnce = {
+        "li1#1 again two", "li1#2 again two",
+        "the RTF restarts the list once, in its list texts (1 and 2), as the HTML does; the DOCX "
+        "restarts each of the two items"};
     struct Case {
         const char* file;
         bool notes;
         std::vector<Known> known;
     } cases[] = {
         {"fixture.docx", true, {}},
-        {"fixture.rtf", false, {restartInRtf}},
+        {"fixture.rtf", false, {restartOnce}},
         {"fromdoc.rtf",
          false,
-         {restartInRtf,
-          {"p tall\nrow", "p tall\ncell\ncell\nrow",
-           "read from the RTF of the \".doc\": two empty cells end each row of the outer table "
-           "(not yet explained)"},
-          {"/table\n/table", "/table\ncell\ncell\n/table", "the same"}}},
+         {{"li1#1 again two", "li1#3 again two",
+           "the RTF of the \".doc\" gives the second item the list before the restart and the "
+           "list text 3, and we number it 3 as it shows; the DOCX restarts each of the two "
+           "items"}}},
         {"fixture.html",
          false,
-         {{"li2#1 nested one\nli2#2 nested two", "li2 nested one\nli2 nested two",
-           "our HTML reader gives a numbered list inside a bulleted one the bullets of the outer "
-           "list (a fault left open)"},
-          {"li1#1 again two", "li1#2 again two",
+         {{"li1#1 again two", "li1#2 again two",
            "the HTML has one new list numbered 1 and 2; the DOCX restarts each item"},
           {"p A note here and a picture [img].",
            "p A note here<1|#sdfootnote1sym> and a picture [img] .",

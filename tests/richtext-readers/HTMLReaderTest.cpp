@@ -3,6 +3,8 @@
 // read in bounded time.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -40,7 +42,7 @@ TEST(HTMLReader, Structure) {
         {"an item's first paragraph holds its marker", "<ul><li><p>a</p><p>b</p></li></ul>",
          "P0|[list0.0]|a\nP0|b"},
         {"nested lists with a start", "<ol start=\"3\"><li>a<ul><li>b</li></ul></li><li>c</ol>",
-         "P0|[list0.0 from 3]|a\nP0|[list0.1]|b\nP0|[list0.0]|c"},
+         "P0|[list1.0 from 3]|a\nP0|[list1.1]|b\nP0|[list1.0]|c"},
         {"table with spans",
          "<table><tr><td colspan=2>a</td></tr><tr><td rowspan=2>b</td><td>c</td></tr>"
          "<tr><td>d</td></tr></table>",
@@ -56,6 +58,42 @@ TEST(HTMLReader, Structure) {
         Target t;
         EXPECT_EQ(readHTML(t, c.html).toStdString(), c.outline) << c.name;
     }
+}
+
+// Each marker as its level shows it: "*" bullets or "1" numbers, then the level.
+QString markerKinds(Target& t) {
+    QStringList out;
+    for (int i = 0; i < t->ItemCount(); ++i)
+        if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(t->GetItem(i))) {
+            const TRVListLevel& lv =
+                t.style->ListStyles[size_t(m->ListNo)].Levels[size_t(m->Level)];
+            out << (lv.ListType == rvlstBullet ? "*" : "1") + QString::number(m->Level);
+        }
+    return out.join(u' ');
+}
+
+TEST(HTMLReader, NestedListsKeepTheirKind) {
+    const Case cases[] = {
+        {"numbers in bullets", "<ul><li>a<ol><li>b</li><li>c</li></ol></li><li>d</li></ul>",
+         "*0 11 11 *0"},
+        {"bullets in numbers", "<ol><li>a<ul><li>b</li></ul></li><li>c</li></ol>", "10 *1 10"},
+        {"three levels", "<ul><li>a<ul><li>b<ol><li>c</li></ol></li></ul></li></ul>", "*0 *1 12"},
+        {"a later list starts afresh",
+         "<ul><li>a<ol><li>b</li></ol></li></ul><p>x</p><ul><li>c<ul><li>d</li></ul></li></ul>",
+         "*0 11 *0 *1"},
+    };
+    for (const Case& c : cases) {
+        Target t;
+        readHTML(t, c.html);
+        EXPECT_EQ(markerKinds(t).toStdString(), c.outline) << c.name;
+    }
+    // Markers read before the nested list share the style of those read after it.
+    Target t;
+    readHTML(t, "<ul><li>a<ol><li>b</li></ol></li><li>c</li></ul>");
+    std::set<int> lists;
+    for (int i = 0; i < t->ItemCount(); ++i)
+        if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(t->GetItem(i))) lists.insert(m->ListNo);
+    EXPECT_EQ(lists.size(), 1u);
 }
 
 TEST(HTMLReader, CharacterSets) {

@@ -127,6 +127,16 @@ TEST(RTFReader, ForeignRTF) {
          R"({\listoverridetable{\listoverride\listid5\ls1}{\listoverride\listid6\ls2}})"
          R"(\pard\ls1 a\par\pard\ls2 b\par})",
          "P0|[list0.0]|a\nP0|b"},
+        {"a restart shown only in the list texts",
+         R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0{\leveltext \'02\'00.;}{\levelnumbers\'01;}}\listid5}})"
+         R"({\*\listoverridetable{\listoverride\listid5\ls1}})"
+         R"(\pard\ls1{\listtext 1.\tab}a\par\pard\ls1{\listtext 2.\tab}b\par\pard x\par)"
+         R"(\pard\ls1{\listtext 1.\tab}c\par\pard\ls1{\listtext 2.\tab}d\par\pard\ls1 e\par})",
+         "P0|[list0.0]|a\nP0|[list0.0]|b\nP0|x\nP0|[list0.0 from "
+         "1]|c\nP0|[list0.0]|d\nP0|[list0.0]|e"},
+        {"empty cells past the row's definitions dropped",
+         R"({\rtf1\trowd\cellx1000\cellx2000\pard\intbl a\cell\cell\cell\cell\row\pard z\par})",
+         "P0|T1x2[0,0:P0|a][0,1:P0|]\nP0|z"},
         {"nested table fallback skipped",
          R"({\rtf1\trowd\cellx1000\pard\intbl a\cell\row{\nonesttables\par fallback}\pard b\par})",
          "P0|T1x1[0,0:P0|a]\nP0|b"},
