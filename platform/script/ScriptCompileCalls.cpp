@@ -200,6 +200,7 @@ Expr* Compiler::parsePostfix(Expr* e) {
                     a->lv = !stored                             ? LV::Temp
                             : e->type->kind == TK::ArrayOfConst ? LV::ReadOnly
                                                                 : LV::Storage;
+                    a->bind();
                     e = a;
                 } else if (e->type->kind == TK::Variant) {
                     auto* a = mkAt<VariantIndex>(e);

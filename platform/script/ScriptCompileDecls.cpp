@@ -657,12 +657,14 @@ void Compiler::compileBody(Routine* r, const Token& at) {
         p->readOnly =
             sig.params[k].mode == ParamMode::Const || sig.params[k].mode == ParamMode::Lazy;
         p->lazy = sig.params[k].mode == ParamMode::Lazy;
+        r->noteSlot(p->slot, p->type, p->byRef);
         declare(at, sig.params[k].name, p);
     }
     if (r->owner && !r->isClassMethod) {
         Sym* self = newSym(Sym::Var);
         self->type = r->owner->type;
         self->slot = r->selfSlot = r->nslots++;
+        r->noteSlot(self->slot, self->type);
         self->owner = r;
         self->readOnly = true;
         scope_->names[QStringLiteral("self")] = self;
@@ -674,6 +676,7 @@ void Compiler::compileBody(Routine* r, const Token& at) {
         res->slot = r->nslots++;
         res->owner = r;
         r->resultSlot = res->slot;
+        r->noteSlot(res->slot, res->type);
         if (sig.result->kind != TK::Variant) r->initSlots.push_back({res->slot, sig.result});
         scope_->names[QStringLiteral("result")] = res;
     }
@@ -698,7 +701,9 @@ void Compiler::compileBody(Routine* r, const Token& at) {
     expectKw("end");
     if (!isSym(".")) expectSym(";");
     checkFrame(at, r->nslots);
-    r->body = body;
+    r->finishFrame();
+    // A body of one statement runs without its block.
+    r->body = body->list.size() == 1 ? body->list[0] : body;
     scope_ = savedScope;
     fn_ = saved;
 }

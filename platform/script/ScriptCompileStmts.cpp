@@ -63,12 +63,12 @@ Stmt* Compiler::parseStatement() {
             parseStatementList(b, {"end"});
             expectKw("end");
             popScope();
-            return b;
+            return b->list.size() == 1 ? b->list[0] : b;
         }
         if (w == "if") {
             next();
-            auto* s = mk<IfStmt>(at);
-            s->cond = convert(parseExpr(), d_.tBool);
+            auto make = [&]<class T>() { return mk<T>(at); };
+            auto* s = fuseIntCmp<IfStmt, IfCmp>(convert(parseExpr(), d_.tBool), make);
             expectKw("then");
             if (!isKw("else") && !atStatementEnd()) s->then = parseStatement();
             if (acceptKw("else")) {
@@ -78,8 +78,8 @@ Stmt* Compiler::parseStatement() {
         }
         if (w == "while") {
             next();
-            auto* s = mk<WhileStmt>(at);
-            s->cond = convert(parseExpr(), d_.tBool);
+            auto make = [&]<class T>() { return mk<T>(at); };
+            auto* s = fuseIntCmp<WhileStmt, WhileCmp>(convert(parseExpr(), d_.tBool), make);
             expectKw("do");
             ++fn_->loops;
             if (!atStatementEnd()) s->body = parseStatement();
@@ -180,6 +180,7 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
             st->negate = s->intrinsic == I_Dec;
             st->delta = acceptSym(",") ? convert(parseExpr(), d_.tInt)
                                        : constant(at, d_.tInt, Value::fromInt(1));
+            st->bind();
             expectSym(")");
             if (target->lv != LV::Storage) {
                 // A property: read, change, write back.
@@ -547,6 +548,7 @@ Stmt* Compiler::makeAssign(const Token& at, Expr* target, Expr* value) {
                 auto* s = mk<AssignInt>(at);
                 s->target = target;
                 s->value = value;
+                s->local = localSlotOf(target);
                 return s;
             }
             case TK::Float: {
@@ -643,6 +645,7 @@ Stmt* Compiler::parseAssignOrCall() {
             s->target = e;
             s->delta = v;
             s->negate = bop == Op::Sub;
+            s->bind();
             return s;
         }
         return makeAssign(op, e, binary(op, bop, e, v));

@@ -444,6 +444,7 @@ Compiler::Sym* Compiler::declareVar(const Token& at, const QString& name, Type* 
     if (fn_->r) {
         s->owner = fn_->r;
         s->slot = fn_->r->nslots++;
+        fn_->r->noteSlot(s->slot, t);
         if (t->kind != TK::Variant) fn_->r->initSlots.push_back({s->slot, t});
     } else {
         s->global = true;

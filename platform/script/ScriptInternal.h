@@ -91,12 +91,55 @@ struct Heap {
 // another release is parked and freed by the outermost one, so a chain of a million objects or
 // arrays frees in a loop instead of a million calls deep.
 void releaseHeapValues(Value* p, size_t n);
+// Heap values that may stand in a reference cycle are listed while they live, so the end of a run
+// can break the cycles (T has list, prevLive and nextLive).
+template <class T>
+struct LiveList {
+    T* head = nullptr;
+    void add(T* o) {
+        o->list = this;
+        o->nextLive = head;
+        if (head) head->prevLive = o;
+        head = o;
+    }
+    void remove(T* o) {
+        if (o->prevLive)
+            o->prevLive->nextLive = o->nextLive;
+        else
+            head = o->nextLive;
+        if (o->nextLive) o->nextLive->prevLive = o->prevLive;
+        o->list = nullptr;
+        o->prevLive = o->nextLive = nullptr;
+    }
+};
+
+struct Array;
+// Arrays whose elements can reach an array again (Variants, records, arrays, objects), made while
+// a run is active: a Variant array may hold itself.
+struct ArrayList : LiveList<Array> {
+    void breakCycles();  // empties every listed array, then forgets them
+};
+
 struct Array : Heap {
     Type* type;  // the array type
     std::vector<Value> items;
     int64_t low = 0;  // the index of the first element as a Variant array sees it
-    explicit Array(Type* t) : type(t) {}
-    ~Array() override { releaseHeapValues(items.data(), items.size()); }
+    LiveList<Array>* list = nullptr;
+    Array *prevLive = nullptr, *nextLive = nullptr;
+    explicit Array(Type* t);
+    ~Array() override;
+};
+// Lists the arrays made on this thread in the run's list while a run is active (and puts the
+// previous run's list back at the end of the scope: runs of other engines may nest).
+class ArrayListScope {
+public:
+    explicit ArrayListScope(ArrayList* l);
+    ~ArrayListScope();
+    ArrayListScope(const ArrayListScope&) = delete;
+    ArrayListScope& operator=(const ArrayListScope&) = delete;
+
+private:
+    ArrayList* saved_;
 };
 // The fields of an object or record: Values stored right behind their owner, in the same
 // allocation (newObj, newRecord), so creating one costs one allocation and its fields share its
@@ -146,6 +189,13 @@ struct Routine {
     int resultSlot = -1;
     Stmt* body = nullptr;
     std::vector<std::pair<int, Type*>> initSlots;  // slots whose default needs building
+    std::vector<VT> startKinds;   // per slot: the kind it starts as (its zero payload)
+    bool frameReady = false;      // finishFrame ran: startKinds and heavySlots describe the frame
+    std::vector<int> heavySlots;  // slots that may hold a string or a heap value
+    // Notes a slot's type as it is allocated (byRef: it holds a reference to the caller's value).
+    void noteSlot(int slot, const Type* t, bool byRef = false);
+    // Splits the slots to initialise into start kinds and built defaults, once the body is done.
+    void finishFrame();
     NativeFn native;
     bool forward = false, defined = false;
     // Methods
@@ -231,7 +281,7 @@ struct Obj : Heap, std::enable_shared_from_this<Obj> {
     InlineValues fields;
     const Engine* engine = nullptr;
     // Objects with fields are listed while they live, so the end of a run can break cycles.
-    ObjList* list = nullptr;
+    LiveList<Obj>* list = nullptr;
     Obj *prevLive = nullptr, *nextLive = nullptr;
     // tail: room for the class's fields behind the object (see newObj)
     Obj(ClassInfo* c, const Engine* e, Value* const* tail) : cls(c), engine(e) {
@@ -242,23 +292,7 @@ struct Obj : Heap, std::enable_shared_from_this<Obj> {
 // A new object of the class with its fields at their zero state.
 std::shared_ptr<Obj> newObj(ClassInfo* cls, const Engine* e);
 
-struct ObjList {
-    Obj* head = nullptr;
-    void add(Obj* o) {
-        o->list = this;
-        o->nextLive = head;
-        if (head) head->prevLive = o;
-        head = o;
-    }
-    void remove(Obj* o) {
-        if (o->prevLive)
-            o->prevLive->nextLive = o->nextLive;
-        else
-            head = o->nextLive;
-        if (o->nextLive) o->nextLive->prevLive = o->prevLive;
-        o->list = nullptr;
-        o->prevLive = o->nextLive = nullptr;
-    }
+struct ObjList : LiveList<Obj> {
     void breakCycles();  // clears the fields of every listed object, then forgets the rest
 };
 
@@ -334,43 +368,79 @@ struct Stmt : Node {
 };
 
 // Frames live on a segmented value stack, so pointers to slots stay valid while a frame lives.
-// The caller keeps the mark push gives and hands it back to pop.
+// The caller keeps the mark push gives and hands it back to pop. Slots above the top hold no
+// string and no heap value; push sets the tags and payloads.
 class ValueStack {
 public:
     struct Mark {
         int chunk, top;
     };
+    // n slots in the zero state (Empty).
     Value* push(int n, Mark& mark) {
-        if (n > kChunk) n = kChunk;
-        if (chunks_.empty() || top_ + n > kChunk) {
-            mark = {cur_, top_};
-            ++cur_;
-            if (cur_ >= int(chunks_.size())) chunks_.emplace_back(new Value[kChunk]);
-            top_ = 0;
-        } else {
-            mark = {-1, top_};
+        Value* base = take(n, mark);
+        for (Value *v = base, *end = base + n; v < end; ++v) {
+            v->t = VT::Empty;
+            v->i = 0;
         }
-        Value* base = chunks_[size_t(cur_)].get() + top_;
-        top_ += n;
+        return base;
+    }
+    // A routine's frame: slot k starts as kinds[k] with a zero payload.
+    [[gnu::always_inline]] Value* push(int n, Mark& mark, const VT* kinds) {
+        Value* base = take(n, mark);
+        for (int k = 0; k < n; ++k) {
+            base[k].t = kinds[k];
+            base[k].i = 0;
+        }
         return base;
     }
     void pop(Value* base, int n, const Mark& mark) {
-        for (int k = 0; k < n; ++k) {
-            Value& v = base[k];
-            if (v.h) v.h.reset();
-            if (!v.s.isNull()) v.s = QString();
-            v.t = VT::Empty;
-            v.i = 0;
-        }
-        if (mark.chunk >= 0) cur_ = mark.chunk;
-        top_ = mark.top;
+        for (int k = 0; k < n; ++k) clearHeavy(base[k]);
+        restore(mark);
+    }
+    // The same for a frame where only the slots listed in heavy may hold a string or a heap
+    // value (a routine's frame: its typed scalar slots never do).
+    [[gnu::always_inline]] void pop(Value* base, const Mark& mark, const int* heavy,
+                                    size_t nheavy) {
+        for (size_t k = 0; k < nheavy; ++k) clearHeavy(base[heavy[k]]);
+        restore(mark);
     }
     static constexpr int kChunk = 1 << 14;
 
 private:
+    static constexpr int kSameChunk = -2;
+    static void clearHeavy(Value& v) {
+        if (v.h) v.h.reset();
+        if (!v.s.isNull()) v.s = QString();
+    }
+    [[gnu::always_inline]] Value* take(int n, Mark& mark) {
+        if (top_ + n <= kChunk) [[likely]] {
+            mark = {kSameChunk, top_};
+            Value* base = chunk_ + top_;
+            top_ += n;
+            return base;
+        }
+        return takeChunk(n, mark);
+    }
+    Value* takeChunk(int n, Mark& mark) {
+        if (n > kChunk) n = kChunk;
+        mark = {cur_, top_};
+        ++cur_;
+        if (cur_ >= int(chunks_.size())) chunks_.emplace_back(new Value[kChunk]);
+        chunk_ = chunks_[size_t(cur_)].get();
+        top_ = n;
+        return chunk_;
+    }
+    void restore(const Mark& mark) {
+        if (mark.chunk != kSameChunk) {
+            cur_ = mark.chunk;
+            chunk_ = cur_ >= 0 ? chunks_[size_t(cur_)].get() : nullptr;
+        }
+        top_ = mark.top;
+    }
     std::vector<std::unique_ptr<Value[]>> chunks_;
+    Value* chunk_ = nullptr;  // the current chunk
     int cur_ = -1;
-    int top_ = 0;
+    int top_ = kChunk;  // no chunk yet: the first push takes one
 };
 
 // An active script call, linked from the innermost: what an exception's StackTrace lists.
@@ -392,6 +462,7 @@ struct Exec {
     std::vector<ScriptThrow> handling;  // exceptions being handled (for "raise;")
     CallSite* calls = nullptr;          // innermost active script call
     ObjList objects;                    // objects with fields, to break cycles at the end
+    ArrayList arrays;                   // arrays that may hold cycles, emptied at the end
     bool running = false;
     int64_t heapBase = 0;  // heap in use when the run began
     void checkCancel() {

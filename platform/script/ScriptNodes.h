@@ -221,6 +221,16 @@ struct BoolExpr : Expr {
 };
 
 template <Op O>
+inline bool intCompare(int64_t l, int64_t r) {
+    if constexpr (O == Op::Eq) return l == r;
+    if constexpr (O == Op::Ne) return l != r;
+    if constexpr (O == Op::Lt) return l < r;
+    if constexpr (O == Op::Le) return l <= r;
+    if constexpr (O == Op::Gt) return l > r;
+    return l >= r;
+}
+
+template <Op O>
 struct IntCmp : BoolExpr {
     Expr *a, *b;
     IntOperand oa, ob;
@@ -230,12 +240,7 @@ struct IntCmp : BoolExpr {
     }
     bool evalBool(Exec& x) override {
         int64_t l = oa.get(x), r = ob.get(x);
-        if constexpr (O == Op::Eq) return l == r;
-        if constexpr (O == Op::Ne) return l != r;
-        if constexpr (O == Op::Lt) return l < r;
-        if constexpr (O == Op::Le) return l <= r;
-        if constexpr (O == Op::Gt) return l > r;
-        return l >= r;
+        return intCompare<O>(l, r);
     }
 };
 
@@ -455,31 +460,28 @@ struct FieldOf : Expr {
         }
         return nullptr;
     }
-    // The field's value, held through hold when the record is a temporary.
-    const Value& peek(Exec& x, Value& hold) {
-        if (Record* r = rec(x)) return r->fields[size_t(index)];
+    // f applied to the field: in place when the record is storage, else held for the call.
+    template <class F>
+    auto read(Exec& x, F&& f) {
+        if (Record* r = rec(x)) return f(r->fields[size_t(index)]);
+        Value hold;
         base->eval(x, hold);
-        return static_cast<Record*>(hold.h.get())->fields[size_t(index)];
+        return f(static_cast<Record*>(hold.h.get())->fields[size_t(index)]);
     }
     void eval(Exec& x, Value& out) override {
-        Value hold;
-        out = peek(x, hold);
+        read(x, [&](const Value& v) { out = v; });
     }
     int64_t evalInt(Exec& x) override {
-        Value hold;
-        return peek(x, hold).i;
+        return read(x, [](const Value& v) { return v.i; });
     }
     double evalFloat(Exec& x) override {
-        Value hold;
-        return peek(x, hold).f;
+        return read(x, [](const Value& v) { return v.f; });
     }
     bool evalBool(Exec& x) override {
-        Value hold;
-        return peek(x, hold).b;
+        return read(x, [](const Value& v) { return v.b; });
     }
     QString evalStr(Exec& x) override {
-        Value hold;
-        return peek(x, hold).s;
+        return read(x, [](const Value& v) { return v.s; });
     }
     Value* ref(Exec& x) override { return &rec(x)->fields[size_t(index)]; }
 };
@@ -487,39 +489,41 @@ struct FieldOf : Expr {
 struct ArrayIndex : Expr {
     Expr* base;
     Expr* index;
-    Array* arr(Exec& x, Value& hold) {
-        if (base->lv == LV::Storage || base->lv == LV::ReadOnly || base->lv == LV::ForVar) {
-            if (Value* r = base->ref(x)) return static_cast<Array*>(r->h.get());
-        }
-        base->eval(x, hold);
-        return static_cast<Array*>(hold.h.get());
+    IntOperand idx;       // the index, read in place when a constant or a local
+    bool stored = false;  // base is storage: its array is read in place
+    void bind() {
+        idx.bind(index);
+        stored = base->lv == LV::Storage || base->lv == LV::ReadOnly || base->lv == LV::ForVar;
     }
-    Value* at(Exec& x, Value& hold) {
-        Array* a = arr(x, hold);
-        int64_t i = index->evalInt(x);
-        if (!a || i < 0 || i >= int64_t(a->items.size()))
+    Value* element(Exec& x, Array* a) {
+        const int64_t i = idx.get(x);
+        if (!a || uint64_t(i) >= a->items.size())
             raise(x, this, QStringLiteral("Index out of bounds"));
         return &a->items[size_t(i)];
     }
-    void eval(Exec& x, Value& out) override {
+    // f applied to the element: the array read in place when base is storage, else held.
+    template <class F>
+    auto read(Exec& x, F&& f) {
+        if (stored)
+            if (Value* r = base->ref(x)) return f(element(x, static_cast<Array*>(r->h.get())));
         Value hold;
-        out = *at(x, hold);
+        base->eval(x, hold);
+        return f(element(x, static_cast<Array*>(hold.h.get())));
+    }
+    void eval(Exec& x, Value& out) override {
+        read(x, [&](Value* v) { out = *v; });
     }
     int64_t evalInt(Exec& x) override {
-        Value hold;
-        return at(x, hold)->i;
+        return read(x, [](Value* v) { return v->i; });
     }
     double evalFloat(Exec& x) override {
-        Value hold;
-        return at(x, hold)->f;
+        return read(x, [](Value* v) { return v->f; });
     }
     QString evalStr(Exec& x) override {
-        Value hold;
-        return at(x, hold)->s;
+        return read(x, [](Value* v) { return v->s; });
     }
     Value* ref(Exec& x) override {
-        Value hold;
-        return at(x, hold);
+        return read(x, [](Value* v) { return v; });
     }
 };
 
@@ -823,13 +827,19 @@ struct Assign : Stmt {
     }
 };
 
+// The slot of a plain local variable, written without a call; -1 for any other target.
+inline int localSlotOf(const Expr* e) {
+    return e && typeid(*e) == typeid(LocalVar) ? static_cast<const LocalVar*>(e)->slot : -1;
+}
+
 // Storage targets of scalar types: no temporary Value.
 struct AssignInt : Stmt {
     Expr* target;
     Expr* value;
+    int local = -1;  // localSlotOf(target)
     Flow exec(Exec& x) override {
         int64_t v = value->evalInt(x);
-        Value* r = target->ref(x);
+        Value* r = local >= 0 ? &x.frame[local] : target->ref(x);
         r->t = VT::Int;
         r->i = v;
         return Flow::Normal;
@@ -880,9 +890,15 @@ struct IncInt : Stmt {
     Expr* delta;
     bool negate;
     Type* enumType = nullptr;  // Inc and Dec of an enumeration stay among its values
+    int local = -1;            // localSlotOf(target)
+    IntOperand d;              // the delta
+    void bind() {
+        local = localSlotOf(target);
+        d.bind(delta);
+    }
     Flow exec(Exec& x) override {
-        int64_t d = delta->evalInt(x);
-        Value* r = target->ref(x);
+        int64_t d = this->d.get(x);
+        Value* r = local >= 0 ? &x.frame[local] : target->ref(x);
         int64_t v = int64_t(negate ? uint64_t(r->i) - uint64_t(d) : uint64_t(r->i) + uint64_t(d));
         if (enumType && !enumType->hasOrdinal(v))
             raise(x, this, QStringLiteral("Value out of range"));
@@ -905,16 +921,61 @@ struct WhileStmt : Stmt {
     Expr* cond;
     Stmt* body = nullptr;
     Flow exec(Exec& x) override {
-        while (cond->evalBool(x)) {
-            x.checkCancel();
-            if (!body) continue;
-            Flow f = body->exec(x);
-            if (f == Flow::Break) break;
-            if (f == Flow::Exit) return f;
-        }
+        while (cond->evalBool(x))
+            if (Flow f = pass(x); f != Flow::Normal) return f == Flow::Break ? Flow::Normal : f;
+        return Flow::Normal;
+    }
+    // One pass of the body: Normal to go on, Break to stop, Exit to leave the routine.
+    Flow pass(Exec& x) {
+        x.checkCancel();
+        if (!body) return Flow::Normal;
+        Flow f = body->exec(x);
+        return f == Flow::Continue ? Flow::Normal : f;
+    }
+};
+
+// if and while on an Integer comparison: the comparison runs inside the statement, its operands
+// read in place.
+template <Op O>
+struct IfCmp : IfStmt {
+    IntOperand a, b;
+    Flow exec(Exec& x) override {
+        if (intCompare<O>(a.get(x), b.get(x))) return then ? then->exec(x) : Flow::Normal;
+        return otherwise ? otherwise->exec(x) : Flow::Normal;
+    }
+};
+template <Op O>
+struct WhileCmp : WhileStmt {
+    IntOperand a, b;
+    Flow exec(Exec& x) override {
+        while (intCompare<O>(a.get(x), b.get(x)))
+            if (Flow f = pass(x); f != Flow::Normal) return f == Flow::Break ? Flow::Normal : f;
         return Flow::Normal;
     }
 };
+// The fused statement of cond when it is an Integer comparison, else the plain one; make<T>()
+// makes a node.
+template <class Plain, template <Op> class Fused, class Make>
+Plain* fuseIntCmp(Expr* cond, Make&& make) {
+    Plain* s = nullptr;
+    auto one = [&]<Op O>() {
+        if (auto* c = dynamic_cast<IntCmp<O>*>(cond); c && !s) {
+            auto* f = make.template operator()<Fused<O>>();
+            f->a = c->oa;
+            f->b = c->ob;
+            s = f;
+        }
+    };
+    one.template operator()<Op::Eq>();
+    one.template operator()<Op::Ne>();
+    one.template operator()<Op::Lt>();
+    one.template operator()<Op::Le>();
+    one.template operator()<Op::Gt>();
+    one.template operator()<Op::Ge>();
+    if (!s) s = make.template operator()<Plain>();
+    s->cond = cond;
+    return s;
+}
 
 struct RepeatStmt : Stmt {
     Expr* cond;

@@ -26,6 +26,55 @@ void releaseHeapValues(Value* p, size_t n) {
     --releaseDepth;
 }
 
+namespace {
+thread_local ArrayList* liveArrays = nullptr;  // the active run's list
+
+// Whether elements of the array type can lead back to an array (scalars and strings cannot).
+bool mayReachArray(const Type* t) {
+    const Type* e = t ? t->elem : nullptr;
+    if (!e) return true;
+    switch (e->kind) {
+        case TK::Int:
+        case TK::Float:
+        case TK::Bool:
+        case TK::Str:
+        case TK::Enum:
+        case TK::Set:
+        case TK::ClassRef:
+            return false;
+        default:
+            return true;
+    }
+}
+}  // namespace
+
+Array::Array(Type* t) : type(t) {
+    if (liveArrays && mayReachArray(t)) liveArrays->add(this);
+}
+
+Array::~Array() {
+    if (list) list->remove(this);
+    releaseHeapValues(items.data(), items.size());
+}
+
+ArrayListScope::ArrayListScope(ArrayList* l) : saved_(liveArrays) {
+    liveArrays = l;
+}
+ArrayListScope::~ArrayListScope() {
+    liveArrays = saved_;
+}
+
+void ArrayList::breakCycles() {
+    // Each array leaves the list before its elements go: releasing them may free the array itself
+    // (it held itself) or others, which then leave the list on their own.
+    while (Array* a = head) {
+        remove(a);
+        std::vector<Value> items;
+        items.swap(a->items);
+        releaseHeapValues(items.data(), items.size());
+    }
+}
+
 Obj::~Obj() {
     if (list) list->remove(this);
     if (owned && !destroyed && native && engine && engine->releaseHook)

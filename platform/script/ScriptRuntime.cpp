@@ -12,29 +12,48 @@ namespace fxn::script {
 
 // Gives a routine's locals their starting values: scalars only need their tag (the slot is
 // already zero), everything else its type's default.
-static void initLocals(const Routine* r, Value* base) {
-    for (auto& init : r->initSlots) {
-        Value& slot = base[init.first];
-        switch (init.second->isCharSet() ? TK::Str : init.second->kind) {
-            case TK::Int:
-            case TK::Enum:
-            case TK::Set:
-                slot.t = VT::Int;
-                break;
-            case TK::Float:
-                slot.t = VT::Float;
-                break;
-            case TK::Bool:
-                slot.t = VT::Bool;
-                break;
-            case TK::Str:
-                slot.t = VT::Str;
-                break;
-            default:
-                slot = defaultValue(init.second);
-                break;
-        }
+// The kind a slot of type t starts as when its zero state only needs a tag; Empty when its
+// default must be built (records, arrays, ...).
+static VT scalarStart(const Type* t) {
+    switch (t->isCharSet() ? TK::Str : t->kind) {
+        case TK::Int:
+        case TK::Enum:
+        case TK::Set:
+            return VT::Int;
+        case TK::Float:
+            return VT::Float;
+        case TK::Bool:
+            return VT::Bool;
+        case TK::Str:
+            return VT::Str;
+        default:
+            return VT::Empty;
     }
+}
+
+void Routine::noteSlot(int slot, const Type* t, bool byRef) {
+    if (byRef) return;
+    const VT k = scalarStart(t);
+    if ((k == VT::Empty || k == VT::Str) && t->kind != TK::ClassRef) heavySlots.push_back(slot);
+}
+
+void Routine::finishFrame() {
+    frameReady = true;
+    startKinds.assign(size_t(std::max(nslots, 1)), VT::Empty);
+    std::vector<std::pair<int, Type*>> built;
+    for (auto& init : initSlots) {
+        const VT k = scalarStart(init.second);
+        if (k == VT::Empty)
+            built.push_back(init);
+        else
+            startKinds[size_t(init.first)] = k;
+    }
+    initSlots = std::move(built);
+}
+
+// The defaults that must be built (the frame's push set the scalar ones).
+static inline void initLocals(const Routine* r, Value* base) {
+    for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
 }
 
 Value cloneValue(const Value& v) {
@@ -53,7 +72,9 @@ void copyRecordInto(Record& dst, const Record& src) {
     for (size_t k = 0; k < src.fields.size(); ++k) {
         const Value& f = src.fields[k];
         Value& d = dst.fields[k];
-        if (f.t == VT::Record && d.t == VT::Record && d.h && d.h.use_count() == 1)
+        if (f.t != VT::Record)
+            d = f;
+        else if (f.h && d.t == VT::Record && d.h && d.h.use_count() == 1)
             copyRecordInto(*static_cast<Record*>(d.h.get()), *static_cast<Record*>(f.h.get()));
         else
             d = cloneValue(f);
@@ -206,16 +227,21 @@ struct FrameGuard {
     ValueStack::Mark mark;
     Value* saved;
     CallSite site;
-    FrameGuard(Exec& x, int n, const Routine* r, const Node* at)
+    // Inlined: the frame's set-up and release are the cost of every script call.
+    [[gnu::always_inline]] FrameGuard(Exec& x, int n, const Routine* r, const Node* at)
         : x(x), n(n), saved(x.frame), site{r, at, x.calls} {
-        base = x.stack.push(n, mark);
+        // A routine without a body (abstract, never defined) has no description of its frame.
+        base = r->frameReady ? x.stack.push(n, mark, r->startKinds.data()) : x.stack.push(n, mark);
         ++x.depth;
         x.calls = &site;
     }
-    ~FrameGuard() {
+    [[gnu::always_inline]] ~FrameGuard() {
         x.calls = site.up;
         x.frame = saved;
-        x.stack.pop(base, n, mark);
+        if (site.r->frameReady)
+            x.stack.pop(base, mark, site.r->heavySlots.data(), site.r->heavySlots.size());
+        else
+            x.stack.pop(base, n, mark);
         --x.depth;
     }
 };
@@ -520,18 +546,17 @@ int64_t CallExpr::evalInt(Exec& x) {
     int n = r->nslots ? r->nslots : 1;
     FrameGuard g(x, n, r, this);
     Value* base = g.base;
-    for (size_t k = 0; k < args.size(); ++k) {
-        const Arg& a = args[k];
-        if (a.kind == TK::Int) {
-            base[k].t = VT::Int;
-            base[k].i = a.e->evalInt(x);
-        } else if (a.kind == TK::Float) {
-            base[k].t = VT::Float;
-            base[k].f = a.e->evalFloat(x);
+    Value* slot = base;
+    for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
+        if (a->kind == TK::Int) {
+            slot->t = VT::Int;
+            slot->i = a->e->evalInt(x);
+        } else if (a->kind == TK::Float) {
+            slot->t = VT::Float;
+            slot->f = a->e->evalFloat(x);
         } else {
-            a.e->eval(x, base[k]);
-            if (base[k].t == VT::Record && a.mode == ParamMode::Value)
-                base[k] = cloneValue(base[k]);
+            a->e->eval(x, *slot);
+            if (slot->t == VT::Record && a->mode == ParamMode::Value) *slot = cloneValue(*slot);
         }
     }
     initLocals(r, base);
@@ -662,6 +687,7 @@ Exec::~Exec() {
     globals.clear();
     handling.clear();
     objects.breakCycles();
+    arrays.breakCycles();
 }
 
 Program::Program() : d(std::make_unique<Impl>()) {}
@@ -673,6 +699,7 @@ static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
     x->program = &p;
     x->maxDepth = e.recursionLimit;
     x->heapBase = heapInUse();
+    ArrayListScope arrays(&x->arrays);
     x->globals.resize(size_t(p.d->nglobals));
     for (auto& g : p.d->globalInits) x->globals[size_t(g.first)] = defaultValue(g.second);
     for (auto& g : p.d->instanceGlobals) x->globals[size_t(g.first)] = g.second;
@@ -697,6 +724,7 @@ bool Engine::execute(Program& program, QList<Message>& messages) {
         return false;
     }
     auto x = newExec(*this, program);
+    ArrayListScope arrays(&x->arrays);
     char base;
     x->stackBase = &base;
     ValueStack::Mark mainMark;
@@ -735,6 +763,7 @@ QVariant Engine::callFunction(const QString& name, const QVariantList& args,
     if (it == p.d->routinesByName.end()) return QVariant(QMetaType::fromType<std::nullptr_t>());
     Routine* r = it->second;
     Exec& x = *session_;
+    ArrayListScope arrays(&x.arrays);
     char base;
     x.stackBase = &base;
     if (args.size() != qsizetype(r->sig.params.size())) {

@@ -409,6 +409,50 @@ TEST(HostCalls, LongChainsOfValuesFreeWithoutOverflow) {
     }
 }
 
+// Each script leaves an array that holds itself, with an owned host object inside the cycle: the
+// object is released once, by the end of the run at the latest.
+TEST(HostCalls, ArraysHoldingThemselvesAreFreedAtTheEndOfTheRun) {
+    const char* cycles[] = {
+        "var v := VarArrayCreate([0, 1], varVariant); v[0] := v; v[1] := Api.NewCounter(True);",
+        "var a := VarArrayOf([0]); var b := VarArrayOf([a, Api.NewCounter(True)]); a[0] := b;",
+        "var v: Variant; v := VarArrayOf([1, Api.NewCounter(True)]); v[0] := v; v := 0;",
+        "var a: array of Variant; SetLength(a, 2); a[0] := a; a[1] := Api.NewCounter(True);",
+        "type R = record V, C: Variant; end; var a: array of R; SetLength(a, 1);\n"
+        "a[0].V := a; a[0].C := Api.NewCounter(True);",
+        "type TBox = class V: Variant; end; var b := TBox.Create;\n"
+        "b.V := VarArrayOf([b, Api.NewCounter(True)]);",
+        "procedure Make; begin var v := VarArrayOf([0, Api.NewCounter(True)]); v[0] := v; end;\n"
+        "var k: Integer; for k := 1 to 3 do Make;",
+    };
+    for (const char* src : cycles) {
+        Host h;
+        QList<Message> m;
+        auto p = h.engine.compile(QString::fromUtf8(src), "t", false, m);
+        ASSERT_FALSE(p->hasErrors()) << src << "\n" << m.value(0).text.toStdString();
+        ASSERT_TRUE(h.engine.execute(*p, m)) << src << "\n" << m.value(0).text.toStdString();
+        const int expected = QByteArray(src).contains("for k") ? 3 : 1;
+        EXPECT_EQ(h.released, expected) << src;
+        // A second run of the same program makes and frees its own cycle.
+        ASSERT_TRUE(h.engine.execute(*p, m)) << src;
+        EXPECT_EQ(h.released, 2 * expected) << src;
+    }
+    // A cycle made by a function called in a session is freed when the session ends.
+    Host h;
+    QList<Message> m;
+    auto p = h.engine.compile(
+        "function Make: Integer;\n"
+        "begin var v := VarArrayOf([0, Api.NewCounter(True)]); v[0] := v;\n"
+        "Result := VarArrayHighBound(v, 1); end;",
+        "t", false, m);
+    ASSERT_FALSE(p->hasErrors()) << m.value(0).text.toStdString();
+    h.engine.beginExecution(*p);
+    EXPECT_EQ(h.engine.callFunction("Make", {}, m).toInt(), 1);
+    EXPECT_EQ(h.engine.callFunction("Make", {}, m).toInt(), 1);
+    EXPECT_EQ(h.released, 0);
+    h.engine.endExecution();
+    EXPECT_EQ(h.released, 2);
+}
+
 TEST(Output, PiecesArriveUnbufferedAndEmptyOnesAreDropped) {
     Engine e;
     QStringList pieces;
