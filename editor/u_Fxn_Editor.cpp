@@ -855,6 +855,14 @@ void TFxnEditor::MoveCarretToEnd(TRVEditor* anEditor) {
     anEditor->SetCaret(d.ItemCount() - 1, anEditor->ItemEndOffset(d.ItemCount() - 1));
 }
 
+void TFxnEditor::MoveCaret(TRVEditor* anEditor, TRVCaretMove aDirection) {
+    if (!anEditor) return;
+    if (aDirection == rvcmUp || aDirection == rvcmDown)
+        TFxnEditorHelper::MoveCaretByLine(*anEditor, aDirection == rvcmDown);
+    else
+        anEditor->MoveCaret(aDirection);
+}
+
 bool TFxnEditor::_SaveToXml(TRVDocument* anEditor, const QString& aFilePath) {
     if (!anEditor) return false;
     QSaveFile file(aFilePath);

@@ -103,6 +103,9 @@ public:
     // reader, or for an unknown language.
     void SyntaxHighlightSelection(TRVEditor* anEditor, const QString& aLanguageCode);
     void MoveCarretToEnd(TRVEditor* anEditor);
+    // One step of the caret; up and down follow the lines of the editor's view and do nothing
+    // on a headless document.
+    void MoveCaret(TRVEditor* anEditor, TRVCaretMove aDirection);
     // The document as an XML file of this program (root "fxndoc", the native stream inside);
     // loading replaces the document and is false for a file of another form.
     bool _SaveToXml(TRVDocument* anEditor, const QString& aFilePath);

@@ -746,6 +746,33 @@ QRectF TFxnEditorHelper::SelectionRect(TRVEditor& anEditor, const TRVDocLayout& 
     return rect;
 }
 
+bool TFxnEditorHelper::MoveCaretByLine(TRVEditor& anEditor, bool doMoveDown) {
+    const auto it = views().find(&anEditor);
+    const TRVDocLayout* layout = it == views().end() ? nullptr : it->second->Layout();
+    if (!layout) return false;
+    TCustomRVData& d = anEditor.EditedData();
+    const TRVEditPosition caret = anEditor.Caret();
+    const QRectF rect = layout->CaretRect({&d, caret.ItemNo, caret.Offset});
+    if (rect.isNull()) return false;
+    // Just beyond the caret's line; the nearest position there is on the next line.
+    const QPointF target(rect.center().x(), doMoveDown ? rect.bottom() + 1 : rect.top() - 1);
+    const TRVPosition p = layout->PointToPosition(target);
+    if (p.Data != &d || p.ItemNo < 0) return true;
+    anEditor.SetCaret(p.ItemNo, p.Offset);
+    return true;
+}
+
+void TFxnEditorHelper::CleanContent(TRVEditor& anEditor) {
+    try {
+        anEditor.DeleteUnusedStyles();
+    } catch (const std::exception& e) {
+        container::Container& c = container::ServiceLocator::global();
+        if (c.isBuilt() && c.isRegistered<IFxnServiceDebugLogging>())
+            c.resolve<IFxnServiceDebugLogging>().LogException(
+                e, QStringLiteral("TFxnEditorHelper.CleanContent(OBJECT)"));
+    }
+}
+
 void TFxnEditorHelper::ScrollToSelection(TRVEditor& anEditor) {
     const auto it = views().find(&anEditor);
     if (it == views().end()) return;

@@ -70,6 +70,9 @@ public:
                                              const QHash<QString, QString>& aOldIdsToNewIds);
     static void GetCurrentStyleTemplateInfo(TRVEditor& anEditor, int& aStyleTemplateId,
                                             QString& aStyleTemplateName);
+    // Removes the text, paragraph and list styles the document does not use; a failure goes to
+    // the diagnostic log and the document stays as it is.
+    static void CleanContent(TRVEditor& anEditor);
 
     // Keys of an editing control (aSender is the control the events name). Key down: the
     // application key asks for the context menu; the style shortcuts of the keyboard settings
@@ -97,6 +100,9 @@ public:
     // from the caret rectangle at its start to the one at its end, with every item between;
     // empty without a selection or when the layout holds no part of it.
     static QRectF SelectionRect(TRVEditor& anEditor, const TRVDocLayout& aLayout);
+    // The caret one line up or down in the editor's view (at the caret's horizontal position);
+    // false when the editor has no view to take the lines from.
+    static bool MoveCaretByLine(TRVEditor& anEditor, bool doMoveDown);
     // The view an editing control shows its editor in; the control registers it while it lives.
     static void RegisterView(TRVEditor* anEditor, IFxnEditorView* aView);
 

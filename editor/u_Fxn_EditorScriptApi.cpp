@@ -196,8 +196,10 @@ void TFxnEditorScriptApi::InsertTopicContent(const TFxnApiObjectRef& anEditor,
 bool TFxnEditorScriptApi::IsEmpty(const TFxnApiObjectRef& anEditor) {
     return facade().IsEmpty(DOC);
 }
-// No caret movement by direction in the facade: nothing happens.
-void TFxnEditorScriptApi::MoveCaret(const TFxnApiObjectRef&, int) {}
+void TFxnEditorScriptApi::MoveCaret(const TFxnApiObjectRef& anEditor, int aDirection) {
+    if (aDirection < int(rvcmUp) || aDirection > int(rvcmNextParaBeginning)) return;
+    facade().MoveCaret(ED, TRVCaretMove(aDirection));
+}
 void TFxnEditorScriptApi::MoveCaretTo(const TFxnApiObjectRef& anEditor, int X, int Y) {
     facade().MoveCaretTo(ED, X, Y);
 }
@@ -271,8 +273,9 @@ void TFxnEditorScriptApi::UpdateLibraryItem(const TFxnApiObjectRef& anEditor,
 
 // The helper's members.
 
-// No content cleaning in the helper: nothing happens.
-void TFxnEditorScriptApi::CleanContent(const TFxnApiObjectRef&) {}
+void TFxnEditorScriptApi::CleanContent(const TFxnApiObjectRef& anEditor) {
+    if (TRVEditor* editor = ED) TFxnEditorHelper::CleanContent(*editor);
+}
 void TFxnEditorScriptApi::GetCurrentStyleTemplateInfo(const TFxnApiObjectRef& anEditor,
                                                       int& aStyleTemplateId,
                                                       QString& aStyleTemplateName) {

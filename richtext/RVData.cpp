@@ -31,6 +31,29 @@ qint64 TRVDocParameters::ToTwips(double value, int pixelsPerInch) const {
     return std::isfinite(t) ? qint64(std::nearbyint(std::clamp(t, -1e9, 1e9))) : 0;
 }
 
+TRVSaveProgress::TRVSaveProgress(TRVDataRootEvents* events, TRVLongOperation operation, int span)
+    : operation_(operation), span_(span) {
+    if (!events || !events->IsOnProgressAssigned() || span <= 1000) return;
+    events_ = events;
+    events_->DoProgress(operation_, rvpstgStarting, 0);
+}
+
+TRVSaveProgress::~TRVSaveProgress() {
+    if (!events_) return;
+    try {
+        events_->DoProgress(operation_, rvpstgEnding, 0);
+    } catch (...) {
+        // A handler's failure must not escape a walk that is already unwinding.
+    }
+}
+
+void TRVSaveProgress::Step(int position) {
+    if (!events_) return;
+    const int percent = int((qint64(position) * 100 + span_ / 2) / span_);
+    if (percent != lastPercent_)
+        events_->DoProgress(operation_, rvpstgRunning, lastPercent_ = percent);
+}
+
 void TRVDataRootEvents::WriteHyperlink(const QString& id, TCustomRVData& rvData, int itemNo,
                                        TRVSaveFormat format, QString& target, QString& extras) {
     TCustomRVItemInfo* item = rvData.GetItem(itemNo);

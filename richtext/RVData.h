@@ -121,6 +121,25 @@ public:
     }
 };
 
+// The progress of one writer's walk over a document's items: reported only when a handler is
+// set and the span is above 1000, at the start, whenever the percentage of a step changes and at
+// the end (also when the walk leaves by an exception).
+class TRVSaveProgress {
+public:
+    TRVSaveProgress(TRVDataRootEvents* events, TRVLongOperation operation, int span);
+    ~TRVSaveProgress();
+    TRVSaveProgress(const TRVSaveProgress&) = delete;
+    TRVSaveProgress& operator=(const TRVSaveProgress&) = delete;
+    // The position reached (0..span).
+    void Step(int position);
+
+private:
+    TRVDataRootEvents* events_ = nullptr;
+    TRVLongOperation operation_;
+    int span_ = 0;
+    int lastPercent_ = 0;
+};
+
 class TRVSubData;
 
 // Properties held by the root document only.

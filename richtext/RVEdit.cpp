@@ -28,9 +28,191 @@ void applyFlags(TCustomRVItemInfo& item, LineFlags f) {
     }
 }
 
+// The styles a document uses, by kind, closed over the references between styles.
+struct StylesInUse {
+    enum Kind { kText, kPara, kList };
+    std::vector<bool> used[3];
+    std::vector<std::pair<Kind, int>> pending;
+
+    explicit StylesInUse(const TRVStyle& st) {
+        used[kText].assign(st.TextStyles.size(), false);
+        used[kPara].assign(st.ParaStyles.size(), false);
+        used[kList].assign(st.ListStyles.size(), false);
+    }
+    void mark(Kind kind, int index) {
+        if (index < 0 || index >= int(used[kind].size()) || used[kind][size_t(index)]) return;
+        used[kind][size_t(index)] = true;
+        pending.emplace_back(kind, index);
+    }
+    void markData(TCustomRVData& d) {
+        for (const auto& item : d.Items) {
+            if (item->StyleNo >= 0 && item->StyleNo != rvsDefStyle) mark(kText, item->StyleNo);
+            mark(kPara, item->ParaNo);
+            mark(kText, item->GetAssociatedTextStyleNo());
+            if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item.get()))
+                mark(kList, marker->ListNo);
+            for (TCustomRVData* sub : item->GetSubRVDataList()) markData(*sub);
+        }
+    }
+    // The styles that kept styles name (base, next, a paragraph's default text style).
+    void closeOver(const TRVStyle& st) {
+        while (!pending.empty()) {
+            const auto [kind, i] = pending.back();
+            pending.pop_back();
+            if (kind == kText) {
+                mark(kText, st.TextStyles[size_t(i)].BaseStyleNo);
+                mark(kText, st.TextStyles[size_t(i)].NextStyleNo);
+            } else if (kind == kPara) {
+                mark(kPara, st.ParaStyles[size_t(i)].BaseStyleNo);
+                mark(kPara, st.ParaStyles[size_t(i)].NextParaNo);
+                mark(kText, st.ParaStyles[size_t(i)].DefStyleNo);
+            }
+        }
+    }
+    // Old index to new (-1 for a removed style).
+    std::vector<int> map(Kind kind) const {
+        std::vector<int> m(used[kind].size(), -1);
+        int n = 0;
+        for (size_t i = 0; i < m.size(); ++i)
+            if (used[kind][i]) m[i] = n++;
+        return m;
+    }
+};
+
+int remapped(const std::vector<int>& map, int index) {
+    return index >= 0 && index < int(map.size()) ? map[size_t(index)] : index < 0 ? index : -1;
+}
+
+template <class T>
+void keepUsed(std::vector<T>& styles, const std::vector<bool>& used) {
+    std::vector<T> kept;
+    for (size_t i = 0; i < styles.size(); ++i)
+        if (used[i]) kept.push_back(std::move(styles[i]));
+    styles = std::move(kept);
+}
+
 }  // namespace
 
 TRVEditor::TRVEditor(TRVDocument& doc) : doc_(doc) {}
+
+void TRVEditor::DeleteUnusedStyles() {
+    TRVStyle* st = doc_.GetRVStyle();
+    if (!st) return;
+    std::vector<TCustomRVData*> docs{&doc_};
+    if (TRVDataRootProperties* root = doc_.GetRootProperties()) {
+        for (TRVSubData* sub : {root->Header.get(), root->Footer.get()})
+            if (sub) docs.push_back(sub);
+        for (auto& extra : root->ExtraDocuments)
+            if (extra.second) docs.push_back(extra.second.get());
+    }
+    StylesInUse in(*st);
+    in.mark(StylesInUse::kText, 0);
+    in.mark(StylesInUse::kPara, 0);
+    in.mark(StylesInUse::kText, st->DefUnicodeStyle);
+    for (TCustomRVData* d : docs) in.markData(*d);
+    in.closeOver(*st);
+    const std::vector<int> textMap = in.map(StylesInUse::kText);
+    const std::vector<int> paraMap = in.map(StylesInUse::kPara);
+    const std::vector<int> listMap = in.map(StylesInUse::kList);
+    keepUsed(st->TextStyles, in.used[StylesInUse::kText]);
+    keepUsed(st->ParaStyles, in.used[StylesInUse::kPara]);
+    keepUsed(st->ListStyles, in.used[StylesInUse::kList]);
+    for (TFontInfo& f : st->TextStyles) {
+        f.BaseStyleNo = remapped(textMap, f.BaseStyleNo);
+        f.NextStyleNo = remapped(textMap, f.NextStyleNo);
+    }
+    for (TParaInfo& p : st->ParaStyles) {
+        p.BaseStyleNo = remapped(paraMap, p.BaseStyleNo);
+        p.NextParaNo = remapped(paraMap, p.NextParaNo);
+        p.DefStyleNo = remapped(textMap, p.DefStyleNo);
+    }
+    for (TRVListInfo& l : st->ListStyles) l.BaseStyleNo = remapped(listMap, l.BaseStyleNo);
+    st->DefUnicodeStyle = remapped(textMap, st->DefUnicodeStyle);
+    CurrentTextStyle = remapped(textMap, CurrentTextStyle);
+    for (TCustomRVData* d : docs) d->ChangeStyles(textMap, paraMap, listMap);
+}
+
+void TRVEditor::MoveCaret(TRVCaretMove move) {
+    TCustomRVData& d = EditedData();
+    const int count = d.ItemCount();
+    if (count == 0) return;
+    TRVEditPosition p = end_;
+    const auto startsLine = [&](int k) { return !d.GetItem(k)->SameAsPrev(); };
+    const QString* text = isText(*d.GetItem(p.ItemNo)) ? &d.GetItem(p.ItemNo)->ItemText : nullptr;
+    switch (move) {
+        case rvcmUp:
+        case rvcmDown:
+            break;
+        case rvcmLeft:
+            if (p.Offset > 0) {
+                // A surrogate pair is one character.
+                --p.Offset;
+                if (text && p.Offset > 0 && text->at(p.Offset).isLowSurrogate() &&
+                    text->at(p.Offset - 1).isHighSurrogate())
+                    --p.Offset;
+                break;
+            }
+            // At an item's start: a line start steps over the break before it, inside a line the
+            // gap is the previous item's end, so the step goes into that item.
+            for (int k = p.ItemNo; k > 0; --k) {
+                if (startsLine(k)) {
+                    p = {k - 1, ItemEndOffset(k - 1)};
+                    break;
+                }
+                if (ItemEndOffset(k - 1) > 0) {
+                    end_ = {k - 1, ItemEndOffset(k - 1)};
+                    return MoveCaret(rvcmLeft);
+                }
+            }
+            break;
+        case rvcmRight:
+            if (p.Offset < ItemEndOffset(p.ItemNo)) {
+                ++p.Offset;
+                if (text && p.Offset < text->size() && text->at(p.Offset).isLowSurrogate() &&
+                    text->at(p.Offset - 1).isHighSurrogate())
+                    ++p.Offset;
+                break;
+            }
+            for (int k = p.ItemNo + 1; k < count; ++k) {
+                if (startsLine(k)) {
+                    p = {k, 0};
+                    break;
+                }
+                if (ItemEndOffset(k) > 0) {
+                    end_ = {k, 0};
+                    return MoveCaret(rvcmRight);
+                }
+            }
+            break;
+        case rvcmTop:
+            p = {0, 0};
+            break;
+        case rvcmBottom:
+            p = {count - 1, ItemEndOffset(count - 1)};
+            break;
+        case rvcmHome:
+            while (p.ItemNo > 0 && !startsLine(p.ItemNo)) --p.ItemNo;
+            p.Offset = 0;
+            break;
+        case rvcmEnd:
+            while (p.ItemNo + 1 < count && !startsLine(p.ItemNo + 1)) ++p.ItemNo;
+            p.Offset = ItemEndOffset(p.ItemNo);
+            break;
+        case rvcmParaBeginning: {
+            int k = paraStartOf(p.ItemNo);
+            if (p.ItemNo == k && p.Offset == 0 && k > 0) k = paraStartOf(k - 1);
+            p = {k, 0};
+            break;
+        }
+        case rvcmNextParaBeginning: {
+            const int k = paraEndOf(p.ItemNo) + 1;
+            p = k < count ? TRVEditPosition{k, 0}
+                          : TRVEditPosition{count - 1, ItemEndOffset(count - 1)};
+            break;
+        }
+    }
+    SetCaret(p.ItemNo, p.Offset);
+}
 
 void TRVEditor::SetEditedCell(TRVTableCellData* cell) {
     cell_ = cell;
@@ -94,6 +276,14 @@ int TRVEditor::splitAt(TRVEditPosition pos) {
     return pos.ItemNo + 1;
 }
 
+bool TRVEditor::emptyLineAt(int itemNo) {
+    TCustomRVData& d = EditedData();
+    if (itemNo < 0 || itemNo >= d.ItemCount()) return false;
+    const TCustomRVItemInfo& item = *d.GetItem(itemNo);
+    return isText(item) && item.ItemText.isEmpty() && !item.Checkpoint && !item.SameAsPrev() &&
+           (itemNo + 1 == d.ItemCount() || !d.GetItem(itemNo + 1)->SameAsPrev());
+}
+
 int TRVEditor::paraStartOf(int itemNo) {
     TCustomRVData& d = EditedData();
     while (itemNo > 0 && !d.IsParaStart(itemNo)) --itemNo;
@@ -119,8 +309,9 @@ void TRVEditor::DeleteRange(TRVEditPosition from, TRVEditPosition to) {
     // The break before item k lies inside when a < k < b; before a when the range starts at the
     // end of the previous item, before b when it ends at the start of b.
     auto startsLine = [&](int k) { return k < d.ItemCount() && !d.GetItem(k)->SameAsPrev(); };
-    bool breakInside =
-        (from.Offset > 0 && a > 0 && startsLine(a)) || (to.Offset == 0 && b > a && startsLine(b));
+    // The break before a goes with the range: the line that loses its items joins the previous.
+    const bool breakBeforeInside = from.Offset > 0 && a > 0 && startsLine(a);
+    bool breakInside = breakBeforeInside || (to.Offset == 0 && b > a && startsLine(b));
     for (int k = a + 1; k < b; ++k)
         if (startsLine(k)) breakInside = true;
     if (b <= a) {
@@ -145,7 +336,7 @@ void TRVEditor::DeleteRange(TRVEditPosition from, TRVEditPosition to) {
     } else if (hasNext && d.GetItem(a)->SameAsPrev() && (a == 0 || startedAtLine)) {
         applyFlags(*d.GetItem(a), {false, firstFlags.br, firstFlags.pageBreak});
         if (a == 0) applyFlags(*d.GetItem(a), {false, false, firstFlags.pageBreak});
-    } else if (startedAtLine && (!hasNext || !d.GetItem(a)->SameAsPrev())) {
+    } else if (startedAtLine && !breakBeforeInside && (!hasNext || !d.GetItem(a)->SameAsPrev())) {
         // A whole line went: an empty line stays in its place.
         auto filler = emptyText ? std::move(emptyText) : std::make_unique<TRVTextItemInfo>(&d);
         if (!emptyText && filler->StyleNo < 0) filler->StyleNo = 0;
@@ -296,12 +487,15 @@ void TRVEditor::InsertText(const QString& text) {
 bool TRVEditor::InsertRVF(const QByteArray& stream) {
     if (cell_) return false;
     DeleteSelection();
+    // An empty line at the caret (what replacing whole lines leaves) is where the stream goes:
+    // the stream's lines take its place.
+    const bool intoEmptyLine = emptyLineAt(end_.ItemNo);
     const int before = doc_.ItemCount();
-    const int gap = before ? splitAt(end_) : 0;
+    const int gap = intoEmptyLine ? end_.ItemNo : before ? splitAt(end_) : 0;
     const int count = doc_.ItemCount();
     // Whether the caret was inside a line (items on both sides of the gap on one line).
-    const bool inLine = gap > 0 && gap < count && doc_.GetItem(gap)->SameAsPrev();
-    const bool atLineEnd = gap > 0 && !inLine;
+    const bool inLine = !intoEmptyLine && gap > 0 && gap < count && doc_.GetItem(gap)->SameAsPrev();
+    const bool atLineEnd = !intoEmptyLine && gap > 0 && !inLine;
     QByteArray bytes = stream;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -309,6 +503,13 @@ bool TRVEditor::InsertRVF(const QByteArray& stream) {
     const int inserted = doc_.ItemCount() - count;
     if (inserted <= 0) return ok;
     // Pasted into a line: the first item continues it, what followed continues the last line.
+    if (intoEmptyLine) {
+        const int empty = gap + inserted;
+        applyFlags(*doc_.GetItem(gap), flagsOf(*doc_.GetItem(empty)));
+        doc_.DeleteItems(empty, 1);
+        SetCaret(empty - 1, ItemEndOffset(empty - 1));
+        return ok;
+    }
     auto fullWidth = [&](int k) { return doc_.GetItem(k)->GetBoolValue(rvbpFullWidth); };
     if ((inLine || atLineEnd) && !fullWidth(gap) && !fullWidth(gap - 1)) joinLine(gap);
     const int after = gap + inserted;

@@ -18,6 +18,21 @@
 
 namespace fxn {
 
+// One step of the caret, in the order of the script API's caret movements. Up and down need
+// the lines of a layout: the editing layer alone leaves the caret where it is for them.
+enum TRVCaretMove {
+    rvcmUp,
+    rvcmDown,
+    rvcmLeft,
+    rvcmRight,
+    rvcmTop,
+    rvcmBottom,
+    rvcmHome,
+    rvcmEnd,
+    rvcmParaBeginning,
+    rvcmNextParaBeginning
+};
+
 struct TRVEditPosition {
     int ItemNo = 0;
     int Offset = 0;
@@ -45,6 +60,11 @@ public:
     std::pair<TRVEditPosition, TRVEditPosition> SelectionBounds() const;
     // The end offset of an item (text length, or 1).
     int ItemEndOffset(int itemNo);
+    // Moves the caret one step (the selection collapses): a character or item left or right
+    // (a paragraph break is one step), the document's start or end, the start or end of the
+    // caret's line (up to a line break), the start of the caret's paragraph (of the previous one
+    // when already there), the start of the next paragraph (the document's end after the last).
+    void MoveCaret(TRVCaretMove move);
 
     // Text style of the text typed next; -1 takes the style of the caret's item.
     int CurrentTextStyle = -1;
@@ -72,6 +92,11 @@ public:
     // Vertical alignment of the edited cell.
     bool SetCellVAlign(TRVCellVAlign align);
 
+    // Removes the text, paragraph and list styles that nothing of the document uses (its items,
+    // cells, notes, header, footer and extra documents, and the styles kept refer to); the first
+    // text and paragraph styles stay. Style references are renumbered.
+    void DeleteUnusedStyles();
+
     // The selection written as a native stream (root only; whole items, text items cut to the
     // selection). Empty when nothing is selected.
     QByteArray SelectionAsRVF();
@@ -80,6 +105,8 @@ private:
     int splitAt(TRVEditPosition pos);  // the gap (index between items) at a position
     void joinLine(int itemNo);
     void mergeWithPrevious(int itemNo);
+    // Whether the item is an empty text item that is the whole of its line.
+    bool emptyLineAt(int itemNo);
     int paraStartOf(int itemNo);
     int paraEndOf(int itemNo);
     void insertItemsAt(int gap, std::vector<std::unique_ptr<TCustomRVItemInfo>> items,

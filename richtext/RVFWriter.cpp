@@ -182,10 +182,7 @@ private:
 
     void writeItems(int first, int last, TRVDocument* rootDoc) {
         TRVDataRootEvents* events = rootDoc ? &rootDoc->RootEvents : nullptr;
-        int span = last - first;
-        bool progress = events && events->IsOnProgressAssigned() && span > 1000;
-        int lastPercent = 0;
-        if (progress) events->DoProgress(rvloRVFWrite, rvpstgStarting, 0);
+        TRVSaveProgress progress(events, rvloRVFWrite, last - first);
         TextRecord rec;
         for (int i = first; i <= last; ++i) {
             TCustomRVItemInfo* item = d_.GetItem(i);
@@ -204,14 +201,9 @@ private:
                                    item->ItemText, nullptr, false, nullptr))
                     throw ERichViewError("item not written");
             }
-            if (progress) {
-                int percent = int(qint64(i - first) * 100 / span);
-                if (percent != lastPercent)
-                    events->DoProgress(rvloRVFWrite, rvpstgRunning, lastPercent = percent);
-            }
+            progress.Step(i - first);
         }
         flush(rec);
-        if (progress) events->DoProgress(rvloRVFWrite, rvpstgEnding, 0);
     }
 
     TCustomRVData& d_;

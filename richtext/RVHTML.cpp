@@ -498,8 +498,11 @@ void Walker::textItem(int itemNo) {
 
 void Walker::Content() {
     const int n = d_.ItemCount();
+    // Only the root document reports; cells, notes, headers and footers are part of its items.
+    const bool root = sd_.Level == 0 && !d_.GetParentData();
+    TRVSaveProgress progress(root ? d_.GetRootEvents() : nullptr, rvloHTMLWrite, n);
     if (classic() && !sd_.Has(rvsoDefault0Style)) o_.line(sd_.Indent + font0(true));
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; progress.Step(++i)) {
         TCustomRVItemInfo* item = d_.GetItem(i);
         if (!item->SameAsPrev()) {
             if (i > 0 && !paraOpen_ && !liOpen_) o_.w(CRLF);

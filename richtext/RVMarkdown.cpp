@@ -156,9 +156,13 @@ bool Walker::isQuote(int paraNo) const {
 
 void Walker::Walk() {
     const int n = d_.ItemCount();
+    // Only the root document reports (a paragraph's items at a time); cells and notes are part
+    // of its items.
+    const bool root = sd_.Level == 0 && !sd_.SingleLine && !d_.GetParentData();
+    TRVSaveProgress progress(root ? d_.GetRootEvents() : nullptr, rvloMarkdownWrite, n - 1);
     bool first = true;
     int i = 0;
-    while (i < n) {
+    for (; i < n; progress.Step(i)) {
         TCustomRVItemInfo* item = d_.GetItem(i);
         if (!item->IsParaStart() && i > 0) {
             ++i;

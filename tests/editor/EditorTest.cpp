@@ -1274,3 +1274,96 @@ TEST_F(EditorTest, ImageMapsAndBarcodesArePicturesInRtfAndMarkdown) {
     const QString md = editor.GetContentAsMarkdown(&doc);
     EXPECT_EQ(md.count("!["), 2) << qPrintable(md);
 }
+
+// A long document's export in a build writes rising volatile progress lines, one per percent at
+// most, from 0 to 100; the document's own handler is back afterwards. Outside a build the
+// writers report to that handler.
+TEST_F(EditorTest, ExportsOfLongDocumentsLogTheirProgress) {
+    for (int i = 0; i < 1500; ++i) para(QString("line %1").arg(i));
+    int own = 0;
+    ed->Document().RootEvents.OnProgress = [&](TRVLongOperation, TRVProgressStage, int) { ++own; };
+    const auto percents = [](const QStringList& log) {
+        std::vector<int> out;
+        for (const QString& line : log) {
+            EXPECT_TRUE(line.startsWith(QString::number(ltVolatile) + " Progress: "))
+                << qPrintable(line);
+            out.push_back(line.section(' ', 2).chopped(1).toInt());
+        }
+        return out;
+    };
+    const std::function<void()> exports[] = {[&] {
+                                                 QString css;
+                                                 editor.GetContentAsHtml(&ed->Document(), css);
+                                             },
+                                             [&] { editor.GetContentAsMarkdown(&ed->Document()); }};
+    for (const auto& run : exports) {
+        {
+            FakeBuild build(gfHtml);
+            run();
+            const std::vector<int> p = percents(build.log);
+            ASSERT_GE(p.size(), 3u);
+            EXPECT_LE(p.size(), 102u);
+            EXPECT_EQ(p.front(), 0);
+            EXPECT_EQ(p.back(), 100);
+            for (size_t k = 1; k + 1 < p.size(); ++k) EXPECT_LT(p[k - 1], p[k]) << k;
+            EXPECT_EQ(own, 0);
+        }
+        run();
+        EXPECT_GE(own, 3);
+        own = 0;
+    }
+}
+
+// Up and down follow the lines of the editor's view, keeping the caret's horizontal place; a
+// headless editor leaves the caret where it is. Other steps need no view.
+TEST_F(EditorTest, CaretUpAndDownFollowTheViewsLines) {
+    for (int i = 0; i < 5; ++i) para(QString("Line number %1").arg(i));
+    ed->SetCaret(2, 4);
+    editor.MoveCaret(ed, rvcmDown);
+    EXPECT_EQ(ed->Caret(), (TRVEditPosition{2, 4}));
+    editor.MoveCaret(ed, rvcmEnd);
+    EXPECT_EQ(ed->Caret(), (TRVEditPosition{2, 13}));
+    TRVDocLayout layout(ed->Document(), *ed->Document().GetRVStyle());
+    layout.Format(6 * 1152);
+    struct View : IFxnEditorView {
+        const TRVDocLayout* layout = nullptr;
+        const TRVDocLayout* Layout() override { return layout; }
+        void ScrollToVisible(const QRectF&) override {}
+    } view;
+    view.layout = &layout;
+    TFxnEditorHelper::RegisterView(ed, &view);
+    ed->SetCaret(2, 4);
+    editor.MoveCaret(ed, rvcmDown);
+    EXPECT_EQ(ed->Caret(), (TRVEditPosition{3, 4}));
+    editor.MoveCaret(ed, rvcmUp);
+    editor.MoveCaret(ed, rvcmUp);
+    EXPECT_EQ(ed->Caret(), (TRVEditPosition{1, 4}));
+    ed->SetCaret(0, 2);
+    editor.MoveCaret(ed, rvcmUp);  // the first line: nowhere higher
+    EXPECT_EQ(ed->Caret(), (TRVEditPosition{0, 2}));
+    TFxnEditorHelper::RegisterView(ed, nullptr);
+}
+
+// Cleaning drops the styles nothing uses: the style sheet shrinks, the output stays the same.
+TEST_F(EditorTest, CleaningContentKeepsTheOutput) {
+    TRVStyle& st = *ed->Document().GetRVStyle();
+    TFontInfo bold = st.TextStyles[0];
+    bold.Style.Include(fsBold);
+    st.TextStyles.push_back(bold);
+    const int used = int(st.TextStyles.size()) - 1;
+    ed->Document().AddText("plain ", 0, 0);
+    ed->Document().AddText("bold", used, -1);
+    ed->Document().AddText("second", 0, 1);
+    QString cssBefore, cssAfter;
+    const QString htmlBefore = editor.GetContentAsHtml(&ed->Document(), cssBefore);
+    const QString textBefore = editor.GetContentAsText(&ed->Document());
+    const size_t texts = st.TextStyles.size();
+    TFxnEditorHelper::CleanContent(*ed);
+    EXPECT_LT(st.TextStyles.size(), texts);
+    EXPECT_TRUE(st.TextStyles[size_t(ed->Document().GetItem(1)->StyleNo)].Style.Has(fsBold));
+    const QString htmlAfter = editor.GetContentAsHtml(&ed->Document(), cssAfter);
+    EXPECT_EQ(editor.GetContentAsText(&ed->Document()), textBefore);
+    EXPECT_LT(cssAfter.size(), cssBefore.size());
+    EXPECT_TRUE(htmlAfter.contains("font-weight: bold") || cssAfter.contains("font-weight: bold"))
+        << qPrintable(htmlAfter) << qPrintable(cssAfter);
+}

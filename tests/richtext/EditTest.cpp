@@ -106,6 +106,13 @@ TEST(Edit, InsertAndDeleteKeepTheLines) {
          {0, 0}},
         {"typing at a paragraph start", "|ab|cd", {1, 0}, {1, 0}, "Q", "|ab|Qcd", {1, 1}},
         {"delete a paragraph break only", "|ab|cd", {0, 2}, {1, 0}, nullptr, "|abcd", {0, 2}},
+        {"delete a break and the last line after it",
+         "|ab|cd",
+         {0, 2},
+         {1, 2},
+         nullptr,
+         "|ab",
+         {0, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,4 +209,171 @@ TEST(Edit, ACellIsEditedOnItsOwn) {
     ed.SetEditedCell(nullptr);
     EXPECT_FALSE(ed.SetCellVAlign(rvcBottom));
     EXPECT_EQ(shapeOf(*d), QStringLiteral("|a|[%1]").arg(d->GetItem(1)->StyleNo));
+}
+
+// A stream inserted where whole lines were removed (or into an empty line) takes their place:
+// no empty line is left behind it.
+TEST(Edit, AStreamReplacingWholeLinesTakesTheirPlace) {
+    Doc source;
+    build(*source, "|abc|def");
+    TRVEditor from(*source);
+    from.SetSelection({0, 1}, {1, 2});
+    const QByteArray stream = from.SelectionAsRVF();
+    struct Case {
+        const char* shape;
+        TRVEditPosition start, end;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"|xy|zw", {0, 0}, {1, 2}, "|bc|de"},       // the whole document
+        {"|a|xy|b", {1, 0}, {1, 2}, "|a|bc|de|b"},  // one whole line
+        {"|a||b", {1, 0}, {1, 0}, "|a|bc|de|b"},    // an empty line
+        {"|a^xy|b", {1, 0}, {1, 2}, "|a^bc|de|b"},  // a line after a line break keeps it
+        {"|axy|b", {0, 1}, {0, 3}, "|a/bc|de|b"},   // part of a line: joined as before
+        {"|a|xy", {0, 1}, {1, 2}, "|a/bc|de"},      // from inside a line to the end
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        build(*d, c.shape);
+        TRVEditor ed(*d);
+        ed.SetSelection(c.start, c.end);
+        ASSERT_TRUE(ed.InsertRVF(stream)) << c.shape;
+        EXPECT_EQ(shapeOf(*d), QString(c.expected)) << c.shape;
+        EXPECT_EQ(ed.Caret().ItemNo, d->ItemCount() - (QString(c.expected).endsWith("|b") ? 2 : 1))
+            << c.shape;
+    }
+    // A page break before the replaced line stays before what replaced it.
+    Doc d;
+    build(*d, "|a|xy");
+    d->GetItem(1)->SetPageBreakBefore(true);
+    TRVEditor ed(*d);
+    ed.SetSelection({1, 0}, {1, 2});
+    ASSERT_TRUE(ed.InsertRVF(stream));
+    EXPECT_EQ(shapeOf(*d), QStringLiteral("|a|bc|de"));
+    EXPECT_TRUE(d->GetItem(1)->PageBreakBefore());
+}
+
+TEST(Edit, CaretStepsByCharacterLineAndParagraph) {
+    // Items: 0 "ab", 1 "c" on the same line, 2 "de" after a line break, 3 "f" a new paragraph.
+    struct Case {
+        TRVEditPosition start;
+        TRVCaretMove move;
+        TRVEditPosition expected;
+    };
+    const Case cases[] = {
+        {{0, 2}, rvcmRight, {1, 1}},  // the end of "ab" is the start of "c"
+        {{1, 1}, rvcmRight, {2, 0}},  // over the line break
+        {{3, 1}, rvcmRight, {3, 1}},  // the document's end
+        {{2, 0}, rvcmLeft, {1, 1}},
+        {{1, 0}, rvcmLeft, {0, 1}},
+        {{0, 0}, rvcmLeft, {0, 0}},
+        {{1, 1}, rvcmHome, {0, 0}},
+        {{2, 1}, rvcmHome, {2, 0}},  // a line break starts a line
+        {{0, 1}, rvcmEnd, {1, 1}},
+        {{2, 1}, rvcmParaBeginning, {0, 0}},
+        {{3, 0}, rvcmParaBeginning, {0, 0}},  // already there: the previous paragraph
+        {{0, 1}, rvcmNextParaBeginning, {3, 0}},
+        {{3, 0}, rvcmNextParaBeginning, {3, 1}},  // no next paragraph: the end
+        {{2, 1}, rvcmTop, {0, 0}},
+        {{0, 1}, rvcmBottom, {3, 1}},
+        {{2, 1}, rvcmUp, {2, 1}},  // lines above and below need a layout
+        {{2, 1}, rvcmDown, {2, 1}},
+    };
+    Doc d;
+    build(*d, "|ab/c^de|f");
+    TRVEditor ed(*d);
+    for (const Case& c : cases) {
+        ed.SetSelection({0, 0}, c.start);
+        ed.MoveCaret(c.move);
+        EXPECT_EQ(ed.Caret(), c.expected)
+            << int(c.move) << " from " << c.start.ItemNo << "," << c.start.Offset;
+        EXPECT_FALSE(ed.SelectionExists());
+    }
+    // A character outside the basic plane is one step.
+    Doc wide;
+    wide->AddText(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                    "b"),
+                  0, 0);
+    TRVEditor w(*wide);
+    w.SetCaret(0, 1);
+    w.MoveCaret(rvcmRight);
+    EXPECT_EQ(w.Caret(), (TRVEditPosition{0, 3}));
+    w.MoveCaret(rvcmLeft);
+    EXPECT_EQ(w.Caret(), (TRVEditPosition{0, 1}));
+}
+
+// Unused styles go; what stays keeps its look (styles found by name) and its references.
+TEST(Edit, UnusedStylesAreRemovedAndReferencesRenumbered) {
+    Doc d;
+    TRVStyle& st = *d.style;
+    const auto addText = [&](const QString& name) {
+        TFontInfo f;
+        f.StyleName = name;
+        st.TextStyles.push_back(f);
+        return int(st.TextStyles.size()) - 1;
+    };
+    const auto addPara = [&](const QString& name) {
+        TParaInfo p;
+        p.StyleName = name;
+        st.ParaStyles.push_back(p);
+        return int(st.ParaStyles.size()) - 1;
+    };
+    addText("unused A");
+    const int body = addText("body");
+    const int next = addText("next of body");
+    const int label = addText("label");
+    const int inCell = addText("in cell");
+    const int paraDefault = addText("default of para");
+    addText("unused B");
+    addPara("unused para");
+    const int para = addPara("para");
+    for (const char* name : {"list 0", "list 1"}) {
+        TRVListInfo l;
+        l.StyleName = name;
+        st.ListStyles.push_back(l);
+    }
+    st.TextStyles[size_t(body)].NextStyleNo = next;
+    st.ParaStyles[size_t(para)].DefStyleNo = paraDefault;
+    d->AddText("text", body, para);
+    auto lab = std::make_unique<TRVLabelItemInfo>(d.doc.get());
+    lab->TextStyleNo = label;
+    d->AddItem(std::move(lab), para).SetSameAsPrev(true);
+    auto marker = std::make_unique<TRVMarkerItemInfo>(d.doc.get());
+    marker->ListNo = 1;
+    d->AddItem(std::move(marker), para);
+    auto table = std::make_unique<TRVTableItemInfo>(d.doc.get(), 1, 1);
+    table->Cell(0, 0)->AddText("cell", inCell, 0);
+    d->AddItem(std::move(table), 0);
+
+    TRVEditor ed(*d);
+    ed.CurrentTextStyle = label;
+    ed.DeleteUnusedStyles();
+
+    const auto textName = [&](int i) { return st.TextStyles.at(size_t(i)).StyleName; };
+    QStringList texts, paras, lists;
+    for (const TFontInfo& f : st.TextStyles) texts << f.StyleName;
+    for (const TParaInfo& p : st.ParaStyles) paras << p.StyleName;
+    for (const TRVListInfo& l : st.ListStyles) lists << l.StyleName;
+    const QString first = TRVStyle().TextStyles[0].StyleName;
+    const QString firstPara = TRVStyle().ParaStyles[0].StyleName;
+    EXPECT_EQ(texts,
+              (QStringList{first, "body", "next of body", "label", "in cell", "default of para"}));
+    EXPECT_EQ(paras, (QStringList{firstPara, "para"}));
+    EXPECT_EQ(lists, QStringList{"list 1"});
+    const TCustomRVItemInfo& text = *d->GetItem(0);
+    EXPECT_EQ(textName(text.StyleNo), QStringLiteral("body"));
+    EXPECT_EQ(textName(st.TextStyles[size_t(text.StyleNo)].NextStyleNo),
+              QStringLiteral("next of body"));
+    EXPECT_EQ(st.ParaStyles.at(size_t(text.ParaNo)).StyleName, QStringLiteral("para"));
+    EXPECT_EQ(textName(st.ParaStyles[size_t(text.ParaNo)].DefStyleNo),
+              QStringLiteral("default of para"));
+    EXPECT_EQ(textName(d->GetItem(1)->GetAssociatedTextStyleNo()), QStringLiteral("label"));
+    EXPECT_EQ(textName(ed.CurrentTextStyle), QStringLiteral("label"));
+    EXPECT_EQ(static_cast<TRVMarkerItemInfo*>(d->GetItem(2))->ListNo, 0);
+    auto* t = static_cast<TRVTableItemInfo*>(d->GetItem(3));
+    TRVTableCellData& cell = *t->Cell(0, 0);
+    EXPECT_EQ(textName(cell.GetItem(cell.ItemCount() - 1)->StyleNo), QStringLiteral("in cell"));
+    // Nothing more to remove the second time.
+    ed.DeleteUnusedStyles();
+    EXPECT_EQ(st.TextStyles.size(), 6u);
 }
