@@ -254,6 +254,12 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
 
     connect(rvTopicContent, &TRVEditControl::Changed, this, [this] { ContentChanged(); });
     connect(rvTopicContent, &TRVEditControl::AfterPaste, this, [this] { AfterPaste(); });
+    connect(rvTopicContent, &TRVEditControl::Jump, this, [this](TCustomRVData* aData, int anItem) {
+        FxnTreeCommands().RunGuarded([&] {
+            FollowLink(aData->GetItemTag(anItem));
+            return true;
+        });
+    });
     rvTopicContent->OnKeyDownHook = [this](QKeyEvent* e, bool& handled) { EditorKey(e, handled); };
 
     // An empty document until a topic is loaded.
@@ -625,6 +631,34 @@ void TfrmTopicEditor::FocusContent() {
         rvTopicContent->setFocus();
     else
         pcTopicKind->currentWidget()->setFocus();
+}
+
+void TfrmTopicEditor::FollowLink(const QString& aTag) {
+    if (aTag.isEmpty()) return;
+    const TFxnHyperlinkInfo link = TFxnEditorHelper::GetHyperlinkInfoFromString(aTag);
+    TwinMain* main = TwinMain::Instance();
+    TmodDataConnection* c = openConnection();
+    switch (link.Kind) {
+        case TFxnHyperlinkKind::hlkTopic:
+            if (main && c && c->Topics().GetTopicLevel(link.Param1) > 0)
+                main->SetCurrentIdTopic(link.Param1);
+            break;
+        case TFxnHyperlinkKind::hlkNavigation:
+            // The project's default topic, or the current one when there is none.
+            if (main && c &&
+                link.Param1.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0 &&
+                !c->Projects().GetProjectDefaultTopic().isEmpty())
+                main->SetCurrentIdTopic(c->Projects().GetProjectDefaultTopic());
+            break;
+        case TFxnHyperlinkKind::hlkInternetMail:
+        case TFxnHyperlinkKind::hlkFile:
+            if (!link.Param1.isEmpty())
+                container::ServiceLocator::global().resolve<IFxnCliServiceUtils>().OpenWebBrowser(
+                    link.Param1);
+            break;
+        case TFxnHyperlinkKind::hlkCounter:
+            break;
+    }
 }
 
 void TfrmTopicEditor::ContentChanged() {

@@ -67,6 +67,10 @@ public:
     QLineEdit* UrlEdit() const { return edSpecifyUrl; }
     QLineEdit* FilePathEdit() const { return edFilePath; }
 
+    // Follows a hyperlink of the document: a topic link makes its topic current (the project's
+    // default topic for the navigation "default"), web and file links open outside.
+    void FollowLink(const QString& aTag);
+
     // The texts of the header and footer labels for their kinds.
     static QString HeaderKindCaption(int aKind);
     static QString FooterKindCaption(int aKind);

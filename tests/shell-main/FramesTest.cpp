@@ -188,6 +188,41 @@ TEST_F(Frames, AnEditedTopicKeepsItsStylesTablesAndLinks) {
     EXPECT_EQ(read.GetItem(3)->ItemText, "after!");
 }
 
+TEST_F(Frames, CtrlClickFollowsATopicLink) {
+    TRVStyle style;
+    style.TextStyles.push_back(style.TextStyles[0]);
+    style.TextStyles.back().Jump = true;
+    const int link = int(style.TextStyles.size()) - 1;
+    TRVDocument doc(&style);
+    TFxnEditorHelper::SetupEditorProperties(doc);
+    doc.AddText("See ", 0, 0);
+    doc.AddText("Alpha.A", link, -1).Tag = QStringLiteral("topiclink,%1,,").arg(ids["Alpha.A"]);
+    doc.AddText("See nothing", link, 0).Tag = "topiclink,NOSUCHTOPIC,,";
+    QByteArray bytes = SaveRVFToBytes(doc);
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    connection->Topics().SetTopicContent(ids["Beta"], &in);
+    select(ids["Beta"]);
+    ASSERT_NE(editor(), nullptr);
+    TRVEditControl* control = editor()->Editor();
+    TRVDocument& shown = editor()->DocumentEditor()->Document();
+    auto pointOf = [&](int item) {
+        return control->ToViewport(control->Layout()->ItemRect(&shown, item).center());
+    };
+    ASSERT_EQ(shown.ItemCount(), 3);
+    // A plain click only places the caret; a link to no topic leaves the current one.
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, pointOf(1));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), ids["Beta"]);
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(2));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), ids["Beta"]);
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(1));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), ids["Alpha.A"]);
+    EXPECT_EQ(editor()->CurrentTopicId(), ids["Alpha.A"]);
+}
+
 TEST_F(Frames, TheTopicEditorShowsThePageOfTheKindAndTheHeaderAndFooterKinds) {
     select(ids["Beta"]);
     ASSERT_NE(editor(), nullptr);
@@ -222,9 +257,11 @@ TEST_F(Frames, TheTopicEditorShowsThePageOfTheKindAndTheHeaderAndFooterKinds) {
     editor()->UrlEdit()->setText("https://example.org/a");
     SendMessageToAllForms(TfrmTopicEditor::CM_CommitTopicEditorValue, 0, 0);
     EXPECT_EQ(connection->Topics().GetTopicUrlLink(ids["Beta"]), "https://example.org/a");
-    // Another topic shows its own values.
+    // Another topic shows its own values; the status bar's zoom reaches the editor.
     select(ids["Alpha"]);
     EXPECT_EQ(editor()->ShownPage(), 0);
+    window->SetZoomLevel(200);
+    EXPECT_EQ(editor()->Editor()->Zoom(), 200);
     EXPECT_EQ(editor()->HeaderKindText(), "Header displays the topic's title.");
 }
 
