@@ -633,6 +633,34 @@ void TfrmTopicEditor::FocusContent() {
         pcTopicKind->currentWidget()->setFocus();
 }
 
+QString TfrmTopicEditor::NavigationTarget(const std::vector<TFxnTopicsInfo>& anOrder,
+                                          const std::function<QString(const QString&)>& aParentOf,
+                                          const QString& aCurrent, const QString& aDefault,
+                                          const QString& aWhere, const QString& aParam2) {
+    const QString where = aWhere.trimmed().toLower();
+    if (where == QLatin1String("default")) return aDefault.isEmpty() ? aCurrent : aDefault;
+    if (anOrder.empty()) return {};
+    if (where == QLatin1String("first")) return anOrder.front().Id;
+    if (where == QLatin1String("last")) return anOrder.back().Id;
+    if (where == QLatin1String("parent")) return aParentOf(aCurrent);
+    const bool next = where == QLatin1String("next");
+    if (!next && where != QLatin1String("previous")) return {};
+    int at = -1;
+    for (int i = 0; i < int(anOrder.size()) && at < 0; ++i)
+        if (anOrder[size_t(i)].Id.compare(aCurrent, Qt::CaseInsensitive) == 0) at = i;
+    if (at < 0) return {};
+    const bool sibling =
+        aParam2.trimmed().compare(QLatin1String("sibling"), Qt::CaseInsensitive) == 0;
+    const QString parent = sibling ? aParentOf(aCurrent) : QString();
+    for (int i = at + (next ? 1 : -1); i >= 0 && i < int(anOrder.size()); i += next ? 1 : -1) {
+        const TFxnTopicsInfo& t = anOrder[size_t(i)];
+        if (t.Visibility != 0) continue;
+        if (sibling && aParentOf(t.Id).compare(parent, Qt::CaseInsensitive) != 0) continue;
+        return t.Id;
+    }
+    return {};
+}
+
 void TfrmTopicEditor::FollowLink(const QString& aTag) {
     if (aTag.isEmpty()) return;
     const TFxnHyperlinkInfo link = TFxnEditorHelper::GetHyperlinkInfoFromString(aTag);
@@ -644,11 +672,15 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
                 main->SetCurrentIdTopic(link.Param1);
             break;
         case TFxnHyperlinkKind::hlkNavigation:
-            // The project's default topic, or the current one when there is none.
-            if (main && c &&
-                link.Param1.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0 &&
-                !c->Projects().GetProjectDefaultTopic().isEmpty())
-                main->SetCurrentIdTopic(c->Projects().GetProjectDefaultTopic());
+            if (main && c) {
+                TFxnTopics& topics = c->Topics();
+                const QString target = NavigationTarget(
+                    topics.GetTopicList(false),
+                    [&topics](const QString& anId) { return topics.GetTopicParent(anId); },
+                    FCurrentTopicId, c->Projects().GetProjectDefaultTopic(), link.Param1,
+                    link.Param2);
+                if (!target.isEmpty()) main->SetCurrentIdTopic(target);
+            }
             break;
         case TFxnHyperlinkKind::hlkInternetMail:
         case TFxnHyperlinkKind::hlkFile:

@@ -188,6 +188,41 @@ TEST_F(Frames, AnEditedTopicKeepsItsStylesTablesAndLinks) {
     EXPECT_EQ(read.GetItem(3)->ItemText, "after!");
 }
 
+TEST(TopicEditorNavigation, LinksLeadThroughTheTopicsInOrder) {
+    // A (B, hidden C, D), E: ids are the captions, the parent of A and E is the root "R".
+    std::vector<TFxnTopicsInfo> order;
+    for (const char* id : {"A", "B", "C", "D", "E"}) {
+        TFxnTopicsInfo t;
+        t.Id = t.Caption = QLatin1String(id);
+        t.Visibility = t.Id == "C" ? 1 : 0;
+        order.push_back(t);
+    }
+    const auto parentOf = [](const QString& id) {
+        return id == "A" || id == "E" ? QStringLiteral("R") : QStringLiteral("A");
+    };
+    const struct {
+        const char* current;
+        const char* defaultTopic;
+        const char* where;
+        const char* param2;
+        const char* expected;
+    } cases[] = {
+        {"B", "", "default", "", "B"},    {"B", "E", "default", "", "E"},
+        {"D", "", "first", "", "A"},      {"B", "", "last", "", "E"},
+        {"D", "", "parent", "", "A"},     {"B", "", "next", "", "D"},
+        {"D", "", "previous", "", "B"},   {"E", "", "next", "", ""},
+        {"A", "", "previous", "", ""},    {"A", "", "next", "sibling", "E"},
+        {"D", "", "next", "sibling", ""}, {"B", "", "Next", "", "D"},
+        {"B", "", "elsewhere", "", ""},   {"X", "", "next", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TfrmTopicEditor::NavigationTarget(
+                      order, parentOf, QLatin1String(c.current), QLatin1String(c.defaultTopic),
+                      QLatin1String(c.where), QLatin1String(c.param2)),
+                  QString::fromLatin1(c.expected))
+            << c.current << " " << c.where << " " << c.param2;
+}
+
 TEST_F(Frames, CtrlClickFollowsATopicLink) {
     TRVStyle style;
     style.TextStyles.push_back(style.TextStyles[0]);
