@@ -254,6 +254,12 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
 
     connect(rvTopicContent, &TRVEditControl::Changed, this, [this] { ContentChanged(); });
     connect(rvTopicContent, &TRVEditControl::AfterPaste, this, [this] { AfterPaste(); });
+    connect(rvTopicContent, &TRVEditControl::Jump, this, [this](TCustomRVData* aData, int anItem) {
+        FxnTreeCommands().RunGuarded([&] {
+            FollowLink(aData->GetItemTag(anItem));
+            return true;
+        });
+    });
     rvTopicContent->OnKeyDownHook = [this](QKeyEvent* e, bool& handled) { EditorKey(e, handled); };
 
     // An empty document until a topic is loaded.
@@ -625,6 +631,66 @@ void TfrmTopicEditor::FocusContent() {
         rvTopicContent->setFocus();
     else
         pcTopicKind->currentWidget()->setFocus();
+}
+
+QString TfrmTopicEditor::NavigationTarget(const std::vector<TFxnTopicsInfo>& anOrder,
+                                          const std::function<QString(const QString&)>& aParentOf,
+                                          const QString& aCurrent, const QString& aDefault,
+                                          const QString& aWhere, const QString& aParam2) {
+    const QString where = aWhere.trimmed().toLower();
+    if (where == QLatin1String("default")) return aDefault.isEmpty() ? aCurrent : aDefault;
+    if (anOrder.empty()) return {};
+    if (where == QLatin1String("first")) return anOrder.front().Id;
+    if (where == QLatin1String("last")) return anOrder.back().Id;
+    if (where == QLatin1String("parent")) return aParentOf(aCurrent);
+    const bool next = where == QLatin1String("next");
+    if (!next && where != QLatin1String("previous")) return {};
+    int at = -1;
+    for (int i = 0; i < int(anOrder.size()) && at < 0; ++i)
+        if (anOrder[size_t(i)].Id.compare(aCurrent, Qt::CaseInsensitive) == 0) at = i;
+    if (at < 0) return {};
+    const bool sibling =
+        aParam2.trimmed().compare(QLatin1String("sibling"), Qt::CaseInsensitive) == 0;
+    const QString parent = sibling ? aParentOf(aCurrent) : QString();
+    for (int i = at + (next ? 1 : -1); i >= 0 && i < int(anOrder.size()); i += next ? 1 : -1) {
+        const TFxnTopicsInfo& t = anOrder[size_t(i)];
+        if (t.Visibility != 0) continue;
+        if (sibling && aParentOf(t.Id).compare(parent, Qt::CaseInsensitive) != 0) continue;
+        return t.Id;
+    }
+    return {};
+}
+
+void TfrmTopicEditor::FollowLink(const QString& aTag) {
+    if (aTag.isEmpty()) return;
+    const TFxnHyperlinkInfo link = TFxnEditorHelper::GetHyperlinkInfoFromString(aTag);
+    TwinMain* main = TwinMain::Instance();
+    TmodDataConnection* c = openConnection();
+    switch (link.Kind) {
+        case TFxnHyperlinkKind::hlkTopic:
+            if (main && c && c->Topics().GetTopicLevel(link.Param1) > 0)
+                main->SetCurrentIdTopic(link.Param1);
+            break;
+        case TFxnHyperlinkKind::hlkNavigation:
+            if (main && c) {
+                TFxnTopics& topics = c->Topics();
+                const QString target = NavigationTarget(
+                    topics.GetTopicList(false),
+                    [&topics](const QString& anId) { return topics.GetTopicParent(anId); },
+                    FCurrentTopicId, c->Projects().GetProjectDefaultTopic(), link.Param1,
+                    link.Param2);
+                if (!target.isEmpty()) main->SetCurrentIdTopic(target);
+            }
+            break;
+        case TFxnHyperlinkKind::hlkInternetMail:
+        case TFxnHyperlinkKind::hlkFile:
+            if (!link.Param1.isEmpty())
+                container::ServiceLocator::global().resolve<IFxnCliServiceUtils>().OpenWebBrowser(
+                    link.Param1);
+            break;
+        case TFxnHyperlinkKind::hlkCounter:
+            break;
+    }
 }
 
 void TfrmTopicEditor::ContentChanged() {

@@ -14,6 +14,7 @@
 
 #include "richtext/RVEdit.h"
 #include "richtext/RVStyle.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "shell/fr_Cli_Base.h"
 
 class QLabel;
@@ -66,6 +67,19 @@ public:
     QStringList BreadcrumbCaptions() const { return FBreadcrumb; }
     QLineEdit* UrlEdit() const { return edSpecifyUrl; }
     QLineEdit* FilePathEdit() const { return edFilePath; }
+
+    // Follows a hyperlink of the document: a topic link makes its topic current (the project's
+    // default topic for the navigation "default"), web and file links open outside.
+    void FollowLink(const QString& aTag);
+
+    // The topic a navigation link leads to from the current topic: "default" (the default topic,
+    // else the current one), "first", "last", "parent", "previous" and "next" in the order of the
+    // topics (siblings only when aParam2 is "sibling"; topics hidden from the table of contents
+    // skipped). Empty when it leads nowhere.
+    static QString NavigationTarget(const std::vector<TFxnTopicsInfo>& anOrder,
+                                    const std::function<QString(const QString&)>& aParentOf,
+                                    const QString& aCurrent, const QString& aDefault,
+                                    const QString& aWhere, const QString& aParam2);
 
     // The texts of the header and footer labels for their kinds.
     static QString HeaderKindCaption(int aKind);

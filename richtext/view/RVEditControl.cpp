@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "richtext/RVItem.h"
+#include "richtext/RVStyle.h"
 
 namespace fxn {
 
@@ -324,6 +325,20 @@ void TRVEditControl::MoveCaretToPoint(const QPoint& aViewportPoint, bool doExten
     moveTo({hit.ItemNo, hit.Offset}, doExtend);
 }
 
+TRVPosition TRVEditControl::HyperlinkAt(const QPoint& aViewportPoint) const {
+    if (!layout_) return {};
+    const TRVPosition hit = layout_->ItemAt(ToDocument(aViewportPoint));
+    if (!hit.Data || hit.ItemNo < 0 || hit.ItemNo >= hit.Data->ItemCount()) return {};
+    const TCustomRVItemInfo* item = hit.Data->GetItem(hit.ItemNo);
+    const TRVStyle* style = hit.Data->GetRVStyle();
+    if (!style || item->StyleNo < 0) return {};
+    const int textStyle = hit.Data->GetActualTextStyle(*item);
+    if (textStyle < 0 || textStyle >= int(style->TextStyles.size()) ||
+        !style->TextStyles[size_t(textStyle)].Jump)
+        return {};
+    return hit;
+}
+
 void TRVEditControl::SelectWordAtCaret() {
     if (!editor_ || editor_->EditedData().ItemCount() == 0) return;
     TCustomRVData& d = editor_->EditedData();
@@ -563,6 +578,14 @@ void TRVEditControl::mousePressEvent(QMouseEvent* e) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    if (e->modifiers() & Qt::ControlModifier) {
+        // Links are followed with Ctrl+click.
+        const TRVPosition link = HyperlinkAt(e->position().toPoint());
+        if (link.Data) {
+            emit Jump(link.Data, link.ItemNo);
+            return;
+        }
+    }
     selecting_ = true;
     MoveCaretToPoint(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
 }

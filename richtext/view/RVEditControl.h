@@ -54,6 +54,8 @@ public:
 
     // Places the caret at a viewport point (Shift-like extension when asked).
     void MoveCaretToPoint(const QPoint& aViewportPoint, bool doExtend);
+    // The hyperlink item under a viewport point (none: a null data).
+    TRVPosition HyperlinkAt(const QPoint& aViewportPoint) const;
     // The selection as plain text (paragraphs joined by line feeds).
     QString SelectedText();
     void SelectWordAtCaret();
@@ -73,6 +75,8 @@ signals:
     void SelectionChanged();
     // After a paste.
     void AfterPaste();
+    // Ctrl+click on a hyperlink (a text item in a hyperlink style): its document and item.
+    void Jump(fxn::TCustomRVData* aData, int anItemNo);
 
 protected:
     bool event(QEvent* e) override;

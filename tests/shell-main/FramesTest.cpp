@@ -188,6 +188,76 @@ TEST_F(Frames, AnEditedTopicKeepsItsStylesTablesAndLinks) {
     EXPECT_EQ(read.GetItem(3)->ItemText, "after!");
 }
 
+TEST(TopicEditorNavigation, LinksLeadThroughTheTopicsInOrder) {
+    // A (B, hidden C, D), E: ids are the captions, the parent of A and E is the root "R".
+    std::vector<TFxnTopicsInfo> order;
+    for (const char* id : {"A", "B", "C", "D", "E"}) {
+        TFxnTopicsInfo t;
+        t.Id = t.Caption = QLatin1String(id);
+        t.Visibility = t.Id == "C" ? 1 : 0;
+        order.push_back(t);
+    }
+    const auto parentOf = [](const QString& id) {
+        return id == "A" || id == "E" ? QStringLiteral("R") : QStringLiteral("A");
+    };
+    const struct {
+        const char* current;
+        const char* defaultTopic;
+        const char* where;
+        const char* param2;
+        const char* expected;
+    } cases[] = {
+        {"B", "", "default", "", "B"},    {"B", "E", "default", "", "E"},
+        {"D", "", "first", "", "A"},      {"B", "", "last", "", "E"},
+        {"D", "", "parent", "", "A"},     {"B", "", "next", "", "D"},
+        {"D", "", "previous", "", "B"},   {"E", "", "next", "", ""},
+        {"A", "", "previous", "", ""},    {"A", "", "next", "sibling", "E"},
+        {"D", "", "next", "sibling", ""}, {"B", "", "Next", "", "D"},
+        {"B", "", "elsewhere", "", ""},   {"X", "", "next", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TfrmTopicEditor::NavigationTarget(
+                      order, parentOf, QLatin1String(c.current), QLatin1String(c.defaultTopic),
+                      QLatin1String(c.where), QLatin1String(c.param2)),
+                  QString::fromLatin1(c.expected))
+            << c.current << " " << c.where << " " << c.param2;
+}
+
+TEST_F(Frames, CtrlClickFollowsATopicLink) {
+    TRVStyle style;
+    style.TextStyles.push_back(style.TextStyles[0]);
+    style.TextStyles.back().Jump = true;
+    const int link = int(style.TextStyles.size()) - 1;
+    TRVDocument doc(&style);
+    TFxnEditorHelper::SetupEditorProperties(doc);
+    doc.AddText("See ", 0, 0);
+    doc.AddText("Alpha.A", link, -1).Tag = QStringLiteral("topiclink,%1,,").arg(ids["Alpha.A"]);
+    doc.AddText("See nothing", link, 0).Tag = "topiclink,NOSUCHTOPIC,,";
+    QByteArray bytes = SaveRVFToBytes(doc);
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    connection->Topics().SetTopicContent(ids["Beta"], &in);
+    select(ids["Beta"]);
+    ASSERT_NE(editor(), nullptr);
+    TRVEditControl* control = editor()->Editor();
+    TRVDocument& shown = editor()->DocumentEditor()->Document();
+    auto pointOf = [&](int item) {
+        return control->ToViewport(control->Layout()->ItemRect(&shown, item).center());
+    };
+    ASSERT_EQ(shown.ItemCount(), 3);
+    // A plain click only places the caret; a link to no topic leaves the current one.
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, {}, pointOf(1));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), ids["Beta"]);
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(2));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), ids["Beta"]);
+    QTest::mouseClick(control->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(1));
+    settle();
+    EXPECT_EQ(window->CurrentIdTopic(), ids["Alpha.A"]);
+    EXPECT_EQ(editor()->CurrentTopicId(), ids["Alpha.A"]);
+}
+
 TEST_F(Frames, TheTopicEditorShowsThePageOfTheKindAndTheHeaderAndFooterKinds) {
     select(ids["Beta"]);
     ASSERT_NE(editor(), nullptr);
@@ -222,9 +292,11 @@ TEST_F(Frames, TheTopicEditorShowsThePageOfTheKindAndTheHeaderAndFooterKinds) {
     editor()->UrlEdit()->setText("https://example.org/a");
     SendMessageToAllForms(TfrmTopicEditor::CM_CommitTopicEditorValue, 0, 0);
     EXPECT_EQ(connection->Topics().GetTopicUrlLink(ids["Beta"]), "https://example.org/a");
-    // Another topic shows its own values.
+    // Another topic shows its own values; the status bar's zoom reaches the editor.
     select(ids["Alpha"]);
     EXPECT_EQ(editor()->ShownPage(), 0);
+    window->SetZoomLevel(200);
+    EXPECT_EQ(editor()->Editor()->Zoom(), 200);
     EXPECT_EQ(editor()->HeaderKindText(), "Header displays the topic's title.");
 }
 

@@ -226,3 +226,26 @@ TEST(EditControl, AnEmptyDocumentTakesTyping) {
     QTest::keyClicks(&none, "x");
     QTest::keyClick(&none, Qt::Key_Backspace);
 }
+
+TEST(EditControl, CtrlClickOnAHyperlinkReportsIt) {
+    Edited e({"See "});
+    e.style.TextStyles.push_back(e.style.TextStyles[0]);
+    e.style.TextStyles.back().Jump = true;
+    e.doc.AddText("a link", int(e.style.TextStyles.size()) - 1, -1).Tag = "urltopic,x,";
+    e.control.Format();
+    int jumps = 0, item = -1;
+    QObject::connect(&e.control, &TRVEditControl::Jump, [&](TCustomRVData*, int anItem) {
+        ++jumps;
+        item = anItem;
+    });
+    const QRectF linkRect = e.control.Layout()->ItemRect(&e.doc, 1);
+    const QPoint onLink = e.control.ToViewport(linkRect.center());
+    const QPoint onText = e.control.ToViewport(e.control.Layout()->ItemRect(&e.doc, 0).center());
+    EXPECT_NE(e.control.HyperlinkAt(onLink).Data, nullptr) << linkRect.x() << "," << linkRect.y();
+    EXPECT_EQ(e.control.HyperlinkAt(onText).Data, nullptr);
+    QTest::mouseClick(e.control.viewport(), Qt::LeftButton, {}, onLink);
+    EXPECT_EQ(jumps, 0);
+    QTest::mouseClick(e.control.viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
+    EXPECT_EQ(jumps, 1);
+    EXPECT_EQ(item, 1);
+}
