@@ -200,13 +200,27 @@ void TFxnEditor::SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTem
     FProjectTemplates->UpdateReferences();
 }
 
+namespace {
+
+// The main style set the program's general module lends while it runs (the open project's
+// style templates).
+const TRVStyle* lentMainStyle() {
+    container::Container& c = container::ServiceLocator::global();
+    if (!c.isBuilt() || !c.isRegistered<IFxnCliServiceEvents>()) return nullptr;
+    void* lent = nullptr;
+    c.resolve<IFxnCliServiceEvents>().OnMainRVStyleTemplateNeeded().Invoke(lent);
+    return static_cast<const TRVStyle*>(lent);
+}
+
+}  // namespace
+
 void TFxnEditor::UpdateStylesFromTemplate(TRVDocument& aDoc) {
     TRVStyle* style = aDoc.GetRVStyle();
-    if (!FProjectTemplates || !style) return;
-    style->StyleTemplates.Clear();
-    for (int i = 0; i < FProjectTemplates->Count(); ++i)
-        style->StyleTemplates.AddCopy((*FProjectTemplates)[i]);
-    style->StyleTemplates.UpdateReferences();
+    const TRVStyle* main = lentMainStyle();
+    const TRVStyleTemplateCollection* templates =
+        main ? &main->StyleTemplates : FProjectTemplates.get();
+    if (!templates || !style || &style->StyleTemplates == templates) return;
+    FxnTakeProjectStyleTemplates(*style, *templates);
 }
 
 TRVEditor* TFxnEditor::CreateTemporaryEditor() {

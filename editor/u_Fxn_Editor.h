@@ -48,7 +48,10 @@ public:
 
     // The readers of the four formats (not owned; none until registered).
     static void RegisterReader(TFxnEditorReaderFormat aFormat, IFxnEditorDocumentReader* aReader);
-    // The project's style templates, copied into every document before an export.
+    // The project's style templates, given to every document (ids kept, the document's own
+    // templates that the set lacks kept too) when it is made and before an export: the main set
+    // the program's general module lends while it runs (the open project's), else the set given
+    // here; with neither, documents keep their own.
     void SetProjectStyleTemplates(const TRVStyleTemplateCollection& aTemplates);
 
     // Scratch documents, owned by the facade until destroyed.

@@ -31,11 +31,30 @@ public:
         // Links are read through the target's handler (an importer may have its own).
         scratch.RootEvents.OnReadHyperlink = target.RootEvents.OnReadHyperlink;
         QString error;
+        TRVStyle& style = *target.GetRVStyle();
+        const size_t before = style.TextStyles.size();
         if (!FLoad(scratch, aBytes, error, aBasePath) || scratch.ItemCount() == 0) return false;
+        linksTakeTheHyperlinkTemplate(style, before);
         return anEditor.InsertRVF(SaveRVFToBytes(scratch));
     }
 
 private:
+    // Link styles that a read made without a text template take the editor's "Hyperlink"
+    // template (their own formatting kept), as links made in the editor do.
+    static void linksTakeTheHyperlinkTemplate(TRVStyle& aStyle, size_t aFirst) {
+        const TRVStyleTemplateCollection& templates = aStyle.Templates();
+        const TRVStyleTemplate* link = templates.FindByName(QStringLiteral("Hyperlink"));
+        if (!link) return;
+        for (size_t i = aFirst; i < aStyle.TextStyles.size(); ++i) {
+            TFontInfo& f = aStyle.TextStyles[i];
+            if (!f.Jump || f.StyleTemplateId >= 0) continue;
+            const TRVStyleTemplate* para = templates.FindById(f.ParaStyleTemplateId);
+            templates.UpdateModifiedTextStyleProperties(f, para, nullptr);
+            templates.ApplyToTextStyle(f, para, link);
+            f.StyleTemplateId = link->Id;
+        }
+    }
+
     TLoad FLoad;
 };
 

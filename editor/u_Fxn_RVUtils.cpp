@@ -1,5 +1,7 @@
 #include "editor/u_Fxn_RVUtils.h"
 
+#include <map>
+
 #include <QBuffer>
 #include <QPainter>
 #include <QUrl>
@@ -83,6 +85,45 @@ TFxnStoredPicture FxnPictureForLibrary(const QByteArray& aBytes, const QString& 
         if (FxnBuild().LogException) FxnBuild().LogException(e);
         return {aBytes, anExtension};
     }
+}
+
+void FxnTakeProjectStyleTemplates(TRVStyle& aStyle, const TRVStyleTemplateCollection& aProject) {
+    const TRVStyleTemplateCollection own = aStyle.StyleTemplates;
+    TRVStyleTemplateCollection result = aProject;
+    std::map<int, int> moved;  // own id -> id in the result
+    std::vector<int> kept;     // ids of own templates added to the result
+    for (int i = 0; i < own.Count(); ++i) {
+        const TRVStyleTemplate& t = own[i];
+        const TRVStyleTemplate* byId = aProject.FindById(t.Id);
+        const TRVStyleTemplate* byName = aProject.FindByName(t.Name);
+        // The same id is the same template, renamed or not, unless the name belongs to another
+        // template of the project.
+        if (byId && (byId->Name == t.Name || !byName)) continue;
+        if (byName) {
+            moved[t.Id] = byName->Id;
+            continue;
+        }
+        TRVStyleTemplate& added = result.AddCopy(t);
+        if (added.Id != t.Id) moved[t.Id] = added.Id;
+        kept.push_back(added.Id);
+    }
+    const auto map = [&](int id) {
+        const auto it = moved.find(id);
+        return it == moved.end() ? id : it->second;
+    };
+    for (int id : kept) {
+        TRVStyleTemplate* t = result.FindById(id);
+        t->ParentId = map(t->ParentId);
+        t->NextId = map(t->NextId);
+    }
+    result.UpdateReferences();
+    aStyle.StyleTemplates = result;
+    if (moved.empty()) return;
+    for (TFontInfo& f : aStyle.TextStyles) {
+        f.StyleTemplateId = map(f.StyleTemplateId);
+        f.ParaStyleTemplateId = map(f.ParaStyleTemplateId);
+    }
+    for (TParaInfo& p : aStyle.ParaStyles) p.StyleTemplateId = map(p.StyleTemplateId);
 }
 
 int FxnFindOrAddParaStyle(TRVStyle& aStyle, TParaInfo aPara) {

@@ -53,6 +53,12 @@ TFxnStoredPicture FxnPictureForLibrary(const QByteArray& aBytes, const QString& 
 // One safe path component made from a caption or file name: separators, control characters
 // and characters that no file system takes become "_", a name of dots only becomes "_".
 QString FxnSafeFileName(const QString& aName);
+// Gives a style the project's style templates (copies, ids kept) in place of its own. Nothing
+// of the document's look is lost: a template of its own that the project's set holds under
+// another id (a document numbered by a reader or another project) is matched by name, one the
+// project's set lacks stays with its own definition (with a fresh id when its id is taken), and
+// the text and paragraph styles follow the ids.
+void FxnTakeProjectStyleTemplates(TRVStyle& aStyle, const TRVStyleTemplateCollection& aProject);
 // The index of the paragraph style equal to aPara; a copy marked as not standard is appended when
 // there is none.
 int FxnFindOrAddParaStyle(TRVStyle& aStyle, TParaInfo aPara);

@@ -544,12 +544,17 @@ void TRVFReader::resolveTemplates(std::vector<TFontInfo>* texts, std::vector<TPa
     };
     bool apply = load_ || rp.StyleTemplateInsertMode == rvstimUseTargetFormatting;
     bool names = sh_.templatesRead || sh_.templateNamesRead;
+    // Inserted styles of a stream without templates: all their formatting is their own (relative
+    // to no template), so applying the target's template keeps it.
+    const bool ownFormatting = !load_ && !names;
     if (paras)
         for (auto& p : *paras) {
             const TRVStyleTemplate* t = findTarget(p.StyleTemplateId, true);
             if (sh_.templatesRead)
                 sh_.readTemplates.UpdateModifiedParaStyleProperties(
                     p, sh_.readTemplates.FindById(p.StyleTemplateId));
+            else if (ownFormatting)
+                target.UpdateModifiedParaStyleProperties(p, nullptr);
             p.StyleTemplateId = t ? t->Id : -1;
             if ((!load_ || names) && apply && t) target.ApplyToParaStyle(p, t);
         }
@@ -567,6 +572,8 @@ void TRVFReader::resolveTemplates(std::vector<TFontInfo>* texts, std::vector<TPa
                 sh_.readTemplates.UpdateModifiedTextStyleProperties(
                     f, sh_.readTemplates.FindById(f.ParaStyleTemplateId),
                     sh_.readTemplates.FindById(f.StyleTemplateId));
+            else if (ownFormatting)
+                target.UpdateModifiedTextStyleProperties(f, nullptr, nullptr);
             f.ParaStyleTemplateId = pt ? pt->Id : -1;
             f.StyleTemplateId = tt ? tt->Id : -1;
             if ((!load_ || names) && apply && (pt || tt)) target.ApplyToTextStyle(f, pt, tt);

@@ -77,4 +77,26 @@ FxnEditor.DestroyTemporaryEditor(ed);
         << out.toStdString();
 }
 
+// A script steps the caret (by the enumeration's values) and cleans the document's styles.
+TEST_F(EditorScript, CaretStepsAndCleaningFromAScript) {
+    const QString project = NewProjectFile(QStringLiteral("p.fxn"));
+    const RunResult run = RunScript(project, QStringLiteral("caret.pas"), QStringLiteral(R"(
+var ed := FxnEditor.CreateTemporaryEditor;
+FxnEditor.InsertContentFromHTML(ed, '<p>first</p><p>second</p>');
+FxnEditor.MoveCaret(ed, hcmTop);
+FxnEditor.MoveCaret(ed, hcmNextParaBeginning);
+FxnEditor.MoveCaret(ed, hcmRight);
+FxnEditor.InsertHyperLinkToUrl(ed, 'X', 'https://example.org/');
+FxnEditor.MoveCaret(ed, hcmParaBeginning);
+FxnEditor.MoveCaret(ed, hcmParaBeginning);
+FxnEditor.InsertHyperLinkToUrl(ed, 'Y', 'https://example.org/');
+FxnEditorHelper.CleanContent(ed);
+PrintLn('[' + FxnEditor.GetContentAsText(ed) + ']');
+FxnEditor.DestroyTemporaryEditor(ed);
+)"));
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString();
+    const QString out = QString(run.out).remove(u'\r');
+    EXPECT_TRUE(out.contains(QStringLiteral("[Yfirst\nsXecond]"))) << run.out.toStdString();
+}
+
 }  // namespace

@@ -1367,3 +1367,84 @@ TEST_F(EditorTest, CleaningContentKeepsTheOutput) {
     EXPECT_TRUE(htmlAfter.contains("font-weight: bold") || cssAfter.contains("font-weight: bold"))
         << qPrintable(htmlAfter) << qPrintable(cssAfter);
 }
+
+// A document takes the project's style templates without losing its own look: the same id is
+// the same template (a renamed one takes the project's name), a name the project holds under
+// another id is matched by name, and a template the project lacks stays as it was.
+TEST(ProjectStyleTemplates, MergedByIdThenNameWithTheRestKept) {
+    TRVStyleTemplateCollection project;
+    const auto add = [](TRVStyleTemplateCollection& set, int id, const QString& name) {
+        TRVStyleTemplate t;
+        t.SetName(name);
+        t.Id = id;
+        return &set.AddCopy(t);
+    };
+    for (auto [id, name] : {std::pair{1, "Normal"}, {2, "heading 1"}, {3, "Quote"}, {4, "Note"}})
+        add(project, id, name);
+    TRVStyle style;
+    add(style.StyleTemplates, 1, "Normal");
+    add(style.StyleTemplates, 2, "Quote");      // id of another template: found by name
+    add(style.StyleTemplates, 5, "heading 1");  // numbered by a reader: found by name
+    add(style.StyleTemplates, 4, "Remark");     // renamed in the project
+    TRVStyleTemplate* fancy = add(style.StyleTemplates, 6, "Fancy");
+    fancy->Kind = rvstkPara;
+    fancy->NextId = 5;
+    fancy->ParaStyle.Alignment = rvaCenter;
+    style.ParaStyles.resize(4);
+    const int paraIds[] = {2, 5, 4, 6};
+    for (size_t i = 0; i < 4; ++i) style.ParaStyles[i].StyleTemplateId = paraIds[i];
+    style.TextStyles[1].ParaStyleTemplateId = 5;
+    style.TextStyles[1].StyleTemplateId = 2;
+
+    FxnTakeProjectStyleTemplates(style, project);
+
+    QStringList names;
+    const TRVStyleTemplateCollection& got = style.StyleTemplates;
+    for (int i = 0; i < got.Count(); ++i) names << QString("%1 %2").arg(got[i].Id).arg(got[i].Name);
+    EXPECT_EQ(names, (QStringList{"1 Normal", "2 heading 1", "3 Quote", "4 Note", "6 Fancy"}));
+    std::vector<int> paras;
+    for (const TParaInfo& p : style.ParaStyles) paras.push_back(p.StyleTemplateId);
+    EXPECT_EQ(paras, (std::vector<int>{3, 2, 4, 6}));
+    EXPECT_EQ(style.TextStyles[1].ParaStyleTemplateId, 2);
+    EXPECT_EQ(style.TextStyles[1].StyleTemplateId, 3);
+    const TRVStyleTemplate* kept = got.FindById(6);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->ParaStyle.Alignment, rvaCenter);
+    EXPECT_EQ(kept->NextId, 2);
+    // Taking the same set again changes nothing.
+    FxnTakeProjectStyleTemplates(style, project);
+    EXPECT_EQ(style.StyleTemplates.Count(), 5);
+    EXPECT_EQ(style.ParaStyles[0].StyleTemplateId, 3);
+}
+
+// While the general module lends the project's main set, documents take it when made and before
+// an export; without it they keep their own.
+TEST_F(EditorTest, DocumentsTakeTheLentMainStyleTemplates) {
+    EditorServices services;
+    TRVStyle main;
+    TRVStyleTemplate& fancy = main.StyleTemplates.Add();
+    fancy.SetName("Fancy");
+    fancy.Id = 9001;
+    void* lent = nullptr;
+    const auto lend = [&](void*& aStyle) { aStyle = lent; };
+    services.events().OnMainRVStyleTemplateNeeded().Add(lend);
+    const auto names = [](TRVDocument& doc) {
+        QStringList out;
+        const TRVStyleTemplateCollection& t = doc.GetRVStyle()->StyleTemplates;
+        for (int i = 0; i < t.Count(); ++i) out << QString("%1 %2").arg(t[i].Id).arg(t[i].Name);
+        return out;
+    };
+    TRVEditor* own = editor.CreateTemporaryEditor();
+    EXPECT_TRUE(names(own->Document()).isEmpty());
+    lent = &main;
+    TRVEditor* made = editor.CreateTemporaryEditor();
+    EXPECT_EQ(names(made->Document()), QStringList{"9001 Fancy"});
+    QString css;
+    editor.GetContentAsHtml(&own->Document(), css);  // an export takes the set too
+    EXPECT_EQ(names(own->Document()), QStringList{"9001 Fancy"});
+    fancy.SetName("Fancier");
+    editor.GetContentAsMarkdown(&made->Document());
+    EXPECT_EQ(names(made->Document()), QStringList{"9001 Fancier"});
+    editor.DestroyTemporaryEditor(own);
+    editor.DestroyTemporaryEditor(made);
+}

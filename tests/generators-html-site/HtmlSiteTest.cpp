@@ -43,6 +43,11 @@ QString readText(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// A page's text without its tags (a sentence may run across spans of its text styles).
+QString readWords(const QString& path) {
+    return readText(path).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+}
+
 // What the harness read from one loaded page.
 struct PageView {
     QString page, current, prev, next;
@@ -290,7 +295,7 @@ TEST_F(Sample, OverridesShowInTheOutputsAndAreNeverSaved) {
                  "-variable=ProductName:the override", "-tags=Build HTML documentation:elsewhere"});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(readText(other + "start.html").contains("url=intro.html"));
-    EXPECT_TRUE(readText(other + "intro.html").contains("built by the override"));
+    EXPECT_TRUE(readWords(other + "intro.html").contains("built by the override"));
     EXPECT_FALSE(readText(other + "usage.html").contains("On the web site"));
     QFile after(project);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -329,8 +334,8 @@ TEST_F(Sample, TheCompiledHelpHoldsEveryPageTheContentsTheIndexAndTheFullTextInd
     // The paragraph for the builds tagged "web" is in the site only; the variable in both.
     EXPECT_FALSE(readText(out + "/usage.html").contains("On the web site"));
     EXPECT_TRUE(readText(site + "usage.html").contains("On the web site"));
-    EXPECT_TRUE(readText(out + "/intro.html").contains("built by Folionix"));
-    EXPECT_TRUE(readText(site + "intro.html").contains("built by Folionix"));
+    EXPECT_TRUE(readWords(out + "/intro.html").contains("built by Folionix"));
+    EXPECT_TRUE(readWords(site + "intro.html").contains("built by Folionix"));
 
     // The pages taken out of it load in Chromium without a script error.
     QStringList urls;

@@ -284,6 +284,36 @@ TEST(RVFReader, InsertMapsStyleTemplatesByName) {
     EXPECT_NE(t.FindByName("heading 2")->Id, heading->Id);
 }
 
+// A stream without style templates inserted into a document with templates: its styles take
+// the normal template, and what they set themselves (a centred, large, coloured title; bold)
+// stays.
+TEST(RVFReader, InsertWithoutTemplatesKeepsItsOwnFormatting) {
+    Doc source;
+    TParaInfo centred;
+    centred.Alignment = rvaCenter;
+    source.style->ParaStyles.push_back(centred);
+    TFontInfo title = source.style->TextStyles[0];
+    title.SetSize(24);
+    title.Color = 0x804020;
+    source.style->TextStyles.push_back(title);
+    source->AddText("Title", int(source.style->TextStyles.size()) - 1, 2);
+    source->AddText("body", 0, 0);
+    const QByteArray s = save(*source);
+    Doc target;
+    target.style->StyleTemplates.AddStandardStyleTemplates();
+    const TRVStyleTemplate* normal = target.style->StyleTemplates.NormalStyleTemplate();
+    ASSERT_TRUE(insert(*target, s, 0));
+    const TParaInfo& p = target.style->ParaStyles[size_t(target->GetItem(0)->ParaNo)];
+    EXPECT_EQ(p.Alignment, rvaCenter);
+    EXPECT_EQ(p.StyleTemplateId, normal->Id);
+    const TFontInfo& t = target.style->TextStyles[size_t(target->GetItem(0)->StyleNo)];
+    EXPECT_EQ(t.SizeDouble, 48);
+    EXPECT_EQ(t.Color, TColor(0x804020));
+    const TFontInfo& b = target.style->TextStyles[size_t(target->GetItem(1)->StyleNo)];
+    EXPECT_EQ(b.Color, clBlack);  // the normal template's colour
+    EXPECT_EQ(b.ParaStyleTemplateId, normal->Id);
+}
+
 TEST(RVFReader, ContentFiles) {
     QTemporaryDir dir;
     Doc a;
