@@ -20,19 +20,38 @@ void PdfPipelineDevice::Write(const char* data, qint64 len) {
 
 struct PdfPipelineFlate::State {
     z_stream z{};
+    int level = 0;
     char out[16384];
+    ~State() { deflateEnd(&z); }
 };
 
-PdfPipelineFlate::PdfPipelineFlate(PdfPipeline* next, int level)
-    : PdfPipeline(next), state_(std::make_unique<State>()) {
-    const int rc = deflateInit(&state_->z, level);
+// A document writes one stream per page, picture and font, and making a compressor costs more
+// than a page's text.
+std::vector<std::unique_ptr<PdfPipelineFlate::State>>& PdfPipelineFlate::Pool() {
+    static thread_local std::vector<std::unique_ptr<State>> pool;
+    return pool;
+}
+
+PdfPipelineFlate::PdfPipelineFlate(PdfPipeline* next, int level) : PdfPipeline(next) {
+    auto& pool = Pool();
+    for (auto it = pool.begin(); it != pool.end(); ++it)
+        if ((*it)->level == level && deflateReset(&(*it)->z) == Z_OK) {
+            state_ = std::move(*it);
+            pool.erase(it);
+            return;
+        }
+    auto state = std::make_unique<State>();
+    const int rc = deflateInit(&state->z, level);
     if (rc == Z_STREAM_ERROR)
         throw EPdfInvalidValue(QStringLiteral("deflateInit: level %1").arg(level));
     if (rc != Z_OK) throw EPdfInvalidOperation(QStringLiteral("deflateInit: %1").arg(rc));
+    state->level = level;
+    state_ = std::move(state);
 }
 
 PdfPipelineFlate::~PdfPipelineFlate() {
-    deflateEnd(&state_->z);
+    auto& pool = Pool();
+    if (state_ && pool.size() < 4) pool.push_back(std::move(state_));
 }
 
 // Feeds zlib until its input is used up (or, when finishing, until the stream ends).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <QByteArray>
 #include <QCryptographicHash>
 
@@ -62,6 +63,8 @@ public:
 private:
     void Run(int flush);
     struct State;
+    // Compressors kept for the next stream of the same level.
+    static std::vector<std::unique_ptr<State>>& Pool();
     std::unique_ptr<State> state_;
 };
 

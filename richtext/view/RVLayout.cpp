@@ -209,7 +209,21 @@ struct TRVFragment {
     double leaderX = 0;
 };
 
+// What a paragraph's lines depend on: a paragraph laid out again with the same key keeps its
+// lines and glyphs (a second pagination reshapes only what changed).
+struct TRVParaKey {
+    QString text, markerText;
+    QList<QTextLayout::FormatRange> formats;
+    QFont baseFont, markerFont;
+    std::vector<double> numbers;
+    std::vector<int> flags;
+    std::vector<TRVTabInfo> tabs;
+    std::vector<QString> leaders;
+    bool operator==(const TRVParaKey&) const = default;
+};
+
 struct TRVPara {
+    TRVParaKey key;  // empty text and numbers for a paragraph that is never reused
     QString text;
     std::unique_ptr<QTextLayout> layout;
     std::vector<TRVSpan> spans;
@@ -695,6 +709,8 @@ TRVDocLayout::~TRVDocLayout() = default;
 void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
     width_ = std::max(1.0, width);
     context_ = ctx;
+    // The blocks of the last pass, for paragraphs and cells that come out the same.
+    previous_ = std::move(blocks_);
     blocks_.clear();
     units_.clear();
     floats_.clear();
@@ -794,6 +810,7 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
     }
     height_ = y;
     for (const FloatBox& f : floats_) height_ = std::max(height_, f.bottom);
+    previous_.clear();
 }
 
 std::pair<double, double> TRVDocLayout::FloatInsets(double top, double bottom) const {
@@ -1005,6 +1022,59 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         if (leftIndent + firstIndent < markerEnd) firstIndent = markerEnd - leftIndent + 16;
     }
 
+    // A paragraph laid out before with the same key (and no floats about) keeps its lines.
+    if (floats_.empty() && P.floats.empty()) {
+        TRVParaKey& key = P.key;
+        key.text = P.text;
+        key.markerText = P.markerItem >= 0 ? P.markerText : QString();
+        key.formats = formats;
+        key.baseFont = baseFont;
+        key.markerFont = P.markerFont;
+        key.numbers = {width,
+                       L,
+                       leftIndent,
+                       firstIndent,
+                       rightIndent,
+                       padL,
+                       padR,
+                       padT,
+                       padB,
+                       double(ps.SpaceBefore),
+                       double(ps.SpaceAfter),
+                       double(style_.DefTabWidth),
+                       P.markerX};
+        key.flags = {int(ps.Alignment),  int(ps.LastLineAlignment),
+                     int(ps.BiDiMode),   int(ps.LineSpacingType),
+                     ps.LineSpacing,     int(ps.Options.Has(rvpaoNoWrap)),
+                     int(P.markerAlign), P.markerItem >= 0 ? 1 : 0};
+        key.tabs = ps.Tabs;
+        for (const TRVSpan& s : P.spans) {
+            const auto* r = dynamic_cast<const TRVRectItemInfo*>(data_.GetItem(s.item));
+            key.numbers.insert(key.numbers.end(), {double(s.start), double(s.length), s.width,
+                                                   s.height, s.descent, s.shift});
+            key.flags.insert(key.flags.end(), {int(s.kind), int(r ? r->VAlign : rvvaBaseline),
+                                               int(s.back.isValid() || s.underline || s.strike ||
+                                                   s.overline || s.jump)});
+            key.leaders.push_back(s.leader);
+        }
+        const auto old = std::partition_point(previous_.begin(), previous_.end(),
+                                              [&](const auto& o) { return o->first < first; });
+        if (old != previous_.end() && *old && (*old)->first == first && (*old)->last == last &&
+            (*old)->para && (*old)->para->key == key) {
+            // The old lines, glyphs, marker and leaders with this pass's spans and style (their
+            // colours and rules are drawn from these); tab leaders found from the stops stay.
+            std::unique_ptr<TRVPara> kept = std::move((*old)->para);
+            for (size_t k = 0; k < P.spans.size(); ++k)
+                if (P.spans[k].leader.isEmpty()) P.spans[k].leader = kept->spans[k].leader;
+            kept->spans = std::move(P.spans);
+            kept->style = &ps;
+            kept->markerColor = P.markerColor;
+            kept->markerFace = P.markerFace;
+            b.height = (*old)->height;
+            b.para = std::move(kept);
+            return;
+        }
+    }
     if (P.markerItem >= 0)
         P.marker =
             std::make_unique<TRVShapedText>(ShapeLoose(P.markerText, P.markerFont, P.markerFace));
@@ -1199,6 +1269,16 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
     }
     t->width = x - (cols > 0 ? hs : 0) + table->BorderHSpacing * L + t->border;
     t->rowH.assign(size_t(rows), 0);
+    // The cells' layouts of the last pass over this table, each laid out again in its place.
+    std::vector<TRVTableCell>* oldCells = nullptr;
+    if (!previous_.empty()) {
+        const auto old = std::partition_point(previous_.begin(), previous_.end(),
+                                              [&](const auto& o) { return o->first < item; });
+        if (old != previous_.end() && (*old)->first == item && (*old)->table &&
+            (*old)->table->table == table)
+            oldCells = &(*old)->table->cells;
+    }
+    size_t oldCell = 0;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             TRVTableCellData* cell = table->Cell(r, c);
@@ -1212,7 +1292,12 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             for (int k = c; k < c + cs; ++k) cw += t->colW[size_t(k)] + (k > c ? hs : 0);
             tc.padH = table->CellHPadding * L + t->cellBorder;
             tc.padV = table->CellVPadding * L + t->cellBorder;
-            tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
+            while (oldCells && oldCell < oldCells->size() && (*oldCells)[oldCell].data != cell)
+                ++oldCell;
+            if (oldCells && oldCell < oldCells->size() && (*oldCells)[oldCell].doc)
+                tc.doc = std::move((*oldCells)[oldCell++].doc);
+            else
+                tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
                 tc.image = TRVPicture::Of(cell->BackgroundImage);
             double need = 0;

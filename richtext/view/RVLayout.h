@@ -133,6 +133,7 @@ private:
     std::vector<FloatBox> floats_;
     TRVDisplayContext context_;  // the context the document was laid out for
     std::vector<std::unique_ptr<Block>> blocks_;
+    std::vector<std::unique_ptr<Block>> previous_;  // while formatting: the last pass's blocks
     std::vector<TRVLayoutUnit> units_;
 };
 

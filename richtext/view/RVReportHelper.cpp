@@ -102,7 +102,10 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
                         r->Text = n->Text;
         }
     }
-    layout_ = std::make_unique<TRVDocLayout>(*doc_, *style);
+    // The layout of the last pass, if any, lays the document out again: paragraphs that come
+    // out the same keep their lines.
+    if (!layout_ || &layout_->Data() != doc_)
+        layout_ = std::make_unique<TRVDocLayout>(*doc_, *style);
     layout_->Format(width_, context_);
     flows_ = {layout_.get()};
     endnotes_.clear();

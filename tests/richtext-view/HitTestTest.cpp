@@ -138,6 +138,30 @@ TEST(HitTestTest, DrawEventsGiveTheRectanglesOfTheirItems) {
     }
     ASSERT_EQ(checkpoints.size(), 1u);
     EXPECT_NEAR(checkpoints[0], helper.CaretRect({d.doc.get(), 1, 0}).top(), 1e-6);
+    // Drawing only for the events raises the same ones and draws nothing.
+    const auto drawn = links;
+    const auto marked = checkpoints;
+    links.clear();
+    checkpoints.clear();
+    pagerecord::TPageRecorder recorder(QSizeF(400, 800), 96);
+    {
+        QPainter events(&recorder);
+        TRVDrawOptions o;
+        o.EventsOnly = true;
+        helper.DrawPageAt(events, 30, 40, 1, o);
+    }
+    EXPECT_EQ(links, drawn);
+    EXPECT_EQ(checkpoints, marked);
+    // State records only: no shape, text or picture.
+    for (const pagerecord::Record& r : recorder.Take().records)
+        EXPECT_TRUE((std::holds_alternative<pagerecord::SaveState>(r) ||
+                     std::holds_alternative<pagerecord::RestoreState>(r) ||
+                     std::holds_alternative<pagerecord::SetTransform>(r) ||
+                     std::holds_alternative<pagerecord::IntersectClipRect>(r) ||
+                     std::holds_alternative<pagerecord::SetPen>(r) ||
+                     std::holds_alternative<pagerecord::SetBrush>(r) ||
+                     std::holds_alternative<pagerecord::SetFont>(r)))
+            << r.index();
 }
 
 TEST(RecordTest, LayingOutTwiceGivesIdenticalRecordsThatSurviveTheirStoredForms) {

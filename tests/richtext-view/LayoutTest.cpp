@@ -1,9 +1,13 @@
 // Paragraph layout against QTextLayout alone, and page counts against stacked lines.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QTextLayout>
+#include <QPainter>
 
 #include "ViewFixtures.h"
+#include "platform/pagerecord/PageRecorder.h"
 
 namespace fxn::viewtest {
 namespace {
@@ -47,9 +51,9 @@ std::vector<int> ReferenceStarts(const TRVStyle& style, const ParaCase& c, doubl
     // Tab positions count from the text area's left edge; Qt counts from the line's start.
     QList<QTextOption::Tab> tabs;
     for (const TRVTabInfo& t : ps.Tabs)
-        tabs.append(QTextOption::Tab(std::max(0.0, (t.Position - ps.LeftIndent) * k),
-                                     t.Align == rvtaRight ? QTextOption::RightTab
-                                                          : QTextOption::LeftTab));
+        tabs.append(
+            QTextOption::Tab(std::max(0.0, (t.Position - ps.LeftIndent) * k),
+                             t.Align == rvtaRight ? QTextOption::RightTab : QTextOption::LeftTab));
     opt.setTabs(tabs);
     opt.setTabStopDistance(style.DefTabWidth * k);
     tl.setTextOption(opt);
@@ -179,6 +183,65 @@ TEST(LayoutTest, FloatingPicturesNarrowTheLinesBesideThemAndClearedParagraphsSta
             EXPECT_LT(next.top(), 200);
         // The float itself takes no room in its own line.
         EXPECT_LT(helper.CaretRect({&doc, 0, 0}).top(), 1);
+    }
+}
+
+// A document laid out a second time keeps the paragraphs that did not change: what changed in
+// between (text, an item's style, a style's values, a tab's leader, the width) must show in the
+// second layout's lines and drawing exactly as in a layout made from scratch.
+TEST(LayoutAgain, ChangesShowAsInAFreshLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(Doc&)> change;
+        double width = 600;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Doc&) {}},
+        {"longer text", [](Doc& d) { d->GetItem(2)->ItemText += " " + Words(30, 9); }},
+        {"text style", [](Doc& d) { d->GetItem(2)->StyleNo = 5; }},
+        {"colour of the style", [](Doc& d) { d.style->TextStyles[1].Color = clRed; }},
+        {"style's indent", [](Doc& d) { d.style->ParaStyles[2].LeftIndent = 120; }},
+        {"style's alignment", [](Doc& d) { d.style->ParaStyles[0].Alignment = rvaCenter; }},
+        {"leader", [](Doc& d) { d.style->ParaStyles[9].Tabs[0].Leader = QStringLiteral("-"); }},
+        {"width", [](Doc&) {}, 450},
+    };
+    const auto build = [](Doc& d) {
+        d.Page();
+        d->AddText(Words(60), 0, 0);
+        d->AddText(Words(40, 1), 1, 2);
+        d->AddText(Words(50, 2), 0, 0);
+        d->AddText(QStringLiteral("Chapter"), 0, 9);
+        AddTab(*d);
+        d->AddText(QStringLiteral("12"), 0, -1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc again, fresh;
+        build(again);
+        build(fresh);
+        TRVReportHelper first(*again);
+        first.Init(96, 600);
+        first.FormatPages(900);
+        c.change(again);
+        c.change(fresh);
+        first.Init(96, c.width);
+        first.FormatPages(900);
+        TRVReportHelper scratch(*fresh);
+        scratch.Init(96, c.width);
+        scratch.FormatPages(900);
+        ASSERT_EQ(first.Layout()->BlockCount(), scratch.Layout()->BlockCount());
+        for (int b = 0; b < scratch.Layout()->BlockCount(); ++b)
+            EXPECT_EQ(first.Layout()->LineStarts(b), scratch.Layout()->LineStarts(b)) << b;
+        EXPECT_DOUBLE_EQ(first.DocumentHeight(), scratch.DocumentHeight());
+        const auto record = [](TRVReportHelper& h) {
+            pagerecord::TPageRecorder recorder(QSizeF(800, 1000), 96);
+            {
+                QPainter p(&recorder);
+                h.DrawPageAt(p, 0, 0, 1);
+            }
+            return recorder.Take().Save();
+        };
+        EXPECT_EQ(record(first), record(scratch));
     }
 }
 
