@@ -548,7 +548,7 @@ Stmt* Compiler::makeAssign(const Token& at, Expr* target, Expr* value) {
                 auto* s = mk<AssignInt>(at);
                 s->target = target;
                 s->value = value;
-                s->local = localSlotOf(target);
+                s->bind();
                 return s;
             }
             case TK::Float: {

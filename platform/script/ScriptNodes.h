@@ -641,6 +641,7 @@ struct CallExpr : Expr {
     void eval(Exec& x, Value& out) override;
     Routine* dispatchTarget(Exec& x, Obj* o);
     int64_t evalInt(Exec& x) override;
+    [[gnu::noinline]] int64_t evalIntThroughValue(Exec& x);  // calls that are not fast
 };
 
 // Class references: an object's class (o.ClassType), a reference's class name, and
@@ -837,8 +838,13 @@ struct AssignInt : Stmt {
     Expr* target;
     Expr* value;
     int local = -1;  // localSlotOf(target)
+    IntOperand v;    // the value
+    void bind() {
+        local = localSlotOf(target);
+        v.bind(value);
+    }
     Flow exec(Exec& x) override {
-        int64_t v = value->evalInt(x);
+        int64_t v = this->v.get(x);
         Value* r = local >= 0 ? &x.frame[local] : target->ref(x);
         r->t = VT::Int;
         r->i = v;

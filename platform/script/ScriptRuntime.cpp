@@ -301,6 +301,21 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
     if (r->resultSlot >= 0) result = std::move(x.frame[r->resultSlot]);
 }
 
+[[gnu::cold, gnu::noinline]] static void raiseOverflow(Exec& x, const Node* at) {
+    raise(x, at, QStringLiteral("Stack overflow"));
+}
+[[gnu::cold, gnu::noinline]] static void raiseNotImplemented(Exec& x, const Node* at,
+                                                             const Routine* r) {
+    raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
+}
+// Before a script call: the recursion limit, the machine stack and a cancel request.
+static inline void enterCall(Exec& x, const Node* at) {
+    char probe;
+    if (x.depth >= x.maxDepth || (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024))
+        raiseOverflow(x, at);
+    x.checkCancel();
+}
+
 // Binds the arguments of a call into dst.
 static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vector<Value>& temps,
                      std::vector<LazyThunk>& thunks) {
@@ -366,11 +381,7 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
         if (hasWriteBack) writeBack(x, args, temps);
         return;
     }
-    if (x.depth >= x.maxDepth) raise(x, at, QStringLiteral("Stack overflow"));
-    char probe;
-    if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
-        raise(x, at, QStringLiteral("Stack overflow"));
-    x.checkCancel();
+    enterCall(x, at);
     FrameGuard g(x, r->nslots ? r->nslots : 1, r, at);
     Value* base = g.base;
     bindArgs(x, args, base, temps, thunks);
@@ -531,18 +542,16 @@ Routine* CallExpr::dispatchTarget(Exec& x, Obj* o) {
     return r;
 }
 
+int64_t CallExpr::evalIntThroughValue(Exec& x) {
+    Value v;
+    eval(x, v);
+    return v.i;
+}
+
 int64_t CallExpr::evalInt(Exec& x) {
-    if (!fast) {
-        Value v;
-        eval(x, v);
-        return v.i;
-    }
-    if (x.depth >= x.maxDepth) raise(x, this, QStringLiteral("Stack overflow"));
-    char probe;
-    if (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024)
-        raise(x, this, QStringLiteral("Stack overflow"));
-    if (!r->body) raise(x, this, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
-    x.checkCancel();
+    if (!fast) return evalIntThroughValue(x);
+    enterCall(x, this);
+    if (!r->body) raiseNotImplemented(x, this, r);
     int n = r->nslots ? r->nslots : 1;
     FrameGuard g(x, n, r, this);
     Value* base = g.base;

@@ -162,6 +162,25 @@ const Case kStatements[] = {
      "var i := 0; while True do begin Inc(i); if i = 2 then Continue; if i > 4 then Break; "
      "Print(i); end;",
      "134"},
+    {"while_compare_break_continue_exit",
+     "function F(n: Integer): Integer; var i: Integer; begin i := 0;\n"
+     "while i < n do begin Inc(i); if i = 2 then Continue; if i = 5 then Exit(i * 10); Print(i);\n"
+     "end; Result := -1; end;\n"
+     "Print(F(3)); Print(F(9)); var k := 0; while k <= 10 do begin Inc(k, 3); if k > 6 then "
+     "Break;\n"
+     "end; Print(k);",
+     "13-1134509"},
+    // A frame reuses the stack slots of the call before it, which held strings, records, a
+    // Variant and an object: every local still starts at its default.
+    {"frames_start_clean",
+     "type TRec = record N: Integer; S: String; end; type TThing = class end;\n"
+     "procedure Fill(a: String); var s: String; v: Variant; r: TRec; o: TThing;\n"
+     "begin s := a + 'x'; v := a; r.N := 5; r.S := a; o := TThing.Create; end;\n"
+     "procedure Check(a: String); var s: String; v: Variant; r: TRec; o: TThing; i: Integer;\n"
+     "f: Float; b: Boolean; begin Print(s + '|'); Print(VarIsEmpty(v)); Print(r.N);\n"
+     "Print(r.S + '|'); Print(o = nil); Print(i); Print(f); Print(b); end;\n"
+     "Fill('abc'); Check('1'); Fill('def'); Check('2');",
+     "|True0|True00False|True0|True00False"},
     {"repeat", "var n := 3; repeat Print(n); Dec(n) until n = 0;", "321"},
     {"break_outside", "Break;", "!only allowed in a loop"},
     {"exit_main", "Print('a'); Exit; Print('b');", "a"},
