@@ -21,13 +21,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan:su
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 status=0
 (cd "$build" && ctest -j"${JOBS:-3}" --output-on-failure "$@") || status=$?
-reports=$(find "$logs" -type f | sort)
-if [ -n "$reports" ]; then
-  for f in $reports; do
-    echo "== $f"
-    cat "$f"
-  done
-  echo "Sanitizer reports: $(echo "$reports" | wc -l)"
+count=0
+while IFS= read -r -d '' f; do
+  echo "== $f"
+  cat "$f"
+  count=$((count + 1))
+done < <(find "$logs" -type f -print0 | sort -z)
+if [ "$count" -gt 0 ]; then
+  echo "Sanitizer reports: $count"
   status=1
 fi
 exit "$status"
