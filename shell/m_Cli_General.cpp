@@ -650,7 +650,8 @@ TmodGeneral::TmodGeneral() {
     FStyleTemplateNeededHandler = FSvcEvents->OnMainRVStyleTemplateNeeded().Add(
         [this](void*& aStyle) { aStyle = FRVStyleTemplates.get(); });
     for (const ProjectEventRow& row : kProjectEvents) {
-        FProjectEventHandlers.push_back((FSvcEvents->*row.Event)().Add([this, &row] {
+        TFxnEvent<>& event = (FSvcEvents->*row.Event)();
+        FProjectEventHandlers.emplace_back(&event, event.Add([this, &row] {
             try {
                 (this->*row.Reaction)();
             } catch (const std::exception& e) {
@@ -835,8 +836,7 @@ void TmodGeneral::ColorDialogClose() {
 
 TmodGeneral::~TmodGeneral() {
     for (auto& [event, handler] : FTopicValueHandlers) event->Remove(handler);
-    for (std::size_t i = 0; i < FProjectEventHandlers.size(); ++i)
-        (FSvcEvents->*kProjectEvents[i].Event)().Remove(FProjectEventHandlers[i]);
+    for (auto& [event, handler] : FProjectEventHandlers) event->Remove(handler);
     FSvcEvents->OnMainRVStyleTemplateNeeded().Remove(FStyleTemplateNeededHandler);
     if (gInstance == this) gInstance = nullptr;
 }

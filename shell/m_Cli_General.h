@@ -225,7 +225,9 @@ private:
     IFxnServiceDebugLogging* FSvcDebugLogging = nullptr;
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
     IFxnCliServiceEvents* FSvcEvents = nullptr;
-    std::vector<TFxnEventProc<>> FProjectEventHandlers;
+    // Each subscription with the event it was added to, so the destructor removes it without
+    // looking the event up again.
+    std::vector<std::pair<TFxnEvent<>*, TFxnEventProc<>>> FProjectEventHandlers;
     // The check marks of the header, footer and visibility choices follow the topic's values.
     std::vector<std::pair<TFxnEvent<QString, int, int>*, TFxnEventProc<QString, int, int>>>
         FTopicValueHandlers;

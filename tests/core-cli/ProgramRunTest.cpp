@@ -152,7 +152,7 @@ TEST_F(ProgramFixture, TheInstanceMarkerIsLeftForOutsidePrograms) {
 
 // Waits until the process has a handler for the signal (its SigCgt mask in /proc shows it).
 bool WaitUntilCatching(qint64 pid, int signal) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < ScaledTimeoutMs(10000) / 50; ++i) {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (status.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : status.readAll().split('\n')) {
@@ -177,7 +177,7 @@ TEST_F(ProgramFixture, TheGraphicalRunEndsOnATerminationSignalAndSavesTheSetting
     ASSERT_TRUE(WaitUntilCatching(p.processId(), SIGTERM));
     EXPECT_FALSE(p.waitForFinished(1000)) << "the main window keeps the program running";
     p.terminate();
-    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_TRUE(p.waitForFinished(ScaledTimeoutMs(10000)));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     // 0 once the main window runs; 2 (ended early) if the signal came while it was starting.
     EXPECT_TRUE(p.exitCode() == 0 || p.exitCode() == 2) << p.exitCode();

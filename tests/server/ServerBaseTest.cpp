@@ -66,6 +66,9 @@ TEST(ServerUtils, ChecksumIsTheLowerCaseMd5Text) {
 TEST(ServerUtils, MemoryFiguresAre64BitAndFollowAllocations) {
     static_assert(std::is_same_v<decltype(GetMemoryManagerUsage()), quint64>);
     static_assert(std::is_same_v<decltype(GetPageFileUsage()), quint64>);
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's allocator keeps no malloc statistics";
+#endif
     const quint64 before = GetMemoryManagerUsage();
     auto block = std::make_unique<char[]>(64 << 20);
     block[0] = 1;

@@ -1,5 +1,6 @@
 // The command module's project-event table and the start-up stages.
 #include <memory>
+#include <vector>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -104,4 +105,28 @@ TEST_F(General, TheProjectsSetIsResetSavedAndLoadedWithTheProject) {
     ASSERT_FALSE(invalidated.isEmpty());
     EXPECT_EQ(invalidated.last(), QString());
     EXPECT_GE(statusChanged, 1);
+}
+
+// A freed module takes every reaction it subscribed with it: a handler left behind would run on
+// freed memory at the next event (the program frees the module before the events service).
+TEST_F(General, AFreedModuleLeavesNoReactionBehind) {
+    auto counts = [] {
+        IFxnCliServiceEvents& e = events();
+        return std::vector<std::size_t>{
+            e.OnAfterProjectOpen().Count(),         e.OnBeforeProjectSave().Count(),
+            e.OnBeforeProjectNew().Count(),         e.OnAfterProjectNew().Count(),
+            e.OnActiveDictionariesChange().Count(), e.OnMainRVStyleTemplateNeeded().Count(),
+            e.OnTopicFooterKindChanged().Count(),   e.OnTopicHeaderKindChanged().Count(),
+            e.OnTopicVisibilityChanged().Count()};
+    };
+    const std::vector<std::size_t> alive = counts();
+    general.reset();
+    const std::vector<std::size_t> freed = counts();
+    for (std::size_t i = 0; i < alive.size(); ++i)
+        EXPECT_LT(freed[i], alive[i]) << "event " << i << " kept the freed module's reaction";
+    // Made and freed again, the module subscribes and unsubscribes the same handlers.
+    general = std::make_unique<TmodGeneral>();
+    EXPECT_EQ(counts(), alive);
+    general.reset();
+    EXPECT_EQ(counts(), freed);
 }
