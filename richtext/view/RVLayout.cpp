@@ -209,21 +209,17 @@ struct TRVFragment {
     double leaderX = 0;
 };
 
-// What a paragraph's lines depend on: a paragraph laid out again with the same key keeps its
-// lines and glyphs (a second pagination reshapes only what changed).
+// What a paragraph's lines depend on: its text and a hash of the rest (fonts, widths, indents,
+// style values, the spans' boxes). A paragraph laid out again with the same key keeps its lines
+// and glyphs (a second pagination reshapes only what changed).
 struct TRVParaKey {
-    QString text, markerText;
-    QList<QTextLayout::FormatRange> formats;
-    QFont baseFont, markerFont;
-    std::vector<double> numbers;
-    std::vector<int> flags;
-    std::vector<TRVTabInfo> tabs;
-    std::vector<QString> leaders;
+    QString text;
+    size_t hash = 0;
     bool operator==(const TRVParaKey&) const = default;
 };
 
 struct TRVPara {
-    TRVParaKey key;  // empty text and numbers for a paragraph that is never reused
+    TRVParaKey key;  // empty for a paragraph beside floats, which is always laid out again
     QString text;
     std::unique_ptr<QTextLayout> layout;
     std::vector<TRVSpan> spans;
@@ -1026,37 +1022,26 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     if (floats_.empty() && P.floats.empty()) {
         TRVParaKey& key = P.key;
         key.text = P.text;
-        key.markerText = P.markerItem >= 0 ? P.markerText : QString();
-        key.formats = formats;
-        key.baseFont = baseFont;
-        key.markerFont = P.markerFont;
-        key.numbers = {width,
-                       L,
-                       leftIndent,
-                       firstIndent,
-                       rightIndent,
-                       padL,
-                       padR,
-                       padT,
-                       padB,
-                       double(ps.SpaceBefore),
-                       double(ps.SpaceAfter),
-                       double(style_.DefTabWidth),
-                       P.markerX};
-        key.flags = {int(ps.Alignment),  int(ps.LastLineAlignment),
-                     int(ps.BiDiMode),   int(ps.LineSpacingType),
-                     ps.LineSpacing,     int(ps.Options.Has(rvpaoNoWrap)),
-                     int(P.markerAlign), P.markerItem >= 0 ? 1 : 0};
-        key.tabs = ps.Tabs;
+        size_t h = qHashMulti(0, width, L, leftIndent, firstIndent, rightIndent, padL, padR, padT,
+                              padB, ps.SpaceBefore, ps.SpaceAfter, style_.DefTabWidth);
+        h = qHashMulti(h, int(ps.Alignment), int(ps.LastLineAlignment), int(ps.BiDiMode),
+                       int(ps.LineSpacingType), ps.LineSpacing, ps.Options.Has(rvpaoNoWrap),
+                       baseFont);
+        if (P.markerItem >= 0)
+            h = qHashMulti(h, P.markerText, P.markerFont, P.markerX, int(P.markerAlign));
+        for (const QTextLayout::FormatRange& f : formats)
+            h = qHashMulti(h, f.start, f.length, f.format.font());
+        for (const TRVTabInfo& t : ps.Tabs) h = qHashMulti(h, int(t.Align), t.Position, t.Leader);
         for (const TRVSpan& s : P.spans) {
-            const auto* r = dynamic_cast<const TRVRectItemInfo*>(data_.GetItem(s.item));
-            key.numbers.insert(key.numbers.end(), {double(s.start), double(s.length), s.width,
-                                                   s.height, s.descent, s.shift});
-            key.flags.insert(key.flags.end(), {int(s.kind), int(r ? r->VAlign : rvvaBaseline),
-                                               int(s.back.isValid() || s.underline || s.strike ||
-                                                   s.overline || s.jump)});
-            key.leaders.push_back(s.leader);
+            const auto* r = s.kind == TRVSpan::Object
+                                ? dynamic_cast<const TRVRectItemInfo*>(data_.GetItem(s.item))
+                                : nullptr;
+            h = qHashMulti(h, s.start, s.length, int(s.kind), s.width, s.height, s.descent, s.shift,
+                           int(r ? r->VAlign : rvvaBaseline),
+                           s.back.isValid() || s.underline || s.strike || s.overline || s.jump,
+                           s.leader);
         }
+        key.hash = h;
         const auto old = std::partition_point(previous_.begin(), previous_.end(),
                                               [&](const auto& o) { return o->first < first; });
         if (old != previous_.end() && *old && (*old)->first == first && (*old)->last == last &&
