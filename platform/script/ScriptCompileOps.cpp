@@ -430,6 +430,7 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
         return done(n);
     }
     incompatible();
+    return nullptr;  // not reached: incompatible() raises the compile error
 }
 
 Expr* Compiler::inOp(const Token& at, Expr* a, Expr* b) {
