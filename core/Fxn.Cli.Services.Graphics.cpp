@@ -46,9 +46,20 @@ void replaceContent(QBuffer& stream, const QByteArray& bytes) {
     stream.seek(0);
 }
 
+// What is left of a stream, read for what it holds (asking for the limit at once would reserve
+// that much memory on each call).
 QByteArray readRest(QIODevice& stream) {
-    if (!stream.isSequential() && stream.size() - stream.pos() > kMaxPictureBytes) return {};
-    return stream.read(kMaxPictureBytes);
+    if (!stream.isSequential()) {
+        const qint64 left = stream.size() - stream.pos();
+        return left > 0 && left <= kMaxPictureBytes ? stream.read(left) : QByteArray();
+    }
+    QByteArray data;
+    while (data.size() < kMaxPictureBytes) {
+        const QByteArray piece = stream.read(qMin<qint64>(65536, kMaxPictureBytes - data.size()));
+        if (piece.isEmpty()) break;
+        data += piece;
+    }
+    return data;
 }
 
 int scaled(int value, int dpi) {

@@ -21,6 +21,37 @@
 
 namespace fxn::settings {
 
+namespace {
+
+bool isAscii(QStringView s) {
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+bool operator==(const FoldedKey& a, const FoldedKey& b) {
+    if (isAscii(a.name) && isAscii(b.name))
+        return a.name.size() == b.name.size() && a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+    return foldedName(a.name) == foldedName(b.name);
+}
+
+// The hash of the folded form: for ASCII, of its lower case made on the stack.
+size_t qHash(const FoldedKey& key, size_t seed) {
+    const QString& s = key.name;
+    constexpr qsizetype kOnStack = 128;
+    if (s.size() <= kOnStack && isAscii(s)) {
+        char16_t lower[kOnStack];
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s[i].unicode();
+            lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        return qHash(QStringView(lower, s.size()), seed);
+    }
+    return qHash(QStringView(foldedName(s)), seed);
+}
+
 RegistryKey::RegistryKey(QString name) : d(new Data) {
     d->name = std::move(name);
 }
@@ -43,9 +74,9 @@ void RegistryKey::reindex() {
     x.valueIndex.clear();
     x.keyIndex.clear();
     for (std::size_t i = 0; i < x.values.size(); ++i)
-        x.valueIndex.insert(foldedName(x.values[i].name), i);
+        x.valueIndex.insert(FoldedKey{x.values[i].name}, i);
     for (std::size_t i = 0; i < x.keys.size(); ++i)
-        x.keyIndex.insert(foldedName(x.keys[i]->name()), i);
+        x.keyIndex.insert(FoldedKey{x.keys[i]->name()}, i);
 }
 
 void RegistryKey::reserveValues(std::size_t n) {
@@ -73,7 +104,7 @@ void RegistryKey::takeValues(std::vector<RegistryValue>&& values) {
     for (std::size_t i = 0; i < x.values.size(); ++i) {
         RegistryValue& v = x.values[i];
         const qsizetype known = x.valueIndex.size();
-        std::size_t& at = x.valueIndex[foldedName(v.name)];
+        std::size_t& at = x.valueIndex[FoldedKey{v.name}];
         if (x.valueIndex.size() == known) {
             RegistryValue& first = x.values[at];
             first.type = v.type;
@@ -91,7 +122,7 @@ void RegistryKey::takeValues(std::vector<RegistryValue>&& values) {
 // The value of that name, appended (as a string) when there is none.
 RegistryValue& RegistryKey::valueSlot(const QString& name) {
     Data& x = *d;
-    const QString folded = foldedName(name);
+    const FoldedKey folded{name};
     auto it = x.valueIndex.find(folded);
     if (it == x.valueIndex.end()) {
         it = x.valueIndex.insert(folded, x.values.size());
@@ -102,7 +133,7 @@ RegistryValue& RegistryKey::valueSlot(const QString& name) {
 
 const RegistryValue* RegistryKey::value(const QString& name) const {
     const Data& x = *d;
-    const auto it = x.valueIndex.constFind(foldedName(name));
+    const auto it = x.valueIndex.constFind(FoldedKey{name});
     return it == x.valueIndex.cend() ? nullptr : &x.values[*it];
 }
 
@@ -131,7 +162,7 @@ void RegistryKey::writeInteger(const QString& name, qint32 number) {
 }
 
 bool RegistryKey::deleteValue(const QString& name) {
-    const auto it = d.constData()->valueIndex.constFind(foldedName(name));
+    const auto it = d.constData()->valueIndex.constFind(FoldedKey{name});
     if (it == d.constData()->valueIndex.cend()) return false;
     const std::size_t at = *it;
     Data& x = *d;
@@ -148,12 +179,12 @@ QStringList RegistryKey::valueNames() const {
 
 const RegistryKey* RegistryKey::subKey(const QString& name) const {
     const Data& x = *d;
-    const auto it = x.keyIndex.constFind(foldedName(name));
+    const auto it = x.keyIndex.constFind(FoldedKey{name});
     return it == x.keyIndex.cend() ? nullptr : x.keys[*it].get();
 }
 
 RegistryKey* RegistryKey::subKey(const QString& name) {
-    const auto it = d.constData()->keyIndex.constFind(foldedName(name));
+    const auto it = d.constData()->keyIndex.constFind(FoldedKey{name});
     if (it == d.constData()->keyIndex.cend()) return nullptr;
     const std::size_t at = *it;
     // This key's own copy first, so the handle returned is not shared with another tree.
@@ -162,7 +193,7 @@ RegistryKey* RegistryKey::subKey(const QString& name) {
 
 RegistryKey& RegistryKey::createSubKey(const QString& name) {
     Data& x = *d;
-    const QString folded = foldedName(name);
+    const FoldedKey folded{name};
     auto it = x.keyIndex.find(folded);
     if (it == x.keyIndex.end()) {
         it = x.keyIndex.insert(folded, x.keys.size());
@@ -172,7 +203,7 @@ RegistryKey& RegistryKey::createSubKey(const QString& name) {
 }
 
 bool RegistryKey::deleteSubKey(const QString& name) {
-    const auto it = d.constData()->keyIndex.constFind(foldedName(name));
+    const auto it = d.constData()->keyIndex.constFind(FoldedKey{name});
     if (it == d.constData()->keyIndex.cend()) return false;
     const std::size_t at = *it;
     Data& x = *d;
@@ -353,8 +384,19 @@ void appendKey(QByteArray& out, const RegistryKey& key) {
     out += '}';
 }
 
+// About the size of a key's text when its names and texts are ASCII without escapes, so that the
+// text is written into one buffer.
+qsizetype textSize(const RegistryKey& key) {
+    qsizetype n = 40 + key.name().size();
+    for (const RegistryValue& v : key.values()) n += 40 + v.name.size() + v.text.size();
+    for (const auto& k : key.subKeys()) n += textSize(*k);
+    return n;
+}
+
 QByteArray fileText(const RegistryKey& root) {
-    QByteArray out = "{\"format\":\"";
+    QByteArray out;
+    out.reserve(64 + textSize(root));
+    out += "{\"format\":\"";
     out += kFormat;
     out += "\",\"version\":1,\"root\":";
     appendKey(out, root);

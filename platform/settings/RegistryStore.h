@@ -18,6 +18,14 @@ inline QString foldedName(const QString& name) {
     return name.toCaseFolded();
 }
 
+// A name as the key of the indexes: hashed and compared in its folded form, which is only made for
+// names that are not ASCII.
+struct FoldedKey {
+    QString name;
+};
+bool operator==(const FoldedKey& a, const FoldedKey& b);
+size_t qHash(const FoldedKey& key, size_t seed = 0);
+
 enum class ValueType { String, Integer };
 
 struct RegistryValue {
@@ -93,8 +101,8 @@ private:
         std::vector<RegistryValue> values;
         std::vector<std::unique_ptr<RegistryKey>> keys;
         // Positions by folded name, so that finding and writing stay constant time in big keys.
-        QHash<QString, std::size_t> valueIndex;
-        QHash<QString, std::size_t> keyIndex;
+        QHash<FoldedKey, std::size_t> valueIndex;
+        QHash<FoldedKey, std::size_t> keyIndex;
     };
 
     RegistryValue& valueSlot(const QString& name);

@@ -1,6 +1,10 @@
 // The graphics service: recognition by first bytes, conversions that never leave a broken
 // picture, metafiles played from fixtures made here, the placeholder frame and the colour rules.
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -195,6 +199,37 @@ TEST(GraphicsNaming, ExtensionsAndSizesOfPictureObjects) {
     EXPECT_TRUE(stream.atEnd());
     EXPECT_FALSE(g.GetGraphiSize(QString(), QByteArray(), w, h));
     EXPECT_EQ(w + h, 0);
+}
+
+// Measuring a picture in a stream reads what the stream holds: under an address-space limit of
+// 128 MiB above what the process uses, a small picture is still measured.
+TEST(GraphicsNaming, MeasuringAStreamTakesNoMoreMemoryThanItsBytes) {
+    app();
+    QImage img(7, 5, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QByteArray png = pngOf(img);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+        const struct rlimit r { limit, limit };
+        if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
+        TFxnCliServiceGraphics g;
+        QByteArray data = png;
+        QBuffer stream(&data);
+        stream.open(QIODevice::ReadOnly);
+        int w = 0, h = 0;
+        _exit(g.GetGraphiSize(&stream, w, h) && w == 7 && h == 5 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(GraphicsConversion, JpegStaysAsItIsAndFailuresLeaveThePicture) {

@@ -45,6 +45,26 @@ TEST(RegistryKey, NamesIgnoreCaseAndKeepWriteOrder) {
     EXPECT_EQ(root.openKey(kV7 + "\\Missing"), nullptr);
 }
 
+TEST(RegistryKey, NamesBeyondAsciiIgnoreCaseToo) {
+    RegistryKey key;
+    const struct {
+        QString written, read;
+    } cases[] = {
+        {QString::fromUtf8("\u00c9t\u00e9"), QString::fromUtf8("\u00e9T\u00c9")},
+        {QString::fromUtf8("\u039a\u03b1\u03a3"), QString::fromUtf8("\u03ba\u0391\u03c3")},
+        // The Kelvin sign and the long s fold to ASCII letters.
+        {QString::fromUtf8("\u212a\u017fy"), QStringLiteral("KSY")},
+        {QStringLiteral("x").repeated(200) + "Y", QStringLiteral("X").repeated(200) + "y"},
+    };
+    for (const auto& c : cases) {
+        key.writeString(c.written, c.written);
+        EXPECT_EQ(key.readString(c.read), c.written) << c.read.toStdString();
+        key.writeString(c.read, "again");
+        EXPECT_EQ(key.valueNames().last(), c.written) << c.read.toStdString();
+    }
+    EXPECT_EQ(key.values().size(), std::size(cases));
+}
+
 TEST(RegistryStore, RoundTripsTheTree) {
     QTemporaryDir dir;
     RegistryStore store(dir.filePath("sub/registry.json"));
