@@ -2,12 +2,15 @@
 #include "shell/fr_Cli_Base.h"
 
 #include <QAbstractSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QScreen>
 
 #include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"
 
 namespace fxn {
@@ -85,6 +88,19 @@ void TfrmBase::setVisible(bool visible) {
         }
     }
     QFrame::setVisible(visible);
+}
+
+TmodDataConnection* TfrmBase::OpenProjectConnection() {
+    TmodDataConnection* c = TmodDataConnection::Instance();
+    return c && c->Projects().GetProjectIsOpen() ? c : nullptr;
+}
+
+QLabel* TfrmBase::NewLinkLabel(const QString& aText, QWidget* aParent) {
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(aText.toHtmlEscaped()), aParent);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
 }
 
 }  // namespace fxn

@@ -7,11 +7,15 @@
 
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 #include "core/Fxn.Cli.Forms.h"
 
 namespace fxn {
 
 class IFxnServiceDebugLogging;
+class TmodDataConnection;
 
 // What dialogs and commands may ask of the current frame.
 class IFxnCliImplementsFramesSupport {
@@ -51,6 +55,10 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    // The data connection while a project is open, else none.
+    static TmodDataConnection* OpenProjectConnection();
+    // A label showing the text as one keyboard- and mouse-accessible link.
+    static QLabel* NewLinkLabel(const QString& aText, QWidget* aParent);
     // Hooks of derived frames call this around their work: the error is logged under the name
     // and raised again.
     void LogAndRethrow(const std::exception& e, const QString& anOperation);

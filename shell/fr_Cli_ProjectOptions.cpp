@@ -41,19 +41,6 @@ const char kDictionarySearchPage[] = "https://extensions.libreoffice.org/?Tags%5
 
 constexpr int kCustomIconCount = 42;
 
-TmodDataConnection* openConnection() {
-    TmodDataConnection* c = TmodDataConnection::Instance();
-    return c && c->Projects().GetProjectIsOpen() ? c : nullptr;
-}
-
-QLabel* link(const QString& aText, QWidget* aParent) {
-    auto* label =
-        new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(aText.toHtmlEscaped()), aParent);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return label;
-}
-
 QComboBox* fixedList(QWidget* aParent, const char* aName) {
     auto* box = new QComboBox(aParent);
     box->setObjectName(QLatin1String(aName));
@@ -109,7 +96,7 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, aSetter, aGetter] {
             if (FLoading) return;
             guarded("TfrmProjectOptions.ProjectFieldChange", [&] {
-                if (TmodDataConnection* c = openConnection())
+                if (TmodDataConnection* c = OpenProjectConnection())
                     if ((c->Projects().*aGetter)() != edit->text())
                         (c->Projects().*aSetter)(edit->text());
             });
@@ -137,13 +124,13 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
     auto* languageRow = new QHBoxLayout;
     cbProjectLanguage = fixedList(language, "cbProjectLanguage");
     languageRow->addWidget(cbProjectLanguage, 1);
-    lblUpdateDictionary = link(FxnTr("Update Dictionary"), language);
+    lblUpdateDictionary = NewLinkLabel(FxnTr("Update Dictionary"), language);
     lblUpdateDictionary->setObjectName(QStringLiteral("lblUpdateDictionary"));
     languageRow->addWidget(lblUpdateDictionary);
     languageForm->addRow(FxnTr("Project language :"), languageRow);
     cbProjectLanguageCharset = fixedList(language, "cbProjectLanguageCharset");
     languageForm->addRow(FxnTr("Project charset :"), cbProjectLanguageCharset);
-    lblDateTimeFormatCustomize = link(FxnTr("Customize..."), language);
+    lblDateTimeFormatCustomize = NewLinkLabel(FxnTr("Customize..."), language);
     lblDateTimeFormatCustomize->setObjectName(QStringLiteral("lblDateTimeFormatCustomize"));
     // The date and time format dialog comes with its own commands.
     lblDateTimeFormatCustomize->setEnabled(false);
@@ -158,7 +145,7 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
         new QCheckBox(FxnTr("Always synchronize Help ID with topic caption"), automated);
     cbProjectHelpIdSynchronize->setObjectName(QStringLiteral("cbProjectHelpIdSynchronize"));
     syncRow->addWidget(cbProjectHelpIdSynchronize);
-    lblHelpIdSynchronizeNow = link(FxnTr("Synchronize now..."), automated);
+    lblHelpIdSynchronizeNow = NewLinkLabel(FxnTr("Synchronize now..."), automated);
     lblHelpIdSynchronizeNow->setObjectName(QStringLiteral("lblHelpIdSynchronizeNow"));
     syncRow->addWidget(lblHelpIdSynchronizeNow);
     syncRow->addStretch(1);
@@ -228,21 +215,21 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
         if (FLoading) return;
         guarded("TfrmProjectOptions.cmbProjectDefaultTopicPropertiesChange", [&] {
             const QString id = cmbProjectDefaultTopic->currentData().toString();
-            if (TmodDataConnection* c = openConnection(); c && !id.isEmpty())
+            if (TmodDataConnection* c = OpenProjectConnection(); c && !id.isEmpty())
                 c->Projects().SetProjectDefaultTopic(id);
         });
     });
     connect(edProjectComment, &QPlainTextEdit::textChanged, this, [this] {
         if (FLoading) return;
         guarded("TfrmProjectOptions.ProjectFieldChange", [&] {
-            if (TmodDataConnection* c = openConnection())
+            if (TmodDataConnection* c = OpenProjectConnection())
                 c->Projects().SetProjectComment(edProjectComment->toPlainText());
         });
     });
     connect(cbProjectLanguage, &QComboBox::currentIndexChanged, this, [this] {
         if (FLoading || cbProjectLanguage->currentIndex() < 0) return;
         guarded("TfrmProjectOptions.cbProjectLanguagePropertiesChange", [&] {
-            if (TmodDataConnection* c = openConnection())
+            if (TmodDataConnection* c = OpenProjectConnection())
                 c->Projects().SetProjectLanguage(cbProjectLanguage->currentData().toInt());
             updateDictionaryLink();
         });
@@ -250,7 +237,7 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
     connect(cbProjectLanguageCharset, &QComboBox::currentIndexChanged, this, [this] {
         if (FLoading || cbProjectLanguageCharset->currentIndex() < 0) return;
         guarded("TfrmProjectOptions.cbProjectLanguageCharsetPropertiesChange", [&] {
-            if (TmodDataConnection* c = openConnection())
+            if (TmodDataConnection* c = OpenProjectConnection())
                 c->Projects().SetProjectCharset(cbProjectLanguageCharset->currentData().toInt());
         });
     });
@@ -321,22 +308,22 @@ QString TfrmProjectOptions::GetCaption() {
 }
 
 QString TfrmProjectOptions::projectId() const {
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     return c ? c->Projects().GetProjectId() : QString();
 }
 
 void TfrmProjectOptions::writeMeta(const char* aKey, int aValue) {
-    if (TmodDataConnection* c = openConnection())
+    if (TmodDataConnection* c = OpenProjectConnection())
         c->ProjectsMeta().SetItemMetaIntValue(projectId(), QLatin1String(aKey), aValue);
 }
 
 void TfrmProjectOptions::writeBool(const char* aKey, bool aValue) {
-    if (TmodDataConnection* c = openConnection())
+    if (TmodDataConnection* c = OpenProjectConnection())
         c->ProjectsMeta().SetItemMetaBoolValue(projectId(), QLatin1String(aKey), aValue);
 }
 
 void TfrmProjectOptions::writeMeta(const char* aKey, const QString& aValue) {
-    if (TmodDataConnection* c = openConnection())
+    if (TmodDataConnection* c = OpenProjectConnection())
         c->ProjectsMeta().SetItemMetaStringValue(projectId(), QLatin1String(aKey), aValue);
 }
 
@@ -398,7 +385,7 @@ void TfrmProjectOptions::SetupFields() {
 void TfrmProjectOptions::UpdateContent() {
     try {
         TfrmBase::UpdateContent();
-        TmodDataConnection* c = openConnection();
+        TmodDataConnection* c = OpenProjectConnection();
         if (!c) return;
         TFxnDataControlsLock lock;
         {
@@ -420,7 +407,7 @@ void TfrmProjectOptions::UpdateContent() {
 
 void TfrmProjectOptions::LoadProjectOptions() {
     try {
-        TmodDataConnection* c = openConnection();
+        TmodDataConnection* c = OpenProjectConnection();
         if (!c) return;
         FLoading = true;
         TFxnProjects& p = c->Projects();
@@ -457,7 +444,7 @@ void TfrmProjectOptions::LoadProjectOptions() {
 
 void TfrmProjectOptions::FillStatusList() {
     cmbTopicStatus->clear();
-    if (TmodDataConnection* c = openConnection())
+    if (TmodDataConnection* c = OpenProjectConnection())
         for (const TFxnStatusInfo& s : c->Status().GetStatusList())
             cmbTopicStatus->addItem(s.Caption, s.Id);
     if (cmbTopicStatus->count() > 0) cmbTopicStatus->setCurrentIndex(0);
@@ -467,7 +454,7 @@ void TfrmProjectOptions::FillBuildTagList() {
     cmbTopicIncludedInBuild->setUpdatesEnabled(false);
     cmbTopicIncludedInBuild->clear();
     QStringList entries{FxnTr("All Builds")};
-    if (TmodDataConnection* c = openConnection()) entries += c->Tags().GetTagListAll();
+    if (TmodDataConnection* c = OpenProjectConnection()) entries += c->Tags().GetTagListAll();
     for (const QString& entry : entries) {
         auto* item = new QListWidgetItem(entry, cmbTopicIncludedInBuild);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -478,7 +465,7 @@ void TfrmProjectOptions::FillBuildTagList() {
 }
 
 void TfrmProjectOptions::LoadDefaultTopicProperties() {
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     if (!c) return;
     const bool loading = FLoading;
     FLoading = true;
@@ -557,7 +544,7 @@ void TfrmProjectOptions::ClickBuildTag(int anIndex) {
     }
     if (FLoading) return;
     guarded("TfrmProjectOptions.DefaultTopicPropertyChange", [&] {
-        TmodDataConnection* c = openConnection();
+        TmodDataConnection* c = OpenProjectConnection();
         if (!c) return;
         TFxnStringList tags(CheckedBuildTags());
         c->ProjectsMeta().SetItemMetaListValue(projectId(), QStringLiteral("TDP_IncludedInBuilds"),
@@ -594,7 +581,7 @@ int TfrmProjectOptions::CheckedIcon() const {
 void TfrmProjectOptions::projectTitleValidate() {
     if (FLoading) return;
     guarded("TfrmProjectOptions.edProjectTitlePropertiesValidate", [&] {
-        TmodDataConnection* c = openConnection();
+        TmodDataConnection* c = OpenProjectConnection();
         if (!c) return;
         if (edProjectTitle->text() != c->Projects().GetProjectTitle())
             c->Projects().SetProjectTitle(edProjectTitle->text());
@@ -604,7 +591,7 @@ void TfrmProjectOptions::projectTitleValidate() {
 }
 
 void TfrmProjectOptions::updateDictionaryLink() {
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     IFxnDictionaries* dictionaries = c ? c->Dictionaries() : nullptr;
     bool active = false;
     if (dictionaries && cbProjectLanguage->currentIndex() >= 0) {
@@ -616,7 +603,7 @@ void TfrmProjectOptions::updateDictionaryLink() {
 }
 
 void TfrmProjectOptions::updateDictionaryClick() {
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     if (!c || cbProjectLanguage->currentIndex() < 0) return;
     IFxnDictionaries* dictionaries = c->Dictionaries();
     const std::uint32_t lcid = cbProjectLanguage->currentData().toUInt();
@@ -647,7 +634,7 @@ void TfrmProjectOptions::updateDictionaryClick() {
 }
 
 void TfrmProjectOptions::synchronizeNowClick() {
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     if (!c) return;
     if (notification().NotifyUser(
             FxnTr("The help IDs from all topics will be synchronized with their caption. This "
@@ -663,7 +650,7 @@ bool TfrmProjectOptions::event(QEvent* e) {
         const auto* b = static_cast<TFxnBroadcastEvent*>(e);
         if (b->Msg == CM_Field_ProjectTitle_Changed) {
             try {
-                if (TmodDataConnection* c = openConnection()) {
+                if (TmodDataConnection* c = OpenProjectConnection()) {
                     const bool loading = FLoading;
                     FLoading = true;
                     edProjectTitle->setText(c->Projects().GetProjectTitle());

@@ -38,11 +38,6 @@ namespace fxn {
 
 namespace {
 
-TmodDataConnection* openConnection() {
-    TmodDataConnection* c = TmodDataConnection::Instance();
-    return c && c->Projects().GetProjectIsOpen() ? c : nullptr;
-}
-
 // The Windows virtual key of a Qt key, for the editor's key handlers (0: none of theirs).
 std::uint16_t virtualKey(int aKey) {
     if (aKey >= Qt::Key_A && aKey <= Qt::Key_Z) return std::uint16_t('A' + (aKey - Qt::Key_A));
@@ -79,14 +74,6 @@ public:
 private:
     TRVEditControl* control_;
 };
-
-QLabel* link(const QString& aText, QWidget* aParent) {
-    auto* label =
-        new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(aText.toHtmlEscaped()), aParent);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return label;
-}
 
 }  // namespace
 
@@ -126,15 +113,15 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     image->setPixmap(shell::FxnImageListIcon(shell::TFxnImageListKind::Small, 25).pixmap(16, 16));
     headerLayout->addWidget(image);
     headerLayout->addWidget(new QLabel(FxnTr("This is a normal topic with content."), header));
-    QLabel* change = link(FxnTr("Change..."), header);
+    QLabel* change = NewLinkLabel(FxnTr("Change..."), header);
     change->setToolTip(FxnTr("Change topic kind"));
     headerLayout->addWidget(change);
     headerLayout->addStretch(1);
-    lblTopicHeaderKind = link(HeaderKindCaption(0), header);
+    lblTopicHeaderKind = NewLinkLabel(HeaderKindCaption(0), header);
     lblTopicHeaderKind->setObjectName(QStringLiteral("lblTopicHeaderKind"));
     lblTopicHeaderKind->setToolTip(FxnTr("Change topic header"));
     headerLayout->addWidget(lblTopicHeaderKind);
-    lblTopicFooterKind = link(FooterKindCaption(0), header);
+    lblTopicFooterKind = NewLinkLabel(FooterKindCaption(0), header);
     lblTopicFooterKind->setObjectName(QStringLiteral("lblTopicFooterKind"));
     lblTopicFooterKind->setToolTip(FxnTr("Change topic footer"));
     headerLayout->addWidget(lblTopicFooterKind);
@@ -242,12 +229,14 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
 
     // The URL and the file path reach the topic once edited.
     connect(edSpecifyUrl, &QLineEdit::editingFinished, this, [this] {
-        if (TmodDataConnection* c = openConnection(); c && !Busy() && !FCurrentTopicId.isEmpty())
+        if (TmodDataConnection* c = OpenProjectConnection();
+            c && !Busy() && !FCurrentTopicId.isEmpty())
             if (c->Topics().GetTopicUrlLink(FCurrentTopicId) != edSpecifyUrl->text())
                 c->Topics().SetTopicUrlLink(FCurrentTopicId, edSpecifyUrl->text());
     });
     connect(edFilePath, &QLineEdit::editingFinished, this, [this] {
-        if (TmodDataConnection* c = openConnection(); c && !Busy() && !FCurrentTopicId.isEmpty())
+        if (TmodDataConnection* c = OpenProjectConnection();
+            c && !Busy() && !FCurrentTopicId.isEmpty())
             if (c->Topics().GetTopicUrlFile(FCurrentTopicId) != edFilePath->text())
                 c->Topics().SetTopicUrlFile(FCurrentTopicId, edFilePath->text());
     });
@@ -333,7 +322,7 @@ QWidget* TfrmTopicEditor::KindPage(const QString& aName, const QString& aSubtitl
     headerLayout->addWidget(title);
     auto* subtitle = new QLabel(aSubtitle, header);
     headerLayout->addWidget(subtitle);
-    QLabel* change = link(FxnTr("Change..."), header);
+    QLabel* change = NewLinkLabel(FxnTr("Change..."), header);
     headerLayout->addWidget(change);
     connect(change, &QLabel::linkActivated, this, [this, change] {
         QMenu menu(this);
@@ -352,7 +341,7 @@ QWidget* TfrmTopicEditor::KindPage(const QString& aName, const QString& aSubtitl
     description->setWordWrap(true);
     layout->addWidget(description);
     for (const auto& [caption, kind] : aLinks) {
-        QLabel* l = link(caption, page);
+        QLabel* l = NewLinkLabel(caption, page);
         connect(l, &QLabel::linkActivated, this, [this, kind = kind] { ConvertTo(kind); });
         layout->addWidget(l);
     }
@@ -409,7 +398,7 @@ QString TfrmTopicEditor::FooterKindText() const {
 
 void TfrmTopicEditor::ShowKind(int aKind) {
     pcTopicKind->setCurrentIndex(aKind >= 1 && aKind <= 3 ? aKind : 0);
-    if (TmodDataConnection* c = openConnection(); c && !FCurrentTopicId.isEmpty()) {
+    if (TmodDataConnection* c = OpenProjectConnection(); c && !FCurrentTopicId.isEmpty()) {
         const QSignalBlocker url(edSpecifyUrl), file(edFilePath);
         edSpecifyUrl->setText(c->Topics().GetTopicUrlLink(FCurrentTopicId));
         edFilePath->setText(c->Topics().GetTopicUrlFile(FCurrentTopicId));
@@ -429,7 +418,7 @@ void TfrmTopicEditor::ShowFooterKind(int aKind) {
 }
 
 void TfrmTopicEditor::ConvertTo(int aKind) {
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     if (!c || FCurrentTopicId.isEmpty()) return;
     // A URL or path being typed is stored first.
     SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
@@ -455,7 +444,7 @@ void TfrmTopicEditor::ChooseFile() {
 }
 
 void TfrmTopicEditor::UpdateBreadcrumb() {
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     FBreadcrumb.clear();
     if (!c || FCurrentTopicId.isEmpty()) {
         BreadCrumbTopic->clear();
@@ -538,7 +527,7 @@ void TfrmTopicEditor::UpdateContent() {
         TwinMain* main = TwinMain::Instance();
         FCurrentTopicId = main ? main->CurrentIdTopic() : QString();
         ReloadTopicContent(false);
-        TmodDataConnection* c = openConnection();
+        TmodDataConnection* c = OpenProjectConnection();
         if (c && !FCurrentTopicId.isEmpty()) {
             TFxnTopics& topics = c->Topics();
             ShowKind(topics.GetTopicKind(FCurrentTopicId));
@@ -587,7 +576,7 @@ void TfrmTopicEditor::ReloadTopicContent(bool aValue) {
         FEditor = std::make_unique<TRVEditor>(*FDocument);
         rvTopicContent->SetEditor(FEditor.get());
         TFxnEditorHelper::RegisterView(FEditor.get(), FView.get());
-        TmodDataConnection* c = openConnection();
+        TmodDataConnection* c = OpenProjectConnection();
         bool loaded = false;
         if (c && !FCurrentTopicId.isEmpty()) {
             std::unique_ptr<QBuffer> content = c->Topics().GetTopicContent(FCurrentTopicId);
@@ -613,7 +602,7 @@ void TfrmTopicEditor::SaveContentToDb(bool doForceSaving) {
     try {
         TfrmBase::SaveContentToDb(doForceSaving);
         if (doForceSaving) FContentModified = true;
-        TmodDataConnection* c = openConnection();
+        TmodDataConnection* c = OpenProjectConnection();
         if (!c || !FContentModified || FCurrentTopicId.isEmpty()) return;
         TFxnEditorHelper::ImportImagesToLibrary(*FDocument);
         QByteArray bytes = SaveRVFToBytes(*FDocument);
@@ -665,7 +654,7 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
     if (aTag.isEmpty()) return;
     const TFxnHyperlinkInfo link = TFxnEditorHelper::GetHyperlinkInfoFromString(aTag);
     TwinMain* main = TwinMain::Instance();
-    TmodDataConnection* c = openConnection();
+    TmodDataConnection* c = OpenProjectConnection();
     switch (link.Kind) {
         case TFxnHyperlinkKind::hlkTopic:
             if (main && c && c->Topics().GetTopicLevel(link.Param1) > 0)
@@ -696,7 +685,7 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
 void TfrmTopicEditor::ContentChanged() {
     if (Busy()) return;
     FContentModified = true;
-    if (TmodDataConnection* c = openConnection()) c->Projects().SetProjectModified(true);
+    if (TmodDataConnection* c = OpenProjectConnection()) c->Projects().SetProjectModified(true);
 }
 
 void TfrmTopicEditor::AfterPaste() {
