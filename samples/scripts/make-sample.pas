@@ -76,7 +76,7 @@ FxnLibraryItems.SetItemKind(product, 5);
 FxnLibraryItems.SetItemCaption(product, 'ProductName');
 FxnLibraryItems.SetItemContentFromText(product, 'Folionix');
 ed := OpenTopic(intro);
-FxnEditor.InsertContentFromHTML(ed, '<p> This page was built by </p>');
+FxnEditor.InsertContentFromHTML(ed, '<p><br></p><p>This page was built by </p>');
 FxnEditor.MoveCarretToEnd(ed);
 FxnEditor.InsertLibraryItem(ed, product, False);
 CloseTopic(ed, intro);
