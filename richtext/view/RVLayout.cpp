@@ -311,6 +311,16 @@ QTransform CellContentTransform(const TRVTableCell& c) {
     return t;
 }
 
+// The options a cell's document is drawn with: its events mapped from the cell's content to
+// where the cell is (box: the cell's rectangle in the table's drawing coordinates).
+static TRVDrawOptions InCell(const TRVDrawOptions& o, const TRVTableCell& c, const QRectF& box) {
+    if (!o.OnHyperlinkDrawn && !o.OnCheckpointDrawn) return o;
+    TRVDrawOptions in = o;
+    in.ToDrawing =
+        CellContentTransform(c) * QTransform::fromTranslate(box.left(), box.top()) * o.ToDrawing;
+    return in;
+}
+
 struct TRVDocLayout::Block {
     enum Kind { Para, Table, Break };
     Kind kind = Para;
@@ -1448,7 +1458,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 p.save();
                 p.translate(box.topLeft());
                 p.setTransform(CellContentTransform(c), true);
-                c.doc->Draw(p, QPointF(), 0, 0, o);
+                c.doc->Draw(p, QPointF(), 0, 0, InCell(o, c, box));
                 p.restore();
             }
             return;
@@ -1522,7 +1532,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             p.setClipRect(box, Qt::IntersectClip);
             p.translate(box.topLeft());
             p.setTransform(CellContentTransform(c), true);
-            c.doc->Draw(p, QPointF(), 0, 0, o);
+            c.doc->Draw(p, QPointF(), 0, 0, InCell(o, c, box));
             p.restore();
         }
         if (t.border > 0)
@@ -1704,7 +1714,8 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 if (s.overline) rule(base - QFontMetricsF(s.font).ascent(), lw);
             }
             if (s.jump && o.OnHyperlinkDrawn)
-                o.OnHyperlinkDrawn(itemRect.translated(-o.DrawPoint), &data_, s.item);
+                o.OnHyperlinkDrawn(o.ToDrawing.mapRect(itemRect).translated(-o.DrawPoint), &data_,
+                                   s.item);
             if (s.jump && o.WriteComments && item->Tag.startsWith(QLatin1Char('#')))
                 if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p))
                     rec->AddComment(
@@ -1731,7 +1742,9 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                                             QPointF(at.x(), at.y() + box.top),
                                             {}});
                 if (cp->RaiseEvent && o.OnCheckpointDrawn)
-                    o.OnCheckpointDrawn(cp->Name, cp->Tag, at.y() + box.top - o.DrawPoint.y());
+                    o.OnCheckpointDrawn(
+                        cp->Name, cp->Tag,
+                        o.ToDrawing.map(QPointF(at.x(), at.y() + box.top)).y() - o.DrawPoint.y());
                 if (o.ShowCheckpoints && !o.EventsOnly) {
                     p.setPen(QPen(ToColor(style_.CheckpointColor), 0, Qt::DotLine));
                     p.drawLine(QPointF(at.x(), at.y() + box.top),

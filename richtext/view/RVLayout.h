@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
+#include <QTransform>
 
 #include "richtext/RVData.h"
 #include "richtext/RVTable.h"
@@ -47,6 +48,10 @@ struct TRVDrawOptions {
     bool EventsOnly = false;
     // The point event positions are relative to, in the painter's coordinates.
     QPointF DrawPoint;
+    // Maps the coordinates a document is drawn in to those DrawPoint is given in: a table
+    // cell's document is drawn moved (and turned) into its cell, and its events are reported
+    // where they are on the page. The layout sets it for the cells it draws.
+    QTransform ToDrawing;
     // On a page recorder: bookmark comments for checkpoints and link comments for hyperlinks
     // whose tag names a checkpoint ("#name").
     bool WriteComments = false;

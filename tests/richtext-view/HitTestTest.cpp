@@ -2,6 +2,8 @@
 // position; draw events report the rectangles of their items.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QPainter>
 
 #include "EveryKind.h"
@@ -162,6 +164,117 @@ TEST(HitTestTest, DrawEventsGiveTheRectanglesOfTheirItems) {
                      std::holds_alternative<pagerecord::SetBrush>(r) ||
                      std::holds_alternative<pagerecord::SetFont>(r)))
             << r.index();
+}
+
+// A link (blue, the only blue on the page) with a checkpoint on it, in every place a document
+// is drawn: the text, a table cell, a cell turned by 90 degrees, a footnote, a sidenote and a
+// text box.
+TEST(HitTestTest, LinkAndCheckpointEventsAreWhereTheirTextIsDrawnOnThePage) {
+    Doc d;
+    TRVDocument& doc = *d.doc;
+    std::vector<QString> names;
+    const auto link = [&](TCustomRVData& data, const QString& name, int paraNo) {
+        TCustomRVItemInfo& item = data.AddText(QStringLiteral("link ") + name, 3, paraNo);
+        item.Checkpoint = std::make_unique<TRVCPInfo>();
+        item.Checkpoint->Name = name;
+        item.Checkpoint->RaiseEvent = true;
+        names.push_back(name);
+    };
+    doc.AddText(Words(12), 0, 0);
+    link(doc, QStringLiteral("text"), -1);
+    auto table = std::make_unique<TRVTableItemInfo>(&doc, 2, 2);
+    table->BorderWidth = 1;
+    table->CellPadding = 6;
+    table->Cell(0, 0)->GetItem(0)->ItemText = Words(8);
+    table->Cell(1, 1)->Clear();
+    table->Cell(1, 1)->AddText(QStringLiteral("before "), 0, 0);
+    link(*table->Cell(1, 1), QStringLiteral("cell"), -1);
+    table->Cell(0, 1)->Clear();
+    table->Cell(0, 1)->Rotation = 1;
+    link(*table->Cell(0, 1), QStringLiteral("turned"), 0);
+    doc.AddItem(std::move(table), 0);
+    doc.AddText(QStringLiteral("A note"), 0, 0);
+    auto note = std::make_unique<TRVFootnoteItemInfo>(&doc);
+    note->TextStyleNo = 4;
+    note->Document->AddText(QStringLiteral("Note with "), 7, 0);
+    link(*note->Document, QStringLiteral("footnote"), -1);
+    doc.AddItem(std::move(note), -1);
+    auto side = std::make_unique<TRVSidenoteItemInfo>(&doc);
+    side->TextStyleNo = 4;
+    link(*side->Document, QStringLiteral("side"), 0);
+    side->BoxProperties.Width = 90;
+    side->BoxPosition.HorizontalPositionKind = 1;
+    side->BoxPosition.HorizontalOffset = 20;
+    side->BoxPosition.VerticalOffset = 60;
+    doc.AddItem(std::move(side), -1);
+    auto box = std::make_unique<TRVTextBoxItemInfo>(&doc);
+    link(*box->Document, QStringLiteral("box"), 0);
+    box->BoxProperties.Width = 120;
+    box->BoxPosition.HorizontalPositionKind = 0;
+    box->BoxPosition.HorizontalAlignment = 2;
+    box->BoxPosition.VerticalOffset = 10;
+    doc.AddItem(std::move(box), -1);
+    doc.AddText(Words(40, 2), 0, 0);
+
+    TRVReportHelper helper(doc);
+    helper.Init(96, 400);
+    helper.FormatPages(700);
+    ASSERT_EQ(helper.PagesCount(), 1);
+    std::map<QString, QRectF> links;
+    std::map<QString, double> checkpoints;
+    helper.OnDrawHyperlink = [&](const QRectF& r, TCustomRVData* data, int item) {
+        links[data->GetItem(item)->Checkpoint->Name] = r;
+    };
+    helper.OnDrawCheckpoint = [&](const QString& name, const QString&, double y) {
+        checkpoints[name] = y;
+    };
+    const QPointF at(30, 40);
+    QImage img(480, 800, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        helper.DrawPageAt(p, at.x(), at.y(), 1);
+    }
+    const auto blue = [&](int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return c.blue() > 160 && c.red() < 120 && c.green() < 120;
+    };
+    ASSERT_EQ(links.size(), names.size());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(links.count(name));
+        const QRect r = links[name].translated(at).toAlignedRect();
+        int inside = 0;
+        for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), img.height() - 1); ++y)
+            for (int x = std::max(r.left(), 0); x <= std::min(r.right(), img.width() - 1); ++x)
+                inside += blue(x, y);
+        // The rectangle holds the link's drawn text ("link " and its name)...
+        EXPECT_GT(inside, 40);
+        // ...and the checkpoint on the link is at the top of its line (a turned cell's line
+        // runs down the page from the cell's top).
+        ASSERT_TRUE(checkpoints.count(name));
+        EXPECT_NEAR(checkpoints[name], links[name].top(), 1.5);
+    }
+    // Every blue pixel is in one of the rectangles: no link is reported away from its text.
+    int outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (!blue(x, y)) continue;
+            bool in = false;
+            for (const auto& [name, rect] : links)
+                in = in || rect.translated(at).adjusted(-1, -1, 1, 1).contains(QPointF(x, y));
+            outside += !in;
+        }
+    EXPECT_EQ(outside, 0);
+    // The caret rectangle of the link in the cell is where the event puts it.
+    TCustomRVData* cell = nullptr;
+    for (int k = 0; k < doc.ItemCount(); ++k)
+        if (auto* t = dynamic_cast<TRVTableItemInfo*>(doc.GetItem(k))) cell = t->Cell(1, 1);
+    ASSERT_TRUE(cell);
+    const QRectF caret = helper.CaretRect({cell, 1, 0});
+    EXPECT_NEAR(caret.left(), links["cell"].left(), 1e-6);
+    EXPECT_NEAR(caret.top(), links["cell"].top(), 1e-6);
+    EXPECT_NEAR(caret.height(), links["cell"].height(), 1e-6);
 }
 
 TEST(RecordTest, LayingOutTwiceGivesIdenticalRecordsThatSurviveTheirStoredForms) {
