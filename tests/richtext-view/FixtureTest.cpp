@@ -75,6 +75,37 @@ TEST(EveryKindTest, PaginatesPaintsAndPlaysIntoPdf) {
     if (HaveTool("pdftoppm")) {
         const Tool ppm = RunTool("pdftoppm", {"-r", "96", "-png", pdf, out + "/pdfpage"});
         EXPECT_EQ(ppm.exitCode, 0);
+        // The PDF's pages look like the painted ones: in squares of 8 pixels (a little more
+        // than a line's stroke, so that hinting and smoothing average out) the grey levels
+        // agree; a glyph, rule or fill missing or moved by a line shows in its squares.
+        for (int n = 1; n <= pages.PageCount(); ++n) {
+            SCOPED_TRACE(n);
+            const QImage painted = pages.PageImage(n).convertToFormat(QImage::Format_Grayscale8);
+            const QImage printed = QImage(out + QStringLiteral("/pdfpage-%1.png").arg(n))
+                                       .convertToFormat(QImage::Format_Grayscale8);
+            ASSERT_EQ(printed.size(), painted.size());
+            constexpr int kSquare = 8;
+            int worst = 0;
+            double total = 0;
+            int squares = 0;
+            for (int y = 0; y + kSquare <= painted.height(); y += kSquare)
+                for (int x = 0; x + kSquare <= painted.width(); x += kSquare) {
+                    int a = 0, b = 0;
+                    for (int dy = 0; dy < kSquare; ++dy)
+                        for (int dx = 0; dx < kSquare; ++dx) {
+                            a += painted.constScanLine(y + dy)[x + dx];
+                            b += printed.constScanLine(y + dy)[x + dx];
+                        }
+                    const int d = std::abs(a - b) / (kSquare * kSquare);
+                    worst = std::max(worst, d);
+                    total += d;
+                    ++squares;
+                }
+            // Measured: at most 27 and 1.8 on average; the pages a pixel apart differ by 40 and
+            // 4.4.
+            EXPECT_LE(worst, 36);
+            EXPECT_LE(total / squares, 3.0);
+        }
     }
 }
 
