@@ -132,7 +132,11 @@ struct TRVGlyphStore {
         for (const QGlyphRun& r : shaped) {
             const QList<quint32> g = r.glyphIndexes();
             const QList<QPointF> pos = r.positions();
-            Run run{r.rawFont(), r.isRightToLeft(), uint32_t(ids.size()), 0};
+            // Qt makes a font object for every run it returns: runs of the font of the run
+            // before share that one's.
+            QRawFont raw = r.rawFont();
+            if (!runs.empty() && runs.back().raw == raw) raw = runs.back().raw;
+            Run run{std::move(raw), r.isRightToLeft(), uint32_t(ids.size()), 0};
             if (!g.isEmpty() && pos.size() == g.size()) {
                 run.count = uint32_t(g.size());
                 run.y = float(pos.front().y());
