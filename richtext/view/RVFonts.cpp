@@ -18,7 +18,17 @@ struct TRVFonts::Impl {
     std::map<std::tuple<QString, bool, bool>, TRVFace> faces;
     QHash<QString, QString> appFamilies;  // font file -> the family Qt knows it by
     QHash<QString, QByteArray> heads;     // font file + index -> its "head" table
-    QHash<QString, bool> checked;         // raw font and face -> same face
+    // A raw font (its family, style, weight and slant) and a face (file and index): whether
+    // they are one face. Its strings are shared with the fonts, so looking up makes no copy.
+    struct CheckKey {
+        QString family, style, file;
+        int weight = 0, slant = 0, faceIndex = 0;
+        bool operator==(const CheckKey&) const = default;
+    };
+    friend size_t qHash(const CheckKey& k, size_t seed = 0) {
+        return qHashMulti(seed, k.family, k.style, k.file, k.weight, k.slant, k.faceIndex);
+    }
+    QHash<CheckKey, bool> checked;
     std::map<std::tuple<char32_t, bool, bool>, const TRVFace*> fallbacks;
     QString firstFallback;
     bool haveFirstFallback = false;
@@ -138,14 +148,12 @@ QFont TRVFonts::Font(const QString& family, bool bold, bool italic, int pixelSiz
 
 bool TRVFonts::IsFace(const QRawFont& raw, const TRVFace& face) {
     if (!face.valid || !raw.isValid()) return false;
+    const Impl::CheckKey key{raw.familyName(), raw.styleName(),  face.file,
+                             raw.weight(),     int(raw.style()), face.faceIndex};
     QMutexLocker lock(&impl_->mutex);
-    const QString faceKey = face.file + '#' + QString::number(face.faceIndex);
-    const QString key = raw.familyName() + '|' + raw.styleName() + '|' +
-                        QString::number(raw.weight()) + '|' + QString::number(int(raw.style())) +
-                        '|' + faceKey;
-    auto it = impl_->checked.find(key);
-    if (it != impl_->checked.end()) return *it;
-    const QByteArray head = impl_->heads.value(faceKey);
+    auto it = impl_->checked.constFind(key);
+    if (it != impl_->checked.constEnd()) return *it;
+    const QByteArray head = impl_->heads.value(face.file + '#' + QString::number(face.faceIndex));
     // The head table holds the font's checksum adjustment and dates: equal tables, same file.
     const bool same = !head.isEmpty() && raw.fontTable("head") == head;
     impl_->checked.insert(key, same);
