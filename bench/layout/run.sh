@@ -34,6 +34,8 @@ measure() {
 "$bin" html "$out/one.html" 1
 measure "ours layout" "$bin" layout
 measure "ours with pdf" "$bin" pdf "$out/ours.pdf"
+# Four times the pages: how time and memory grow with the document.
+measure "ours with pdf, 4x" "$bin" pdf "$out/ours4.pdf" 5060
 # A profile of its own, so that no other running LibreOffice takes the conversion over; the
 # one-page run also makes the profile.
 profile="-env:UserInstallation=file://$out/lo-profile"
