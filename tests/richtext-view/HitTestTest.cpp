@@ -199,21 +199,21 @@ TEST(HitTestTest, LinkAndCheckpointEventsAreWhereTheirTextIsDrawnOnThePage) {
     note->Document->AddText(QStringLiteral("Note with "), 7, 0);
     link(*note->Document, QStringLiteral("footnote"), -1);
     doc.AddItem(std::move(note), -1);
-    auto side = std::make_unique<TRVSidenoteItemInfo>(&doc);
-    side->TextStyleNo = 4;
-    link(*side->Document, QStringLiteral("side"), 0);
-    side->BoxProperties.Width = 90;
-    side->BoxPosition.HorizontalPositionKind = 1;
-    side->BoxPosition.HorizontalOffset = 20;
-    side->BoxPosition.VerticalOffset = 60;
-    doc.AddItem(std::move(side), -1);
-    auto box = std::make_unique<TRVTextBoxItemInfo>(&doc);
-    link(*box->Document, QStringLiteral("box"), 0);
-    box->BoxProperties.Width = 120;
-    box->BoxPosition.HorizontalPositionKind = 0;
-    box->BoxPosition.HorizontalAlignment = 2;
-    box->BoxPosition.VerticalOffset = 10;
-    doc.AddItem(std::move(box), -1);
+    // A box of a width holding a link, placed by an offset from the page's left edge (kind 1)
+    // or at the right of the text area (kind 0), and an offset down.
+    const auto boxed = [&](std::unique_ptr<TRVSidenoteItemInfo> box, const QString& name, int width,
+                           int kind, int down) {
+        box->TextStyleNo = 4;
+        link(*box->Document, name, 0);
+        box->BoxProperties.Width = width;
+        box->BoxPosition.HorizontalPositionKind = kind;
+        box->BoxPosition.HorizontalOffset = kind == 1 ? 20 : 0;
+        box->BoxPosition.HorizontalAlignment = kind == 0 ? 2 : 0;
+        box->BoxPosition.VerticalOffset = down;
+        doc.AddItem(std::move(box), -1);
+    };
+    boxed(std::make_unique<TRVSidenoteItemInfo>(&doc), QStringLiteral("side"), 90, 1, 60);
+    boxed(std::make_unique<TRVTextBoxItemInfo>(&doc), QStringLiteral("box"), 120, 0, 10);
     doc.AddText(Words(40, 2), 0, 0);
 
     TRVReportHelper helper(doc);
