@@ -325,6 +325,27 @@ static TRVDrawOptions InCell(const TRVDrawOptions& o, const TRVTableCell& c, con
     return in;
 }
 
+// Draws a cell's document into its box (in the table's drawing coordinates): the part of it
+// that lies in [fromY, toY) of the table's document when the cell's text runs across, the whole
+// of a turned one. The parts of a row split across pages are drawn, and raise their events, on
+// the page that shows them.
+static void DrawCell(QPainter& p, const TRVTableCell& c, const QRectF& box, double cellTop,
+                     double fromY, double toY, const TRVDrawOptions& o) {
+    double from = 0, to = 0;  // all
+    if (c.data->Rotation != 1 && c.data->Rotation != 3) {
+        const double content = cellTop + c.padV + c.offsetY;
+        from = std::max(fromY, cellTop) - content;
+        to = std::min(toY, cellTop + c.rect.height()) - content;
+        if (to <= from) return;
+    }
+    p.save();
+    if (!o.EventsOnly) p.setClipRect(box, Qt::IntersectClip);
+    p.translate(box.topLeft());
+    p.setTransform(CellContentTransform(c), true);
+    c.doc->Draw(p, QPointF(), from, to, InCell(o, c, box));
+    p.restore();
+}
+
 struct TRVDocLayout::Block {
     enum Kind { Para, Table, Break };
     Kind kind = Para;
@@ -1458,12 +1479,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
             for (const TRVTableCell& c : t.cells) {
                 const int rs = std::clamp(c.data->RowSpan, 1, int(t.rowTop.size()) - c.row);
                 if (c.row > r1 || c.row + rs - 1 < r0) continue;
-                const QRectF box = c.rect.translated(tat);
-                p.save();
-                p.translate(box.topLeft());
-                p.setTransform(CellContentTransform(c), true);
-                c.doc->Draw(p, QPointF(), 0, 0, InCell(o, c, box));
-                p.restore();
+                DrawCell(p, c, c.rect.translated(tat), b.top + c.rect.top(), fromY, toY, o);
             }
             return;
         }
@@ -1532,12 +1548,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 rule(QLineF(std::max(x0, frame.left()), y, std::min(x1, frame.right()), y),
                      tab.HRuleWidth, tab.HRuleColor);
             }
-            p.save();
-            p.setClipRect(box, Qt::IntersectClip);
-            p.translate(box.topLeft());
-            p.setTransform(CellContentTransform(c), true);
-            c.doc->Draw(p, QPointF(), 0, 0, InCell(o, c, box));
-            p.restore();
+            DrawCell(p, c, box, b.top + c.rect.top(), fromY, toY, o);
         }
         if (t.border > 0)
             DrawFrame(p, frame, t.border, t.table->BorderStyle, ToColor(t.table->BorderColor),
@@ -1738,14 +1749,14 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                     }
                 const bool here = start < 0 ? l == 0 : start >= ls && start < std::max(le, ls + 1);
                 if (!here) continue;
-                if (o.WriteComments && !cp->Name.isEmpty())
+                if (o.WriteComments && !o.Repeated && !cp->Name.isEmpty())
                     if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p))
                         rec->AddComment(p, {pagerecord::Comment::Bookmark,
                                             0,
                                             cp->Name,
                                             QPointF(at.x(), at.y() + box.top),
                                             {}});
-                if (cp->RaiseEvent && o.OnCheckpointDrawn)
+                if (cp->RaiseEvent && o.OnCheckpointDrawn && !o.Repeated)
                     o.OnCheckpointDrawn(
                         cp->Name, cp->Tag,
                         o.ToDrawing.map(QPointF(at.x(), at.y() + box.top)).y() - o.DrawPoint.y());

@@ -55,6 +55,9 @@ struct TRVDrawOptions {
     // On a page recorder: bookmark comments for checkpoints and link comments for hyperlinks
     // whose tag names a checkpoint ("#name").
     bool WriteComments = false;
+    // Drawing again what an earlier page shows (a table's heading rows repeated): links are
+    // reported, checkpoints not (they stay on the page where their item is).
+    bool Repeated = false;
     TRVDisplayContext Context;
 };
 

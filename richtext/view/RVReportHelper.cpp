@@ -489,8 +489,12 @@ void TRVReportHelper::DrawPageAt(QPainter& p, double x, double y, int pageNo,
     p.save();
     p.translate(x, y);
     p.scale(1 / k, 1 / k);
-    for (const Heading& h : page.headings)
-        flows_[size_t(h.flow)]->DrawRows(p, QPointF(), h.block, 0, h.rows, h.pageY, o);
+    if (!page.headings.empty()) {
+        TRVDrawOptions again = o;
+        again.Repeated = true;
+        for (const Heading& h : page.headings)
+            flows_[size_t(h.flow)]->DrawRows(p, QPointF(), h.block, 0, h.rows, h.pageY, again);
+    }
     for (const Piece& piece : page.pieces) {
         p.save();
         p.setClipRect(QRectF(-width_, piece.pageY, 3 * width_, piece.to - piece.from),

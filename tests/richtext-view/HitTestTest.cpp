@@ -277,6 +277,70 @@ TEST(HitTestTest, LinkAndCheckpointEventsAreWhereTheirTextIsDrawnOnThePage) {
     EXPECT_NEAR(caret.height(), links["cell"].height(), 1e-6);
 }
 
+// A table across two pages: its heading row (repeated on the second page) holds a link with a
+// checkpoint, and a row split across the pages a link in its first line and one in its last.
+TEST(HitTestTest, EventsOfTableRowsAcrossPagesComeFromThePageThatShowsTheirItems) {
+    Doc d;
+    d.Page(6, 4);
+    TRVDocument& doc = *d.doc;
+    auto table = std::make_unique<TRVTableItemInfo>(&doc, 3, 1);
+    table->HeadingRowCount = 1;
+    table->PrintOptions = rvtoRowsSplit;
+    const auto link = [](TCustomRVData& cell, const QString& name, int paraNo) {
+        TCustomRVItemInfo& item = cell.AddText(name, 3, paraNo);
+        item.Checkpoint = std::make_unique<TRVCPInfo>();
+        item.Checkpoint->Name = name;
+        item.Checkpoint->RaiseEvent = true;
+    };
+    table->Cell(0, 0)->Clear();
+    link(*table->Cell(0, 0), QStringLiteral("heading"), 0);
+    table->Cell(1, 0)->GetItem(0)->ItemText = QStringLiteral("short row");
+    TCustomRVData& tall = *table->Cell(2, 0);
+    tall.Clear();
+    link(tall, QStringLiteral("top"), 0);
+    for (int k = 0; k < 30; ++k) tall.AddText(QStringLiteral("line %1").arg(k), 0, 0);
+    link(tall, QStringLiteral("bottom"), 0);
+    doc.AddItem(std::move(table), 0);
+    TRVPrintDocument pages(doc);
+    pages.Paginate();
+    ASSERT_GE(pages.PageCount(), 2);
+    const QRectF area = pages.TextArea(1);
+    for (int n = 1; n <= pages.PageCount(); ++n) {
+        SCOPED_TRACE(n);
+        QStringList links, checkpoints;
+        TRVDrawOptions o;
+        o.EventsOnly = true;
+        o.OnHyperlinkDrawn = [&](const QRectF& r, TCustomRVData* data, int item) {
+            links << data->GetItem(item)->Checkpoint->Name;
+            // Where the page shows it: in the text area, relative to its corner.
+            EXPECT_GE(r.top(), -0.5) << links.back().toStdString();
+            EXPECT_LE(r.bottom(), area.height() + 0.5) << links.back().toStdString();
+        };
+        o.OnCheckpointDrawn = [&](const QString& name, const QString&, double) {
+            checkpoints << name;
+        };
+        pagerecord::TPageRecorder recorder(pages.PageSize(), 96);
+        {
+            QPainter p(&recorder);
+            pages.Helper().DrawPageAt(p, area.left(), area.top(), n, o);
+        }
+        // The heading's link on every page, its checkpoint where the row is; the split row's
+        // links on the page showing each.
+        QStringList expectLinks{QStringLiteral("heading")};
+        QStringList expectCheckpoints;
+        if (n == 1) {
+            expectLinks << QStringLiteral("top");
+            expectCheckpoints << QStringLiteral("heading") << QStringLiteral("top");
+        }
+        if (n == pages.PageCount()) {
+            expectLinks << QStringLiteral("bottom");
+            expectCheckpoints << QStringLiteral("bottom");
+        }
+        EXPECT_EQ(links.join(',').toStdString(), expectLinks.join(',').toStdString());
+        EXPECT_EQ(checkpoints.join(',').toStdString(), expectCheckpoints.join(',').toStdString());
+    }
+}
+
 TEST(RecordTest, LayingOutTwiceGivesIdenticalRecordsThatSurviveTheirStoredForms) {
     Doc a, b;
     BuildEveryKind(a);
