@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -367,7 +369,7 @@ struct SpanStyle {
 };
 
 // The font of a text style in layout units.
-SpanStyle FontOf(const TFontInfo& fi) {
+SpanStyle MakeFontOf(const TFontInfo& fi) {
     SpanStyle s;
     const bool bold = fi.Style.Has(fsBold), italic = fi.Style.Has(fsItalic);
     int pixels = std::max(1, fi.SizeDouble) * 8;
@@ -385,6 +387,30 @@ SpanStyle FontOf(const TFontInfo& fi) {
     if (fi.StyleEx.Has(rvfsAllCaps)) s.font.setCapitalization(QFont::AllUppercase);
     return s;
 }
+
+}  // namespace
+
+// What a text style's font depends on, and the font made for it: the spans of one style share
+// one font (Qt keeps what it found for a font with it, so a shared one also finds faster).
+struct TRVFontCache {
+    using Key = std::tuple<QString, int, bool, bool, int, int, int, bool>;
+    std::map<Key, SpanStyle> fonts;
+    const SpanStyle& Of(const TFontInfo& fi) {
+        Key key{fi.FontName,
+                fi.SizeDouble,
+                fi.Style.Has(fsBold),
+                fi.Style.Has(fsItalic),
+                int(fi.SubSuperScriptType),
+                fi.VShift,
+                fi.CharScale,
+                fi.StyleEx.Has(rvfsAllCaps)};
+        auto it = fonts.find(key);
+        if (it == fonts.end()) it = fonts.emplace(std::move(key), MakeFontOf(fi)).first;
+        return it->second;
+    }
+};
+
+namespace {
 
 const TFontInfo& TextStyle(const TRVStyle& st, int no) {
     static const TFontInfo fallback;
@@ -734,7 +760,8 @@ void KeepShaping(TRVPara& P) {
 
 }  // namespace
 
-TRVDocLayout::TRVDocLayout(TCustomRVData& data, TRVStyle& style) : data_(data), style_(style) {}
+TRVDocLayout::TRVDocLayout(TCustomRVData& data, TRVStyle& style)
+    : data_(data), style_(style), fonts_(std::make_shared<TRVFontCache>()) {}
 TRVDocLayout::~TRVDocLayout() = default;
 
 void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
@@ -979,7 +1006,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         }
         if (text.isEmpty()) continue;
         const TFontInfo& fi = TextStyle(style_, textStyle);
-        SpanStyle ss = FontOf(fi);
+        const SpanStyle& ss = fonts_->Of(fi);
         s.font = ss.font;
         s.face = ss.face;
         s.syntheticBold = ss.syntheticBold;
@@ -1021,7 +1048,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         P.spans.push_back(std::move(s));
     }
     if (!haveBase) {
-        baseFont = FontOf(TextStyle(style_, 0)).font;
+        baseFont = fonts_->Of(TextStyle(style_, 0)).font;
         if (!P.spans.empty()) baseFont = P.spans.front().font;
     }
     if (P.markerItem >= 0 && !P.haveMarkerFont) {
@@ -1036,7 +1063,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 break;
             }
         if (!P.haveMarkerFont) {
-            SpanStyle ss = FontOf(fi);
+            const SpanStyle& ss = fonts_->Of(fi);
             P.markerFont = ss.font;
             P.markerFace = ss.face;
             P.markerColor = ToColor(fi.Color);
@@ -1318,6 +1345,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
                 tc.doc = std::move((*oldCells)[oldCell++].doc);
             else
                 tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
+            tc.doc->fonts_ = fonts_;
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
                 tc.image = TRVPicture::Of(cell->BackgroundImage);
             double need = 0;

@@ -75,6 +75,9 @@ struct TRVLayoutUnit {
     std::vector<int> Boxes;  // sidenotes and text boxes anchored in the unit (item numbers)
 };
 
+// The fonts of text styles made once for a document and the cells in it.
+struct TRVFontCache;
+
 class TRVDocLayout {
 public:
     TRVDocLayout(TCustomRVData& data, TRVStyle& style);
@@ -140,6 +143,7 @@ private:
     double width_ = 0, height_ = 0;
     std::vector<FloatBox> floats_;
     TRVDisplayContext context_;  // the context the document was laid out for
+    std::shared_ptr<TRVFontCache> fonts_;  // shared with the layouts of its cells
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<std::unique_ptr<Block>> previous_;  // while formatting: the last pass's blocks
     std::vector<TRVLayoutUnit> units_;
