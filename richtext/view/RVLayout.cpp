@@ -114,19 +114,23 @@ struct TRVFacePiece {
 };
 
 // Glyphs shaped while laying out, kept for drawing so that no text is shaped twice: 16-bit ids
-// and positions (layout coordinates, which Qt keeps in 1/64 steps: floats hold them exactly)
-// in flat arrays, runs of one raw font and direction over them. A run whose glyphs share one
-// baseline keeps it once.
+// and positions in flat arrays, runs of one raw font and direction over them. Qt keeps
+// positions in 1/64 steps of the layout's units: a run keeps its first glyph's x and each
+// further glyph's step from the one before in 16 bits, or its glyphs' own x where a step does
+// not fit (a tab, a stretched space); a run whose glyphs share one baseline keeps it once.
 struct TRVGlyphStore {
     struct Run {
         QRawFont raw;
         bool rtl = false;
         uint32_t first = 0, count = 0;
+        float x = 0;      // the first glyph's x
         float y = 0;      // the baseline of every glyph, unless ys says otherwise
+        int32_t xs = -1;  // where the glyphs' own x start in the store's xs, if they have them
         int32_t ys = -1;  // where the glyphs' own heights start in the store's ys
     };
     std::vector<quint16> ids;
-    std::vector<float> x, ys;
+    std::vector<int16_t> steps;  // by glyph: its x less the one before's, in 1/64 (0 first)
+    std::vector<float> xs, ys;
     std::vector<Run> runs;
     // Appends Qt's runs; returns the index of the first one added.
     uint32_t Add(const QList<QGlyphRun>& shaped) {
@@ -141,12 +145,21 @@ struct TRVGlyphStore {
             Run run{std::move(raw), r.isRightToLeft(), uint32_t(ids.size()), 0};
             if (!g.isEmpty() && pos.size() == g.size()) {
                 run.count = uint32_t(g.size());
+                run.x = float(pos.front().x());
                 run.y = float(pos.front().y());
-                bool level = true;
+                bool level = true, stepped = true;
                 for (qsizetype k = 0; k < g.size(); ++k) {
                     ids.push_back(quint16(g[k]));
-                    x.push_back(float(pos[k].x()));
+                    const double step =
+                        k == 0 ? 0 : (double(float(pos[k].x())) - float(pos[k - 1].x())) * 64;
+                    const bool fits = step == std::round(step) && std::abs(step) <= 32767;
+                    steps.push_back(fits ? int16_t(step) : 0);
+                    stepped = stepped && fits;
                     level = level && float(pos[k].y()) == run.y;
+                }
+                if (!stepped) {
+                    run.xs = int32_t(xs.size());
+                    for (const QPointF& q : pos) xs.push_back(float(q.x()));
                 }
                 if (!level) {
                     run.ys = int32_t(ys.size());
@@ -157,8 +170,17 @@ struct TRVGlyphStore {
         }
         return at;
     }
-    double Y(const Run& run, uint32_t k) const {
-        return run.ys < 0 ? run.y : ys[size_t(run.ys) + k];
+    // Appends the positions of a run's glyphs, in order, moved by an offset.
+    template <class Points>
+    void Positions(const Run& run, const QPointF& offset, Points& out) const {
+        out.reserve(out.size() + run.count);
+        int64_t sum = 0;
+        for (uint32_t k = 0; k < run.count; ++k) {
+            sum += steps[run.first + k];
+            const double x = run.xs >= 0 ? xs[size_t(run.xs) + k] : run.x + double(sum) / 64;
+            const double y = run.ys >= 0 ? ys[size_t(run.ys) + k] : run.y;
+            out.push_back(QPointF(x + offset.x(), y + offset.y()));
+        }
     }
 };
 
@@ -490,7 +512,6 @@ void DrawRun(QPainter& p, const QPointF& at, const TRVGlyphStore& store,
              const QColor& color) {
     if (run.count == 0) return;
     const quint16* ids = store.ids.data() + run.first;
-    const float* xs = store.x.data() + run.first;
     if (pagerecord::TPageRecorder* rec = pagerecord::RecorderOf(p)) {
         pagerecord::GlyphRun g;
         const bool same = TRVFonts::Instance().IsFace(run.raw, rf.face);
@@ -505,9 +526,7 @@ void DrawRun(QPainter& p, const QPointF& at, const TRVGlyphStore& store,
         g.color = color.rgba();
         g.rightToLeft = run.rtl;
         g.glyphs.assign(ids, ids + run.count);
-        g.positions.reserve(run.count);
-        for (uint32_t k = 0; k < run.count; ++k)
-            g.positions.emplace_back(double(xs[k]) + at.x(), store.Y(run, k) + at.y());
+        store.Positions(run, at, g.positions);
         g.clusters = std::move(clusters);
         rec->AddGlyphRun(p, std::move(g));
         return;
@@ -516,8 +535,7 @@ void DrawRun(QPainter& p, const QPointF& at, const TRVGlyphStore& store,
     qrun.setRawFont(run.raw);
     qrun.setGlyphIndexes(QList<quint32>(ids, ids + run.count));
     QList<QPointF> positions;
-    positions.reserve(run.count);
-    for (uint32_t k = 0; k < run.count; ++k) positions.append(QPointF(xs[k], store.Y(run, k)));
+    store.Positions(run, QPointF(), positions);
     qrun.setPositions(positions);
     qrun.setRightToLeft(run.rtl);
     p.setPen(color);
@@ -753,7 +771,8 @@ void KeepShaping(TRVPara& P) {
     P.fragments.shrink_to_fit();
     P.pieces.shrink_to_fit();
     P.glyphs.ids.shrink_to_fit();
-    P.glyphs.x.shrink_to_fit();
+    P.glyphs.steps.shrink_to_fit();
+    P.glyphs.xs.shrink_to_fit();
     P.glyphs.ys.shrink_to_fit();
     P.glyphs.runs.shrink_to_fit();
 }

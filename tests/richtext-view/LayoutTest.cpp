@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QGlyphRun>
 #include <QTextLayout>
 #include <QPainter>
 
@@ -33,13 +34,28 @@ std::vector<ParaCase> Paragraphs() {
     };
 }
 
+// The glyphs of a paragraph as (id, x) pairs, sorted; those of a page record.
+using Glyphs = std::vector<std::pair<quint32, double>>;
+Glyphs RecordedGlyphs(const pagerecord::TPageRecord& record) {
+    Glyphs out;
+    for (const auto& r : record.records)
+        if (const auto* g = std::get_if<pagerecord::GlyphRun>(&r))
+            for (size_t k = 0; k < g->glyphs.size(); ++k)
+                out.emplace_back(g->glyphs[k], g->positions[k].x());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // The lines of the paragraph laid out by QTextLayout alone, as the layout must lay it out:
-// the style's font at 1152 dpi, its indents, tabs, alignment and direction.
+// the style's font (of a size in half points) at 1152 dpi, its indents, tabs, alignment and
+// direction; their heights and glyphs on request.
 std::vector<int> ReferenceStarts(const TRVStyle& style, const ParaCase& c, double width,
-                                 std::vector<double>* heights = nullptr) {
+                                 std::vector<double>* heights = nullptr, Glyphs* glyphs = nullptr,
+                                 int size2 = 22) {
     const TParaInfo& ps = style.ParaStyles[size_t(c.paraStyle)];
     const double k = kRVLayoutDpi / 96;  // style lengths are 96-dpi pixels
-    QTextLayout tl(c.text, TRVFonts::Instance().Font("Liberation Serif", false, false, 22 * 8));
+    QTextLayout tl(c.text, TRVFonts::Instance().Font("Liberation Serif", false, false, size2 * 8));
+    tl.setCacheEnabled(glyphs != nullptr);
     QTextOption opt;
     Qt::Alignment a = ps.Alignment == rvaJustify  ? Qt::AlignJustify
                       : ps.Alignment == rvaRight  ? Qt::AlignRight
@@ -69,6 +85,12 @@ std::vector<int> ReferenceStarts(const TRVStyle& style, const ParaCase& c, doubl
         if (heights) heights->push_back(line.ascent() + line.descent());
     }
     tl.endLayout();
+    if (glyphs) {
+        for (const QGlyphRun& run : tl.glyphRuns())
+            for (qsizetype g = 0; g < run.glyphIndexes().size(); ++g)
+                glyphs->emplace_back(run.glyphIndexes()[g], run.positions()[g].x());
+        std::sort(glyphs->begin(), glyphs->end());
+    }
     return starts;
 }
 
@@ -92,6 +114,30 @@ TEST(LayoutTest, ParagraphLinesAreThoseOfQTextLayoutAlone) {
             EXPECT_EQ(layout.LineStarts(0), expected);
         }
     }
+}
+
+TEST(LayoutTest, KeptGlyphsAreThoseOfQTextLayoutAlone) {
+    // At 11 points, and at 48 where a glyph's advance is more than a kept step can hold.
+    for (const int size2 : {22, 96})
+        for (const double* page : {kA4, kA5}) {
+            for (ParaCase c : Paragraphs()) {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(size2);
+                if (size2 > 22) c.text.truncate(60);
+                Doc d;
+                d.Page(page[0], page[1]);
+                d.style->TextStyles[0].SizeDouble = size2;
+                d->AddText(c.text, 0, c.paraStyle);
+                TRVPrintDocument pages(*d.doc);
+                pages.Paginate();
+                ASSERT_EQ(pages.PageCount(), 1);
+                Glyphs expected;
+                ReferenceStarts(*d.style, c, TextWidthLU(page), nullptr, &expected, size2);
+                const Glyphs kept = RecordedGlyphs(pages.PageRecord(1));
+                ASSERT_EQ(kept.size(), expected.size());
+                EXPECT_EQ(kept, expected);
+            }
+        }
 }
 
 TEST(LayoutTest, PageCountIsThatOfTheStackedLines) {
