@@ -790,6 +790,8 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
     previous_ = std::move(blocks_);
     blocks_.clear();
     units_.clear();
+    notes_.clear();
+    boxes_.clear();
     floats_.clear();
     double y = 0;
     const int n = data_.ItemCount();
@@ -843,19 +845,28 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
                 addUnit(top, bottom - top, int(l));
             }
             // Footnotes, sidenotes and text boxes referenced in each line.
+            std::vector<const TRVSpan*> refs;
             for (const TRVSpan& s : b->para->spans) {
                 const int kind = data_.GetItem(s.item)->StyleNo;
-                if (kind != rvsFootnote && kind != rvsSidenote && kind != rvsTextBox) continue;
-                for (size_t l = 0; l < lines.size(); ++l) {
-                    const QTextLine ql = b->para->layout->lineAt(int(l));
-                    if (s.start < ql.textStart() || s.start >= ql.textStart() + ql.textLength())
+                if (kind == rvsFootnote || kind == rvsSidenote || kind == rvsTextBox)
+                    refs.push_back(&s);
+            }
+            for (size_t l = 0; l < lines.size() && !refs.empty(); ++l) {
+                const QTextLine ql = b->para->layout->lineAt(int(l));
+                TRVLayoutUnit& unit = units_[size_t(b->firstUnit) + l];
+                unit.NotesAt = uint32_t(notes_.size());
+                unit.BoxesAt = uint32_t(boxes_.size());
+                for (const TRVSpan* s : refs) {
+                    if (s->start < ql.textStart() || s->start >= ql.textStart() + ql.textLength())
                         continue;
-                    TRVLayoutUnit& unit = units_[size_t(b->firstUnit) + l];
-                    if (kind == rvsFootnote)
-                        unit.Footnotes.push_back(data_.GetItem(s.item));
+                    TCustomRVItemInfo* item = data_.GetItem(s->item);
+                    if (item->StyleNo == rvsFootnote)
+                        notes_.push_back(item);
                     else
-                        unit.Boxes.push_back(s.item);
+                        boxes_.push_back(s->item);
                 }
+                unit.NoteCount = uint16_t(std::min<size_t>(notes_.size() - unit.NotesAt, 65535));
+                unit.BoxCount = uint16_t(std::min<size_t>(boxes_.size() - unit.BoxesAt, 65535));
             }
         } else if (b->kind == Block::Table) {
             const TRVTableLayout& t = *b->table;

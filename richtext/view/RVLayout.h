@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 #include <QPointF>
 #include <QRectF>
@@ -71,8 +72,10 @@ struct TRVLayoutUnit {
     bool WidowOrphan = false;                   // at least two lines of the block on each page
     bool HeadingRow = false;                    // a table's heading row (repeated after a break)
     bool RowSplits = false;                     // a table row that may be cut across pages
-    std::vector<TCustomRVItemInfo*> Footnotes;  // footnotes referenced in the unit
-    std::vector<int> Boxes;  // sidenotes and text boxes anchored in the unit (item numbers)
+    // Where the unit's footnotes and boxes are in the layout's lists (TRVDocLayout::Footnotes
+    // and Boxes give them).
+    uint32_t NotesAt = 0, BoxesAt = 0;
+    uint16_t NoteCount = 0, BoxCount = 0;
 };
 
 // The fonts of text styles made once for a document and the cells in it.
@@ -99,6 +102,14 @@ public:
 
     // The pagination units in document order.
     const std::vector<TRVLayoutUnit>& Units() const { return units_; }
+    // The footnotes referenced in a unit, and the sidenotes and text boxes anchored in it (item
+    // numbers), in the order of the text.
+    std::span<TCustomRVItemInfo* const> Footnotes(const TRVLayoutUnit& u) const {
+        return {notes_.data() + u.NotesAt, u.NoteCount};
+    }
+    std::span<const int> Boxes(const TRVLayoutUnit& u) const {
+        return {boxes_.data() + u.BoxesAt, u.BoxCount};
+    }
     // The units of a table's heading rows (none when the block is no table or has none).
     std::vector<int> HeadingUnits(int block) const;
 
@@ -147,6 +158,8 @@ private:
     std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<std::unique_ptr<Block>> previous_;  // while formatting: the last pass's blocks
     std::vector<TRVLayoutUnit> units_;
+    std::vector<TCustomRVItemInfo*> notes_;  // the units' footnotes
+    std::vector<int> boxes_;                 // the units' boxes
 };
 
 // Lengths of the style's units in layout units.

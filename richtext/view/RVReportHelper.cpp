@@ -225,6 +225,7 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
             cut_ = 0;
             continue;
         }
+        const TRVDocLayout& flow = *flows_[size_t(flow_)];
         const TRVLayoutUnit& u = units[size_t(unit_)];
         const bool empty = placed.empty();
         if (!empty && cut_ == 0 && u.PageBreakBefore) break;
@@ -263,14 +264,15 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
         }
         double noteHeight = 0;
         if (cut_ == 0 && carry.empty())
-            for (TCustomRVItemInfo* n : u.Footnotes)
+            for (TCustomRVItemInfo* n : flow.Footnotes(u))
                 if (TRVDocLayout* l = FootnoteLayout(n)) noteHeight += l->Height();
         if (noteHeight > 0 && page.notes.empty()) noteHeight += separator;
         const double uh = u.Height - cut_;
         // Room for the footnotes when the line stays on this page; at least the first line of
         // its first footnote goes with it.
         const double noteRoom = H - notes - y - uh - (page.notes.empty() ? separator : 0);
-        TRVDocLayout* firstNote = noteHeight > 0 ? FootnoteLayout(u.Footnotes.front()) : nullptr;
+        TRVDocLayout* firstNote =
+            noteHeight > 0 ? FootnoteLayout(flow.Footnotes(u).front()) : nullptr;
         if (noteHeight > 0 && y + uh + noteHeight > H - notes + 1e-6 && firstNote && noteRoom > 0 &&
             NoteLinesEnd(*firstNote, 0, noteRoom) > 0) {
             // The line fits but not all of its footnotes: they start in the room left and
@@ -278,11 +280,11 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
             placed.push_back({flow_, unit_, u.Top, u.Top + u.Height, y, y, notes, 0,
                               page.notes.size(), carry.size()});
             y += uh;
-            for (TCustomRVItemInfo* n : u.Footnotes)
+            for (TCustomRVItemInfo* n : flow.Footnotes(u))
                 placeNote(n, 0, H - notes - y - (page.notes.empty() ? separator : 0), false);
             cut_ = 0;
             if (flow_ == 0)
-                for (int item : u.Boxes) page.boxes.push_back(PlaceBox(item, y, H));
+                for (int item : flow.Boxes(u)) page.boxes.push_back(PlaceBox(item, y, H));
             ++unit_;
             continue;
         }
@@ -329,7 +331,7 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
                           page.notes.size(), carry.size()});
         y += uh;
         if (cut_ == 0) {
-            for (TCustomRVItemInfo* n : u.Footnotes) {
+            for (TCustomRVItemInfo* n : flow.Footnotes(u)) {
                 if (!carry.empty()) {
                     carry.emplace_back(n, 0);
                 } else if (TRVDocLayout* l = FootnoteLayout(n)) {
@@ -337,7 +339,7 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
                 }
             }
             if (flow_ == 0)
-                for (int item : u.Boxes) page.boxes.push_back(PlaceBox(item, y, H));
+                for (int item : flow.Boxes(u)) page.boxes.push_back(PlaceBox(item, y, H));
         }
         notes += noteHeight;
         cut_ = 0;
