@@ -246,6 +246,18 @@ struct TRVParaKey {
     bool operator==(const TRVParaKey&) const = default;
 };
 
+// A list paragraph's marker: its text, font and place, shaped.
+struct TRVMarker {
+    bool haveFont = false;
+    QString text;
+    QFont font;
+    TRVFace face;
+    QColor color;
+    double x = 0;  // where the marker starts (after its alignment)
+    TRVMarkerAlignment align = rvmaLeft;
+    TRVShapedText shaped;
+};
+
 struct TRVPara {
     TRVParaKey key;  // empty for a paragraph beside floats, which is always laid out again
     QString text;
@@ -258,18 +270,10 @@ struct TRVPara {
     std::vector<uint32_t> lineFragments;
     std::vector<TRVShapedPiece> pieces;
     TRVGlyphStore glyphs;
-    std::unique_ptr<TRVShapedText> marker;
+    std::unique_ptr<TRVMarker> marker;  // a list paragraph's
     std::vector<TRVShapedText> leaders;
     const TParaInfo* style = nullptr;
     double contentLeft = 0, contentRight = 0, contentTop = 0, contentBottom = 0;
-    int markerItem = -1;
-    bool haveMarkerFont = false;
-    QString markerText;
-    QFont markerFont;
-    TRVFace markerFace;
-    QColor markerColor;
-    double markerX = 0;  // where the marker starts (after its alignment)
-    TRVMarkerAlignment markerAlign = rvmaLeft;
     // Pictures floating at the left or right, in the block's coordinates.
     struct Float {
         int item = -1;
@@ -953,8 +957,8 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
             text = item->ItemText;
         } else if (item->StyleNo == rvsListMarker) {
             auto* m = static_cast<TRVMarkerItemInfo*>(item);
-            P.markerItem = k;
-            P.markerText = m->DisplayString;
+            if (!P.marker) P.marker = std::make_unique<TRVMarker>();
+            P.marker->text = m->DisplayString;
             // The list level's indents replace the paragraph's.
             if (m->ListNo >= 0 && m->ListNo < int(style_.ListStyles.size())) {
                 const TRVListInfo& list = style_.ListStyles[size_t(m->ListNo)];
@@ -963,17 +967,17 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                         list.Levels[size_t(std::clamp(m->Level, 0, int(list.Levels.size()) - 1))];
                     leftIndent = lv.LeftIndent * L;
                     firstIndent = lv.FirstIndent * L;
-                    P.markerX = lv.MarkerIndent * L;
-                    P.markerAlign = lv.MarkerAlignment;
+                    P.marker->x = lv.MarkerIndent * L;
+                    P.marker->align = lv.MarkerAlignment;
                     if (lv.Font) {
-                        P.markerFont = TRVFonts::Instance().Font(
+                        P.marker->font = TRVFonts::Instance().Font(
                             lv.Font->Name, lv.Font->Style.Has(fsBold), lv.Font->Style.Has(fsItalic),
                             std::max(1, lv.Font->Size) * 16);
-                        P.markerFace =
+                        P.marker->face =
                             TRVFonts::Instance().Face(lv.Font->Name, lv.Font->Style.Has(fsBold),
                                                       lv.Font->Style.Has(fsItalic));
-                        P.markerColor = ToColor(lv.Font->Color);
-                        P.haveMarkerFont = true;
+                        P.marker->color = ToColor(lv.Font->Color);
+                        P.marker->haveFont = true;
                     }
                 }
             }
@@ -1081,32 +1085,32 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         baseFont = fonts_->Of(TextStyle(style_, 0)).font;
         if (!P.spans.empty()) baseFont = P.spans.front().font;
     }
-    if (P.markerItem >= 0 && !P.haveMarkerFont) {
+    if (P.marker && !P.marker->haveFont) {
         // A marker without its own font takes the paragraph's first text font.
         const TFontInfo& fi = TextStyle(style_, 0);
         for (const TRVSpan& s : P.spans)
             if (s.kind == TRVSpan::Text) {
-                P.markerFont = s.font;
-                P.markerFace = s.face;
-                P.markerColor = s.color;
-                P.haveMarkerFont = true;
+                P.marker->font = s.font;
+                P.marker->face = s.face;
+                P.marker->color = s.color;
+                P.marker->haveFont = true;
                 break;
             }
-        if (!P.haveMarkerFont) {
+        if (!P.marker->haveFont) {
             const SpanStyle& ss = fonts_->Of(fi);
-            P.markerFont = ss.font;
-            P.markerFace = ss.face;
-            P.markerColor = ToColor(fi.Color);
+            P.marker->font = ss.font;
+            P.marker->face = ss.face;
+            P.marker->color = ToColor(fi.Color);
         }
     }
-    if (P.markerItem >= 0) {
+    if (P.marker) {
         // The first line starts after the marker when the marker is wider than its room.
         // The marker indent is where a left marker starts, a right one ends, a centred one
         // has its middle.
-        const double markerWidth = LoosWidth(P.markerText, P.markerFont, P.markerFace);
-        if (P.markerAlign == rvmaRight) P.markerX -= markerWidth;
-        if (P.markerAlign == rvmaCenter) P.markerX -= markerWidth / 2;
-        const double markerEnd = P.markerX + markerWidth;
+        const double markerWidth = LoosWidth(P.marker->text, P.marker->font, P.marker->face);
+        if (P.marker->align == rvmaRight) P.marker->x -= markerWidth;
+        if (P.marker->align == rvmaCenter) P.marker->x -= markerWidth / 2;
+        const double markerEnd = P.marker->x + markerWidth;
         if (leftIndent + firstIndent < markerEnd) firstIndent = markerEnd - leftIndent + 16;
     }
 
@@ -1119,8 +1123,8 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         h = qHashMulti(h, int(ps.Alignment), int(ps.LastLineAlignment), int(ps.BiDiMode),
                        int(ps.LineSpacingType), ps.LineSpacing, ps.Options.Has(rvpaoNoWrap),
                        baseFont);
-        if (P.markerItem >= 0)
-            h = qHashMulti(h, P.markerText, P.markerFont, P.markerX, int(P.markerAlign));
+        if (P.marker)
+            h = qHashMulti(h, P.marker->text, P.marker->font, P.marker->x, int(P.marker->align));
         for (const QTextLayout::FormatRange& f : formats)
             h = qHashMulti(h, f.start, f.length, f.format.font());
         for (const TRVTabInfo& t : ps.Tabs) h = qHashMulti(h, int(t.Align), t.Position, t.Leader);
@@ -1145,16 +1149,16 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                 if (P.spans[k].leader.isEmpty()) P.spans[k].leader = kept->spans[k].leader;
             kept->spans = std::move(P.spans);
             kept->style = &ps;
-            kept->markerColor = P.markerColor;
-            kept->markerFace = P.markerFace;
+            if (kept->marker && P.marker) {
+                kept->marker->color = P.marker->color;
+                kept->marker->face = P.marker->face;
+            }
             b.height = (*old)->height;
             b.para = std::move(kept);
             return;
         }
     }
-    if (P.markerItem >= 0)
-        P.marker =
-            std::make_unique<TRVShapedText>(ShapeLoose(P.markerText, P.markerFont, P.markerFace));
+    if (P.marker) P.marker->shaped = ShapeLoose(P.marker->text, P.marker->font, P.marker->face);
 
     P.layout = std::make_unique<QTextLayout>(P.text, baseFont);
     QTextOption opt;
@@ -1674,8 +1678,8 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         const QTextLine line = tl.lineAt(l);
         const int ls = line.textStart(), le = ls + line.textLength();
         if (l == 0 && P.marker && !o.EventsOnly)
-            DrawLoose(p, at + QPointF(P.markerX, box.baseline), *P.marker, P.markerFont,
-                      P.markerFace, P.markerColor.isValid() ? P.markerColor : Qt::black);
+            DrawLoose(p, at + QPointF(P.marker->x, box.baseline), P.marker->shaped, P.marker->font,
+                      P.marker->face, P.marker->color.isValid() ? P.marker->color : Qt::black);
         const uint32_t fragmentEnd =
             size_t(l + 1) < P.lineFragments.size() ? P.lineFragments[size_t(l + 1)] : 0;
         for (uint32_t fi = P.lineFragments[size_t(l)]; fi < fragmentEnd; ++fi) {
