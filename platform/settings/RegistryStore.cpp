@@ -69,12 +69,18 @@ RegistryKey::Data::Data(const Data& other)
     for (const auto& k : other.keys) keys.push_back(std::make_unique<RegistryKey>(*k));
 }
 
-void RegistryKey::reindex() {
+void RegistryKey::reindexValues() {
     Data& x = *d;
     x.valueIndex.clear();
-    x.keyIndex.clear();
+    x.valueIndex.reserve(qsizetype(x.values.size()));
     for (std::size_t i = 0; i < x.values.size(); ++i)
         x.valueIndex.insert(FoldedKey{x.values[i].name}, i);
+}
+
+void RegistryKey::reindexKeys() {
+    Data& x = *d;
+    x.keyIndex.clear();
+    x.keyIndex.reserve(qsizetype(x.keys.size()));
     for (std::size_t i = 0; i < x.keys.size(); ++i)
         x.keyIndex.insert(FoldedKey{x.keys[i]->name()}, i);
 }
@@ -167,8 +173,15 @@ bool RegistryKey::deleteValue(const QString& name) {
     const std::size_t at = *it;
     Data& x = *d;
     x.values.erase(x.values.begin() + static_cast<std::ptrdiff_t>(at));
-    reindex();
+    reindexValues();
     return true;
+}
+
+void RegistryKey::clearValues() {
+    if (d.constData()->values.empty()) return;
+    Data& x = *d;
+    x.values.clear();
+    x.valueIndex.clear();
 }
 
 QStringList RegistryKey::valueNames() const {
@@ -208,7 +221,7 @@ bool RegistryKey::deleteSubKey(const QString& name) {
     const std::size_t at = *it;
     Data& x = *d;
     x.keys.erase(x.keys.begin() + static_cast<std::ptrdiff_t>(at));
-    reindex();
+    reindexKeys();
     return true;
 }
 
@@ -278,7 +291,8 @@ void RegistryKey::clear() {
     Data& x = *d;
     x.values.clear();
     x.keys.clear();
-    reindex();
+    x.valueIndex.clear();
+    x.keyIndex.clear();
 }
 
 bool RegistryKey::operator==(const RegistryKey& other) const {

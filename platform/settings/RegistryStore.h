@@ -67,6 +67,8 @@ public:
     void writeString(const QString& name, const QString& text);
     void writeInteger(const QString& name, qint32 number);
     bool deleteValue(const QString& name);
+    // Removes every value (the subkeys stay).
+    void clearValues();
     QStringList valueNames() const;
     const std::vector<RegistryValue>& values() const { return d->values; }
 
@@ -106,7 +108,8 @@ private:
     };
 
     RegistryValue& valueSlot(const QString& name);
-    void reindex();
+    void reindexValues();
+    void reindexKeys();
 
     QSharedDataPointer<Data> d;
 };

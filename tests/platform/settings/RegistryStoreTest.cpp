@@ -43,6 +43,15 @@ TEST(RegistryKey, NamesIgnoreCaseAndKeepWriteOrder) {
     EXPECT_TRUE(root.deleteKey(kV7 + "\\forms"));
     EXPECT_EQ(v7.keyNames(), (QStringList{"Bars"}));
     EXPECT_EQ(root.openKey(kV7 + "\\Missing"), nullptr);
+    // Values after a deleted one are still found; clearing the values keeps the subkeys.
+    v7.writeString("beta", "3");
+    EXPECT_TRUE(v7.deleteValue("ALPHA"));
+    EXPECT_EQ(v7.readString("Beta"), "3");
+    v7.clearValues();
+    EXPECT_FALSE(v7.valueExists("zeta"));
+    EXPECT_EQ(v7.keyNames(), (QStringList{"Bars"}));
+    v7.writeString("zeta", "4");
+    EXPECT_EQ(v7.valueNames(), (QStringList{"zeta"}));
 }
 
 TEST(RegistryKey, NamesBeyondAsciiIgnoreCaseToo) {
@@ -218,6 +227,8 @@ TEST(RegistryKey, ACopySharesUntilOneSideChanges) {
     RegistryKey copy = original;
     copy.openKey(kV7 + "\\Forms")->writeString("Main", "changed");
     copy.createKey(kV7 + "\\Bars").writeInteger("Count", 3);
+    copy.openKey(kV7)->clearValues();
+    copy.openKey(kV7 + "\\Bars")->clearValues();
     copy.createKey(kV7 + "\\New");
     copy.deleteKey(kV7 + "\\Forms");
     EXPECT_EQ(dump(original), before);
