@@ -757,6 +757,15 @@ private:
             if (!(p_ < end_ && *p_ >= '0' && *p_ <= '9')) return false;
             while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
         }
+        // Integers of up to 18 digits, the common case, need no copy of their text.
+        const char* digits = *start == '-' ? start + 1 : start;
+        if (plain && p_ - digits <= 18) {
+            qint64 v = 0;
+            for (const char* q = digits; q < p_; ++q) v = v * 10 + (*q - '0');
+            i = digits == start ? v : -v;
+            integral = true;
+            return true;
+        }
         const QByteArray token(start, p_ - start);
         bool ok = false;
         i = plain ? token.toLongLong(&ok) : 0;

@@ -256,8 +256,11 @@ TEST(RegistryStore, ReadsEveryFormOfTheFile) {
         {"integers", file(R"({"name": "", "values": [{"name": "a", "integer": 5},
             {"name": "b", "integer": -3}, {"name": "c", "integer": 2.0},
             {"name": "d", "integer": 2.5}, {"name": "e", "integer": 1e2},
-            {"name": "f", "integer": 4294967297}, {"name": "g", "integer": "7"}]})"),
-         "{a=i:5,b=i:-3,c=i:2,d=i:0,e=i:100,f=i:1,g=i:0;}"},
+            {"name": "f", "integer": 4294967297}, {"name": "g", "integer": "7"},
+            {"name": "h", "integer": 123456789012345678}, {"name": "i", "integer": -123456789012345678},
+            {"name": "j", "integer": 9223372036854775807}, {"name": "k", "integer": -0}]})"),
+         "{a=i:5,b=i:-3,c=i:2,d=i:0,e=i:100,f=i:1,g=i:0,h=i:-1506741426,i=i:1506741426,j=i:-1,"
+         "k=i:0;}"},
         {"other types and members are ignored",
          file(R"({"name": "", "extra": [1, {"x": null}], "values": [{"name": "a",
             "string": 5, "more": true}, 7, {"name": "b"}], "keys": [false]})"),
