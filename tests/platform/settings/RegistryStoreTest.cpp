@@ -218,6 +218,53 @@ QByteArray file(const QByteArray& root) {
 
 }  // namespace
 
+// Small keys are searched in place and bigger ones through an index: around the size where one
+// turns into the other, names are found in any case, rewritten in their place, deleted, and
+// repeated names in a file fold into their first place.
+TEST(RegistryKey, NamesAreFoundInKeysOfAnySize) {
+    for (const int n : {1, 8, 9, 10, 40}) {
+        RegistryKey key;
+        QByteArray text = R"({"name": "", "values": [)";
+        for (int i = 0; i < n; ++i) {
+            key.writeString(QString("Name%1").arg(i), QString::number(i));
+            key.createSubKey(QString("Key%1").arg(i));
+            text += QString(R"({"name": "Name%1", "string": "%1"}, )").arg(i).toUtf8();
+        }
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(key.readString(QString("NAME%1").arg(i)), QString::number(i)) << n;
+            EXPECT_NE(key.subKey(QString("key%1").arg(i)), nullptr) << n;
+        }
+        EXPECT_FALSE(key.valueExists("Name")) << n;
+        key.writeString(QString("name%1").arg(n - 1), "last");
+        EXPECT_EQ(key.valueNames().last(), QString("Name%1").arg(n - 1)) << n;
+        ASSERT_TRUE(key.deleteValue("name0")) << n;
+        ASSERT_TRUE(key.deleteSubKey("KEY0")) << n;
+        EXPECT_FALSE(key.valueExists("Name0")) << n;
+        EXPECT_EQ(key.subKey("Key0"), nullptr) << n;
+        EXPECT_EQ(key.values().size(), size_t(n - 1)) << n;
+        for (int i = 1; i < n; ++i) {
+            EXPECT_TRUE(key.valueExists(QString("name%1").arg(i))) << n << " " << i;
+            EXPECT_NE(key.subKey(QString("KEY%1").arg(i)), nullptr) << n << " " << i;
+        }
+        EXPECT_TRUE(key.addSubKey(RegistryKey("Key0"))) << n;
+        EXPECT_FALSE(key.addSubKey(RegistryKey("KEY0"))) << n;
+        EXPECT_EQ(key.keyNames().last(), "Key0") << n;
+
+        // The file form: every name once more in capitals, the first spelling and place kept.
+        for (int i = 0; i < n; ++i)
+            text += QString(R"({"name": "NAME%1", "integer": %1}, )").arg(i).toUtf8();
+        text += R"({"name": "end", "string": ""}]})";
+        RegistryKey read;
+        ASSERT_TRUE(RegistryStore::parseText(file(text), read)) << n;
+        ASSERT_EQ(read.values().size(), size_t(n + 1)) << n;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(read.values()[size_t(i)].name, QString("Name%1").arg(i)) << n;
+            EXPECT_EQ(read.readInteger(QString("name%1").arg(i)), i) << n;
+        }
+        EXPECT_EQ(read.values().back().name, "end") << n;
+    }
+}
+
 TEST(RegistryKey, ACopySharesUntilOneSideChanges) {
     RegistryKey original;
     original.createKey(kV7 + "\\Forms").writeString("Main", "1");
