@@ -683,6 +683,7 @@ private:
             values.push_back({QString(), ValueType::String, QString(), 0});
             return true;
         }
+        if (compactStringValue(values)) return true;
         QString name, text;
         bool isInteger = false;
         qint64 number = 0;
@@ -706,6 +707,39 @@ private:
                 {std::move(name), ValueType::Integer, QString(), static_cast<qint32>(number)});
         else
             values.push_back({std::move(name), ValueType::String, std::move(text), 0});
+        return true;
+    }
+
+    // A string value in the form the writer gives it, {"name":"...","string":"..."}, read
+    // without the general walk of an object. Anything else (blanks, other members or another
+    // order, escapes, bytes that are not UTF-8) is left to that walk: false, nothing read.
+    bool compactStringValue(std::vector<RegistryValue>& values) {
+        static constexpr char kHead[] = "{\"name\":\"";
+        static constexpr char kMiddle[] = "\",\"string\":\"";
+        const auto at = [this](const char* q, const char* text, std::size_t n) {
+            return std::size_t(end_ - q) >= n && std::memcmp(q, text, n) == 0;
+        };
+        const auto plain = [this](const char*& q, uchar& high) {
+            while (q < end_ && kPlain[uchar(*q)]) high |= uchar(*q++);
+        };
+        const char* q = p_;
+        if (!at(q, kHead, sizeof kHead - 1)) return false;
+        const char* name = q += sizeof kHead - 1;
+        uchar nameHigh = 0;
+        plain(q, nameHigh);
+        const char* nameEnd = q;
+        if (!at(q, kMiddle, sizeof kMiddle - 1)) return false;
+        const char* text = q += sizeof kMiddle - 1;
+        uchar textHigh = 0;
+        plain(q, textHigh);
+        const char* textEnd = q;
+        if (!at(q, "\"}", 2)) return false;
+        QString n, t;
+        if (!finish(QByteArrayView(name, nameEnd - name), nameHigh < 0x80, &n) ||
+            !finish(QByteArrayView(text, textEnd - text), textHigh < 0x80, &t))
+            return false;
+        p_ = q + 2;
+        values.push_back({std::move(n), ValueType::String, std::move(t), 0});
         return true;
     }
 

@@ -327,6 +327,18 @@ TEST(RegistryStore, ReadsEveryFormOfTheFile) {
          file("{\"name\": \"caf\xc3\xa9\", \"values\": [{\"name\": "
               "\"\xe2\x82\xac\", \"string\": \"\xf0\x9f\x98\x80\\n\"}]}"),
          "caf\u00e9{\u20ac=s:\U0001F600\n;}"},
+        {"the compact form the writer gives",
+         file(R"({"name":"","values":[{"name":"a","string":"x"},{"name":"A","string":""},)"
+              R"({"name":"b\n","string":"y"},{"name":"c","string":"z\"q"},)"
+              R"({"name":"d","string":"w","more":1},{"name":"e","string":"v" },)"
+              "{\"name\":\"\xc3\xa9\",\"string\":\"\xe2\x82\xac\"}]}"),
+         "{a=s:,b\n=s:y,c=s:z\"q,d=s:w,e=s:v,\u00e9=s:\u20ac;}"},
+        {"not UTF-8 in the compact form",
+         file("{\"name\":\"\",\"values\":[{\"name\":\"a\","
+              "\"string\":\"\xe9\"}]}"),
+         nullptr},
+        {"the compact form cut short", file(R"({"name":"","values":[{"name":"a","string":"x)"),
+         nullptr},
         {"no root", R"({"format": "folionix-registry"})", "{;}"},
         {"blanks around", "\n\t " + file(R"({"name": ""})") + " \r\n", "{;}"},
         {"another format", R"({"format": "other", "root": {"name": ""}})", nullptr},
