@@ -208,9 +208,9 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
     for (int k = 0; k < 3; ++k) {
         const RegistryKey* sub = ini.Section(QLatin1String(kRecentKeys[k]));
         if (!sub) continue;
-        const QStringList names = sub->valueNames();
-        for (int i = names.size() - 1; i >= 0; --i) {
-            const QString path = sub->readString(names.at(i));
+        const std::vector<settings::RegistryValue>& values = sub->values();
+        for (auto v = values.crbegin(); v != values.crend(); ++v) {
+            const QString path = v->type == settings::ValueType::String ? v->text : QString();
             if (k == 0)
                 AddRecentHttpServerPaths(path);
             else if (k == 1)
@@ -248,11 +248,11 @@ void TFxnCliOptionsSettings::LoadFromRegistry() {
 
     FShortcutList.clear();
     if (const RegistryKey* sub = ini.Section(QStringLiteral("Shortcuts")))
-        for (const QString& name : sub->valueNames()) {
+        for (const settings::RegistryValue& v : sub->values()) {
             TFxnShortCut shortcut;
-            shortcut.SetText(sub->readString(name));
+            shortcut.SetText(v.type == settings::ValueType::String ? v.text : QString());
             if (!shortcut.FShortCutText.isEmpty() && shortcut.FShortCutValue != 0)
-                FShortcutList.insert(name, shortcut);
+                FShortcutList.insert(v.name, shortcut);
         }
 
     SetDefaultsSyntaxHighlighter();
@@ -292,7 +292,7 @@ void TFxnCliOptionsSettings::SaveToRegistry() {
         const TFxnRecentList* lists[] = {&FRecentHttpServerPaths, &FRecentPlaces, &FRecentProjects};
         for (int k = 0; k < 3; ++k) {
             RegistryKey& sub = key.createSubKey(QLatin1String(kRecentKeys[k]));
-            for (const QString& name : sub.valueNames()) sub.deleteValue(name);
+            sub.clearValues();
             for (std::size_t n = 0; n < lists[k]->size(); ++n)
                 sub.writeString(QString::number(n), (*lists[k])[n].path);
         }
@@ -315,7 +315,7 @@ void TFxnCliOptionsSettings::SaveToRegistry() {
         b("UseBuiltInDocxImporter", FDocxImporterUserBuiltIn);
 
         RegistryKey& shortcuts = key.createSubKey(QStringLiteral("Shortcuts"));
-        for (const QString& name : shortcuts.valueNames()) shortcuts.deleteValue(name);
+        shortcuts.clearValues();
         for (auto it = FShortcutList.cbegin(); it != FShortcutList.cend(); ++it)
             shortcuts.writeString(it.key(), it.value().FShortCutText);
 

@@ -1,9 +1,7 @@
 // The document readers of the four formats as the editor facade calls them.
 #include "editor/u_Fxn_EditorReaders.h"
 
-#include <cstddef>
 #include <functional>
-#include <vector>
 
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -32,73 +30,14 @@ public:
         TFxnEditorHelper::SetupEditorProperties(scratch);
         // Links are read through the target's handler (an importer may have its own).
         scratch.RootEvents.OnReadHyperlink = target.RootEvents.OnReadHyperlink;
+        // Link styles come with the "Hyperlink" template from the read itself, so the style
+        // lookup finds those of earlier inserts and nothing is added twice.
         QString error;
-        TRVStyle& style = *target.GetRVStyle();
-        const size_t before = style.TextStyles.size();
         if (!FLoad(scratch, aBytes, error, aBasePath) || scratch.ItemCount() == 0) return false;
-        linksTakeTheHyperlinkTemplate(style, before);
-        mergeRepeatedTextStyles(scratch, style, before);
         return anEditor.InsertRVF(SaveRVFToBytes(scratch));
     }
 
 private:
-    // Link styles that a read made without a text template take the editor's "Hyperlink"
-    // template (their own formatting kept), as links made in the editor do.
-    static void linksTakeTheHyperlinkTemplate(TRVStyle& aStyle, size_t aFirst) {
-        const TRVStyleTemplateCollection& templates = aStyle.Templates();
-        const TRVStyleTemplate* link = templates.FindByName(QStringLiteral("Hyperlink"));
-        if (!link) return;
-        for (size_t i = aFirst; i < aStyle.TextStyles.size(); ++i) {
-            TFontInfo& f = aStyle.TextStyles[i];
-            if (!f.Jump || f.StyleTemplateId >= 0) continue;
-            const TRVStyleTemplate* para = templates.FindById(f.ParaStyleTemplateId);
-            templates.UpdateModifiedTextStyleProperties(f, para, nullptr);
-            templates.ApplyToTextStyle(f, para, link);
-            f.StyleTemplateId = link->Id;
-        }
-    }
-
-    // Text styles the read added that now equal an earlier style (a link style given the
-    // template again) are merged into it, so repeated inserts do not grow the style list.
-    static void mergeRepeatedTextStyles(TRVDocument& aScratch, TRVStyle& aStyle, size_t aFirst) {
-        std::vector<TFontInfo>& texts = aStyle.TextStyles;
-        if (texts.size() <= aFirst) return;
-        std::vector<int> map(texts.size());
-        std::vector<TFontInfo> kept(texts.begin(), texts.begin() + std::ptrdiff_t(aFirst));
-        bool merged = false;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            if (i < aFirst) {
-                map[i] = int(i);
-                continue;
-            }
-            int found = -1;
-            for (size_t k = 0; k < kept.size() && found < 0; ++k)
-                if (kept[k].IsEqual(texts[i])) found = int(k);
-            if (found < 0) {
-                kept.push_back(texts[i]);
-                found = int(kept.size()) - 1;
-            } else {
-                merged = true;
-            }
-            map[i] = found;
-        }
-        if (!merged) return;
-        const auto remap = [&map](int index) {
-            return index >= 0 && index < int(map.size()) ? map[size_t(index)] : index;
-        };
-        for (TFontInfo& f : kept) {
-            f.BaseStyleNo = remap(f.BaseStyleNo);
-            f.NextStyleNo = remap(f.NextStyleNo);
-        }
-        for (TParaInfo& p : aStyle.ParaStyles) p.DefStyleNo = remap(p.DefStyleNo);
-        aStyle.DefUnicodeStyle = remap(aStyle.DefUnicodeStyle);
-        texts = std::move(kept);
-        std::vector<int> paras(aStyle.ParaStyles.size()), lists(aStyle.ListStyles.size());
-        for (size_t i = 0; i < paras.size(); ++i) paras[i] = int(i);
-        for (size_t i = 0; i < lists.size(); ++i) lists[i] = int(i);
-        aScratch.ChangeStyles(map, paras, lists);
-    }
-
     TLoad FLoad;
 };
 

@@ -163,6 +163,18 @@ int TRVReadBuilder::JumpStyleNo(int styleNo) {
         return jumpOf_[size_t(styleNo)];
     TFontInfo f = style_->TextStyles[size_t(styleNo)];
     f.Jump = true;
+    // In a document of style templates a link style carries the "Hyperlink" template over the
+    // formatting of its text, as links made in an editor do; the lookup then finds the link
+    // style an earlier read made, and reading the same links again adds no style.
+    const TRVStyleTemplateCollection& templates = style_->Templates();
+    const TRVStyleTemplate* link = root_ && root_->RootProperties.UseStyleTemplates
+                                       ? templates.FindByName(QStringLiteral("Hyperlink"))
+                                       : nullptr;
+    if (link && f.StyleTemplateId < 0) {
+        const TRVStyleTemplate* para = templates.FindById(f.ParaStyleTemplateId);
+        templates.UpdateModifiedTextStyleProperties(f, para, nullptr);
+        templates.ApplyToTextStyle(f, para, link);
+    }
     const int no = TextStyleNo(f);
     if (jumpOf_.size() <= size_t(styleNo)) jumpOf_.resize(size_t(styleNo) + 1, -1);
     jumpOf_[size_t(styleNo)] = no;

@@ -152,8 +152,9 @@ public:
     // end checkpoints; numbers list markers and notes.
     void Finish();
 
-    // A link style: the text style with Jump on (and the colour and underline of the
-    // "Hyperlink" template when the target has one).
+    // A link style: the text style with Jump on; in a target that uses style templates and has
+    // a "Hyperlink" template, a style without a text template takes that one (its own
+    // formatting kept).
     int JumpStyleNo(int styleNo);
 
 private:

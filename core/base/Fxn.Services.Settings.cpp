@@ -105,7 +105,7 @@ settings::RegistryKey& TFxnServiceSettings::FindSection(const QString& aSection)
     const QString name = aSection.trimmed();
     if (name.isEmpty())
         throw Exception(QStringLiteral("Invalid settings section: empty sections not allowed."));
-    const QString folded = settings::foldedName(name);
+    const settings::FoldedKey folded{name};
     const auto it = FSectionIndex.constFind(folded);
     if (it != FSectionIndex.cend()) return FSettings[*it];
     FSectionIndex.insert(folded, FSettings.size());
@@ -129,7 +129,7 @@ void TFxnServiceSettings::ClearAll() {
 }
 
 void TFxnServiceSettings::ClearSection(const QString& aSection) {
-    const auto it = FSectionIndex.constFind(settings::foldedName(aSection.trimmed()));
+    const auto it = FSectionIndex.constFind(settings::FoldedKey{aSection.trimmed()});
     if (it != FSectionIndex.cend()) FSettings[*it].clear();
 }
 
@@ -241,7 +241,7 @@ void TFxnServiceSettings::LoadSettingsFromRegistry(const QString& aKeyPath) {
                                     return v.type == settings::ValueType::String;
                                 });
                 // A key of text values under a new, trimmed name is the section as it stands.
-                const QString folded = settings::foldedName(name);
+                const settings::FoldedKey folded{name};
                 if (!onlyText || !section->subKeys().empty() || name.isEmpty() ||
                     name != name.trimmed() || FSectionIndex.contains(folded)) {
                     LoadSectionValues(*section);
@@ -269,7 +269,7 @@ void TFxnServiceSettings::SaveSettingsToRegistry(const QString& aKeyPath) {
         // The sections go in as they are (shared): the save copies no value.
         settings::RegistryKey content;
         for (const settings::RegistryKey& section : FSettings)
-            content.createSubKey(section.name()) = section;
+            content.addSubKey(settings::RegistryKey(section));
         // One atomic replacement of the key: other keys of the file stay as they are on disk.
         QString error;
         const bool saved = FRegistry.edit(

@@ -128,7 +128,7 @@ private:
     void LoadSectionValues(const settings::RegistryKey& aSection);
 
     std::deque<settings::RegistryKey> FSettings;  // stable references as sections are added
-    QHash<QString, std::size_t> FSectionIndex;    // positions by folded name
+    QHash<settings::FoldedKey, std::size_t> FSectionIndex;  // positions, names without case
     int FCounterLockLoad = 0;
     int FCounterLockUpdate = 0;
     TFxnEvent<QString, QString, QString, QString> FOnSettingValueChanged;

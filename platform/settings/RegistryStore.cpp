@@ -1,7 +1,9 @@
 // The per-user settings tree and its file.
 #include "platform/settings/RegistryStore.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -23,31 +25,97 @@ namespace fxn::settings {
 
 namespace {
 
-bool isAscii(QStringView s) {
-    for (QChar c : s)
-        if (c.unicode() >= 0x80) return false;
-    return true;
+constexpr char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+}  // namespace
+
+namespace {
+
+// Names of ASCII letters compare position by position (ASCII folds to ASCII, one unit for one);
+// from the first unit beyond ASCII the folded forms are compared.
+bool sameFolded(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = x[i], d = y[i];
+        if ((c | d) >= 0x80) return foldedName(a) == foldedName(b);
+        if (c != d && asciiLower(c) != asciiLower(d)) return false;
+    }
+    if (a.size() == b.size()) return true;
+    // An ASCII name and a longer one with the same start: equal only if what follows folds to
+    // nothing, which no character does; beyond ASCII lengths may change, so fold.
+    const QString& longer = a.size() > b.size() ? a : b;
+    for (qsizetype i = n; i < longer.size(); ++i)
+        if (longer[i].unicode() >= 0x80) return foldedName(a) == foldedName(b);
+    return false;
+}
+
+using NameIndex = QHash<FoldedKey, std::size_t>;
+constexpr std::size_t kNoPlace = std::size_t(-1);
+// Lists shorter than this are searched in place: a key of a few values or subkeys (most keys)
+// has no index to build, copy or keep in memory.
+constexpr std::size_t kIndexedFrom = 9;
+
+const QString& nameOf(const RegistryValue& v) {
+    return v.name;
+}
+const QString& nameOf(const std::unique_ptr<RegistryKey>& k) {
+    return k->name();
+}
+
+// The place of the name in the list, or kNoPlace.
+template <class List>
+std::size_t placeOf(const List& list, const NameIndex& index, const QString& name) {
+    if (list.size() < kIndexedFrom) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (sameFolded(nameOf(list[i]), name)) return i;
+        return kNoPlace;
+    }
+    const auto it = index.constFind(FoldedKey{name});
+    return it == index.cend() ? kNoPlace : *it;
+}
+
+// The index of the whole list (none for a short one).
+template <class List>
+void rebuildIndex(const List& list, NameIndex& index) {
+    index.clear();
+    if (list.size() < kIndexedFrom) return;
+    index.reserve(qsizetype(list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i) index.insert(FoldedKey{nameOf(list[i])}, i);
+}
+
+// After an element was appended to the list.
+template <class List>
+void indexAppended(const List& list, NameIndex& index) {
+    if (list.size() < kIndexedFrom) return;
+    if (list.size() == kIndexedFrom)
+        rebuildIndex(list, index);
+    else
+        index.insert(FoldedKey{nameOf(list.back())}, list.size() - 1);
 }
 
 }  // namespace
 
 bool operator==(const FoldedKey& a, const FoldedKey& b) {
-    if (isAscii(a.name) && isAscii(b.name))
-        return a.name.size() == b.name.size() && a.name.compare(b.name, Qt::CaseInsensitive) == 0;
-    return foldedName(a.name) == foldedName(b.name);
+    return sameFolded(a.name, b.name);
 }
 
 // The hash of the folded form: for ASCII, of its lower case made on the stack.
 size_t qHash(const FoldedKey& key, size_t seed) {
     const QString& s = key.name;
     constexpr qsizetype kOnStack = 128;
-    if (s.size() <= kOnStack && isAscii(s)) {
+    if (s.size() <= kOnStack) {
         char16_t lower[kOnStack];
+        const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+        char16_t high = 0;
         for (qsizetype i = 0; i < s.size(); ++i) {
-            const char16_t c = s[i].unicode();
-            lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+            high |= u[i];
+            lower[i] = asciiLower(u[i]);
         }
-        return qHash(QStringView(lower, s.size()), seed);
+        if (high < 0x80) return qHash(QStringView(lower, s.size()), seed);
     }
     return qHash(QStringView(foldedName(s)), seed);
 }
@@ -69,20 +137,10 @@ RegistryKey::Data::Data(const Data& other)
     for (const auto& k : other.keys) keys.push_back(std::make_unique<RegistryKey>(*k));
 }
 
-void RegistryKey::reindex() {
-    Data& x = *d;
-    x.valueIndex.clear();
-    x.keyIndex.clear();
-    for (std::size_t i = 0; i < x.values.size(); ++i)
-        x.valueIndex.insert(FoldedKey{x.values[i].name}, i);
-    for (std::size_t i = 0; i < x.keys.size(); ++i)
-        x.keyIndex.insert(FoldedKey{x.keys[i]->name()}, i);
-}
-
 void RegistryKey::reserveValues(std::size_t n) {
     Data& x = *d;
     x.values.reserve(x.values.size() + n);
-    x.valueIndex.reserve(qsizetype(x.values.size() + n));
+    if (x.values.size() + n >= kIndexedFrom) x.valueIndex.reserve(qsizetype(x.values.size() + n));
 }
 
 void RegistryKey::takeValues(std::vector<RegistryValue>&& values) {
@@ -98,43 +156,54 @@ void RegistryKey::takeValues(std::vector<RegistryValue>&& values) {
     }
     x.values = std::move(values);
     x.valueIndex.clear();
-    x.valueIndex.reserve(qsizetype(x.values.size()));
+    const bool indexed = x.values.size() >= kIndexedFrom;
+    if (indexed) x.valueIndex.reserve(qsizetype(x.values.size()));
     // Names seen again are folded into their first place; the rest close up.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < x.values.size(); ++i) {
         RegistryValue& v = x.values[i];
-        const qsizetype known = x.valueIndex.size();
-        std::size_t& at = x.valueIndex[FoldedKey{v.name}];
-        if (x.valueIndex.size() == known) {
-            RegistryValue& first = x.values[at];
-            first.type = v.type;
-            first.text = std::move(v.text);
-            first.number = v.number;
+        std::size_t first = kNoPlace;
+        if (indexed) {
+            const qsizetype known = x.valueIndex.size();
+            std::size_t& at = x.valueIndex[FoldedKey{v.name}];
+            if (x.valueIndex.size() == known)
+                first = at;
+            else
+                at = kept;
+        } else {
+            for (std::size_t k = 0; k < kept && first == kNoPlace; ++k)
+                if (sameFolded(x.values[k].name, v.name)) first = k;
+        }
+        if (first != kNoPlace) {
+            RegistryValue& earlier = x.values[first];
+            earlier.type = v.type;
+            earlier.text = std::move(v.text);
+            earlier.number = v.number;
             continue;
         }
-        at = kept;
         if (kept != i) x.values[kept] = std::move(v);
         ++kept;
     }
     x.values.erase(x.values.begin() + static_cast<std::ptrdiff_t>(kept), x.values.end());
+    if (kept < kIndexedFrom) x.valueIndex.clear();
 }
 
 // The value of that name, appended (as a string) when there is none.
 RegistryValue& RegistryKey::valueSlot(const QString& name) {
     Data& x = *d;
-    const FoldedKey folded{name};
-    auto it = x.valueIndex.find(folded);
-    if (it == x.valueIndex.end()) {
-        it = x.valueIndex.insert(folded, x.values.size());
+    std::size_t at = placeOf(x.values, x.valueIndex, name);
+    if (at == kNoPlace) {
+        at = x.values.size();
         x.values.push_back({name, ValueType::String, QString(), 0});
+        indexAppended(x.values, x.valueIndex);
     }
-    return x.values[*it];
+    return x.values[at];
 }
 
 const RegistryValue* RegistryKey::value(const QString& name) const {
     const Data& x = *d;
-    const auto it = x.valueIndex.constFind(FoldedKey{name});
-    return it == x.valueIndex.cend() ? nullptr : &x.values[*it];
+    const std::size_t at = placeOf(x.values, x.valueIndex, name);
+    return at == kNoPlace ? nullptr : &x.values[at];
 }
 
 QString RegistryKey::readString(const QString& name, const QString& defaultValue) const {
@@ -162,13 +231,19 @@ void RegistryKey::writeInteger(const QString& name, qint32 number) {
 }
 
 bool RegistryKey::deleteValue(const QString& name) {
-    const auto it = d.constData()->valueIndex.constFind(FoldedKey{name});
-    if (it == d.constData()->valueIndex.cend()) return false;
-    const std::size_t at = *it;
+    const std::size_t at = placeOf(d.constData()->values, d.constData()->valueIndex, name);
+    if (at == kNoPlace) return false;
     Data& x = *d;
     x.values.erase(x.values.begin() + static_cast<std::ptrdiff_t>(at));
-    reindex();
+    rebuildIndex(x.values, x.valueIndex);
     return true;
+}
+
+void RegistryKey::clearValues() {
+    if (d.constData()->values.empty()) return;
+    Data& x = *d;
+    x.values.clear();
+    x.valueIndex.clear();
 }
 
 QStringList RegistryKey::valueNames() const {
@@ -179,36 +254,42 @@ QStringList RegistryKey::valueNames() const {
 
 const RegistryKey* RegistryKey::subKey(const QString& name) const {
     const Data& x = *d;
-    const auto it = x.keyIndex.constFind(FoldedKey{name});
-    return it == x.keyIndex.cend() ? nullptr : x.keys[*it].get();
+    const std::size_t at = placeOf(x.keys, x.keyIndex, name);
+    return at == kNoPlace ? nullptr : x.keys[at].get();
 }
 
 RegistryKey* RegistryKey::subKey(const QString& name) {
-    const auto it = d.constData()->keyIndex.constFind(FoldedKey{name});
-    if (it == d.constData()->keyIndex.cend()) return nullptr;
-    const std::size_t at = *it;
+    const std::size_t at = placeOf(d.constData()->keys, d.constData()->keyIndex, name);
+    if (at == kNoPlace) return nullptr;
     // This key's own copy first, so the handle returned is not shared with another tree.
     return d->keys[at].get();
 }
 
 RegistryKey& RegistryKey::createSubKey(const QString& name) {
     Data& x = *d;
-    const FoldedKey folded{name};
-    auto it = x.keyIndex.find(folded);
-    if (it == x.keyIndex.end()) {
-        it = x.keyIndex.insert(folded, x.keys.size());
+    std::size_t at = placeOf(x.keys, x.keyIndex, name);
+    if (at == kNoPlace) {
+        at = x.keys.size();
         x.keys.push_back(std::make_unique<RegistryKey>(name));
+        indexAppended(x.keys, x.keyIndex);
     }
-    return *x.keys[*it];
+    return *x.keys[at];
+}
+
+bool RegistryKey::addSubKey(RegistryKey&& key) {
+    Data& x = *d;
+    if (placeOf(x.keys, x.keyIndex, key.name()) != kNoPlace) return false;
+    x.keys.push_back(std::make_unique<RegistryKey>(std::move(key)));
+    indexAppended(x.keys, x.keyIndex);
+    return true;
 }
 
 bool RegistryKey::deleteSubKey(const QString& name) {
-    const auto it = d.constData()->keyIndex.constFind(FoldedKey{name});
-    if (it == d.constData()->keyIndex.cend()) return false;
-    const std::size_t at = *it;
+    const std::size_t at = placeOf(d.constData()->keys, d.constData()->keyIndex, name);
+    if (at == kNoPlace) return false;
     Data& x = *d;
     x.keys.erase(x.keys.begin() + static_cast<std::ptrdiff_t>(at));
-    reindex();
+    rebuildIndex(x.keys, x.keyIndex);
     return true;
 }
 
@@ -278,7 +359,8 @@ void RegistryKey::clear() {
     Data& x = *d;
     x.values.clear();
     x.keys.clear();
-    reindex();
+    x.valueIndex.clear();
+    x.keyIndex.clear();
 }
 
 bool RegistryKey::operator==(const RegistryKey& other) const {
@@ -310,78 +392,117 @@ std::function<void()>& beforeRenameHook() {
 }
 
 // The file's text, written straight from the tree (the same JSON a document object would give,
-// without building one: a save of a big tree costs one pass).
-void appendJsonString(QByteArray& out, const QString& text) {
-    // ASCII that needs no escape, the common case, goes straight from the text.
-    const QChar* units = text.constData();
-    const qsizetype at = out.size();
-    out.resize(at + 1 + text.size());
-    char* w = out.data() + at;
-    *w++ = '"';
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = units[i].unicode();
-        if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') break;
-        *w++ = char(c);
+// without building one) through a cursor into one buffer: a save of a big tree costs one pass.
+class TextWriter {
+public:
+    explicit TextWriter(qsizetype expected) {
+        out_.resize(std::max<qsizetype>(expected, 256));
+        w_ = out_.data();
+        end_ = w_ + out_.size();
     }
-    if (i == text.size()) {
-        out += '"';
-        return;
+    template <std::size_t N>
+    void literal(const char (&text)[N]) {
+        room(N - 1);
+        std::memcpy(w_, text, N - 1);
+        w_ += N - 1;
     }
-    out.resize(at + 1 + i);
-    const QByteArray utf8 = QStringView(text).mid(i).toUtf8();
-    qsizetype plain = 0;  // start of the run not yet copied
-    for (qsizetype k = 0; k < utf8.size(); ++k) {
-        const uchar c = uchar(utf8[k]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(utf8.constData() + plain, k - plain);
-        plain = k + 1;
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            out.append(escaped, 6);
+    void put(char c) {
+        room(1);
+        *w_++ = c;
+    }
+    void number(qint32 v) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        room(end - digits);
+        std::memcpy(w_, digits, std::size_t(end - digits));
+        w_ += end - digits;
+    }
+    // A JSON string: ASCII that needs no escape, the common case, goes straight from the text.
+    void string(const QString& text) {
+        const qsizetype n = text.size();
+        room(n + 2);
+        *w_++ = '"';
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = u[i];
+            if (c >= 0x80 || c < 0x20 || c == '"' || c == '\\') break;
+            *w_++ = char(c);
+        }
+        if (i < n) escaped(QStringView(text).mid(i).toUtf8());
+        put('"');
+    }
+    QByteArray take() {
+        out_.resize(w_ - out_.data());
+        return std::move(out_);
+    }
+
+private:
+    void room(qsizetype n) {
+        if (end_ - w_ < n) grow(n);
+    }
+    void grow(qsizetype n) {
+        const qsizetype used = w_ - out_.data();
+        out_.resize(std::max(out_.size() * 2, used + n));
+        w_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+    void escaped(const QByteArray& utf8) {
+        room(6 * utf8.size());
+        for (const char b : utf8) {
+            const uchar c = uchar(b);
+            if (c == '"' || c == '\\') {
+                *w_++ = '\\';
+                *w_++ = char(c);
+            } else if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                const char code[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                std::memcpy(w_, code, 6);
+                w_ += 6;
+            } else {
+                *w_++ = char(c);
+            }
         }
     }
-    out.append(utf8.constData() + plain, utf8.size() - plain);
-    out += '"';
-}
 
-void appendKey(QByteArray& out, const RegistryKey& key) {
-    out += "{\"name\":";
-    appendJsonString(out, key.name());
+    QByteArray out_;
+    char* w_;
+    char* end_;
+};
+
+void appendKey(TextWriter& out, const RegistryKey& key) {
+    out.literal("{\"name\":");
+    out.string(key.name());
     if (!key.values().empty()) {
-        out += ",\"values\":[";
+        out.literal(",\"values\":[");
         bool first = true;
         for (const RegistryValue& v : key.values()) {
-            if (!first) out += ',';
+            if (!first) out.put(',');
             first = false;
-            out += "{\"name\":";
-            appendJsonString(out, v.name);
+            out.literal("{\"name\":");
+            out.string(v.name);
             if (v.type == ValueType::String) {
-                out += ",\"string\":";
-                appendJsonString(out, v.text);
+                out.literal(",\"string\":");
+                out.string(v.text);
             } else {
-                out += ",\"integer\":";
-                out += QByteArray::number(v.number);
+                out.literal(",\"integer\":");
+                out.number(v.number);
             }
-            out += '}';
+            out.put('}');
         }
-        out += ']';
+        out.put(']');
     }
     if (!key.subKeys().empty()) {
-        out += ",\"keys\":[";
+        out.literal(",\"keys\":[");
         bool first = true;
         for (const auto& k : key.subKeys()) {
-            if (!first) out += ',';
+            if (!first) out.put(',');
             first = false;
             appendKey(out, *k);
         }
-        out += ']';
+        out.put(']');
     }
-    out += '}';
+    out.put('}');
 }
 
 // About the size of a key's text when its names and texts are ASCII without escapes, so that the
@@ -394,15 +515,24 @@ qsizetype textSize(const RegistryKey& key) {
 }
 
 QByteArray fileText(const RegistryKey& root) {
-    QByteArray out;
-    out.reserve(64 + textSize(root));
-    out += "{\"format\":\"";
-    out += kFormat;
-    out += "\",\"version\":1,\"root\":";
+    TextWriter out(64 + textSize(root));
+    out.literal("{\"format\":\"");
+    out.literal(kFormat);
+    out.literal("\",\"version\":1,\"root\":");
     appendKey(out, root);
-    out += '}';
-    return out;
+    out.put('}');
+    return out.take();
 }
+
+// Bytes that go into a string as they are: all but the quote, the backslash and controls.
+struct PlainBytes {
+    bool is[256] = {};
+    constexpr PlainBytes() {
+        for (int c = 0x20; c < 256; ++c) is[c] = c != '"' && c != '\\';
+    }
+    constexpr bool operator[](uchar c) const { return is[c]; }
+};
+constexpr PlainBytes kPlain;
 
 // The file's reader: one pass over the text straight into the tree, without a document object.
 // It reads what the document reader read before it: any well-formed JSON (UTF-8, nesting up to
@@ -449,7 +579,9 @@ private:
     static constexpr int kMaxDepth = 1024;
 
     void ws() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+        const char* q = p_;
+        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r')) ++q;
+        p_ = q;
     }
     bool peek(char c) const { return p_ < end_ && *p_ == c; }
     bool take(char c) {
@@ -499,7 +631,7 @@ private:
     bool keyOrSkip(int depth, RegistryKey& key) {
         if (!peek('{')) return skip(depth);
         QString name;
-        std::vector<std::pair<QString, RegistryKey>> subKeys;
+        std::vector<RegistryKey> subKeys;
         std::vector<RegistryValue> values;
         bool ok = object(depth, [&](QByteArrayView member) {
             if (member == "name") {
@@ -515,18 +647,17 @@ private:
                 subKeys.clear();
                 if (!peek('[')) return skip(depth + 1);
                 return array(depth + 1, [&] {
-                    RegistryKey sub;
-                    if (!keyOrSkip(depth + 2, sub)) return false;
-                    subKeys.emplace_back(sub.name(), sub);
-                    return true;
+                    subKeys.emplace_back();
+                    return keyOrSkip(depth + 2, subKeys.back());
                 });
             }
             return skip(depth + 1);
         });
         if (!ok) return false;
-        key = RegistryKey(name);
+        key = RegistryKey(std::move(name));
         key.takeValues(std::move(values));
-        for (const auto& [subName, sub] : subKeys) merge(key.createSubKey(subName), sub);
+        for (RegistryKey& sub : subKeys)
+            if (!key.addSubKey(std::move(sub))) merge(*key.subKey(sub.name()), sub);
         return true;
     }
 
@@ -552,6 +683,7 @@ private:
             values.push_back({QString(), ValueType::String, QString(), 0});
             return true;
         }
+        if (compactStringValue(values)) return true;
         QString name, text;
         bool isInteger = false;
         qint64 number = 0;
@@ -571,9 +703,43 @@ private:
         });
         if (!ok) return false;
         if (isInteger)
-            values.push_back({name, ValueType::Integer, QString(), static_cast<qint32>(number)});
+            values.push_back(
+                {std::move(name), ValueType::Integer, QString(), static_cast<qint32>(number)});
         else
-            values.push_back({name, ValueType::String, text, 0});
+            values.push_back({std::move(name), ValueType::String, std::move(text), 0});
+        return true;
+    }
+
+    // A string value in the form the writer gives it, {"name":"...","string":"..."}, read
+    // without the general walk of an object. Anything else (blanks, other members or another
+    // order, escapes, bytes that are not UTF-8) is left to that walk: false, nothing read.
+    bool compactStringValue(std::vector<RegistryValue>& values) {
+        static constexpr char kHead[] = "{\"name\":\"";
+        static constexpr char kMiddle[] = "\",\"string\":\"";
+        const auto at = [this](const char* q, const char* text, std::size_t n) {
+            return std::size_t(end_ - q) >= n && std::memcmp(q, text, n) == 0;
+        };
+        const auto plain = [this](const char*& q, uchar& high) {
+            while (q < end_ && kPlain[uchar(*q)]) high |= uchar(*q++);
+        };
+        const char* q = p_;
+        if (!at(q, kHead, sizeof kHead - 1)) return false;
+        const char* name = q += sizeof kHead - 1;
+        uchar nameHigh = 0;
+        plain(q, nameHigh);
+        const char* nameEnd = q;
+        if (!at(q, kMiddle, sizeof kMiddle - 1)) return false;
+        const char* text = q += sizeof kMiddle - 1;
+        uchar textHigh = 0;
+        plain(q, textHigh);
+        const char* textEnd = q;
+        if (!at(q, "\"}", 2)) return false;
+        QString n, t;
+        if (!finish(QByteArrayView(name, nameEnd - name), nameHigh < 0x80, &n) ||
+            !finish(QByteArrayView(text, textEnd - text), textHigh < 0x80, &t))
+            return false;
+        p_ = q + 2;
+        values.push_back({std::move(n), ValueType::String, std::move(t), 0});
         return true;
     }
 
@@ -625,6 +791,15 @@ private:
             if (!(p_ < end_ && *p_ >= '0' && *p_ <= '9')) return false;
             while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
         }
+        // Integers of up to 18 digits, the common case, need no copy of their text.
+        const char* digits = *start == '-' ? start + 1 : start;
+        if (plain && p_ - digits <= 18) {
+            qint64 v = 0;
+            for (const char* q = digits; q < p_; ++q) v = v * 10 + (*q - '0');
+            i = digits == start ? v : -v;
+            integral = true;
+            return true;
+        }
         const QByteArray token(start, p_ - start);
         bool ok = false;
         i = plain ? token.toLongLong(&ok) : 0;
@@ -648,7 +823,9 @@ private:
         const char* run = p_;
         // The common case: no escape.
         uchar high = 0;
-        while (p_ < end_ && *p_ != '"' && *p_ != '\\' && uchar(*p_) >= 0x20) high |= uchar(*p_++);
+        const char* q = p_;  // a local cursor stays in a register
+        while (q < end_ && kPlain[uchar(*q)]) high |= uchar(*q++);
+        p_ = q;
         if (peek('"')) {
             out = QByteArrayView(run, p_ - run);
             ++p_;

@@ -67,6 +67,8 @@ public:
     void writeString(const QString& name, const QString& text);
     void writeInteger(const QString& name, qint32 number);
     bool deleteValue(const QString& name);
+    // Removes every value (the subkeys stay).
+    void clearValues();
     QStringList valueNames() const;
     const std::vector<RegistryValue>& values() const { return d->values; }
 
@@ -74,6 +76,9 @@ public:
     const RegistryKey* subKey(const QString& name) const;
     RegistryKey* subKey(const QString& name);
     RegistryKey& createSubKey(const QString& name);
+    // Adds the key as the last subkey, unless one of its name is there already (false, the key
+    // is left as it was).
+    bool addSubKey(RegistryKey&& key);
     bool deleteSubKey(const QString& name);
     QStringList keyNames() const;
     const std::vector<std::unique_ptr<RegistryKey>>& subKeys() const { return d->keys; }
@@ -100,13 +105,13 @@ private:
         QString name;
         std::vector<RegistryValue> values;
         std::vector<std::unique_ptr<RegistryKey>> keys;
-        // Positions by folded name, so that finding and writing stay constant time in big keys.
+        // Positions by folded name, so that finding and writing stay constant time in big keys
+        // (made once a list is longer than a few names; shorter ones are searched in place).
         QHash<FoldedKey, std::size_t> valueIndex;
         QHash<FoldedKey, std::size_t> keyIndex;
     };
 
     RegistryValue& valueSlot(const QString& name);
-    void reindex();
 
     QSharedDataPointer<Data> d;
 };

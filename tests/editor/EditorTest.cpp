@@ -983,6 +983,76 @@ TEST_F(EditorTest, InsertedLinksAreItemsOfTheirOwn) {
               "https://example.org/");
 }
 
+// Links read from a file take the editor's "Hyperlink" template over their own formatting, and
+// the link styles of one insert are those of the next: inserting the same links again, or links
+// to a thousand topics, adds no text style.
+TEST_F(EditorTest, InsertedLinksShareTheirTemplatedStyles) {
+    FxnRegisterEditorReaders();
+    TRVStyle& st = *ed->Document().GetRVStyle();
+    st.StyleTemplates.AddStandardStyleTemplates();
+    const TRVStyleTemplate* hyperlink = st.Templates().FindByName("Hyperlink");
+    ASSERT_NE(hyperlink, nullptr);
+    QTemporaryDir dir;
+    const auto insert = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        editor.MoveCarretToEnd(ed);
+        return editor.InsertFile(ed, f.fileName());
+    };
+    // The style of the first item of that text.
+    const auto styleOf = [&](const QString& text) -> const TFontInfo* {
+        for (int i = 0; i < ed->Document().ItemCount(); ++i)
+            if (ed->Document().GetItem(i)->ItemText == text &&
+                ed->Document().GetItem(i)->StyleNo >= 0)
+                return &st.TextStyles[size_t(ed->Document().GetItem(i)->StyleNo)];
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a.md", "See [plain](#p) and **[bold](https://a.b/)** here.\n\nMore [plain](#q).\n"},
+        {"a.html",
+         "<html><body><p>See <a href=\"#p\">plain</a> and <b><a href=\"https://a.b/\">bold</a>"
+         "</b> here.</p></body></html>"},
+        {"a.rtf",
+         "{\\rtf1\\ansi See {\\field{\\*\\fldinst HYPERLINK \"https://a.b/p\"}{\\fldrslt plain}} "
+         "and {\\b {\\field{\\*\\fldinst HYPERLINK \"https://a.b/\"}{\\fldrslt bold}}} "
+         "here.\\par}"},
+    };
+    for (const Case& c : cases) {
+        editor.Clear(ed);
+        ASSERT_TRUE(insert(c.name, c.bytes)) << c.name;
+        const size_t styles = st.TextStyles.size();
+        for (const char* text : {"plain", "bold"}) {
+            const TFontInfo* f = styleOf(text);
+            ASSERT_NE(f, nullptr) << c.name << " " << text;
+            EXPECT_TRUE(f->Jump) << c.name << " " << text;
+            EXPECT_EQ(f->StyleTemplateId, hyperlink->Id) << c.name << " " << text;
+            EXPECT_TRUE(f->Style.Has(fsUnderline)) << c.name << " " << text;
+            EXPECT_EQ(f->Style.Has(fsBold), QByteArray(text) == "bold") << c.name << " " << text;
+        }
+        ASSERT_TRUE(insert(c.name, c.bytes)) << c.name;
+        EXPECT_EQ(st.TextStyles.size(), styles) << c.name;
+    }
+    // A thousand topics' links in the styles the first insert made.
+    editor.Clear(ed);
+    ASSERT_TRUE(insert("a.md", cases[0].bytes));
+    const size_t styles = st.TextStyles.size();
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i)
+        many += "Go to [Topic " + QByteArray::number(i) + "](#t" + QByteArray::number(i) + ").\n\n";
+    ASSERT_TRUE(insert("many.md", many));
+    EXPECT_EQ(st.TextStyles.size(), styles);
+    const TFontInfo* last = styleOf("Topic 999");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->StyleTemplateId, hyperlink->Id);
+    for (TFxnEditorReaderFormat f : {frfRTF, frfDocX, frfMarkdown, frfHTML})
+        TFxnEditor::RegisterReader(f, nullptr);
+}
+
 // Highlighting the selection: the code's text stays, keywords get a colour of their own, and the
 // lines become line breaks of one paragraph unless the setting keeps them paragraphs.
 // The program's services the key handlers and the highlighter use, in a global container of

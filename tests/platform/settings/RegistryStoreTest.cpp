@@ -43,6 +43,15 @@ TEST(RegistryKey, NamesIgnoreCaseAndKeepWriteOrder) {
     EXPECT_TRUE(root.deleteKey(kV7 + "\\forms"));
     EXPECT_EQ(v7.keyNames(), (QStringList{"Bars"}));
     EXPECT_EQ(root.openKey(kV7 + "\\Missing"), nullptr);
+    // Values after a deleted one are still found; clearing the values keeps the subkeys.
+    v7.writeString("beta", "3");
+    EXPECT_TRUE(v7.deleteValue("ALPHA"));
+    EXPECT_EQ(v7.readString("Beta"), "3");
+    v7.clearValues();
+    EXPECT_FALSE(v7.valueExists("zeta"));
+    EXPECT_EQ(v7.keyNames(), (QStringList{"Bars"}));
+    v7.writeString("zeta", "4");
+    EXPECT_EQ(v7.valueNames(), (QStringList{"zeta"}));
 }
 
 TEST(RegistryKey, NamesBeyondAsciiIgnoreCaseToo) {
@@ -209,6 +218,53 @@ QByteArray file(const QByteArray& root) {
 
 }  // namespace
 
+// Small keys are searched in place and bigger ones through an index: around the size where one
+// turns into the other, names are found in any case, rewritten in their place, deleted, and
+// repeated names in a file fold into their first place.
+TEST(RegistryKey, NamesAreFoundInKeysOfAnySize) {
+    for (const int n : {1, 8, 9, 10, 40}) {
+        RegistryKey key;
+        QByteArray text = R"({"name": "", "values": [)";
+        for (int i = 0; i < n; ++i) {
+            key.writeString(QString("Name%1").arg(i), QString::number(i));
+            key.createSubKey(QString("Key%1").arg(i));
+            text += QString(R"({"name": "Name%1", "string": "%1"}, )").arg(i).toUtf8();
+        }
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(key.readString(QString("NAME%1").arg(i)), QString::number(i)) << n;
+            EXPECT_NE(key.subKey(QString("key%1").arg(i)), nullptr) << n;
+        }
+        EXPECT_FALSE(key.valueExists("Name")) << n;
+        key.writeString(QString("name%1").arg(n - 1), "last");
+        EXPECT_EQ(key.valueNames().last(), QString("Name%1").arg(n - 1)) << n;
+        ASSERT_TRUE(key.deleteValue("name0")) << n;
+        ASSERT_TRUE(key.deleteSubKey("KEY0")) << n;
+        EXPECT_FALSE(key.valueExists("Name0")) << n;
+        EXPECT_EQ(key.subKey("Key0"), nullptr) << n;
+        EXPECT_EQ(key.values().size(), size_t(n - 1)) << n;
+        for (int i = 1; i < n; ++i) {
+            EXPECT_TRUE(key.valueExists(QString("name%1").arg(i))) << n << " " << i;
+            EXPECT_NE(key.subKey(QString("KEY%1").arg(i)), nullptr) << n << " " << i;
+        }
+        EXPECT_TRUE(key.addSubKey(RegistryKey("Key0"))) << n;
+        EXPECT_FALSE(key.addSubKey(RegistryKey("KEY0"))) << n;
+        EXPECT_EQ(key.keyNames().last(), "Key0") << n;
+
+        // The file form: every name once more in capitals, the first spelling and place kept.
+        for (int i = 0; i < n; ++i)
+            text += QString(R"({"name": "NAME%1", "integer": %1}, )").arg(i).toUtf8();
+        text += R"({"name": "end", "string": ""}]})";
+        RegistryKey read;
+        ASSERT_TRUE(RegistryStore::parseText(file(text), read)) << n;
+        ASSERT_EQ(read.values().size(), size_t(n + 1)) << n;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(read.values()[size_t(i)].name, QString("Name%1").arg(i)) << n;
+            EXPECT_EQ(read.readInteger(QString("name%1").arg(i)), i) << n;
+        }
+        EXPECT_EQ(read.values().back().name, "end") << n;
+    }
+}
+
 TEST(RegistryKey, ACopySharesUntilOneSideChanges) {
     RegistryKey original;
     original.createKey(kV7 + "\\Forms").writeString("Main", "1");
@@ -218,6 +274,8 @@ TEST(RegistryKey, ACopySharesUntilOneSideChanges) {
     RegistryKey copy = original;
     copy.openKey(kV7 + "\\Forms")->writeString("Main", "changed");
     copy.createKey(kV7 + "\\Bars").writeInteger("Count", 3);
+    copy.openKey(kV7)->clearValues();
+    copy.openKey(kV7 + "\\Bars")->clearValues();
     copy.createKey(kV7 + "\\New");
     copy.deleteKey(kV7 + "\\Forms");
     EXPECT_EQ(dump(original), before);
@@ -245,8 +303,11 @@ TEST(RegistryStore, ReadsEveryFormOfTheFile) {
         {"integers", file(R"({"name": "", "values": [{"name": "a", "integer": 5},
             {"name": "b", "integer": -3}, {"name": "c", "integer": 2.0},
             {"name": "d", "integer": 2.5}, {"name": "e", "integer": 1e2},
-            {"name": "f", "integer": 4294967297}, {"name": "g", "integer": "7"}]})"),
-         "{a=i:5,b=i:-3,c=i:2,d=i:0,e=i:100,f=i:1,g=i:0;}"},
+            {"name": "f", "integer": 4294967297}, {"name": "g", "integer": "7"},
+            {"name": "h", "integer": 123456789012345678}, {"name": "i", "integer": -123456789012345678},
+            {"name": "j", "integer": 9223372036854775807}, {"name": "k", "integer": -0}]})"),
+         "{a=i:5,b=i:-3,c=i:2,d=i:0,e=i:100,f=i:1,g=i:0,h=i:-1506741426,i=i:1506741426,j=i:-1,"
+         "k=i:0;}"},
         {"other types and members are ignored",
          file(R"({"name": "", "extra": [1, {"x": null}], "values": [{"name": "a",
             "string": 5, "more": true}, 7, {"name": "b"}], "keys": [false]})"),
@@ -266,6 +327,18 @@ TEST(RegistryStore, ReadsEveryFormOfTheFile) {
          file("{\"name\": \"caf\xc3\xa9\", \"values\": [{\"name\": "
               "\"\xe2\x82\xac\", \"string\": \"\xf0\x9f\x98\x80\\n\"}]}"),
          "caf\u00e9{\u20ac=s:\U0001F600\n;}"},
+        {"the compact form the writer gives",
+         file(R"({"name":"","values":[{"name":"a","string":"x"},{"name":"A","string":""},)"
+              R"({"name":"b\n","string":"y"},{"name":"c","string":"z\"q"},)"
+              R"({"name":"d","string":"w","more":1},{"name":"e","string":"v" },)"
+              "{\"name\":\"\xc3\xa9\",\"string\":\"\xe2\x82\xac\"}]}"),
+         "{a=s:,b\n=s:y,c=s:z\"q,d=s:w,e=s:v,\u00e9=s:\u20ac;}"},
+        {"not UTF-8 in the compact form",
+         file("{\"name\":\"\",\"values\":[{\"name\":\"a\","
+              "\"string\":\"\xe9\"}]}"),
+         nullptr},
+        {"the compact form cut short", file(R"({"name":"","values":[{"name":"a","string":"x)"),
+         nullptr},
         {"no root", R"({"format": "folionix-registry"})", "{;}"},
         {"blanks around", "\n\t " + file(R"({"name": ""})") + " \r\n", "{;}"},
         {"another format", R"({"format": "other", "root": {"name": ""}})", nullptr},
