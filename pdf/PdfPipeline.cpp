@@ -113,4 +113,49 @@ QByteArray PdfPipelineMD5::Of(const QByteArray& data) {
     return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
 
+QByteArray PdfDeflateThread::DeflateNow(const QByteArray& data, int level) {
+    QByteArray out;
+    PdfPipelineBuffer sink(out);
+    PdfPipelineFlate flate(&sink, level);
+    flate.Write(data.constData(), data.size());
+    flate.Finish();
+    return out;
+}
+
+std::future<QByteArray> PdfDeflateThread::Deflate(QByteArray data, int level) {
+    std::packaged_task<QByteArray()> job(
+        [data = std::move(data), level] { return DeflateNow(data, level); });
+    std::future<QByteArray> result = job.get_future();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+    return result;
+}
+
+void PdfDeflateThread::run() {
+    for (;;) {
+        std::packaged_task<QByteArray()> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+PdfDeflateThread::~PdfDeflateThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
 }  // namespace fxn

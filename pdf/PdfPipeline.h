@@ -2,8 +2,13 @@
 // (deflate, RC4) and the ends that collect or hash them (buffer, device, MD5).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -106,6 +111,29 @@ public:
 private:
     QCryptographicHash hash_;
     QByteArray digest_;
+};
+
+// Deflates buffers one after another on a thread of its own (started with the first job), so
+// that a document's next page is drawn while the last one is compressed. The result of a job is
+// what a deflate stage of that level writes for the buffer; an error is raised by the future.
+// The destructor waits for the jobs started and ends the thread.
+class PdfDeflateThread {
+public:
+    PdfDeflateThread() = default;
+    ~PdfDeflateThread();
+    PdfDeflateThread(const PdfDeflateThread&) = delete;
+    PdfDeflateThread& operator=(const PdfDeflateThread&) = delete;
+    std::future<QByteArray> Deflate(QByteArray data, int level = 7);
+    // The zlib stream of data, as a deflate stage of that level writes it, on the caller's thread.
+    static QByteArray DeflateNow(const QByteArray& data, int level = 7);
+
+private:
+    void run();
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<QByteArray()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 }  // namespace fxn
