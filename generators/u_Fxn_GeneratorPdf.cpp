@@ -14,10 +14,12 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_RVItems.h"
 #include "pdf/PdfPageRecordPlayer.h"
 #include "pdf/PdfWriter.h"
 #include "platform/container/Container.h"
 #include "platform/pagerecord/PageRecorder.h"
+#include "richtext/RVItemWalk.h"
 #include "richtext/view/RVReportHelper.h"
 
 namespace fxn {
@@ -108,6 +110,19 @@ void TFxnGeneratorPdf::setupHeadersFooters() {
         load(FReportFooterNormal, BandFor(false, 0));
         load(FReportFooterFirst, BandFor(false, 1));
         load(FReportFooterEven, BandFor(false, 2));
+        FBandLayouts.clear();
+        for (TRVReportHelper* h : {FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven,
+                                   FReportFooterNormal, FReportFooterFirst, FReportFooterEven}) {
+            BandLayout& band = FBandLayouts[h];
+            band.PageDependent = false;
+            IterateRVItems_Forward(h->RichView(), [&](TCustomRVData& data, int itemNo) {
+                TCustomRVItemInfo* item = data.GetItem(itemNo);
+                band.PageDependent = item->StyleNo == rvsPageNumber ||
+                                     item->StyleNo == rvsPageCount ||
+                                     dynamic_cast<TFxnRVPageNumberItem*>(item) != nullptr;
+                return !band.PageDependent;
+            });
+        }
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.SetupHeadersFooters"));
         throw;
@@ -124,8 +139,12 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
                               TRVReportHelper* normal, const QRect& area) {
             TRVReportHelper* h = page == 0 ? first : page % 2 == 1 ? even : normal;
             if (h->RichView().ItemCount() == 0) return;
-            h->Init(DpiTarget(), g.Doc.width(), TotalPageNumber());
-            h->FormatNextPage(kBandHeight);
+            BandLayout& layout = FBandLayouts[h];
+            if (layout.PageDependent || layout.LaidOutFor != TotalPageNumber()) {
+                h->Init(DpiTarget(), g.Doc.width(), TotalPageNumber());
+                h->FormatNextPage(kBandHeight);
+                layout.LaidOutFor = TotalPageNumber();
+            }
             h->DrawPageAt(aPainter, area.left(), area.top(), 1, options);
         };
         band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);

@@ -5,6 +5,7 @@
 // program's own PDF writer, the only engine there is.
 #pragma once
 
+#include <QHash>
 #include <QRectF>
 #include <QSaveFile>
 
@@ -91,6 +92,13 @@ private:
     TRVReportHelper *FReportFooterNormal = nullptr, *FReportFooterFirst = nullptr,
                     *FReportFooterEven = nullptr;
     bool FEngineCreated = false;
+    // Bands without page numbers are laid out once for a count of pages, the others for each
+    // page: the count they were laid out for (-1 none).
+    struct BandLayout {
+        bool PageDependent = true;
+        int LaidOutFor = -1;
+    };
+    QHash<const TRVReportHelper*, BandLayout> FBandLayouts;
 };
 
 // The build on the program's own PDF writer: each page is recorded and played into the writer,
