@@ -6,7 +6,11 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -337,9 +341,119 @@ struct TFxnGeneratorPdfWriter::Page {
     std::unique_ptr<QPainter> Painter;
 };
 
+// Runs steps one after another on its own thread (started with the first). After a step raised,
+// the later ones are dropped and the error waits for the caller. At most a few steps wait, so
+// the pages queued stay few. The destructor ends the thread after the step running.
+class TFxnGeneratorPdfWriter::EngineThread {
+public:
+    ~EngineThread() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            steps_.clear();
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Post(std::function<void()> step) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return steps_.size() < kWaiting || error_; });
+        raise(lock);
+        steps_.push_back(std::move(step));
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+    void Sync() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return (steps_.empty() && !busy_) || error_; });
+        raise(lock);
+    }
+
+    // Lines for the build's log (a warning) or the diagnostic log, written by the caller's
+    // thread.
+    void Note(bool isDiagnostic, const QString& aText) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        notes_.push_back({isDiagnostic, aText});
+    }
+
+    std::vector<std::pair<bool, QString>> TakeNotes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(notes_, {});
+    }
+
+private:
+    static constexpr size_t kWaiting = 8;
+
+    void raise(std::unique_lock<std::mutex>& lock) {
+        if (!error_) return;
+        std::exception_ptr e = std::exchange(error_, nullptr);
+        lock.unlock();
+        std::rethrow_exception(e);
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || !steps_.empty(); });
+            if (steps_.empty()) return;
+            std::function<void()> step = std::move(steps_.front());
+            steps_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                step();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            busy_ = false;
+            if (failure && !error_) {
+                error_ = failure;
+                steps_.clear();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> steps_;
+    std::exception_ptr error_;
+    std::vector<std::pair<bool, QString>> notes_;
+    bool busy_ = false, stopping_ = false;
+    std::thread thread_;
+};
+
+void TFxnGeneratorPdfWriter::post(std::function<void()> aStep) {
+    if (!FEngineThread) FEngineThread = std::make_unique<EngineThread>();
+    logStepWarnings();
+    FEngineThread->Post(std::move(aStep));
+}
+
+void TFxnGeneratorPdfWriter::sync() {
+    if (!FEngineThread) return;
+    FEngineThread->Sync();
+    logStepWarnings();
+}
+
+void TFxnGeneratorPdfWriter::logStepWarnings() {
+    if (!FEngineThread) return;
+    for (const auto& [isDiagnostic, text] : FEngineThread->TakeNotes()) {
+        if (isDiagnostic)
+            DiagnosticLog(text);
+        else
+            Log(text, ltWarning);
+    }
+}
+
 TFxnGeneratorPdfWriter::TFxnGeneratorPdfWriter() : FPage(std::make_unique<Page>()) {}
 
 TFxnGeneratorPdfWriter::~TFxnGeneratorPdfWriter() {
+    FEngineThread.reset();
     FPage->Painter.reset();
     FPage->Recorder.reset();
     // A file still open is left unwritten: the target keeps its former content.
@@ -411,6 +525,8 @@ bool TFxnGeneratorPdfWriter::PDFEngineCreate() {
 
 bool TFxnGeneratorPdfWriter::PDFEngineDestroy() {
     try {
+        FEngineThread.reset();
+        FBookmarkNames.clear();
         FPage->Painter.reset();
         FPage->Recorder.reset();
         FPDFEngine.reset();
@@ -521,6 +637,7 @@ bool TFxnGeneratorPdfWriter::PDFEngineStart() {
 
 bool TFxnGeneratorPdfWriter::PDFEngineStop() {
     try {
+        sync();
         FPage->Painter.reset();
         FPDFEngine->SaveToStreamDirectEnd();
         const bool ok = FFileStream && FFileStream->commit();
@@ -539,31 +656,39 @@ QPainter* TFxnGeneratorPdfWriter::Canvas() {
 }
 
 void TFxnGeneratorPdfWriter::NewPage() {
-    FPDFEngine->AddPage();
+    post([this] { FPDFEngine->AddPage(); });
 }
 
 void TFxnGeneratorPdfWriter::EndPage() {
     FPage->Painter.reset();
-    const pagerecord::TPageRecord record = FPage->Recorder->Take();
-    RenderMetaFile(*FPDFEngine->Canvas(), record, 1, 0, 0, 0, tpSetTextJustification, 99, 101,
-                   tcClipReference);
-    FPDFEngine->SaveToStreamDirectPageFlush();
+    auto record = std::make_shared<pagerecord::TPageRecord>(FPage->Recorder->Take());
+    post([this, record] {
+        RenderMetaFile(*FPDFEngine->Canvas(), *record, 1, 0, 0, 0, tpSetTextJustification, 99, 101,
+                       tcClipReference);
+        FPDFEngine->SaveToStreamDirectPageFlush();
+    });
     startCanvas();
 }
 
 void TFxnGeneratorPdfWriter::AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) {
-    const QString& name = aCheckpoint.Name;
-    if (name.isEmpty() || FPDFEngine->fBookMarks.count(name)) {
+    const QString name = aCheckpoint.Name;
+    // The engine's bookmarks are the names kept here: the first of each name.
+    if (name.isEmpty() || FBookmarkNames.contains(name)) {
         Log(QStringLiteral("Anchor with name \"%1\" already exists or is invalid").arg(name),
             ltWarning);
         return;
     }
-    try {
-        FPDFEngine->CreateBookMark(toPoints(PageGeometry().PageHeight - aCheckpoint.PageTop), name);
-    } catch (const std::exception&) {
-        DiagnosticLog(QStringLiteral("TFxnGeneratorPdfWriter.AddBookmark"));
-        Log(QStringLiteral("Couldn't create the anchor named \"%1\"").arg(name), ltWarning);
-    }
+    FBookmarkNames.insert(name);
+    const double top = toPoints(PageGeometry().PageHeight - aCheckpoint.PageTop);
+    post([this, name, top] {
+        try {
+            FPDFEngine->CreateBookMark(top, name);
+        } catch (const std::exception&) {
+            FEngineThread->Note(true, QStringLiteral("TFxnGeneratorPdfWriter.AddBookmark"));
+            FEngineThread->Note(
+                false, QStringLiteral("Couldn't create the anchor named \"%1\"").arg(name));
+        }
+    });
 }
 
 namespace {
@@ -584,27 +709,34 @@ TPdfRect pdfRect(const QRectF& anArea, double aPageHeight, double aPointsPerPixe
 
 void TFxnGeneratorPdfWriter::AddLinkToCheckpoint(int, const QString& aCheckpointName, double,
                                                  const QRectF& anArea) {
-    try {
-        FPDFEngine->CreateLink(pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget()),
-                               aCheckpointName, abSolid, 0);
-    } catch (...) {
-        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"));
-        throw;
-    }
+    const TPdfRect rect = pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget());
+    post([this, rect, aCheckpointName] {
+        try {
+            FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0);
+        } catch (...) {
+            FEngineThread->Note(
+                true, QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"));
+            throw;
+        }
+    });
 }
 
 void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea) {
-    try {
-        FPDFEngine->CreateHyperLink(pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget()),
-                                    anUri, abSolid, 0);
-    } catch (...) {
-        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"));
-        throw;
-    }
+    const TPdfRect rect = pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget());
+    post([this, rect, anUri] {
+        try {
+            FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0);
+        } catch (...) {
+            FEngineThread->Note(
+                true, QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"));
+            throw;
+        }
+    });
 }
 
 void TFxnGeneratorPdfWriter::AddOutlineEntry(TFxnGeneratorBaseReportCheckPoint& aCheckpoint,
                                              TFxnGeneratorBaseReportCheckPoint* aParent) {
+    sync();
     TPdfOutlineEntry* parent = aParent && aParent->AssociatedPdfOutline
                                    ? aParent->AssociatedPdfOutline
                                    : FPDFEngine->OutlineRoot();
