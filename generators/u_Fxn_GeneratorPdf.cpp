@@ -6,11 +6,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -341,91 +338,25 @@ struct TFxnGeneratorPdfWriter::Page {
     std::unique_ptr<QPainter> Painter;
 };
 
-// Runs steps one after another on its own thread (started with the first). After a step raised,
-// the later ones are dropped and the error waits for the caller. At most a few steps wait, so
-// the pages queued stay few. The destructor ends the thread after the step running.
-class TFxnGeneratorPdfWriter::EngineThread {
+// The writer's steps and the lines they leave for the build's log (a warning) or the diagnostic
+// log, written by the build's thread.
+class TFxnGeneratorPdfWriter::EngineThread : public PdfStepThread {
 public:
-    ~EngineThread() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-            steps_.clear();
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
+    EngineThread() : PdfStepThread(8) {}
 
-    void Post(std::function<void()> step) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return steps_.size() < kWaiting || error_; });
-        raise(lock);
-        steps_.push_back(std::move(step));
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        lock.unlock();
-        changed_.notify_all();
-    }
-
-    void Sync() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return (steps_.empty() && !busy_) || error_; });
-        raise(lock);
-    }
-
-    // Lines for the build's log (a warning) or the diagnostic log, written by the caller's
-    // thread.
     void Note(bool isDiagnostic, const QString& aText) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(notesMutex_);
         notes_.push_back({isDiagnostic, aText});
     }
 
     std::vector<std::pair<bool, QString>> TakeNotes() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(notesMutex_);
         return std::exchange(notes_, {});
     }
 
 private:
-    static constexpr size_t kWaiting = 8;
-
-    void raise(std::unique_lock<std::mutex>& lock) {
-        if (!error_) return;
-        std::exception_ptr e = std::exchange(error_, nullptr);
-        lock.unlock();
-        std::rethrow_exception(e);
-    }
-
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return stopping_ || !steps_.empty(); });
-            if (steps_.empty()) return;
-            std::function<void()> step = std::move(steps_.front());
-            steps_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                step();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            busy_ = false;
-            if (failure && !error_) {
-                error_ = failure;
-                steps_.clear();
-            }
-            changed_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::function<void()>> steps_;
-    std::exception_ptr error_;
+    std::mutex notesMutex_;
     std::vector<std::pair<bool, QString>> notes_;
-    bool busy_ = false, stopping_ = false;
-    std::thread thread_;
 };
 
 void TFxnGeneratorPdfWriter::post(std::function<void()> aStep) {

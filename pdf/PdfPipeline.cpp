@@ -123,38 +123,69 @@ QByteArray PdfDeflateThread::DeflateNow(const QByteArray& data, int level) {
 }
 
 std::future<QByteArray> PdfDeflateThread::Deflate(QByteArray data, int level) {
-    std::packaged_task<QByteArray()> job(
+    auto job = std::make_shared<std::packaged_task<QByteArray()>>(
         [data = std::move(data), level] { return DeflateNow(data, level); });
-    std::future<QByteArray> result = job.get_future();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    }
-    wake_.notify_one();
+    std::future<QByteArray> result = job->get_future();
+    steps_.Post([job] { (*job)(); });
     return result;
 }
 
-void PdfDeflateThread::run() {
+void PdfStepThread::Post(std::function<void()> step) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return limit_ == 0 || steps_.size() < limit_ || error_; });
+    raise(lock);
+    steps_.push_back(std::move(step));
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void PdfStepThread::Sync() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return (steps_.empty() && !busy_) || error_; });
+    raise(lock);
+}
+
+void PdfStepThread::raise(std::unique_lock<std::mutex>& lock) {
+    if (!error_) return;
+    std::exception_ptr e = std::exchange(error_, nullptr);
+    lock.unlock();
+    std::rethrow_exception(e);
+}
+
+void PdfStepThread::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        std::packaged_task<QByteArray()> job;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+        changed_.wait(lock, [this] { return stopping_ || !steps_.empty(); });
+        if (steps_.empty()) return;
+        std::function<void()> step = std::move(steps_.front());
+        steps_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
         }
-        job();
+        step = nullptr;
+        lock.lock();
+        busy_ = false;
+        if (failure && !error_) {
+            error_ = failure;
+            steps_.clear();
+        }
+        changed_.notify_all();
     }
 }
 
-PdfDeflateThread::~PdfDeflateThread() {
+PdfStepThread::~PdfStepThread() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        steps_.clear();
     }
-    wake_.notify_one();
+    changed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <zlib.h>
 
 #include "PdfTestUtil.h"
 
@@ -198,15 +197,8 @@ QByteArray StreamAt(const QByteArray& file, qint64 offset, int objectNumber) {
     const qsizetype start = file.indexOf("\nstream\n", offset) + 8;
     const qsizetype end = file.indexOf("\nendstream", start);
     const QByteArray dict = file.mid(offset, start - offset);
-    QByteArray data = file.mid(start, end - start);
-    if (!dict.contains("/FlateDecode")) return data;
-    QByteArray out(1 << 20, '\0');
-    uLongf size = uLongf(out.size());
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                   reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size())) != Z_OK)
-        return "damaged stream";
-    out.resize(qsizetype(size));
-    return out;
+    const QByteArray data = file.mid(start, end - start);
+    return dict.contains("/FlateDecode") ? Inflate(data) : data;
 }
 
 }  // namespace
