@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QThread>
 #include <atomic>
+#include <numeric>
 
 #include "PdfTestUtil.h"
 
