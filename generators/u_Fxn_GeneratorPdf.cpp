@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -14,10 +15,12 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_RVItems.h"
 #include "pdf/PdfPageRecordPlayer.h"
 #include "pdf/PdfWriter.h"
 #include "platform/container/Container.h"
 #include "platform/pagerecord/PageRecorder.h"
+#include "richtext/RVItemWalk.h"
 #include "richtext/view/RVReportHelper.h"
 
 namespace fxn {
@@ -108,6 +111,19 @@ void TFxnGeneratorPdf::setupHeadersFooters() {
         load(FReportFooterNormal, BandFor(false, 0));
         load(FReportFooterFirst, BandFor(false, 1));
         load(FReportFooterEven, BandFor(false, 2));
+        FBandLayouts.clear();
+        for (TRVReportHelper* h : {FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven,
+                                   FReportFooterNormal, FReportFooterFirst, FReportFooterEven}) {
+            BandLayout& band = FBandLayouts[h];
+            band.PageDependent = false;
+            IterateRVItems_Forward(h->RichView(), [&](TCustomRVData& data, int itemNo) {
+                TCustomRVItemInfo* item = data.GetItem(itemNo);
+                band.PageDependent = item->StyleNo == rvsPageNumber ||
+                                     item->StyleNo == rvsPageCount ||
+                                     dynamic_cast<TFxnRVPageNumberItem*>(item) != nullptr;
+                return !band.PageDependent;
+            });
+        }
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.SetupHeadersFooters"));
         throw;
@@ -124,8 +140,12 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
                               TRVReportHelper* normal, const QRect& area) {
             TRVReportHelper* h = page == 0 ? first : page % 2 == 1 ? even : normal;
             if (h->RichView().ItemCount() == 0) return;
-            h->Init(DpiTarget(), g.Doc.width(), TotalPageNumber());
-            h->FormatNextPage(kBandHeight);
+            BandLayout& layout = FBandLayouts[h];
+            if (layout.PageDependent || layout.LaidOutFor != TotalPageNumber()) {
+                h->Init(DpiTarget(), g.Doc.width(), TotalPageNumber());
+                h->FormatNextPage(kBandHeight);
+                layout.LaidOutFor = TotalPageNumber();
+            }
             h->DrawPageAt(aPainter, area.left(), area.top(), 1, options);
         };
         band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);
@@ -318,9 +338,53 @@ struct TFxnGeneratorPdfWriter::Page {
     std::unique_ptr<QPainter> Painter;
 };
 
+// The writer's steps and the lines they leave for the build's log (a warning) or the diagnostic
+// log, written by the build's thread.
+class TFxnGeneratorPdfWriter::EngineThread : public PdfStepThread {
+public:
+    EngineThread() : PdfStepThread(8) {}
+
+    void Note(bool isDiagnostic, const QString& aText) {
+        std::lock_guard<std::mutex> lock(notesMutex_);
+        notes_.push_back({isDiagnostic, aText});
+    }
+
+    std::vector<std::pair<bool, QString>> TakeNotes() {
+        std::lock_guard<std::mutex> lock(notesMutex_);
+        return std::exchange(notes_, {});
+    }
+
+private:
+    std::mutex notesMutex_;
+    std::vector<std::pair<bool, QString>> notes_;
+};
+
+void TFxnGeneratorPdfWriter::post(std::function<void()> aStep) {
+    if (!FEngineThread) FEngineThread = std::make_unique<EngineThread>();
+    logStepWarnings();
+    FEngineThread->Post(std::move(aStep));
+}
+
+void TFxnGeneratorPdfWriter::sync() {
+    if (!FEngineThread) return;
+    FEngineThread->Sync();
+    logStepWarnings();
+}
+
+void TFxnGeneratorPdfWriter::logStepWarnings() {
+    if (!FEngineThread) return;
+    for (const auto& [isDiagnostic, text] : FEngineThread->TakeNotes()) {
+        if (isDiagnostic)
+            DiagnosticLog(text);
+        else
+            Log(text, ltWarning);
+    }
+}
+
 TFxnGeneratorPdfWriter::TFxnGeneratorPdfWriter() : FPage(std::make_unique<Page>()) {}
 
 TFxnGeneratorPdfWriter::~TFxnGeneratorPdfWriter() {
+    FEngineThread.reset();
     FPage->Painter.reset();
     FPage->Recorder.reset();
     // A file still open is left unwritten: the target keeps its former content.
@@ -392,6 +456,8 @@ bool TFxnGeneratorPdfWriter::PDFEngineCreate() {
 
 bool TFxnGeneratorPdfWriter::PDFEngineDestroy() {
     try {
+        FEngineThread.reset();
+        FBookmarkNames.clear();
         FPage->Painter.reset();
         FPage->Recorder.reset();
         FPDFEngine.reset();
@@ -502,6 +568,7 @@ bool TFxnGeneratorPdfWriter::PDFEngineStart() {
 
 bool TFxnGeneratorPdfWriter::PDFEngineStop() {
     try {
+        sync();
         FPage->Painter.reset();
         FPDFEngine->SaveToStreamDirectEnd();
         const bool ok = FFileStream && FFileStream->commit();
@@ -520,31 +587,39 @@ QPainter* TFxnGeneratorPdfWriter::Canvas() {
 }
 
 void TFxnGeneratorPdfWriter::NewPage() {
-    FPDFEngine->AddPage();
+    post([this] { FPDFEngine->AddPage(); });
 }
 
 void TFxnGeneratorPdfWriter::EndPage() {
     FPage->Painter.reset();
-    const pagerecord::TPageRecord record = FPage->Recorder->Take();
-    RenderMetaFile(*FPDFEngine->Canvas(), record, 1, 0, 0, 0, tpSetTextJustification, 99, 101,
-                   tcClipReference);
-    FPDFEngine->SaveToStreamDirectPageFlush();
+    auto record = std::make_shared<pagerecord::TPageRecord>(FPage->Recorder->Take());
+    post([this, record] {
+        RenderMetaFile(*FPDFEngine->Canvas(), *record, 1, 0, 0, 0, tpSetTextJustification, 99, 101,
+                       tcClipReference);
+        FPDFEngine->SaveToStreamDirectPageFlush();
+    });
     startCanvas();
 }
 
 void TFxnGeneratorPdfWriter::AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) {
-    const QString& name = aCheckpoint.Name;
-    if (name.isEmpty() || FPDFEngine->fBookMarks.count(name)) {
+    const QString name = aCheckpoint.Name;
+    // The engine's bookmarks are the names kept here: the first of each name.
+    if (name.isEmpty() || FBookmarkNames.contains(name)) {
         Log(QStringLiteral("Anchor with name \"%1\" already exists or is invalid").arg(name),
             ltWarning);
         return;
     }
-    try {
-        FPDFEngine->CreateBookMark(toPoints(PageGeometry().PageHeight - aCheckpoint.PageTop), name);
-    } catch (const std::exception&) {
-        DiagnosticLog(QStringLiteral("TFxnGeneratorPdfWriter.AddBookmark"));
-        Log(QStringLiteral("Couldn't create the anchor named \"%1\"").arg(name), ltWarning);
-    }
+    FBookmarkNames.insert(name);
+    const double top = toPoints(PageGeometry().PageHeight - aCheckpoint.PageTop);
+    post([this, name, top] {
+        try {
+            FPDFEngine->CreateBookMark(top, name);
+        } catch (const std::exception&) {
+            FEngineThread->Note(true, QStringLiteral("TFxnGeneratorPdfWriter.AddBookmark"));
+            FEngineThread->Note(
+                false, QStringLiteral("Couldn't create the anchor named \"%1\"").arg(name));
+        }
+    });
 }
 
 namespace {
@@ -565,27 +640,34 @@ TPdfRect pdfRect(const QRectF& anArea, double aPageHeight, double aPointsPerPixe
 
 void TFxnGeneratorPdfWriter::AddLinkToCheckpoint(int, const QString& aCheckpointName, double,
                                                  const QRectF& anArea) {
-    try {
-        FPDFEngine->CreateLink(pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget()),
-                               aCheckpointName, abSolid, 0);
-    } catch (...) {
-        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"));
-        throw;
-    }
+    const TPdfRect rect = pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget());
+    post([this, rect, aCheckpointName] {
+        try {
+            FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0);
+        } catch (...) {
+            FEngineThread->Note(
+                true, QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"));
+            throw;
+        }
+    });
 }
 
 void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea) {
-    try {
-        FPDFEngine->CreateHyperLink(pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget()),
-                                    anUri, abSolid, 0);
-    } catch (...) {
-        DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"));
-        throw;
-    }
+    const TPdfRect rect = pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget());
+    post([this, rect, anUri] {
+        try {
+            FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0);
+        } catch (...) {
+            FEngineThread->Note(
+                true, QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"));
+            throw;
+        }
+    });
 }
 
 void TFxnGeneratorPdfWriter::AddOutlineEntry(TFxnGeneratorBaseReportCheckPoint& aCheckpoint,
                                              TFxnGeneratorBaseReportCheckPoint* aParent) {
+    sync();
     TPdfOutlineEntry* parent = aParent && aParent->AssociatedPdfOutline
                                    ? aParent->AssociatedPdfOutline
                                    : FPDFEngine->OutlineRoot();

@@ -5,6 +5,10 @@
 // program's own PDF writer, the only engine there is.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <QHash>
+#include <QSet>
 #include <QRectF>
 #include <QSaveFile>
 
@@ -91,6 +95,13 @@ private:
     TRVReportHelper *FReportFooterNormal = nullptr, *FReportFooterFirst = nullptr,
                     *FReportFooterEven = nullptr;
     bool FEngineCreated = false;
+    // Bands without page numbers are laid out once for a count of pages, the others for each
+    // page: the count they were laid out for (-1 none).
+    struct BandLayout {
+        bool PageDependent = true;
+        int LaidOutFor = -1;
+    };
+    QHash<const TRVReportHelper*, BandLayout> FBandLayouts;
 };
 
 // The build on the program's own PDF writer: each page is recorded and played into the writer,
@@ -122,12 +133,21 @@ protected:
 
 private:
     struct Page;
+    class EngineThread;
     double toPoints(double aPixels) const;
     void startCanvas();
+    // The writer's work of the pages (playing, flushing, bookmarks, links) runs in order on a
+    // thread of its own while the next page is drawn: post queues a step, sync waits for all of
+    // them; both raise what a step raised and log the warnings steps left.
+    void post(std::function<void()> aStep);
+    void sync();
+    void logStepWarnings();
 
     std::unique_ptr<TPdfDocument> FPDFEngine;
     std::unique_ptr<QSaveFile> FFileStream;
     std::unique_ptr<Page> FPage;
+    QSet<QString> FBookmarkNames;  // the anchors given a bookmark
+    std::unique_ptr<EngineThread> FEngineThread;
 };
 
 // The PDF build class in use: always the one on the program's own writer.

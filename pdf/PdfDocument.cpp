@@ -466,6 +466,7 @@ void TPdfDocument::NewDoc() {
     FStructTree = nullptr;
     FCurrentPages = nullptr;
     FCanvas->SetPage(nullptr);
+    fDeferred.clear();
     FXref = std::make_unique<TPdfXref>();
     FTrailer = std::make_unique<TPdfTrailer>(FXref.get());
 
@@ -830,6 +831,7 @@ void TPdfDocument::SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& f
     if (fSaveToStreamWriter)
         throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectBegin called twice"));
     fPendingFrom = 1;
+    fDeferred.clear();
     FInfo->SetModDate(forceModDate.isValid() ? forceModDate : QDateTime::currentDateTimeUtc());
     if (FRoot->OpenAction) {
         FRoot->Data()->AddItem("OpenAction", FRoot->OpenAction->GetValue());
@@ -857,19 +859,64 @@ void TPdfDocument::SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& f
 }
 
 void TPdfDocument::WritePending(bool all) {
+    writeDeferred();
     TPdfWrite& w = *fSaveToStreamWriter;
     TPdfStream* xrefStream = FTrailer->CrossReference();
     // A page flush looks only at the objects added since the last one (those kept for the end
     // stay for it), so writing page by page stays linear.
+    std::vector<int> pending;
     for (int k = all ? 1 : std::max(1, fPendingFrom); k < FXref->ItemCount(); ++k) {
         TPdfXrefEntry& e = FXref->Items(k);
         if (e.ByteOffset >= 1 || !e.Value) continue;
         if (!all && e.Value->FSaveAtTheEnd) continue;
         if (e.Value.get() == xrefStream) continue;
-        e.ByteOffset = w.Position();
-        e.Value->WriteValueTo(w);
+        pending.push_back(k);
     }
     fPendingFrom = FXref->ItemCount();
+    // A page's streams are deflated aside and the page's objects written with the next page.
+    bool ahead = false;
+    if (!all) {
+        for (int k : pending) {
+            TPdfObject* o = FXref->Items(k).Value.get();
+            auto* stream = dynamic_cast<TPdfStream*>(o);
+            if (!stream || dynamic_cast<TPdfObjectStream*>(o)) continue;
+            if (!fDeflater) fDeflater = std::make_unique<PdfDeflateThread>();
+            if (stream->TakeDataAhead(*fDeflater)) ahead = true;
+        }
+    }
+    for (int k : pending) {
+        TPdfXrefEntry& e = FXref->Items(k);
+        if (!ahead) {
+            e.ByteOffset = w.Position();
+            e.Value->WriteValueTo(w);
+            continue;
+        }
+        Deferred d;
+        d.entry = k;
+        auto* stream = dynamic_cast<TPdfStream*>(e.Value.get());
+        d.stream = stream && !dynamic_cast<TPdfObjectStream*>(stream);
+        if (!d.stream) {
+            TPdfWrite text(this);
+            e.Value->WriteValueTo(text);
+            d.text = text.ToPDFString();
+        }
+        fDeferred.push_back(std::move(d));
+    }
+}
+
+void TPdfDocument::writeDeferred() {
+    if (fDeferred.empty()) return;
+    std::vector<Deferred> deferred;
+    deferred.swap(fDeferred);
+    TPdfWrite& w = *fSaveToStreamWriter;
+    for (Deferred& d : deferred) {
+        TPdfXrefEntry& e = FXref->Items(d.entry);
+        e.ByteOffset = w.Position();
+        if (d.stream)
+            e.Value->WriteValueTo(w);
+        else
+            w.Add(d.text);
+    }
 }
 
 void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
@@ -890,6 +937,7 @@ void TPdfDocument::SaveToStreamDirectEnd() {
         for (size_t k = 0; k < FFontList.size(); ++k)
             if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFontList[k].get()))
                 tt->CompleteForSaving();
+        writeDeferred();
         if (fFileFormat >= pdf15) FTrailer->ToCrossReference(this);
         WritePending(true);
         FTrailer->XrefAddress = fSaveToStreamWriter->Position();

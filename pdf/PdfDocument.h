@@ -242,7 +242,9 @@ public:
     // stream is not owned and must stay open until SaveToStreamDirectEnd.
     void SaveToStreamDirectBegin(QIODevice* stream, const QDateTime& forceModDate = {});
     // Writes every finished object that need not wait for the end; with flushCurrentPageNow the
-    // current page's dictionary too.
+    // current page's dictionary too. When streams among them are deflated, that happens on a
+    // thread of the document and the objects are written at the next flush or at the end (the
+    // same bytes in the same order): a flushed object must not change afterwards.
     virtual void SaveToStreamDirectPageFlush(bool flushCurrentPageNow = false);
     void SaveToStreamDirectEnd();
 
@@ -394,6 +396,7 @@ public:
 private:
     void AppendFont(std::unique_ptr<TPdfFont> font);
     void WritePending(bool all);
+    void writeDeferred();
     void AddPdfA1();
     void WriteMetaData();
 
@@ -435,6 +438,16 @@ private:
     std::unique_ptr<PdfPipelineDevice> fSaveToStreamDest;
     std::unique_ptr<TPdfWrite> fSaveToStreamWriter;
     int fPendingFrom = 1;  // the first object a page flush has not looked at
+    // The objects of the last page flush that deflated a stream, written at the next flush or
+    // at the end, in their order (each non-stream's text taken at its flush), so the streams are
+    // deflated on fDeflater while the next page is drawn.
+    struct Deferred {
+        int entry = 0;
+        bool stream = false;
+        QByteArray text;
+    };
+    std::vector<Deferred> fDeferred;
+    std::unique_ptr<PdfDeflateThread> fDeflater;
     std::unique_ptr<TPdfEncryption> fEncryption;
     QByteArray fFileID;
     std::unique_ptr<TPdfDictionary> fEncryptionObject;

@@ -461,11 +461,13 @@ int TPdfFontTrueType::GetWideCharWidth(char32_t c) {
 
 char32_t TPdfFontTrueType::CharOfGlyph(uint16_t glyph) {
     TPdfFontTrueType* full = EnsureUnicodeFont();
-    if (full->fGlyphToChar.isEmpty()) {
+    if (full->fGlyphToChar.empty()) {
+        // Asked for every glyph drawn: a table by glyph, the first character of each glyph.
+        full->fGlyphToChar.assign(size_t(1) << 16, 0);
         for (size_t k = full->fUsedWideChar.size(); k-- > 0;)
-            full->fGlyphToChar.insert(uint16_t(full->fUsedWide[k] >> 16), full->fUsedWideChar[k]);
+            full->fGlyphToChar[uint16_t(full->fUsedWide[k] >> 16)] = full->fUsedWideChar[k];
     }
-    return full->fGlyphToChar.value(glyph, 0);
+    return full->fGlyphToChar[glyph];
 }
 
 void TPdfFontTrueType::AddUsedGlyph(uint16_t glyph, const QString& text) {

@@ -228,7 +228,7 @@ private:
     TPdfDocument* fDoc;
     std::unique_ptr<TPdfSystemFont> fSystem;  // the simple variant owns it
     QHash<uint16_t, QString> fShapedGlyphs;   // glyphs without a character of their own
-    QHash<uint16_t, char32_t> fGlyphToChar;   // reverse of the full list, made on first need
+    std::vector<char32_t> fGlyphToChar;  // reverse of the full list by glyph, made on first need
     QByteArray fSubsetTag;
 };
 

@@ -708,23 +708,42 @@ TPdfStream* TPdfStream::Create(TPdfDocument* doc) {
     return doc->Xref()->Register(std::make_unique<TPdfStream>(doc, doc->Xref()));
 }
 
+bool TPdfStream::TakeDataAhead(PdfDeflateThread& deflater) {
+    FAhead = std::make_unique<Ahead>();
+    FAhead->data = FWriter->ToPDFString();
+    FWriter->Clear();
+    if (!deflates(FAhead->data)) return false;
+    FAhead->deflated = deflater.Deflate(FAhead->data);
+    return true;
+}
+
 void TPdfStream::WriteBody(TPdfWrite& w) {
     TPdfObject::WriteBody(w);
-    const QByteArray data = FWriter->ToPDFString();
+    QByteArray data, body;
+    bool compress = false;
+    if (FAhead) {
+        const std::unique_ptr<Ahead> ahead = std::move(FAhead);
+        data = ahead->data;
+        compress = ahead->deflated.valid();
+        body = compress ? ahead->deflated.get() : data;
+    } else {
+        data = FWriter->ToPDFString();
+        compress = deflates(data);
+        body = compress ? PdfDeflateThread::DeflateNow(data) : data;
+    }
     QByteArray filter = FFilter;
-    const bool compress = filter == "FlateDecode" && data.size() > 99;
     if (!compress) filter.clear();
     const bool encrypt = !data.isEmpty() && FDoc && FDoc->Encryption() && !FDoNotEncrypt;
     // The data goes through deflate, then RC4, into the bytes written (whose length comes first).
     QByteArray out;
-    PdfPipelineBuffer sink(out);
-    PdfPipeline* head = &sink;
-    std::optional<PdfPipelineRC4> rc4;
-    std::optional<PdfPipelineFlate> flate;
-    if (encrypt) head = &rc4.emplace(head, FDoc->Encryption()->ObjectKeyStream());
-    if (compress) head = &flate.emplace(head, 7);
-    head->Write(data);
-    head->Finish();
+    if (encrypt) {
+        PdfPipelineBuffer sink(out);
+        PdfPipelineRC4 rc4(&sink, FDoc->Encryption()->ObjectKeyStream());
+        rc4.Write(body.constData(), body.size());
+        rc4.Finish();
+    } else {
+        out = body;
+    }
     FAttributes.AddItem("Length", int32_t(out.size()));
     if (!filter.isEmpty()) FAttributes.AddItem("Filter", filter.constData());
     w.Add("<<");

@@ -360,6 +360,10 @@ public:
     // A new stream registered in the document's registry (owned by it).
     static TPdfStream* Create(TPdfDocument* doc);
     void WriteBody(TPdfWrite& w) override;
+    // For a write later: takes the data collected so far out of the writer and, when it is to be
+    // deflated, starts that on the thread; true when it did. The next WriteBody writes this data
+    // (the stream must not change in between).
+    bool TakeDataAhead(PdfDeflateThread& deflater);
     // The attribute dictionary ("Length" is set when written) and the writer collecting the data
     // (emptied once the stream is written). FFilter is "FlateDecode" or empty;
     // FSecondaryAttributes are written after the stream's own entries (not owned);
@@ -374,6 +378,16 @@ protected:
     TPdfDocument* FDoc;
     TPdfDictionary FAttributes;
     std::unique_ptr<TPdfWrite> FWriter;
+
+private:
+    bool deflates(const QByteArray& data) const {
+        return FFilter == "FlateDecode" && data.size() > 99;
+    }
+    struct Ahead {
+        QByteArray data;
+        std::future<QByteArray> deflated;  // none when the data is written as it is
+    };
+    std::unique_ptr<Ahead> FAhead;
 };
 
 // Base of images, forms and the object stream.

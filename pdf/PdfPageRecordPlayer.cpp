@@ -479,7 +479,8 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
         Canvas.SetPDFFont(type0, size);
         Canvas.SetFontAndSize(type0->ShortCut(), size);
         TPdfWrite& w = Canvas.Contents()->Writer();
-        bool open = false;
+        // Glyphs the font places where the layout did share one string.
+        bool open = false, inString = false;
         double penX = 0;
         for (size_t k = 0; k < r.glyphs.size(); ++k) {
             const uint16_t g = uint16_t(r.glyphs[k]);
@@ -499,10 +500,12 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
             const QPointF p = r.positions[k];
             const bool newLine = !open || std::abs(p.y() - r.positions[k - 1].y()) > 1e-6;
             if (newLine) {
+                if (inString) w.Add('>');
                 if (open) w.Add("] TJ\n");
                 Canvas.SetTextMatrix(1, 0, skew, 1, p.x(), -p.y());
                 w.Add('[');
                 open = true;
+                inString = false;
                 penX = p.x();
             } else {
                 // Where the font would put the glyph, against where the layout placed it;
@@ -510,13 +513,18 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
                 const double adjust = (penX - p.x()) * 1000.0 / size;
                 if (std::abs(adjust) >= 0.1) {
                     const double written = std::round(adjust * 100) / 100;
+                    if (inString) w.Add('>');
+                    inString = false;
                     w.Add(' ').AddWithSpace(written);
                     penX -= written * size / 1000.0;
                 }
             }
-            w.Add('<').AddHex4(g).Add('>');
+            if (!inString) w.Add('<');
+            inString = true;
+            w.AddHex4(g);
             penX += double(sys->Advance(g)) * size / sys->UnitsPerEm;
         }
+        if (inString) w.Add('>');
         if (open) w.Add("] TJ\n");
     }
     Canvas.EndText();

@@ -113,4 +113,80 @@ QByteArray PdfPipelineMD5::Of(const QByteArray& data) {
     return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
 
+QByteArray PdfDeflateThread::DeflateNow(const QByteArray& data, int level) {
+    QByteArray out;
+    PdfPipelineBuffer sink(out);
+    PdfPipelineFlate flate(&sink, level);
+    flate.Write(data.constData(), data.size());
+    flate.Finish();
+    return out;
+}
+
+std::future<QByteArray> PdfDeflateThread::Deflate(QByteArray data, int level) {
+    auto job = std::make_shared<std::packaged_task<QByteArray()>>(
+        [data = std::move(data), level] { return DeflateNow(data, level); });
+    std::future<QByteArray> result = job->get_future();
+    steps_.Post([job] { (*job)(); });
+    return result;
+}
+
+void PdfStepThread::Post(std::function<void()> step) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return limit_ == 0 || steps_.size() < limit_ || error_; });
+    raise(lock);
+    steps_.push_back(std::move(step));
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void PdfStepThread::Sync() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return (steps_.empty() && !busy_) || error_; });
+    raise(lock);
+}
+
+void PdfStepThread::raise(std::unique_lock<std::mutex>& lock) {
+    if (!error_) return;
+    std::exception_ptr e = std::exchange(error_, nullptr);
+    lock.unlock();
+    std::rethrow_exception(e);
+}
+
+void PdfStepThread::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !steps_.empty(); });
+        if (steps_.empty()) return;
+        std::function<void()> step = std::move(steps_.front());
+        steps_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        step = nullptr;
+        lock.lock();
+        busy_ = false;
+        if (failure && !error_) {
+            error_ = failure;
+            steps_.clear();
+        }
+        changed_.notify_all();
+    }
+}
+
+PdfStepThread::~PdfStepThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        steps_.clear();
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
 }  // namespace fxn

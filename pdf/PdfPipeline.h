@@ -2,8 +2,15 @@
 // (deflate, RC4) and the ends that collect or hash them (buffer, device, MD5).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -106,6 +113,45 @@ public:
 private:
     QCryptographicHash hash_;
     QByteArray digest_;
+};
+
+// Runs steps one after another on a thread of its own (started with the first step). A step
+// that raises drops the steps after it, and its error is raised by the next Post or Sync. With
+// a limit, Post waits while that many steps wait. The destructor drops the steps still waiting
+// and ends the thread after the step running.
+class PdfStepThread {
+public:
+    explicit PdfStepThread(size_t limit = 0) : limit_(limit) {}
+    ~PdfStepThread();
+    PdfStepThread(const PdfStepThread&) = delete;
+    PdfStepThread& operator=(const PdfStepThread&) = delete;
+    void Post(std::function<void()> step);
+    // Waits until every step posted has run.
+    void Sync();
+
+private:
+    void run();
+    void raise(std::unique_lock<std::mutex>& lock);
+    const size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> steps_;
+    std::exception_ptr error_;
+    bool busy_ = false, stopping_ = false;
+    std::thread thread_;
+};
+
+// Deflates buffers one after another on a thread of its own, so that a document's next page is
+// drawn while the last one is compressed. The result of a job is what a deflate stage of that
+// level writes for the buffer; an error is raised by the future.
+class PdfDeflateThread {
+public:
+    std::future<QByteArray> Deflate(QByteArray data, int level = 7);
+    // The zlib stream of data, as a deflate stage of that level writes it, on the caller's thread.
+    static QByteArray DeflateNow(const QByteArray& data, int level = 7);
+
+private:
+    PdfStepThread steps_;
 };
 
 }  // namespace fxn

@@ -356,13 +356,18 @@ void TCustomRVFontInfo::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnit
     EmptyWidth = RVConvertLength(EmptyWidth, from, to, ppi);
 }
 
+// Styles are compared while a read is mapped onto a document's, most of them unequal: the
+// comparison stops at the first difference.
 bool TFontInfo::IsEqual(const TFontInfo& o) const {
-    TRVFontInfoProperties all = allFontProps();
-    all.Exclude(rvfiBaseStyleNo);
-    all.Exclude(rvfiNextStyleNo);
-    return DiffProps(o, all).Empty() && Jump == o.Jump && Unicode == o.Unicode &&
-           StyleTemplateId == o.StyleTemplateId && ParaStyleTemplateId == o.ParaStyleTemplateId &&
-           UnknownProps == o.UnknownProps;
+    if (Jump != o.Jump || Unicode != o.Unicode || StyleTemplateId != o.StyleTemplateId ||
+        ParaStyleTemplateId != o.ParaStyleTemplateId)
+        return false;
+    for (int i = 0; i < rvfiCount; ++i) {
+        const auto p = TRVFontInfoProperty(i);
+        if (p != rvfiBaseStyleNo && p != rvfiNextStyleNo && !fontProp(*this, o, p, nullptr))
+            return false;
+    }
+    return UnknownProps == o.UnknownProps;
 }
 
 int TFontInfo::SimilarityValue(const TFontInfo& o) const {
@@ -409,11 +414,13 @@ void TCustomRVParaInfo::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnit
 }
 
 bool TParaInfo::IsEqual(const TParaInfo& o) const {
-    TRVParaInfoProperties all = allParaProps();
-    all.Exclude(rvpiNextParaNo);
-    all.Exclude(rvpiDefStyleNo);
-    return DiffProps(o, all).Empty() && StyleTemplateId == o.StyleTemplateId &&
-           UnknownProps == o.UnknownProps;
+    if (StyleTemplateId != o.StyleTemplateId) return false;
+    for (int i = 0; i < rvpiCount; ++i) {
+        const auto p = TRVParaInfoProperty(i);
+        if (p != rvpiNextParaNo && p != rvpiDefStyleNo && !paraProp(*this, o, p, nullptr))
+            return false;
+    }
+    return UnknownProps == o.UnknownProps;
 }
 
 int TParaInfo::SimilarityValue(const TParaInfo& o) const {

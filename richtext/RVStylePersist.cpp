@@ -1,6 +1,8 @@
 // Style collections in the binary property stream.
 #include "richtext/RVStylePersist.h"
 
+#include <algorithm>
+
 #include "richtext/RVPersist.h"
 
 namespace fxn {
@@ -479,8 +481,8 @@ QByteArray WriteTextStylesCollection(const std::vector<TFontInfo>& styles, bool 
     return w.Data();
 }
 
-bool ReadTextStylesCollection(const QByteArray& data, std::vector<TFontInfo>& styles,
-                              bool& unknown) {
+static bool parseTextStylesCollection(const QByteArray& data, std::vector<TFontInfo>& styles,
+                                      bool& unknown) {
     styles.clear();
     return readCollection(data, [&](TRVPersistReader& r) {
         TFontInfo f;
@@ -524,8 +526,8 @@ QByteArray WriteParaStylesCollection(const std::vector<TParaInfo>& styles, bool 
     return w.Data();
 }
 
-bool ReadParaStylesCollection(const QByteArray& data, std::vector<TParaInfo>& styles,
-                              bool& unknown) {
+static bool parseParaStylesCollection(const QByteArray& data, std::vector<TParaInfo>& styles,
+                                      bool& unknown) {
     styles.clear();
     return readCollection(data, [&](TRVPersistReader& r) {
         TParaInfo p;
@@ -597,8 +599,8 @@ QByteArray WriteListStylesCollection(const std::vector<TRVListInfo>& styles) {
     return w.Data();
 }
 
-bool ReadListStylesCollection(const QByteArray& data, std::vector<TRVListInfo>& styles,
-                              bool& unknown) {
+static bool parseListStylesCollection(const QByteArray& data, std::vector<TRVListInfo>& styles,
+                                      bool& unknown) {
     styles.clear();
     return readCollection(data, [&](TRVPersistReader& r) {
         TRVListInfo l;
@@ -702,8 +704,8 @@ QByteArray WriteStyleTemplatesCollection(const TRVStyleTemplateCollection& c) {
     return w.Data();
 }
 
-bool ReadStyleTemplatesCollection(const QByteArray& data, TRVStyleTemplateCollection& c,
-                                  bool& unknown) {
+static bool parseStyleTemplatesCollection(const QByteArray& data, TRVStyleTemplateCollection& c,
+                                          bool& unknown) {
     c.Clear();
     return readCollection(data, [&](TRVPersistReader& r) {
         TRVStyleTemplate t;
@@ -732,6 +734,73 @@ bool ReadStyleTemplatesCollection(const QByteArray& data, TRVStyleTemplateCollec
         }
         c.AddCopy(t);
     });
+}
+
+namespace {
+
+// Documents read one after another (a build's topics) carry the same style blocks again and
+// again: the last few collections of a kind read on a thread are kept with their bytes and
+// copied when the same bytes come again instead of being parsed again.
+template <class T>
+class ReadMemo {
+public:
+    template <class Parse>
+    bool Read(const QByteArray& data, T& out, bool& unknown, Parse parse) {
+        for (size_t k = 0; k < entries_.size(); ++k) {
+            if (entries_[k].data != data) continue;
+            std::rotate(entries_.begin(), entries_.begin() + qsizetype(k),
+                        entries_.begin() + qsizetype(k) + 1);
+            out = entries_.front().value;
+            unknown = unknown || entries_.front().unknown;
+            return true;
+        }
+        bool found = false;
+        const bool ok = parse(data, out, found);
+        unknown = unknown || found;
+        if (ok && data.size() <= kMaxKeptBytes) {
+            if (entries_.size() == kEntries) entries_.pop_back();
+            // A copy of the bytes: the caller's may be borrowed from a buffer that goes away.
+            entries_.insert(entries_.begin(),
+                            Entry{QByteArray(data.constData(), data.size()), out, found});
+        }
+        return ok;
+    }
+
+private:
+    struct Entry {
+        QByteArray data;
+        T value;
+        bool unknown = false;
+    };
+    static constexpr size_t kEntries = 4;
+    static constexpr qsizetype kMaxKeptBytes = 1 << 20;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+bool ReadTextStylesCollection(const QByteArray& data, std::vector<TFontInfo>& styles,
+                              bool& unknown) {
+    thread_local ReadMemo<std::vector<TFontInfo>> memo;
+    return memo.Read(data, styles, unknown, parseTextStylesCollection);
+}
+
+bool ReadParaStylesCollection(const QByteArray& data, std::vector<TParaInfo>& styles,
+                              bool& unknown) {
+    thread_local ReadMemo<std::vector<TParaInfo>> memo;
+    return memo.Read(data, styles, unknown, parseParaStylesCollection);
+}
+
+bool ReadListStylesCollection(const QByteArray& data, std::vector<TRVListInfo>& styles,
+                              bool& unknown) {
+    thread_local ReadMemo<std::vector<TRVListInfo>> memo;
+    return memo.Read(data, styles, unknown, parseListStylesCollection);
+}
+
+bool ReadStyleTemplatesCollection(const QByteArray& data, TRVStyleTemplateCollection& c,
+                                  bool& unknown) {
+    thread_local ReadMemo<TRVStyleTemplateCollection> memo;
+    return memo.Read(data, c, unknown, parseStyleTemplatesCollection);
 }
 
 }  // namespace fxn

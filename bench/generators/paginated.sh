@@ -8,12 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bash "$root/tools/install-deps.sh" "$root/tools/deps/bench/generators.txt"
-bash "$root/tools/build.sh" >/dev/null
-fxn7="$root/build/bin/fxn7"
-out=${1:-$(mktemp -d)}
-mkdir -p "$out"
-export QT_QPA_PLATFORM=offscreen
+. "$root/bench/timing.sh" "$root/tools/deps/bench/generators.txt" "${1:-}"
+out=$work
 
 # A project of $1 topics in $2 (sources, the Markdown file and the project).
 make_project() {
@@ -63,28 +59,22 @@ PAS
   (cd "$dir" && "$fxn7" -silent script -file=make.pas >/dev/null)
 }
 
-# Runs a command under GNU time; prints "seconds peak-MiB".
-timed() {
-  local log=$out/time.txt
-  /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>&1
-  awk '{ printf "%s %d\n", $1, $2 / 1024 }' "$log"
-}
-
 make_project 1000 "$out/p1000"
 p=$out/p1000
-read -r word_s word_m < <(timed "$fxn7" "$p/bench.fxn" -silent build -only=Word)
-read -r pdf_s pdf_m < <(timed "$fxn7" "$p/bench.fxn" -silent build -only=PDF)
-read -r pandoc_s pandoc_m < <(timed pandoc -o "$p/pandoc.docx" "$p/all.md")
+timed word "$fxn7" "$p/bench.fxn" -silent build -only=Word
+timed pdf "$fxn7" "$p/bench.fxn" -silent build -only=PDF
+timed pandoc pandoc -o "$p/pandoc.docx" "$p/all.md"
 profile="-env:UserInstallation=file://$out/office"
 soffice "$profile" --headless --convert-to pdf --outdir "$out/warm" "$p/out/bench.docx" >/dev/null 2>&1
-read -r office_s office_m < <(timed soffice "$profile" --headless --convert-to pdf \
-  --outdir "$out/office-pdf" "$p/out/bench.docx")
+timed office soffice "$profile" --headless --convert-to pdf --outdir "$out/office-pdf" \
+  "$p/out/bench.docx"
 
 make_project 4000 "$out/p4000"
-read -r pdf4_s pdf4_m < <(timed "$fxn7" "$out/p4000/bench.fxn" -silent build -only=PDF)
+timed pdf4 "$fxn7" "$out/p4000/bench.fxn" -silent build -only=PDF
 
-awk -v ws="$word_s" -v wm="$word_m" -v ps="$pdf_s" -v pm="$pdf_m" -v ds="$pandoc_s" \
-    -v dm="$pandoc_m" -v os="$office_s" -v om="$office_m" -v p4="$pdf4_s" -v p4m="$pdf4_m" 'BEGIN {
+awk -v ws="$(secs word)" -v wm="$(mib word)" -v ps="$(secs pdf)" -v pm="$(mib pdf)" \
+    -v ds="$(secs pandoc)" -v dm="$(mib pandoc)" -v os="$(secs office)" -v om="$(mib office)" \
+    -v p4="$(secs pdf4)" -v p4m="$(mib pdf4)" 'BEGIN {
   printf "Word, 1,000 topics: ours %.2f s (%d MiB); pandoc -o x.docx %.2f s (%d MiB); ratio %.1f\n",
     ws, wm, ds, dm, (ws > 0 ? ds / ws : 0)
   printf "PDF, 1,000 topics: ours %.2f s (%d MiB); soffice --convert-to pdf %.2f s (%d MiB); ratio %.1f\n",

@@ -230,13 +230,16 @@ TEST_F(PdfBuild, TheDocumentHasCoverContentsTopicsOutlineLinksAndFooters) {
         << l.join(' ').toStdString();
     EXPECT_TRUE(run("pdfinfo", {"-url", pdf}).out.contains("https://example.org/guide"));
 
-    // the footer counts the pages from the cover on; the first page has none
+    // the footer counts the pages from the cover on; the first page has none; the header
+    // (without page numbers) stands on every page after the first
     const int pages = pageCount(pdf);
     EXPECT_FALSE(text(pdf, 1).contains("Page 1 of"));
-    for (int page = 2; page <= pages; ++page)
+    ASSERT_GT(pages, 2);
+    for (int page = 2; page <= pages; ++page) {
         EXPECT_TRUE(text(pdf, page).contains(QString("Page %1 of %2").arg(page).arg(pages)))
             << page << ": " << text(pdf, page).toStdString();
-    EXPECT_TRUE(text(pdf, 2).contains("Guide")) << "header";
+        EXPECT_TRUE(text(pdf, page).contains("Guide")) << "header on page " << page;
+    }
 }
 
 TEST_F(PdfBuild, AProtectedBuildNeedsItsPasswordAndKeepsItsPermissions) {

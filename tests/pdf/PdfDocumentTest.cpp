@@ -188,6 +188,71 @@ TEST(PdfDocument, DirectSavingStates) {
     EXPECT_FALSE(doc.SaveToFile("/nonexistent-folder/x.pdf"));
 }
 
+namespace {
+
+// The data of the stream object that starts at offset, inflated when it is deflated.
+QByteArray StreamAt(const QByteArray& file, qint64 offset, int objectNumber) {
+    const QByteArray head = QByteArray::number(objectNumber) + " 0 obj\n";
+    if (file.mid(offset, head.size()) != head) return "no object " + head;
+    const qsizetype start = file.indexOf("\nstream\n", offset) + 8;
+    const qsizetype end = file.indexOf("\nendstream", start);
+    const QByteArray dict = file.mid(offset, start - offset);
+    const QByteArray data = file.mid(start, end - start);
+    return dict.contains("/FlateDecode") ? Inflate(data) : data;
+}
+
+}  // namespace
+
+TEST(PdfDocument, FlushedPagesAreWrittenWholeAndInOrder) {
+    // Pages of long and short content flushed one by one (the long ones deflated while the next
+    // page is drawn): each page's content is in the file at its offset, as it was drawn, and a
+    // page is out once the next one is flushed.
+    for (const bool pdf15 : {false, true}) {
+        TPdfDocument doc;
+        doc.SetGeneratePDF15File(pdf15);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        doc.SaveToStreamDirectBegin(&buffer);
+        std::vector<std::pair<int, QByteArray>> drawn;
+        for (int p = 0; p < 5; ++p) {
+            doc.AddPage();
+            TPdfCanvas* c = doc.Canvas();
+            for (int k = 0; k < (p == 2 ? 1 : 40 * (p + 1)); ++k) c->Rectangle(k, p, 3, 4);
+            c->Fill();
+            drawn.emplace_back(c->Contents()->ObjectNumber(), Content(doc));
+            doc.SaveToStreamDirectPageFlush();
+            if (p > 0) {
+                EXPECT_GT(doc.Xref()->Items(drawn[size_t(p - 1)].first).ByteOffset, 0)
+                    << "page " << p - 1;
+            }
+        }
+        doc.SaveToStreamDirectEnd();
+        const QByteArray file = buffer.data();
+        qint64 previous = 0;
+        for (const auto& [number, content] : drawn) {
+            const qint64 offset = doc.Xref()->Items(number).ByteOffset;
+            EXPECT_GT(offset, previous);
+            previous = offset;
+            EXPECT_EQ(StreamAt(file, offset, number), content) << "object " << number;
+        }
+    }
+}
+
+TEST(PdfDocument, ADocumentLeftBetweenFlushesIsDestroyed) {
+    // A build that fails half-way drops the document with a page still being deflated.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    auto doc = std::make_unique<TPdfDocument>();
+    doc->SaveToStreamDirectBegin(&buffer);
+    for (int p = 0; p < 3; ++p) {
+        doc->AddPage();
+        for (int k = 0; k < 500; ++k) doc->Canvas()->Rectangle(k, k, 3, 4);
+        doc->SaveToStreamDirectPageFlush();
+    }
+    doc.reset();
+    EXPECT_TRUE(buffer.data().startsWith("%PDF-"));
+}
+
 TEST(PdfDocument, FailedSaveLeavesTheEarlierFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.pdf");

@@ -1,6 +1,8 @@
 // Object layer: number and string formats, containers, streams, numbering, cross-references.
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <QThread>
+#include <atomic>
+#include <numeric>
 
 #include "PdfTestUtil.h"
 
@@ -141,19 +143,6 @@ TEST(PdfObjects, ClassicTableAnnouncesEveryEntry) {
     EXPECT_EQ(table.mid(10 + 3 * 20, 20), "0000001234 00000 n \n");
 }
 
-namespace {
-
-QByteArray Inflate(const QByteArray& data) {
-    QByteArray out(1 << 16, '\0');
-    uLongf size = uLongf(out.size());
-    uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-               reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()));
-    out.resize(qsizetype(size));
-    return out;
-}
-
-}  // namespace
-
 TEST(PdfObjects, StreamsAreCompressedFromOneHundredBytes) {
     TPdfDocument doc;
     TPdfStream small(&doc, doc.Xref());
@@ -186,6 +175,50 @@ TEST(PdfPipeline, DeflateStageRefusesALevelZlibDoesNotKnow) {
     flate.Write(data.constData(), data.size());
     flate.Finish();
     EXPECT_EQ(Inflate(out), data);
+}
+
+TEST(PdfPipeline, StepsRunInTurnAndAFailureStopsThem) {
+    PdfStepThread steps(2);
+    std::vector<int> ran;
+    for (int k = 0; k < 20; ++k) steps.Post([&ran, k] { ran.push_back(k); });
+    steps.Sync();
+    std::vector<int> order(20);
+    std::iota(order.begin(), order.end(), 0);
+    EXPECT_EQ(ran, order);
+    // A failing step: the steps after it are dropped, the next call raises its error once.
+    steps.Post([] { throw EPdfInvalidOperation(QStringLiteral("disk full")); });
+    std::atomic<int> after{0};
+    bool raised = false;
+    try {
+        for (int k = 0; k < 50; ++k) steps.Post([&after] { ++after; });
+        steps.Sync();
+    } catch (const EPdfInvalidOperation& e) {
+        raised = QString::fromUtf8(e.what()).contains(QStringLiteral("disk full"));
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_LT(after.load(), 50);
+    steps.Sync();  // raised once
+    steps.Post([&ran] { ran.push_back(-1); });
+    steps.Sync();
+    EXPECT_EQ(ran.back(), -1);
+}
+
+TEST(PdfPipeline, DeflatedAsideAsDeflatedAtOnce) {
+    const QByteArray data = QByteArray("BT /F1 12 Tf (every page) Tj ET\n").repeated(400);
+    PdfDeflateThread deflater;
+    std::vector<std::future<QByteArray>> results;
+    for (int level : {1, 7, 9}) results.push_back(deflater.Deflate(data, level));
+    const int levels[] = {1, 7, 9};
+    for (size_t k = 0; k < results.size(); ++k) {
+        const QByteArray aside = results[k].get();
+        EXPECT_EQ(aside, PdfDeflateThread::DeflateNow(data, levels[k]));
+        EXPECT_EQ(Inflate(aside), data);
+    }
+    // Dropped with work waiting: nothing hangs.
+    auto waiting = std::make_unique<PdfStepThread>();
+    waiting->Post([] { QThread::msleep(20); });
+    for (int k = 0; k < 10; ++k) waiting->Post([] {});
+    waiting.reset();
 }
 
 TEST(PdfObjects, CrossReferenceStreamWidths) {

@@ -211,6 +211,20 @@ TEST(PageRecordPlayerTest, GlyphRunsKeepTheirPositionsAndText) {
         const auto out = pdftest::RunTool("pdftotext", {file, "-"});
         EXPECT_TRUE(out.out.contains("Wave")) << out.out.constData();
     }
+    // At the font's own advances the glyphs share one string; a glyph moved starts another.
+    GlyphRun natural = run;
+    double pen = 96;
+    for (size_t k = 0; k < natural.glyphs.size(); ++k) {
+        natural.positions[k] = QPointF(pen + (k >= 2 ? 2 : 0), 200);
+        pen += sys->Advance(natural.glyphs[k]) * 16.0 / sys->UnitsPerEm;
+    }
+    QByteArray hex;
+    for (size_t k = 0; k < natural.glyphs.size(); ++k) {
+        if (k == 2) hex += "> -125 <";
+        hex += QByteArray::number(natural.glyphs[k], 16).rightJustified(4, '0').toUpper();
+    }
+    const QByteArray joined = Play({natural});
+    EXPECT_TRUE(joined.contains("[<" + hex + ">] TJ\n")) << joined.constData();
     // A run naming a face the writer does not embed falls back to its characters.
     GlyphRun other = run;
     other.fontFile = "/nonexistent.ttf";

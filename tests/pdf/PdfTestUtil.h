@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <zlib.h>
 
 #include "pdf/PdfWriter.h"
 
@@ -31,6 +32,17 @@ inline QByteArray Save(TPdfDocument& doc) {
     buffer.open(QIODevice::WriteOnly);
     doc.SaveToStream(&buffer);
     return buffer.data();
+}
+
+// The data of a zlib stream (up to 1 MiB).
+inline QByteArray Inflate(const QByteArray& data) {
+    QByteArray out(1 << 20, '\0');
+    uLongf size = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size())) != Z_OK)
+        return "damaged stream";
+    out.resize(qsizetype(size));
+    return out;
 }
 
 // The content stream collected so far for the current page.
