@@ -39,7 +39,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dataset/MemTable.h"
@@ -242,6 +241,8 @@ private:
     friend class TreeListModel;
     void onCurrentChanged(const QModelIndex& current);
     void followCursor();
+    // Whether the table's cursor stands on the row of that id (a Locate there would not move).
+    bool cursorOn(const QString& id) const;
     void beforeRebuild();
     // After a rebuild: the expansion back, then the current node: the cursor's row at the end of
     // a control lock, else the node that was current, and the other one when that is not shown.
@@ -307,6 +308,8 @@ public:
         // The sort key, from the order field or the caption.
         qint64 Order = 0;
         bool NoOrder = true;
+        // Set by a rebuild on the nodes reached from the top level.
+        bool Reached = false;
         QString SortText;
         std::vector<Node*> Children;
         std::shared_ptr<const dataset::TDAMemRow> Row;
@@ -371,11 +374,10 @@ private:
     void insertRow(const std::shared_ptr<const dataset::TDAMemRow>& row);
     void removeNode(Node* node);
     void updateRow(const std::shared_ptr<const dataset::TDAMemRow>& row);
-    void forget(Node* node);
+    // A node from the free ones or a block of its own; a released node is emptied and free.
+    Node* newNode();
+    void releaseNode(Node* node);
     bool isAncestorOrSelf(const Node* ancestor, const Node* node) const;
-    Node* makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row);
-    // With the id and its folded key already read.
-    Node* makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row, QString id, QString key);
 
     TreeList* owner_;
     dataset::TDAMemTable* table_ = nullptr;
@@ -389,7 +391,11 @@ private:
     int keyField_ = -1, parentField_ = -1, orderField_ = -1;
     std::vector<int> columnFields_;
     std::vector<Node*> top_;
-    std::unordered_map<QString, std::unique_ptr<Node>> nodes_;  // by Key
+    // The nodes by Key. They live in blocks (a rebuild makes one for the whole table), so
+    // building a tree allocates a handful of times rather than once or twice a row.
+    QHash<QString, Node*> nodes_;
+    std::vector<std::unique_ptr<Node[]>> blocks_;
+    std::vector<Node*> free_;
 };
 
 }  // namespace fxn::ui
