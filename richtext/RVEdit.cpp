@@ -443,7 +443,7 @@ int TRVEditor::paraEndOf(int itemNo) {
 void TRVEditor::DeleteRange(TRVEditPosition from, TRVEditPosition to) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
-    Step step(*this, TRVUndoKind::Delete);
+    UndoStep step(*this, TRVUndoKind::Delete);
     if (to.ItemNo < from.ItemNo || (to.ItemNo == from.ItemNo && to.Offset < from.Offset))
         std::swap(from, to);
     // Split the end first; a split at the start shifts it by one.
@@ -528,7 +528,7 @@ void TRVEditor::joinLine(int itemNo) {
 
 bool TRVEditor::DeleteSelection() {
     if (!SelectionExists()) return false;
-    Step step(*this, TRVUndoKind::Delete);
+    UndoStep step(*this, TRVUndoKind::Delete);
     auto [s, e] = SelectionBounds();
     DeleteRange(s, e);
     return true;
@@ -569,7 +569,7 @@ void TRVEditor::insertItemsAt(int gap, std::vector<std::unique_ptr<TCustomRVItem
 }
 
 void TRVEditor::InsertItem(std::unique_ptr<TCustomRVItemInfo> item) {
-    Step step(*this, TRVUndoKind::Insert);
+    UndoStep step(*this, TRVUndoKind::Insert);
     DeleteSelection();
     const int gap = splitAt(end_);
     item->SetSameAsPrev(true);
@@ -595,7 +595,7 @@ void TRVEditor::InsertText(const QString& text) {
     const bool typed = isOneCharacter(text);
     const bool continues = typed && typingRun_ && stepDepth_ == 0 && !SelectionExists() &&
                            end_ == typingEnd_ && cell_ == typingCell_ && !undo_.empty();
-    std::optional<Step> step;
+    std::optional<UndoStep> step;
     if (!continues) step.emplace(*this, typed ? TRVUndoKind::Typing : TRVUndoKind::Insert);
     insertText(text);
     step.reset();
@@ -650,7 +650,7 @@ void TRVEditor::insertText(const QString& text) {
 
 bool TRVEditor::InsertRVF(const QByteArray& stream) {
     if (cell_) return false;
-    Step step(*this, TRVUndoKind::Insert);
+    UndoStep step(*this, TRVUndoKind::Insert);
     DeleteSelection();
     // An empty line at the caret (what replacing whole lines leaves) is where the stream goes:
     // the stream's lines take its place.
@@ -689,7 +689,7 @@ void TRVEditor::SetLineBreak(bool on) {
     int n = end_.ItemNo;
     while (n > 0 && d.GetItem(n)->SameAsPrev()) --n;
     if (n == 0 && on) return;  // the first line always starts a paragraph
-    Step step(*this, TRVUndoKind::Paragraph);
+    UndoStep step(*this, TRVUndoKind::Paragraph);
     if (on) {
         joinLine(n);
         d.GetItem(n)->SetBR(true);
@@ -702,7 +702,7 @@ void TRVEditor::SetPageBreak(bool on) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
     const int n = paraStartOf(end_.ItemNo);
-    Step step(*this, TRVUndoKind::Paragraph);
+    UndoStep step(*this, TRVUndoKind::Paragraph);
     if (on)
         d.GetItem(n)->SetPageBreakBefore(true);
     else
@@ -712,7 +712,7 @@ void TRVEditor::SetPageBreak(bool on) {
 void TRVEditor::ConvertTextStyles(const std::function<int(int)>& convert) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
-    Step step(*this, TRVUndoKind::Style);
+    UndoStep step(*this, TRVUndoKind::Style);
     auto [s, e] = SelectionBounds();
     int first, last;
     if (s == e) {
@@ -736,7 +736,7 @@ void TRVEditor::ApplyTextStyle(int styleNo) {
 void TRVEditor::ApplyParaStyle(int paraNo) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
-    Step step(*this, TRVUndoKind::Paragraph);
+    UndoStep step(*this, TRVUndoKind::Paragraph);
     auto [s, e] = SelectionBounds();
     const int last = paraEndOf(e.ItemNo);
     for (int i = paraStartOf(s.ItemNo); i <= last; ++i) d.GetItem(i)->ParaNo = paraNo;
@@ -744,7 +744,7 @@ void TRVEditor::ApplyParaStyle(int paraNo) {
 
 bool TRVEditor::SetCellVAlign(TRVCellVAlign align) {
     if (!cell_) return false;
-    Step step(*this, TRVUndoKind::Other);
+    UndoStep step(*this, TRVUndoKind::Other);
     cell_->VAlign = align;
     return true;
 }

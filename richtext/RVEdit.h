@@ -119,6 +119,21 @@ public:
     // outermost counts.
     void BeginUndoStep(TRVUndoKind kind);
     void EndUndoStep(bool changed);
+    // A step open while it lives (also when an exception leaves), kept unless told otherwise.
+    class UndoStep {
+    public:
+        UndoStep(TRVEditor& editor, TRVUndoKind kind) : editor_(editor) {
+            editor_.BeginUndoStep(kind);
+        }
+        ~UndoStep() { editor_.EndUndoStep(changed_); }
+        void SetChanged(bool changed) { changed_ = changed; }
+        UndoStep(const UndoStep&) = delete;
+        UndoStep& operator=(const UndoStep&) = delete;
+
+    private:
+        TRVEditor& editor_;
+        bool changed_ = true;
+    };
 
     // Removes the text, paragraph and list styles that nothing of the document uses (its items,
     // cells, notes, header, footer and extra documents, and the styles kept refer to); the first
@@ -152,17 +167,6 @@ private:
         TRVEditPosition Start, End;
         int TextStyle = -1;
         qsizetype Size = 0;  // characters held, for the budget
-    };
-    // Opens a step on entry and closes it, kept, on exit (nested ones join the outermost).
-    class Step {
-    public:
-        Step(TRVEditor& editor, TRVUndoKind kind) : editor_(editor) { editor_.BeginUndoStep(kind); }
-        ~Step() { editor_.EndUndoStep(true); }
-        Step(const Step&) = delete;
-        Step& operator=(const Step&) = delete;
-
-    private:
-        TRVEditor& editor_;
     };
     std::unique_ptr<UndoState> capture(TRVUndoKind kind);
     void restore(UndoState& state);
