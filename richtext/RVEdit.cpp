@@ -84,11 +84,12 @@ struct StylesInUse {
 // Undo keeps at most this many characters of document states when its limit is -1.
 constexpr qsizetype kUndoBudget = 16 * 1024 * 1024;
 
-// The characters a document holds (an item counts a few more), for the undo budget.
+// The characters a document holds, for the undo budget; an item's own object weighs about as
+// much as 64 characters.
 qsizetype sizeOf(TCustomRVData& d) {
     qsizetype n = 0;
     for (const auto& item : d.Items) {
-        n += item->ItemText.size() + 8;
+        n += item->ItemText.size() + 64;
         for (TCustomRVData* sub : item->GetSubRVDataList()) n += sizeOf(*sub);
     }
     return n;

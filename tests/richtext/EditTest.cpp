@@ -614,3 +614,22 @@ TEST(EditUndo, AnEditInACellComesBackWithTheCellEdited) {
     EXPECT_EQ(ed.EditedCell(), cell());
     EXPECT_EQ(ed.Caret(), (TRVEditPosition{0, 7}));
 }
+
+TEST(EditUndo, UnlimitedUndoKeepsTheNewestStatesItsBudgetHolds) {
+    Doc d;
+    d->AddText(QString(2'000'000, u'x'), 0, 0);
+    TRVEditor ed(*d);
+    ed.SetUndoLimit(-1);
+    ed.SetCaret(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        ed.EndTypingRun();
+        ed.InsertText("a");
+    }
+    int steps = 0;
+    while (ed.Undo()) ++steps;
+    EXPECT_EQ(steps, 8);  // eight states of two million characters fit in sixteen million
+    EXPECT_EQ(d->GetItem(0)->ItemText.indexOf(u'x'), 12);
+    while (ed.Redo()) --steps;
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(d->GetItem(0)->ItemText.indexOf(u'x'), 20);
+}
