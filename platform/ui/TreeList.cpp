@@ -771,6 +771,7 @@ TreeList::TreeList(QWidget* parent) : QWidget(parent) {
     connect(findEdit_, &QLineEdit::textChanged, this, [this] { findTimer_->start(); });
     connect(close, &QToolButton::clicked, this, [this] { ShowFindBar(false); });
     findEdit_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
 }
 
 TreeList::~TreeList() {
@@ -793,7 +794,8 @@ void TreeList::FitColumnsToContent() {
         total += header->sectionSize(c);
     }
     // Narrower than the view: the widths follow the view again.
-    if (total < view_->viewport()->width()) SetExtendedMode(extended_);
+    contentWidths_ = total >= view_->viewport()->width();
+    if (!contentWidths_) SetExtendedMode(extended_);
 }
 
 void TreeList::SetTable(dataset::TDAMemTable* table, const TreeListConfig& config) {
@@ -853,12 +855,31 @@ void TreeList::SetFindBarHandler(FindBarHandler h) {
 
 void TreeList::SetExtendedMode(bool extended) {
     extended_ = extended;
+    contentWidths_ = false;
     view_->setHeaderHidden(!extended);
     QHeaderView* header = view_->header();
     for (int c = 0; c < model_->columnCount(); ++c) {
         view_->setColumnHidden(c, c > 0 && !extended);
         header->setSectionResizeMode(c,
                                      c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    fitSideColumns();
+}
+
+void TreeList::fitSideColumns() {
+    if (!extended_ || model_->columnCount() < 2) return;
+    // Each column after the first takes its content's width, but at most a quarter of the view:
+    // wider content would leave the first column no room for the captions.
+    QHeaderView* header = view_->header();
+    const int cap = std::max(48, view_->viewport()->width() / 4);
+    for (int c = 1; c < model_->columnCount(); ++c) {
+        const int want = std::max(view_->ContentWidth(c), header->sectionSizeHint(c));
+        if (want <= cap) {
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+            continue;
+        }
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        header->resizeSection(c, cap);
     }
 }
 
@@ -1126,6 +1147,8 @@ bool TreeList::handleKey(QKeyEvent* event) {
 }
 
 bool TreeList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize && !contentWidths_)
+        fitSideColumns();
     if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Escape) {
@@ -1217,6 +1240,7 @@ void TreeList::afterRebuild(bool followCursor) {
         emit FocusedNodeChanged(QString());
     }
     view_->verticalScrollBar()->setValue(savedScroll_);
+    if (!contentWidths_) fitSideColumns();
     if (!findTerms_.IsEmpty()) applyFind();
 }
 

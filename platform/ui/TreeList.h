@@ -174,7 +174,8 @@ public:
     void SetCanFocusHandler(CanFocusHandler h);
     void SetFindBarHandler(FindBarHandler h);
 
-    // Shows or hides the column headers and the columns after the first.
+    // Shows or hides the column headers and the columns after the first, which take their
+    // content's width but at most a quarter of the view each (the first one fills the rest).
     void SetExtendedMode(bool extended);
     bool ExtendedMode() const { return extended_; }
 
@@ -249,6 +250,7 @@ private:
     void afterRebuild(bool followCursor);
     void applyFind();
     bool handleKey(QKeyEvent* event);
+    void fitSideColumns();
 
     TreeListView* view_ = nullptr;
     TreeListModel* model_ = nullptr;
@@ -259,6 +261,8 @@ private:
     FindTerms findTerms_;
     QSet<QString> hidden_;
     bool extended_ = true;
+    // Set while FitColumnsToContent keeps the columns as wide as their content.
+    bool contentWidths_ = false;
     bool syncing_ = false;
     int rebuilds_ = 0;
     QStringList savedExpanded_;
@@ -281,6 +285,8 @@ public:
     // Ends the open editor, handing its value over or not.
     void EndEditing(bool commit);
     bool Editing() const { return state() == EditingState; }
+    // The width the cells of a column want (the rows shown).
+    int ContentWidth(int column) const { return sizeHintForColumn(column); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
