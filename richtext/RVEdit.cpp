@@ -81,6 +81,10 @@ struct StylesInUse {
     }
 };
 
+int remapped(const std::vector<int>& map, int index) {
+    return index >= 0 && index < int(map.size()) ? map[size_t(index)] : index < 0 ? index : -1;
+}
+
 // Undo keeps at most this many characters of document states when its limit is -1.
 constexpr qsizetype kUndoBudget = 16 * 1024 * 1024;
 
@@ -136,10 +140,6 @@ void keepUsed(std::vector<T>& styles, const std::vector<bool>& used) {
 
 }  // namespace
 
-int RVRemappedStyleIndex(const std::vector<int>& map, int index) {
-    return index >= 0 && index < int(map.size()) ? map[size_t(index)] : index < 0 ? index : -1;
-}
-
 TRVEditor::TRVEditor(TRVDocument& doc) : doc_(doc) {}
 
 void TRVEditor::DeleteUnusedStyles() {
@@ -165,18 +165,17 @@ void TRVEditor::DeleteUnusedStyles() {
     keepUsed(st->ParaStyles, in.used[StylesInUse::kPara]);
     keepUsed(st->ListStyles, in.used[StylesInUse::kList]);
     for (TFontInfo& f : st->TextStyles) {
-        f.BaseStyleNo = RVRemappedStyleIndex(textMap, f.BaseStyleNo);
-        f.NextStyleNo = RVRemappedStyleIndex(textMap, f.NextStyleNo);
+        f.BaseStyleNo = remapped(textMap, f.BaseStyleNo);
+        f.NextStyleNo = remapped(textMap, f.NextStyleNo);
     }
     for (TParaInfo& p : st->ParaStyles) {
-        p.BaseStyleNo = RVRemappedStyleIndex(paraMap, p.BaseStyleNo);
-        p.NextParaNo = RVRemappedStyleIndex(paraMap, p.NextParaNo);
-        p.DefStyleNo = RVRemappedStyleIndex(textMap, p.DefStyleNo);
+        p.BaseStyleNo = remapped(paraMap, p.BaseStyleNo);
+        p.NextParaNo = remapped(paraMap, p.NextParaNo);
+        p.DefStyleNo = remapped(textMap, p.DefStyleNo);
     }
-    for (TRVListInfo& l : st->ListStyles)
-        l.BaseStyleNo = RVRemappedStyleIndex(listMap, l.BaseStyleNo);
-    st->DefUnicodeStyle = RVRemappedStyleIndex(textMap, st->DefUnicodeStyle);
-    CurrentTextStyle = RVRemappedStyleIndex(textMap, CurrentTextStyle);
+    for (TRVListInfo& l : st->ListStyles) l.BaseStyleNo = remapped(listMap, l.BaseStyleNo);
+    st->DefUnicodeStyle = remapped(textMap, st->DefUnicodeStyle);
+    CurrentTextStyle = remapped(textMap, CurrentTextStyle);
     for (TCustomRVData* d : docs) d->ChangeStyles(textMap, paraMap, listMap);
     ClearUndo();
 }

@@ -40,11 +40,6 @@ struct TRVEditPosition {
     bool operator==(const TRVEditPosition&) const = default;
 };
 
-// A style index through a renumbering (a map from old indexes to new, -1 for a removed style):
-// a negative index (no style) stays, one past the map is removed (-1). Whoever renumbers the
-// styles of a document maps its references through this.
-int RVRemappedStyleIndex(const std::vector<int>& map, int index);
-
 // What made an undo step.
 enum class TRVUndoKind { Typing, Insert, Delete, Style, Paragraph, Other };
 
