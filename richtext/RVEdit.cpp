@@ -1,5 +1,7 @@
 #include "richtext/RVEdit.h"
 
+#include <algorithm>
+#include <optional>
 #include <QBuffer>
 
 #include "richtext/RVFStream.h"
@@ -83,6 +85,51 @@ int remapped(const std::vector<int>& map, int index) {
     return index >= 0 && index < int(map.size()) ? map[size_t(index)] : index < 0 ? index : -1;
 }
 
+// Undo keeps at most this many characters of document states when its limit is -1.
+constexpr qsizetype kUndoBudget = 16 * 1024 * 1024;
+
+// The characters a document holds, for the undo budget; an item's own object weighs about as
+// much as 64 characters.
+qsizetype sizeOf(TCustomRVData& d) {
+    qsizetype n = 0;
+    for (const auto& item : d.Items) {
+        n += item->ItemText.size() + 64;
+        for (TCustomRVData* sub : item->GetSubRVDataList()) n += sizeOf(*sub);
+    }
+    return n;
+}
+
+// The item and sub-document indexes from a document down to one of its sub-documents.
+bool pathTo(TCustomRVData& d, const TCustomRVData* target, std::vector<int>& path) {
+    for (int i = 0; i < d.ItemCount(); ++i) {
+        const std::vector<TCustomRVData*> subs = d.GetItem(i)->GetSubRVDataList();
+        for (int j = 0; j < int(subs.size()); ++j) {
+            path.insert(path.end(), {i, j});
+            if (subs[size_t(j)] == target || pathTo(*subs[size_t(j)], target, path)) return true;
+            path.resize(path.size() - 2);
+        }
+    }
+    return false;
+}
+
+// The cell a path leads to (none for an empty or stale path).
+TRVTableCellData* cellAt(TCustomRVData& d, const std::vector<int>& path) {
+    TCustomRVData* data = &d;
+    for (size_t i = 0; i + 1 < path.size(); i += 2) {
+        if (path[i] < 0 || path[i] >= data->ItemCount()) return nullptr;
+        const std::vector<TCustomRVData*> subs = data->GetItem(path[i])->GetSubRVDataList();
+        if (path[i + 1] < 0 || path[i + 1] >= int(subs.size())) return nullptr;
+        data = subs[size_t(path[i + 1])];
+    }
+    return dynamic_cast<TRVTableCellData*>(data);
+}
+
+// One character (a surrogate pair counts as one) that is not a line break: what a key types.
+bool isOneCharacter(const QString& text) {
+    if (text.size() == 2) return text[0].isHighSurrogate() && text[1].isLowSurrogate();
+    return text.size() == 1 && text[0] != u'\n' && text[0] != u'\r';
+}
+
 template <class T>
 void keepUsed(std::vector<T>& styles, const std::vector<bool>& used) {
     std::vector<T> kept;
@@ -130,6 +177,104 @@ void TRVEditor::DeleteUnusedStyles() {
     st->DefUnicodeStyle = remapped(textMap, st->DefUnicodeStyle);
     CurrentTextStyle = remapped(textMap, CurrentTextStyle);
     for (TCustomRVData* d : docs) d->ChangeStyles(textMap, paraMap, listMap);
+    ClearUndo();
+}
+
+// ---- undo ------------------------------------------------------------------------------------
+
+void TRVEditor::SetUndoLimit(int limit) {
+    undoLimit_ = std::max(-1, limit);
+    if (undoLimit_ == 0) ClearUndo();
+    trimUndo();
+}
+
+TRVUndoKind TRVEditor::UndoKind() const {
+    return undo_.empty() ? TRVUndoKind::Other : undo_.back()->Kind;
+}
+
+void TRVEditor::ClearUndo() {
+    undo_.clear();
+    redo_.clear();
+    pending_.reset();
+    typingRun_ = false;
+}
+
+void TRVEditor::BeginUndoStep(TRVUndoKind kind) {
+    if (stepDepth_++ > 0 || undoLimit_ == 0) return;
+    pending_ = capture(kind);
+}
+
+void TRVEditor::EndUndoStep(bool changed) {
+    if (stepDepth_ == 0 || --stepDepth_ > 0) return;
+    std::unique_ptr<UndoState> state = std::move(pending_);
+    if (state && changed) keep(std::move(state));
+}
+
+bool TRVEditor::Undo() {
+    if (undo_.empty() || stepDepth_ > 0) return false;
+    std::unique_ptr<UndoState> state = std::move(undo_.back());
+    undo_.pop_back();
+    redo_.push_back(capture(state->Kind));
+    restore(*state);
+    typingRun_ = false;
+    return true;
+}
+
+bool TRVEditor::Redo() {
+    if (redo_.empty() || stepDepth_ > 0) return false;
+    std::unique_ptr<UndoState> state = std::move(redo_.back());
+    redo_.pop_back();
+    undo_.push_back(capture(state->Kind));
+    restore(*state);
+    typingRun_ = false;
+    return true;
+}
+
+std::unique_ptr<TRVEditor::UndoState> TRVEditor::capture(TRVUndoKind kind) {
+    auto state = std::make_unique<UndoState>();
+    state->Kind = kind;
+    state->Items.reserve(doc_.Items.size());
+    for (const auto& item : doc_.Items) state->Items.push_back(item->Clone());
+    if (doc_.EndCheckpoint) state->EndCheckpoint = std::make_unique<TRVCPInfo>(*doc_.EndCheckpoint);
+    if (cell_) pathTo(doc_, cell_, state->CellPath);
+    state->Start = start_;
+    state->End = end_;
+    state->TextStyle = CurrentTextStyle;
+    state->Size = sizeOf(doc_);
+    return state;
+}
+
+void TRVEditor::restore(UndoState& state) {
+    doc_.Items = std::move(state.Items);
+    for (auto& item : doc_.Items)
+        for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = &doc_;
+    doc_.EndCheckpoint = std::move(state.EndCheckpoint);
+    cell_ = cellAt(doc_, state.CellPath);
+    start_ = state.Start;
+    end_ = state.End;
+    CurrentTextStyle = state.TextStyle;
+    clampPositions();
+}
+
+void TRVEditor::keep(std::unique_ptr<UndoState> state) {
+    undo_.push_back(std::move(state));
+    redo_.clear();
+    typingRun_ = false;
+    trimUndo();
+}
+
+void TRVEditor::trimUndo() {
+    std::size_t drop = 0;
+    if (undoLimit_ > 0 && undo_.size() > std::size_t(undoLimit_)) {
+        drop = undo_.size() - std::size_t(undoLimit_);
+    } else if (undoLimit_ < 0) {
+        qsizetype held = 0;
+        for (const auto* stack : {&undo_, &redo_})
+            for (const auto& state : *stack) held += state->Size;
+        // The newest step stays, however large.
+        while (drop + 1 < undo_.size() && held > kUndoBudget) held -= undo_[drop++]->Size;
+    }
+    undo_.erase(undo_.begin(), undo_.begin() + std::ptrdiff_t(drop));
 }
 
 void TRVEditor::MoveCaret(TRVCaretMove move) {
@@ -299,6 +444,7 @@ int TRVEditor::paraEndOf(int itemNo) {
 void TRVEditor::DeleteRange(TRVEditPosition from, TRVEditPosition to) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
+    UndoStep step(*this, TRVUndoKind::Delete);
     if (to.ItemNo < from.ItemNo || (to.ItemNo == from.ItemNo && to.Offset < from.Offset))
         std::swap(from, to);
     // Split the end first; a split at the start shifts it by one.
@@ -383,6 +529,7 @@ void TRVEditor::joinLine(int itemNo) {
 
 bool TRVEditor::DeleteSelection() {
     if (!SelectionExists()) return false;
+    UndoStep step(*this, TRVUndoKind::Delete);
     auto [s, e] = SelectionBounds();
     DeleteRange(s, e);
     return true;
@@ -423,6 +570,7 @@ void TRVEditor::insertItemsAt(int gap, std::vector<std::unique_ptr<TCustomRVItem
 }
 
 void TRVEditor::InsertItem(std::unique_ptr<TCustomRVItemInfo> item) {
+    UndoStep step(*this, TRVUndoKind::Insert);
     DeleteSelection();
     const int gap = splitAt(end_);
     item->SetSameAsPrev(true);
@@ -443,6 +591,23 @@ static int plainStyleOf(TCustomRVData& d, int styleNo) {
 }
 
 void TRVEditor::InsertText(const QString& text) {
+    if (text.isEmpty() && !SelectionExists()) return;
+    // A character typed where the run's last one ended joins the run's step.
+    const bool typed = isOneCharacter(text);
+    const bool continues = typed && typingRun_ && stepDepth_ == 0 && !SelectionExists() &&
+                           end_ == typingEnd_ && cell_ == typingCell_ && !undo_.empty();
+    std::optional<UndoStep> step;
+    if (!continues) step.emplace(*this, typed ? TRVUndoKind::Typing : TRVUndoKind::Insert);
+    insertText(text);
+    step.reset();
+    if (stepDepth_ == 0 && undoLimit_ != 0) {
+        typingRun_ = typed;
+        typingEnd_ = end_;
+        typingCell_ = cell_;
+    }
+}
+
+void TRVEditor::insertText(const QString& text) {
     DeleteSelection();
     TCustomRVData& d = EditedData();
     int style = CurrentTextStyle;
@@ -486,6 +651,7 @@ void TRVEditor::InsertText(const QString& text) {
 
 bool TRVEditor::InsertRVF(const QByteArray& stream) {
     if (cell_) return false;
+    UndoStep step(*this, TRVUndoKind::Insert);
     DeleteSelection();
     // An empty line at the caret (what replacing whole lines leaves) is where the stream goes:
     // the stream's lines take its place.
@@ -524,6 +690,7 @@ void TRVEditor::SetLineBreak(bool on) {
     int n = end_.ItemNo;
     while (n > 0 && d.GetItem(n)->SameAsPrev()) --n;
     if (n == 0 && on) return;  // the first line always starts a paragraph
+    UndoStep step(*this, TRVUndoKind::Paragraph);
     if (on) {
         joinLine(n);
         d.GetItem(n)->SetBR(true);
@@ -536,6 +703,7 @@ void TRVEditor::SetPageBreak(bool on) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
     const int n = paraStartOf(end_.ItemNo);
+    UndoStep step(*this, TRVUndoKind::Paragraph);
     if (on)
         d.GetItem(n)->SetPageBreakBefore(true);
     else
@@ -545,6 +713,7 @@ void TRVEditor::SetPageBreak(bool on) {
 void TRVEditor::ConvertTextStyles(const std::function<int(int)>& convert) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
+    UndoStep step(*this, TRVUndoKind::Style);
     auto [s, e] = SelectionBounds();
     int first, last;
     if (s == e) {
@@ -568,6 +737,7 @@ void TRVEditor::ApplyTextStyle(int styleNo) {
 void TRVEditor::ApplyParaStyle(int paraNo) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
+    UndoStep step(*this, TRVUndoKind::Paragraph);
     auto [s, e] = SelectionBounds();
     const int last = paraEndOf(e.ItemNo);
     for (int i = paraStartOf(s.ItemNo); i <= last; ++i) d.GetItem(i)->ParaNo = paraNo;
@@ -575,6 +745,7 @@ void TRVEditor::ApplyParaStyle(int paraNo) {
 
 bool TRVEditor::SetCellVAlign(TRVCellVAlign align) {
     if (!cell_) return false;
+    UndoStep step(*this, TRVUndoKind::Other);
     cell_->VAlign = align;
     return true;
 }

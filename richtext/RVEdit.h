@@ -1,8 +1,8 @@
 // The headless editing layer over the document model: a caret and a selection (item and offset
 // in the document being edited, which is the root or the innermost cell), inserting items, text
 // and native streams at the caret in place of the selection, deleting ranges, paragraph and line
-// flags, page breaks, style conversions, cell alignment and the selection as a native stream.
-// There is no undo. The rich-text control drives the same layer.
+// flags, page breaks, style conversions, cell alignment and the selection as a native stream,
+// with undo and redo. The rich-text control drives the same layer.
 //
 // A position is (item, offset): in a text item the offset counts UTF-16 units (0..length); in a
 // non-text item 0 is before it and 1 after it. (k, 0) of an item that starts a paragraph lies
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <QByteArray>
 
 #include "richtext/RVData.h"
@@ -38,6 +39,9 @@ struct TRVEditPosition {
     int Offset = 0;
     bool operator==(const TRVEditPosition&) const = default;
 };
+
+// What made an undo step.
+enum class TRVUndoKind { Typing, Insert, Delete, Style, Paragraph, Other };
 
 class TRVEditor {
 public:
@@ -92,9 +96,49 @@ public:
     // Vertical alignment of the edited cell.
     bool SetCellVAlign(TRVCellVAlign align);
 
+    // Undo. Each editing operation above is one step: it keeps the document (root items, edited
+    // cell, caret, selection and typing style) as it was before. Characters typed one at a time
+    // at the caret where the last typed one ended join that step (a line feed, a selection, a
+    // caret moved elsewhere, another operation or an undo ends the run). The limit is the number
+    // of steps kept: 0 (the default) keeps none, -1 as many as a budget of 16 million characters
+    // held by the kept states allows (the oldest go first), more the newest that many.
+    void SetUndoLimit(int limit);
+    int UndoLimit() const { return undoLimit_; }
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    TRVUndoKind UndoKind() const;  // of the step Undo would take back (Other when none)
+    // Takes the last step back (it can be redone) or makes the last undone step again; false
+    // when there is none or a step is open.
+    bool Undo();
+    bool Redo();
+    void ClearUndo();
+    // Ends a run of typing: the next character typed starts a step of its own.
+    void EndTypingRun() { typingRun_ = false; }
+    // A step around a change made from outside this class (the operations called meanwhile join
+    // it). EndUndoStep keeps it when the document changed, else forgets it; steps nest, only the
+    // outermost counts.
+    void BeginUndoStep(TRVUndoKind kind);
+    void EndUndoStep(bool changed);
+    // A step open while it lives (also when an exception leaves), kept unless told otherwise.
+    class UndoStep {
+    public:
+        UndoStep(TRVEditor& editor, TRVUndoKind kind) : editor_(editor) {
+            editor_.BeginUndoStep(kind);
+        }
+        ~UndoStep() { editor_.EndUndoStep(changed_); }
+        void SetChanged(bool changed) { changed_ = changed; }
+        UndoStep(const UndoStep&) = delete;
+        UndoStep& operator=(const UndoStep&) = delete;
+
+    private:
+        TRVEditor& editor_;
+        bool changed_ = true;
+    };
+
     // Removes the text, paragraph and list styles that nothing of the document uses (its items,
     // cells, notes, header, footer and extra documents, and the styles kept refer to); the first
-    // text and paragraph styles stay. Style references are renumbered.
+    // text and paragraph styles stay. Style references are renumbered, so the undo history,
+    // which holds the old numbers, is cleared.
     void DeleteUnusedStyles();
 
     // The selection written as a native stream (root only; whole items, text items cut to the
@@ -102,6 +146,7 @@ public:
     QByteArray SelectionAsRVF();
 
 private:
+    void insertText(const QString& text);
     int splitAt(TRVEditPosition pos);  // the gap (index between items) at a position
     void joinLine(int itemNo);
     void mergeWithPrevious(int itemNo);
@@ -113,9 +158,31 @@ private:
                        bool firstStartsPara);
     void clampPositions();
 
+    // A state of the document kept for undo.
+    struct UndoState {
+        TRVUndoKind Kind = TRVUndoKind::Other;
+        std::vector<std::unique_ptr<TCustomRVItemInfo>> Items;
+        std::unique_ptr<TRVCPInfo> EndCheckpoint;
+        std::vector<int> CellPath;  // item and sub-document indexes down to the edited cell
+        TRVEditPosition Start, End;
+        int TextStyle = -1;
+        qsizetype Size = 0;  // characters held, for the budget
+    };
+    std::unique_ptr<UndoState> capture(TRVUndoKind kind);
+    void restore(UndoState& state);
+    void keep(std::unique_ptr<UndoState> state);
+    void trimUndo();
+
     TRVDocument& doc_;
     TRVTableCellData* cell_ = nullptr;
     TRVEditPosition start_, end_;
+    int undoLimit_ = 0;
+    std::vector<std::unique_ptr<UndoState>> undo_, redo_;
+    std::unique_ptr<UndoState> pending_;  // the state before the open step
+    int stepDepth_ = 0;
+    bool typingRun_ = false;
+    TRVEditPosition typingEnd_;  // where the run's last character ended
+    TRVTableCellData* typingCell_ = nullptr;
 };
 
 }  // namespace fxn

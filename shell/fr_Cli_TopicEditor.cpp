@@ -255,6 +255,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     FStyle = std::make_unique<TRVStyle>();
     FDocument = std::make_unique<TRVDocument>(FStyle.get());
     FEditor = std::make_unique<TRVEditor>(*FDocument);
+    FEditor->SetUndoLimit(-1);
     rvTopicContent->SetEditor(FEditor.get());
     FView = std::make_unique<TopicEditorView>(rvTopicContent);
     TFxnEditorHelper::RegisterView(FEditor.get(), FView.get());
@@ -591,6 +592,8 @@ void TfrmTopicEditor::ReloadTopicContent(bool aValue) {
                 TFxnEditor::Instance().ApplyStyleToSelection(FEditor.get(), normal->Id);
         }
         FEditor->SetCaret(0, 0);
+        // Every step from here on can be taken back; the loading itself cannot.
+        FEditor->SetUndoLimit(-1);
     } catch (const std::exception& e) {
         finish();
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.ReloadTopicContent"));
@@ -693,7 +696,38 @@ void TfrmTopicEditor::AfterPaste() {
     rvTopicContent->Format();
 }
 
+bool TfrmTopicEditor::Undo() {
+    return UndoOrRedo(false);
+}
+
+bool TfrmTopicEditor::Redo() {
+    return UndoOrRedo(true);
+}
+
+bool TfrmTopicEditor::UndoOrRedo(bool aRedo) {
+    if (FIsReadOnly || rvTopicContent->ReadOnly() || Busy()) return false;
+    if (!(aRedo ? FEditor->Redo() : FEditor->Undo())) return false;
+    rvTopicContent->Format();
+    // The items the window remembered may be gone with the document's old state.
+    FSvcEvents->OnUIResetPreviouslySelectedTopicEditorItem().Invoke();
+    emit rvTopicContent->Changed();
+    return true;
+}
+
 void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
+    // The window's commands take these keys while they have a step to act on; without one the
+    // key comes here and does nothing either.
+    const QKeyCombination combination = e->keyCombination();
+    const bool redo =
+        e == QKeySequence::Redo || combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+    if (redo || e == QKeySequence::Undo) {
+        UndoOrRedo(redo);
+        handled = true;
+        return;
+    }
+    // What is pasted is a step of its own, never part of the typing before it.
+    if (e == QKeySequence::Paste) FEditor->EndTypingRun();
     const std::uint8_t shift = shiftState(e->modifiers());
     if (e->key() == Qt::Key_Space && (shift & ssCtrl) && (shift & ssShift)) {
         FEditor->InsertText(QString(QChar(0x00A0)));
@@ -706,7 +740,11 @@ void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
     if (key) {
         const std::uint16_t before = key;
         const int items = FDocument->ItemCount();
-        TFxnEditorHelper::DoOnKeyDown(*FEditor, rvTopicContent, key, shift);
+        {
+            TRVEditor::UndoStep step(*FEditor, TRVUndoKind::Style);
+            TFxnEditorHelper::DoOnKeyDown(*FEditor, rvTopicContent, key, shift);
+            step.SetChanged(key == 0 && before != 0);
+        }
         if (key == 0 && before != 0) {
             // A style shortcut changed the paragraph.
             rvTopicContent->Format();
@@ -722,9 +760,13 @@ void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
                                               : e->text()[0];
     if (typed == u'\t' || (typed == u' ' && (shift & ssCtrl))) {
         const QChar before = typed;
-        TFxnEditorHelper::DoOnKeyPress(
-            *FEditor, rvTopicContent, typed,
-            e->key() == Qt::Key_Backtab ? std::uint8_t(shift | ssShift) : shift);
+        {
+            TRVEditor::UndoStep step(*FEditor, TRVUndoKind::Paragraph);
+            TFxnEditorHelper::DoOnKeyPress(
+                *FEditor, rvTopicContent, typed,
+                e->key() == Qt::Key_Backtab ? std::uint8_t(shift | ssShift) : shift);
+            step.SetChanged(typed.isNull() && before == u'\t');
+        }
         if (typed.isNull() && !before.isNull()) {
             if (before == u'\t') {
                 rvTopicContent->Format();

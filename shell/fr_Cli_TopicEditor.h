@@ -68,6 +68,12 @@ public:
     QLineEdit* UrlEdit() const { return edSpecifyUrl; }
     QLineEdit* FilePathEdit() const { return edFilePath; }
 
+    // Takes the editor's last step back, or makes the last undone one again, and lays the
+    // document out (the content counts as changed); false when there is none or the editor is
+    // read-only. The editor keeps every step of the topic it holds (up to its budget).
+    bool Undo();
+    bool Redo();
+
     // Follows a hyperlink of the document: a topic link makes its topic current (the project's
     // default topic for the navigation "default"), web and file links open outside.
     void FollowLink(const QString& aTag);
@@ -100,6 +106,7 @@ private:
     void ContentChanged();
     void AfterPaste();
     void EditorKey(QKeyEvent* e, bool& handled);
+    bool UndoOrRedo(bool aRedo);
     void CommitPendingValue();
     void ChooseFile();
     QWidget* KindPage(const QString& anImageName, const QString& aSubtitle, const QString& aTitle,

@@ -441,8 +441,8 @@ const std::vector<TFxnActionRow> kActions = {
      false, true},
     {"rvActionClearNone", "RVE Paragraph", "Clear None", R::None, K::Command, nullptr, 0, false,
      false, true},
-    {"rvActionUndo", "RVE Edit", "Undo", R::None, K::Command, nullptr, 0, false, false, false},
-    {"rvActionRedo", "RVE Edit", "Redo", R::None, K::Command, nullptr, 0, false, false, true},
+    {"rvActionUndo", "RVE Edit", "Undo", R::Undo, K::Command, nullptr, 0, false, false, false},
+    {"rvActionRedo", "RVE Edit", "Redo", R::Redo, K::Command, nullptr, 0, false, false, true},
     {"rvActionInsertFile", "RVE Insert", "Insert File...", R::None, K::Command, nullptr, 0, false,
      false, true},
     {"rvActionInsertHLine", "RVE Insert", "Horizontal line", R::None, K::Command, nullptr, 0, false,
@@ -615,6 +615,10 @@ bool FxnUpdateRuleEnables(TFxnUpdateRule aRule, const TFxnCommandSnapshot& s, bo
             return s.TcpChannelActive < 0 ? aCurrent : s.TcpChannelActive == 1;
         case R::ServerIsDisconnected:
             return s.TcpChannelActive < 0 ? aCurrent : s.TcpChannelActive == 0;
+        case R::Undo:
+            return s.CanUndo;
+        case R::Redo:
+            return s.CanRedo;
     }
     return aCurrent;
 }

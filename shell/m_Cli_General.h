@@ -46,7 +46,9 @@ enum class TFxnUpdateRule : std::uint8_t {
     SearchClearResults,
     SearchLocate,
     ServerIsConnected,
-    ServerIsDisconnected
+    ServerIsDisconnected,
+    Undo,
+    Redo
 };
 
 // What an action runs: its own handler (registered by the unit that builds the command; until
@@ -89,6 +91,9 @@ struct TFxnCommandSnapshot {
     bool HistoryNext = false;
     bool CanCopy = false;
     bool CanPaste = false;
+    // The focused rich-text editor has a step to take back or to make again.
+    bool CanUndo = false;
+    bool CanRedo = false;
     int FindResultLines = 0;
     int FindResultSelected = -1;
     // -1: no data connection or channel (the rule leaves the state alone), else 0 or 1.

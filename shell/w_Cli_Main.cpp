@@ -470,6 +470,15 @@ void TwinMain::_DoFinishLoading() {
         if (isVisible()) FocusFirstTopic(false);
     };
     general->OnProjectCreated = [this] { FocusFirstTopic(true); };
+    // Undo and redo act on the topic editor when it is the current frame.
+    for (const bool redo : {false, true})
+        general->SetActionHandler(
+            redo ? QStringLiteral("rvActionRedo") : QStringLiteral("rvActionUndo"), [redo] {
+                TwinMain* main = TwinMain::Instance();
+                if (auto* editor =
+                        main ? qobject_cast<TfrmTopicEditor*>(main->CurrentFrame()) : nullptr)
+                    redo ? editor->Redo() : editor->Undo();
+            });
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
@@ -844,6 +853,9 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.RichEditTarget = FCurrentFrame && FCurrentFrame->isAncestorOf(editor);
         s.CanCopy = s.RichEditTarget && editor->Editor() && editor->Editor()->SelectionExists();
         s.CanPaste = s.RichEditTarget && editor->CanPaste();
+        const bool editable = s.RichEditTarget && !editor->ReadOnly() && editor->Editor();
+        s.CanUndo = editable && editor->Editor()->CanUndo();
+        s.CanRedo = editable && editor->Editor()->CanRedo();
     }
     s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
     s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;

@@ -26,12 +26,35 @@ namespace {
 const char kMimeType[] = "application/x-folionix-tree-nodes";
 
 // Ids folded for lookups; upper case, so the usual upper-case ids come back shared, unchanged.
+// Only an id with a character from 'a' on (lower-case letters, four signs, all beyond ASCII)
+// goes through the case tables; the others are their own upper case.
 QString fold(const QString& id) {
-    return id.toUpper();
+    const QChar* text = id.constData();
+    for (qsizetype i = 0, n = id.size(); i < n; ++i)
+        if (text[i].unicode() >= u'a') return id.toUpper();
+    return id;
 }
 
 bool isNullValue(const QVariant& v) {
     return !v.isValid() || v.isNull();
+}
+
+// A field's text; a string value is taken as it is, without a conversion.
+QString textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    return isNullValue(v) ? QString() : v.toString();
+}
+
+// An order field's number; the integer types are read without a conversion.
+qint64 numberOf(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+            return *static_cast<const int*>(v.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qint64*>(v.constData());
+        default:
+            return v.toLongLong();
+    }
 }
 
 }  // namespace
@@ -174,8 +197,7 @@ void TreeListModel::Bind(dataset::TDAMemTable* table, const TreeListConfig& conf
 
 QString TreeListModel::valueText(const dataset::TDAMemRow& row, int field) const {
     if (field < 0 || std::size_t(field) >= row.Current.size()) return {};
-    const QVariant& v = row.Current[std::size_t(field)];
-    return isNullValue(v) ? QString() : v.toString();
+    return textOf(row.Current[std::size_t(field)]);
 }
 
 QString TreeListModel::parentKeyOf(const dataset::TDAMemRow& row) const {
@@ -186,7 +208,7 @@ void TreeListModel::setSortKey(Node* node) const {
     if (orderField_ >= 0) {
         const QVariant& v = node->Row->Current[std::size_t(orderField_)];
         node->NoOrder = isNullValue(v);
-        node->Order = node->NoOrder ? 0 : v.toLongLong();
+        node->Order = node->NoOrder ? 0 : numberOf(v);
     } else {
         node->SortText =
             valueText(*node->Row, columnFields_.empty() ? keyField_ : columnFields_[0]);
@@ -219,75 +241,86 @@ void TreeListModel::renumber(std::vector<Node*>& siblings, std::size_t from) {
     for (std::size_t i = from; i < siblings.size(); ++i) siblings[i]->Pos = int(i);
 }
 
-TreeListModel::Node* TreeListModel::makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row) {
-    QString id = valueText(*row, keyField_);
-    QString key = fold(id);
-    return makeNode(row, std::move(id), std::move(key));
-}
-
-TreeListModel::Node* TreeListModel::makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row,
-                                             QString id, QString key) {
-    auto node = std::make_unique<Node>();
-    node->Id = std::move(id);
-    node->Key = std::move(key);
-    node->Row = row;
-    setSortKey(node.get());
-    Node* raw = node.get();
-    nodes_[raw->Key] = std::move(node);
-    return raw;
-}
-
 void TreeListModel::Rebuild(bool atLockEnd) {
     owner_->beforeRebuild();
     beginResetModel();
     top_.clear();
     nodes_.clear();
+    free_.clear();
+    blocks_.clear();
     if (table_ && table_->Active()) {
         const auto rows = table_->VisibleRows();
-        std::unordered_map<QString, std::vector<Node*>> children;
+        // One block holds the nodes of the table; what a repeated id leaves unused is free.
+        blocks_.push_back(std::make_unique<Node[]>(rows.size()));
+        Node* next = blocks_.back().get();
         const QString rootKey = fold(config_.RootValue);
-        std::vector<Node*> all;
-        all.reserve(rows.size());
+        // Each node with its parent's key; the parents are looked up once every node exists.
+        std::vector<std::pair<Node*, QString>> made;
+        made.reserve(rows.size());
         nodes_.reserve(rows.size());
-        children.reserve(rows.size() / 4 + 1);
+        QString rawParent, parentKey;  // the last parent read and its folded key
         for (const auto& row : rows) {
             QString id = valueText(*row, keyField_);
             QString key = fold(id);
-            if (key.isEmpty() || nodes_.count(key)) continue;  // no id, or a repeated one
-            Node* n = makeNode(row, std::move(id), std::move(key));
-            all.push_back(n);
-            QString parent = parentKeyOf(*row);
-            if (parent == rootKey)
-                top_.push_back(n);
-            else
-                children[std::move(parent)].push_back(n);
+            if (key.isEmpty()) continue;  // no id
+            Node*& slot = nodes_[key];
+            if (slot) continue;  // a repeated id: the first row keeps it
+            Node* node = next++;
+            node->Id = std::move(id);
+            node->Key = std::move(key);
+            node->Row = row;
+            setSortKey(node);
+            if (QString raw = valueText(*row, parentField_); raw != rawParent) {
+                parentKey = fold(raw);
+                rawParent = std::move(raw);
+            }
+            made.emplace_back(node, parentKey);
+            slot = node;
+        }
+        for (Node* end = blocks_.back().get() + rows.size(); next != end; ++next)
+            free_.push_back(next);
+        // Siblings mostly follow each other in the table: the last parent found is tried first.
+        const QString* lastKey = nullptr;
+        Node* lastParent = nullptr;
+        for (auto& [node, parentKey] : made) {
+            if (parentKey == rootKey) {
+                top_.push_back(node);
+                continue;
+            }
+            if (!lastKey || parentKey != *lastKey) {
+                lastParent = nodes_.value(parentKey);
+                lastKey = &parentKey;
+            }
+            if (lastParent) lastParent->Children.push_back(node);
         }
         // Only nodes reachable from the top level take part: loops and broken chains stay out.
         auto sortNodes = [this](std::vector<Node*>& v) {
-            std::stable_sort(v.begin(), v.end(),
-                             [this](const Node* a, const Node* b) { return lessThan(a, b); });
+            const auto less = [this](const Node* a, const Node* b) { return lessThan(a, b); };
+            if (!std::is_sorted(v.begin(), v.end(), less))
+                std::stable_sort(v.begin(), v.end(), less);
             renumber(v, 0);
         };
         sortNodes(top_);
         std::vector<Node*> queue(top_.begin(), top_.end());
+        queue.reserve(made.size());
+        for (Node* n : top_) n->Reached = true;
         for (std::size_t i = 0; i < queue.size(); ++i) {
             Node* n = queue[i];
-            auto it = children.find(n->Key);
-            if (it == children.end()) continue;
-            n->Children = std::move(it->second);
-            children.erase(it);
             sortNodes(n->Children);
             for (Node* c : n->Children) {
                 c->Parent = n;
+                c->Reached = true;
                 queue.push_back(c);
             }
         }
-        if (queue.size() != nodes_.size())
+        if (queue.size() != std::size_t(nodes_.size()))
             for (auto it = nodes_.begin(); it != nodes_.end();) {
-                Node* n = it->second.get();
-                const bool reached =
-                    n->Parent || std::find(top_.begin(), top_.end(), n) != top_.end();
-                it = reached ? std::next(it) : nodes_.erase(it);
+                if (it.value()->Reached) {
+                    ++it;
+                    continue;
+                }
+                releaseNode(it.value());
+                it = nodes_.erase(it);
             }
     }
     endResetModel();
@@ -330,8 +363,7 @@ void TreeListModel::onRowChange(dataset::TDARowChange change,
 }
 
 TreeListModel::Node* TreeListModel::NodeOf(const QString& id) const {
-    auto it = nodes_.find(fold(id));
-    return it == nodes_.end() ? nullptr : it->second.get();
+    return nodes_.value(fold(id));
 }
 
 void TreeListModel::emitNodeChanged(Node* node) {
@@ -353,18 +385,17 @@ void TreeListModel::insertRow(const std::shared_ptr<const dataset::TDAMemRow>& r
         parent = NodeOf(parentKey);
         if (!parent) return;  // not reachable from the top level
     }
-    auto node = std::make_unique<Node>();
+    Node* node = newNode();
     node->Id = id;
     node->Key = fold(id);
     node->Row = row;
     node->Parent = parent;
-    setSortKey(node.get());
+    setSortKey(node);
     std::vector<Node*>& siblings = siblingsOf(parent);
-    const std::size_t pos = insertPosition(siblings, node.get());
+    const std::size_t pos = insertPosition(siblings, node);
     beginInsertRows(parent ? IndexOfNode(parent) : QModelIndex(), int(pos), int(pos));
-    Node* raw = node.get();
-    nodes_[raw->Key] = std::move(node);
-    siblings.insert(siblings.begin() + std::ptrdiff_t(pos), raw);
+    nodes_.insert(node->Key, node);
+    siblings.insert(siblings.begin() + std::ptrdiff_t(pos), node);
     renumber(siblings, pos);
     endInsertRows();
     emitNodeChanged(parent);
@@ -380,9 +411,9 @@ void TreeListModel::updateRow(const std::shared_ptr<const dataset::TDAMemRow>& r
     Node* node = NodeOf(valueText(*row, keyField_));
     if (!node || node->Row != row) {
         // The key changed: the node of that row goes, the row comes back under its new key.
-        for (auto& [key, n] : nodes_)
+        for (Node* n : std::as_const(nodes_))
             if (n->Row == row) {
-                removeNode(n.get());
+                removeNode(n);
                 break;
             }
         insertRow(row);
@@ -432,9 +463,19 @@ void TreeListModel::updateRow(const std::shared_ptr<const dataset::TDAMemRow>& r
     emitNodeChanged(newParent);
 }
 
-void TreeListModel::forget(Node* node) {
-    for (Node* c : node->Children) forget(c);
-    nodes_.erase(node->Key);
+TreeListModel::Node* TreeListModel::newNode() {
+    if (!free_.empty()) {
+        Node* n = free_.back();
+        free_.pop_back();
+        return n;
+    }
+    blocks_.push_back(std::make_unique<Node[]>(1));
+    return blocks_.back().get();
+}
+
+void TreeListModel::releaseNode(Node* node) {
+    *node = Node();
+    free_.push_back(node);
 }
 
 void TreeListModel::removeNode(Node* node) {
@@ -444,20 +485,14 @@ void TreeListModel::removeNode(Node* node) {
     beginRemoveRows(parent ? IndexOfNode(parent) : QModelIndex(), row, row);
     siblings.erase(siblings.begin() + row);
     renumber(siblings, std::size_t(row));
-    // The nodes live until the view has heard of their removal.
-    std::vector<std::unique_ptr<Node>> gone;
-    std::vector<Node*> stack{node};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        for (Node* c : n->Children) stack.push_back(c);
-        auto it = nodes_.find(n->Key);
-        if (it != nodes_.end()) {
-            gone.push_back(std::move(it->second));
-            nodes_.erase(it);
-        }
+    std::vector<Node*> gone{node};
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+        nodes_.remove(gone[i]->Key);
+        gone.insert(gone.end(), gone[i]->Children.begin(), gone[i]->Children.end());
     }
     endRemoveRows();
+    // The nodes are kept until the view has heard of their removal.
+    for (Node* n : gone) releaseNode(n);
     emitNodeChanged(parent);
 }
 
@@ -736,6 +771,7 @@ TreeList::TreeList(QWidget* parent) : QWidget(parent) {
     connect(findEdit_, &QLineEdit::textChanged, this, [this] { findTimer_->start(); });
     connect(close, &QToolButton::clicked, this, [this] { ShowFindBar(false); });
     findEdit_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
 }
 
 TreeList::~TreeList() {
@@ -758,7 +794,8 @@ void TreeList::FitColumnsToContent() {
         total += header->sectionSize(c);
     }
     // Narrower than the view: the widths follow the view again.
-    if (total < view_->viewport()->width()) SetExtendedMode(extended_);
+    contentWidths_ = total >= view_->viewport()->width();
+    if (!contentWidths_) SetExtendedMode(extended_);
 }
 
 void TreeList::SetTable(dataset::TDAMemTable* table, const TreeListConfig& config) {
@@ -818,12 +855,31 @@ void TreeList::SetFindBarHandler(FindBarHandler h) {
 
 void TreeList::SetExtendedMode(bool extended) {
     extended_ = extended;
+    contentWidths_ = false;
     view_->setHeaderHidden(!extended);
     QHeaderView* header = view_->header();
     for (int c = 0; c < model_->columnCount(); ++c) {
         view_->setColumnHidden(c, c > 0 && !extended);
         header->setSectionResizeMode(c,
                                      c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    fitSideColumns();
+}
+
+void TreeList::fitSideColumns() {
+    if (!extended_ || model_->columnCount() < 2) return;
+    // Each column after the first takes its content's width, but at most a quarter of the view:
+    // wider content would leave the first column no room for the captions.
+    QHeaderView* header = view_->header();
+    const int cap = std::max(48, view_->viewport()->width() / 4);
+    for (int c = 1; c < model_->columnCount(); ++c) {
+        const int want = std::max(view_->ContentWidth(c), header->sectionSizeHint(c));
+        if (want <= cap) {
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+            continue;
+        }
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        header->resizeSection(c, cap);
     }
 }
 
@@ -1091,6 +1147,8 @@ bool TreeList::handleKey(QKeyEvent* event) {
 }
 
 bool TreeList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize && !contentWidths_)
+        fitSideColumns();
     if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Escape) {
@@ -1116,13 +1174,21 @@ void TreeList::onCurrentChanged(const QModelIndex& current) {
     focusedId_ = id;
     dataset::TDAMemTable* table = model_->Table();
     if (!syncing_ && node && table && table->Active() && !table->ControlsDisabled() &&
-        table->State() == dataset::TDATableState::dsBrowse) {
+        table->State() == dataset::TDATableState::dsBrowse && !cursorOn(id)) {
         syncing_ = true;
         table->Locate(model_->Config().KeyField, {id}, {.CaseInsensitive = true});
         syncing_ = false;
     }
     if (focusHandler_) focusHandler_(previous, id);
     emit FocusedNodeChanged(id);
+}
+
+bool TreeList::cursorOn(const QString& id) const {
+    const dataset::TDAMemTable* table = model_->Table();
+    const auto row = table ? table->CurrentRow() : nullptr;
+    if (!row) return false;
+    const int key = table->FieldIndex(model_->Config().KeyField);
+    return row->Current[std::size_t(key)].toString().compare(id, Qt::CaseInsensitive) == 0;
 }
 
 void TreeList::followCursor() {
@@ -1174,6 +1240,7 @@ void TreeList::afterRebuild(bool followCursor) {
         emit FocusedNodeChanged(QString());
     }
     view_->verticalScrollBar()->setValue(savedScroll_);
+    if (!contentWidths_) fitSideColumns();
     if (!findTerms_.IsEmpty()) applyFind();
 }
 

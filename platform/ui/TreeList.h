@@ -39,7 +39,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dataset/MemTable.h"
@@ -175,7 +174,8 @@ public:
     void SetCanFocusHandler(CanFocusHandler h);
     void SetFindBarHandler(FindBarHandler h);
 
-    // Shows or hides the column headers and the columns after the first.
+    // Shows or hides the column headers and the columns after the first, which take their
+    // content's width but at most a quarter of the view each (the first one fills the rest).
     void SetExtendedMode(bool extended);
     bool ExtendedMode() const { return extended_; }
 
@@ -242,12 +242,15 @@ private:
     friend class TreeListModel;
     void onCurrentChanged(const QModelIndex& current);
     void followCursor();
+    // Whether the table's cursor stands on the row of that id (a Locate there would not move).
+    bool cursorOn(const QString& id) const;
     void beforeRebuild();
     // After a rebuild: the expansion back, then the current node: the cursor's row at the end of
     // a control lock, else the node that was current, and the other one when that is not shown.
     void afterRebuild(bool followCursor);
     void applyFind();
     bool handleKey(QKeyEvent* event);
+    void fitSideColumns();
 
     TreeListView* view_ = nullptr;
     TreeListModel* model_ = nullptr;
@@ -258,6 +261,8 @@ private:
     FindTerms findTerms_;
     QSet<QString> hidden_;
     bool extended_ = true;
+    // Set while FitColumnsToContent keeps the columns as wide as their content.
+    bool contentWidths_ = false;
     bool syncing_ = false;
     int rebuilds_ = 0;
     QStringList savedExpanded_;
@@ -280,6 +285,8 @@ public:
     // Ends the open editor, handing its value over or not.
     void EndEditing(bool commit);
     bool Editing() const { return state() == EditingState; }
+    // The width the cells of a column want (the rows shown).
+    int ContentWidth(int column) const { return sizeHintForColumn(column); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -307,6 +314,8 @@ public:
         // The sort key, from the order field or the caption.
         qint64 Order = 0;
         bool NoOrder = true;
+        // Set by a rebuild on the nodes reached from the top level.
+        bool Reached = false;
         QString SortText;
         std::vector<Node*> Children;
         std::shared_ptr<const dataset::TDAMemRow> Row;
@@ -371,11 +380,10 @@ private:
     void insertRow(const std::shared_ptr<const dataset::TDAMemRow>& row);
     void removeNode(Node* node);
     void updateRow(const std::shared_ptr<const dataset::TDAMemRow>& row);
-    void forget(Node* node);
+    // A node from the free ones or a block of its own; a released node is emptied and free.
+    Node* newNode();
+    void releaseNode(Node* node);
     bool isAncestorOrSelf(const Node* ancestor, const Node* node) const;
-    Node* makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row);
-    // With the id and its folded key already read.
-    Node* makeNode(const std::shared_ptr<const dataset::TDAMemRow>& row, QString id, QString key);
 
     TreeList* owner_;
     dataset::TDAMemTable* table_ = nullptr;
@@ -389,7 +397,11 @@ private:
     int keyField_ = -1, parentField_ = -1, orderField_ = -1;
     std::vector<int> columnFields_;
     std::vector<Node*> top_;
-    std::unordered_map<QString, std::unique_ptr<Node>> nodes_;  // by Key
+    // The nodes by Key. They live in blocks (a rebuild makes one for the whole table), so
+    // building a tree allocates a handful of times rather than once or twice a row.
+    QHash<QString, Node*> nodes_;
+    std::vector<std::unique_ptr<Node[]>> blocks_;
+    std::vector<Node*> free_;
 };
 
 }  // namespace fxn::ui

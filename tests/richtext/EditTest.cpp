@@ -377,3 +377,259 @@ TEST(Edit, UnusedStylesAreRemovedAndReferencesRenumbered) {
     ed.DeleteUnusedStyles();
     EXPECT_EQ(st.TextStyles.size(), 6u);
 }
+
+namespace {
+
+// The shape with styles: "{n}" after a text in text style n > 0, "(n)" after the mark of a line
+// in paragraph style n > 0 (build gives each paragraph the next style).
+QString styledShapeOf(TCustomRVData& d) {
+    QString s;
+    for (int i = 0; i < d.ItemCount(); ++i) {
+        const TCustomRVItemInfo& item = *d.GetItem(i);
+        s += item.SameAsPrev() ? u'/' : item.BR() ? u'^' : u'|';
+        if (!item.SameAsPrev() && item.ParaNo > 0) s += QStringLiteral("(%1)").arg(item.ParaNo);
+        s += item.StyleNo >= 0 ? item.ItemText : QStringLiteral("[%1]").arg(item.StyleNo);
+        if (item.StyleNo > 0) s += QStringLiteral("{%1}").arg(item.StyleNo);
+    }
+    return s;
+}
+
+void type(TRVEditor& ed, const QString& text) {
+    for (const QChar c : text) ed.InsertText(QString(c));
+}
+
+}  // namespace
+
+TEST(EditUndo, EachOperationIsOneStepAndTypingRunsJoin) {
+    struct Case {
+        const char* name;
+        const char* shape;
+        TRVEditPosition from, to;  // the selection before the edit
+        std::function<void(TRVEditor&)> edit;
+        const char* edited;
+        int steps;
+    };
+    const Case cases[] = {
+        {"characters typed one after another",
+         "|ab",
+         {0, 2},
+         {0, 2},
+         [](TRVEditor& ed) { type(ed, "cde"); },
+         "|abcde",
+         1},
+        {"typing elsewhere starts a step",
+         "|ab",
+         {0, 2},
+         {0, 2},
+         [](TRVEditor& ed) {
+             type(ed, "x");
+             ed.SetCaret(0, 0);
+             type(ed, "yz");
+         },
+         "|yzabx",
+         2},
+        {"a line feed ends the run and is a step",
+         "|ab",
+         {0, 2},
+         {0, 2},
+         [](TRVEditor& ed) {
+             type(ed, "c");
+             ed.InsertText("\n");
+             type(ed, "d");
+         },
+         "|abc|d",
+         3},
+        {"pasted text is a step, typing after it another",
+         "|ab",
+         {0, 1},
+         {0, 1},
+         [](TRVEditor& ed) {
+             ed.InsertText("XY");
+             type(ed, "z");
+         },
+         "|aXYzb",
+         2},
+        {"a run ended from outside",
+         "|ab",
+         {0, 2},
+         {0, 2},
+         [](TRVEditor& ed) {
+             type(ed, "c");
+             ed.EndTypingRun();
+             type(ed, "d");
+         },
+         "|abcd",
+         2},
+        {"typing over a selection: the deletion and the run",
+         "|abcdef",
+         {0, 1},
+         {0, 3},
+         [](TRVEditor& ed) { type(ed, "XY"); },
+         "|aXYdef",
+         1},
+        {"deleting the selection",
+         "|abc|def",
+         {0, 1},
+         {1, 2},
+         [](TRVEditor& ed) { ed.DeleteSelection(); },
+         "|af",
+         1},
+        {"each deletion",
+         "|abcd",
+         {0, 2},
+         {0, 2},
+         [](TRVEditor& ed) {
+             ed.DeleteRange({0, 1}, {0, 2});
+             ed.DeleteRange({0, 0}, {0, 1});
+         },
+         "|cd",
+         2},
+        {"a native stream",
+         "|ab",
+         {0, 1},
+         {0, 1},
+         [](TRVEditor& ed) {
+             Doc source;
+             build(*source, "|xy|zw");
+             TRVEditor from(*source);
+             from.SelectAll();
+             ed.InsertRVF(from.SelectionAsRVF());
+         },
+         "|a/xy|(1)zw/b",
+         1},
+        {"a text style",
+         "|abc|def",
+         {0, 1},
+         {1, 1},
+         [](TRVEditor& ed) { ed.ApplyTextStyle(2); },
+         "|a/bc{2}|(1)d{2}/ef",
+         1},
+        {"a paragraph style and a line break",
+         "|abc|def",
+         {1, 1},
+         {1, 1},
+         [](TRVEditor& ed) {
+             ed.ApplyParaStyle(1);
+             ed.SetLineBreak(true);
+         },
+         "|abc^def",
+         2},
+        {"a step from outside holds what is done meanwhile",
+         "|abc",
+         {0, 0},
+         {0, 3},
+         [](TRVEditor& ed) {
+             ed.BeginUndoStep(TRVUndoKind::Style);
+             ed.ApplyTextStyle(1);
+             ed.ApplyParaStyle(2);
+             ed.EndUndoStep(true);
+         },
+         "|(2)abc{1}",
+         1},
+        {"a step from outside that changed nothing is forgotten",
+         "|abc",
+         {0, 1},
+         {0, 1},
+         [](TRVEditor& ed) {
+             ed.BeginUndoStep(TRVUndoKind::Paragraph);
+             ed.EndUndoStep(false);
+         },
+         "|abc",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        build(*d, c.shape);
+        TRVEditor ed(*d);
+        ed.SetUndoLimit(-1);
+        ed.SetSelection(c.from, c.to);
+        const QString before = styledShapeOf(*d);
+        c.edit(ed);
+        const QString after = styledShapeOf(*d);
+        EXPECT_EQ(after, QString::fromUtf8(c.edited));
+        const TRVEditPosition caret = ed.Caret();
+        int steps = 0;
+        while (ed.Undo()) ++steps;
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(styledShapeOf(*d), before);
+        EXPECT_EQ(ed.SelectionBounds(), std::pair(c.from, c.to));  // the selection comes back
+        while (ed.Redo()) --steps;
+        EXPECT_EQ(steps, 0);
+        EXPECT_EQ(styledShapeOf(*d), after);
+        EXPECT_EQ(ed.Caret(), caret);
+        EXPECT_FALSE(ed.CanRedo());
+    }
+}
+
+TEST(EditUndo, TheLimitANewEditAndRenumberedStylesBoundTheHistory) {
+    Doc d;
+    build(*d, "|abc");
+    TRVEditor ed(*d);
+    ed.SetCaret(0, 3);
+    type(ed, "d");
+    EXPECT_FALSE(ed.CanUndo());  // no history by default
+
+    ed.SetUndoLimit(2);
+    for (const char* text : {"1", "2", "3"}) {
+        ed.EndTypingRun();
+        type(ed, text);
+    }
+    EXPECT_TRUE(ed.Undo());
+    EXPECT_TRUE(ed.Undo());
+    EXPECT_FALSE(ed.Undo());  // the oldest went
+    EXPECT_EQ(shapeOf(*d), "|abcd1");
+    EXPECT_TRUE(ed.CanRedo());
+    type(ed, "x");  // a new edit drops what could be redone
+    EXPECT_FALSE(ed.CanRedo());
+    EXPECT_EQ(ed.UndoKind(), TRVUndoKind::Typing);
+
+    d.style->TextStyles.resize(3);
+    ed.SelectAll();
+    ed.ApplyTextStyle(2);
+    ASSERT_TRUE(ed.CanUndo());
+    ed.DeleteUnusedStyles();  // the states kept would name styles that moved
+    EXPECT_FALSE(ed.CanUndo());
+    EXPECT_EQ(d->GetItem(0)->StyleNo, 1);
+}
+
+TEST(EditUndo, AnEditInACellComesBackWithTheCellEdited) {
+    Doc d;
+    build(*d, "|a");
+    d->AddItem(std::make_unique<TRVTableItemInfo>(d.doc.get(), 1, 2), 1);
+    auto cell = [&] { return static_cast<TRVTableItemInfo*>(d->GetItem(1))->Cell(0, 1); };
+    TRVEditor ed(*d);
+    ed.SetUndoLimit(-1);
+    ed.SetEditedCell(cell());
+    type(ed, "in cell");
+    ed.SetCellVAlign(rvcBottom);
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(cell()->VAlign, rvcVDefault);
+    EXPECT_EQ(shapeOf(*cell()), "|in cell");
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(shapeOf(*cell()), "|");
+    EXPECT_EQ(ed.EditedCell(), cell());  // the restored table's cell, not the one that went
+    ASSERT_TRUE(ed.Redo());
+    EXPECT_EQ(shapeOf(*cell()), "|in cell");
+    EXPECT_EQ(ed.EditedCell(), cell());
+    EXPECT_EQ(ed.Caret(), (TRVEditPosition{0, 7}));
+}
+
+TEST(EditUndo, UnlimitedUndoKeepsTheNewestStatesItsBudgetHolds) {
+    Doc d;
+    d->AddText(QString(2'000'000, u'x'), 0, 0);
+    TRVEditor ed(*d);
+    ed.SetUndoLimit(-1);
+    ed.SetCaret(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        ed.EndTypingRun();
+        ed.InsertText("a");
+    }
+    int steps = 0;
+    while (ed.Undo()) ++steps;
+    EXPECT_EQ(steps, 8);  // eight states of two million characters fit in sixteen million
+    EXPECT_EQ(d->GetItem(0)->ItemText.indexOf(u'x'), 12);
+    while (ed.Redo()) --steps;
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(d->GetItem(0)->ItemText.indexOf(u'x'), 20);
+}

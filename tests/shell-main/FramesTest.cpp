@@ -138,6 +138,81 @@ TEST_F(Frames, TheTopicEditorEditsTheCurrentTopicAndStoresItWhenLeft) {
     EXPECT_EQ(paragraphs(editor()->DocumentEditor()->Document()), "Hello|World!");
 }
 
+TEST_F(Frames, UndoAndRedoTakeBackEachEditAndTheirCommandsFollowTheState) {
+    select(ids["Alpha"]);
+    ASSERT_NE(editor(), nullptr);
+    TRVEditControl* control = editor()->Editor();
+    control->setFocus();
+    settle();
+    const int normalPara = editor()->DocumentEditor()->Document().GetItem(0)->ParaNo;
+    // The text, "#" before it once the first paragraph left its style.
+    auto text = [&] {
+        const TRVDocument& doc = editor()->DocumentEditor()->Document();
+        return (doc.GetItem(0)->ParaNo != normalPara ? QStringLiteral("#") : QString()) +
+               paragraphs(const_cast<TRVDocument&>(doc));
+    };
+    auto key = [&](Qt::Key aKey, Qt::KeyboardModifiers aMods = Qt::NoModifier) {
+        return [this, control, aKey, aMods] {
+            QTest::keyClick(control, aKey, aMods);
+            settle();
+        };
+    };
+    const auto ctrl = Qt::ControlModifier;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* text;
+        bool canUndo, canRedo;
+    };
+    const std::vector<Step> steps = {
+        {"nothing to take back yet", [] {}, "", false, false},
+        {"typing", [&] { type("Hello"); }, "Hello", true, false},
+        {"Ctrl+Z takes the whole run back", key(Qt::Key_Z, ctrl), "", false, true},
+        {"Ctrl+Y types it again", key(Qt::Key_Y, ctrl), "Hello", true, false},
+        {"Backspace", key(Qt::Key_Backspace), "Hell", true, false},
+        {"the command takes it back", [&] { action("rvActionUndo")->trigger(); }, "Hello", true,
+         true},
+        {"Ctrl+Shift+Z makes it again", key(Qt::Key_Z, ctrl | Qt::ShiftModifier), "Hell", true,
+         false},
+        {"a paste is a step of its own",
+         [&] {
+             key(Qt::Key_A, ctrl)();
+             key(Qt::Key_C, ctrl)();
+             key(Qt::Key_End, ctrl)();
+             type("o");
+             key(Qt::Key_V, ctrl)();
+         },
+         "HelloHell", true, false},
+        {"taking the paste back leaves the typing", key(Qt::Key_Z, ctrl), "Hello", true, true},
+        {"a style shortcut", key(Qt::Key_1, ctrl | Qt::AltModifier), "#Hello", true, false},
+        {"taking the style back", [&] { action("rvActionUndo")->trigger(); }, "Hello", true, true},
+        {"the command makes it again", [&] { action("rvActionRedo")->trigger(); }, "#Hello", true,
+         false},
+        {"a read-only editor takes nothing back",
+         [&] {
+             editor()->SetIsReadOnly(true);
+             key(Qt::Key_Z, ctrl)();
+         },
+         "#Hello", false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(text(), QString::fromUtf8(s.text));
+        EXPECT_EQ(enabled("rvActionUndo"), s.canUndo);
+        EXPECT_EQ(enabled("rvActionRedo"), s.canRedo);
+    }
+    editor()->SetIsReadOnly(false);
+    EXPECT_TRUE(editor()->Undo());
+    EXPECT_EQ(text(), "Hello");
+    // What was taken back is what the topic stores; another topic starts without history.
+    select(ids["Beta"]);
+    EXPECT_EQ(stored(ids["Alpha"]), "Hello");
+    control->setFocus();
+    EXPECT_FALSE(enabled("rvActionUndo"));
+    EXPECT_FALSE(editor()->Undo());
+}
+
 TEST_F(Frames, AnEditedTopicKeepsItsStylesTablesAndLinks) {
     // Stored content with a bold style, a link, a paragraph and a table of two cells.
     TRVStyle style;

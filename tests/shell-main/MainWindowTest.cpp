@@ -27,7 +27,9 @@
 #include "platform/ui/Docking.h"
 #include "platform/ui/Ribbon.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/fr_Cli_Toc.h"
 #include "shell/fr_Cli_Welcome.h"
+#include "shell/m_Cli_TreeCommands.h"
 #include "shell/w_Cli_NewProject.h"
 
 using namespace fxn;
@@ -117,6 +119,13 @@ TEST_F(MainWindow, ANewProjectThroughTheDialogGivesSixTopicsOnTwoLevels) {
                            "\tSystem requirements", "\tGetting help"}));
     EXPECT_TRUE(projects().GetProjectNeverSaved());
     EXPECT_TRUE(projects().GetProjectModified());
+    // The first topic is the current one, focused in the expanded tree.
+    EXPECT_EQ(connection->Topics().GetTopicCaption(window->CurrentIdTopic()), "Introduction");
+    fxn::TfrCliToc* toc = fxn::FxnTreeCommands().TocPanel();
+    ASSERT_NE(toc, nullptr);
+    EXPECT_EQ(toc->tvToc()->FocusedId(), window->CurrentIdTopic());
+    for (const QString& id : toc->tvToc()->ChildIds(connection->Topics().GetProjectTopic()))
+        EXPECT_TRUE(toc->tvToc()->IsExpanded(id));
     // The panels come back once the welcome frame goes.
     settle();
     EXPECT_TRUE(window->dockManager->isPanelVisible("pnlToc"));

@@ -346,6 +346,11 @@ TEST_F(MainWindow, Screenshots) {
     const QImage shot = window->grab().toImage();
     EXPECT_EQ(shot.width(), window->width());
     EXPECT_TRUE(shot.save(folder + "/main-project.png"));
+    action("actnTocExtendedView")->trigger();
+    settle();
+    EXPECT_TRUE(action("actnTocExtendedView")->isChecked());
+    EXPECT_TRUE(window->grab().save(folder + "/main-project-extended.png"));
+    action("actnTocExtendedView")->trigger();
     window->barRibbon->showBackstage();
     settle();
     EXPECT_TRUE(window->grab().save(folder + "/main-backstage.png"));
@@ -361,7 +366,14 @@ TEST(Display, WithoutADisplayTheWindowRunExitsWithItsMessage) {
         QStringList args;
         int exitCode;
         bool message;
-    } cases[] = {{{}, 1, true}, {{"-help"}, 0, false}};
+        const char* output;  // a line the run prints, or nothing
+    } cases[] = {{{}, 1, true, nullptr},
+                 {{"-help"}, 0, false, nullptr},
+                 // A script run opens no window, so it needs no display.
+                 {{"-s", "script", "-execute=PrintLn('no display needed');"},
+                  0,
+                  false,
+                  "\nno display needed\n"}};
     for (const Case& c : cases) {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -370,6 +382,9 @@ TEST(Display, WithoutADisplayTheWindowRunExitsWithItsMessage) {
         EXPECT_EQ(p.exitCode(), c.exitCode) << c.args.join(' ').toStdString();
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         EXPECT_EQ(err.contains("needs a display"), c.message) << err.toStdString();
+        if (c.output)
+            EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(c.output))
+                << c.args.join(' ').toStdString();
         if (c.message) {
             EXPECT_TRUE(err.contains("build")) << err.toStdString();
             EXPECT_TRUE(err.contains("script")) << err.toStdString();

@@ -383,6 +383,14 @@ TEST_F(Panels, TopicsHiddenAreDrawnItalicAndTheExtendedViewShowsTheColumns) {
     }
     // The extended view shows the help ids in their column.
     EXPECT_FALSE(tree().View()->isColumnHidden(1));
+    // A long help id in a narrow panel leaves the titles their room.
+    topics().SetTopicHelpId(ids["Visible"], QString(60, QLatin1Char('W')));
+    toc->resize(260, 400);
+    settle();
+    QTreeView* view = tree().View();
+    EXPECT_GE(view->columnWidth(0), view->viewport()->width() / 2);
+    EXPECT_LE(view->columnWidth(1), view->viewport()->width() / 4);
+    EXPECT_GT(view->columnWidth(2), 0);
     toc->SetTocTreeViewExtendedMode(false);
     EXPECT_TRUE(tree().View()->isColumnHidden(1));
     EXPECT_TRUE(tree().View()->isHeaderHidden());

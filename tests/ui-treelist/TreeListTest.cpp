@@ -130,6 +130,84 @@ TEST_F(Tree, BuildsFromKeyParentAndOrderLeavingUnreachableRowsOut) {
     EXPECT_EQ(tree->CellText("P", 1), "");
 }
 
+// The tree as "id(children)" in tree order, with the ids as the tree shows them.
+QString shape(const TreeList& tree, const QString& id = {}) {
+    QStringList parts;
+    for (const QString& child : tree.ChildIds(id)) {
+        const QString inner = shape(tree, child);
+        parts << (inner.isEmpty() ? child : child + "(" + inner + ")");
+    }
+    return parts.join(',');
+}
+
+TEST(TreeBuild, IdsMatchInAnyCaseAndTheFirstOfARepeatedIdKeepsIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<QVariant>> rows;  // id, parent, order, caption, note
+        const char* shape;
+    };
+    const std::vector<Case> cases = {
+        {"children before their parents, parents named in another case",
+         {{"b1", "b", 1, "b one", ""},
+          {"a", kRoot, 1, "A", ""},
+          {"b", "A", 1, "B", ""},
+          {"c", "a", 2, "C", ""}},
+         "a(b(b1),c)"},
+        {"letters beyond ASCII fold too",
+         {{"Ä", kRoot, 1, "A umlaut", ""}, {"k1", "ä", 1, "Child", ""}},
+         "Ä(k1)"},
+        {"a repeated id: the first row's place and caption",
+         {{"P", kRoot, 1, "Project", ""},
+          {"D", "P", 2, "first", ""},
+          {"E", "P", 1, "E", ""},
+          {"d", "E", 1, "second", ""}},
+         "P(E,D)"},
+        {"a row without an id, a self loop and a broken chain stay out",
+         {{"P", kRoot, 1, "Project", ""},
+          {"", "P", 1, "no id", ""},
+          {"S", "S", 1, "self", ""},
+          {"T", "S", 1, "under the loop", ""},
+          {"Q", "P", 0, "Q", ""}},
+         "P(Q)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDAMemTable table(nodesDef());
+        dataset::TDATableData data;
+        data.Schema = nodesDef();
+        data.Rows = c.rows;
+        table.LoadData(data);
+        TreeList tree;
+        tree.SetTable(&table, config());
+        EXPECT_EQ(shape(tree), QString::fromUtf8(c.shape));
+    }
+}
+
+TEST_F(Tree, NodesRemovedAndAddedAgainKeepTheModelWhole) {
+    tree->SetExpanded("P", true);
+    tree->SetExpanded("A", true);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* id : {"A2", "A1", "A"}) {
+            ASSERT_TRUE(api->Locate("id", {id}));
+            api->Delete();
+        }
+        EXPECT_EQ(shape(*tree), "P(B,C)");
+        addRow(*api, "A", "P", 1, "Alpha");
+        addRow(*api, "A1", "A", 1, "Alpha one");
+        addRow(*api, "A3", "A1", 1, "Alpha three");
+        EXPECT_EQ(shape(*tree), "P(A(A1(A3)),B,C)");
+        ASSERT_TRUE(api->Locate("id", {"A3"}));
+        api->Delete();
+        addRow(*api, "A2", "A", 2, "Alpha two");
+        EXPECT_EQ(shape(*tree), "P(A(A1,A2),B,C)");
+        EXPECT_EQ(tree->CellText("A2", 0), "Alpha two");
+    }
+    tree->Rebuild();
+    EXPECT_EQ(shape(*tree), "P(A(A1,A2),B,C)");
+    EXPECT_TRUE(tree->IsExpanded("P"));
+}
+
 TEST_F(Tree, SingleRowChangesArriveAsRowSignalsKeepingExpansionAndCurrentNode) {
     struct Case {
         const char* name;
