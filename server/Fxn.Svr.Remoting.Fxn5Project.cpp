@@ -61,22 +61,45 @@ QString samePathKey(const QString& path) {
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
-// The two content tables: a row per item of a project, its bytes in `content`. The table and id
-// column are our own fixed names; the values are bound.
+// The two content tables: a row per item of a project, its bytes in `content`. Their
+// statements are fixed texts, run through the connection's kept commands (prepared once: a build
+// reads every topic's content one call at a time). Values are bound.
 struct ContentTable {
-    const char* table;
-    const char* idField;
+    const char* select;
+    const char* upsert;
 };
-constexpr ContentTable kLibraryContent{"libraryitemscontent", "idlibraryitems"};
-constexpr ContentTable kTopicContent{"topicscontent", "idtopics"};
+constexpr ContentTable kLibraryContent{
+    "SELECT content FROM `libraryitemscontent` WHERE `idlibraryitems` = :id AND `idproject` = "
+    ":idproject",
+    "INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, `content`, `idproject`) "
+    "VALUES (:id, :content, :idproject)"};
+constexpr ContentTable kTopicContent{
+    "SELECT content FROM `topicscontent` WHERE `idtopics` = :id AND `idproject` = :idproject",
+    "INSERT OR REPLACE INTO `topicscontent` (`idtopics`, `content`, `idproject`) VALUES (:id, "
+    ":content, :idproject)"};
+
+// A kept command with its parameters set; they are dropped again when the run ends, so that no
+// content stays referenced between calls.
+class BoundCommand {
+public:
+    BoundCommand(IDAConnection& c, const char* sql,
+                 std::initializer_list<std::pair<const char*, QVariant>> params)
+        : command_(c.CachedCommand(QString::fromLatin1(sql))) {
+        command_.GetParams().Clear();
+        for (const auto& [name, value] : params)
+            command_.GetParams().SetValue(QString::fromLatin1(name), value);
+    }
+    ~BoundCommand() { command_.GetParams().Clear(); }
+    IDASQLCommand* operator->() { return &command_; }
+
+private:
+    IDASQLCommand& command_;
+};
 
 QByteArray readContent(IDAConnection& c, ContentTable t, const QString& id,
                        const QString& projectId) {
-    auto ds = TDASqlConnection(c).Open(
-        QStringLiteral("SELECT content FROM `%1` WHERE `%2` = :id AND `idproject` = "
-                       ":idproject")
-            .arg(QLatin1String(t.table), QLatin1String(t.idField)),
-        {{QStringLiteral("id"), id}, {QStringLiteral("idproject"), projectId}});
+    BoundCommand command(c, t.select, {{"id", id}, {"idproject", projectId}});
+    auto ds = command->OpenDataset();
     ds->First();
     if (ds->FieldCount() < 1 || ds->Eof()) return {};
     QVariant v = ds->Value(0);
@@ -85,13 +108,9 @@ QByteArray readContent(IDAConnection& c, ContentTable t, const QString& id,
 
 void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QByteArray& content,
                   const QString& projectId) {
-    TDASqlConnection(c).Execute(
-        QStringLiteral("INSERT OR REPLACE INTO `%1` (`%2`, `content`, `idproject`) VALUES "
-                       "(:id, :content, :idproject)")
-            .arg(QLatin1String(t.table), QLatin1String(t.idField)),
-        {{QStringLiteral("id"), id},
-         {QStringLiteral("content"), QVariant(content)},
-         {QStringLiteral("idproject"), projectId}});
+    BoundCommand command(c, t.upsert,
+                         {{"id", id}, {"content", QVariant(content)}, {"idproject", projectId}});
+    command->Execute();
 }
 
 }  // namespace
