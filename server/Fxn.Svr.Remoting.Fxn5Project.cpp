@@ -301,7 +301,7 @@ remoting::Session& TFxnSvrRemotingFxn5Project::session() {
 }
 
 QString TFxnSvrRemotingFxn5Project::sessionValue(const char* name) {
-    return LogAndRaise(title("SessionGetProjectName"),
+    return LogAndRaise([] { return title("SessionGetProjectName"); },
                        [&] { return SessionText(session(), name); });
 }
 
@@ -740,7 +740,7 @@ Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
 
 QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anItemId) {
     return LogAndRaise(
-        title("GetLibraryItemContent", Q(anItemId)),
+        [&] { return title("GetLibraryItemContent", Q(anItemId)); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemContent"));
             return readContent(c, kLibraryContent, anItemId, sessionValue(kSessionProjectID));
@@ -751,7 +751,7 @@ QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anIt
 bool TFxnSvrRemotingFxn5Project::SetLibraryItemContent(const QString& anItemId,
                                                        const QByteArray& anItemContent) {
     return LogAndRaise(
-        title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")),
+        [&] { return title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
             writeContent(c, kLibraryContent, anItemId, anItemContent,
@@ -817,19 +817,19 @@ QStringList TFxnSvrRemotingFxn5Project::GetLibraryItemsWithSameContent(
 }
 
 QByteArray TFxnSvrRemotingFxn5Project::GetTopicContent(const QString& aTopicId) {
-    return LogAndRaise(
-        title("GetTopicContent", Q(aTopicId)),
-        [&] {
-            IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
-            return readContent(c, kTopicContent, aTopicId, sessionValue(kSessionProjectID));
-        },
-        QStringLiteral("An error occurred while trying to get the topic's content"));
+    return LogAndRaise([&] { return title("GetTopicContent", Q(aTopicId)); },
+                       [&] {
+                           IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
+                           return readContent(c, kTopicContent, aTopicId,
+                                              sessionValue(kSessionProjectID));
+                       },
+                       QStringLiteral("An error occurred while trying to get the topic's content"));
 }
 
 bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
                                                  const QByteArray& aTopicContent) {
     return LogAndRaise(
-        title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")),
+        [&] { return title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
             writeContent(c, kTopicContent, aTopicId, aTopicContent,
