@@ -562,6 +562,7 @@ void TDAEUniDACConnection::Open() {
 }
 
 void TDAEUniDACConnection::Close() {
+    cached_.clear();
     if (!db_) return;
     // Statements still held by commands keep the handle alive until they are finalized.
     sqlite3_close_v2(db_);
@@ -579,6 +580,13 @@ void TDAEUniDACConnection::ExecSQL(const QString& aSQL) {
 
 std::unique_ptr<IDASQLCommand> TDAEUniDACConnection::NewCommand(const QString& aSQL) {
     return std::make_unique<TDAEUniDACQuery>(*this, aSQL);
+}
+
+IDASQLCommand& TDAEUniDACConnection::CachedCommand(const QString& aSQL) {
+    auto it = cached_.find(aSQL);
+    if (it == cached_.end())
+        it = cached_.emplace(aSQL, std::make_unique<TDAEUniDACQuery>(*this, aSQL)).first;
+    return *it->second;
 }
 
 std::unique_ptr<IDADataset> TDAEUniDACConnection::NewDataset(const QString& aSQL,

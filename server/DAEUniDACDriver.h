@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <QDateTime>
 #include <QList>
@@ -129,6 +130,10 @@ public:
 
     // Commands and datasets must not outlive the connection that made them.
     virtual std::unique_ptr<IDASQLCommand> NewCommand(const QString& aSQL) = 0;
+    // The connection's own command for a statement run again and again (the server's fixed
+    // texts, never text made from data): prepared once and kept, with its parameters, until the
+    // connection closes. Callers set every parameter before each run.
+    virtual IDASQLCommand& CachedCommand(const QString& aSQL) = 0;
     // Runs a query (with optional parameters) and answers its rows.
     virtual std::unique_ptr<IDADataset> NewDataset(const QString& aSQL,
                                                    const TDAParamCollection* aParams = nullptr) = 0;
@@ -166,6 +171,7 @@ TDAConnectionStringParts ParseConnectionString(const QString& aConnectionString)
 QString QuoteConnectionStringValue(const QString& aValue);
 
 class TDAEUniDACConnection;
+class TDAEUniDACQuery;
 
 // The driver: one per process.
 class TDAEUniDACDriver {
@@ -198,6 +204,7 @@ public:
     void Close() override;
 
     std::unique_ptr<IDASQLCommand> NewCommand(const QString& aSQL) override;
+    IDASQLCommand& CachedCommand(const QString& aSQL) override;
     std::unique_ptr<IDADataset> NewDataset(const QString& aSQL,
                                            const TDAParamCollection* aParams = nullptr) override;
 
@@ -243,6 +250,8 @@ private:
     QMap<QString, QString> options_;
     QMap<QString, QString> specificOptions_;
     sqlite3* db_ = nullptr;
+    // Finalized on Close, before the handle: a statement left open would keep the file open.
+    std::map<QString, std::unique_ptr<TDAEUniDACQuery>> cached_;
 };
 
 }  // namespace fxn::svr

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <QString>
 #include "platform/container/Exception.h"
 
@@ -32,14 +33,18 @@ QString ErrorClassName(const std::exception& e);
 fxn::Exception WrappedError(const QString& action, const std::exception& e);
 
 // The rule as one guard: runs `aWork` and answers its result; an error is logged under `aTitle`
-// and raised again as it is, or, given an action text, as WrappedError(aAction, error).
-template <class Work>
-decltype(auto) LogAndRaise(const QString& aTitle, Work&& aWork,
-                           const QString& aAction = QString()) {
+// and raised again as it is, or, given an action text, as WrappedError(aAction, error). The title
+// is a text, or a function making it only when an error is logged (for operations called once
+// per topic).
+template <class Title, class Work>
+decltype(auto) LogAndRaise(const Title& aTitle, Work&& aWork, const QString& aAction = QString()) {
     try {
         return aWork();
     } catch (const std::exception& e) {
-        LogException(aTitle, e);
+        if constexpr (std::is_invocable_v<const Title&>)
+            LogException(aTitle(), e);
+        else
+            LogException(aTitle, e);
         if (aAction.isNull()) throw;
         throw WrappedError(aAction, e);
     }

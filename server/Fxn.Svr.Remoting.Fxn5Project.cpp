@@ -61,22 +61,45 @@ QString samePathKey(const QString& path) {
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
-// The two content tables: a row per item of a project, its bytes in `content`. The table and id
-// column are our own fixed names; the values are bound.
+// The two content tables: a row per item of a project, its bytes in `content`. Their
+// statements are fixed texts, run through the connection's kept commands (prepared once: a build
+// reads every topic's content one call at a time). Values are bound.
 struct ContentTable {
-    const char* table;
-    const char* idField;
+    const char* select;
+    const char* upsert;
 };
-constexpr ContentTable kLibraryContent{"libraryitemscontent", "idlibraryitems"};
-constexpr ContentTable kTopicContent{"topicscontent", "idtopics"};
+constexpr ContentTable kLibraryContent{
+    "SELECT content FROM `libraryitemscontent` WHERE `idlibraryitems` = :id AND `idproject` = "
+    ":idproject",
+    "INSERT OR REPLACE INTO `libraryitemscontent` (`idlibraryitems`, `content`, `idproject`) "
+    "VALUES (:id, :content, :idproject)"};
+constexpr ContentTable kTopicContent{
+    "SELECT content FROM `topicscontent` WHERE `idtopics` = :id AND `idproject` = :idproject",
+    "INSERT OR REPLACE INTO `topicscontent` (`idtopics`, `content`, `idproject`) VALUES (:id, "
+    ":content, :idproject)"};
+
+// A kept command with its parameters set; they are dropped again when the run ends, so that no
+// content stays referenced between calls.
+class BoundCommand {
+public:
+    BoundCommand(IDAConnection& c, const char* sql,
+                 std::initializer_list<std::pair<const char*, QVariant>> params)
+        : command_(c.CachedCommand(QString::fromLatin1(sql))) {
+        command_.GetParams().Clear();
+        for (const auto& [name, value] : params)
+            command_.GetParams().SetValue(QString::fromLatin1(name), value);
+    }
+    ~BoundCommand() { command_.GetParams().Clear(); }
+    IDASQLCommand* operator->() { return &command_; }
+
+private:
+    IDASQLCommand& command_;
+};
 
 QByteArray readContent(IDAConnection& c, ContentTable t, const QString& id,
                        const QString& projectId) {
-    auto ds = TDASqlConnection(c).Open(
-        QStringLiteral("SELECT content FROM `%1` WHERE `%2` = :id AND `idproject` = "
-                       ":idproject")
-            .arg(QLatin1String(t.table), QLatin1String(t.idField)),
-        {{QStringLiteral("id"), id}, {QStringLiteral("idproject"), projectId}});
+    BoundCommand command(c, t.select, {{"id", id}, {"idproject", projectId}});
+    auto ds = command->OpenDataset();
     ds->First();
     if (ds->FieldCount() < 1 || ds->Eof()) return {};
     QVariant v = ds->Value(0);
@@ -85,13 +108,9 @@ QByteArray readContent(IDAConnection& c, ContentTable t, const QString& id,
 
 void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QByteArray& content,
                   const QString& projectId) {
-    TDASqlConnection(c).Execute(
-        QStringLiteral("INSERT OR REPLACE INTO `%1` (`%2`, `content`, `idproject`) VALUES "
-                       "(:id, :content, :idproject)")
-            .arg(QLatin1String(t.table), QLatin1String(t.idField)),
-        {{QStringLiteral("id"), id},
-         {QStringLiteral("content"), QVariant(content)},
-         {QStringLiteral("idproject"), projectId}});
+    BoundCommand command(c, t.upsert,
+                         {{"id", id}, {"content", QVariant(content)}, {"idproject", projectId}});
+    command->Execute();
 }
 
 }  // namespace
@@ -282,7 +301,7 @@ remoting::Session& TFxnSvrRemotingFxn5Project::session() {
 }
 
 QString TFxnSvrRemotingFxn5Project::sessionValue(const char* name) {
-    return LogAndRaise(title("SessionGetProjectName"),
+    return LogAndRaise([] { return title("SessionGetProjectName"); },
                        [&] { return SessionText(session(), name); });
 }
 
@@ -721,7 +740,7 @@ Value TFxnSvrRemotingFxn5Project::MigrateDirectory(const QString& aDirectory) {
 
 QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anItemId) {
     return LogAndRaise(
-        title("GetLibraryItemContent", Q(anItemId)),
+        [&] { return title("GetLibraryItemContent", Q(anItemId)); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("GetLibraryItemContent"));
             return readContent(c, kLibraryContent, anItemId, sessionValue(kSessionProjectID));
@@ -732,7 +751,7 @@ QByteArray TFxnSvrRemotingFxn5Project::GetLibraryItemContent(const QString& anIt
 bool TFxnSvrRemotingFxn5Project::SetLibraryItemContent(const QString& anItemId,
                                                        const QByteArray& anItemContent) {
     return LogAndRaise(
-        title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")),
+        [&] { return title("SetLibraryItemContent", Q(anItemId) + QStringLiteral(", BINARY")); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("SetLibraryItemContent"));
             writeContent(c, kLibraryContent, anItemId, anItemContent,
@@ -798,19 +817,19 @@ QStringList TFxnSvrRemotingFxn5Project::GetLibraryItemsWithSameContent(
 }
 
 QByteArray TFxnSvrRemotingFxn5Project::GetTopicContent(const QString& aTopicId) {
-    return LogAndRaise(
-        title("GetTopicContent", Q(aTopicId)),
-        [&] {
-            IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
-            return readContent(c, kTopicContent, aTopicId, sessionValue(kSessionProjectID));
-        },
-        QStringLiteral("An error occurred while trying to get the topic's content"));
+    return LogAndRaise([&] { return title("GetTopicContent", Q(aTopicId)); },
+                       [&] {
+                           IDAConnection& c = requireProject(QStringLiteral("GetTopicContent"));
+                           return readContent(c, kTopicContent, aTopicId,
+                                              sessionValue(kSessionProjectID));
+                       },
+                       QStringLiteral("An error occurred while trying to get the topic's content"));
 }
 
 bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
                                                  const QByteArray& aTopicContent) {
     return LogAndRaise(
-        title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")),
+        [&] { return title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
             writeContent(c, kTopicContent, aTopicId, aTopicContent,

@@ -39,8 +39,8 @@ public:
     // Answers one request message that came through `channel` (an exception message for
     // anything that fails).
     QByteArray ProcessMessage(const QByteArray& request,
-                              const remoting::RequestChannel& channel = {}) {
-        return dispatcher_.Process(request, channel);
+                              const remoting::RequestChannel& channel = {}, qsizetype prefix = 0) {
+        return dispatcher_.Process(request, channel, prefix);
     }
     // A TCP connection closed: its sessions end (their projects close, their locks go).
     void ConnectionClosed(const remoting::RequestChannel& channel) {

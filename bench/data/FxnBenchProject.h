@@ -35,6 +35,7 @@ struct ProjectShape {
 
 struct MadeProject {
     QStringList TopicIds;  // creation order
+    QStringList ItemIds;   // library items, creation order
     QString BuildId;       // an html build taking the first tag and every status
 };
 
@@ -76,6 +77,7 @@ inline MadeProject MakeBenchProject(TmodDataConnection& c, const ProjectShape& a
         c.LibraryItems().SetItemKind(id, l % 2 ? kFxnLibKindVariable : kFxnLibKindSnippet);
         c.LibraryItems().SetItemCaption(id, QStringLiteral("item %1").arg(l));
         c.LibraryItems().SetItemContentFromText(id, QStringLiteral("value %1").arg(l));
+        made.ItemIds << id;
     }
     // The fan that gives Depth levels for the count.
     int fan = 2;

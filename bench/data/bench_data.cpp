@@ -12,6 +12,7 @@
 #include "FxnBenchProject.h"
 #include "app/Fxn.Cli.Init.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
 
@@ -83,6 +84,20 @@ int main(int argc, char** argv) {
           timed([&] { n = c.TopicsEx().GetTopicListGenerated(false, false).size(); }));
     FxnTopicsGeneratorHooks().CurrentBuildId = nullptr;
     std::fprintf(stderr, "generated list: %zu topics\n", n);
+
+    // Every topic's content and every library item's, one call each as a build reads them.
+    qint64 bytes = 0;
+    print("read_topic_contents", timed([&] {
+              for (const QString& id : made.TopicIds)
+                  if (auto content = c.Topics().GetTopicContent(id)) bytes += content->size();
+          }));
+    std::fprintf(stderr, "topic contents: %lld bytes\n", static_cast<long long>(bytes));
+    bytes = 0;
+    print("read_item_contents", timed([&] {
+              for (const QString& id : made.ItemIds)
+                  if (auto content = c.LibraryItems().GetItemContent(id)) bytes += content->size();
+          }));
+    std::fprintf(stderr, "library item contents: %lld bytes\n", static_cast<long long>(bytes));
 
     const int single = qMin(1000, count);
     print("create_topic_1000", timed([&] {

@@ -58,6 +58,10 @@ public:
         if (owner_.FServicesOnTCP) return owner_.FChannelTCP->Dispatch(request);
         return owner_.Channel().Dispatch(request);
     }
+    remoting::RemoteMessage Exchange(const remoting::RemoteMessage& request) override {
+        if (owner_.FServicesOnTCP) return owner_.FChannelTCP->Exchange(request);
+        return owner_.Channel().Exchange(request);
+    }
 
 private:
     TmodDataConnection& owner_;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
@@ -59,25 +60,38 @@ void TFxnInProcessChannel::unload() {
     handle_ = nullptr;
 }
 
-QByteArray TFxnInProcessChannel::Dispatch(const QByteArray& request) {
+template <class Read>
+auto TFxnInProcessChannel::call(const QByteArray& block, Read&& read) {
     std::lock_guard lock(mutex_);
+    void* answer = process_(block.constData(), static_cast<std::size_t>(block.size()));
+    if (!answer)
+        throw EFxnServerLibraryError(QStringLiteral("The project server library gave no answer"));
+    // Freed on every way out, also when reading the answer fails.
+    const std::unique_ptr<void, FreeFn> owned(answer, free_);
+    auto* bytes = static_cast<const unsigned char*>(answer);
+    const std::int32_t n = qFromLittleEndian<std::int32_t>(bytes);
+    if (n < 0)
+        throw EFxnServerLibraryError(
+            QStringLiteral("The project server library gave a malformed answer"));
+    return read(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes + 4), n));
+}
+
+QByteArray TFxnInProcessChannel::Dispatch(const QByteArray& request) {
     // A block: 4-byte little-endian length, then the message bytes.
     QByteArray block(4, '\0');
     qToLittleEndian(static_cast<std::int32_t>(request.size()), block.data());
     block += request;
-    void* answer = process_(block.constData(), static_cast<std::size_t>(block.size()));
-    if (!answer)
-        throw EFxnServerLibraryError(QStringLiteral("The project server library gave no answer"));
-    auto* bytes = static_cast<const unsigned char*>(answer);
-    const std::int32_t n = qFromLittleEndian<std::int32_t>(bytes);
-    if (n < 0) {
-        free_(answer);
-        throw EFxnServerLibraryError(
-            QStringLiteral("The project server library gave a malformed answer"));
-    }
-    QByteArray message(reinterpret_cast<const char*>(bytes + 4), n);
-    free_(answer);
-    return message;
+    // The view is copied: the library's block is freed on return.
+    return call(block, [](const QByteArray& message) {
+        return QByteArray(message.constData(), message.size());
+    });
+}
+
+remoting::RemoteMessage TFxnInProcessChannel::Exchange(const remoting::RemoteMessage& request) {
+    QByteArray block = remoting::EncodeMessage(request, 4);
+    qToLittleEndian(static_cast<std::int32_t>(block.size() - 4), block.data());
+    // Decoding copies every value out of the view (BinaryReader never shares its input).
+    return call(block, [](const QByteArray& message) { return remoting::DecodeMessage(message); });
 }
 
 }  // namespace fxn

@@ -36,6 +36,9 @@ public:
     // Sends one request message and answers the response message. Raises EFxnServerLibraryError
     // when the library gives no answer or a malformed block.
     QByteArray Dispatch(const QByteArray& request) override;
+    // The same for a message: encoded straight into the request block, and the answer decoded
+    // from the library's block before it is freed (the bytes of a content are copied once).
+    remoting::RemoteMessage Exchange(const remoting::RemoteMessage& request) override;
 
 private:
     using ProcessFn = void* (*)(const void*, std::size_t);
@@ -44,6 +47,10 @@ private:
     using StopFn = void (*)();
 
     void* symbol(const char* name);
+    // Hands a whole request block to the library and answers read(answer message), the answer
+    // viewed in the library's block, which is freed afterwards.
+    template <class Read>
+    auto call(const QByteArray& block, Read&& read);
     void unload();
 
     std::mutex mutex_;

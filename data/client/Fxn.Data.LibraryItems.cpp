@@ -401,16 +401,16 @@ std::unique_ptr<QBuffer> TFxnLibraryItems::GetItemContent(const QString& anItemI
         const QString id = FDataTable->Value(kId).toString();
         result = std::make_unique<QBuffer>();
         result->open(QIODevice::ReadWrite);
+        // The bytes read become the stream's own: shared, not copied into it.
         auto pending = FContentsToSave.find(id);
         if (pending != FContentsToSave.end()) {
             // A pending deletion or a lost file reads as no content.
             QFile f(pending->second);
             if (!pending->second.isEmpty() && f.open(QIODevice::ReadOnly))
-                result->write(f.readAll());
+                result->buffer() = f.readAll();
         } else {
             try {
-                const QByteArray content = FConnection.ServiceFxn5().GetLibraryItemContent(id);
-                if (!content.isEmpty()) result->write(content);
+                result->buffer() = FConnection.ServiceFxn5().GetLibraryItemContent(id);
             } catch (const std::exception& e) {
                 if (oFetchFailed) *oFetchFailed = true;
                 QString text = FxnTr(

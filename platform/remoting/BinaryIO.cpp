@@ -82,7 +82,8 @@ double BinaryReader::f64() {
 
 QByteArray BinaryReader::raw(qsizetype n) {
     need(n);
-    QByteArray r = in_.mid(pos_, n);
+    // Always a copy of its own: the input may be a view of a block that is freed after reading.
+    QByteArray r(in_.constData() + pos_, n);
     pos_ += n;
     return r;
 }

@@ -20,6 +20,7 @@ public:
     void utf8(const QString& v);      // u32 byte count + UTF-8
     void utf16(const QString& v);     // u32 code-unit count + UTF-16LE
     void raw(const char* data, qsizetype n) { out_.append(data, n); }
+    void reserve(qsizetype n) { out_.reserve(n); }
     const QByteArray& data() const { return out_; }
     QByteArray take() { return std::move(out_); }
 

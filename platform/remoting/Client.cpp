@@ -14,7 +14,7 @@ RemoteCaller::RemoteCaller(const LibraryDecl& library, IClientChannel& channel,
     : library_(library), channel_(channel), clientId_(clientId) {}
 
 RemoteMessage RemoteCaller::SendRaw(const RemoteMessage& request) {
-    return DecodeMessage(channel_.Dispatch(EncodeMessage(request)));
+    return channel_.Exchange(request);
 }
 
 CallResult RemoteCaller::Call(const QString& service, const QString& operation,

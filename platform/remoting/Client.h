@@ -14,6 +14,11 @@ class IClientChannel {
 public:
     virtual ~IClientChannel() = default;
     virtual QByteArray Dispatch(const QByteArray& request) = 0;
+    // One request and its decoded answer. A channel that can encode into its own block and read
+    // the answer where it lies (without copying its bytes first) does so.
+    virtual RemoteMessage Exchange(const RemoteMessage& request) {
+        return DecodeMessage(Dispatch(EncodeMessage(request)));
+    }
 };
 
 struct CallResult {

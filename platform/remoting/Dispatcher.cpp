@@ -71,24 +71,26 @@ void Dispatcher::ReleaseServices() {
     }
 }
 
-QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& channel) {
+QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& channel,
+                               qsizetype prefix) {
     RemoteMessage request;
     try {
         request = DecodeMessage(bytes);
         if (request.kind != RemoteMessageKind::Request)
             throw EROMessageFormatError(QStringLiteral("The message is not a request"));
-        return EncodeMessage(dispatch(request, channel));
+        return EncodeMessage(dispatch(request, channel), prefix);
     } catch (const EROException& e) {
         OnServerException.Invoke(e);
         return EncodeMessage(
-            ExceptionMessage(request, e.ClassName(), e.Message(), e.PublishedFields()));
+            ExceptionMessage(request, e.ClassName(), e.Message(), e.PublishedFields()), prefix);
     } catch (const fxn::Exception& e) {
         OnServerException.Invoke(e);
-        return EncodeMessage(ExceptionMessage(request, e.ClassName(), e.Message()));
+        return EncodeMessage(ExceptionMessage(request, e.ClassName(), e.Message()), prefix);
     } catch (const std::exception& e) {
         OnServerException.Invoke(e);
         return EncodeMessage(
-            ExceptionMessage(request, QStringLiteral("Exception"), QString::fromUtf8(e.what())));
+            ExceptionMessage(request, QStringLiteral("Exception"), QString::fromUtf8(e.what())),
+            prefix);
     }
 }
 

@@ -95,8 +95,10 @@ public:
 
     // Answers a request message that came through `channel` with a response or an exception
     // message; never raises for anything the request holds. A session is found only through
-    // the channel it was made on.
-    QByteArray Process(const QByteArray& request, const RequestChannel& channel = {});
+    // the channel it was made on. The answer starts with `prefix` zero bytes, room for the
+    // length field of the caller's block. The request's bytes are not kept after the call.
+    QByteArray Process(const QByteArray& request, const RequestChannel& channel = {},
+                       qsizetype prefix = 0);
 
     // Frees the single service objects (server stop).
     void ReleaseServices();

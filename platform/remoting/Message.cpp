@@ -18,6 +18,25 @@ void writeFields(BinaryWriter& w, const std::vector<Field>& fields) {
     }
 }
 
+// About the bytes a value takes (exact for byte streams, a guess for text), to size a buffer.
+qsizetype payloadSize(const Value& v) {
+    switch (v.kind()) {
+        case Kind::Binary:
+            return 5 + v.bytesSize();
+        case Kind::WideString:
+        case Kind::Utf8String:
+            return 5 + 2 * v.textSize();
+        case Kind::Struct:
+        case Kind::Array: {
+            qsizetype n = 16 + v.typeName().size();
+            for (const Value& item : v.items()) n += 16 + payloadSize(item);
+            return n;
+        }
+        default:
+            return 16;
+    }
+}
+
 std::vector<Field> readFields(BinaryReader& r, int depth) {
     std::uint32_t n = r.u32();
     r.checkCount(n, 5);  // empty name (4) + tag (1)
@@ -143,8 +162,13 @@ Value ReadValue(BinaryReader& r, int depth) {
         QStringLiteral("Unknown value kind %1").arg(static_cast<int>(kind)));
 }
 
-QByteArray EncodeMessage(const RemoteMessage& m) {
+QByteArray EncodeMessage(const RemoteMessage& m, qsizetype prefix) {
     BinaryWriter w;
+    // Byte streams are most of a large message: the buffer takes them without growing.
+    qsizetype size = prefix + 256;
+    for (const Field& f : m.values) size += f.name.size() + payloadSize(f.value);
+    w.reserve(size);
+    for (qsizetype i = 0; i < prefix; ++i) w.u8(0);
     w.raw(kMagic, 4);
     w.u8(kVersion);
     w.u8(static_cast<std::uint8_t>(m.kind));

@@ -36,7 +36,9 @@ struct RemoteMessage {
 // Nesting deeper than this is refused when reading (a forged block cannot exhaust the stack).
 constexpr int kMaxValueDepth = 32;
 
-QByteArray EncodeMessage(const RemoteMessage& message);
+// The encoded message, after `prefix` zero bytes left for a block's or frame's length field
+// (filled in by the caller), in one buffer sized beforehand.
+QByteArray EncodeMessage(const RemoteMessage& message, qsizetype prefix = 0);
 // Raises EROMessageFormatError for anything that is not exactly one well-formed message.
 RemoteMessage DecodeMessage(const QByteArray& bytes);
 

@@ -60,6 +60,9 @@ public:
     std::uint32_t toEnum() const;
     QString toString() const;  // WideString or Utf8String
     QByteArray toBinary() const;
+    // Sizes of the stored bytes and text, whatever the kind (to size buffers).
+    qsizetype bytesSize() const { return bytes_.size(); }
+    qsizetype textSize() const { return text_.size(); }
 
     // Struct members.
     Value& addMember(const QString& name, Value v);

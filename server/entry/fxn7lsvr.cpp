@@ -5,10 +5,10 @@
 //
 // A block is a heap block: a 4-byte little-endian length N, then N message bytes.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <QtEndian>
 
 #include "core/base/Fxn.Services.DebugLogging.h"
@@ -38,20 +38,35 @@ TFxnSvrRemotingServer* server() {
     return &ServiceLocator::global().resolve<TFxnSvrRemotingServer>();
 }
 
-// A response block for `message`, or nullptr when no memory is left.
-void* makeBlock(const QByteArray& message) {
-    auto* block =
-        static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(message.size()) + 4));
-    if (!block) return nullptr;
-    qToLittleEndian(static_cast<std::int32_t>(message.size()), block);
-    std::memcpy(block + 4, message.constData(), static_cast<std::size_t>(message.size()));
+// Answer blocks are their encoded messages (encoded after four bytes left for the length), handed
+// out by their data and kept here until DLLFreeMessage, so that no further copy of a topic's
+// content is made. The table exists while blocks are out or the server runs: nothing of it is
+// made or destroyed by ELF constructors and destructors.
+std::mutex gBlocksMutex;
+std::unordered_map<const void*, QByteArray>* gBlocks = nullptr;
+
+// The block of `message`, whose first four bytes are left for the length.
+void* keepBlock(QByteArray message) {
+    qToLittleEndian(static_cast<std::int32_t>(message.size() - 4), message.data());
+    void* block = message.data();
+    std::lock_guard lock(gBlocksMutex);
+    if (!gBlocks) gBlocks = new std::unordered_map<const void*, QByteArray>();
+    gBlocks->emplace(block, std::move(message));
     return block;
+}
+
+// Drops the table once the server is stopped and no block is out.
+void dropBlocksIfIdle(bool running) {
+    if (gBlocks && gBlocks->empty() && !running) {
+        delete gBlocks;
+        gBlocks = nullptr;
+    }
 }
 
 void* errorBlock(const QString& className, const QString& text) {
     fxn::remoting::RemoteMessage none;
-    return makeBlock(
-        fxn::remoting::EncodeMessage(fxn::remoting::ExceptionMessage(none, className, text)));
+    return keepBlock(
+        fxn::remoting::EncodeMessage(fxn::remoting::ExceptionMessage(none, className, text), 4));
 }
 
 }  // namespace
@@ -86,6 +101,8 @@ FXN_EXPORT void FxnServerStop() {
         gRunning = false;
         ServiceLocator::global().resolve<IFxnSvrServiceApplication>().CleanUp();
         ServiceLocator::reset();
+        std::lock_guard blocksLock(gBlocksMutex);
+        dropBlocksIfIdle(false);
     } catch (...) {
         // Stopping must never take the host down.
     }
@@ -112,8 +129,10 @@ FXN_EXPORT void* DLLProcessMessage(const void* request, std::size_t blockSize) {
         if (!s)
             return errorBlock(QStringLiteral("EROException"),
                               QStringLiteral("The project server is not running"));
-        QByteArray message(reinterpret_cast<const char*>(bytes + 4), length);
-        return makeBlock(s->ProcessMessage(message));
+        // Read in place: the request is decoded during the call and not kept.
+        const QByteArray message =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(bytes + 4), length);
+        return keepBlock(s->ProcessMessage(message, {}, 4));
     } catch (...) {
         try {
             return errorBlock(QStringLiteral("EROException"),
@@ -124,9 +143,25 @@ FXN_EXPORT void* DLLProcessMessage(const void* request, std::size_t blockSize) {
     }
 }
 
-// Frees a block answered by DLLProcessMessage.
+// Frees a block answered by DLLProcessMessage; any other pointer is ignored.
 FXN_EXPORT void DLLFreeMessage(void* block) {
-    std::free(block);
+    try {
+        QByteArray released;  // freed after the lock is left
+        bool running = false;
+        {
+            std::lock_guard lock(gStateMutex);
+            running = gRunning;
+        }
+        std::lock_guard lock(gBlocksMutex);
+        if (!gBlocks) return;
+        auto it = gBlocks->find(block);
+        if (it == gBlocks->end()) return;
+        released = std::move(it->second);
+        gBlocks->erase(it);
+        dropBlocksIfIdle(running);
+    } catch (...) {
+        // Freeing must never take the host down.
+    }
 }
 
 using FxnEventCallback = void (*)(void* context, const void* data, std::int32_t count);

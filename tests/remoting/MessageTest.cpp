@@ -48,6 +48,23 @@ TEST(RemoteMessage, RoundTripKeepsEveryKind) {
     }
 }
 
+TEST(RemoteMessage, PrefixIsLeftFreeAndAViewIsCopiedOut) {
+    const RemoteMessage m = sample();
+    const QByteArray plain = EncodeMessage(m);
+    const QByteArray prefixed = EncodeMessage(m, 4);
+    EXPECT_EQ(prefixed.left(4), QByteArray(4, '\0'));
+    EXPECT_EQ(prefixed.mid(4), plain);
+    // Decoding a view of a buffer gives values of their own: overwriting the buffer later
+    // changes none of them.
+    QByteArray buffer(plain.constData(), plain.size());
+    RemoteMessage back = DecodeMessage(QByteArray::fromRawData(buffer.constData(), buffer.size()));
+    buffer.fill('\xAA');
+    ASSERT_EQ(back.values.size(), m.values.size());
+    for (std::size_t i = 0; i < m.values.size(); ++i)
+        EXPECT_TRUE(back.values[i].value == m.values[i].value) << i;
+    EXPECT_EQ(back.operation, m.operation);
+}
+
 TEST(RemoteMessage, ExceptionMessageCarriesClassTextAndFields) {
     RemoteMessage req = sample();
     RemoteMessage e = ExceptionMessage(

@@ -245,6 +245,56 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     client.Fxn5("CloseProject");
 }
 
+TEST_F(Project, EveryContentReadAnswersItsOwnItemsBytes) {
+    const QString file = path("contents.fxn");
+    newProject(client, file);
+    const QString topicA = QString::fromLatin1(kRootTopic);
+    const QString topicB = QStringLiteral("A2000000000000000000000000000002");
+    const QString item = QStringLiteral("B2000000000000000000000000000001");
+    QByteArray large(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7) % 251);
+    const QByteArray small("\0small\xff", 7);
+    auto setTopic = [&](const QString& id, const QByteArray& bytes) {
+        client.Fxn5("SetTopicContent", {Value::WideString(id), Value::Binary(bytes)});
+    };
+    auto topic = [&](const QString& id) {
+        return client.Fxn5("GetTopicContent", {Value::WideString(id)}).result.toBinary();
+    };
+    auto libraryItem = [&](const QString& id) {
+        return client.Fxn5("GetLibraryItemContent", {Value::WideString(id)}).result.toBinary();
+    };
+    setTopic(topicA, large);
+    setTopic(topicB, small);
+    client.Fxn5("SetLibraryItemContent", {Value::WideString(item), Value::Binary(small + small)});
+    // Reads one after another, as a build makes them: one without content after one with.
+    auto readAll = [&](const char* when) {
+        struct Case {
+            QByteArray got, want;
+        };
+        const Case cases[] = {
+            {topic(topicA), large},
+            {topic(QStringLiteral("A2000000000000000000000000000009")), {}},
+            {topic(topicB), small},
+            {libraryItem(item), small + small},
+            {libraryItem(topicA), {}},
+            {topic(topicA), large},
+        };
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_TRUE(cases[i].got == cases[i].want) << when << ", read " << i;
+    };
+    readAll("first");
+    // A replaced content is read back, not the one read before.
+    setTopic(topicB, large.left(100));
+    EXPECT_EQ(topic(topicB), large.left(100));
+    setTopic(topicB, small);
+    EXPECT_TRUE(client.Fxn5("VacuumProject").result.toBool());
+    readAll("after the vacuum");
+    client.Fxn5("CloseProject");
+    open(client, file);
+    readAll("after reopening");
+    client.Fxn5("CloseProject");
+}
+
 TEST_F(Project, OpeningRefusesFilesWithTypedErrorsAndLeavesNoLock) {
     const QString good = path("good.fxn");
     newProject(client, good);

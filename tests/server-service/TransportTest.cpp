@@ -118,6 +118,37 @@ TEST_F(Transport, BytesAfterTheMessageAreIgnoredAndTheRequestStaysUnchanged) {
     EXPECT_TRUE(m.find(QStringLiteral("Result"))->toBool());
 }
 
+TEST_F(Transport, AnswerBlocksStayWholeUntilEachIsFreedInAnyOrder) {
+    // Answers of different shapes held at once (one a malformed-block error), freed out of order;
+    // pointers the library never answered are ignored.
+    const QByteArray blocks[] = {ServerLibrary::Block(loginRequest(QUuid::createUuid())),
+                                 QByteArray("\x01", 1),
+                                 ServerLibrary::Block(loginRequest(QUuid::createUuid()))};
+    std::vector<void*> answers;
+    std::vector<QByteArray> copies;
+    for (const QByteArray& b : blocks) {
+        void* answer = lib->Process(b.constData(), static_cast<std::size_t>(b.size()));
+        ASSERT_NE(answer, nullptr);
+        auto n = qFromLittleEndian<std::int32_t>(answer);
+        answers.push_back(answer);
+        copies.emplace_back(static_cast<const char*>(answer), n + 4);
+    }
+    char foreign[8] = {};
+    lib->Free(foreign);
+    lib->Free(nullptr);
+    for (std::size_t i : {std::size_t(1), std::size_t(0), std::size_t(2)}) {
+        for (std::size_t k = 0; k < answers.size(); ++k)
+            if (answers[k])
+                EXPECT_EQ(QByteArray(static_cast<const char*>(answers[k]), copies[k].size()),
+                          copies[k])
+                    << k;
+        lib->Free(answers[i]);
+        answers[i] = nullptr;
+    }
+    EXPECT_EQ(DecodeMessage(copies[0].mid(4)).kind, RemoteMessageKind::Response);
+    EXPECT_EQ(DecodeMessage(copies[1].mid(4)).kind, RemoteMessageKind::Exception);
+}
+
 TEST_F(Transport, UnknownTargetsAreAnsweredWithExceptionMessages) {
     Client c(*lib);
     c.Login();
@@ -158,7 +189,15 @@ TEST_F(Transport, EventRegistrationAcceptsNullHandlersAndUnknownSessions) {
 TEST(ServerLifecycle, StoppedServerAnswersWithAnExceptionAndRestarts) {
     ServerLibrary lib;
     ASSERT_TRUE(lib.Start());
+    // An answer still out when the server stops stays readable until it is freed.
+    const QByteArray login = ServerLibrary::Block(loginRequest(QUuid::createUuid()));
+    void* held = lib.Process(login.constData(), static_cast<std::size_t>(login.size()));
+    ASSERT_NE(held, nullptr);
     lib.Stop();
+    auto n = qFromLittleEndian<std::int32_t>(held);
+    EXPECT_EQ(DecodeMessage(QByteArray(static_cast<const char*>(held) + 4, n)).kind,
+              RemoteMessageKind::Response);
+    lib.Free(held);
     RemoteMessage m =
         DecodeMessage(lib.SendBlock(ServerLibrary::Block(loginRequest(QUuid::createUuid()))));
     EXPECT_EQ(m.kind, RemoteMessageKind::Exception);

@@ -192,6 +192,34 @@ TEST_F(DriverFile, ExclusiveLockingKeepsOtherConnectionsOut) {
     EXPECT_EQ(column(*other, "SELECT x FROM a"), "1");
 }
 
+TEST_F(DriverFile, KeptCommandsAreOnePerTextAndLetTheFileGoOnClose) {
+    auto db = openDatabase(path("k.db"));
+    runScript(
+        *db,
+        "PRAGMA locking_mode = EXCLUSIVE;\nCREATE TABLE a (k, v);\nINSERT INTO a VALUES ('x', "
+        "1);\nINSERT INTO a VALUES ('y', 2)");
+    const QString select = QStringLiteral("SELECT v FROM a WHERE k = :k");
+    IDASQLCommand& kept = db->CachedCommand(select);
+    EXPECT_EQ(&db->CachedCommand(select), &kept);
+    EXPECT_NE(&db->CachedCommand(QStringLiteral("SELECT k FROM a")), &kept);
+    // Each run binds the values set for it: a key without a row reads none.
+    for (const auto& [key, rows] : {std::pair{"x", 1}, {"nope", 0}, {"y", 1}}) {
+        kept.GetParams().SetValue(QStringLiteral("k"), QString::fromLatin1(key));
+        EXPECT_EQ(kept.OpenDataset()->RecordCount(), rows) << key;
+    }
+    // Closing finalizes the kept statements, so the file and its exclusive lock are let go.
+    db->Close();
+    auto other = TDAEUniDACDriver::Instance().NewConnection(sqliteConnectionString(path("k.db")));
+    EXPECT_EQ(column(*other, "SELECT count(*) FROM a"), "2");
+    other->Close();
+    // After reopening, the text gets a kept command again, on the new handle.
+    IDASQLCommand& again = db->CachedCommand(select);
+    again.GetParams().SetValue(QStringLiteral("k"), QStringLiteral("y"));
+    auto ds = again.OpenDataset();
+    ASSERT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->Value(0).toLongLong(), 2);
+}
+
 TEST_F(DriverFile, AnswersSchemaQuestions) {
     auto db = openDatabase(path("s.db"));
     runScript(*db,

@@ -1,10 +1,11 @@
-// Server options, the event hub and the server-only routines.
+// Server options, the event hub, the error rule and the server-only routines.
 #include <memory>
 #include <type_traits>
 #include <QFile>
 
 #include "TestSupport.h"
 #include "platform/container/Container.h"
+#include "server/Fxn.Svr.Errors.h"
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Services.Events.h"
 #include "server/u_Fxn_Utils.h"
@@ -83,4 +84,36 @@ TEST(ServerRegistrations, ResolveAsSingleInstances) {
     c.build();
     EXPECT_EQ(&c.resolve<IFxnSvrOptionsGlobal>(), &c.resolve<IFxnSvrOptionsGlobal>());
     EXPECT_EQ(c.resolve<IFxnSvrServiceEvents>().ServiceName(), "Events");
+}
+
+TEST(ServerErrors, TheRuleLogsUnderItsTitleMadeOnlyForAnError) {
+    QStringList logged;
+    ServerLogSink sink;
+    sink.exception = [&](const QString& title, const QString& message) {
+        logged << title + QStringLiteral(": ") + message;
+    };
+    SetServerLogSink(sink);
+    int made = 0;
+    auto lazy = [&] {
+        ++made;
+        return QStringLiteral("Made.Title");
+    };
+    // Success: the result passes and a title function is never called.
+    EXPECT_EQ(LogAndRaise(lazy, [] { return 7; }), 7);
+    EXPECT_EQ(LogAndRaise(QStringLiteral("Text.Title"), [] { return 8; }), 8);
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(logged.isEmpty());
+    // Failure: logged under either kind of title, raised again as it is or wrapped.
+    auto fail = []() -> int { throw fxn::Exception(QStringLiteral("boom")); };
+    EXPECT_THROW(LogAndRaise(lazy, fail), fxn::Exception);
+    try {
+        LogAndRaise(QStringLiteral("Text.Title"), fail, QStringLiteral("Reading failed"));
+        ADD_FAILURE() << "not raised";
+    } catch (const fxn::Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Reading failed: \"boom - ")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(logged, (QStringList{"Made.Title: boom", "Text.Title: boom"}));
+    SetServerLogSink({});
 }

@@ -36,9 +36,17 @@ public:
     QString GetDatabaseName() const override { return inner_.GetDatabaseName(); }
     bool GetConnected() const override { return inner_.GetConnected(); }
     void Open() override { inner_.Open(); }
-    void Close() override { inner_.Close(); }
+    void Close() override {
+        cached_.clear();
+        inner_.Close();
+    }
     std::unique_ptr<IDASQLCommand> NewCommand(const QString& aSQL) override {
         return std::make_unique<TCommand>(*this, inner_.NewCommand(aSQL));
+    }
+    IDASQLCommand& CachedCommand(const QString& aSQL) override {
+        std::unique_ptr<IDASQLCommand>& slot = cached_[aSQL];
+        if (!slot) slot = NewCommand(aSQL);
+        return *slot;
     }
     std::unique_ptr<IDADataset> NewDataset(const QString& aSQL,
                                            const TDAParamCollection* aParams) override {
@@ -94,6 +102,7 @@ private:
         std::unique_ptr<IDASQLCommand> inner_;
     };
     IDAConnection& inner_;
+    std::map<QString, std::unique_ptr<IDASQLCommand>> cached_;
 };
 
 class StorageTest : public ::testing::Test {

@@ -19,12 +19,15 @@ void putLength(QByteArray& out, std::uint32_t n) {
     out.append(b, 4);
 }
 
+// zlib's fastest level: on this channel compressing at the default level cost more than the
+// bytes it saved (a topic's content read over loopback took a third longer); any level inflates
+// the same way.
 QByteArray compress(const QByteArray& message) {
     uLongf bound = compressBound(static_cast<uLong>(message.size()));
     QByteArray z(static_cast<qsizetype>(bound), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(z.data()), &bound,
                   reinterpret_cast<const Bytef*>(message.constData()),
-                  static_cast<uLong>(message.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                  static_cast<uLong>(message.size()), Z_BEST_SPEED) != Z_OK)
         return {};
     z.truncate(static_cast<qsizetype>(bound));
     return z;
