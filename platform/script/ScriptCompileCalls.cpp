@@ -146,6 +146,7 @@ Expr* Compiler::staticIndex(const Token& at, Expr* a, Expr* i) {
     s->lv = a->lv == LV::Storage                           ? LV::Storage
             : a->lv == LV::ReadOnly || a->lv == LV::ForVar ? LV::ReadOnly
                                                            : LV::Temp;
+    s->frozen = a->frozen;
     return s;
 }
 
@@ -197,9 +198,10 @@ Expr* Compiler::parsePostfix(Expr* e) {
                     a->type = e->type->kind == TK::Array ? e->type->elem : d_.tVariant;
                     bool stored =
                         e->lv == LV::Storage || e->lv == LV::ReadOnly || e->lv == LV::ForVar;
-                    a->lv = !stored                             ? LV::Temp
-                            : e->type->kind == TK::ArrayOfConst ? LV::ReadOnly
-                                                                : LV::Storage;
+                    a->lv = !stored                                           ? LV::Temp
+                            : e->type->kind == TK::ArrayOfConst || e->frozen ? LV::ReadOnly
+                                                                              : LV::Storage;
+                    a->frozen = e->frozen;
                     a->bind();
                     e = a;
                 } else if (e->type->kind == TK::Variant) {
@@ -350,6 +352,7 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
                 : base->lv == LV::ReadOnly || base->lv == LV::ForVar ? LV::ReadOnly
                                                                      : LV::Temp;
         if (f->lv == LV::ReadOnly && base->lv == LV::ForVar) f->lv = LV::ReadOnly;
+        f->frozen = base->frozen;
         return f;
     }
     if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return arrayMember(base, nt);
@@ -477,6 +480,8 @@ Expr* Compiler::arrayMember(Expr* base, const Token& nt) {
                       ? QStringLiteral("More arguments expected")
                       : QStringLiteral("Too many arguments"));
     }
+    if (m->changes && base->frozen)
+        errorAt(base, QStringLiteral("Cannot assign to a read-only value"));
     auto* b = mk<BuiltinExpr>(nt);
     b->fn = m->eval;
     b->args.push_back(base);

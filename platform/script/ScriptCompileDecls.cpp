@@ -408,8 +408,11 @@ void Compiler::parseConstSection(Block* into) {
                 s->type = e->type;
                 s->global = true;
                 s->readOnly = true;
+                s->constData = true;
                 s->slot = d_.nglobals++;
-                d_.instanceGlobals.push_back({s->slot, evalConst(e)});
+                Value data = evalConst(e);
+                markConstant(data);
+                d_.instanceGlobals.push_back({s->slot, std::move(data)});
                 declare(at, name, s);
             } else {
                 errorAt(e, QStringLiteral("Constant expression expected"));

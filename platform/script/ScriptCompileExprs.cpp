@@ -336,6 +336,7 @@ Expr* Compiler::varNode(const Token& at, Sym* s) {
     }
     e->type = s->type;
     e->lv = s->forLock > 0 ? LV::ForVar : s->readOnly ? LV::ReadOnly : LV::Storage;
+    e->frozen = s->constData;
     return e;
 }
 

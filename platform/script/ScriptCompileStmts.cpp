@@ -215,6 +215,8 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
                 checkAssignable(target, target);
                 b->fn = builtin::setLenStr;
             } else if (target->type && target->type->kind == TK::Array) {
+                if (target->frozen)
+                    errorAt(target, QStringLiteral("Cannot assign to a read-only value"));
                 b->fn = builtin::setLenArr;
             } else {
                 errorAt(target, QStringLiteral("String or array expected"));

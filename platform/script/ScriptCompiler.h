@@ -53,6 +53,7 @@ private:
         Type* type = nullptr;
         int slot = -1;
         bool global = false, byRef = false, readOnly = false, lazy = false;
+        bool constData = false;  // a typed constant: its elements are read-only too
         int forLock = 0;
         Value value;
         std::vector<Routine*> routines;

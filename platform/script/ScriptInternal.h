@@ -124,6 +124,9 @@ struct Array : Heap {
     Type* type;  // the array type
     std::vector<Value> items;
     int64_t low = 0;  // the index of the first element as a Variant array sees it
+    // A constant's data (held by the program, or a run's copy of a typed constant): storing it
+    // anywhere stores a copy, so no run or call changes what the next one reads.
+    bool constant = false;
     LiveList<Array>* list = nullptr;
     Array *prevLive = nullptr, *nextLive = nullptr;
     explicit Array(Type* t);
@@ -326,6 +329,9 @@ struct Expr : Node {
     Type* type = nullptr;
     LV lv = LV::None;
     bool pure = false;  // depends on constants only: folded at compile time
+    // A typed constant or a part of it: its elements and fields are read-only and no member
+    // changes it (the data itself is copied per run and wherever it is stored).
+    bool frozen = false;
     int height = 1;     // nodes on the longest path below: evaluation recursion is bounded
     virtual void eval(Exec& x, Value& out) = 0;
     virtual int64_t evalInt(Exec& x) {
@@ -523,7 +529,17 @@ constexpr int kExcTraceField = 1, kExcClassField = 2;
 // line:col.
 void setStackTrace(Exec& x, Obj& exc, int line, int col);
 Value defaultValue(Type* t);
+// The value as it is stored: records copied, a constant's array copied, other arrays shared.
 Value cloneValue(const Value& v);
+inline bool isConstantArray(const Value& v) {
+    return v.t == VT::Array && v.h && static_cast<const Array*>(v.h.get())->constant;
+}
+// Marks the arrays of a value the compiler made (in records and arrays, at any depth) as a
+// constant's data.
+void markConstant(Value& v);
+// A copy of a constant's data: its arrays and records copied at every depth (what a script stored
+// in them shared), the copied arrays still constant when keepConstant.
+Value copyConstant(const Value& v, bool keepConstant);
 void copyRecordInto(Record& dst, const Record& src);  // deep copy of records, others as they are
 void storeInto(Value& dst, const Value& src, Type* t);
 QString typeName(VT t);

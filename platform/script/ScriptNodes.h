@@ -453,11 +453,11 @@ struct FromVariant : Expr {
 struct FieldOf : Expr {
     Expr* base;
     int index;
+    // The record in place when the base is storage (read-only storage too: a const parameter,
+    // a loop variable); nullptr when it is a temporary.
     Record* rec(Exec& x) {
-        if (base->lv == LV::Storage) {
-            Value* r = base->ref(x);
-            return static_cast<Record*>(r->h.get());
-        }
+        if (base->lv == LV::Storage || base->lv == LV::ReadOnly || base->lv == LV::ForVar)
+            if (Value* r = base->ref(x)) return static_cast<Record*>(r->h.get());
         return nullptr;
     }
     // f applied to the field: in place when the record is storage, else held for the call.
@@ -483,7 +483,10 @@ struct FieldOf : Expr {
     QString evalStr(Exec& x) override {
         return read(x, [](const Value& v) { return v.s; });
     }
-    Value* ref(Exec& x) override { return &rec(x)->fields[size_t(index)]; }
+    Value* ref(Exec& x) override {
+        Record* r = rec(x);
+        return r ? &r->fields[size_t(index)] : nullptr;
+    }
 };
 
 struct ArrayIndex : Expr {
@@ -821,6 +824,8 @@ struct Assign : Stmt {
                     return Flow::Normal;
                 }
             }
+            v = cloneValue(v);
+        } else if (isConstantArray(v)) {
             v = cloneValue(v);
         }
         target->assign(x, v);

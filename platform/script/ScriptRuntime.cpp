@@ -56,7 +56,46 @@ static inline void initLocals(const Routine* r, Value* base) {
     for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
 }
 
+Value copyConstant(const Value& v, bool keepConstant) {
+    if (!v.h) return v;
+    Value out;
+    if (v.t == VT::Array) {
+        // Only the constant's own arrays are copied: an array a script stored into it is shared
+        // as any stored array is (and may hold itself).
+        auto* src = static_cast<Array*>(v.h.get());
+        if (!src->constant) return v;
+        auto a = std::make_shared<Array>(src->type);
+        a->low = src->low;
+        a->constant = keepConstant;
+        a->items.reserve(src->items.size());
+        for (const Value& it : src->items) a->items.push_back(copyConstant(it, keepConstant));
+        out.t = VT::Array;
+        out.h = std::move(a);
+        return out;
+    }
+    if (v.t != VT::Record) return v;
+    auto* src = static_cast<Record*>(v.h.get());
+    auto r = newRecord(src->type, src->fields.size());
+    for (size_t k = 0; k < src->fields.size(); ++k)
+        r->fields[k] = copyConstant(src->fields[k], keepConstant);
+    out.t = VT::Record;
+    out.h = std::move(r);
+    return out;
+}
+
+void markConstant(Value& v) {
+    if (!v.h) return;
+    if (v.t == VT::Array) {
+        auto* a = static_cast<Array*>(v.h.get());
+        a->constant = true;
+        for (Value& it : a->items) markConstant(it);
+    } else if (v.t == VT::Record) {
+        for (Value& f : static_cast<Record*>(v.h.get())->fields) markConstant(f);
+    }
+}
+
 Value cloneValue(const Value& v) {
+    if (isConstantArray(v)) return copyConstant(v, false);
     if (v.t != VT::Record || !v.h) return v;
     auto* src = static_cast<Record*>(v.h.get());
     auto r = newRecord(src->type, src->fields.size());
@@ -73,7 +112,7 @@ void copyRecordInto(Record& dst, const Record& src) {
         const Value& f = src.fields[k];
         Value& d = dst.fields[k];
         if (f.t != VT::Record)
-            d = f;
+            d = isConstantArray(f) ? cloneValue(f) : f;
         else if (f.h && d.t == VT::Record && d.h && d.h.use_count() == 1)
             copyRecordInto(*static_cast<Record*>(d.h.get()), *static_cast<Record*>(f.h.get()));
         else
@@ -345,7 +384,8 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vec
             dst[k].f = a.e->evalFloat(x);
         } else {
             a.e->eval(x, dst[k]);
-            if (dst[k].t == VT::Record && a.mode == ParamMode::Value) dst[k] = cloneValue(dst[k]);
+            if ((dst[k].t == VT::Record && a.mode == ParamMode::Value) || isConstantArray(dst[k]))
+                dst[k] = cloneValue(dst[k]);
         }
     }
 }
@@ -565,7 +605,8 @@ int64_t CallExpr::evalInt(Exec& x) {
             slot->f = a->e->evalFloat(x);
         } else {
             a->e->eval(x, *slot);
-            if (slot->t == VT::Record && a->mode == ParamMode::Value) *slot = cloneValue(*slot);
+            if ((slot->t == VT::Record && a->mode == ParamMode::Value) || isConstantArray(*slot))
+                *slot = cloneValue(*slot);
         }
     }
     initLocals(r, base);
@@ -711,7 +752,9 @@ static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
     ArrayListScope arrays(&x->arrays);
     x->globals.resize(size_t(p.d->nglobals));
     for (auto& g : p.d->globalInits) x->globals[size_t(g.first)] = defaultValue(g.second);
-    for (auto& g : p.d->instanceGlobals) x->globals[size_t(g.first)] = g.second;
+    // Each run reads its own copy of the typed constants' arrays.
+    for (auto& g : p.d->instanceGlobals)
+        x->globals[size_t(g.first)] = copyConstant(g.second, true);
     return x;
 }
 

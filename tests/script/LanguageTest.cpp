@@ -343,6 +343,27 @@ const Case kArrays[] = {
      "Print(Length(m[0]));",
      "70"},
     {"high_low", "var a := [4, 5, 6]; Print(High(a)); Print(Low(a)); Print(High('abcd'));", "204"},
+    // A typed constant's elements are read-only, and nothing changes it in place.
+    {"constant_element", "const C: array of Integer = [1]; C[0] := 2;",
+     "!Cannot assign to a read-only value"},
+    {"constant_nested_element", "const M: array of array of Integer = [[1]]; M[0][0] := 2;",
+     "!Cannot assign to a read-only value"},
+    {"constant_inc", "const C: array of Integer = [1]; Inc(C[0]);",
+     "!Cannot assign to a read-only value"},
+    {"constant_member", "const C: array of Integer = [1]; C.Add(2);",
+     "!Cannot assign to a read-only value"},
+    {"constant_setlength", "const C: array of Integer = [1]; SetLength(C, 0);",
+     "!Cannot assign to a read-only value"},
+    {"constant_reads",
+     "const C: array of Integer = [3, 1, 2]; Print(C.IndexOf(2)); Print(C.Join('')); "
+     "Print(High(C)); var s := C.Copy; s.Sort; Print(s.Join('') + C.Join(''));",
+     "23122123312"},
+    // An array field of a record read in place through a const parameter or a loop variable.
+    {"const_record_array_field",
+     "type TR = record A: array of Integer; end;\n"
+     "procedure P(const r: TR); begin Print(r.A[0]); end;\n"
+     "var q: TR; q.A := [5]; P(q); for var z in [q] do Print(z.A[0] + 1);",
+     "56"},
 };
 INSTANTIATE_TEST_SUITE_P(Arrays, Language, ::testing::ValuesIn(kArrays),
                          [](const auto& i) { return std::string(i.param.name); });
