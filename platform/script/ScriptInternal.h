@@ -354,6 +354,9 @@ struct Expr : Node {
         eval(x, v);
         return std::move(v.s);
     }
+    // The string in place when the expression is a constant or a variable (no copy made),
+    // else nullptr: the caller evaluates it.
+    virtual const QString* strRef(Exec&) { return nullptr; }
     virtual Value* ref(Exec&) { return nullptr; }  // storage of an LV::Storage
     virtual void assign(Exec& x, Value& v) {
         *ref(x) = std::move(v);

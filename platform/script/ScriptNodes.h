@@ -16,6 +16,7 @@ struct ConstExpr : Expr {
     double evalFloat(Exec&) override { return v.f; }
     bool evalBool(Exec&) override { return v.b; }
     QString evalStr(Exec&) override { return v.s; }
+    const QString* strRef(Exec&) override { return &v.s; }
     bool isConst() const override { return true; }
 };
 
@@ -26,6 +27,7 @@ struct LocalVar : Expr {
     double evalFloat(Exec& x) override { return x.frame[slot].f; }
     bool evalBool(Exec& x) override { return x.frame[slot].b; }
     QString evalStr(Exec& x) override { return x.frame[slot].s; }
+    const QString* strRef(Exec& x) override { return &x.frame[slot].s; }
     Value* ref(Exec& x) override { return &x.frame[slot]; }
 };
 
@@ -62,6 +64,7 @@ struct VarParam : Expr {
     double evalFloat(Exec& x) override { return target(x)->f; }
     bool evalBool(Exec& x) override { return target(x)->b; }
     QString evalStr(Exec& x) override { return target(x)->s; }
+    const QString* strRef(Exec& x) override { return &target(x)->s; }
     Value* ref(Exec& x) override { return target(x); }
 };
 
@@ -72,6 +75,7 @@ struct GlobalVar : Expr {
     double evalFloat(Exec& x) override { return x.globals[size_t(slot)].f; }
     bool evalBool(Exec& x) override { return x.globals[size_t(slot)].b; }
     QString evalStr(Exec& x) override { return x.globals[size_t(slot)].s; }
+    const QString* strRef(Exec& x) override { return &x.globals[size_t(slot)].s; }
     Value* ref(Exec& x) override { return &x.globals[size_t(slot)]; }
 };
 
@@ -134,24 +138,36 @@ inline bool cmpResult(Op op, int c) {
     }
 }
 
-// An Integer operand read in place when it is a constant or a local, without a call (the
-// commonest operands of arithmetic and comparisons: "i mod 2", "n < 2").
+// An Integer operand read in place when it is a constant, a local or a global, without a call
+// (the commonest operands of arithmetic and comparisons: "i mod 2", "n < 2").
 struct IntOperand {
     Expr* e = nullptr;
-    enum Kind : uint8_t { Call, Const, Local } kind = Call;
+    enum Kind : uint8_t { Call, Const, Local, Global } kind = Call;
     int64_t k = 0;
     void bind(Expr* x) {
         e = x;
         if (auto* c = dynamic_cast<ConstExpr*>(x)) {
             kind = Const;
             k = c->v.i;
-        } else if (auto* l = dynamic_cast<LocalVar*>(x)) {
+        } else if (auto* l = dynamic_cast<LocalVar*>(x); l && typeid(*x) == typeid(LocalVar)) {
             kind = Local;
             k = l->slot;
+        } else if (auto* g = dynamic_cast<GlobalVar*>(x)) {
+            kind = Global;
+            k = g->slot;
         }
     }
-    int64_t get(Exec& x) const {
-        return kind == Const ? k : kind == Local ? x.frame[k].i : e->evalInt(x);
+    [[gnu::always_inline]] int64_t get(Exec& x) const {
+        switch (kind) {
+            case Const:
+                return k;
+            case Local:
+                return x.frame[k].i;
+            case Global:
+                return x.globals[size_t(k)].i;
+            default:
+                return e->evalInt(x);
+        }
     }
 };
 
@@ -262,8 +278,19 @@ struct StrCmp : BoolExpr {
     Expr *a, *b;
     Op op;
     bool evalBool(Exec& x) override {
-        QString l = a->evalStr(x), r = b->evalStr(x);
-        return cmpResult(op, QString::compare(l, r, Qt::CaseSensitive));
+        // Constants and variables are compared in place, without a copy of the text.
+        QString hl, hr;
+        const QString* l = a->strRef(x);
+        if (!l) {
+            hl = a->evalStr(x);
+            l = &hl;
+        }
+        const QString* r = b->strRef(x);
+        if (!r) {
+            hr = b->evalStr(x);
+            r = &hr;
+        }
+        return cmpResult(op, QString::compare(*l, *r, Qt::CaseSensitive));
     }
 };
 
@@ -576,6 +603,18 @@ struct StaticIndex : Expr {
 struct StrIndex : Expr {
     Expr* base;
     Expr* index;
+    // The unit s[i] without making a string of it.
+    char16_t unitAt(Exec& x) {
+        QString hold;
+        const QString* s = base->lv == LV::Storage ? &base->ref(x)->s : nullptr;
+        if (!s) {
+            hold = base->evalStr(x);
+            s = &hold;
+        }
+        const int64_t i = index->evalInt(x);
+        if (i < 1 || i > s->size()) raise(x, this, QStringLiteral("Index out of bounds"));
+        return (*s)[qsizetype(i - 1)].unicode();
+    }
     QString evalStr(Exec& x) override {
         if (base->lv == LV::Storage) {
             const QString& s = base->ref(x)->s;
@@ -600,6 +639,15 @@ struct StrIndex : Expr {
         if (v.s.size() != 1) raise(x, this, QStringLiteral("Index out of bounds"));
         target->s[qsizetype(i - 1)] = v.s[0];
     }
+};
+
+// s[i] = 'c' and s[i] <> 'c' (and the same with the constant first): one unit compared in
+// place, no string made.
+struct UnitCmp : BoolExpr {
+    StrIndex* a;
+    char16_t c;
+    bool ne;
+    bool evalBool(Exec& x) override { return (a->unitAt(x) == c) != ne; }
 };
 
 struct ArrayCtor : Expr {

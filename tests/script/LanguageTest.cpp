@@ -97,6 +97,14 @@ const Case kStrings[] = {
      "3400"},
     {"index_char", "var s := 'abc'; s[2] := 'X'; Print(s + s[1]);", "aXca"},
     {"index_bounds", "var s := 'abc'; Print(s[4]);", "!Index out of bounds"},
+    // One unit against a one-unit constant, either side, on a variable or a computed string.
+    {"index_compare",
+     "var s := 'a,b'; var n := 0; for var i := 1 to Length(s) do begin "
+     "if s[i] = ',' then Inc(n); if ',' <> s[i] then Inc(n, 10); end; "
+     "if (s + 'c')[4] = 'c' then Inc(n, 100); if s[1] = 'ab' then Inc(n, 1000); Print(n);",
+     "121"},
+    {"index_compare_bounds", "var s := 'abc'; var i := 0; if s[i] = 'a' then Print('no');",
+     "!Index out of bounds"},
     {"length_utf16", "Print(Length('h\xC3\xA9') + Length(#$1F600));", "4"},
     {"delete_insert",
      "var s := 'abcdef'; Delete(s, 2, 2); Insert('XY', s, 1); Insert('!', s, 99); Print(s);",
