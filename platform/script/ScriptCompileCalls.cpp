@@ -90,8 +90,11 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
         for (Routine* q = fn_->r; q && q != r->parent; q = q->parent)
             c->outerPath.push_back(q->outerSlot);
     }
-    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass && !c->nested;
-    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var && a.mode != ParamMode::Lazy;
+    // The routine (or the method the object dispatches to) is checked when the call runs.
+    c->fast = !newClass && !c->nested;
+    for (auto& a : c->args)
+        c->fast &= a.mode != ParamMode::Lazy &&
+                   (a.mode != ParamMode::Var || (!a.writeBack && !a.reset));
     return c;
 }
 

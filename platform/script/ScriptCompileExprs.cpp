@@ -302,6 +302,7 @@ Expr* Compiler::parseDesignator() {
 }
 
 Expr* Compiler::varNode(const Token& at, Sym* s) {
+    ++s->uses;
     Expr* e;
     if (s->lazy) {
         // The thunk lives as long as the call: only the routine's own body reads it.

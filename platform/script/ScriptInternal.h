@@ -194,6 +194,9 @@ struct Routine {
     std::vector<std::pair<int, Type*>> initSlots;  // slots whose default needs building
     std::vector<VT> startKinds;   // per slot: the kind it starts as (its zero payload)
     bool frameReady = false;      // finishFrame ran: startKinds and heavySlots describe the frame
+    // A script routine whose calls bind its frame in place (CallExpr::callDirect): it has a body
+    // and is neither nested nor a destructor.
+    bool direct = false;
     std::vector<int> heavySlots;  // slots that may hold a string or a heap value
     // Notes a slot's type as it is allocated (byRef: it holds a reference to the caller's value).
     void noteSlot(int slot, const Type* t, bool byRef = false);
@@ -474,9 +477,12 @@ struct Exec {
     ArrayList arrays;                   // arrays that may hold cycles, emptied at the end
     bool running = false;
     int64_t heapBase = 0;  // heap in use when the run began
-    void checkCancel() {
-        if (engine->cancel.load(std::memory_order_relaxed)) throw CancelRun{};
+    // On every loop back-edge and script call: one load and a branch inline, the throw apart.
+    [[gnu::always_inline]] void checkCancel() {
+        if (engine->cancel.load(std::memory_order_relaxed)) [[unlikely]]
+            cancelRun();
     }
+    [[noreturn, gnu::cold, gnu::noinline]] static void cancelRun() { throw CancelRun{}; }
     ~Exec();
 };
 

@@ -687,12 +687,20 @@ struct CallExpr : Expr {
     Expr* newClassRef = nullptr;    // ... on the class a class reference holds (virtual)
     bool nested = false;            // a nested routine: its parent's frame is found by outerPath
     std::vector<int> outerPath;
-    bool fast =
-        false;  // a script routine with value arguments only: Integer results skip temporaries
+    // Arguments that bind straight into the callee's frame (values, and var arguments of plain
+    // storage): a call of a script routine or method then skips invokeRoutine (callDirect).
+    bool fast = false;
     void eval(Exec& x, Value& out) override;
     Routine* dispatchTarget(Exec& x, Obj* o);
     int64_t evalInt(Exec& x) override;
     [[gnu::noinline]] int64_t evalIntThroughValue(Exec& x);  // calls that are not fast
+    [[gnu::noinline]] int64_t evalIntMethod(Exec& x);        // fast method calls
+    // The object of a method call (checked) and the routine it runs; sv the object's value.
+    Routine* methodTarget(Exec& x, Value& hold, const Value*& sv, Obj*& o);
+    // The call through invokeRoutine, once the object and the routine are known.
+    void callSlow(Exec& x, Value& out, Routine* target, Obj* o, const Value* sv, Value& hold);
+    template <class Take>
+    auto callDirect(Exec& x, Routine* target, const Value* selfValue, Take&& take);
 };
 
 // Class references: an object's class (o.ClassType), a reference's class name, and
@@ -878,6 +886,34 @@ struct Assign : Stmt {
         }
         target->assign(x, v);
         return Flow::Normal;
+    }
+};
+
+// t := a; a := b; b := t on records, a and b storage paths without calls (what a sort's swap
+// is): t gets its copy of a, then the fields of a's and b's records trade places, none copied.
+// Records another value shares (a const parameter) take the three assignments (t assigned
+// first in any case, so they stay right).
+struct SwapRecords : Stmt {
+    Stmt *first, *second, *third;
+    Expr *a, *b;
+    bool tempDead = false;  // t is read nowhere else: it need not get its copy
+    Flow exec(Exec& x) override {
+        Value* pa = a->ref(x);
+        if (!tempDead) first->exec(x);
+        Value* pb = b->ref(x);
+        if (pa == pb) return Flow::Normal;
+        if (pa->t == VT::Record && pb->t == VT::Record && pa->h && pb->h &&
+            pa->h.use_count() == 1 && pb->h.use_count() == 1) {
+            InlineValues& fa = static_cast<Record*>(pa->h.get())->fields;
+            InlineValues& fb = static_cast<Record*>(pb->h.get())->fields;
+            if (fa.size() == fb.size()) {
+                for (size_t k = 0; k < fa.size(); ++k) std::swap(fa[k], fb[k]);
+                return Flow::Normal;
+            }
+        }
+        if (tempDead) first->exec(x);
+        second->exec(x);
+        return third->exec(x);
     }
 };
 

@@ -52,7 +52,7 @@ void Routine::finishFrame() {
 }
 
 // The defaults that must be built (the frame's push set the scalar ones).
-static inline void initLocals(const Routine* r, Value* base) {
+[[gnu::always_inline]] static inline void initLocals(const Routine* r, Value* base) {
     for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
 }
 
@@ -348,7 +348,7 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
     raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
 }
 // Before a script call: the recursion limit, the machine stack and a cancel request.
-static inline void enterCall(Exec& x, const Node* at) {
+[[gnu::always_inline]] static inline void enterCall(Exec& x, const Node* at) {
     char probe;
     if (x.depth >= x.maxDepth || (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024))
         raiseOverflow(x, at);
@@ -526,6 +526,59 @@ bool ClassInherits::evalBool(Exec& x) {
     return c->inherits(evalClassRef(x, b));
 }
 
+// Whether a call can bind the frame of t itself: a script routine with a body, not nested, and
+// a method only when its frame holds Self; natives, built-ins and destructors take
+// invokeRoutine.
+static inline bool directTarget(const Routine* t, bool method) {
+    return t->direct && (!method || t->selfSlot >= 0);
+}
+
+// A call whose frame is bound in place: Self first (the frame keeps the object alive while the
+// arguments run), then the arguments straight into their slots, no temporaries; take reads the
+// result before the frame goes.
+template <class Take>
+[[gnu::always_inline]] inline auto CallExpr::callDirect(Exec& x, Routine* target,
+                                                        const Value* selfValue, Take&& take) {
+    enterCall(x, this);
+    FrameGuard g(x, target->nslots ? target->nslots : 1, target, this);
+    Value* base = g.base;
+    if (selfValue) {
+        Value& s = base[target->selfSlot];
+        s.t = VT::Object;
+        s.h = selfValue->h;
+    }
+    Value* slot = base;
+    for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
+        if (a->kind == TK::Int) {
+            slot->t = VT::Int;
+            slot->i = a->e->evalInt(x);
+        } else if (a->kind == TK::Float) {
+            slot->t = VT::Float;
+            slot->f = a->e->evalFloat(x);
+        } else if (a->mode == ParamMode::Var) {
+            slot->t = VT::Ref;
+            slot->p = a->e->ref(x);
+        } else {
+            a->e->eval(x, *slot);
+            if ((slot->t == VT::Record && a->mode == ParamMode::Value) || isConstantArray(*slot))
+                *slot = cloneValue(*slot);
+        }
+    }
+    initLocals(target, base);
+    x.frame = base;
+    target->body->exec(x);
+    return take(base, target->resultSlot);
+}
+
+Routine* CallExpr::methodTarget(Exec& x, Value& hold, const Value*& sv, Obj*& o) {
+    // The object is read in place; a script method's frame holds it in its Self slot, any
+    // other call holds it here.
+    sv = self->peek(x, hold);
+    if (!(r->builtin == Routine::ObjFree && !sv->h)) checkObject(x, this, *sv);
+    o = static_cast<Obj*>(sv->h.get());
+    return o && dispatch ? dispatchTarget(x, o) : r;
+}
+
 void CallExpr::eval(Exec& x, Value& out) {
     Obj* o = nullptr;
     Value selfVal;
@@ -557,15 +610,22 @@ void CallExpr::eval(Exec& x, Value& out) {
         out = std::move(selfVal);
         return;
     }
+    auto result = [&out](Value* base, int slot) {
+        if (slot >= 0) out = std::move(base[slot]);
+    };
+    const Value* sv = nullptr;
     if (self) {
-        // The object is read in place; a script method's frame holds it in its Self slot, any
-        // other call holds it here.
-        const Value* sv = self->peek(x, selfVal);
-        if (!(r->builtin == Routine::ObjFree && !sv->h)) checkObject(x, this, *sv);
-        o = static_cast<Obj*>(sv->h.get());
-        if (o && dispatch) target = dispatchTarget(x, o);
-        if (sv != &selfVal && (target->selfSlot < 0 || target->isDestructor)) selfVal = *sv;
+        target = methodTarget(x, selfVal, sv, o);
+        if (fast && o && directTarget(target, true)) return callDirect(x, target, sv, result);
+    } else if (fast && directTarget(r, false)) {
+        return callDirect(x, r, nullptr, result);
     }
+    callSlow(x, out, target, o, sv, selfVal);
+}
+
+void CallExpr::callSlow(Exec& x, Value& out, Routine* target, Obj* o, const Value* sv,
+                        Value& hold) {
+    if (sv && sv != &hold && (target->selfSlot < 0 || target->isDestructor)) hold = *sv;
     if (r->builtin == Routine::ObjFree && !o) return;
     invokeRoutine(x, target, args, o, out, this, nested ? &outerPath : nullptr);
     if (target->isDestructor && o && !o->destroyed) destroyObject(x, this, o);
@@ -588,31 +648,25 @@ int64_t CallExpr::evalIntThroughValue(Exec& x) {
     return v.i;
 }
 
+static inline int64_t intResult(Value* base, int slot) {
+    return slot >= 0 ? base[slot].i : 0;
+}
+
 int64_t CallExpr::evalInt(Exec& x) {
-    if (!fast) return evalIntThroughValue(x);
-    enterCall(x, this);
-    if (!r->body) raiseNotImplemented(x, this, r);
-    int n = r->nslots ? r->nslots : 1;
-    FrameGuard g(x, n, r, this);
-    Value* base = g.base;
-    Value* slot = base;
-    for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
-        if (a->kind == TK::Int) {
-            slot->t = VT::Int;
-            slot->i = a->e->evalInt(x);
-        } else if (a->kind == TK::Float) {
-            slot->t = VT::Float;
-            slot->f = a->e->evalFloat(x);
-        } else {
-            a->e->eval(x, *slot);
-            if ((slot->t == VT::Record && a->mode == ParamMode::Value) || isConstantArray(*slot))
-                *slot = cloneValue(*slot);
-        }
-    }
-    initLocals(r, base);
-    x.frame = base;
-    r->body->exec(x);
-    return r->resultSlot >= 0 ? base[r->resultSlot].i : 0;
+    if (fast && !self && directTarget(r, false)) return callDirect(x, r, nullptr, intResult);
+    if (fast && self) return evalIntMethod(x);
+    return evalIntThroughValue(x);
+}
+
+int64_t CallExpr::evalIntMethod(Exec& x) {
+    Value hold;
+    const Value* sv;
+    Obj* o;
+    Routine* target = methodTarget(x, hold, sv, o);
+    if (o && directTarget(target, true)) return callDirect(x, target, sv, intResult);
+    Value out;
+    callSlow(x, out, target, o, sv, hold);
+    return out.i;
 }
 
 void FuncRefCall::eval(Exec& x, Value& out) {
