@@ -91,7 +91,7 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
             c->outerPath.push_back(q->outerSlot);
     }
     // The routine (or the method the object dispatches to) is checked when the call runs.
-    c->fast = !newClass && !c->nested;
+    c->fast = !c->nested;
     for (auto& a : c->args)
         c->fast &= a.mode != ParamMode::Lazy &&
                    (a.mode != ParamMode::Var || (!a.writeBack && !a.reset));

@@ -428,6 +428,12 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
         if ((ka == TK::Class && kb == TK::Class) || (ka == TK::ClassRef && kb == TK::ClassRef))
             ok = a->type->cls->inherits(b->type->cls) || b->type->cls->inherits(a->type->cls);
         if (!ok) incompatible();
+        if ((ka == TK::Class && kb == TK::Nil) || (ka == TK::Nil && kb == TK::Class)) {
+            auto* n = mk<NilCmp>(at);
+            n->a = ka == TK::Class ? a : b;
+            n->ne = op == Op::Ne;
+            return done(n);
+        }
         auto* n = mk<RefCmp>(at);
         n->a = a;
         n->b = b;

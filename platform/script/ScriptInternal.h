@@ -538,6 +538,9 @@ constexpr int kExcTraceField = 1, kExcClassField = 2;
 // line:col.
 void setStackTrace(Exec& x, Obj& exc, int line, int col);
 Value defaultValue(Type* t);
+// The kind a value of type t starts as when its default is that tag on a zero payload (numbers,
+// strings, nil references); Empty when the default must be built (records, arrays, Variants).
+VT zeroKind(const Type* t);
 // The value as it is stored: records copied, a constant's array copied, other arrays shared.
 Value cloneValue(const Value& v);
 inline bool isConstantArray(const Value& v) {

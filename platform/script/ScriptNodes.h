@@ -321,6 +321,16 @@ struct RefCmp : BoolExpr {
     }
 };
 
+// obj = nil and obj <> nil: the object's value read in place.
+struct NilCmp : BoolExpr {
+    Expr* a;
+    bool ne;
+    bool evalBool(Exec& x) override {
+        Value hold;
+        return (a->peek(x, hold)->h == nullptr) != ne;
+    }
+};
+
 // A Variant beside an object: equal when it holds that object, or holds nothing and the object is
 // nil.
 struct VarRefCmp : BoolExpr {

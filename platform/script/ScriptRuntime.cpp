@@ -595,7 +595,10 @@ void CallExpr::eval(Exec& x, Value& out) {
         selfVal = makeObject(x, k, nullptr, false);
         o = static_cast<Obj*>(selfVal.h.get());
         try {
-            invokeRoutine(x, target, args, o, out, this);
+            if (fast && directTarget(target, true))
+                callDirect(x, target, &selfVal, [](Value*, int) {});
+            else
+                invokeRoutine(x, target, args, o, out, this);
         } catch (ScriptThrow&) {
             // A failed constructor destroys what it built; the destructor's own errors give way
             // to the constructor's.

@@ -248,6 +248,30 @@ QString Value::className() const {
     return o ? o->cls->name : QString();
 }
 
+VT zeroKind(const Type* t) {
+    switch (t->isCharSet() ? TK::Str : t->kind) {
+        case TK::Int:
+        case TK::Enum:
+        case TK::Set:
+            return VT::Int;
+        case TK::Float:
+            return VT::Float;
+        case TK::Bool:
+            return VT::Bool;
+        case TK::ClassRef:
+            return VT::Class;
+        case TK::Str:
+            return VT::Str;
+        case TK::Class:
+        case TK::Nil:
+            return VT::Object;
+        case TK::Func:
+            return VT::Func;
+        default:
+            return VT::Empty;
+    }
+}
+
 Value defaultValue(Type* t) {
     Value v;
     switch (t->isCharSet() ? TK::Str : t->kind) {
