@@ -72,7 +72,10 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
                     !(e->type && e->type->kind == TK::ArrayOfConst))
                     errorAt(e, QStringLiteral("Constant expression or open array expected"));
                 a.e = convert(e, ps[k].type);
-                if (ps[k].type->kind == TK::Int || ps[k].type->kind == TK::Enum) a.kind = TK::Int;
+                if (ps[k].type->kind == TK::Int || ps[k].type->kind == TK::Enum) {
+                    a.kind = TK::Int;
+                    a.value.bind(a.e);
+                }
                 if (ps[k].type->kind == TK::Float) a.kind = TK::Float;
             }
         } else if (ps[k].hasDefault) {

@@ -198,6 +198,7 @@ struct Routine {
     // and is neither nested nor a destructor.
     bool direct = false;
     std::vector<int> heavySlots;  // slots that may hold a string or a heap value
+    int frameSize = 1;            // slots a call pushes (at least one), set by finishFrame
     // Notes a slot's type as it is allocated (byRef: it holds a reference to the caller's value).
     void noteSlot(int slot, const Type* t, bool byRef = false);
     // Splits the slots to initialise into start kinds and built defaults, once the body is done.

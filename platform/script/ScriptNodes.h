@@ -140,35 +140,14 @@ inline bool cmpResult(Op op, int c) {
 
 // An Integer operand read in place when it is a constant, a local or a global, without a call
 // (the commonest operands of arithmetic and comparisons: "i mod 2", "n < 2").
+// A local plus or minus a constant ("n - 1", "i + 1": arguments, indexes) is read in place too.
 struct IntOperand {
     Expr* e = nullptr;
-    enum Kind : uint8_t { Call, Const, Local, Global } kind = Call;
+    enum Kind : uint8_t { Call, Const, Local, Global, LocalAdd } kind = Call;
     int64_t k = 0;
-    void bind(Expr* x) {
-        e = x;
-        if (auto* c = dynamic_cast<ConstExpr*>(x)) {
-            kind = Const;
-            k = c->v.i;
-        } else if (auto* l = dynamic_cast<LocalVar*>(x); l && typeid(*x) == typeid(LocalVar)) {
-            kind = Local;
-            k = l->slot;
-        } else if (auto* g = dynamic_cast<GlobalVar*>(x)) {
-            kind = Global;
-            k = g->slot;
-        }
-    }
-    [[gnu::always_inline]] int64_t get(Exec& x) const {
-        switch (kind) {
-            case Const:
-                return k;
-            case Local:
-                return x.frame[k].i;
-            case Global:
-                return x.globals[size_t(k)].i;
-            default:
-                return e->evalInt(x);
-        }
-    }
+    int64_t add = 0;  // LocalAdd: the constant added to the local k
+    void bind(Expr* x);
+    [[gnu::always_inline]] int64_t get(Exec& x) const;
 };
 
 template <Op O>
@@ -204,6 +183,46 @@ struct IntBin : Expr {
         out.i = v;
     }
 };
+
+inline void IntOperand::bind(Expr* x) {
+    e = x;
+    if (auto* c = dynamic_cast<ConstExpr*>(x)) {
+        kind = Const;
+        k = c->v.i;
+    } else if (auto* l = dynamic_cast<LocalVar*>(x); l && typeid(*x) == typeid(LocalVar)) {
+        kind = Local;
+        k = l->slot;
+    } else if (auto* g = dynamic_cast<GlobalVar*>(x)) {
+        kind = Global;
+        k = g->slot;
+    } else if (auto* s = dynamic_cast<IntBin<Op::Sub>*>(x);
+               s && s->oa.kind == Local && s->ob.kind == Const) {
+        kind = LocalAdd;
+        k = s->oa.k;
+        add = int64_t(0 - uint64_t(s->ob.k));
+    } else if (auto* a = dynamic_cast<IntBin<Op::Add>*>(x);
+               a && (a->oa.kind == Local || a->ob.kind == Local) &&
+               (a->oa.kind == Const || a->ob.kind == Const)) {
+        kind = LocalAdd;
+        k = a->oa.kind == Local ? a->oa.k : a->ob.k;
+        add = a->oa.kind == Const ? a->oa.k : a->ob.k;
+    }
+}
+
+[[gnu::always_inline]] inline int64_t IntOperand::get(Exec& x) const {
+    switch (kind) {
+        case Const:
+            return k;
+        case Local:
+            return x.frame[k].i;
+        case Global:
+            return x.globals[size_t(k)].i;
+        case LocalAdd:
+            return int64_t(uint64_t(x.frame[k].i) + uint64_t(add));
+        default:
+            return e->evalInt(x);
+    }
+}
 
 template <Op O>
 struct FloatBin : Expr {
@@ -685,6 +704,7 @@ struct Arg {
     bool copyIn = false;     // a record method's Self on a temporary: a copy, nothing written back
     TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
     Type* reset = nullptr;   // out arguments: start at this type's default
+    IntOperand value;        // Int arguments: the value, read in place where it can be
 };
 
 // A call of a known routine (script or native), optionally on an object.

@@ -39,7 +39,8 @@ void Routine::noteSlot(int slot, const Type* t, bool byRef) {
 
 void Routine::finishFrame() {
     frameReady = true;
-    startKinds.assign(size_t(std::max(nslots, 1)), VT::Empty);
+    frameSize = std::max(nslots, 1);
+    startKinds.assign(size_t(frameSize), VT::Empty);
     std::vector<std::pair<int, Type*>> built;
     for (auto& init : initSlots) {
         const VT k = scalarStart(init.second);
@@ -281,6 +282,28 @@ struct FrameGuard {
             x.stack.pop(base, mark, site.r->heavySlots.data(), site.r->heavySlots.size());
         else
             x.stack.pop(base, n, mark);
+        --x.depth;
+    }
+};
+// The frame of a routine whose frame is described (finishFrame ran): what FrameGuard does without
+// asking.
+struct DirectFrame {
+    Exec& x;
+    const Routine* r;
+    Value* base;
+    ValueStack::Mark mark;
+    Value* saved;
+    CallSite site;
+    [[gnu::always_inline]] DirectFrame(Exec& x, const Routine* r, const Node* at)
+        : x(x), r(r), saved(x.frame), site{r, at, x.calls} {
+        base = x.stack.push(r->frameSize, mark, r->startKinds.data());
+        ++x.depth;
+        x.calls = &site;
+    }
+    [[gnu::always_inline]] ~DirectFrame() {
+        x.calls = site.up;
+        x.frame = saved;
+        x.stack.pop(base, mark, r->heavySlots.data(), r->heavySlots.size());
         --x.depth;
     }
 };
@@ -540,7 +563,7 @@ template <class Take>
 [[gnu::always_inline]] inline auto CallExpr::callDirect(Exec& x, Routine* target,
                                                         const Value* selfValue, Take&& take) {
     enterCall(x, this);
-    FrameGuard g(x, target->nslots ? target->nslots : 1, target, this);
+    DirectFrame g(x, target, this);
     Value* base = g.base;
     if (selfValue) {
         Value& s = base[target->selfSlot];
@@ -551,7 +574,7 @@ template <class Take>
     for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
         if (a->kind == TK::Int) {
             slot->t = VT::Int;
-            slot->i = a->e->evalInt(x);
+            slot->i = a->value.get(x);
         } else if (a->kind == TK::Float) {
             slot->t = VT::Float;
             slot->f = a->e->evalFloat(x);

@@ -31,6 +31,11 @@ const Case kExpressions[] = {
     {"float_div", "Print(7 / 2);", "3.5"},
     {"mixed_float", "var f := 1 + 0.5; Print(f);", "1.5"},
     {"wraparound", "var i := 9223372036854775807; i := i + 1; Print(i);", "-9223372036854775808"},
+    {"wraparound_local_operands",
+     "function F(n: Integer): Integer; begin Result := n; end;\n"
+     "procedure P; var i: Integer; begin i := 9223372036854775807; Print(F(i + 1)); Print(' ');\n"
+     "Print(F(2 + i)); Print(' '); i := -9223372036854775807 - 1; Print(F(i - 1)); end; P;",
+     "-9223372036854775808 -9223372036854775807 9223372036854775807"},
     {"hex_literals", "Print($FF + 0x10);", "271"},
     {"bool_ops", "Print((1 < 2) and not (2 < 1));", "True"},
     {"bitwise", "Print((12 and 10) or (1 shl 4));", "24"},
