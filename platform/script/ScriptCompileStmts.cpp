@@ -78,6 +78,17 @@ bool pathReads(const Expr* e, const Expr* v) {
 }
 }  // namespace
 
+// The pieces an append adds one by one: a concatenation whose pieces after the first are
+// constants is appended piece by piece (nothing evaluated after the first append can read the
+// target), without building it first.
+std::vector<Expr*> Compiler::appendParts(std::vector<Expr*> parts) {
+    auto* cat = parts.size() == 1 ? dynamic_cast<StrConcat*>(parts[0]) : nullptr;
+    if (!cat) return parts;
+    for (size_t k = 1; k < cat->parts.size(); ++k)
+        if (!cat->parts[k]->isConst()) return parts;
+    return cat->parts;
+}
+
 void Compiler::fuseRecordSwap(std::vector<Stmt*>& list) {
     if (list.size() < 3) return;
     auto* s1 = dynamic_cast<Assign*>(list[list.size() - 3]);
@@ -658,12 +669,12 @@ Stmt* Compiler::makeAssign(const Token& at, Expr* target, Expr* value) {
                         auto* s = mk<AppendStr>(at);
                         s->target = target;
                         if (cat->parts.size() == 2) {
-                            s->parts = {cat->parts[1]};
+                            s->parts = appendParts({cat->parts[1]});
                         } else {
                             auto* rest = mkAt<StrConcat>(cat);
                             rest->type = d_.tStr;
                             rest->parts.assign(cat->parts.begin() + 1, cat->parts.end());
-                            s->parts = {rest};
+                            s->parts = appendParts({rest});
                         }
                         return s;
                     }
@@ -722,7 +733,7 @@ Stmt* Compiler::parseAssignOrCall() {
         if (e->lv == LV::Storage && e->type->kind == TK::Str && bop == Op::Add) {
             auto* s = mk<AppendStr>(op);
             s->target = e;
-            s->parts = {convert(v, d_.tStr)};
+            s->parts = appendParts({convert(v, d_.tStr)});
             return s;
         }
         if (e->lv == LV::Storage && e->type->kind == TK::Int &&

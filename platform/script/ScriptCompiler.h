@@ -240,6 +240,7 @@ private:
     Block* parseStatementList(Block* into, std::initializer_list<const char*> ends);
     // t := a; a := b; b := t on records, as the last three statements of a list: one SwapRecords.
     void fuseRecordSwap(std::vector<Stmt*>& list);
+    std::vector<Expr*> appendParts(std::vector<Expr*> parts);
     Stmt* parseFor(const Token& at);
     Stmt* parseCase(const Token& at);
     Stmt* parseTry(const Token& at);

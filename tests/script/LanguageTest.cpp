@@ -102,6 +102,11 @@ const Case kStrings[] = {
      "3400"},
     {"index_char", "var s := 'abc'; s[2] := 'X'; Print(s + s[1]);", "aXca"},
     {"index_bounds", "var s := 'abc'; Print(s[4]);", "!Index out of bounds"},
+    // Appends of concatenations, the target among the pieces.
+    {"append_pieces",
+     "var s := 'ab'; s += s + '!'; s := s + s + '.'; var t := 'x'; t += IntToStr(Length(t)) + "
+     "t + '-'; Print(s + ' ' + t);",
+     "abab!abab!. x1x-"},
     // One unit against a one-unit constant, either side, on a variable or a computed string.
     {"index_compare",
      "var s := 'a,b'; var n := 0; for var i := 1 to Length(s) do begin "
