@@ -10,31 +10,14 @@ namespace fxn::script {
 
 // ---- Values --------------------------------------------------------------------------------
 
-// Gives a routine's locals their starting values: scalars only need their tag (the slot is
-// already zero), everything else its type's default.
-// The kind a slot of type t starts as when its zero state only needs a tag; Empty when its
-// default must be built (records, arrays, ...).
-static VT scalarStart(const Type* t) {
-    switch (t->isCharSet() ? TK::Str : t->kind) {
-        case TK::Int:
-        case TK::Enum:
-        case TK::Set:
-            return VT::Int;
-        case TK::Float:
-            return VT::Float;
-        case TK::Bool:
-            return VT::Bool;
-        case TK::Str:
-            return VT::Str;
-        default:
-            return VT::Empty;
-    }
-}
-
+// A routine's locals start as their type's zero kind where its default is a tag (the slot is
+// already zero: zeroKind), everything else at its built default.
 void Routine::noteSlot(int slot, const Type* t, bool byRef) {
     if (byRef) return;
-    const VT k = scalarStart(t);
-    if ((k == VT::Empty || k == VT::Str) && t->kind != TK::ClassRef) heavySlots.push_back(slot);
+    // Numbers, booleans and class references never hold a string or a heap value.
+    const VT k = zeroKind(t);
+    if (k != VT::Int && k != VT::Float && k != VT::Bool && k != VT::Class)
+        heavySlots.push_back(slot);
 }
 
 void Routine::finishFrame() {
@@ -43,7 +26,7 @@ void Routine::finishFrame() {
     startKinds.assign(size_t(frameSize), VT::Empty);
     std::vector<std::pair<int, Type*>> built;
     for (auto& init : initSlots) {
-        const VT k = scalarStart(init.second);
+        const VT k = zeroKind(init.second);
         if (k == VT::Empty)
             built.push_back(init);
         else

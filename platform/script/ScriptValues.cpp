@@ -274,25 +274,11 @@ VT zeroKind(const Type* t) {
 
 Value defaultValue(Type* t) {
     Value v;
-    switch (t->isCharSet() ? TK::Str : t->kind) {
-        case TK::Int:
-        case TK::Enum:
-        case TK::Set:
-            v.t = VT::Int;
-            break;
-        case TK::Float:
-            v.t = VT::Float;
-            break;
-        case TK::Bool:
-            v.t = VT::Bool;
-            break;
-        case TK::ClassRef:
-            v.t = VT::Class;
-            v.p = nullptr;
-            break;
-        case TK::Str:
-            v.t = VT::Str;
-            break;
+    if (const VT k = zeroKind(t); k != VT::Empty) {
+        v.t = k;
+        return v;
+    }
+    switch (t->kind) {
         case TK::Record: {
             // a static array's elements, or the fields
             const size_t n = t->isStatic() ? size_t(t->hi - t->lo + 1) : t->fields.size();
@@ -307,14 +293,6 @@ Value defaultValue(Type* t) {
         case TK::ArrayOfConst:
             v.t = VT::Array;
             v.h = std::make_shared<Array>(t);
-            break;
-        case TK::Class:
-        case TK::Nil:
-            v.t = VT::Object;
-            break;
-        case TK::Func:
-            v.t = VT::Func;
-            v.p = nullptr;
             break;
         default:
             break;
