@@ -209,19 +209,13 @@ inline void IntOperand::bind(Expr* x) {
     }
 }
 
+// Tests in a row rather than a jump table: each site's branches predict well.
 [[gnu::always_inline]] inline int64_t IntOperand::get(Exec& x) const {
-    switch (kind) {
-        case Const:
-            return k;
-        case Local:
-            return x.frame[k].i;
-        case Global:
-            return x.globals[size_t(k)].i;
-        case LocalAdd:
-            return int64_t(uint64_t(x.frame[k].i) + uint64_t(add));
-        default:
-            return e->evalInt(x);
-    }
+    if (kind == Const) return k;
+    if (kind == Local) return x.frame[k].i;
+    if (kind == LocalAdd) return int64_t(uint64_t(x.frame[k].i) + uint64_t(add));
+    if (kind == Global) return x.globals[size_t(k)].i;
+    return e->evalInt(x);
 }
 
 template <Op O>

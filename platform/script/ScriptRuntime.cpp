@@ -95,8 +95,10 @@ void copyRecordInto(Record& dst, const Record& src) {
     for (size_t k = 0; k < src.fields.size(); ++k) {
         const Value& f = src.fields[k];
         Value& d = dst.fields[k];
-        if (f.t != VT::Record)
-            d = isConstantArray(f) ? cloneValue(f) : f;
+        if (isConstantArray(f))
+            d = cloneValue(f);
+        else if (f.t != VT::Record)
+            d = f;
         else if (f.h && d.t == VT::Record && d.h && d.h.use_count() == 1)
             copyRecordInto(*static_cast<Record*>(d.h.get()), *static_cast<Record*>(f.h.get()));
         else
