@@ -95,9 +95,13 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
     }
     // The routine (or the method the object dispatches to) is checked when the call runs.
     c->fast = !c->nested;
-    for (auto& a : c->args)
+    c->intArgs = !self && !newClass;
+    for (auto& a : c->args) {
         c->fast &= a.mode != ParamMode::Lazy &&
                    (a.mode != ParamMode::Var || (!a.writeBack && !a.reset));
+        c->intArgs &= a.kind == TK::Int && a.mode != ParamMode::Var;
+    }
+    c->intArgs &= c->fast;
     return c;
 }
 

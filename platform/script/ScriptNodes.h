@@ -714,6 +714,7 @@ struct CallExpr : Expr {
     // Arguments that bind straight into the callee's frame (values, and var arguments of plain
     // storage): a call of a script routine or method then skips invokeRoutine (callDirect).
     bool fast = false;
+    bool intArgs = false;  // fast, no object, every argument an Integer value
     void eval(Exec& x, Value& out) override;
     Routine* dispatchTarget(Exec& x, Obj* o);
     int64_t evalInt(Exec& x) override;

@@ -664,6 +664,20 @@ static inline int64_t intResult(Value* base, int slot) {
 }
 
 int64_t CallExpr::evalInt(Exec& x) {
+    if (intArgs && r->direct) {
+        // The commonest call of all ("Fib(n - 1)"): Integer values into a script routine.
+        enterCall(x, this);
+        DirectFrame g(x, r, this);
+        Value* slot = g.base;
+        for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
+            slot->t = VT::Int;
+            slot->i = a->value.get(x);
+        }
+        initLocals(r, g.base);
+        x.frame = g.base;
+        r->body->exec(x);
+        return intResult(g.base, r->resultSlot);
+    }
     if (fast && !self && directTarget(r, false)) return callDirect(x, r, nullptr, intResult);
     if (fast && self) return evalIntMethod(x);
     return evalIntThroughValue(x);
