@@ -18,6 +18,7 @@ struct ArrayMember {
     int minArgs;
     char result;
     BuiltinEval eval;
+    bool changes = false;  // changes the array (refused on a constant)
 };
 
 // The entries named lower (overloads by argument count follow each other); nullptr if none.

@@ -72,7 +72,10 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
                     !(e->type && e->type->kind == TK::ArrayOfConst))
                     errorAt(e, QStringLiteral("Constant expression or open array expected"));
                 a.e = convert(e, ps[k].type);
-                if (ps[k].type->kind == TK::Int || ps[k].type->kind == TK::Enum) a.kind = TK::Int;
+                if (ps[k].type->kind == TK::Int || ps[k].type->kind == TK::Enum) {
+                    a.kind = TK::Int;
+                    a.value.bind(a.e);
+                }
                 if (ps[k].type->kind == TK::Float) a.kind = TK::Float;
             }
         } else if (ps[k].hasDefault) {
@@ -90,8 +93,15 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
         for (Routine* q = fn_->r; q && q != r->parent; q = q->parent)
             c->outerPath.push_back(q->outerSlot);
     }
-    c->fast = !r->native && r->builtin == Routine::None && !self && !newClass && !c->nested;
-    for (auto& a : c->args) c->fast &= a.mode != ParamMode::Var && a.mode != ParamMode::Lazy;
+    // The routine (or the method the object dispatches to) is checked when the call runs.
+    c->fast = !c->nested;
+    c->intArgs = !self && !newClass;
+    for (auto& a : c->args) {
+        c->fast &= a.mode != ParamMode::Lazy &&
+                   (a.mode != ParamMode::Var || (!a.writeBack && !a.reset));
+        c->intArgs &= a.kind == TK::Int && a.mode != ParamMode::Var;
+    }
+    c->intArgs &= c->fast;
     return c;
 }
 
@@ -146,6 +156,7 @@ Expr* Compiler::staticIndex(const Token& at, Expr* a, Expr* i) {
     s->lv = a->lv == LV::Storage                           ? LV::Storage
             : a->lv == LV::ReadOnly || a->lv == LV::ForVar ? LV::ReadOnly
                                                            : LV::Temp;
+    s->frozen = a->frozen;
     return s;
 }
 
@@ -197,9 +208,10 @@ Expr* Compiler::parsePostfix(Expr* e) {
                     a->type = e->type->kind == TK::Array ? e->type->elem : d_.tVariant;
                     bool stored =
                         e->lv == LV::Storage || e->lv == LV::ReadOnly || e->lv == LV::ForVar;
-                    a->lv = !stored                             ? LV::Temp
-                            : e->type->kind == TK::ArrayOfConst ? LV::ReadOnly
-                                                                : LV::Storage;
+                    a->lv = !stored                                           ? LV::Temp
+                            : e->type->kind == TK::ArrayOfConst || e->frozen ? LV::ReadOnly
+                                                                              : LV::Storage;
+                    a->frozen = e->frozen;
                     a->bind();
                     e = a;
                 } else if (e->type->kind == TK::Variant) {
@@ -350,6 +362,7 @@ Expr* Compiler::parseMember(Expr* base, const Token& nt) {
                 : base->lv == LV::ReadOnly || base->lv == LV::ForVar ? LV::ReadOnly
                                                                      : LV::Temp;
         if (f->lv == LV::ReadOnly && base->lv == LV::ForVar) f->lv = LV::ReadOnly;
+        f->frozen = base->frozen;
         return f;
     }
     if (t->kind == TK::Array || t->kind == TK::ArrayOfConst) return arrayMember(base, nt);
@@ -477,6 +490,8 @@ Expr* Compiler::arrayMember(Expr* base, const Token& nt) {
                       ? QStringLiteral("More arguments expected")
                       : QStringLiteral("Too many arguments"));
     }
+    if (m->changes && base->frozen)
+        errorAt(base, QStringLiteral("Cannot assign to a read-only value"));
     auto* b = mk<BuiltinExpr>(nt);
     b->fn = m->eval;
     b->args.push_back(base);

@@ -408,8 +408,11 @@ void Compiler::parseConstSection(Block* into) {
                 s->type = e->type;
                 s->global = true;
                 s->readOnly = true;
+                s->constData = true;
                 s->slot = d_.nglobals++;
-                d_.instanceGlobals.push_back({s->slot, evalConst(e)});
+                Value data = evalConst(e);
+                markConstant(data);
+                d_.instanceGlobals.push_back({s->slot, std::move(data)});
                 declare(at, name, s);
             } else {
                 errorAt(e, QStringLiteral("Constant expression expected"));
@@ -453,6 +456,7 @@ void Compiler::parseVarSection(Block* into, bool) {
         if (!t) error(tok(), QStringLiteral("Syntax error: \":\" expected"));
         for (auto& n : names) {
             Sym* s = declareVar(n, n.text, t, true);
+            if (!init && !(fn_->loops > 0 || (!fn_->r && scope_ != global_))) continue;
             Expr* target = varNode(n, s);
             if (init) {
                 into->list.push_back(makeAssign(n, target, init));
@@ -704,6 +708,14 @@ void Compiler::compileBody(Routine* r, const Token& at) {
     r->finishFrame();
     // A body of one statement runs without its block.
     r->body = body->list.size() == 1 ? body->list[0] : body;
+    // A swap's temporary that only its swaps read (two references each) holds nothing anyone
+    // reads: the swaps skip copying into it.
+    for (auto& [sw, sym] : ctx.swaps) {
+        int count = 0;
+        for (auto& other : ctx.swaps) count += other.second == sym;
+        sw->tempDead = sym->uses == 2 * count;
+    }
+    r->direct = !r->native && r->builtin == Routine::None && !r->isDestructor && r->outerSlot < 0;
     scope_ = savedScope;
     fn_ = saved;
 }

@@ -302,6 +302,7 @@ Expr* Compiler::parseDesignator() {
 }
 
 Expr* Compiler::varNode(const Token& at, Sym* s) {
+    ++s->uses;
     Expr* e;
     if (s->lazy) {
         // The thunk lives as long as the call: only the routine's own body reads it.
@@ -336,6 +337,7 @@ Expr* Compiler::varNode(const Token& at, Sym* s) {
     }
     e->type = s->type;
     e->lv = s->forLock > 0 ? LV::ForVar : s->readOnly ? LV::ReadOnly : LV::Storage;
+    e->frozen = s->constData;
     return e;
 }
 

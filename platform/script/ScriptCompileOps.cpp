@@ -394,6 +394,18 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
         return floatCmp(convert(a, d_.tFloat), convert(b, d_.tFloat));
     if (ka == TK::Enum && kb == TK::Enum && a->type == b->type) return intCmp(a, b);
     if (ka == TK::Str && kb == TK::Str) {
+        if (op == Op::Eq || op == Op::Ne) {
+            auto* ia = dynamic_cast<StrIndex*>(a);
+            auto* ib = dynamic_cast<StrIndex*>(b);
+            Expr* other = ia ? b : a;
+            if ((ia || ib) && other->isConst() && static_cast<ConstExpr*>(other)->v.s.size() == 1) {
+                auto* n = mk<UnitCmp>(at);
+                n->a = ia ? ia : ib;
+                n->c = static_cast<ConstExpr*>(other)->v.s[0].unicode();
+                n->ne = op == Op::Ne;
+                return done(n);
+            }
+        }
         auto* n = mk<StrCmp>(at);
         n->a = a;
         n->b = b;
@@ -416,6 +428,12 @@ Expr* Compiler::compare(const Token& at, Op op, Expr* a, Expr* b) {
         if ((ka == TK::Class && kb == TK::Class) || (ka == TK::ClassRef && kb == TK::ClassRef))
             ok = a->type->cls->inherits(b->type->cls) || b->type->cls->inherits(a->type->cls);
         if (!ok) incompatible();
+        if ((ka == TK::Class && kb == TK::Nil) || (ka == TK::Nil && kb == TK::Class)) {
+            auto* n = mk<NilCmp>(at);
+            n->a = ka == TK::Class ? a : b;
+            n->ne = op == Op::Ne;
+            return done(n);
+        }
         auto* n = mk<RefCmp>(at);
         n->a = a;
         n->b = b;

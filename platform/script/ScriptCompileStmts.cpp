@@ -21,7 +21,10 @@ Block* Compiler::parseStatementList(Block* into, std::initializer_list<const cha
         if (acceptSym(";")) continue;
         Tok before = tok().kind;
         Stmt* s = parseStatement();
-        if (s) into->list.push_back(s);
+        if (s) {
+            into->list.push_back(s);
+            fuseRecordSwap(into->list);
+        }
         if (atEnd()) break;
         if (before == Tok::Text || before == Tok::EchoBegin || tok().kind == Tok::Text ||
             tok().kind == Tok::EchoBegin)
@@ -29,6 +32,98 @@ Block* Compiler::parseStatementList(Block* into, std::initializer_list<const cha
         expectSym(";");
     }
     return into;
+}
+
+namespace {
+// A storage path read without side effects: a variable (or parameter), or fields and elements
+// of one, indexed by constants and variables.
+bool plainPath(const Expr* e) {
+    if (typeid(*e) == typeid(LocalVar) || typeid(*e) == typeid(GlobalVar) ||
+        typeid(*e) == typeid(VarParam))
+        return true;
+    if (auto* f = dynamic_cast<const FieldOf*>(e)) return plainPath(f->base);
+    if (auto* a = dynamic_cast<const ArrayIndex*>(e))
+        return a->idx.kind != IntOperand::Call && plainPath(a->base);
+    return false;
+}
+int pathSlot(const Expr* e) {
+    if (auto* l = dynamic_cast<const LocalVar*>(e)) return l->slot;
+    if (auto* g = dynamic_cast<const GlobalVar*>(e)) return g->slot;
+    return static_cast<const VarParam*>(e)->slot;
+}
+bool samePath(const Expr* a, const Expr* b) {
+    if (typeid(*a) != typeid(*b)) return false;
+    if (auto* f = dynamic_cast<const FieldOf*>(a))
+        return f->index == static_cast<const FieldOf*>(b)->index &&
+               samePath(f->base, static_cast<const FieldOf*>(b)->base);
+    if (auto* x = dynamic_cast<const ArrayIndex*>(a)) {
+        auto* y = static_cast<const ArrayIndex*>(b);
+        return x->idx.kind == y->idx.kind && x->idx.k == y->idx.k && samePath(x->base, y->base);
+    }
+    return pathSlot(a) == pathSlot(b);
+}
+// Whether the path reads the variable v (same kind, same slot).
+bool pathReads(const Expr* e, const Expr* v) {
+    if (auto* f = dynamic_cast<const FieldOf*>(e)) return pathReads(f->base, v);
+    if (auto* a = dynamic_cast<const ArrayIndex*>(e)) {
+        if (a->idx.kind == IntOperand::Local && typeid(*v) == typeid(LocalVar) &&
+            a->idx.k == pathSlot(v))
+            return true;
+        if (a->idx.kind == IntOperand::Global && typeid(*v) == typeid(GlobalVar) &&
+            a->idx.k == pathSlot(v))
+            return true;
+        return pathReads(a->base, v);
+    }
+    return typeid(*e) == typeid(*v) && pathSlot(e) == pathSlot(v);
+}
+}  // namespace
+
+// The pieces an append adds one by one: a concatenation whose pieces after the first are
+// constants is appended piece by piece (nothing evaluated after the first append can read the
+// target), without building it first.
+std::vector<Expr*> Compiler::appendParts(std::vector<Expr*> parts) {
+    auto* cat = parts.size() == 1 ? dynamic_cast<StrConcat*>(parts[0]) : nullptr;
+    if (!cat) return parts;
+    for (size_t k = 1; k < cat->parts.size(); ++k)
+        if (!cat->parts[k]->isConst()) return parts;
+    return cat->parts;
+}
+
+void Compiler::fuseRecordSwap(std::vector<Stmt*>& list) {
+    if (list.size() < 3) return;
+    auto* s1 = dynamic_cast<Assign*>(list[list.size() - 3]);
+    auto* s2 = dynamic_cast<Assign*>(list[list.size() - 2]);
+    auto* s3 = dynamic_cast<Assign*>(list[list.size() - 1]);
+    if (!s1 || !s2 || !s3 || typeid(*s1) != typeid(Assign) || typeid(*s2) != typeid(Assign) ||
+        typeid(*s3) != typeid(Assign))
+        return;
+    Expr* t = s1->target;
+    Expr* a = s1->value;
+    Expr* b = s2->value;
+    if (!t->type || t->type->kind != TK::Record || !a->type || a->type != t->type ||
+        b->type != t->type || s2->target->type != t->type || s3->target->type != t->type)
+        return;
+    if (typeid(*t) != typeid(LocalVar) && typeid(*t) != typeid(GlobalVar)) return;
+    if (!plainPath(a) || !plainPath(b) || !samePath(s2->target, a) || !samePath(s3->target, b) ||
+        !plainPath(s3->value) || !samePath(s3->value, t) || pathReads(a, t) || pathReads(b, t))
+        return;
+    if (a->lv != LV::Storage || b->lv != LV::Storage) return;
+    auto* sw = mkAt<SwapRecords>(s1);
+    sw->first = s1;
+    sw->second = s2;
+    sw->third = s3;
+    sw->a = a;
+    sw->b = b;
+    list.resize(list.size() - 3);
+    list.push_back(sw);
+    if (typeid(*t) == typeid(LocalVar) && fn_->r)
+        for (Scope* sc = scope_; sc; sc = sc->parent)
+            for (auto& [name, sym] : sc->names)
+                if (sym->kind == Sym::Var && !sym->global && !sym->byRef && sym->owner == fn_->r &&
+                    sym->slot == pathSlot(t)) {
+                    fn_->swaps.push_back({sw, sym});
+                    return;
+                }
 }
 
 Stmt* Compiler::parseStatement() {
@@ -215,6 +310,8 @@ Stmt* Compiler::parseIntrinsicStmt(const Token& at, Sym* s) {
                 checkAssignable(target, target);
                 b->fn = builtin::setLenStr;
             } else if (target->type && target->type->kind == TK::Array) {
+                if (target->frozen)
+                    errorAt(target, QStringLiteral("Cannot assign to a read-only value"));
                 b->fn = builtin::setLenArr;
             } else {
                 errorAt(target, QStringLiteral("String or array expected"));
@@ -572,12 +669,12 @@ Stmt* Compiler::makeAssign(const Token& at, Expr* target, Expr* value) {
                         auto* s = mk<AppendStr>(at);
                         s->target = target;
                         if (cat->parts.size() == 2) {
-                            s->parts = {cat->parts[1]};
+                            s->parts = appendParts({cat->parts[1]});
                         } else {
                             auto* rest = mkAt<StrConcat>(cat);
                             rest->type = d_.tStr;
                             rest->parts.assign(cat->parts.begin() + 1, cat->parts.end());
-                            s->parts = {rest};
+                            s->parts = appendParts({rest});
                         }
                         return s;
                     }
@@ -636,7 +733,7 @@ Stmt* Compiler::parseAssignOrCall() {
         if (e->lv == LV::Storage && e->type->kind == TK::Str && bop == Op::Add) {
             auto* s = mk<AppendStr>(op);
             s->target = e;
-            s->parts = {convert(v, d_.tStr)};
+            s->parts = appendParts({convert(v, d_.tStr)});
             return s;
         }
         if (e->lv == LV::Storage && e->type->kind == TK::Int &&

@@ -212,6 +212,7 @@ Expr* Compiler::constant(const Token& at, Type* t, Value v) {
     auto* c = mk<ConstExpr>(at);
     c->type = t;
     c->v = std::move(v);
+    markConstant(c->v);  // the node's value serves every run: stored, it is copied
     c->pure = true;
     return c;
 }
@@ -235,6 +236,7 @@ Expr* Compiler::fold(Expr* e) {
     auto* c = mkAt<ConstExpr>(e);
     c->type = e->type;
     c->v = std::move(v);
+    markConstant(c->v);
     c->pure = true;
     return c;
 }

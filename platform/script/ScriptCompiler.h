@@ -53,6 +53,8 @@ private:
         Type* type = nullptr;
         int slot = -1;
         bool global = false, byRef = false, readOnly = false, lazy = false;
+        bool constData = false;  // a typed constant: its elements are read-only too
+        int uses = 0;            // references compiled (varNode)
         int forLock = 0;
         Value value;
         std::vector<Routine*> routines;
@@ -71,6 +73,9 @@ private:
         int loops = 0;
         int excepts = 0;
         int nesting = 0;  // routines around this one
+        // Record swaps of the body with their temporary: a temporary read nowhere else is dead
+        // after each swap, which then copies nothing (see compileBody).
+        std::vector<std::pair<struct SwapRecords*, Sym*>> swaps;
     };
     struct TypeRefExpr : Expr {
         Type* ref;
@@ -233,6 +238,9 @@ private:
     // Statements
     Stmt* parseStatement();
     Block* parseStatementList(Block* into, std::initializer_list<const char*> ends);
+    // t := a; a := b; b := t on records, as the last three statements of a list: one SwapRecords.
+    void fuseRecordSwap(std::vector<Stmt*>& list);
+    std::vector<Expr*> appendParts(std::vector<Expr*> parts);
     Stmt* parseFor(const Token& at);
     Stmt* parseCase(const Token& at);
     Stmt* parseTry(const Token& at);

@@ -124,6 +124,9 @@ struct Array : Heap {
     Type* type;  // the array type
     std::vector<Value> items;
     int64_t low = 0;  // the index of the first element as a Variant array sees it
+    // A constant's data (held by the program, or a run's copy of a typed constant): storing it
+    // anywhere stores a copy, so no run or call changes what the next one reads.
+    bool constant = false;
     LiveList<Array>* list = nullptr;
     Array *prevLive = nullptr, *nextLive = nullptr;
     explicit Array(Type* t);
@@ -191,7 +194,11 @@ struct Routine {
     std::vector<std::pair<int, Type*>> initSlots;  // slots whose default needs building
     std::vector<VT> startKinds;   // per slot: the kind it starts as (its zero payload)
     bool frameReady = false;      // finishFrame ran: startKinds and heavySlots describe the frame
+    // A script routine whose calls bind its frame in place (CallExpr::callDirect): it has a body
+    // and is neither nested nor a destructor.
+    bool direct = false;
     std::vector<int> heavySlots;  // slots that may hold a string or a heap value
+    int frameSize = 1;            // slots a call pushes (at least one), set by finishFrame
     // Notes a slot's type as it is allocated (byRef: it holds a reference to the caller's value).
     void noteSlot(int slot, const Type* t, bool byRef = false);
     // Splits the slots to initialise into start kinds and built defaults, once the body is done.
@@ -326,6 +333,9 @@ struct Expr : Node {
     Type* type = nullptr;
     LV lv = LV::None;
     bool pure = false;  // depends on constants only: folded at compile time
+    // A typed constant or a part of it: its elements and fields are read-only and no member
+    // changes it (the data itself is copied per run and wherever it is stored).
+    bool frozen = false;
     int height = 1;     // nodes on the longest path below: evaluation recursion is bounded
     virtual void eval(Exec& x, Value& out) = 0;
     virtual int64_t evalInt(Exec& x) {
@@ -348,6 +358,9 @@ struct Expr : Node {
         eval(x, v);
         return std::move(v.s);
     }
+    // The string in place when the expression is a constant or a variable (no copy made),
+    // else nullptr: the caller evaluates it.
+    virtual const QString* strRef(Exec&) { return nullptr; }
     virtual Value* ref(Exec&) { return nullptr; }  // storage of an LV::Storage
     virtual void assign(Exec& x, Value& v) {
         *ref(x) = std::move(v);
@@ -465,9 +478,12 @@ struct Exec {
     ArrayList arrays;                   // arrays that may hold cycles, emptied at the end
     bool running = false;
     int64_t heapBase = 0;  // heap in use when the run began
-    void checkCancel() {
-        if (engine->cancel.load(std::memory_order_relaxed)) throw CancelRun{};
+    // On every loop back-edge and script call: one load and a branch inline, the throw apart.
+    [[gnu::always_inline]] void checkCancel() {
+        if (engine->cancel.load(std::memory_order_relaxed)) [[unlikely]]
+            cancelRun();
     }
+    [[noreturn, gnu::cold, gnu::noinline]] static void cancelRun() { throw CancelRun{}; }
     ~Exec();
 };
 
@@ -523,7 +539,20 @@ constexpr int kExcTraceField = 1, kExcClassField = 2;
 // line:col.
 void setStackTrace(Exec& x, Obj& exc, int line, int col);
 Value defaultValue(Type* t);
+// The kind a value of type t starts as when its default is that tag on a zero payload (numbers,
+// strings, nil references); Empty when the default must be built (records, arrays, Variants).
+VT zeroKind(const Type* t);
+// The value as it is stored: records copied, a constant's array copied, other arrays shared.
 Value cloneValue(const Value& v);
+inline bool isConstantArray(const Value& v) {
+    return v.t == VT::Array && v.h && static_cast<const Array*>(v.h.get())->constant;
+}
+// Marks the arrays of a value the compiler made (in records and arrays, at any depth) as a
+// constant's data.
+void markConstant(Value& v);
+// A copy of a constant's data: its arrays and records copied at every depth (what a script stored
+// in them shared), the copied arrays still constant when keepConstant.
+Value copyConstant(const Value& v, bool keepConstant);
 void copyRecordInto(Record& dst, const Record& src);  // deep copy of records, others as they are
 void storeInto(Value& dst, const Value& src, Type* t);
 QString typeName(VT t);

@@ -16,6 +16,7 @@ struct ConstExpr : Expr {
     double evalFloat(Exec&) override { return v.f; }
     bool evalBool(Exec&) override { return v.b; }
     QString evalStr(Exec&) override { return v.s; }
+    const QString* strRef(Exec&) override { return &v.s; }
     bool isConst() const override { return true; }
 };
 
@@ -26,6 +27,7 @@ struct LocalVar : Expr {
     double evalFloat(Exec& x) override { return x.frame[slot].f; }
     bool evalBool(Exec& x) override { return x.frame[slot].b; }
     QString evalStr(Exec& x) override { return x.frame[slot].s; }
+    const QString* strRef(Exec& x) override { return &x.frame[slot].s; }
     Value* ref(Exec& x) override { return &x.frame[slot]; }
 };
 
@@ -62,6 +64,7 @@ struct VarParam : Expr {
     double evalFloat(Exec& x) override { return target(x)->f; }
     bool evalBool(Exec& x) override { return target(x)->b; }
     QString evalStr(Exec& x) override { return target(x)->s; }
+    const QString* strRef(Exec& x) override { return &target(x)->s; }
     Value* ref(Exec& x) override { return target(x); }
 };
 
@@ -72,6 +75,7 @@ struct GlobalVar : Expr {
     double evalFloat(Exec& x) override { return x.globals[size_t(slot)].f; }
     bool evalBool(Exec& x) override { return x.globals[size_t(slot)].b; }
     QString evalStr(Exec& x) override { return x.globals[size_t(slot)].s; }
+    const QString* strRef(Exec& x) override { return &x.globals[size_t(slot)].s; }
     Value* ref(Exec& x) override { return &x.globals[size_t(slot)]; }
 };
 
@@ -134,25 +138,16 @@ inline bool cmpResult(Op op, int c) {
     }
 }
 
-// An Integer operand read in place when it is a constant or a local, without a call (the
-// commonest operands of arithmetic and comparisons: "i mod 2", "n < 2").
+// An Integer operand read in place when it is a constant, a local or a global, without a call
+// (the commonest operands of arithmetic and comparisons: "i mod 2", "n < 2").
+// A local plus or minus a constant ("n - 1", "i + 1": arguments, indexes) is read in place too.
 struct IntOperand {
     Expr* e = nullptr;
-    enum Kind : uint8_t { Call, Const, Local } kind = Call;
+    enum Kind : uint8_t { Call, Const, Local, Global, LocalAdd } kind = Call;
     int64_t k = 0;
-    void bind(Expr* x) {
-        e = x;
-        if (auto* c = dynamic_cast<ConstExpr*>(x)) {
-            kind = Const;
-            k = c->v.i;
-        } else if (auto* l = dynamic_cast<LocalVar*>(x)) {
-            kind = Local;
-            k = l->slot;
-        }
-    }
-    int64_t get(Exec& x) const {
-        return kind == Const ? k : kind == Local ? x.frame[k].i : e->evalInt(x);
-    }
+    int64_t add = 0;  // LocalAdd: the constant added to the local k
+    void bind(Expr* x);
+    [[gnu::always_inline]] int64_t get(Exec& x) const;
 };
 
 template <Op O>
@@ -188,6 +183,40 @@ struct IntBin : Expr {
         out.i = v;
     }
 };
+
+inline void IntOperand::bind(Expr* x) {
+    e = x;
+    if (auto* c = dynamic_cast<ConstExpr*>(x)) {
+        kind = Const;
+        k = c->v.i;
+    } else if (auto* l = dynamic_cast<LocalVar*>(x); l && typeid(*x) == typeid(LocalVar)) {
+        kind = Local;
+        k = l->slot;
+    } else if (auto* g = dynamic_cast<GlobalVar*>(x)) {
+        kind = Global;
+        k = g->slot;
+    } else if (auto* s = dynamic_cast<IntBin<Op::Sub>*>(x);
+               s && s->oa.kind == Local && s->ob.kind == Const) {
+        kind = LocalAdd;
+        k = s->oa.k;
+        add = int64_t(0 - uint64_t(s->ob.k));
+    } else if (auto* a = dynamic_cast<IntBin<Op::Add>*>(x);
+               a && (a->oa.kind == Local || a->ob.kind == Local) &&
+               (a->oa.kind == Const || a->ob.kind == Const)) {
+        kind = LocalAdd;
+        k = a->oa.kind == Local ? a->oa.k : a->ob.k;
+        add = a->oa.kind == Const ? a->oa.k : a->ob.k;
+    }
+}
+
+// Tests in a row rather than a jump table: each site's branches predict well.
+[[gnu::always_inline]] inline int64_t IntOperand::get(Exec& x) const {
+    if (kind == Const) return k;
+    if (kind == Local) return x.frame[k].i;
+    if (kind == LocalAdd) return int64_t(uint64_t(x.frame[k].i) + uint64_t(add));
+    if (kind == Global) return x.globals[size_t(k)].i;
+    return e->evalInt(x);
+}
 
 template <Op O>
 struct FloatBin : Expr {
@@ -262,8 +291,19 @@ struct StrCmp : BoolExpr {
     Expr *a, *b;
     Op op;
     bool evalBool(Exec& x) override {
-        QString l = a->evalStr(x), r = b->evalStr(x);
-        return cmpResult(op, QString::compare(l, r, Qt::CaseSensitive));
+        // Constants and variables are compared in place, without a copy of the text.
+        QString hl, hr;
+        const QString* l = a->strRef(x);
+        if (!l) {
+            hl = a->evalStr(x);
+            l = &hl;
+        }
+        const QString* r = b->strRef(x);
+        if (!r) {
+            hr = b->evalStr(x);
+            r = &hr;
+        }
+        return cmpResult(op, QString::compare(*l, *r, Qt::CaseSensitive));
     }
 };
 
@@ -291,6 +331,16 @@ struct RefCmp : BoolExpr {
                     : l.t == VT::Func || r.t == VT::Func ? l.p == r.p && l.h == r.h
                                                          : l.h == r.h;
         return ne ? !same : same;
+    }
+};
+
+// obj = nil and obj <> nil: the object's value read in place.
+struct NilCmp : BoolExpr {
+    Expr* a;
+    bool ne;
+    bool evalBool(Exec& x) override {
+        Value hold;
+        return (a->peek(x, hold)->h == nullptr) != ne;
     }
 };
 
@@ -453,11 +503,11 @@ struct FromVariant : Expr {
 struct FieldOf : Expr {
     Expr* base;
     int index;
+    // The record in place when the base is storage (read-only storage too: a const parameter,
+    // a loop variable); nullptr when it is a temporary.
     Record* rec(Exec& x) {
-        if (base->lv == LV::Storage) {
-            Value* r = base->ref(x);
-            return static_cast<Record*>(r->h.get());
-        }
+        if (base->lv == LV::Storage || base->lv == LV::ReadOnly || base->lv == LV::ForVar)
+            if (Value* r = base->ref(x)) return static_cast<Record*>(r->h.get());
         return nullptr;
     }
     // f applied to the field: in place when the record is storage, else held for the call.
@@ -483,7 +533,10 @@ struct FieldOf : Expr {
     QString evalStr(Exec& x) override {
         return read(x, [](const Value& v) { return v.s; });
     }
-    Value* ref(Exec& x) override { return &rec(x)->fields[size_t(index)]; }
+    Value* ref(Exec& x) override {
+        Record* r = rec(x);
+        return r ? &r->fields[size_t(index)] : nullptr;
+    }
 };
 
 struct ArrayIndex : Expr {
@@ -573,6 +626,18 @@ struct StaticIndex : Expr {
 struct StrIndex : Expr {
     Expr* base;
     Expr* index;
+    // The unit s[i] without making a string of it.
+    char16_t unitAt(Exec& x) {
+        QString hold;
+        const QString* s = base->lv == LV::Storage ? &base->ref(x)->s : nullptr;
+        if (!s) {
+            hold = base->evalStr(x);
+            s = &hold;
+        }
+        const int64_t i = index->evalInt(x);
+        if (i < 1 || i > s->size()) raise(x, this, QStringLiteral("Index out of bounds"));
+        return (*s)[qsizetype(i - 1)].unicode();
+    }
     QString evalStr(Exec& x) override {
         if (base->lv == LV::Storage) {
             const QString& s = base->ref(x)->s;
@@ -597,6 +662,15 @@ struct StrIndex : Expr {
         if (v.s.size() != 1) raise(x, this, QStringLiteral("Index out of bounds"));
         target->s[qsizetype(i - 1)] = v.s[0];
     }
+};
+
+// s[i] = 'c' and s[i] <> 'c' (and the same with the constant first): one unit compared in
+// place, no string made.
+struct UnitCmp : BoolExpr {
+    StrIndex* a;
+    char16_t c;
+    bool ne;
+    bool evalBool(Exec& x) override { return (a->unitAt(x) == c) != ne; }
 };
 
 struct ArrayCtor : Expr {
@@ -624,6 +698,7 @@ struct Arg {
     bool copyIn = false;     // a record method's Self on a temporary: a copy, nothing written back
     TK kind = TK::Variant;   // Int and Float arguments bind without a temporary
     Type* reset = nullptr;   // out arguments: start at this type's default
+    IntOperand value;        // Int arguments: the value, read in place where it can be
 };
 
 // A call of a known routine (script or native), optionally on an object.
@@ -636,12 +711,21 @@ struct CallExpr : Expr {
     Expr* newClassRef = nullptr;    // ... on the class a class reference holds (virtual)
     bool nested = false;            // a nested routine: its parent's frame is found by outerPath
     std::vector<int> outerPath;
-    bool fast =
-        false;  // a script routine with value arguments only: Integer results skip temporaries
+    // Arguments that bind straight into the callee's frame (values, and var arguments of plain
+    // storage): a call of a script routine or method then skips invokeRoutine (callDirect).
+    bool fast = false;
+    bool intArgs = false;  // fast, no object, every argument an Integer value
     void eval(Exec& x, Value& out) override;
     Routine* dispatchTarget(Exec& x, Obj* o);
     int64_t evalInt(Exec& x) override;
     [[gnu::noinline]] int64_t evalIntThroughValue(Exec& x);  // calls that are not fast
+    [[gnu::noinline]] int64_t evalIntMethod(Exec& x);        // fast method calls
+    // The object of a method call (checked) and the routine it runs; sv the object's value.
+    Routine* methodTarget(Exec& x, Value& hold, const Value*& sv, Obj*& o);
+    // The call through invokeRoutine, once the object and the routine are known.
+    void callSlow(Exec& x, Value& out, Routine* target, Obj* o, const Value* sv, Value& hold);
+    template <class Take>
+    auto callDirect(Exec& x, Routine* target, const Value* selfValue, Take&& take);
 };
 
 // Class references: an object's class (o.ClassType), a reference's class name, and
@@ -782,428 +866,7 @@ struct InSet : BoolExpr {
     }
 };
 
-// ---- Statements ---------------------------------------------------------------------------
-
-struct Block : Stmt {
-    std::vector<Stmt*> list;
-    Flow exec(Exec& x) override {
-        for (Stmt* s : list) {
-            Flow f = s->exec(x);
-            if (f != Flow::Normal) return f;
-        }
-        return Flow::Normal;
-    }
-};
-
-struct ExprStmt : Stmt {
-    Expr* e;
-    Flow exec(Exec& x) override {
-        Value v;
-        e->eval(x, v);
-        return Flow::Normal;
-    }
-};
-
-struct Assign : Stmt {
-    Expr* target;
-    Expr* value;
-    Type* type;
-    Flow exec(Exec& x) override {
-        Value v;
-        value->eval(x, v);
-        if (v.t == VT::Record) {
-            // Records are values: copy the fields into the target's own record when it has one.
-            if (target->lv == LV::Storage) {
-                Value* dst = target->ref(x);
-                if (dst->t == VT::Record && dst->h && dst->h.use_count() == 1 && v.h != dst->h) {
-                    copyRecordInto(*static_cast<Record*>(dst->h.get()),
-                                   *static_cast<Record*>(v.h.get()));
-                    return Flow::Normal;
-                }
-            }
-            v = cloneValue(v);
-        }
-        target->assign(x, v);
-        return Flow::Normal;
-    }
-};
-
-// The slot of a plain local variable, written without a call; -1 for any other target.
-inline int localSlotOf(const Expr* e) {
-    return e && typeid(*e) == typeid(LocalVar) ? static_cast<const LocalVar*>(e)->slot : -1;
-}
-
-// Storage targets of scalar types: no temporary Value.
-struct AssignInt : Stmt {
-    Expr* target;
-    Expr* value;
-    int local = -1;  // localSlotOf(target)
-    IntOperand v;    // the value
-    void bind() {
-        local = localSlotOf(target);
-        v.bind(value);
-    }
-    Flow exec(Exec& x) override {
-        int64_t v = this->v.get(x);
-        Value* r = local >= 0 ? &x.frame[local] : target->ref(x);
-        r->t = VT::Int;
-        r->i = v;
-        return Flow::Normal;
-    }
-};
-struct AssignFloat : Stmt {
-    Expr* target;
-    Expr* value;
-    Flow exec(Exec& x) override {
-        double v = value->evalFloat(x);
-        Value* r = target->ref(x);
-        r->t = VT::Float;
-        r->f = v;
-        return Flow::Normal;
-    }
-};
-struct AssignStr : Stmt {
-    Expr* target;
-    Expr* value;
-    Flow exec(Exec& x) override {
-        QString v = value->evalStr(x);
-        Value* r = target->ref(x);
-        r->t = VT::Str;
-        r->s = std::move(v);
-        return Flow::Normal;
-    }
-};
-// s += e and s := s + e on string storage: appends in place.
-struct AppendStr : Stmt {
-    Expr* target;
-    std::vector<Expr*> parts;
-    Flow exec(Exec& x) override {
-        for (Expr* p : parts) {
-            QString v = p->evalStr(x);
-            QString& s = target->ref(x)->s;
-            // Growing past the capacity reallocates: the next doubling is reserved first.
-            const int64_t need = int64_t(s.size()) + v.size();
-            if (need > s.capacity())
-                reserveMemory(x, this, 2 * std::max(need, 2 * int64_t(s.capacity())));
-            s += v;
-        }
-        return Flow::Normal;
-    }
-};
-// i += n, i -= n, Inc/Dec on Integer storage.
-struct IncInt : Stmt {
-    Expr* target;
-    Expr* delta;
-    bool negate;
-    Type* enumType = nullptr;  // Inc and Dec of an enumeration stay among its values
-    int local = -1;            // localSlotOf(target)
-    IntOperand d;              // the delta
-    void bind() {
-        local = localSlotOf(target);
-        d.bind(delta);
-    }
-    Flow exec(Exec& x) override {
-        int64_t d = this->d.get(x);
-        Value* r = local >= 0 ? &x.frame[local] : target->ref(x);
-        int64_t v = int64_t(negate ? uint64_t(r->i) - uint64_t(d) : uint64_t(r->i) + uint64_t(d));
-        if (enumType && !enumType->hasOrdinal(v))
-            raise(x, this, QStringLiteral("Value out of range"));
-        r->i = v;
-        return Flow::Normal;
-    }
-};
-
-struct IfStmt : Stmt {
-    Expr* cond;
-    Stmt* then = nullptr;
-    Stmt* otherwise = nullptr;
-    Flow exec(Exec& x) override {
-        if (cond->evalBool(x)) return then ? then->exec(x) : Flow::Normal;
-        return otherwise ? otherwise->exec(x) : Flow::Normal;
-    }
-};
-
-struct WhileStmt : Stmt {
-    Expr* cond;
-    Stmt* body = nullptr;
-    Flow exec(Exec& x) override {
-        while (cond->evalBool(x))
-            if (Flow f = pass(x); f != Flow::Normal) return f == Flow::Break ? Flow::Normal : f;
-        return Flow::Normal;
-    }
-    // One pass of the body: Normal to go on, Break to stop, Exit to leave the routine.
-    Flow pass(Exec& x) {
-        x.checkCancel();
-        if (!body) return Flow::Normal;
-        Flow f = body->exec(x);
-        return f == Flow::Continue ? Flow::Normal : f;
-    }
-};
-
-// if and while on an Integer comparison: the comparison runs inside the statement, its operands
-// read in place.
-template <Op O>
-struct IfCmp : IfStmt {
-    IntOperand a, b;
-    Flow exec(Exec& x) override {
-        if (intCompare<O>(a.get(x), b.get(x))) return then ? then->exec(x) : Flow::Normal;
-        return otherwise ? otherwise->exec(x) : Flow::Normal;
-    }
-};
-template <Op O>
-struct WhileCmp : WhileStmt {
-    IntOperand a, b;
-    Flow exec(Exec& x) override {
-        while (intCompare<O>(a.get(x), b.get(x)))
-            if (Flow f = pass(x); f != Flow::Normal) return f == Flow::Break ? Flow::Normal : f;
-        return Flow::Normal;
-    }
-};
-// The fused statement of cond when it is an Integer comparison, else the plain one; make<T>()
-// makes a node.
-template <class Plain, template <Op> class Fused, class Make>
-Plain* fuseIntCmp(Expr* cond, Make&& make) {
-    Plain* s = nullptr;
-    auto one = [&]<Op O>() {
-        if (auto* c = dynamic_cast<IntCmp<O>*>(cond); c && !s) {
-            auto* f = make.template operator()<Fused<O>>();
-            f->a = c->oa;
-            f->b = c->ob;
-            s = f;
-        }
-    };
-    one.template operator()<Op::Eq>();
-    one.template operator()<Op::Ne>();
-    one.template operator()<Op::Lt>();
-    one.template operator()<Op::Le>();
-    one.template operator()<Op::Gt>();
-    one.template operator()<Op::Ge>();
-    if (!s) s = make.template operator()<Plain>();
-    s->cond = cond;
-    return s;
-}
-
-struct RepeatStmt : Stmt {
-    Expr* cond;
-    Stmt* body = nullptr;
-    Flow exec(Exec& x) override {
-        do {
-            x.checkCancel();
-            if (body) {
-                Flow f = body->exec(x);
-                if (f == Flow::Break) break;
-                if (f == Flow::Exit) return f;
-            }
-        } while (!cond->evalBool(x));
-        return Flow::Normal;
-    }
-};
-
-struct ForStmt : Stmt {
-    Expr* var;
-    Expr* from;
-    Expr* to;
-    bool down = false;
-    Expr* step = nullptr;  // "step n": n > 0, evaluated once
-    Stmt* body = nullptr;
-    Flow exec(Exec& x) override {
-        int64_t a = from->evalInt(x), b = to->evalInt(x);
-        Value* v = var->ref(x);
-        if (step) return stepped(x, a, b, v);
-        if (down ? a < b : a > b) return Flow::Normal;
-        for (int64_t i = a;; down ? --i : ++i) {
-            v->t = VT::Int;
-            v->i = i;
-            x.checkCancel();
-            if (body) {
-                Flow f = body->exec(x);
-                if (f == Flow::Break) break;
-                if (f == Flow::Exit) return f;
-            }
-            if (i == b) break;
-        }
-        return Flow::Normal;
-    }
-    Flow stepped(Exec& x, int64_t a, int64_t b, Value* v) {
-        int64_t n = step->evalInt(x);
-        if (n <= 0) raise(x, step, QStringLiteral("Step must be positive"));
-        if (down ? a < b : a > b) return Flow::Normal;
-        // The distance left is counted without overflow near the ends of the range.
-        uint64_t left = down ? uint64_t(a) - uint64_t(b) : uint64_t(b) - uint64_t(a);
-        for (int64_t i = a;;) {
-            v->t = VT::Int;
-            v->i = i;
-            x.checkCancel();
-            if (body) {
-                Flow f = body->exec(x);
-                if (f == Flow::Break) break;
-                if (f == Flow::Exit) return f;
-            }
-            if (left < uint64_t(n)) break;
-            left -= uint64_t(n);
-            i = int64_t(down ? uint64_t(i) - uint64_t(n) : uint64_t(i) + uint64_t(n));
-        }
-        return Flow::Normal;
-    }
-};
-
-struct ForInStmt : Stmt {
-    Expr* var;
-    Expr* coll;
-    bool isString = false, isSet = false, isStatic = false, isCharSet = false;
-    int64_t setLo = 0;
-    Stmt* body = nullptr;
-    // Runs the body once the loop variable holds the next value; false to leave the loop.
-    bool step(Exec& x, Flow& out) {
-        x.checkCancel();
-        if (!body) return true;
-        Flow f = body->exec(x);
-        if (f == Flow::Exit) out = f;
-        return f != Flow::Break && f != Flow::Exit;
-    }
-    Flow exec(Exec& x) override {
-        Value c;
-        coll->eval(x, c);
-        Flow out = Flow::Normal;
-        if (isSet) {
-            for (int k = 0; k < 64; ++k) {
-                if (!(uint64_t(c.i) >> k & 1)) continue;
-                Value* v = var->ref(x);
-                v->t = VT::Int;
-                v->i = setLo + k;
-                if (!step(x, out)) break;
-            }
-            return out;
-        }
-        if (isCharSet || isString) {
-            // Sets of characters: each member in code order; the loop runs over a copy, so the
-            // body may change the set or the string.
-            const uint32_t n = isCharSet ? uint32_t(c.s.size()) * 16 : uint32_t(c.s.size());
-            for (uint32_t k = 0; k < n; ++k) {
-                if (isCharSet && !charset::has(c.s, k)) continue;
-                Value* v = var->ref(x);
-                v->t = VT::Str;
-                v->s = QString(isCharSet ? QChar(char16_t(k)) : c.s[k]);
-                if (!step(x, out)) break;
-            }
-            return out;
-        }
-        // A static array holds its elements as a record holds its fields.
-        // (an array's items may move while the body runs: they are read by index each time)
-        for (size_t k = 0; c.h; ++k) {
-            const Value* item = nullptr;
-            if (isStatic) {
-                auto& fields = static_cast<Record*>(c.h.get())->fields;
-                if (k < fields.size()) item = &fields[k];
-            } else {
-                auto& items = static_cast<Array*>(c.h.get())->items;
-                if (k < items.size()) item = &items[k];
-            }
-            if (!item) break;
-            *var->ref(x) = cloneValue(*item);
-            if (!step(x, out)) break;
-        }
-        return out;
-    }
-};
-
-struct CaseStmt : Stmt {
-    Expr* sel;
-    struct Branch {
-        std::vector<std::pair<Value, Value>> labels;  // second Empty: single value
-        Stmt* body;
-    };
-    std::vector<Branch> branches;
-    Stmt* otherwise = nullptr;
-    bool hasElse = false;
-    Flow exec(Exec& x) override {
-        Value v;
-        sel->eval(x, v);
-        for (auto& b : branches) {
-            for (auto& l : b.labels) {
-                bool hit = l.second.t == VT::Empty
-                               ? compareValues(v, l.first) == 0
-                               : compareValues(v, l.first) >= 0 && compareValues(v, l.second) <= 0;
-                if (hit) return b.body ? b.body->exec(x) : Flow::Normal;
-            }
-        }
-        return otherwise ? otherwise->exec(x) : Flow::Normal;
-    }
-};
-
-struct FlowStmt : Stmt {
-    Flow f;
-    Flow exec(Exec&) override { return f; }
-};
-
-// Exit(value): stores the result, then leaves.
-struct ExitValue : Stmt {
-    Expr* value;
-    int resultSlot;
-    Flow exec(Exec& x) override {
-        Value v;
-        value->eval(x, v);
-        storeInto(x.frame[resultSlot], v, value->type);
-        return Flow::Exit;
-    }
-};
-
-struct TryFinally : Stmt {
-    Stmt* body;
-    Stmt* fin;
-    Flow exec(Exec& x) override {
-        Flow f;
-        try {
-            f = body ? body->exec(x) : Flow::Normal;
-        } catch (...) {
-            if (fin) fin->exec(x);
-            throw;
-        }
-        if (fin) {
-            Flow g = fin->exec(x);
-            if (g != Flow::Normal) return g;
-        }
-        return f;
-    }
-};
-
-struct TryExcept : Stmt {
-    Stmt* body;
-    struct Handler {
-        ClassInfo* cls;
-        int slot;  // -1: no variable
-        bool global;
-        Stmt* body;
-    };
-    std::vector<Handler> handlers;
-    Stmt* catchAll = nullptr;  // plain statements or the else part
-    bool hasCatchAll = false;
-    Flow exec(Exec& x) override;
-};
-
-struct RaiseStmt : Stmt {
-    Expr* e = nullptr;  // nullptr: re-raise
-    Flow exec(Exec& x) override;
-};
-
-struct PrintStmt : Stmt {
-    Expr* e;
-    bool newline = false;
-    Flow exec(Exec& x) override;
-};
-
-struct TextStmt : Stmt {
-    QString text;
-    Flow exec(Exec& x) override {
-        x.engine->emitPiece(text);
-        return Flow::Normal;
-    }
-};
-
-// A global variable's initialiser (main block only).
-struct InitStmt : Stmt {
-    Stmt* inner;
-    Flow exec(Exec& x) override { return inner->exec(x); }
-};
-
 }  // namespace fxn::script
+
+// The statement nodes.
+#include "platform/script/ScriptStatements.h"

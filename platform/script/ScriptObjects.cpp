@@ -148,7 +148,14 @@ Value makeObject(Exec& x, ClassInfo* cls, void* native, bool owned) {
     auto o = newObj(cls, x.engine);
     o->native = native;
     o->owned = owned;
-    for (auto& f : cls->fieldInits) o->fields[size_t(f.first)] = defaultValue(f.second);
+    // The fields are zero Values: most defaults only need their tag.
+    for (auto& f : cls->fieldInits) {
+        Value& v = o->fields[size_t(f.first)];
+        if (const VT k = zeroKind(f.second); k != VT::Empty)
+            v.t = k;
+        else
+            v = defaultValue(f.second);
+    }
     if (cls->nfields > 0) x.objects.add(o.get());
     Value v;
     v.t = VT::Object;

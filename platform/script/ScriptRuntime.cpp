@@ -10,39 +10,23 @@ namespace fxn::script {
 
 // ---- Values --------------------------------------------------------------------------------
 
-// Gives a routine's locals their starting values: scalars only need their tag (the slot is
-// already zero), everything else its type's default.
-// The kind a slot of type t starts as when its zero state only needs a tag; Empty when its
-// default must be built (records, arrays, ...).
-static VT scalarStart(const Type* t) {
-    switch (t->isCharSet() ? TK::Str : t->kind) {
-        case TK::Int:
-        case TK::Enum:
-        case TK::Set:
-            return VT::Int;
-        case TK::Float:
-            return VT::Float;
-        case TK::Bool:
-            return VT::Bool;
-        case TK::Str:
-            return VT::Str;
-        default:
-            return VT::Empty;
-    }
-}
-
+// A routine's locals start as their type's zero kind where its default is a tag (the slot is
+// already zero: zeroKind), everything else at its built default.
 void Routine::noteSlot(int slot, const Type* t, bool byRef) {
     if (byRef) return;
-    const VT k = scalarStart(t);
-    if ((k == VT::Empty || k == VT::Str) && t->kind != TK::ClassRef) heavySlots.push_back(slot);
+    // Numbers, booleans and class references never hold a string or a heap value.
+    const VT k = zeroKind(t);
+    if (k != VT::Int && k != VT::Float && k != VT::Bool && k != VT::Class)
+        heavySlots.push_back(slot);
 }
 
 void Routine::finishFrame() {
     frameReady = true;
-    startKinds.assign(size_t(std::max(nslots, 1)), VT::Empty);
+    frameSize = std::max(nslots, 1);
+    startKinds.assign(size_t(frameSize), VT::Empty);
     std::vector<std::pair<int, Type*>> built;
     for (auto& init : initSlots) {
-        const VT k = scalarStart(init.second);
+        const VT k = zeroKind(init.second);
         if (k == VT::Empty)
             built.push_back(init);
         else
@@ -52,11 +36,50 @@ void Routine::finishFrame() {
 }
 
 // The defaults that must be built (the frame's push set the scalar ones).
-static inline void initLocals(const Routine* r, Value* base) {
+[[gnu::always_inline]] static inline void initLocals(const Routine* r, Value* base) {
     for (auto& init : r->initSlots) base[init.first] = defaultValue(init.second);
 }
 
+Value copyConstant(const Value& v, bool keepConstant) {
+    if (!v.h) return v;
+    Value out;
+    if (v.t == VT::Array) {
+        // Only the constant's own arrays are copied: an array a script stored into it is shared
+        // as any stored array is (and may hold itself).
+        auto* src = static_cast<Array*>(v.h.get());
+        if (!src->constant) return v;
+        auto a = std::make_shared<Array>(src->type);
+        a->low = src->low;
+        a->constant = keepConstant;
+        a->items.reserve(src->items.size());
+        for (const Value& it : src->items) a->items.push_back(copyConstant(it, keepConstant));
+        out.t = VT::Array;
+        out.h = std::move(a);
+        return out;
+    }
+    if (v.t != VT::Record) return v;
+    auto* src = static_cast<Record*>(v.h.get());
+    auto r = newRecord(src->type, src->fields.size());
+    for (size_t k = 0; k < src->fields.size(); ++k)
+        r->fields[k] = copyConstant(src->fields[k], keepConstant);
+    out.t = VT::Record;
+    out.h = std::move(r);
+    return out;
+}
+
+void markConstant(Value& v) {
+    if (!v.h) return;
+    if (v.t == VT::Array) {
+        auto* a = static_cast<Array*>(v.h.get());
+        a->constant = true;
+        for (Value& it : a->items) markConstant(it);
+    } else if (v.t == VT::Record) {
+        for (Value& f : static_cast<Record*>(v.h.get())->fields) markConstant(f);
+    }
+}
+
 Value cloneValue(const Value& v) {
+    if (isConstantArray(v)) return copyConstant(v, false);
     if (v.t != VT::Record || !v.h) return v;
     auto* src = static_cast<Record*>(v.h.get());
     auto r = newRecord(src->type, src->fields.size());
@@ -72,7 +95,9 @@ void copyRecordInto(Record& dst, const Record& src) {
     for (size_t k = 0; k < src.fields.size(); ++k) {
         const Value& f = src.fields[k];
         Value& d = dst.fields[k];
-        if (f.t != VT::Record)
+        if (isConstantArray(f))
+            d = cloneValue(f);
+        else if (f.t != VT::Record)
             d = f;
         else if (f.h && d.t == VT::Record && d.h && d.h.use_count() == 1)
             copyRecordInto(*static_cast<Record*>(d.h.get()), *static_cast<Record*>(f.h.get()));
@@ -245,6 +270,28 @@ struct FrameGuard {
         --x.depth;
     }
 };
+// The frame of a routine whose frame is described (finishFrame ran): what FrameGuard does without
+// asking.
+struct DirectFrame {
+    Exec& x;
+    const Routine* r;
+    Value* base;
+    ValueStack::Mark mark;
+    Value* saved;
+    CallSite site;
+    [[gnu::always_inline]] DirectFrame(Exec& x, const Routine* r, const Node* at)
+        : x(x), r(r), saved(x.frame), site{r, at, x.calls} {
+        base = x.stack.push(r->frameSize, mark, r->startKinds.data());
+        ++x.depth;
+        x.calls = &site;
+    }
+    [[gnu::always_inline]] ~DirectFrame() {
+        x.calls = site.up;
+        x.frame = saved;
+        x.stack.pop(base, mark, r->heavySlots.data(), r->heavySlots.size());
+        --x.depth;
+    }
+};
 }  // namespace
 
 static void runBuiltinMethod(Exec& x, Routine* r, Value* args, Obj* self, Value& result,
@@ -309,7 +356,7 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
     raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
 }
 // Before a script call: the recursion limit, the machine stack and a cancel request.
-static inline void enterCall(Exec& x, const Node* at) {
+[[gnu::always_inline]] static inline void enterCall(Exec& x, const Node* at) {
     char probe;
     if (x.depth >= x.maxDepth || (x.stackBase && x.stackBase - &probe > 6 * 1024 * 1024))
         raiseOverflow(x, at);
@@ -345,7 +392,8 @@ static void bindArgs(Exec& x, const std::vector<Arg>& args, Value* dst, std::vec
             dst[k].f = a.e->evalFloat(x);
         } else {
             a.e->eval(x, dst[k]);
-            if (dst[k].t == VT::Record && a.mode == ParamMode::Value) dst[k] = cloneValue(dst[k]);
+            if ((dst[k].t == VT::Record && a.mode == ParamMode::Value) || isConstantArray(dst[k]))
+                dst[k] = cloneValue(dst[k]);
         }
     }
 }
@@ -486,6 +534,59 @@ bool ClassInherits::evalBool(Exec& x) {
     return c->inherits(evalClassRef(x, b));
 }
 
+// Whether a call can bind the frame of t itself: a script routine with a body, not nested, and
+// a method only when its frame holds Self; natives, built-ins and destructors take
+// invokeRoutine.
+static inline bool directTarget(const Routine* t, bool method) {
+    return t->direct && (!method || t->selfSlot >= 0);
+}
+
+// A call whose frame is bound in place: Self first (the frame keeps the object alive while the
+// arguments run), then the arguments straight into their slots, no temporaries; take reads the
+// result before the frame goes.
+template <class Take>
+[[gnu::always_inline]] inline auto CallExpr::callDirect(Exec& x, Routine* target,
+                                                        const Value* selfValue, Take&& take) {
+    enterCall(x, this);
+    DirectFrame g(x, target, this);
+    Value* base = g.base;
+    if (selfValue) {
+        Value& s = base[target->selfSlot];
+        s.t = VT::Object;
+        s.h = selfValue->h;
+    }
+    Value* slot = base;
+    for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
+        if (a->kind == TK::Int) {
+            slot->t = VT::Int;
+            slot->i = a->value.get(x);
+        } else if (a->kind == TK::Float) {
+            slot->t = VT::Float;
+            slot->f = a->e->evalFloat(x);
+        } else if (a->mode == ParamMode::Var) {
+            slot->t = VT::Ref;
+            slot->p = a->e->ref(x);
+        } else {
+            a->e->eval(x, *slot);
+            if ((slot->t == VT::Record && a->mode == ParamMode::Value) || isConstantArray(*slot))
+                *slot = cloneValue(*slot);
+        }
+    }
+    initLocals(target, base);
+    x.frame = base;
+    target->body->exec(x);
+    return take(base, target->resultSlot);
+}
+
+Routine* CallExpr::methodTarget(Exec& x, Value& hold, const Value*& sv, Obj*& o) {
+    // The object is read in place; a script method's frame holds it in its Self slot, any
+    // other call holds it here.
+    sv = self->peek(x, hold);
+    if (!(r->builtin == Routine::ObjFree && !sv->h)) checkObject(x, this, *sv);
+    o = static_cast<Obj*>(sv->h.get());
+    return o && dispatch ? dispatchTarget(x, o) : r;
+}
+
 void CallExpr::eval(Exec& x, Value& out) {
     Obj* o = nullptr;
     Value selfVal;
@@ -502,7 +603,10 @@ void CallExpr::eval(Exec& x, Value& out) {
         selfVal = makeObject(x, k, nullptr, false);
         o = static_cast<Obj*>(selfVal.h.get());
         try {
-            invokeRoutine(x, target, args, o, out, this);
+            if (fast && directTarget(target, true))
+                callDirect(x, target, &selfVal, [](Value*, int) {});
+            else
+                invokeRoutine(x, target, args, o, out, this);
         } catch (ScriptThrow&) {
             // A failed constructor destroys what it built; the destructor's own errors give way
             // to the constructor's.
@@ -517,15 +621,22 @@ void CallExpr::eval(Exec& x, Value& out) {
         out = std::move(selfVal);
         return;
     }
+    auto result = [&out](Value* base, int slot) {
+        if (slot >= 0) out = std::move(base[slot]);
+    };
+    const Value* sv = nullptr;
     if (self) {
-        // The object is read in place; a script method's frame holds it in its Self slot, any
-        // other call holds it here.
-        const Value* sv = self->peek(x, selfVal);
-        if (!(r->builtin == Routine::ObjFree && !sv->h)) checkObject(x, this, *sv);
-        o = static_cast<Obj*>(sv->h.get());
-        if (o && dispatch) target = dispatchTarget(x, o);
-        if (sv != &selfVal && (target->selfSlot < 0 || target->isDestructor)) selfVal = *sv;
+        target = methodTarget(x, selfVal, sv, o);
+        if (fast && o && directTarget(target, true)) return callDirect(x, target, sv, result);
+    } else if (fast && directTarget(r, false)) {
+        return callDirect(x, r, nullptr, result);
     }
+    callSlow(x, out, target, o, sv, selfVal);
+}
+
+void CallExpr::callSlow(Exec& x, Value& out, Routine* target, Obj* o, const Value* sv,
+                        Value& hold) {
+    if (sv && sv != &hold && (target->selfSlot < 0 || target->isDestructor)) hold = *sv;
     if (r->builtin == Routine::ObjFree && !o) return;
     invokeRoutine(x, target, args, o, out, this, nested ? &outerPath : nullptr);
     if (target->isDestructor && o && !o->destroyed) destroyObject(x, this, o);
@@ -548,30 +659,39 @@ int64_t CallExpr::evalIntThroughValue(Exec& x) {
     return v.i;
 }
 
+static inline int64_t intResult(Value* base, int slot) {
+    return slot >= 0 ? base[slot].i : 0;
+}
+
 int64_t CallExpr::evalInt(Exec& x) {
-    if (!fast) return evalIntThroughValue(x);
-    enterCall(x, this);
-    if (!r->body) raiseNotImplemented(x, this, r);
-    int n = r->nslots ? r->nslots : 1;
-    FrameGuard g(x, n, r, this);
-    Value* base = g.base;
-    Value* slot = base;
-    for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
-        if (a->kind == TK::Int) {
+    if (intArgs && r->direct) {
+        // The commonest call of all ("Fib(n - 1)"): Integer values into a script routine.
+        enterCall(x, this);
+        DirectFrame g(x, r, this);
+        Value* slot = g.base;
+        for (const Arg *a = args.data(), *end = a + args.size(); a < end; ++a, ++slot) {
             slot->t = VT::Int;
-            slot->i = a->e->evalInt(x);
-        } else if (a->kind == TK::Float) {
-            slot->t = VT::Float;
-            slot->f = a->e->evalFloat(x);
-        } else {
-            a->e->eval(x, *slot);
-            if (slot->t == VT::Record && a->mode == ParamMode::Value) *slot = cloneValue(*slot);
+            slot->i = a->value.get(x);
         }
+        initLocals(r, g.base);
+        x.frame = g.base;
+        r->body->exec(x);
+        return intResult(g.base, r->resultSlot);
     }
-    initLocals(r, base);
-    x.frame = base;
-    r->body->exec(x);
-    return r->resultSlot >= 0 ? base[r->resultSlot].i : 0;
+    if (fast && !self && directTarget(r, false)) return callDirect(x, r, nullptr, intResult);
+    if (fast && self) return evalIntMethod(x);
+    return evalIntThroughValue(x);
+}
+
+int64_t CallExpr::evalIntMethod(Exec& x) {
+    Value hold;
+    const Value* sv;
+    Obj* o;
+    Routine* target = methodTarget(x, hold, sv, o);
+    if (o && directTarget(target, true)) return callDirect(x, target, sv, intResult);
+    Value out;
+    callSlow(x, out, target, o, sv, hold);
+    return out.i;
 }
 
 void FuncRefCall::eval(Exec& x, Value& out) {
@@ -711,7 +831,9 @@ static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
     ArrayListScope arrays(&x->arrays);
     x->globals.resize(size_t(p.d->nglobals));
     for (auto& g : p.d->globalInits) x->globals[size_t(g.first)] = defaultValue(g.second);
-    for (auto& g : p.d->instanceGlobals) x->globals[size_t(g.first)] = g.second;
+    // Each run reads its own copy of the typed constants' arrays.
+    for (auto& g : p.d->instanceGlobals)
+        x->globals[size_t(g.first)] = copyConstant(g.second, true);
     return x;
 }
 

@@ -248,27 +248,37 @@ QString Value::className() const {
     return o ? o->cls->name : QString();
 }
 
-Value defaultValue(Type* t) {
-    Value v;
+VT zeroKind(const Type* t) {
     switch (t->isCharSet() ? TK::Str : t->kind) {
         case TK::Int:
         case TK::Enum:
         case TK::Set:
-            v.t = VT::Int;
-            break;
+            return VT::Int;
         case TK::Float:
-            v.t = VT::Float;
-            break;
+            return VT::Float;
         case TK::Bool:
-            v.t = VT::Bool;
-            break;
+            return VT::Bool;
         case TK::ClassRef:
-            v.t = VT::Class;
-            v.p = nullptr;
-            break;
+            return VT::Class;
         case TK::Str:
-            v.t = VT::Str;
-            break;
+            return VT::Str;
+        case TK::Class:
+        case TK::Nil:
+            return VT::Object;
+        case TK::Func:
+            return VT::Func;
+        default:
+            return VT::Empty;
+    }
+}
+
+Value defaultValue(Type* t) {
+    Value v;
+    if (const VT k = zeroKind(t); k != VT::Empty) {
+        v.t = k;
+        return v;
+    }
+    switch (t->kind) {
         case TK::Record: {
             // a static array's elements, or the fields
             const size_t n = t->isStatic() ? size_t(t->hi - t->lo + 1) : t->fields.size();
@@ -283,14 +293,6 @@ Value defaultValue(Type* t) {
         case TK::ArrayOfConst:
             v.t = VT::Array;
             v.h = std::make_shared<Array>(t);
-            break;
-        case TK::Class:
-        case TK::Nil:
-            v.t = VT::Object;
-            break;
-        case TK::Func:
-            v.t = VT::Func;
-            v.p = nullptr;
             break;
         default:
             break;

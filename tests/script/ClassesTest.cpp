@@ -192,6 +192,22 @@ const Case kClasses[] = {
 
 // Overloads, nested routines, out parameters, enumerations with values.
 const Case kRoutines[] = {
+    // Calls that bind the callee's frame in place: the object is evaluated once whatever method
+    // it dispatches to (a class method, an override), var arguments write through.
+    {"method_object_evaluated_once",
+     "type TA = class class function K: Integer; function V: Integer; virtual; end;\n"
+     "TB = class(TA) function V: Integer; override; end;\n"
+     "class function TA.K: Integer; begin Result := 7; end;\n"
+     "function TA.V: Integer; begin Result := 1; end;\n"
+     "function TB.V: Integer; begin Result := 2; end;\n"
+     "var made := 0;\n"
+     "function Make(b: Boolean): TA; begin Inc(made); if b then Result := TB.Create "
+     "else Result := TA.Create; end;\n"
+     "procedure Swap2(var x, y: Integer); begin var t := x; x := y; y := t; end;\n"
+     "var p := 1; var q := 2; Swap2(p, q);\n"
+     "Print(Make(True).K + Make(False).V * 10 + Make(True).V * 100); Print(' '); Print(made); "
+     "Print(' '); Print(p * 10 + q);",
+     "217 3 21"},
     {"lazy_parameters_evaluated_at_each_read",
      "var calls := 0; function Next: Integer; begin Inc(calls); Result := calls; end;\n"
      "function SumTimes(lazy v: Integer; n: Integer): Integer; begin Result := 0; "

@@ -503,6 +503,78 @@ TEST(Messages, SecondExecuteRunsAgainButAProgramWithErrorsDoesNot) {
     EXPECT_EQ(m.size(), 1);
 }
 
+// A compiled program serves many runs (a template runs once per topic) and many calls: what a
+// run does with the values of constants never shows in the next run or call.
+TEST(Messages, ConstantsReadTheSameInEveryRunAndCall) {
+    struct Program {
+        const char* name;
+        const char* source;  // the main block calls Use, which prints
+        const char* expected;
+    };
+    const Program cases[] = {
+        {"copied_and_changed",
+         "const C: array of Integer = [1, 2, 3];\n"
+         "procedure Use; begin var a := C; a[0] := a[0] + 10; a.Add(4);\n"
+         "Print(IntToStr(C[0]) + IntToStr(Length(C)) + ' ' + IntToStr(a[0])); end;",
+         "13 11"},
+        {"parameters",
+         "const C: array of Integer = [1, 2, 3];\n"
+         "procedure ByValue(x: array of Integer); begin x[0] := 9; x.Add(9); end;\n"
+         "procedure ByConst(const x: array of Integer); begin x[1] := 9; end;\n"
+         "procedure Use; begin ByValue(C); ByConst(C); Print(C.Join(',')); end;",
+         "1,2,3"},
+        {"stored_and_returned",
+         "type TR = record A: array of Integer; end;\n"
+         "const C: array of Integer = [1, 2];\n"
+         "function Get: array of Integer; begin Result := C; end;\n"
+         "procedure Use; var r: TR; v: Variant; g: array of Integer; begin\n"
+         "r.A := C; r.A[0] := 7; v := C; v[1] := 8; g := Get; g[0] := 6;\n"
+         "for var e in C do Print(e); end;",
+         "12"},
+        {"nested_arrays",
+         "const M: array of array of Integer = [[1, 2], [3]];\n"
+         "procedure Use; begin var row := M[0]; row[0] := 5; var all := M; all[1].Add(4);\n"
+         "Print(IntToStr(M[0][0]) + IntToStr(Length(M[1]))); end;",
+         "11"},
+        {"literals",
+         "procedure Use; begin var a := [1, 2]; a[0] := a[0] + 1; a.Add(0); Print(a.Length); "
+         "end;",
+         "3"},
+        {"host_default",
+         "procedure Use; begin Print(Grow); end;",
+         "1"},
+    };
+    for (const Program& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        // Grow(a = []) appends to its argument and answers its length.
+        e.addUnit("Extra").addFunction(
+            "Grow", {ParamDecl{"a", "array of Integer", ParamMode::Value, true, {}}}, "Integer",
+            [](CallContext& x) {
+                x.arg(0).append(Value::fromInt(1));
+                x.setResult(Value::fromInt(x.arg(0).count()));
+            });
+        QString out;
+        e.output = [&](const QString& s) { out += s; };
+        QList<Message> m;
+        auto p = e.compile(QString::fromUtf8(c.source) + "\nUse;", "t", false, m);
+        ASSERT_FALSE(p->hasErrors()) << m.value(0).text.toStdString();
+        for (int run = 0; run < 3; ++run) {
+            out.clear();
+            ASSERT_TRUE(e.execute(*p, m)) << m.value(0).text.toStdString();
+            EXPECT_EQ(out.toStdString(), c.expected) << "run " << run;
+        }
+        e.beginExecution(*p);
+        for (int call = 0; call < 2; ++call) {
+            out.clear();
+            e.callFunction("Use", {}, m);
+            EXPECT_EQ(out.toStdString(), c.expected) << "call " << call;
+        }
+        e.endExecution();
+        EXPECT_TRUE(m.isEmpty()) << m.value(0).text.toStdString();
+    }
+}
+
 // ---- HTML filter -------------------------------------------------------------------------
 
 TEST(HtmlFilter, TextAndEchoInDocumentOrder) {

@@ -31,6 +31,11 @@ const Case kExpressions[] = {
     {"float_div", "Print(7 / 2);", "3.5"},
     {"mixed_float", "var f := 1 + 0.5; Print(f);", "1.5"},
     {"wraparound", "var i := 9223372036854775807; i := i + 1; Print(i);", "-9223372036854775808"},
+    {"wraparound_local_operands",
+     "function F(n: Integer): Integer; begin Result := n; end;\n"
+     "procedure P; var i: Integer; begin i := 9223372036854775807; Print(F(i + 1)); Print(' ');\n"
+     "Print(F(2 + i)); Print(' '); i := -9223372036854775807 - 1; Print(F(i - 1)); end; P;",
+     "-9223372036854775808 -9223372036854775807 9223372036854775807"},
     {"hex_literals", "Print($FF + 0x10);", "271"},
     {"bool_ops", "Print((1 < 2) and not (2 < 1));", "True"},
     {"bitwise", "Print((12 and 10) or (1 shl 4));", "24"},
@@ -97,6 +102,19 @@ const Case kStrings[] = {
      "3400"},
     {"index_char", "var s := 'abc'; s[2] := 'X'; Print(s + s[1]);", "aXca"},
     {"index_bounds", "var s := 'abc'; Print(s[4]);", "!Index out of bounds"},
+    // Appends of concatenations, the target among the pieces.
+    {"append_pieces",
+     "var s := 'ab'; s += s + '!'; s := s + s + '.'; var t := 'x'; t += IntToStr(Length(t)) + "
+     "t + '-'; Print(s + ' ' + t);",
+     "abab!abab!. x1x-"},
+    // One unit against a one-unit constant, either side, on a variable or a computed string.
+    {"index_compare",
+     "var s := 'a,b'; var n := 0; for var i := 1 to Length(s) do begin "
+     "if s[i] = ',' then Inc(n); if ',' <> s[i] then Inc(n, 10); end; "
+     "if (s + 'c')[4] = 'c' then Inc(n, 100); if s[1] = 'ab' then Inc(n, 1000); Print(n);",
+     "121"},
+    {"index_compare_bounds", "var s := 'abc'; var i := 0; if s[i] = 'a' then Print('no');",
+     "!Index out of bounds"},
     {"length_utf16", "Print(Length('h\xC3\xA9') + Length(#$1F600));", "4"},
     {"delete_insert",
      "var s := 'abcdef'; Delete(s, 2, 2); Insert('XY', s, 1); Insert('!', s, 99); Print(s);",
@@ -343,6 +361,27 @@ const Case kArrays[] = {
      "Print(Length(m[0]));",
      "70"},
     {"high_low", "var a := [4, 5, 6]; Print(High(a)); Print(Low(a)); Print(High('abcd'));", "204"},
+    // A typed constant's elements are read-only, and nothing changes it in place.
+    {"constant_element", "const C: array of Integer = [1]; C[0] := 2;",
+     "!Cannot assign to a read-only value"},
+    {"constant_nested_element", "const M: array of array of Integer = [[1]]; M[0][0] := 2;",
+     "!Cannot assign to a read-only value"},
+    {"constant_inc", "const C: array of Integer = [1]; Inc(C[0]);",
+     "!Cannot assign to a read-only value"},
+    {"constant_member", "const C: array of Integer = [1]; C.Add(2);",
+     "!Cannot assign to a read-only value"},
+    {"constant_setlength", "const C: array of Integer = [1]; SetLength(C, 0);",
+     "!Cannot assign to a read-only value"},
+    {"constant_reads",
+     "const C: array of Integer = [3, 1, 2]; Print(C.IndexOf(2)); Print(C.Join('')); "
+     "Print(High(C)); var s := C.Copy; s.Sort; Print(s.Join('') + C.Join(''));",
+     "23122123312"},
+    // An array field of a record read in place through a const parameter or a loop variable.
+    {"const_record_array_field",
+     "type TR = record A: array of Integer; end;\n"
+     "procedure P(const r: TR); begin Print(r.A[0]); end;\n"
+     "var q: TR; q.A := [5]; P(q); for var z in [q] do Print(z.A[0] + 1);",
+     "56"},
 };
 INSTANTIATE_TEST_SUITE_P(Arrays, Language, ::testing::ValuesIn(kArrays),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -301,6 +301,20 @@ const Case kRecords[] = {
     {"record_contains_itself", "type TR = record Next: TR; end;",
      "!A record cannot contain itself"},
     {"record_unknown_member", FXN_POINT "var p: TPoint; p.Len3;", "!Unknown member \"Len3\""},
+    // t := a; a := b; b := t on records: the values trade places, t keeps its copy where it is
+    // read later, and a record a const parameter shares keeps its value.
+    {"record_swap",
+     "type TI = record N: String; K: Integer; end;\n"
+     "function Mk(n: String; k: Integer): TI; begin Result.N := n; Result.K := k; end;\n"
+     "procedure Flip(var a: array of TI; i, j: Integer); var t: TI;\n"
+     "begin t := a[i]; a[i] := a[j]; a[j] := t; end;\n"
+     "procedure Held(const r: TI; var a: array of TI); var t: TI;\n"
+     "begin t := a[0]; a[0] := a[1]; a[1] := t; Print(r.N + ' '); end;\n"
+     "var a: array of TI; a.Add(Mk('x', 1), Mk('y', 2), Mk('z', 3));\n"
+     "Flip(a, 0, 2); Flip(a, 1, 1); Held(a[0], a);\n"
+     "var t: TI; var k := 1; t := a[k]; a[k] := a[2]; a[2] := t; t.K := 9;\n"
+     "for var e in a do Print(e.N + IntToStr(e.K)); Print(' ' + t.N + IntToStr(t.K));",
+     "z y2x1z3 z9"},
 };
 #undef FXN_POINT
 INSTANTIATE_TEST_SUITE_P(Records, Language, ::testing::ValuesIn(kRecords),
