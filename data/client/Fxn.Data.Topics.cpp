@@ -1085,17 +1085,11 @@ void TFxnTopics::WriteParentAndOrder(const QString& aTopicId, const QString& aPa
 }
 
 int TFxnTopics::NextChildOrder(const QString& aParentId) {
-    UnsortedRows();
-    const int iOrder = FDataTable->FieldIndex(fOrder);
-    bool any = false;
-    int greatest = 0;
-    for (const auto& row : FDataTable->FindAll(fParent, {aParentId})) {
-        const QVariant& order = row->Current[static_cast<std::size_t>(iOrder)];
-        if (FxnIsNull(order)) continue;
-        greatest = any ? std::max(greatest, order.toInt()) : order.toInt();
-        any = true;
-    }
-    return any ? greatest + 1 : 0;
+    // Siblings run by ascending order, those without one first: the last holds the greatest.
+    const auto tree = LoadTree();
+    const QString lastId = tree->LastChild(aParentId);
+    const Tree::Node* last = lastId.isEmpty() ? nullptr : tree->Find(lastId);
+    return last && last->HasOrder ? last->Order + 1 : 0;
 }
 
 bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
