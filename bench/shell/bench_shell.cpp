@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     TFxnProjects& projects = c.Projects();
 
     const QString file = home.filePath("bench.fxn");
+    QElapsedTimer making;
+    making.start();
     projects.NewProject(file);
     QStringList captions;
     for (int j = 0; j < kPerChapter; ++j) captions << QStringLiteral("Topic %1").arg(j + 1);
@@ -82,10 +84,11 @@ int main(int argc, char** argv) {
         chapterIds << chapter;
     }
     projects.SaveProject();
+    const double made = ms(making);
     const int count = c.Topics().GetTopicCount();
     projects.CloseProject();
-    std::printf("project: %d topics (%d chapters of %d) and the root\n", count - 1, kChapters,
-                kPerChapter);
+    std::printf("project: %d topics (%d chapters of %d) and the root, made and saved in %.0f ms\n",
+                count - 1, kChapters, kPerChapter, made);
 
     Times ours, plain;
     double dataOnly = 1e18, rebuild = 1e18, openReturned = 0;

@@ -64,22 +64,95 @@ TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks() {
     return hooks;
 }
 
+namespace {
+// The numbers `aKey` may end in as a candidate: each tail of its trailing digits without a
+// leading zero, with the length of the text before it.
+template <class Visit>
+void numberedTails(const QString& aKey, Visit&& visit) {
+    qsizetype start = aKey.size();
+    while (start > 0 && aKey[start - 1] >= QLatin1Char('0') && aKey[start - 1] <= QLatin1Char('9'))
+        --start;
+    for (qsizetype at = std::max(start, aKey.size() - 10); at < aKey.size(); ++at)
+        if (aKey[at] != QLatin1Char('0')) visit(at, aKey.mid(at).toInt());
+}
+}  // namespace
+
+void TFxnHelpIdRanges::Clear() {
+    FWhole.clear();
+    FCut.clear();
+}
+
+void TFxnHelpIdRanges::Released(const QString& aFoldedHelpId) {
+    if (FWhole.isEmpty() && FCut.isEmpty()) return;
+    bool numbered = false;
+    numberedTails(aFoldedHelpId, [&](qsizetype at, int) {
+        numbered = true;
+        FWhole.remove(aFoldedHelpId.left(at));
+    });
+    if (numbered) FCut.clear();
+}
+
 QString FxnUniqueHelpId(const QString& aFilteredBase,
                         const std::function<bool(const QString&)>& isTaken) {
+    return FxnUniqueHelpId(aFilteredBase, isTaken, nullptr, {});
+}
+
+QString FxnUniqueHelpId(const QString& aFilteredBase,
+                        const std::function<bool(const QString&)>& isTaken,
+                        TFxnHelpIdRanges* aRanges, const QStringList& aFreed) {
     QString base = aFilteredBase;
     if (base.trimmed().isEmpty()) base = FxnTr("Newtopic");
     base = base.left(kFxnHelpIdLength);
-    QString candidate = base;
+    if (!isTaken(base)) return base;
     int n = GetTrailingNumber(base);
     QString stem = base;
     if (n < 0)
         n = 0;
     else
         stem.chop(QString::number(n).size());
-    while (isTaken(candidate)) {
+    auto candidateOf = [&](int aNumber) {
+        const QString digits = QString::number(aNumber);
+        return stem.left(kFxnHelpIdLength - digits.size()) + digits;
+    };
+    int after = n;
+    if (aRanges) {
+        const QString folded = stem.toCaseFolded();
+        bool cut = false;
+        auto known = aRanges->FWhole.constFind(folded);
+        if (known == aRanges->FWhole.cend()) {
+            known = aRanges->FCut.constFind(folded);
+            cut = known != aRanges->FCut.cend();
+        }
+        if (known != aRanges->FWhole.cend() && known != aRanges->FCut.cend() &&
+            known->Stem == stem && known->After <= n && n < known->Before) {
+            // A freed id inside the range is the first free one there.
+            int freed = known->Before;
+            bool usable = true;
+            for (const QString& f : aFreed)
+                numberedTails(f, [&](qsizetype at, int m) {
+                    if (cut)
+                        usable = false;
+                    else if (m > n && m < freed && f.left(at) == folded)
+                        freed = m;
+                });
+            if (usable) {
+                if (freed < known->Before) return candidateOf(freed);
+                after = known->After;
+                n = known->Before - 1;
+            }
+        }
+    }
+    QString candidate;
+    do {
         ++n;
-        const QString digits = QString::number(n);
-        candidate = stem.left(kFxnHelpIdLength - digits.size()) + digits;
+        candidate = candidateOf(n);
+    } while (isTaken(candidate));
+    if (aRanges) {
+        const QString folded = stem.toCaseFolded();
+        aRanges->FWhole.remove(folded);
+        aRanges->FCut.remove(folded);
+        const bool cut = stem.size() + QString::number(n).size() > kFxnHelpIdLength;
+        (cut ? aRanges->FCut : aRanges->FWhole).insert(folded, {stem, after, n});
     }
     return candidate;
 }
@@ -300,7 +373,8 @@ private:
 namespace {
 class HeldValues {
 public:
-    explicit HeldValues(bool aNumbers) : numbers_(aNumbers) {}
+    explicit HeldValues(bool aNumbers, TFxnHelpIdRanges* aRanges = nullptr)
+        : numbers_(aNumbers), ranges_(aRanges) {}
 
     // Brings it up to the rows (every row visible); reads them all when it cannot catch up.
     void Update(const TDAMemTable& aTable, int aField) {
@@ -309,6 +383,10 @@ public:
         if (version_ != ~0ull && aTable.RowChangesSince(version_, changed)) {
             for (const dataset::TDAChangedRow& c : changed) {
                 auto it = byRow_.find(c.Row->RecId);
+                // A row written again with the value it held changes nothing.
+                if (it != byRow_.end() && c.Live && !(numbers_ && FxnIsNull(c.Row->Current[field])) &&
+                    KeyOf(c.Row->Current[field]) == *it)
+                    continue;
                 if (it != byRow_.end()) {
                     Remove(*it);
                     byRow_.erase(it);
@@ -319,6 +397,7 @@ public:
             byRow_.clear();
             counts_.clear();
             runs_.clear();
+            if (ranges_) ranges_->Clear();
             for (const auto& row : aTable.VisibleRows()) Hold(row->RecId, row->Current[field]);
         }
         version_ = aTable.DataVersion();
@@ -368,6 +447,7 @@ private:
         if (count == counts_.end()) return;
         if (--*count > 0) return;
         counts_.erase(count);
+        if (ranges_) ranges_->Released(aKey);
         if (!numbers_) return;
         const qint64 v = aKey.toLongLong();
         auto run = std::prev(runs_.upper_bound(v));
@@ -378,6 +458,7 @@ private:
     }
 
     bool numbers_;
+    TFxnHelpIdRanges* ranges_;  // told of every value no row holds any longer
     quint64 version_ = ~0ull;
     QHash<int, QString> byRow_;  // record id to the key its row holds
     QHash<QString, int> counts_;
@@ -388,7 +469,8 @@ private:
 // The help ids and the help contexts the rows hold.
 class TFxnTopics::HelpContexts {
 public:
-    HeldValues Ids{false};
+    TFxnHelpIdRanges IdRanges;
+    HeldValues Ids{false, &IdRanges};
     HeldValues Contexts{true};
 };
 
@@ -1003,17 +1085,11 @@ void TFxnTopics::WriteParentAndOrder(const QString& aTopicId, const QString& aPa
 }
 
 int TFxnTopics::NextChildOrder(const QString& aParentId) {
-    UnsortedRows();
-    const int iOrder = FDataTable->FieldIndex(fOrder);
-    bool any = false;
-    int greatest = 0;
-    for (const auto& row : FDataTable->FindAll(fParent, {aParentId})) {
-        const QVariant& order = row->Current[static_cast<std::size_t>(iOrder)];
-        if (FxnIsNull(order)) continue;
-        greatest = any ? std::max(greatest, order.toInt()) : order.toInt();
-        any = true;
-    }
-    return any ? greatest + 1 : 0;
+    // Siblings run by ascending order, those without one first: the last holds the greatest.
+    const auto tree = LoadTree();
+    const QString lastId = tree->LastChild(aParentId);
+    const Tree::Node* last = lastId.isEmpty() ? nullptr : tree->Find(lastId);
+    return last && last->HasOrder ? last->Order + 1 : 0;
 }
 
 bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
@@ -1161,10 +1237,16 @@ QString TFxnTopics::GenerateUniqueHelpId(const QString& aBaseHelpId,
         for (const QString& id : excluded)
             for (const auto& row : FDataTable->FindAll(fId, {id}))
                 ++leftOut[held.KeyOf(row->Current[static_cast<std::size_t>(iHelpId)])];
-        result = FxnUniqueHelpId(FSvcStrings->FilterHelpId(aBaseHelpId), [&](const QString& c) {
-            const QString key = c.toCaseFolded();
-            return held.Count(key) > leftOut.value(key);
-        });
+        QStringList freed;
+        for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+            if (held.Count(it.key()) <= it.value()) freed << it.key();
+        result = FxnUniqueHelpId(
+            FSvcStrings->FilterHelpId(aBaseHelpId),
+            [&](const QString& c) {
+                const QString key = c.toCaseFolded();
+                return held.Count(key) > leftOut.value(key);
+            },
+            &FHelpContexts->IdRanges, freed);
     });
     return result;
 }

@@ -34,6 +34,7 @@
 #include <vector>
 #include <QBuffer>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -132,6 +133,35 @@ inline constexpr int kFxnHelpIdLength = 32;
 // stem keeps a leading zero) while `isTaken` holds for the candidate.
 QString FxnUniqueHelpId(const QString& aFilteredBase,
                         const std::function<bool(const QString&)>& isTaken);
+
+// What earlier walks of FxnUniqueHelpId found, per stem: a range of numbers whose candidates were
+// all taken, so that topics made one after another from the same caption start past them instead
+// of walking them again. A range holds while no help id in it is given up: Released drops every
+// range the (case-folded) id may lie in. Its owner clears it whenever the ids it reports change
+// in another way.
+class TFxnHelpIdRanges {
+public:
+    void Clear();
+    void Released(const QString& aFoldedHelpId);
+
+private:
+    friend QString FxnUniqueHelpId(const QString&, const std::function<bool(const QString&)>&,
+                                   TFxnHelpIdRanges*, const QStringList&);
+    struct Range {
+        QString Stem;
+        int After = 0;   // the candidates of every number in (After, Before) are taken
+        int Before = 0;
+    };
+    QHash<QString, Range> FWhole;  // by folded stem: no candidate of the range cut to length
+    QHash<QString, Range> FCut;    // by folded stem: the stem cut for some numbers
+};
+
+// The same, starting past the range `aRanges` knows for the stem and noting the new one there.
+// `aFreed`: folded help ids that `isTaken` reports free although they are held (the ids of the
+// topics left out); a range never hides them.
+QString FxnUniqueHelpId(const QString& aFilteredBase,
+                        const std::function<bool(const QString&)>& isTaken,
+                        TFxnHelpIdRanges* aRanges, const QStringList& aFreed);
 
 class TFxnTopics : public TFxnFuncBase {
 public:

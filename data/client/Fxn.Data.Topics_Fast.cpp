@@ -26,6 +26,7 @@ TFxnTopics_Fast::~TFxnTopics_Fast() {
 void TFxnTopics_Fast::ClearCache() {
     FCachedHelpIds.clear();
     FCachedHelpContext.clear();
+    FHelpIdRanges.Clear();
     FCachedMaxOrder = 0;
     FCachedMaxHelpContext = 0;
     FCacheLoaded = false;
@@ -65,9 +66,10 @@ QString TFxnTopics_Fast::CreateTopic_Fast(const QString& aTopicCaption, int aTop
         const QString base = aTopicHelpId.isEmpty() ? aTopicCaption : aTopicHelpId;
         FDataTable->SetValue(
             QStringLiteral("helpid"),
-            FxnUniqueHelpId(FSvcStrings->FilterHelpId(base), [&](const QString& c) {
-                return FCachedHelpIds.contains(c.toCaseFolded());
-            }));
+            FxnUniqueHelpId(
+                FSvcStrings->FilterHelpId(base),
+                [&](const QString& c) { return FCachedHelpIds.contains(c.toCaseFolded()); },
+                &FHelpIdRanges, {}));
 
         int helpContext = aTopicHelpContext;
         if (helpContext < 0 || FCachedHelpContext.contains(helpContext))

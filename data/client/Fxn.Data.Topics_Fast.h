@@ -16,6 +16,7 @@
 
 #include "core/base/Fxn.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/client/Fxn.Data.Topics.h"
 
 namespace fxn {
 
@@ -54,6 +55,7 @@ private:
     bool FCacheLoaded = false;
     QHash<QString, QString> FCachedHelpIds;  // case-folded help id -> topic id
     QHash<int, QString> FCachedHelpContext;  // help context -> topic id
+    TFxnHelpIdRanges FHelpIdRanges;          // over FCachedHelpIds, which only grows
     int FCachedMaxHelpContext = 0;
     int FCachedMaxOrder = 0;
 };

@@ -140,7 +140,11 @@ void indexRow(TDAMemData& d, TDAMemRow& row) {
 void unindexRow(TDAMemData& d, TDAMemRow& row) {
     for (TDARowIndex& ix : d.Indexes) {
         const QString text = rowKeyText(d.Table, ix.Fields, row.Current);
-        if (!text.isEmpty()) ix.Rows.remove(text, &row);
+        if (text.isEmpty()) continue;
+        // The row is held once; the walk stops there (rows posted last come first) instead of
+        // going through every row of the same key.
+        auto held = ix.Rows.constFind(text, &row);
+        if (held != ix.Rows.cend()) ix.Rows.erase(held);
     }
 }
 

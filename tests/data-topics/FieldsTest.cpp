@@ -53,6 +53,57 @@ TEST_F(Fields, HelpIdsAreFilteredCutAndNumbered) {
               QStringLiteral("Shared"));
 }
 
+// Help ids asked again and again for the same stem, while ids in the numbers already walked are
+// given up, taken back or left out, must be what a walk from the start over the other topics'
+// ids gives.
+TEST_F(Fields, RepeatedHelpIdsMatchAWalkFromTheStart) {
+    const QString stem31 = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcde");
+    struct Step {
+        int topic;
+        QString wanted;
+    };
+    std::vector<Step> steps;
+    for (int t = 0; t < 6; ++t) steps.push_back({t, QStringLiteral("Page")});
+    steps.insert(steps.end(), {
+                                  {2, QStringLiteral("Other")},    // gives up Page2
+                                  {2, QStringLiteral("Page")},     // takes it back
+                                  {4, QStringLiteral("PAGE")},     // its own Page4 counts free
+                                  {6, QStringLiteral("Page")},     // past the end
+                                  {5, QStringLiteral("Page")},     // its own Page5 counts free
+                                  {3, QStringLiteral("Page3")},    // its own id, numbered
+                                  {1, QStringLiteral("Other")},    // gives up Page1
+                                  {7, QStringLiteral("Page0")},    // the stem keeps the zero
+                                  {8, QStringLiteral("Page0")},
+                                  {0, QStringLiteral("Page3")},    // starts inside the numbers
+                                  {1, QStringLiteral("Page3")},
+                              });
+    // A stem that is cut once the numbers reach two digits.
+    for (int t = 9; t < 22; ++t) steps.push_back({t, stem31});
+    steps.insert(steps.end(), {
+                                  {20, stem31},                   // its own cut id counts free
+                                  {12, QStringLiteral("Other")},  // gives up the id ending in 3
+                                  {22, stem31},
+                                  {12, stem31},
+                              });
+    std::vector<QString> ids;
+    // Unnumbered ids to start from, so that giving them up drops nothing the walks learnt.
+    for (int t = 0; t < 23; ++t) {
+        ids.push_back(topics->CreateTopic());
+        topics->SetTopicHelpId(ids.back(), QStringLiteral("Start") + QChar(u'A' + t));
+    }
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.wanted.toStdString() + " for topic " + std::to_string(s.topic));
+        QSet<QString> others;
+        for (const TFxnTopicsInfo& info : topics->GetTopicList(false))
+            if (info.Id != ids[static_cast<std::size_t>(s.topic)])
+                others.insert(info.HelpId.toCaseFolded());
+        const QString expected = FxnUniqueHelpId(
+            s.wanted, [&](const QString& c) { return others.contains(c.toCaseFolded()); });
+        EXPECT_EQ(topics->SetTopicHelpId(ids[static_cast<std::size_t>(s.topic)], s.wanted),
+                  expected);
+    }
+}
+
 TEST_F(Fields, HelpContextsAreNonNegativeAndUnique) {
     const QString a = topics->CreateTopic();  // 0
     const QString b = topics->CreateTopic();  // 1
