@@ -1,4 +1,26 @@
 option(FXN_FUZZ "Build fuzz targets with libFuzzer (needs clang)" OFF)
+# The sanitizer build runs every program many times slower: its tests get longer limits.
+set(FXN_TEST_TIMEOUT_SCALE 1 CACHE STRING "Factor on every test's time limit")
+
+# Multiplies the time limit of every test of the current folder by FXN_TEST_TIMEOUT_SCALE; called
+# once per folder, at its end, so the tests a folder adds itself are stretched too.
+function(fxn_scale_test_timeouts)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} TIMEOUT limit)
+    if(limit)
+      math(EXPR limit "${limit} * ${FXN_TEST_TIMEOUT_SCALE}")
+      set_tests_properties(${t} PROPERTIES TIMEOUT ${limit})
+    endif()
+  endforeach()
+endfunction()
+macro(fxn_defer_timeout_scale)
+  get_property(deferred DIRECTORY PROPERTY FXN_TIMEOUTS_SCALED)
+  if(NOT FXN_TEST_TIMEOUT_SCALE EQUAL 1 AND NOT deferred)
+    set_property(DIRECTORY PROPERTY FXN_TIMEOUTS_SCALED ON)
+    cmake_language(DEFER CALL fxn_scale_test_timeouts)
+  endif()
+endmacro()
 
 # Helpers that give every folder the same shape: one static library per folder, one test
 # executable per test folder.
@@ -52,6 +74,7 @@ function(fxn_add_test name)
     TIMEOUT ${A_TIMEOUT}
     LABELS "${A_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DOCUMENTS_DIR=${home}/Documents;XDG_RUNTIME_DIR=${home}/run;FXN_SOURCE_DIR=${CMAKE_SOURCE_DIR};FXN_BIN_DIR=${FXN_BIN_DIR}")
+  fxn_defer_timeout_scale()
 endfunction()
 
 # fxn_add_fuzzer(<name> SOURCES <files>... LIBS <libs>... CORPUS <dir>)
@@ -68,6 +91,7 @@ function(fxn_add_fuzzer name)
     add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     add_test(NAME ${name}_replay COMMAND ${name} ${A_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    fxn_defer_timeout_scale()
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS})

@@ -62,6 +62,8 @@ struct Options {
 class Tokenizer {
 public:
     explicit Tokenizer(QStringView input, Options options = {});
+    // A temporary text would be gone before the first token: refused at compile time.
+    Tokenizer(QString&& input, Options options = {}) = delete;
 
     // Fills the next token; false at the end of the input.
     bool next(Token& token);

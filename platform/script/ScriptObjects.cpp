@@ -77,8 +77,12 @@ void ArrayList::breakCycles() {
 
 Obj::~Obj() {
     if (list) list->remove(this);
-    if (owned && !destroyed && native && engine && engine->releaseHook)
-        engine->releaseHook(cls->name, native);
+    if (owned && !destroyed && native && engine && engine->releaseHook) {
+        // The host knows its own classes only: a script class passes on the host class it extends.
+        const ClassInfo* host = cls;
+        while (host->isScript && host->parent) host = host->parent;
+        engine->releaseHook(host->name, native);
+    }
     fields.destroy();
 }
 

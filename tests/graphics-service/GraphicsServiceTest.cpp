@@ -20,12 +20,25 @@ using namespace fxn;
 
 namespace {
 
+// Made by the first test that needs it and ended after the last one, before the program's static
+// objects go: Qt's font caches are freed with it then (a static application would end after Qt's
+// own globals and leave them).
+QGuiApplication* theApp = nullptr;
+struct AppEnvironment : ::testing::Environment {
+    void TearDown() override {
+        delete theApp;
+        theApp = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
 QGuiApplication& app() {
     static int argc = 1;
     static char name[] = "test_graphics_service";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication a(argc, argv);
-    return a;
+    if (!theApp) theApp = new QGuiApplication(argc, argv);
+    return *theApp;
 }
 
 // Little-endian writers for the metafile fixtures.

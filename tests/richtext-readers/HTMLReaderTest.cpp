@@ -12,6 +12,7 @@
 #include "richtext/RVHTML.h"
 #include "richtext/RVHTMLReader.h"
 #include "richtext/RVNumbering.h"
+#include "tests/Fxn7Process.h"
 #include "tests/richtext-readers/ReaderFixtures.h"
 
 namespace fxn::test {
@@ -203,7 +204,7 @@ TEST(HTMLReader, HostileInputEndsInTime) {
         timer.start();
         QString error;
         EXPECT_TRUE(RVLoadHTMLFromBytes(*t, html, error));
-        EXPECT_LT(timer.elapsed(), 20000);
+        EXPECT_LT(timer.elapsed(), ScaledTimeoutMs(20000));  // longer in the sanitizer build
     }
 }
 

@@ -181,7 +181,7 @@ struct Host {
         };
         engine.releaseHook = [this](const QString& cls, void* native) {
             ++released;
-            if (cls == "TCounter") delete static_cast<Counter*>(native);
+            if (cls == "TCounter" || cls == "TSubCounter") delete static_cast<Counter*>(native);
         };
     }
 };
@@ -406,6 +406,33 @@ TEST(HostCalls, LongChainsOfValuesFreeWithoutOverflow) {
         RunResult r = runScript(src);
         ASSERT_TRUE(r.ran) << src << "\n" << r.messageText().toStdString();
         EXPECT_EQ(r.output, "freed") << src;
+    }
+}
+
+// An owned host object left undestroyed reaches the release hook under the host class that made
+// it, also when the script made it through a class of its own.
+TEST(HostCalls, UndestroyedObjectsReachTheReleaseHookUnderTheirHostClass) {
+    const struct {
+        const char* source;
+        const char* hostClass;
+    } cases[] = {
+        {"var c := TCounter.Create;", "TCounter"},
+        {"var c := TSubCounter.Create;", "TSubCounter"},
+        {"type TMine = class(TCounter) end; var c := TMine.Create;", "TCounter"},
+        {"type TMine = class(TSubCounter) end; type TMore = class(TMine) F: Integer; end;\n"
+         "var c := TMore.Create;", "TSubCounter"},
+    };
+    for (const auto& c : cases) {
+        Host h;
+        QStringList seen;
+        auto counting = h.engine.releaseHook;
+        h.engine.releaseHook = [&](const QString& cls, void* native) {
+            seen << cls;
+            counting(cls, native);
+        };
+        RunResult r = runScript(h.engine, QString::fromUtf8(c.source));
+        ASSERT_TRUE(r.ran) << c.source << "\n" << r.messageText().toStdString();
+        EXPECT_EQ(seen, QStringList{c.hostClass}) << c.source;
     }
 }
 

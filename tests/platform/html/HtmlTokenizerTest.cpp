@@ -123,7 +123,8 @@ TEST(HtmlTokenizer, ReferencesFollowTheOptionsOfTheParse) {
         o.keepNumericReferences = c.keepNumeric;
         EXPECT_EQ(DecodeReferences(input, o), c.expected) << c.keepNamed << c.keepNumeric;
         // The same options decide text pieces and attribute values.
-        Tokenizer t(input + QStringLiteral("<a title=\"") + input + QStringLiteral("\">"), o);
+        const QString html = input + QStringLiteral("<a title=\"") + input + QStringLiteral("\">");
+        Tokenizer t(html, o);
         Token text, tag;
         ASSERT_TRUE(t.next(text));
         ASSERT_TRUE(t.next(tag));
