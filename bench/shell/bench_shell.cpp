@@ -75,12 +75,18 @@ int main(int argc, char** argv) {
     making.start();
     projects.NewProject(file);
     QStringList captions;
-    for (int j = 0; j < kPerChapter; ++j) captions << QStringLiteral("Topic %1").arg(j + 1);
+    // A leading tab makes a line a child of the topic given (a line without one is its sibling).
+    for (int j = 0; j < kPerChapter; ++j) captions << QStringLiteral("\tTopic %1").arg(j + 1);
     QStringList chapterIds;
     for (int i = 0; i < kChapters; ++i) {
         const QString chapter = c.Topics().CreateTopic();
         c.Topics().SetTopicCaption(chapter, QStringLiteral("Chapter %1").arg(i + 1));
-        c.Topics().CreateMultipleTopics(captions, chapter, nullptr);
+        QStringList made;
+        c.Topics().CreateMultipleTopics(captions, chapter, &made);
+        if (made.size() != kPerChapter || c.Topics().GetTopicParent(made.back()) != chapter) {
+            std::fprintf(stderr, "the topics of chapter %d were not made below it\n", i + 1);
+            return 2;
+        }
         chapterIds << chapter;
     }
     projects.SaveProject();
