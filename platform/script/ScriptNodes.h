@@ -249,8 +249,9 @@ struct BoolExpr : Expr {
     }
 };
 
-template <Op O>
-inline bool intCompare(int64_t l, int64_t r) {
+// One comparison operator applied to two numbers of one type (Integers, Floats).
+template <Op O, typename T>
+inline bool numCompare(T l, T r) {
     if constexpr (O == Op::Eq) return l == r;
     if constexpr (O == Op::Ne) return l != r;
     if constexpr (O == Op::Lt) return l < r;
@@ -269,7 +270,7 @@ struct IntCmp : BoolExpr {
     }
     bool evalBool(Exec& x) override {
         int64_t l = oa.get(x), r = ob.get(x);
-        return intCompare<O>(l, r);
+        return numCompare<O>(l, r);
     }
 };
 
@@ -278,12 +279,7 @@ struct FloatCmp : BoolExpr {
     Expr *a, *b;
     bool evalBool(Exec& x) override {
         double l = a->evalFloat(x), r = b->evalFloat(x);
-        if constexpr (O == Op::Eq) return l == r;
-        if constexpr (O == Op::Ne) return l != r;
-        if constexpr (O == Op::Lt) return l < r;
-        if constexpr (O == Op::Le) return l <= r;
-        if constexpr (O == Op::Gt) return l > r;
-        return l >= r;
+        return numCompare<O>(l, r);
     }
 };
 

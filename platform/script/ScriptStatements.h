@@ -200,7 +200,7 @@ template <Op O>
 struct IfCmp : IfStmt {
     IntOperand a, b;
     Flow exec(Exec& x) override {
-        if (intCompare<O>(a.get(x), b.get(x))) return then ? then->exec(x) : Flow::Normal;
+        if (numCompare<O>(a.get(x), b.get(x))) return then ? then->exec(x) : Flow::Normal;
         return otherwise ? otherwise->exec(x) : Flow::Normal;
     }
 };
@@ -208,7 +208,7 @@ template <Op O>
 struct WhileCmp : WhileStmt {
     IntOperand a, b;
     Flow exec(Exec& x) override {
-        while (intCompare<O>(a.get(x), b.get(x)))
+        while (numCompare<O>(a.get(x), b.get(x)))
             if (Flow f = pass(x); f != Flow::Normal) return f == Flow::Break ? Flow::Normal : f;
         return Flow::Normal;
     }

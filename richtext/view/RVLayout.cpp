@@ -1963,6 +1963,28 @@ const TRVDocLayout::Block* TRVDocLayout::BlockOf(int itemNo) const {
     return itemNo <= b->last ? b : nullptr;
 }
 
+// The first span of an item in a paragraph with the line it starts on (null when the item
+// has no span or its line is not laid out).
+struct TRVSpanAt {
+    const TRVSpan* span = nullptr;
+    QTextLine line;
+    const TRVLine* box = nullptr;
+};
+static TRVSpanAt SpanAt(const TRVPara& P, int itemNo) {
+    for (const TRVSpan& s : P.spans) {
+        if (s.item != itemNo) continue;
+        const QTextLine line = P.layout->lineForTextPosition(s.start);
+        if (!line.isValid()) break;
+        return {&s, line, &P.lines[size_t(line.lineNumber())]};
+    }
+    return {};
+}
+
+// The top of an object span's box, in its paragraph's coordinates.
+static double ObjectTop(const TRVSpan& s, const TRVLine& box) {
+    return box.baseline - (s.height - s.descent);
+}
+
 QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
     if (data != &data_) {
         // An item of a cell's document (or deeper).
@@ -1984,23 +2006,18 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
                                   : QRectF();
     if (b->kind == Block::Break) return QRectF(0, b->top, width_, b->height);
     const TRVPara& P = *b->para;
-    for (const TRVSpan& s : P.spans) {
-        if (s.item != itemNo) continue;
-        const QTextLine line = P.layout->lineForTextPosition(s.start);
-        if (!line.isValid()) break;
-        const TRVLine& box = P.lines[size_t(line.lineNumber())];
-        const double x0 = line.cursorToX(s.start);
-        const QTextLine endLine = P.layout->lineForTextPosition(s.start + s.length - 1);
-        const double x1 = endLine.lineNumber() == line.lineNumber()
-                              ? line.cursorToX(s.start + s.length)
-                              : line.x() + line.naturalTextWidth();
-        if (s.kind == TRVSpan::Object) {
-            const double top = box.baseline - (s.height - s.descent);
-            return QRectF(std::min(x0, x1), b->top + top, s.width, s.height);
-        }
-        return QRectF(std::min(x0, x1), b->top + box.top, std::abs(x1 - x0), box.height);
-    }
-    return {};
+    const TRVSpanAt at = SpanAt(P, itemNo);
+    if (!at.span) return {};
+    const TRVSpan& s = *at.span;
+    const QTextLine& line = at.line;
+    const double x0 = line.cursorToX(s.start);
+    const QTextLine endLine = P.layout->lineForTextPosition(s.start + s.length - 1);
+    const double x1 = endLine.lineNumber() == line.lineNumber()
+                          ? line.cursorToX(s.start + s.length)
+                          : line.x() + line.naturalTextWidth();
+    if (s.kind == TRVSpan::Object)
+        return QRectF(std::min(x0, x1), b->top + ObjectTop(s, *at.box), s.width, s.height);
+    return QRectF(std::min(x0, x1), b->top + at.box->top, std::abs(x1 - x0), at.box->height);
 }
 
 double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
@@ -2013,16 +2030,10 @@ double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
     if (b->kind != Block::Para) return b->top;
     // The top of the item's line (of its box for an object), found without measuring across
     // the line.
-    const TRVPara& P = *b->para;
-    for (const TRVSpan& s : P.spans) {
-        if (s.item != itemNo) continue;
-        const QTextLine line = P.layout->lineForTextPosition(s.start);
-        if (!line.isValid()) break;
-        const TRVLine& box = P.lines[size_t(line.lineNumber())];
-        return b->top +
-               (s.kind == TRVSpan::Object ? box.baseline - (s.height - s.descent) : box.top);
-    }
-    return b->top;
+    const TRVSpanAt at = SpanAt(*b->para, itemNo);
+    if (!at.span) return b->top;
+    return b->top +
+           (at.span->kind == TRVSpan::Object ? ObjectTop(*at.span, *at.box) : at.box->top);
 }
 
 }  // namespace fxn
