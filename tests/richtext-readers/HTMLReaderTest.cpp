@@ -1,12 +1,11 @@
 // The HTML reader: HTML read into the expected structure, character sets found as browsers
 // find them, style sheet rules applied, our own HTML read back to its document, hostile input
-// read in bounded time.
+// read into a bounded document.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "richtext/RVHTML.h"
@@ -193,18 +192,58 @@ TEST(HTMLReader, OurOwnHTMLReadsBack) {
     }
 }
 
-TEST(HTMLReader, HostileInputEndsInTime) {
-    const QByteArray cases[] = {
-        QByteArray("<div>").repeated(1000000), QByteArray("<table><tr><td>").repeated(20000),
-        QByteArray("<ul><li>").repeated(50000), "<td colspan=99999999 rowspan=99999999>x",
-        QByteArray("<b><i>").repeated(100000) + "x" + QByteArray("</p>").repeated(100000)};
-    for (const QByteArray& html : cases) {
+// What a document holds, counted through every cell and note: items, the deepest nesting of
+// tables, cells and list levels.
+struct Extent {
+    int items = 0, tableDepth = 0, cells = 0, listLevel = 0;
+};
+
+void measure(TCustomRVData& d, int depth, Extent& e) {
+    for (int i = 0; i < d.ItemCount(); ++i) {
+        TCustomRVItemInfo* it = d.GetItem(i);
+        ++e.items;
+        if (auto* t = dynamic_cast<TRVTableItemInfo*>(it)) {
+            e.tableDepth = std::max(e.tableDepth, depth + 1);
+            for (int r = 0; r < t->RowCount(); ++r)
+                for (int c = 0; c < t->ColCount(); ++c)
+                    if (TRVTableCellData* cell = t->Cell(r, c)) {
+                        ++e.cells;
+                        measure(*cell, depth + 1, e);
+                    }
+        } else if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(it)) {
+            e.listLevel = std::max(e.listLevel, m->Level);
+        }
+    }
+}
+
+// Hostile nesting and sizes are read, and what comes out stays bounded: nesting is cut at the
+// reader's depth limit, spans at the table's size, so the work done is linear in the input
+// (a hang or quadratic reading runs into the test's time limit).
+TEST(HTMLReader, HostileInputIsReadIntoABoundedDocument) {
+    const struct {
+        const char* name;
+        QByteArray html;
+        int maxItems, maxTableDepth, maxCells, maxListLevel;
+    } cases[] = {
+        {"a million open blocks", QByteArray("<div>").repeated(1000000), 2, 0, 0, 0},
+        {"tables in tables", QByteArray("<table><tr><td>").repeated(20000), 32, 16, 16, 0},
+        {"lists in lists", QByteArray("<ul><li>").repeated(50000), 256, 0, 0, 8},
+        {"huge spans", "<td colspan=99999999 rowspan=99999999>x", 1, 0, 0, 0},
+        {"huge spans in a table", "<table><tr><td colspan=99999999 rowspan=99999999>x", 2, 1, 1, 0},
+        {"a hundred thousand open styles",
+         QByteArray("<b><i>").repeated(100000) + "x" + QByteArray("</p>").repeated(100000), 2, 0, 0,
+         0},
+    };
+    for (const auto& c : cases) {
         Target t;
-        QElapsedTimer timer;
-        timer.start();
         QString error;
-        EXPECT_TRUE(RVLoadHTMLFromBytes(*t, html, error));
-        EXPECT_LT(timer.elapsed(), ScaledTimeoutMs(20000));  // longer in the sanitizer build
+        EXPECT_TRUE(RVLoadHTMLFromBytes(*t, c.html, error)) << c.name;
+        Extent e;
+        measure(*t, 0, e);
+        EXPECT_LE(e.items, c.maxItems) << c.name;
+        EXPECT_LE(e.tableDepth, c.maxTableDepth) << c.name;
+        EXPECT_LE(e.cells, c.maxCells) << c.name;
+        EXPECT_LE(e.listLevel, c.maxListLevel) << c.name;
     }
 }
 
