@@ -192,30 +192,6 @@ TEST(HTMLReader, OurOwnHTMLReadsBack) {
     }
 }
 
-// What a document holds, counted through every cell and note: items, the deepest nesting of
-// tables, cells and list levels.
-struct Extent {
-    int items = 0, tableDepth = 0, cells = 0, listLevel = 0;
-};
-
-void measure(TCustomRVData& d, int depth, Extent& e) {
-    for (int i = 0; i < d.ItemCount(); ++i) {
-        TCustomRVItemInfo* it = d.GetItem(i);
-        ++e.items;
-        if (auto* t = dynamic_cast<TRVTableItemInfo*>(it)) {
-            e.tableDepth = std::max(e.tableDepth, depth + 1);
-            for (int r = 0; r < t->RowCount(); ++r)
-                for (int c = 0; c < t->ColCount(); ++c)
-                    if (TRVTableCellData* cell = t->Cell(r, c)) {
-                        ++e.cells;
-                        measure(*cell, depth + 1, e);
-                    }
-        } else if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(it)) {
-            e.listLevel = std::max(e.listLevel, m->Level);
-        }
-    }
-}
-
 // Hostile nesting and sizes are read, and what comes out stays bounded: nesting is cut at the
 // reader's depth limit, spans at the table's size, so the work done is linear in the input
 // (a hang or quadratic reading runs into the test's time limit).
@@ -238,8 +214,7 @@ TEST(HTMLReader, HostileInputIsReadIntoABoundedDocument) {
         Target t;
         QString error;
         EXPECT_TRUE(RVLoadHTMLFromBytes(*t, c.html, error)) << c.name;
-        Extent e;
-        measure(*t, 0, e);
+        const Extent e = extent(*t);
         EXPECT_LE(e.items, c.maxItems) << c.name;
         EXPECT_LE(e.tableDepth, c.maxTableDepth) << c.name;
         EXPECT_LE(e.cells, c.maxCells) << c.name;

@@ -1,10 +1,9 @@
 // The Markdown reader: CommonMark and the GFM tables and footnotes read into the expected
 // structure under each load option, our own Markdown read back to the same Markdown, and
-// pathological texts read in bounded time.
+// pathological texts read into bounded documents.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "richtext/RVMarkdown.h"
@@ -137,22 +136,31 @@ TEST(MarkdownReader, OurOwnMarkdownReadsBack) {
     EXPECT_EQ(outline(*second).toStdString(), outline(*first).toStdString());
 }
 
-TEST(MarkdownReader, PathologicalTextsEndInTime) {
+TEST(MarkdownReader, PathologicalTextsAreReadIntoBoundedDocuments) {
     QByteArray wide = "|" + QByteArray(3000, 'a').replace('a', "a|") + "\n";
     QByteArray table = wide + QByteArray(wide).replace('a', '-');
     for (int i = 0; i < 300; ++i) table += wide;
     EXPECT_FALSE(RVMarkdownTablesAffordable(table));
-    const QByteArray cases[] = {
-        table, QByteArray(100000, '>') + " deep", QByteArray(50000, '[') + QByteArray(50000, ']'),
-        QByteArray("- ").repeated(20000) + "x", QByteArray("*a ").repeated(100000)};
-    for (const QByteArray& md : cases) {
+    // What each may come to: one item per line at most, list levels cut at eight.
+    const struct {
+        const char* name;
+        QByteArray md;
+        int maxItems, maxListLevel;
+    } cases[] = {
+        {"a table too wide to lay out", table, 302, 0},
+        {"quotes nested a hundred thousand deep", QByteArray(100000, '>') + " deep", 1, 0},
+        {"unmatched brackets", QByteArray(50000, '[') + QByteArray(50000, ']'), 1, 0},
+        {"lists nested twenty thousand deep", QByteArray("- ").repeated(20000) + "x", 20001, 8},
+        {"unclosed emphasis", QByteArray("*a ").repeated(100000), 1, 0}};
+    for (const auto& c : cases) {
         Target t;
-        QElapsedTimer timer;
-        timer.start();
         QString error;
         EXPECT_TRUE(
-            RVLoadMarkdownFromBytes(*t, md, error, TRVMarkdownProperties::ProgramEditors()));
-        EXPECT_LT(timer.elapsed(), 20000);
+            RVLoadMarkdownFromBytes(*t, c.md, error, TRVMarkdownProperties::ProgramEditors()))
+            << c.name;
+        const Extent e = extent(*t);
+        EXPECT_LE(e.items, c.maxItems) << c.name;
+        EXPECT_LE(e.listLevel, c.maxListLevel) << c.name;
     }
 }
 

@@ -2,8 +2,6 @@
 // writers read into the expected structure; hostile input ends safely.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include "richtext/RVNumbering.h"
 #include "richtext/RVRTFReader.h"
 #include "tests/richtext-readers/ReaderFixtures.h"
@@ -220,17 +218,28 @@ TEST(RTFReader, HostileInputEndsSafely) {
     tables += "}";
     QByteArray cells = "{\\rtf1\\trowd";
     for (int i = 0; i < 3000; ++i) cells += "\\cellx" + QByteArray::number(i * 10);
-    cells += "\\intbl";
-    for (int i = 0; i < 3000; ++i) cells += "a\\cell";
+    cells += "\\intbl ";
+    for (int i = 0; i < 3000; ++i) cells += "a\\cell ";
     cells += "\\row}";
-    for (const QByteArray& rtf : {deep, bin, huge, tables, cells}) {
+    // What each may come to: cut nesting and capped columns keep it linear in the input.
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        int maxItems, maxTableDepth, maxCells;
+    } cases[] = {{"deep groups", deep, 1, 0, 0},
+                 {"a binary run past the end", bin, 1, 0, 0},
+                 {"huge numbers", huge, 1, 0, 0},
+                 {"tables nested fifty deep", tables, 100, 16, 100},
+                 {"three thousand cells in a row", cells, 1001, 1, 1000}};
+    for (const auto& c : cases) {
         Target t;
         QString error;
-        QElapsedTimer timer;
-        timer.start();
-        RVLoadRTFFromBytes(*t, rtf, error);
+        RVLoadRTFFromBytes(*t, c.rtf, error);
         rtfOf(*t);
-        EXPECT_LT(timer.elapsed(), 20000);
+        const Extent e = extent(*t);
+        EXPECT_LE(e.items, c.maxItems) << c.name;
+        EXPECT_LE(e.tableDepth, c.maxTableDepth) << c.name;
+        EXPECT_LE(e.cells, c.maxCells) << c.name;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <memory>
 
 #include "platform/graphics/Picture.h"
@@ -31,6 +32,36 @@ inline QByteArray rtfOf(TRVDocument& d) {
     b.open(QIODevice::WriteOnly);
     RVSaveRTFToStream(d, b);
     return b.data();
+}
+
+// What a document holds, counted through every cell and note: items, the deepest nesting of
+// tables, cells and list levels.
+struct Extent {
+    int items = 0, tableDepth = 0, cells = 0, listLevel = 0;
+};
+
+inline void measure(TCustomRVData& d, int depth, Extent& e) {
+    for (int i = 0; i < d.ItemCount(); ++i) {
+        TCustomRVItemInfo* it = d.GetItem(i);
+        ++e.items;
+        if (auto* t = dynamic_cast<TRVTableItemInfo*>(it)) {
+            e.tableDepth = std::max(e.tableDepth, depth + 1);
+            for (int r = 0; r < t->RowCount(); ++r)
+                for (int c = 0; c < t->ColCount(); ++c)
+                    if (TRVTableCellData* cell = t->Cell(r, c)) {
+                        ++e.cells;
+                        measure(*cell, depth + 1, e);
+                    }
+        } else if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(it)) {
+            e.listLevel = std::max(e.listLevel, m->Level);
+        }
+    }
+}
+
+inline Extent extent(TCustomRVData& d) {
+    Extent e;
+    measure(d, 0, e);
+    return e;
 }
 
 // The document's structure, one line per paragraph: "P<para>", then per item "|" and its text,
