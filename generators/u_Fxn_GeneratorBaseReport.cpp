@@ -164,9 +164,7 @@ int TFxnGeneratorBaseReport::Scaled(double aValue) const {
 }
 
 TFxnTopicsInfoArray TFxnGeneratorBaseReport::GetTopicList(bool doExcludeHiddenInToc) {
-    TmodDataConnection* c = Connection();
-    return c ? c->TopicsEx().GetTopicListGenerated(doExcludeHiddenInToc, false)
-             : TFxnTopicsInfoArray{};
+    return doExcludeHiddenInToc ? FGenerated.InToc : FGenerated.All;
 }
 
 bool TFxnGeneratorBaseReport::DoBeforeCompile() {
@@ -189,6 +187,9 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
         }
         Step(QStringLiteral("TFxnGeneratorBaseReport.UpdatePageInfoAndStyles"),
              [&] { updatePageInfoAndStyles(); });
+        // The generated topics and their numbers, found once for the whole build.
+        TmodDataConnection* c = Connection();
+        FGenerated = c ? c->TopicsEx().GetTopicTreeGenerated(false) : TFxnTopicsGenerated{};
         FTopicsGenerated = GetTopicList(false);
         FTopicsGeneratedInToc = GetTopicList(true);
         FTocIndex.clear();
@@ -258,11 +259,10 @@ TCustomRVItemInfo& TFxnGeneratorBaseReport::append(std::unique_ptr<TCustomRVItem
 QString TFxnGeneratorBaseReport::numberingPrefix(const TFxnReportTemplateFontInfo& aFont,
                                                  const QString& aTopicId, bool inToc) {
     if (aFont.NumberingFormat.isEmpty()) return {};
-    TmodDataConnection* c = Connection();
     IFxnCliServiceUtils* u = utilities();
-    if (!c || !u) return {};
+    if (!u) return {};
     const TFxnIntegerArray numbers =
-        c->TopicsEx().GetTopicIndexHierarchyGenerated(aTopicId, false, inToc);
+        (inToc ? FGenerated.InTocNumbers : FGenerated.AllNumbers).value(aTopicId);
     return u->FormatListNumbers(aFont.NumberingFormat, numbers) + u' ';
 }
 
@@ -481,6 +481,7 @@ bool TFxnGeneratorBaseReport::DoAfterCompile() {
         result = Step(QStringLiteral("TFxnGeneratorBaseReport.DoAfterCompile"), [&] {
             FTopicsGenerated.clear();
             FTopicsGeneratedInToc.clear();
+            FGenerated = {};
             FTocIndex.clear();
             FLevels.clear();
             if (!FBeforeOk) return false;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsEx.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 #include "richtext/RVData.h"
 
@@ -86,6 +87,7 @@ protected:
     bool DoCompile() override;
     bool DoAfterCompile() override;
     virtual bool DoFinishReport() { return true; }
+    // The generated topics (all, or those the contents show) of the build's one walk.
     virtual TFxnTopicsInfoArray GetTopicList(bool doExcludeHiddenInToc);
     virtual void DoOnDrawCheckpoints(const QString& aName, const QString& aTag, double aY) {}
     virtual void DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aData, int anItemNo) {}
@@ -148,6 +150,7 @@ private:
     int FDpiTarget = 96;
     bool FBeforeOk = false;
     std::vector<TRVEditor*> FHeadersFooters;
+    TFxnTopicsGenerated FGenerated;  // both lists and the topics' numbers, for the build
     TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
     QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
     QHash<QString, int> FLevels;    // topic levels asked once
