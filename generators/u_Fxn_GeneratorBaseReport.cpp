@@ -190,6 +190,8 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
         // The generated topics and their numbers, found once for the whole build.
         TmodDataConnection* c = Connection();
         FGenerated = c ? c->TopicsEx().GetTopicTreeGenerated(false) : TFxnTopicsGenerated{};
+        FHelpIds.clear();
+        for (const TFxnTopicsInfo& t : FGenerated.All) FHelpIds.insert(t.Id, t.HelpId);
         FTopicsGenerated = GetTopicList(false);
         FTopicsGeneratedInToc = GetTopicList(true);
         FTocIndex.clear();
@@ -266,14 +268,25 @@ QString TFxnGeneratorBaseReport::numberingPrefix(const TFxnReportTemplateFontInf
     return u->FormatListNumbers(aFont.NumberingFormat, numbers) + u' ';
 }
 
-void TFxnGeneratorBaseReport::addTopicCheckpoint(const QString& aTopicId) {
+QString TFxnGeneratorBaseReport::helpId(const QString& aTopicId) {
+    const auto it = FHelpIds.constFind(aTopicId);
+    if (it != FHelpIds.constEnd()) return *it;
+    TmodDataConnection* c = Connection();
+    const QString result = c ? c->Topics().GetTopicHelpId(aTopicId) : QString();
+    FHelpIds.insert(aTopicId, result);
+    return result;
+}
+
+void TFxnGeneratorBaseReport::addTopicCheckpoint(const TFxnTopicsInfo& aTopic) {
+    const QString& aTopicId = aTopic.Id;
     Step(QStringLiteral("TFxnGeneratorBaseReport.AddTopicCheckpoint(\"%1\")").arg(aTopicId), [&] {
-        TmodDataConnection* c = Connection();
-        TFxnTopics& topics = c->Topics();
         auto cp = std::make_unique<TFxnGeneratorBaseReportCheckPoint>();
-        const QString parent = topics.GetTopicParent(aTopicId);
-        cp->Name = kTopicPrefix + topics.GetTopicHelpId(aTopicId);
-        cp->ParentCheckpointName = kTopicPrefix + topics.GetTopicHelpId(parent);
+        const auto known = FGenerated.Parents.constFind(aTopicId);
+        const QString parent = known != FGenerated.Parents.constEnd()
+                                   ? *known
+                                   : Connection()->Topics().GetTopicParent(aTopicId);
+        cp->Name = kTopicPrefix + helpId(aTopicId);
+        cp->ParentCheckpointName = kTopicPrefix + helpId(parent);
         cp->IsTopicCheckPoint = true;
         cp->Level = topicLevel(aTopicId);
         // The contents list is the generated topics not hidden from it.
@@ -281,7 +294,7 @@ void TFxnGeneratorBaseReport::addTopicCheckpoint(const QString& aTopicId) {
         cp->VisibleInToc = FTocIndex.contains(aTopicId);
         TFxnReportTemplateFontInfo& font = FTemplateInfo->FontForLevels.GetFontInfoForItem(
             std::clamp(cp->Level, 0, kMaxLevel) - 1);
-        cp->Title = numberingPrefix(font, aTopicId, false) + topics.GetTopicCaption(aTopicId);
+        cp->Title = numberingPrefix(font, aTopicId, false) + aTopic.Caption;
         cp->RvCheckPointIndex = int(FCheckpointList.size());
         FPendingCheckpoint = std::make_unique<TRVCPInfo>();
         FPendingCheckpoint->Name = cp->Name;
@@ -341,7 +354,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
                     auto number = std::make_unique<TFxnRVTocNumberItem>(
                         &doc, QStringLiteral("XXXXX"), font.TextStyleNo);
                     number->TopicId = t.Id;
-                    number->TopicHelpId = TocHelpId(topics.GetTopicHelpId(t.Id));
+                    number->TopicHelpId = TocHelpId(helpId(t.Id));
                     number->Tag = kPagePrefix + t.Id;
                     append(std::move(number), -1);
                 }
@@ -354,7 +367,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             auto end = std::make_unique<TFxnRVItemConditional>(&doc, QString(), 0);
             end->SetOperation(QStringLiteral("END"));
             append(std::move(end), 0);
-            addTopicCheckpoint(t.Id);
+            addTopicCheckpoint(t);
             const int kind = t.Kind;
             if (kind == 0 || kind == kOutsideFileTopic) {
                 const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
@@ -569,7 +582,7 @@ void TFxnGeneratorBaseReport::UpdatePageNumbers() {
             TCustomRVItemInfo* item = data.GetItem(itemNo);
             if (!item->Tag.startsWith(kPagePrefix)) return true;
             const QString topic = item->Tag.mid(kPagePrefix.size());
-            const int page = pages.value(kTopicPrefix + c->Topics().GetTopicHelpId(topic), 0);
+            const int page = pages.value(kTopicPrefix + helpId(topic), 0);
             if (page <= 0) return true;
             const QString text = QString::number(page);
             if (auto* number = dynamic_cast<TFxnRVTocNumberItem*>(item)) {

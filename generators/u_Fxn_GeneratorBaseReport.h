@@ -135,7 +135,9 @@ protected:
 
 private:
     void updatePageInfoAndStyles();
-    void addTopicCheckpoint(const QString& aTopicId);
+    void addTopicCheckpoint(const TFxnTopicsInfo& aTopic);
+    // A topic's help id, asked of the data once per build.
+    QString helpId(const QString& aTopicId);
     void resizeFitPictures();
     int topicLevel(const QString& aTopicId);
     void loadBand(int aSlot, const QByteArray& aContent);
@@ -150,7 +152,8 @@ private:
     int FDpiTarget = 96;
     bool FBeforeOk = false;
     std::vector<TRVEditor*> FHeadersFooters;
-    TFxnTopicsGenerated FGenerated;  // both lists and the topics' numbers, for the build
+    TFxnTopicsGenerated FGenerated;    // both lists and the topics' numbers, for the build
+    QHash<QString, QString> FHelpIds;  // topic id to help id, for the build
     TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
     QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
     QHash<QString, int> FLevels;    // topic levels asked once

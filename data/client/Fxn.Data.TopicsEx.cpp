@@ -201,7 +201,7 @@ TFxnTopicsGenerated TFxnTopicsEx::GetTopicTreeGenerated(bool aIncludingProjectTo
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicTreeGenerated(%s)"),
                {FxnBoolText(aIncludingProjectTopic)}, [&] {
                    WalkGenerated(aIncludingProjectTopic, &result.All, &result.InToc,
-                                 &result.AllNumbers, &result.InTocNumbers);
+                                 &result.AllNumbers, &result.InTocNumbers, &result.Parents);
                });
     return result;
 }
@@ -209,7 +209,8 @@ TFxnTopicsGenerated TFxnTopicsEx::GetTopicTreeGenerated(bool aIncludingProjectTo
 void TFxnTopicsEx::WalkGenerated(bool aIncludingProjectTopic, TFxnTopicsInfoArray* anAll,
                                  TFxnTopicsInfoArray* anInToc,
                                  QHash<QString, TFxnIntegerArray>* anAllNumbers,
-                                 QHash<QString, TFxnIntegerArray>* anInTocNumbers) {
+                                 QHash<QString, TFxnIntegerArray>* anInTocNumbers,
+                                 QHash<QString, QString>* aParents) {
     // Document order; a topic that is not generated drops out with its whole subtree, which
     // follows it in that order. Its parent is then met first, so a topic's number is its
     // parent's followed by its place among the generated children met so far.
@@ -252,6 +253,7 @@ void TFxnTopicsEx::WalkGenerated(bool aIncludingProjectTopic, TFxnTopicsInfoArra
                 number.push_back(++way.children[parent]);
                 way.numbers->insert(info.Id, std::move(number));
             }
+            if (aParents && !way.excludeHidden) aParents->insert(info.Id, parent);
             way.list->push_back(info);
         }
     }

@@ -31,10 +31,11 @@ public:
 // The generated topics of a build, found in one walk of the tree: every generated topic and
 // those the table of contents shows, in document order, each with its index hierarchy among
 // its generated siblings (from 1, as GetTopicIndexHierarchyGenerated gives it for a generated
-// topic).
+// topic), and the parent of each generated topic.
 struct TFxnTopicsGenerated {
     TFxnTopicsInfoArray All, InToc;
     QHash<QString, TFxnIntegerArray> AllNumbers, InTocNumbers;
+    QHash<QString, QString> Parents;
 };
 
 class TFxnTopicsEx : public TFxnFuncBase {
@@ -77,7 +78,8 @@ private:
     // The walk of GetTopicTreeGenerated, filling what is asked (null: not wanted).
     void WalkGenerated(bool aIncludingProjectTopic, TFxnTopicsInfoArray* anAll,
                        TFxnTopicsInfoArray* anInToc, QHash<QString, TFxnIntegerArray>* anAllNumbers,
-                       QHash<QString, TFxnIntegerArray>* anInTocNumbers);
+                       QHash<QString, TFxnIntegerArray>* anInTocNumbers,
+                       QHash<QString, QString>* aParents = nullptr);
     // Steps with `aStep` from the topic until a topic is generated, ancestors included.
     QString StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc,
                           QString (TFxnTopics::*aStep)(const QString&));

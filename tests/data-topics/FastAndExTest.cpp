@@ -297,6 +297,9 @@ TEST_F(Generated, OneWalkGivesBothListsAndTheNumbersTheSingleQuestionsGive) {
                       (QStringList{"A", "H", "H1", "B", "B1", "B2", "B21", "B3"}));
             EXPECT_EQ(captions(tree.InToc), (QStringList{"A", "B", "B1", "B3"}));
             EXPECT_EQ(numberOf("B21"), (TFxnIntegerArray{3, 2, 1}));
+            EXPECT_EQ(tree.Parents.value(id("B21")), id("B2"));
+            EXPECT_EQ(tree.Parents.value(id("A")), kRoot);
+            EXPECT_FALSE(tree.Parents.contains(id("N1")));
             EXPECT_EQ(tree.InTocNumbers.value(id("B3")), (TFxnIntegerArray{2, 2}));
         } else {
             EXPECT_EQ(captions(tree.All), (QStringList{"A", "B", "B2", "B21", "B3"}));
