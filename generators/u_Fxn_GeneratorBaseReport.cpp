@@ -278,23 +278,23 @@ QString TFxnGeneratorBaseReport::helpId(const QString& aTopicId) {
 }
 
 void TFxnGeneratorBaseReport::addTopicCheckpoint(const TFxnTopicsInfo& aTopic) {
-    const QString& aTopicId = aTopic.Id;
-    Step(QStringLiteral("TFxnGeneratorBaseReport.AddTopicCheckpoint(\"%1\")").arg(aTopicId), [&] {
+    const QString& topicId = aTopic.Id;
+    Step(QStringLiteral("TFxnGeneratorBaseReport.AddTopicCheckpoint(\"%1\")").arg(topicId), [&] {
         auto cp = std::make_unique<TFxnGeneratorBaseReportCheckPoint>();
-        const auto known = FGenerated.Parents.constFind(aTopicId);
+        const auto known = FGenerated.Parents.constFind(topicId);
         const QString parent = known != FGenerated.Parents.constEnd()
                                    ? *known
-                                   : Connection()->Topics().GetTopicParent(aTopicId);
-        cp->Name = kTopicPrefix + helpId(aTopicId);
+                                   : Connection()->Topics().GetTopicParent(topicId);
+        cp->Name = kTopicPrefix + helpId(topicId);
         cp->ParentCheckpointName = kTopicPrefix + helpId(parent);
         cp->IsTopicCheckPoint = true;
-        cp->Level = topicLevel(aTopicId);
+        cp->Level = topicLevel(topicId);
         // The contents list is the generated topics not hidden from it.
         cp->ParentIndexInToc = FTocIndex.value(parent, -1);
-        cp->VisibleInToc = FTocIndex.contains(aTopicId);
+        cp->VisibleInToc = FTocIndex.contains(topicId);
         TFxnReportTemplateFontInfo& font = FTemplateInfo->FontForLevels.GetFontInfoForItem(
             std::clamp(cp->Level, 0, kMaxLevel) - 1);
-        cp->Title = numberingPrefix(font, aTopicId, false) + aTopic.Caption;
+        cp->Title = numberingPrefix(font, topicId, false) + aTopic.Caption;
         cp->RvCheckPointIndex = int(FCheckpointList.size());
         FPendingCheckpoint = std::make_unique<TRVCPInfo>();
         FPendingCheckpoint->Name = cp->Name;
