@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace fxn {
@@ -115,7 +116,11 @@ bool TRVZipPacker::deflateRaw(const char* data, qint64 size, QByteArray& out) {
         const unsigned helpers =
             unsigned(std::min<qint64>(count, std::max(1u, std::thread::hardware_concurrency())));
         std::vector<std::thread> threads;
-        for (unsigned t = 1; t < helpers; ++t) threads.emplace_back(work);
+        threads.reserve(helpers);
+        try {
+            for (unsigned t = 1; t < helpers; ++t) threads.emplace_back(work);
+        } catch (const std::system_error&) {  // no more threads: those made share the pieces
+        }
         work();
         for (std::thread& t : threads) t.join();
         out.clear();
