@@ -164,9 +164,7 @@ int TFxnGeneratorBaseReport::Scaled(double aValue) const {
 }
 
 TFxnTopicsInfoArray TFxnGeneratorBaseReport::GetTopicList(bool doExcludeHiddenInToc) {
-    TmodDataConnection* c = Connection();
-    return c ? c->TopicsEx().GetTopicListGenerated(doExcludeHiddenInToc, false)
-             : TFxnTopicsInfoArray{};
+    return doExcludeHiddenInToc ? FGenerated.InToc : FGenerated.All;
 }
 
 bool TFxnGeneratorBaseReport::DoBeforeCompile() {
@@ -189,6 +187,11 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
         }
         Step(QStringLiteral("TFxnGeneratorBaseReport.UpdatePageInfoAndStyles"),
              [&] { updatePageInfoAndStyles(); });
+        // The generated topics and their numbers, found once for the whole build.
+        TmodDataConnection* c = Connection();
+        FGenerated = c ? c->TopicsEx().GetTopicTreeGenerated(false) : TFxnTopicsGenerated{};
+        FHelpIds.clear();
+        for (const TFxnTopicsInfo& t : FGenerated.All) FHelpIds.insert(t.Id, t.HelpId);
         FTopicsGenerated = GetTopicList(false);
         FTopicsGeneratedInToc = GetTopicList(true);
         FTocIndex.clear();
@@ -258,30 +261,40 @@ TCustomRVItemInfo& TFxnGeneratorBaseReport::append(std::unique_ptr<TCustomRVItem
 QString TFxnGeneratorBaseReport::numberingPrefix(const TFxnReportTemplateFontInfo& aFont,
                                                  const QString& aTopicId, bool inToc) {
     if (aFont.NumberingFormat.isEmpty()) return {};
-    TmodDataConnection* c = Connection();
     IFxnCliServiceUtils* u = utilities();
-    if (!c || !u) return {};
+    if (!u) return {};
     const TFxnIntegerArray numbers =
-        c->TopicsEx().GetTopicIndexHierarchyGenerated(aTopicId, false, inToc);
+        (inToc ? FGenerated.InTocNumbers : FGenerated.AllNumbers).value(aTopicId);
     return u->FormatListNumbers(aFont.NumberingFormat, numbers) + u' ';
 }
 
-void TFxnGeneratorBaseReport::addTopicCheckpoint(const QString& aTopicId) {
-    Step(QStringLiteral("TFxnGeneratorBaseReport.AddTopicCheckpoint(\"%1\")").arg(aTopicId), [&] {
-        TmodDataConnection* c = Connection();
-        TFxnTopics& topics = c->Topics();
+QString TFxnGeneratorBaseReport::helpId(const QString& aTopicId) {
+    const auto it = FHelpIds.constFind(aTopicId);
+    if (it != FHelpIds.constEnd()) return *it;
+    TmodDataConnection* c = Connection();
+    const QString result = c ? c->Topics().GetTopicHelpId(aTopicId) : QString();
+    FHelpIds.insert(aTopicId, result);
+    return result;
+}
+
+void TFxnGeneratorBaseReport::addTopicCheckpoint(const TFxnTopicsInfo& aTopic) {
+    const QString& topicId = aTopic.Id;
+    Step(QStringLiteral("TFxnGeneratorBaseReport.AddTopicCheckpoint(\"%1\")").arg(topicId), [&] {
         auto cp = std::make_unique<TFxnGeneratorBaseReportCheckPoint>();
-        const QString parent = topics.GetTopicParent(aTopicId);
-        cp->Name = kTopicPrefix + topics.GetTopicHelpId(aTopicId);
-        cp->ParentCheckpointName = kTopicPrefix + topics.GetTopicHelpId(parent);
+        const auto known = FGenerated.Parents.constFind(topicId);
+        const QString parent = known != FGenerated.Parents.constEnd()
+                                   ? *known
+                                   : Connection()->Topics().GetTopicParent(topicId);
+        cp->Name = kTopicPrefix + helpId(topicId);
+        cp->ParentCheckpointName = kTopicPrefix + helpId(parent);
         cp->IsTopicCheckPoint = true;
-        cp->Level = topicLevel(aTopicId);
+        cp->Level = topicLevel(topicId);
         // The contents list is the generated topics not hidden from it.
         cp->ParentIndexInToc = FTocIndex.value(parent, -1);
-        cp->VisibleInToc = FTocIndex.contains(aTopicId);
+        cp->VisibleInToc = FTocIndex.contains(topicId);
         TFxnReportTemplateFontInfo& font = FTemplateInfo->FontForLevels.GetFontInfoForItem(
             std::clamp(cp->Level, 0, kMaxLevel) - 1);
-        cp->Title = numberingPrefix(font, aTopicId, false) + topics.GetTopicCaption(aTopicId);
+        cp->Title = numberingPrefix(font, topicId, false) + aTopic.Caption;
         cp->RvCheckPointIndex = int(FCheckpointList.size());
         FPendingCheckpoint = std::make_unique<TRVCPInfo>();
         FPendingCheckpoint->Name = cp->Name;
@@ -341,7 +354,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
                     auto number = std::make_unique<TFxnRVTocNumberItem>(
                         &doc, QStringLiteral("XXXXX"), font.TextStyleNo);
                     number->TopicId = t.Id;
-                    number->TopicHelpId = TocHelpId(topics.GetTopicHelpId(t.Id));
+                    number->TopicHelpId = TocHelpId(helpId(t.Id));
                     number->Tag = kPagePrefix + t.Id;
                     append(std::move(number), -1);
                 }
@@ -354,7 +367,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             auto end = std::make_unique<TFxnRVItemConditional>(&doc, QString(), 0);
             end->SetOperation(QStringLiteral("END"));
             append(std::move(end), 0);
-            addTopicCheckpoint(t.Id);
+            addTopicCheckpoint(t);
             const int kind = t.Kind;
             if (kind == 0 || kind == kOutsideFileTopic) {
                 const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
@@ -481,6 +494,7 @@ bool TFxnGeneratorBaseReport::DoAfterCompile() {
         result = Step(QStringLiteral("TFxnGeneratorBaseReport.DoAfterCompile"), [&] {
             FTopicsGenerated.clear();
             FTopicsGeneratedInToc.clear();
+            FGenerated = {};
             FTocIndex.clear();
             FLevels.clear();
             if (!FBeforeOk) return false;
@@ -568,7 +582,7 @@ void TFxnGeneratorBaseReport::UpdatePageNumbers() {
             TCustomRVItemInfo* item = data.GetItem(itemNo);
             if (!item->Tag.startsWith(kPagePrefix)) return true;
             const QString topic = item->Tag.mid(kPagePrefix.size());
-            const int page = pages.value(kTopicPrefix + c->Topics().GetTopicHelpId(topic), 0);
+            const int page = pages.value(kTopicPrefix + helpId(topic), 0);
             if (page <= 0) return true;
             const QString text = QString::number(page);
             if (auto* number = dynamic_cast<TFxnRVTocNumberItem*>(item)) {

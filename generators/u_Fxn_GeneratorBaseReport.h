@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.TopicsEx.h"
 #include "generators/u_Fxn_GeneratorBase.h"
 #include "richtext/RVData.h"
 
@@ -86,6 +87,7 @@ protected:
     bool DoCompile() override;
     bool DoAfterCompile() override;
     virtual bool DoFinishReport() { return true; }
+    // The generated topics (all, or those the contents show) of the build's one walk.
     virtual TFxnTopicsInfoArray GetTopicList(bool doExcludeHiddenInToc);
     virtual void DoOnDrawCheckpoints(const QString& aName, const QString& aTag, double aY) {}
     virtual void DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aData, int anItemNo) {}
@@ -133,7 +135,9 @@ protected:
 
 private:
     void updatePageInfoAndStyles();
-    void addTopicCheckpoint(const QString& aTopicId);
+    void addTopicCheckpoint(const TFxnTopicsInfo& aTopic);
+    // A topic's help id, asked of the data once per build.
+    QString helpId(const QString& aTopicId);
     void resizeFitPictures();
     int topicLevel(const QString& aTopicId);
     void loadBand(int aSlot, const QByteArray& aContent);
@@ -148,6 +152,8 @@ private:
     int FDpiTarget = 96;
     bool FBeforeOk = false;
     std::vector<TRVEditor*> FHeadersFooters;
+    TFxnTopicsGenerated FGenerated;    // both lists and the topics' numbers, for the build
+    QHash<QString, QString> FHelpIds;  // topic id to help id, for the build
     TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
     QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
     QHash<QString, int> FLevels;    // topic levels asked once

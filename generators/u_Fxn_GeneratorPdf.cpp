@@ -115,13 +115,21 @@ void TFxnGeneratorPdf::setupHeadersFooters() {
         for (TRVReportHelper* h : {FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven,
                                    FReportFooterNormal, FReportFooterFirst, FReportFooterEven}) {
             BandLayout& band = FBandLayouts[h];
-            band.PageDependent = false;
+            band.PageDependent = band.RaisesEvents = false;
+            const TRVStyle* style = h->RichView().GetRVStyle();
             IterateRVItems_Forward(h->RichView(), [&](TCustomRVData& data, int itemNo) {
                 TCustomRVItemInfo* item = data.GetItem(itemNo);
-                band.PageDependent = item->StyleNo == rvsPageNumber ||
+                band.PageDependent = band.PageDependent || item->StyleNo == rvsPageNumber ||
                                      item->StyleNo == rvsPageCount ||
                                      dynamic_cast<TFxnRVPageNumberItem*>(item) != nullptr;
-                return !band.PageDependent;
+                const int textStyle =
+                    item->StyleNo >= 0 ? item->StyleNo : item->GetAssociatedTextStyleNo();
+                band.RaisesEvents =
+                    band.RaisesEvents || item->Checkpoint || item->StyleNo == rvsHotPicture ||
+                    item->StyleNo == rvsHotspot ||
+                    (style && textStyle >= 0 && textStyle < int(style->TextStyles.size()) &&
+                     style->TextStyles[size_t(textStyle)].Jump);
+                return !(band.PageDependent && band.RaisesEvents);
             });
         }
     } catch (...) {
@@ -141,6 +149,8 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
             TRVReportHelper* h = page == 0 ? first : page % 2 == 1 ? even : normal;
             if (h->RichView().ItemCount() == 0) return;
             BandLayout& layout = FBandLayouts[h];
+            // Nothing of a band without checkpoints and links is wanted from the events pass.
+            if (eventsOnly && !layout.RaisesEvents) return;
             if (layout.PageDependent || layout.LaidOutFor != TotalPageNumber()) {
                 h->Init(DpiTarget(), g.Doc.width(), TotalPageNumber());
                 h->FormatNextPage(kBandHeight);

@@ -99,6 +99,7 @@ private:
     // page: the count they were laid out for (-1 none).
     struct BandLayout {
         bool PageDependent = true;
+        bool RaisesEvents = true;  // it holds a checkpoint or a link: the events pass draws it
         int LaidOutFor = -1;
     };
     QHash<const TRVReportHelper*, BandLayout> FBandLayouts;

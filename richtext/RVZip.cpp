@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <QDateTime>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace fxn {
 
@@ -52,14 +55,85 @@ TRVZipPacker::~TRVZipPacker() {
     }
 }
 
+namespace {
+
 // Raw deflate data (no zlib header or trailer) at a fast level: the parts are repetitive XML,
-// which it packs about a fifth larger than the default level in a third of the time.
+// which it packs about a fifth larger than the default level in a third of the time. A large
+// part is cut into pieces of kPiece bytes deflated on several threads, each primed with the
+// window of input before it and ended by a sync flush (the last one finishes the stream): the
+// pieces joined are one stream, the same bytes whatever the threads.
+constexpr qint64 kPiece = 1 << 20;
+constexpr qint64 kWindow = 1 << 15;
+
+bool deflatePiece(z_stream* z, const char* data, qint64 size, const char* window, qint64 windowSize,
+                  bool last, QByteArray& out) {
+    if (window &&
+        deflateSetDictionary(z, reinterpret_cast<const Bytef*>(window), uInt(windowSize)) != Z_OK)
+        return false;
+    out.resize(qsizetype(deflateBound(z, uLong(size))) + 16);
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z->avail_in = uInt(size);
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        z->next_out = reinterpret_cast<Bytef*>(out.data()) + z->total_out;
+        z->avail_out = uInt(out.size() - qsizetype(z->total_out));
+        const int r = deflate(z, flush);
+        if (last ? r == Z_STREAM_END : r == Z_OK && z->avail_in == 0 && z->avail_out > 0) break;
+        if (r != Z_OK && r != Z_BUF_ERROR) return false;
+        out.resize(out.size() * 2);
+    }
+    out.truncate(qsizetype(z->total_out));
+    return true;
+}
+
+}  // namespace
+
 bool TRVZipPacker::deflateRaw(const char* data, qint64 size, QByteArray& out) {
     if (size < 0 || size > kMax32) return false;
+    const auto init = [](z_stream* z) {
+        return deflateInit2(z, 3, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    };
+    if (size > kPiece) {
+        const qint64 count = (size + kPiece - 1) / kPiece;
+        std::vector<QByteArray> pieces(static_cast<size_t>(count));
+        std::vector<char> ok(static_cast<size_t>(count), 0);
+        std::atomic<qint64> next{0};
+        const auto work = [&] {
+            for (qint64 k; (k = next++) < count;) {
+                z_stream z{};
+                if (!init(&z)) continue;
+                const qint64 from = k * kPiece, to = std::min(size, from + kPiece);
+                const qint64 window = std::min(from, kWindow);
+                try {
+                    ok[size_t(k)] = deflatePiece(&z, data + from, to - from,
+                                                 window ? data + from - window : nullptr, window,
+                                                 to == size, pieces[size_t(k)]);
+                } catch (...) {  // out of memory: the entry fails
+                }
+                deflateEnd(&z);
+            }
+        };
+        const unsigned helpers =
+            unsigned(std::min<qint64>(count, std::max(1u, std::thread::hardware_concurrency())));
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        try {
+            for (unsigned t = 1; t < helpers; ++t) threads.emplace_back(work);
+        } catch (const std::system_error&) {  // no more threads: those made share the pieces
+        }
+        work();
+        for (std::thread& t : threads) t.join();
+        out.clear();
+        for (qint64 k = 0; k < count; ++k) {
+            if (!ok[size_t(k)]) return false;
+            out += pieces[size_t(k)];
+        }
+        return true;
+    }
     auto* z = static_cast<z_stream*>(z_);
     if (!z) {
         z = new z_stream{};
-        if (deflateInit2(z, 3, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        if (!init(z)) {
             delete z;
             return false;
         }

@@ -3,7 +3,8 @@
 // version 20, no extra fields and no data descriptors, in the order they are added; positions are
 // those of the target stream. The records hold 16-bit counts and 32-bit sizes and offsets: an
 // entry that would not fit (the 65,536th, or past 4 GiB) fails instead of writing a corrupt
-// package.
+// package. An entry past 1 MiB is deflated in pieces on several threads (the same bytes on any
+// number of them).
 #pragma once
 
 #include <QByteArray>

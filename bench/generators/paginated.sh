@@ -2,8 +2,9 @@
 # Times the paginated builds side by side with GNU time on a project of 1,000 topics of about
 # 500 words (the same content also written as one Markdown file): our Word build against
 # "pandoc -o x.docx" of the Markdown, our PDF build against LibreOffice converting our DOCX to
-# PDF (its own profile, after one warm-up run). Prints the times, the ratios (theirs over ours)
-# and the peak memories, then our PDF time at 4,000 topics over the time at 1,000.
+# PDF (its own profile, after one warm-up run). Each is run three times (RUNS) and its fastest run
+# counts. Prints the times, the ratios (theirs over ours) and the peak memories, then our PDF
+# time at 4,000 topics over the time at 1,000.
 # Usage: bench/generators/paginated.sh [folder to keep the files in]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,18 +60,31 @@ PAS
   (cd "$dir" && "$fxn7" -silent script -file=make.pas >/dev/null)
 }
 
+# best <name> <command...>: the fastest of $runs timed runs (the machine is shared), kept under
+# the name for secs and mib.
+runs=${RUNS:-3}
+best() {
+  local name=$1 k fastest=1; shift
+  for ((k = 1; k <= runs; k++)); do
+    timed "$name-$k" "$@"
+    awk -v a="$(secs "$name-$k")" -v b="$(secs "$name-$fastest")" 'BEGIN { exit !(a < b) }' &&
+      fastest=$k
+  done
+  cp "$work/$name-$fastest.time" "$work/$name.time"
+}
+
 make_project 1000 "$out/p1000"
 p=$out/p1000
-timed word "$fxn7" "$p/bench.fxn" -silent build -only=Word
-timed pdf "$fxn7" "$p/bench.fxn" -silent build -only=PDF
-timed pandoc pandoc -o "$p/pandoc.docx" "$p/all.md"
+best word "$fxn7" "$p/bench.fxn" -silent build -only=Word
+best pdf "$fxn7" "$p/bench.fxn" -silent build -only=PDF
+best pandoc pandoc -o "$p/pandoc.docx" "$p/all.md"
 profile="-env:UserInstallation=file://$out/office"
 soffice "$profile" --headless --convert-to pdf --outdir "$out/warm" "$p/out/bench.docx" >/dev/null 2>&1
-timed office soffice "$profile" --headless --convert-to pdf --outdir "$out/office-pdf" \
+best office soffice "$profile" --headless --convert-to pdf --outdir "$out/office-pdf" \
   "$p/out/bench.docx"
 
 make_project 4000 "$out/p4000"
-timed pdf4 "$fxn7" "$out/p4000/bench.fxn" -silent build -only=PDF
+best pdf4 "$fxn7" "$out/p4000/bench.fxn" -silent build -only=PDF
 
 awk -v ws="$(secs word)" -v wm="$(mib word)" -v ps="$(secs pdf)" -v pm="$(mib pdf)" \
     -v ds="$(secs pandoc)" -v dm="$(mib pandoc)" -v os="$(secs office)" -v om="$(mib office)" \

@@ -2,6 +2,7 @@
 #include "data/client/Fxn.Data.TopicsEx.h"
 
 #include <algorithm>
+#include <optional>
 #include <QSet>
 
 #include "data/client/Fxn.Data.Projects.h"
@@ -189,22 +190,73 @@ TFxnTopicsInfoArray TFxnTopicsEx::GetTopicListGenerated(bool doExcludeHiddenInTo
     TFxnTopicsInfoArray result;
     RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicListGenerated(%s, %s)"),
                {FxnBoolText(doExcludeHiddenInToc), FxnBoolText(aIncludingProjectTopic)}, [&] {
-                   // Document order; a topic that is not generated drops out with its whole
-                   // subtree, which follows it in that order.
-                   QSet<QString> dropped;
-                   for (TFxnTopicsInfo info : FTopics.GetTopicList(aIncludingProjectTopic)) {
-                       if (info.Id.isEmpty()) continue;
-                       if (!Locate(info.Id)) continue;
-                       if (dropped.contains(FxnText(FDataTable->Value(fParent))) ||
-                           !GetTopicIsGenerated(info.Id, doExcludeHiddenInToc, false)) {
-                           dropped.insert(info.Id);
-                           continue;
-                       }
-                       info.Order = 0;
-                       result.push_back(std::move(info));
-                   }
+                   WalkGenerated(aIncludingProjectTopic, doExcludeHiddenInToc ? nullptr : &result,
+                                 doExcludeHiddenInToc ? &result : nullptr, nullptr, nullptr);
                });
     return result;
+}
+
+TFxnTopicsGenerated TFxnTopicsEx::GetTopicTreeGenerated(bool aIncludingProjectTopic) {
+    TFxnTopicsGenerated result;
+    RunGuarded(QStringLiteral("TFxnTopicsEx.GetTopicTreeGenerated(%s)"),
+               {FxnBoolText(aIncludingProjectTopic)}, [&] {
+                   WalkGenerated(aIncludingProjectTopic, &result.All, &result.InToc,
+                                 &result.AllNumbers, &result.InTocNumbers, &result.Parents);
+               });
+    return result;
+}
+
+void TFxnTopicsEx::WalkGenerated(bool aIncludingProjectTopic, TFxnTopicsInfoArray* anAll,
+                                 TFxnTopicsInfoArray* anInToc,
+                                 QHash<QString, TFxnIntegerArray>* anAllNumbers,
+                                 QHash<QString, TFxnIntegerArray>* anInTocNumbers,
+                                 QHash<QString, QString>* aParents) {
+    // Document order; a topic that is not generated drops out with its whole subtree, which
+    // follows it in that order. Its parent is then met first, so a topic's number is its
+    // parent's followed by its place among the generated children met so far.
+    struct Way {
+        TFxnTopicsInfoArray* list;
+        QHash<QString, TFxnIntegerArray>* numbers;
+        bool excludeHidden;
+        QSet<QString> dropped;
+        QHash<QString, int> children;
+    };
+    Way ways[] = {{anAll, anAllNumbers, false, {}, {}}, {anInToc, anInTocNumbers, true, {}, {}}};
+    const QString build = currentBuildId();
+    for (TFxnTopicsInfo info : FTopics.GetTopicList(aIncludingProjectTopic)) {
+        if (info.Id.isEmpty() || !Locate(info.Id)) continue;
+        const QString parent = FxnText(FDataTable->Value(fParent));
+        const QVariant visibility = FDataTable->Value(fVisibility);
+        // The build's tests, once for both ways (the root and unknown topics pass them).
+        std::optional<bool> included;
+        const auto isIncluded = [&] {
+            if (!included) {
+                included =
+                    info.Id == rootId() || build.isEmpty() ||
+                    ((!FTagsInclusion || FTagsInclusion->IsTopicIncludedInBuild(info.Id, build)) &&
+                     (!FStatusInclusion ||
+                      FStatusInclusion->IsTopicIncludedInBuild(info.Id, build)));
+            }
+            return *included;
+        };
+        info.Order = 0;
+        for (Way& way : ways) {
+            if (!way.list) continue;
+            const bool passes =
+                info.Id == rootId() || visibilityPasses(visibility, way.excludeHidden);
+            if (way.dropped.contains(parent) || !passes || !isIncluded()) {
+                way.dropped.insert(info.Id);
+                continue;
+            }
+            if (way.numbers && info.Id != rootId()) {
+                TFxnIntegerArray number = way.numbers->value(parent);
+                number.push_back(++way.children[parent]);
+                way.numbers->insert(info.Id, std::move(number));
+            }
+            if (aParents && !way.excludeHidden) aParents->insert(info.Id, parent);
+            way.list->push_back(info);
+        }
+    }
 }
 
 QString TFxnTopicsEx::StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc,

@@ -13,6 +13,7 @@
 //   HelpContext, Kind and Visibility; Order is 0.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include "data/client/Fxn.Data.FuncBase.h"
@@ -25,6 +26,16 @@ class IFxnTopicBuildInclusion {
 public:
     virtual ~IFxnTopicBuildInclusion() = default;
     virtual bool IsTopicIncludedInBuild(const QString& aTopicId, const QString& aBuildId) = 0;
+};
+
+// The generated topics of a build, found in one walk of the tree: every generated topic and
+// those the table of contents shows, in document order, each with its index hierarchy among
+// its generated siblings (from 1, as GetTopicIndexHierarchyGenerated gives it for a generated
+// topic), and the parent of each generated topic.
+struct TFxnTopicsGenerated {
+    TFxnTopicsInfoArray All, InToc;
+    QHash<QString, TFxnIntegerArray> AllNumbers, InTocNumbers;
+    QHash<QString, QString> Parents;
 };
 
 class TFxnTopicsEx : public TFxnFuncBase {
@@ -51,6 +62,9 @@ public:
                                                      bool doExcludeHiddenInToc);
     TFxnTopicsInfoArray GetTopicListGenerated(bool doExcludeHiddenInToc,
                                               bool aIncludingProjectTopic);
+    // Both lists and their numbers at once, each topic's build tests made once (a build asks
+    // for them all: no topic's siblings are walked again).
+    TFxnTopicsGenerated GetTopicTreeGenerated(bool aIncludingProjectTopic);
     QString GetTopicNextGenerated(const QString& aTopicId, bool doExcludeHiddenInToc);
     QString GetTopicPreviousGenerated(const QString& aTopicId, bool doExcludeHiddenInToc);
     QString GetTopicNextSibblingGenerated(const QString& aTopicId, bool doExcludeHiddenInToc);
@@ -61,6 +75,11 @@ public:
 private:
     // Inside a guard: the row of the id made current (filter off).
     bool Locate(const QString& aTopicId);
+    // The walk of GetTopicTreeGenerated, filling what is asked (null: not wanted).
+    void WalkGenerated(bool aIncludingProjectTopic, TFxnTopicsInfoArray* anAll,
+                       TFxnTopicsInfoArray* anInToc, QHash<QString, TFxnIntegerArray>* anAllNumbers,
+                       QHash<QString, TFxnIntegerArray>* anInTocNumbers,
+                       QHash<QString, QString>* aParents = nullptr);
     // Steps with `aStep` from the topic until a topic is generated, ancestors included.
     QString StepGenerated(const QString& aTopicId, bool doExcludeHiddenInToc,
                           QString (TFxnTopics::*aStep)(const QString&));

@@ -264,6 +264,55 @@ TEST_F(Generated, ChildrenPositionsAndNeighbours) {
                   QStringList{"B1"});
 }
 
+TEST_F(Generated, OneWalkGivesBothListsAndTheNumbersTheSingleQuestionsGive) {
+    add("B2", id("B"));
+    add("H1", id("H"));
+    add("B21", id("B2"));
+    add("B3", id("B"));
+    topics->SetTopicVisibility(id("B2"), 1);
+    // Outside a build, then in one whose tags drop B1 and whose statuses drop H.
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "build running" : "no build");
+        if (running) {
+            tags.excluded << id("B1");
+            statuses.excluded << id("H");
+            FxnTopicsGeneratorHooks().CurrentBuildId = [] { return QStringLiteral("RUNNING"); };
+        }
+        const TFxnTopicsGenerated tree = ex->GetTopicTreeGenerated(false);
+        EXPECT_EQ(tree.All, ex->GetTopicListGenerated(false, false));
+        EXPECT_EQ(tree.InToc, ex->GetTopicListGenerated(true, false));
+        for (bool inToc : {false, true}) {
+            const TFxnTopicsInfoArray& list = inToc ? tree.InToc : tree.All;
+            const QHash<QString, TFxnIntegerArray>& numbers =
+                inToc ? tree.InTocNumbers : tree.AllNumbers;
+            EXPECT_EQ(numbers.size(), qsizetype(list.size()));
+            for (const TFxnTopicsInfo& t : list)
+                EXPECT_EQ(numbers.value(t.Id),
+                          ex->GetTopicIndexHierarchyGenerated(t.Id, false, inToc))
+                    << t.Caption.toStdString() << (inToc ? " in the contents" : "");
+        }
+        const auto numberOf = [&](const char* name) { return tree.AllNumbers.value(id(name)); };
+        if (!running) {
+            EXPECT_EQ(captions(tree.All),
+                      (QStringList{"A", "H", "H1", "B", "B1", "B2", "B21", "B3"}));
+            EXPECT_EQ(captions(tree.InToc), (QStringList{"A", "B", "B1", "B3"}));
+            EXPECT_EQ(numberOf("B21"), (TFxnIntegerArray{3, 2, 1}));
+            EXPECT_EQ(tree.Parents.value(id("B21")), id("B2"));
+            EXPECT_EQ(tree.Parents.value(id("A")), kRoot);
+            EXPECT_FALSE(tree.Parents.contains(id("N1")));
+            EXPECT_EQ(tree.InTocNumbers.value(id("B3")), (TFxnIntegerArray{2, 2}));
+        } else {
+            EXPECT_EQ(captions(tree.All), (QStringList{"A", "B", "B2", "B21", "B3"}));
+            EXPECT_EQ(numberOf("B3"), (TFxnIntegerArray{2, 2}));
+        }
+    }
+    // The project topic leads the list without a number of its own.
+    const TFxnTopicsGenerated withRoot = ex->GetTopicTreeGenerated(true);
+    EXPECT_EQ(withRoot.All.front().Id, kRoot);
+    EXPECT_FALSE(withRoot.AllNumbers.contains(kRoot));
+    EXPECT_EQ(withRoot.AllNumbers.value(id("A")), (TFxnIntegerArray{1}));
+}
+
 TEST_F(Generated, FindByHelpIdAndContextAndSynchronizeHelpIds) {
     EXPECT_EQ(ex->FindTopicWithHelpId(QStringLiteral("b1")), id("B1"));
     EXPECT_EQ(ex->FindTopicWithHelpId(QStringLiteral("none")), QString());

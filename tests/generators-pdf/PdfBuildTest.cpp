@@ -407,6 +407,34 @@ TEST_F(PdfBuild, TheAssemblyFollowsTheCoverTheContentsAndTheTopics) {
     }
 }
 
+TEST_F(PdfBuild, NumberedTitlesAndEntriesCountTheirGeneratedSiblings) {
+    // Titles count every generated topic; the contents only those they show.
+    const QString first = topic("Start", "start");
+    const QString aside = topic("Aside", "aside");
+    const QString last = topic("More", "more");
+    const QString hidden = topic("Hidden", "hidden", first);
+    topic("Details", "details", first);
+    connection->Topics().SetTopicVisibility(aside, 1);
+    connection->Topics().SetTopicVisibility(hidden, 1);
+    for (const QString& t : {first, aside, last, hidden}) content(t, {{"Some text."}});
+    const QString templ = templateWith("pdf", {{"level1", "NumberingFormat", "n."},
+                                               {"level2", "NumberingFormat", "n.n"},
+                                               {"toclevel1", "NumberingFormat", "n."},
+                                               {"toclevel2", "NumberingFormat", "n.n"}});
+    const QString pdf = out + "numbered.pdf";
+    ASSERT_TRUE(compile(pdf, templ)) << log().toStdString();
+    const QString contents = text(pdf, pageOf(pdf, "Table of contents"));
+    for (const char* entry : {"1. Start", "1.1 Details", "2. More"})
+        EXPECT_TRUE(contents.contains(entry)) << entry << '\n' << contents.toStdString();
+    EXPECT_FALSE(contents.contains("Hidden"));
+    for (const char* title : {"1.1 Hidden", "1.2 Details", "2. Aside", "3. More"})
+        EXPECT_GT(pageOf(pdf, title), pageOf(pdf, "Table of contents")) << title;
+    QStringList tree;
+    outline(json(pdf, {"--json-key=outlines"})["outlines"].toArray(), 0, tree);
+    EXPECT_TRUE(tree.filter(QRegularExpression("^  1\\.2 Details@")).size() == 1)
+        << tree.join('\n').toStdString();
+}
+
 TEST_F(PdfBuild, PicturesWiderThanTheTextAreaAreFittedToIt) {
     const QString id = topic("Pictures", "pictures");
     content(id, {{"Wide:"},

@@ -95,6 +95,41 @@ TEST(Zip, UnzipTestsAndListsThePackage) {
     EXPECT_EQ(x.readAllStandardOutput(), big);
 }
 
+TEST(Zip, ALargeEntryDeflatedInPiecesUnzipsWholeAndPacksTheSameTwice) {
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+    // Past three pieces, and text that repeats across the cuts (the primed window matters).
+    QByteArray big;
+    for (int i = 0; big.size() < (3 << 20) + 12345; ++i)
+        big += "<w:p><w:r><w:t>" + QByteArray::number(i * 7919 % 100003) + "</w:t></w:r></w:p>";
+    QTemporaryDir dir;
+    QByteArray packed[2];
+    for (QByteArray& bytes : packed) {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        TRVZipPacker z;
+        z.CreateZipInStream(&b);
+        ASSERT_TRUE(z.Add("word/document.xml", big));
+        ASSERT_TRUE(z.Add("after.xml", QByteArray("<a/>")));
+        ASSERT_TRUE(z.Close());
+    }
+    EXPECT_EQ(packed[0], packed[1]);
+    EXPECT_LT(packed[0].size(), big.size() / 4);
+    const QString name = dir.filePath(QStringLiteral("p.zip"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(packed[0]);
+    f.close();
+    QProcess t;
+    t.start(unzip, {QStringLiteral("-t"), name});
+    t.waitForFinished();
+    EXPECT_EQ(t.exitCode(), 0) << t.readAllStandardOutput().toStdString();
+    QProcess x;
+    x.start(unzip, {QStringLiteral("-p"), name, QStringLiteral("word/document.xml")});
+    x.waitForFinished();
+    EXPECT_EQ(x.readAllStandardOutput(), big);
+}
+
 TEST(Zip, TheEntryPastTheCountLimitFails) {
     QBuffer b;
     b.open(QIODevice::WriteOnly);
