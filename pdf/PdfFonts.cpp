@@ -226,7 +226,7 @@ QByteArray TPdfSystemFont::Table(const char* tag) const {
     return data;
 }
 
-int TPdfSystemFont::Advance(uint32_t glyph) const {
+int TPdfSystemFont::LoadAdvance(uint32_t glyph) const {
     const bool cached = Face && glyph < uint32_t(std::max<FT_Long>(0, Face->num_glyphs));
     if (cached && advances_.empty()) advances_.assign(size_t(Face->num_glyphs), kUnknown);
     if (cached && advances_[glyph] != kUnknown) return advances_[glyph];
@@ -459,7 +459,7 @@ int TPdfFontTrueType::GetWideCharWidth(char32_t c) {
     return int(simple->fUsedWide[size_t(simple->FindOrAddUsedWideChar(c))] & 0xFFFF);
 }
 
-char32_t TPdfFontTrueType::CharOfGlyph(uint16_t glyph) {
+char32_t TPdfFontTrueType::GlyphToChar(uint16_t glyph) {
     TPdfFontTrueType* full = EnsureUnicodeFont();
     if (full->fGlyphToChar.empty()) {
         // Asked for every glyph drawn: a table by glyph, the first character of each glyph.

@@ -79,7 +79,10 @@ public:
     // The raw bytes of a table of the face, empty when absent.
     QByteArray Table(const char* tag) const;
     // Advance of a glyph in font units.
-    int Advance(uint32_t glyph) const;
+    int Advance(uint32_t glyph) const {
+        if (glyph < advances_.size() && advances_[glyph] != kUnknown) return advances_[glyph];
+        return LoadAdvance(glyph);
+    }
     uint32_t GlyphOf(char32_t c) const;
     // The HarfBuzz font of the face (made on first use).
     hb_font_t* HbFont();
@@ -92,6 +95,7 @@ public:
     QString FilePath;
 
 private:
+    int LoadAdvance(uint32_t glyph) const;
     hb_font_t* hbFont_ = nullptr;
     static constexpr int kUnknown = INT_MIN;
     mutable std::vector<int> advances_;  // by glyph, kUnknown until asked
@@ -188,7 +192,19 @@ public:
     // text it stands for, so that it is embedded and extracted.
     void AddUsedGlyph(uint16_t glyph, const QString& text);
     // The character the font maps to a glyph, 0 when none.
-    char32_t CharOfGlyph(uint16_t glyph);
+    char32_t CharOfGlyph(uint16_t glyph) {
+        const TPdfFontTrueType* full = fWinAnsiFont->fUnicodeFont;
+        return full && !full->fGlyphToChar.empty() ? full->fGlyphToChar[glyph]
+                                                    : GlyphToChar(glyph);
+    }
+    // FindOrAddUsedWideChar(c) for a glyph drawn as c, its character (CharOfGlyph): a glyph
+    // already drawn so costs no search.
+    void UseGlyphOfChar(uint16_t glyph, char32_t c) {
+        TPdfFontTrueType* simple = fWinAnsiFont;
+        if (simple->fGlyphOfCharUsed.test(glyph)) return;
+        simple->FindOrAddUsedWideChar(c);
+        simple->fGlyphOfCharUsed.set(glyph);
+    }
     // Creates the Type0 variant when missing.
     TPdfFontTrueType* EnsureUnicodeFont();
     // Writes widths, the embedded font file and, for the Type0 form, the descendant and ToUnicode.
@@ -228,7 +244,9 @@ private:
     TPdfDocument* fDoc;
     std::unique_ptr<TPdfSystemFont> fSystem;  // the simple variant owns it
     QHash<uint16_t, QString> fShapedGlyphs;   // glyphs without a character of their own
+    char32_t GlyphToChar(uint16_t glyph);
     std::vector<char32_t> fGlyphToChar;  // reverse of the full list by glyph, made on first need
+    std::bitset<65536> fGlyphOfCharUsed;  // glyphs whose own character is in the used list
     QByteArray fSubsetTag;
 };
 

@@ -550,6 +550,32 @@ TPdfWrite& TPdfWrite::AddWithSpace(double value) {
 }
 
 TPdfWrite& TPdfWrite::AddWithSpace(double value, int decimals) {
+    // value * 10^decimals rounded to the nearest integer, digits written straight into the
+    // buffer. That is the correctly rounded result unless the product lies so near a half that
+    // its own rounding error could decide: those, huge and non-finite values go through Qt's
+    // formatting (which rounds an exact half away from zero).
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals >= 0 && decimals <= 9) {
+        const double scaled = std::fabs(value * kPow10[decimals]);
+        const double whole = std::floor(scaled);
+        if (scaled < 1e15 && std::fabs(scaled - whole - 0.5) > scaled * 0x1p-50) {
+            uint64_t n = uint64_t(whole) + (scaled - whole > 0.5 ? 1 : 0);
+            Room(48);
+            if (n != 0 && value < 0) *B++ = '-';  // no "-0.000000"
+            char digits[32];
+            int count = 0;
+            do {
+                digits[count++] = char('0' + n % 10);
+                n /= 10;
+            } while (n);
+            while (count <= decimals) digits[count++] = '0';
+            while (count > decimals) *B++ = digits[--count];
+            if (decimals > 0) *B++ = '.';
+            while (count > 0) *B++ = digits[--count];
+            *B++ = ' ';
+            return *this;
+        }
+    }
     QByteArray text = QByteArray::number(value, 'f', decimals);
     if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
         text.remove(0, 1);  // no "-0.000000"
@@ -565,14 +591,6 @@ TPdfWrite& TPdfWrite::AddHex(const QByteArray& bytes) {
     return *this;
 }
 
-TPdfWrite& TPdfWrite::AddHex4(uint16_t value) {
-    Room(4);
-    *B++ = kHex[(value >> 12) & 15];
-    *B++ = kHex[(value >> 8) & 15];
-    *B++ = kHex[(value >> 4) & 15];
-    *B++ = kHex[value & 15];
-    return *this;
-}
 
 TPdfWrite& TPdfWrite::AddRGB(const uint8_t* pixels, int increment, int count) {
     for (int k = 0; k < count; ++k, pixels += increment) {

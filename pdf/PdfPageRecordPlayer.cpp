@@ -482,9 +482,10 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
         // Glyphs the font places where the layout did share one string.
         bool open = false, inString = false;
         double penX = 0;
+        static const QString kNoText;
         for (size_t k = 0; k < r.glyphs.size(); ++k) {
             const uint16_t g = uint16_t(r.glyphs[k]);
-            const QString& text = k < r.clusters.size() ? r.clusters[k] : QString();
+            const QString& text = k < r.clusters.size() ? r.clusters[k] : kNoText;
             const char32_t mapped = main->CharOfGlyph(g);
             // A glyph of its own character is extracted as that character; ligatures and
             // shaped forms as the characters they stand for.
@@ -494,7 +495,7 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
                     ? QChar::surrogateToUcs4(text[0], text[1])
                     : 0;
             if (mapped && (text.isEmpty() || single == mapped))
-                main->FindOrAddUsedWideChar(mapped);
+                main->UseGlyphOfChar(g, mapped);
             else
                 main->AddUsedGlyph(g, text);
             const QPointF p = r.positions[k];
