@@ -454,7 +454,8 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
     WriteCm(state_.transform);
     Alpha(false, r.color);
     Canvas.SetRGBFillColor(Bgr(r.color));
-    auto* tt = dynamic_cast<TPdfFontTrueType*>(Canvas.SetFont(r.family, size, style));
+    TPdfFont* font = Canvas.FindFont(r.family, style);
+    auto* tt = dynamic_cast<TPdfFontTrueType*>(font);
     TPdfFontTrueType* main = tt ? tt->WinAnsiFont() : nullptr;
     TPdfSystemFont* sys = main ? main->System() : nullptr;
     const bool sameFace = sys && sys->FilePath == r.fontFile && sys->FaceIndex == r.faceIndex;
@@ -471,13 +472,11 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
         // from the first glyph's position.
         QString text;
         for (const QString& c : r.clusters) text += c;
-        if (tt) Canvas.SetFontAndSize(tt->ShortCut(), size);
+        UseFont(font, size);
         Canvas.SetTextMatrix(1, 0, skew, 1, r.positions[0].x(), -r.positions[0].y());
         Canvas.ShowText(text);
     } else {
-        TPdfFontTrueType* type0 = main->EnsureUnicodeFont();
-        Canvas.SetPDFFont(type0, size);
-        Canvas.SetFontAndSize(type0->ShortCut(), size);
+        UseFont(main->EnsureUnicodeFont(), size);
         TPdfWrite& w = Canvas.Contents()->Writer();
         // Glyphs the font places where the layout did share one string.
         bool open = false, inString = false;
@@ -533,6 +532,17 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
     state_.written = saved;
 }
 
+void TPdfEnum::UseFont(TPdfFont* font, double size) {
+    if (!font) return;
+    // The page's font is not reset by the restore that ends each text: an unchanged one is
+    // written too.
+    const TPdfPage* page = Canvas.Page();
+    if (page->Font() == font && page->FontSize() == size)
+        Canvas.SetFontAndSize(font->ShortCut(), size);
+    else
+        Canvas.SetPDFFont(font, size);
+}
+
 void TPdfEnum::Comment(const pagerecord::Comment& r) {
     TPdfDocument* doc = Canvas.Doc();
     try {
@@ -574,12 +584,16 @@ TPdfDocumentGDI::~TPdfDocumentGDI() {
     if (painter_) painter_->end();
 }
 
-void TPdfDocumentGDI::FinishPage() {
-    if (!recorder_) return;
+TPageRecord TPdfDocumentGDI::EndDrawing() {
     if (painter_) painter_->end();
     painter_.reset();
-    compressed_.back() = recorder_->Take().Compressed();
+    TPageRecord record = recorder_->Take();
     recorder_.reset();
+    return record;
+}
+
+void TPdfDocumentGDI::FinishPage() {
+    if (recorder_) compressed_.back() = EndDrawing().Compressed();
 }
 
 TPdfPage* TPdfDocumentGDI::AddPage() {
@@ -604,19 +618,27 @@ QPainter* TPdfDocumentGDI::VCLCanvas() {
     return painter_.get();
 }
 
+void TPdfDocumentGDI::Play(const TPageRecord& record) {
+    RenderMetaFile(*Canvas(), record, 1, 0, 0, 0, UseMetaFileTextPositioning, KerningHScaleBottom,
+                   KerningHScaleTop, UseMetaFileTextClipping);
+}
+
 void TPdfDocumentGDI::RenderPage(size_t index) {
     if (index >= compressed_.size() || compressed_[index].isEmpty()) return;
     TPageRecord record;
-    if (record.LoadCompressed(compressed_[index]))
-        RenderMetaFile(*Canvas(), record, 1, 0, 0, 0, UseMetaFileTextPositioning,
-                       KerningHScaleBottom, KerningHScaleTop, UseMetaFileTextClipping);
+    if (record.LoadCompressed(compressed_[index])) Play(record);
     compressed_[index].clear();
 }
 
 void TPdfDocumentGDI::SaveToStreamDirectPageFlush(bool FlushCurrentPageNow) {
-    if (!compressed_.empty() && (recorder_ || !compressed_.back().isEmpty())) {
-        FinishPage();
-        RenderPage(compressed_.size() - 1);
+    if (!compressed_.empty()) {
+        if (recorder_) {
+            // The page still drawn is played as it is: kept no longer, it is not deflated.
+            compressed_.back().clear();
+            Play(EndDrawing());
+        } else {
+            RenderPage(compressed_.size() - 1);
+        }
     }
     TPdfDocument::SaveToStreamDirectPageFlush(FlushCurrentPageNow);
 }

@@ -64,6 +64,8 @@ private:
     void EmitPoints(const std::vector<QPointF>& points, bool close);
     void Text(const pagerecord::TextOut& r);
     void Glyphs(const pagerecord::GlyphRun& r);
+    // Makes a font the page's font at a size and writes it (inside the text object).
+    void UseFont(TPdfFont* font, double size);
     void Picture(const pagerecord::Picture& r);
     void Comment(const pagerecord::Comment& r);
     void WriteCm(const QTransform& userToDevice);
@@ -103,7 +105,10 @@ public:
     double KerningHScaleBottom = 99, KerningHScaleTop = 101;
 
 private:
+    // Closes the painter of the page drawn and hands its record over.
+    pagerecord::TPageRecord EndDrawing();
     void FinishPage();
+    void Play(const pagerecord::TPageRecord& record);
     void RenderPage(size_t index);
     std::vector<QByteArray> compressed_;  // one per page, empty once played
     std::unique_ptr<pagerecord::TPageRecorder> recorder_;

@@ -233,6 +233,46 @@ TEST(PageRecordPlayerTest, GlyphRunsKeepTheirPositionsAndText) {
     EXPECT_TRUE(fallback.contains("Tj"));
 }
 
+// Each glyph run's text object names its font, as the restore after the previous run drops it:
+// for the embedded face, for characters written instead, and for a standard font.
+TEST(PageRecordPlayerTest, EveryGlyphRunSetsItsFont) {
+    struct Case {
+        const char* family;
+        bool embeddedFace, standardFonts;
+        const char* font;  // the font named in each text object
+    } cases[] = {
+        {"DejaVu Sans", true, false, "/F1 16 Tf"},
+        {"DejaVu Sans", false, false, "/F0 16 Tf"},
+        {"Times New Roman", false, true, "/F0 16 Tf"},
+    };
+    for (const Case& c : cases) {
+        TPdfDocument doc;
+        doc.SetStandardFontsReplace(c.standardFonts);
+        doc.AddPage();
+        auto sys = TPdfSystemFont::Open(doc.FontLibrary(), "DejaVu Sans", false, false);
+        ASSERT_TRUE(sys);
+        GlyphRun run;
+        run.fontFile = c.embeddedFace ? sys->FilePath : QStringLiteral("/nonexistent.ttf");
+        run.faceIndex = sys->FaceIndex;
+        run.family = QString::fromLatin1(c.family);
+        run.pixelSize = 16;
+        run.glyphs = {sys->GlyphOf(U'A')};
+        run.positions = {QPointF(96, 200)};
+        run.clusters = {QStringLiteral("A")};
+        GlyphRun below = run;
+        below.positions = {QPointF(96, 240)};
+        const QByteArray content = Play({run, below}, &doc);
+        int objects = 0;
+        for (qsizetype at = content.indexOf("BT\n"); at >= 0;
+             at = content.indexOf("BT\n", at + 1)) {
+            ++objects;
+            const QByteArray text = content.mid(at, content.indexOf("ET\n", at) - at);
+            EXPECT_TRUE(text.contains(c.font)) << c.family << "\n" << content.constData();
+        }
+        EXPECT_EQ(objects, 2) << content.constData();
+    }
+}
+
 QImage Solid(int w, int h, QColor c) {
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(c);
@@ -386,6 +426,37 @@ TEST(PdfDocumentGDITest, PagesDrawnWithQPainterArePlayedWhenSaved) {
         const QByteArray plain = q.readAll();
         EXPECT_EQ(plain.count("f*\n"), 3) << "one filled rectangle per page";
         EXPECT_EQ(plain.count("\nS\n"), 3) << "one line per page";
+    }
+}
+
+// Written page by page, each page drawn is played at its flush.
+TEST(PdfDocumentGDITest, PagesDrawnWithQPainterArePlayedAtEachFlush) {
+    TPdfDocumentGDI doc;
+    QBuffer out;
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    doc.SaveToStreamDirectBegin(&out);
+    for (int n = 0; n < 2; ++n) {
+        doc.AddPage();
+        QPainter* p = doc.VCLCanvas();
+        p->fillRect(QRectF(20, 40 + n * 100, 100, 50), QColor(255, 0, 0));
+        doc.SaveToStreamDirectPageFlush();
+    }
+    doc.SaveToStreamDirectEnd();
+    if (!pdftest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    QTemporaryDir tmp;
+    QFile f(tmp.filePath("direct.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(out.data());
+    f.close();
+    EXPECT_EQ(pdftest::RunTool("qpdf", {"--check", f.fileName()}).exitCode, 0);
+    for (int page = 1; page <= 2; ++page) {
+        const auto split = pdftest::RunTool(
+            "qpdf", {"--qdf", "--object-streams=disable", f.fileName(), "--pages", ".",
+                     QString::number(page), "--", tmp.filePath("p.pdf")});
+        ASSERT_EQ(split.exitCode, 0);
+        QFile q(tmp.filePath("p.pdf"));
+        ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+        EXPECT_EQ(q.readAll().count("f*\n"), 1) << "page " << page;
     }
 }
 
