@@ -232,10 +232,18 @@ void TPdfEnum::Play() {
         Visitor v{*this, Canvas};
         for (const Record& r : record_.records) {
             if (!Finite(fx_) || !Finite(fy_) || !std::visit(FiniteCheck{}, r)) continue;
+            // A text object stays open across glyph runs and the records that write nothing.
+            if (text_.open && !std::holds_alternative<GlyphRun>(r) &&
+                !std::holds_alternative<SetTransform>(r) && !std::holds_alternative<SetPen>(r) &&
+                !std::holds_alternative<SetBrush>(r) && !std::holds_alternative<SetFont>(r) &&
+                !std::holds_alternative<pagerecord::Comment>(r))
+                CloseText();
             std::visit(v, r);
         }
+        CloseText();
         while (!stack_.empty()) v(RestoreState{});
     } catch (...) {
+        CloseText();
         Canvas.GRestore();
         throw;
     }
@@ -448,17 +456,33 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
     TPdfFontStyles style = 0;
     if (r.bold) style |= PdfStyle(pfsBold);
     if (r.italic) style |= PdfStyle(pfsItalic);
-    const Written saved = state_.written;
     const double size = r.pixelSize;
-    Canvas.GSave();
-    WriteCm(state_.transform);
-    Alpha(false, r.color);
-    Canvas.SetRGBFillColor(Bgr(r.color));
     TPdfFont* font = Canvas.FindFont(r.family, style);
     auto* tt = dynamic_cast<TPdfFontTrueType*>(font);
     TPdfFontTrueType* main = tt ? tt->WinAnsiFont() : nullptr;
     TPdfSystemFont* sys = main ? main->System() : nullptr;
     const bool sameFace = sys && sys->FilePath == r.fontFile && sys->FaceIndex == r.faceIndex;
+    const double skew = r.syntheticItalic ? 0.2 : 0;
+    if (sameFace && !r.syntheticBold) {
+        // Runs of the embedded face drawn under one transform share a text object; colour and
+        // font are written when they change.
+        OpenText();
+        FillColour(r.color);
+        TPdfFontTrueType* type0 = main->EnsureUnicodeFont();
+        if (text_.font != type0 || text_.size != size) {
+            UseFont(type0, size);
+            text_.font = type0;
+            text_.size = size;
+        }
+        WriteGlyphs(r, *main, *sys, size, skew);
+        return;
+    }
+    CloseText();
+    const Written saved = state_.written;
+    Canvas.GSave();
+    WriteCm(state_.transform);
+    Alpha(false, r.color);
+    Canvas.SetRGBFillColor(Bgr(r.color));
     Canvas.BeginText();
     if (r.syntheticBold) {
         Alpha(true, r.color);
@@ -466,7 +490,6 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
         Canvas.SetLineWidth(size / 30);
         Canvas.SetTextRenderingMode(trFillThenStroke);
     }
-    const double skew = r.syntheticItalic ? 0.2 : 0;
     if (!sameFace) {
         // The layout's face is not the one the writer embeds: the characters are written instead,
         // from the first glyph's position.
@@ -477,59 +500,84 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
         Canvas.ShowText(text);
     } else {
         UseFont(main->EnsureUnicodeFont(), size);
-        TPdfWrite& w = Canvas.Contents()->Writer();
-        // Glyphs the font places where the layout did share one string.
-        bool open = false, inString = false;
-        double penX = 0;
-        static const QString kNoText;
-        for (size_t k = 0; k < r.glyphs.size(); ++k) {
-            const uint16_t g = uint16_t(r.glyphs[k]);
-            const QString& text = k < r.clusters.size() ? r.clusters[k] : kNoText;
-            const char32_t mapped = main->CharOfGlyph(g);
-            // A glyph of its own character is extracted as that character; ligatures and
-            // shaped forms as the characters they stand for.
-            const char32_t single =
-                text.size() == 1 ? text[0].unicode()
-                : text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
-                    ? QChar::surrogateToUcs4(text[0], text[1])
-                    : 0;
-            if (mapped && (text.isEmpty() || single == mapped))
-                main->UseGlyphOfChar(g, mapped);
-            else
-                main->AddUsedGlyph(g, text);
-            const QPointF p = r.positions[k];
-            const bool newLine = !open || std::abs(p.y() - r.positions[k - 1].y()) > 1e-6;
-            if (newLine) {
-                if (inString) w.Add('>');
-                if (open) w.Add("] TJ\n");
-                Canvas.SetTextMatrix(1, 0, skew, 1, p.x(), -p.y());
-                w.Add('[');
-                open = true;
-                inString = false;
-                penX = p.x();
-            } else {
-                // Where the font would put the glyph, against where the layout placed it;
-                // differences below a tenth of a thousandth of an em are not written.
-                const double adjust = (penX - p.x()) * 1000.0 / size;
-                if (std::abs(adjust) >= 0.1) {
-                    const double written = std::round(adjust * 100) / 100;
-                    if (inString) w.Add('>');
-                    inString = false;
-                    w.Add(' ').AddWithSpace(written);
-                    penX -= written * size / 1000.0;
-                }
-            }
-            if (!inString) w.Add('<');
-            inString = true;
-            w.AddHex4(g);
-            penX += double(sys->Advance(g)) * size / sys->UnitsPerEm;
-        }
-        if (inString) w.Add('>');
-        if (open) w.Add("] TJ\n");
+        WriteGlyphs(r, *main, *sys, size, skew);
     }
     Canvas.EndText();
     Canvas.GRestore();
     state_.written = saved;
+}
+
+void TPdfEnum::WriteGlyphs(const GlyphRun& r, TPdfFontTrueType& main, const TPdfSystemFont& sys,
+                           double size, double skew) {
+    TPdfWrite& w = Canvas.Contents()->Writer();
+    // Glyphs the font places where the layout did share one string.
+    bool open = false, inString = false;
+    double penX = 0;
+    static const QString kNoText;
+    for (size_t k = 0; k < r.glyphs.size(); ++k) {
+        const uint16_t g = uint16_t(r.glyphs[k]);
+        const QString& text = k < r.clusters.size() ? r.clusters[k] : kNoText;
+        const char32_t mapped = main.CharOfGlyph(g);
+        // A glyph of its own character is extracted as that character; ligatures and shaped
+        // forms as the characters they stand for.
+        const char32_t single =
+            text.size() == 1 ? text[0].unicode()
+            : text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
+                ? QChar::surrogateToUcs4(text[0], text[1])
+                : 0;
+        if (mapped && (text.isEmpty() || single == mapped))
+            main.UseGlyphOfChar(g, mapped);
+        else
+            main.AddUsedGlyph(g, text);
+        const QPointF p = r.positions[k];
+        const bool newLine = !open || std::abs(p.y() - r.positions[k - 1].y()) > 1e-6;
+        if (newLine) {
+            if (inString) w.Add('>');
+            if (open) w.Add("] TJ\n");
+            Canvas.SetTextMatrix(1, 0, skew, 1, p.x(), -p.y());
+            w.Add('[');
+            open = true;
+            inString = false;
+            penX = p.x();
+        } else {
+            // Where the font would put the glyph, against where the layout placed it;
+            // differences below a tenth of a thousandth of an em are not written.
+            const double adjust = (penX - p.x()) * 1000.0 / size;
+            if (std::abs(adjust) >= 0.1) {
+                const double written = std::round(adjust * 100) / 100;
+                if (inString) w.Add('>');
+                inString = false;
+                w.Add(' ').AddWithSpace(written);
+                penX -= written * size / 1000.0;
+            }
+        }
+        if (!inString) w.Add('<');
+        inString = true;
+        w.AddHex4(g);
+        penX += double(sys.Advance(g)) * size / sys.UnitsPerEm;
+    }
+    if (inString) w.Add('>');
+    if (open) w.Add("] TJ\n");
+}
+
+void TPdfEnum::OpenText() {
+    if (text_.open && text_.transform == state_.transform) return;
+    CloseText();
+    text_.saved = state_.written;
+    Canvas.GSave();
+    WriteCm(state_.transform);
+    Canvas.BeginText();
+    text_.open = true;
+    text_.transform = state_.transform;
+    text_.font = nullptr;
+}
+
+void TPdfEnum::CloseText() {
+    if (!text_.open) return;
+    text_.open = false;
+    Canvas.EndText();
+    Canvas.GRestore();
+    state_.written = text_.saved;
 }
 
 void TPdfEnum::UseFont(TPdfFont* font, double size) {

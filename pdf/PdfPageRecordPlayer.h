@@ -64,8 +64,15 @@ private:
     void EmitPoints(const std::vector<QPointF>& points, bool close);
     void Text(const pagerecord::TextOut& r);
     void Glyphs(const pagerecord::GlyphRun& r);
+    // The glyphs of a run in the font's Type0 form, inside a text object with its font set.
+    void WriteGlyphs(const pagerecord::GlyphRun& r, TPdfFontTrueType& main,
+                     const TPdfSystemFont& sys, double size, double skew);
     // Makes a font the page's font at a size and writes it (inside the text object).
     void UseFont(TPdfFont* font, double size);
+    // The text object shared by glyph runs: opened (q, cm, BT) for the current transform, or
+    // kept when it has that transform; closed (ET, Q) before anything else is drawn.
+    void OpenText();
+    void CloseText();
     void Picture(const pagerecord::Picture& r);
     void Comment(const pagerecord::Comment& r);
     void WriteCm(const QTransform& userToDevice);
@@ -77,6 +84,13 @@ private:
     TPdfCanvasRenderMetaFileTextClipping clipping_;
     State state_;
     std::vector<State> stack_;
+    struct OpenTextObject {
+        bool open = false;
+        QTransform transform;
+        Written saved;  // what was written before it
+        TPdfFont* font = nullptr;
+        double size = 0;
+    } text_;
 };
 
 // Plays a page record onto the canvas's current page (ScaleY 0 means ScaleY = ScaleX).

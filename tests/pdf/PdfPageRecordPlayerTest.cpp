@@ -233,17 +233,20 @@ TEST(PageRecordPlayerTest, GlyphRunsKeepTheirPositionsAndText) {
     EXPECT_TRUE(fallback.contains("Tj"));
 }
 
-// Each glyph run's text object names its font, as the restore after the previous run drops it:
-// for the embedded face, for characters written instead, and for a standard font.
-TEST(PageRecordPlayerTest, EveryGlyphRunSetsItsFont) {
+// Every text object names its font, as the restore that ends the one before drops it: for the
+// embedded face, for characters written instead, and for a standard font. Runs of the embedded
+// face one after another share one text object.
+TEST(PageRecordPlayerTest, EveryTextObjectSetsItsFont) {
     struct Case {
         const char* family;
-        bool embeddedFace, standardFonts;
+        bool embeddedFace, standardFonts, lineBetween;
         const char* font;  // the font named in each text object
+        int objects;
     } cases[] = {
-        {"DejaVu Sans", true, false, "/F1 16 Tf"},
-        {"DejaVu Sans", false, false, "/F0 16 Tf"},
-        {"Times New Roman", false, true, "/F0 16 Tf"},
+        {"DejaVu Sans", true, false, true, "/F1 16 Tf", 2},
+        {"DejaVu Sans", true, false, false, "/F1 16 Tf", 1},
+        {"DejaVu Sans", false, false, false, "/F0 16 Tf", 2},
+        {"Times New Roman", false, true, false, "/F0 16 Tf", 2},
     };
     for (const Case& c : cases) {
         TPdfDocument doc;
@@ -261,16 +264,60 @@ TEST(PageRecordPlayerTest, EveryGlyphRunSetsItsFont) {
         run.clusters = {QStringLiteral("A")};
         GlyphRun below = run;
         below.positions = {QPointF(96, 240)};
-        const QByteArray content = Play({run, below}, &doc);
+        std::vector<Record> records{run};
+        if (c.lineBetween) records.push_back(Line{QLineF(0, 0, 10, 10)});
+        records.push_back(below);
+        const QByteArray content = Play(records, &doc);
         int objects = 0;
         for (qsizetype at = content.indexOf("BT\n"); at >= 0;
              at = content.indexOf("BT\n", at + 1)) {
             ++objects;
             const QByteArray text = content.mid(at, content.indexOf("ET\n", at) - at);
-            EXPECT_TRUE(text.contains(c.font)) << c.family << "\n" << content.constData();
+            EXPECT_EQ(Count(text, c.font), 1) << c.family << "\n" << content.constData();
         }
-        EXPECT_EQ(objects, 2) << content.constData();
+        EXPECT_EQ(objects, c.objects) << c.family << "\n" << content.constData();
+        EXPECT_EQ(Count(content, " Tm\n"), 2) << content.constData();
+        EXPECT_EQ(Count(content, "q\n"), Count(content, "Q\n")) << content.constData();
     }
+}
+
+// In a shared text object the colour is written when it changes; a new transform starts
+// another object, and after each the colours drawn before hold again.
+TEST(PageRecordPlayerTest, SharedTextObjectsWriteColoursOnChange) {
+    TPdfDocument doc;
+    doc.AddPage();
+    auto sys = TPdfSystemFont::Open(doc.FontLibrary(), "DejaVu Sans", false, false);
+    ASSERT_TRUE(sys);
+    const auto run = [&](uint32_t colour, double y) {
+        GlyphRun g;
+        g.fontFile = sys->FilePath;
+        g.faceIndex = sys->FaceIndex;
+        g.family = QString::fromUtf8(sys->Face->family_name);
+        g.pixelSize = 16;
+        g.color = colour;
+        g.glyphs = {sys->GlyphOf(U'A')};
+        g.positions = {QPointF(96, y)};
+        g.clusters = {QStringLiteral("A")};
+        return g;
+    };
+    SetBrush red;
+    red.null = false;
+    red.color = 0xFFFF0000;
+    const QByteArray c = Play({red, Rectangle{QRectF(0, 0, 10, 10)}, run(0xFF000000, 100),
+                               run(0xFF0000FF, 120), run(0xFF0000FF, 140),
+                               SetTransform{QTransform::fromTranslate(5, 5)},
+                               run(0xFF0000FF, 160), Rectangle{QRectF(0, 0, 10, 10)}},
+                              &doc);
+    const qsizetype first = c.indexOf("BT\n"), second = c.indexOf("BT\n", first + 1);
+    ASSERT_GT(second, first) << c.constData();
+    ASSERT_EQ(c.indexOf("BT\n", second + 1), -1) << c.constData();
+    const QByteArray one = c.mid(first, second - first), two = c.mid(second);
+    EXPECT_EQ(Count(one, "0 0 0 rg\n"), 1) << c.constData();
+    EXPECT_EQ(Count(one, "0 0 1 rg\n"), 1) << c.constData();
+    EXPECT_EQ(Count(two, "0 0 1 rg\n"), 1) << c.constData();
+    EXPECT_EQ(Count(c, "1 0 0 rg\n"), 1) << "red holds after each text object\n"
+                                          << c.constData();
+    EXPECT_EQ(Count(c, "q\n"), Count(c, "Q\n")) << c.constData();
 }
 
 QImage Solid(int w, int h, QColor c) {
