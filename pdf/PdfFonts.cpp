@@ -459,7 +459,7 @@ int TPdfFontTrueType::GetWideCharWidth(char32_t c) {
     return int(simple->fUsedWide[size_t(simple->FindOrAddUsedWideChar(c))] & 0xFFFF);
 }
 
-char32_t TPdfFontTrueType::GlyphToChar(uint16_t glyph) {
+const char32_t* TPdfFontTrueType::MakeGlyphChars() {
     TPdfFontTrueType* full = EnsureUnicodeFont();
     if (full->fGlyphToChar.empty()) {
         // Asked for every glyph drawn: a table by glyph, the first character of each glyph.
@@ -467,7 +467,7 @@ char32_t TPdfFontTrueType::GlyphToChar(uint16_t glyph) {
         for (size_t k = full->fUsedWideChar.size(); k-- > 0;)
             full->fGlyphToChar[uint16_t(full->fUsedWide[k] >> 16)] = full->fUsedWideChar[k];
     }
-    return full->fGlyphToChar[glyph];
+    return full->fGlyphToChar.data();
 }
 
 void TPdfFontTrueType::AddUsedGlyph(uint16_t glyph, const QString& text) {

@@ -192,10 +192,11 @@ public:
     // text it stands for, so that it is embedded and extracted.
     void AddUsedGlyph(uint16_t glyph, const QString& text);
     // The character the font maps to a glyph, 0 when none.
-    char32_t CharOfGlyph(uint16_t glyph) {
+    char32_t CharOfGlyph(uint16_t glyph) { return GlyphChars()[glyph]; }
+    // CharOfGlyph of every glyph id, a table of 65,536 characters.
+    const char32_t* GlyphChars() {
         const TPdfFontTrueType* full = fWinAnsiFont->fUnicodeFont;
-        return full && !full->fGlyphToChar.empty() ? full->fGlyphToChar[glyph]
-                                                    : GlyphToChar(glyph);
+        return full && !full->fGlyphToChar.empty() ? full->fGlyphToChar.data() : MakeGlyphChars();
     }
     // FindOrAddUsedWideChar(c) for a glyph drawn as c, its character (CharOfGlyph): a glyph
     // already drawn so costs no search.
@@ -244,7 +245,7 @@ private:
     TPdfDocument* fDoc;
     std::unique_ptr<TPdfSystemFont> fSystem;  // the simple variant owns it
     QHash<uint16_t, QString> fShapedGlyphs;   // glyphs without a character of their own
-    char32_t GlyphToChar(uint16_t glyph);
+    const char32_t* MakeGlyphChars();
     std::vector<char32_t> fGlyphToChar;  // reverse of the full list by glyph, made on first need
     std::bitset<65536> fGlyphOfCharUsed;  // glyphs whose own character is in the used list
     QByteArray fSubsetTag;

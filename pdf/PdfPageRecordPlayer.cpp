@@ -510,54 +510,80 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
 void TPdfEnum::WriteGlyphs(const GlyphRun& r, TPdfFontTrueType& main, const TPdfSystemFont& sys,
                            double size, double skew) {
     TPdfWrite& w = Canvas.Contents()->Writer();
-    // Glyphs the font places where the layout did share one string.
-    bool open = false, inString = false;
-    double penX = 0;
+    // The strings' hexadecimal digits are gathered here and written in pieces.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char hex[512];
+    size_t used = 0;
+    const auto flush = [&] {
+        w.Add(hex, qint64(used));
+        used = 0;
+    };
+    const size_t count = r.glyphs.size();
+    const uint32_t* glyphs = r.glyphs.data();
+    const QPointF* positions = r.positions.data();
+    const QString* clusters = r.clusters.data();
+    const size_t clusterCount = r.clusters.size();
+    const char32_t* chars = main.GlyphChars();
     static const QString kNoText;
-    for (size_t k = 0; k < r.glyphs.size(); ++k) {
-        const uint16_t g = uint16_t(r.glyphs[k]);
-        const QString& text = k < r.clusters.size() ? r.clusters[k] : kNoText;
-        const char32_t mapped = main.CharOfGlyph(g);
+    const double toThousandths = 1000.0 / size, toPixels = size / sys.UnitsPerEm;
+    // Glyphs the font places where the layout did share one string.
+    bool inString = false;
+    double penX = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint16_t g = uint16_t(glyphs[k]);
+        const QString& text = k < clusterCount ? clusters[k] : kNoText;
+        const char32_t mapped = chars[g];
         // A glyph of its own character is extracted as that character; ligatures and shaped
         // forms as the characters they stand for.
+        const qsizetype length = text.size();
         const char32_t single =
-            text.size() == 1 ? text[0].unicode()
-            : text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
+            length == 1 ? text[0].unicode()
+            : length == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
                 ? QChar::surrogateToUcs4(text[0], text[1])
                 : 0;
-        if (mapped && (text.isEmpty() || single == mapped))
+        if (mapped && (length == 0 || single == mapped))
             main.UseGlyphOfChar(g, mapped);
         else
             main.AddUsedGlyph(g, text);
-        const QPointF p = r.positions[k];
-        const bool newLine = !open || std::abs(p.y() - r.positions[k - 1].y()) > 1e-6;
-        if (newLine) {
-            if (inString) w.Add('>');
-            if (open) w.Add("] TJ\n");
+        const QPointF p = positions[k];
+        if (k == 0 || std::abs(p.y() - positions[k - 1].y()) > 1e-6) {
+            // A new line of the run: its own positioned string.
+            if (inString) hex[used++] = '>';
+            if (k > 0) {
+                flush();
+                w.Add("] TJ\n");
+            }
             Canvas.SetTextMatrix(1, 0, skew, 1, p.x(), -p.y());
-            w.Add('[');
-            open = true;
+            hex[used++] = '[';
             inString = false;
             penX = p.x();
         } else {
             // Where the font would put the glyph, against where the layout placed it;
             // differences below a tenth of a thousandth of an em are not written.
-            const double adjust = (penX - p.x()) * 1000.0 / size;
+            const double adjust = (penX - p.x()) * toThousandths;
             if (std::abs(adjust) >= 0.1) {
                 const double written = std::round(adjust * 100) / 100;
-                if (inString) w.Add('>');
+                if (inString) hex[used++] = '>';
                 inString = false;
-                w.Add(' ').AddWithSpace(written);
+                hex[used++] = ' ';
+                flush();
+                w.AddWithSpace(written);
                 penX -= written * size / 1000.0;
             }
         }
-        if (!inString) w.Add('<');
+        if (used > sizeof hex - 8) flush();
+        if (!inString) hex[used++] = '<';
         inString = true;
-        w.AddHex4(g);
-        penX += double(sys.Advance(g)) * size / sys.UnitsPerEm;
+        hex[used] = kDigits[g >> 12];
+        hex[used + 1] = kDigits[(g >> 8) & 15];
+        hex[used + 2] = kDigits[(g >> 4) & 15];
+        hex[used + 3] = kDigits[g & 15];
+        used += 4;
+        penX += sys.Advance(g) * toPixels;
     }
-    if (inString) w.Add('>');
-    if (open) w.Add("] TJ\n");
+    if (inString) hex[used++] = '>';
+    flush();
+    if (count > 0) w.Add("] TJ\n");
 }
 
 void TPdfEnum::OpenText() {
