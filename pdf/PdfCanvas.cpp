@@ -284,8 +284,8 @@ TPdfFont* TPdfCanvas::SetFont(const QString& name, double size, TPdfFontStyles s
     if (font && forceTTF < 0) SetPDFFont(font, size);
     return font;
 }
-TPdfFont* TPdfCanvas::FindFont(const QString& name, TPdfFontStyles style, int charSet,
-                               int forceTTF, bool isFixedWidth) {
+TPdfFont* TPdfCanvas::FindFont(const QString& name, TPdfFontStyles style, int charSet, int forceTTF,
+                               bool isFixedWidth) {
     if (!FDoc) return nullptr;
     const bool select = forceTTF < 0;
     int index = forceTTF;

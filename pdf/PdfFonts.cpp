@@ -226,13 +226,19 @@ QByteArray TPdfSystemFont::Table(const char* tag) const {
     return data;
 }
 
+const int* TPdfSystemFont::AdvanceTable(size_t& count) const {
+    if (Face && advances_.empty())
+        advances_.assign(size_t(std::max<FT_Long>(0, Face->num_glyphs)), kNoAdvance);
+    count = advances_.size();
+    return advances_.data();
+}
+
 int TPdfSystemFont::LoadAdvance(uint32_t glyph) const {
-    const bool cached = Face && glyph < uint32_t(std::max<FT_Long>(0, Face->num_glyphs));
-    if (cached && advances_.empty()) advances_.assign(size_t(Face->num_glyphs), kUnknown);
-    if (cached && advances_[glyph] != kUnknown) return advances_[glyph];
+    size_t count = 0;
+    int* table = const_cast<int*>(AdvanceTable(count));
     FT_Fixed advance = 0;
     FT_Get_Advance(Face, glyph, FT_LOAD_NO_SCALE, &advance);
-    if (cached) advances_[glyph] = int(advance);
+    if (glyph < count) table[glyph] = int(advance);
     return int(advance);
 }
 

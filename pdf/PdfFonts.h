@@ -78,9 +78,13 @@ public:
     ~TPdfSystemFont();
     // The raw bytes of a table of the face, empty when absent.
     QByteArray Table(const char* tag) const;
+    // The table Advance reads, by glyph (kNoAdvance where not yet asked), with its size; made
+    // on the first call, so it stays where it is.
+    static constexpr int kNoAdvance = INT_MIN;
+    const int* AdvanceTable(size_t& count) const;
     // Advance of a glyph in font units.
     int Advance(uint32_t glyph) const {
-        if (glyph < advances_.size() && advances_[glyph] != kUnknown) return advances_[glyph];
+        if (glyph < advances_.size() && advances_[glyph] != kNoAdvance) return advances_[glyph];
         return LoadAdvance(glyph);
     }
     uint32_t GlyphOf(char32_t c) const;
@@ -97,8 +101,7 @@ public:
 private:
     int LoadAdvance(uint32_t glyph) const;
     hb_font_t* hbFont_ = nullptr;
-    static constexpr int kUnknown = INT_MIN;
-    mutable std::vector<int> advances_;  // by glyph, kUnknown until asked
+    mutable std::vector<int> advances_;  // by glyph, kNoAdvance until asked
 };
 
 // Wraps a registered dictionary; wrapped dictionaries are written at the end of the file.
@@ -198,14 +201,9 @@ public:
         const TPdfFontTrueType* full = fWinAnsiFont->fUnicodeFont;
         return full && !full->fGlyphToChar.empty() ? full->fGlyphToChar.data() : MakeGlyphChars();
     }
-    // FindOrAddUsedWideChar(c) for a glyph drawn as c, its character (CharOfGlyph): a glyph
-    // already drawn so costs no search.
-    void UseGlyphOfChar(uint16_t glyph, char32_t c) {
-        TPdfFontTrueType* simple = fWinAnsiFont;
-        if (simple->fGlyphOfCharUsed.test(glyph)) return;
-        simple->FindOrAddUsedWideChar(c);
-        simple->fGlyphOfCharUsed.set(glyph);
-    }
+    // The glyphs drawn as their own character (CharOfGlyph) whose character is already in the
+    // used list: a glyph marked here needs no FindOrAddUsedWideChar.
+    std::bitset<65536>& GlyphsOfCharUsed() { return fWinAnsiFont->fGlyphOfCharUsed; }
     // Creates the Type0 variant when missing.
     TPdfFontTrueType* EnsureUnicodeFont();
     // Writes widths, the embedded font file and, for the Type0 form, the descendant and ToUnicode.

@@ -591,7 +591,6 @@ TPdfWrite& TPdfWrite::AddHex(const QByteArray& bytes) {
     return *this;
 }
 
-
 TPdfWrite& TPdfWrite::AddRGB(const uint8_t* pixels, int increment, int count) {
     for (int k = 0; k < count; ++k, pixels += increment) {
         Room(3);

@@ -524,6 +524,9 @@ void TPdfEnum::WriteGlyphs(const GlyphRun& r, TPdfFontTrueType& main, const TPdf
     const QString* clusters = r.clusters.data();
     const size_t clusterCount = r.clusters.size();
     const char32_t* chars = main.GlyphChars();
+    std::bitset<65536>& charUsed = main.GlyphsOfCharUsed();
+    size_t advanceCount = 0;
+    const int* advances = sys.AdvanceTable(advanceCount);
     static const QString kNoText;
     const double toThousandths = 1000.0 / size, toPixels = size / sys.UnitsPerEm;
     // Glyphs the font places where the layout did share one string.
@@ -541,10 +544,14 @@ void TPdfEnum::WriteGlyphs(const GlyphRun& r, TPdfFontTrueType& main, const TPdf
             : length == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
                 ? QChar::surrogateToUcs4(text[0], text[1])
                 : 0;
-        if (mapped && (length == 0 || single == mapped))
-            main.UseGlyphOfChar(g, mapped);
-        else
+        if (mapped && (length == 0 || single == mapped)) {
+            if (!charUsed[g]) {
+                main.FindOrAddUsedWideChar(mapped);
+                charUsed[g] = true;
+            }
+        } else {
             main.AddUsedGlyph(g, text);
+        }
         const QPointF p = positions[k];
         if (k == 0 || std::abs(p.y() - positions[k - 1].y()) > 1e-6) {
             // A new line of the run: its own positioned string.
@@ -579,7 +586,9 @@ void TPdfEnum::WriteGlyphs(const GlyphRun& r, TPdfFontTrueType& main, const TPdf
         hex[used + 2] = kDigits[(g >> 4) & 15];
         hex[used + 3] = kDigits[g & 15];
         used += 4;
-        penX += sys.Advance(g) * toPixels;
+        int advance = g < advanceCount ? advances[g] : TPdfSystemFont::kNoAdvance;
+        if (advance == TPdfSystemFont::kNoAdvance) advance = sys.Advance(g);
+        penX += advance * toPixels;
     }
     if (inString) hex[used++] = '>';
     flush();

@@ -51,12 +51,12 @@ TEST(PdfWrite, FixedDecimalsRoundAsQtDoes) {
         int decimals;
         const char* expected;
     } cases[] = {
-        {0.03125, 4, "0.0313 "},        // exact half: away from zero
+        {0.03125, 4, "0.0313 "},  // exact half: away from zero
         {-1915.90625, 4, "-1915.9063 "},
         {0.125, 2, "0.13 "},
-        {0.00015, 4, "0.0001 "},        // just below the half in binary
+        {0.00015, 4, "0.0001 "},  // just below the half in binary
         {2.675, 2, "2.67 "},
-        {-0.00004, 4, "0.0000 "},       // no minus before zero
+        {-0.00004, 4, "0.0000 "},  // no minus before zero
         {-0.00006, 4, "-0.0001 "},
         {0.0625, 4, "0.0625 "},
         {770, 4, "770.0000 "},
@@ -79,8 +79,7 @@ TEST(PdfWrite, FixedDecimalsRoundAsQtDoes) {
         for (int k = -3000; k <= 3000; ++k) {
             // Multiples of 1/64 (many exact halves), of 0.00001 and a spread of other values.
             for (double v : {k / 64.0, k * 0.00001, k * 1.37e-3 + k * k * 0.0173}) {
-                const QByteArray ours =
-                    Written([&](TPdfWrite& w) { w.AddWithSpace(v, decimals); });
+                const QByteArray ours = Written([&](TPdfWrite& w) { w.AddWithSpace(v, decimals); });
                 ASSERT_EQ(ours, qt(v, decimals)) << v << " " << decimals;
             }
         }

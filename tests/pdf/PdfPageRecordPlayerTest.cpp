@@ -303,11 +303,11 @@ TEST(PageRecordPlayerTest, SharedTextObjectsWriteColoursOnChange) {
     SetBrush red;
     red.null = false;
     red.color = 0xFFFF0000;
-    const QByteArray c = Play({red, Rectangle{QRectF(0, 0, 10, 10)}, run(0xFF000000, 100),
-                               run(0xFF0000FF, 120), run(0xFF0000FF, 140),
-                               SetTransform{QTransform::fromTranslate(5, 5)},
-                               run(0xFF0000FF, 160), Rectangle{QRectF(0, 0, 10, 10)}},
-                              &doc);
+    const QByteArray c =
+        Play({red, Rectangle{QRectF(0, 0, 10, 10)}, run(0xFF000000, 100), run(0xFF0000FF, 120),
+              run(0xFF0000FF, 140), SetTransform{QTransform::fromTranslate(5, 5)},
+              run(0xFF0000FF, 160), Rectangle{QRectF(0, 0, 10, 10)}},
+             &doc);
     const qsizetype first = c.indexOf("BT\n"), second = c.indexOf("BT\n", first + 1);
     ASSERT_GT(second, first) << c.constData();
     ASSERT_EQ(c.indexOf("BT\n", second + 1), -1) << c.constData();
@@ -315,8 +315,7 @@ TEST(PageRecordPlayerTest, SharedTextObjectsWriteColoursOnChange) {
     EXPECT_EQ(Count(one, "0 0 0 rg\n"), 1) << c.constData();
     EXPECT_EQ(Count(one, "0 0 1 rg\n"), 1) << c.constData();
     EXPECT_EQ(Count(two, "0 0 1 rg\n"), 1) << c.constData();
-    EXPECT_EQ(Count(c, "1 0 0 rg\n"), 1) << "red holds after each text object\n"
-                                          << c.constData();
+    EXPECT_EQ(Count(c, "1 0 0 rg\n"), 1) << "red holds after each text object\n" << c.constData();
     EXPECT_EQ(Count(c, "q\n"), Count(c, "Q\n")) << c.constData();
 }
 
@@ -497,9 +496,9 @@ TEST(PdfDocumentGDITest, PagesDrawnWithQPainterArePlayedAtEachFlush) {
     f.close();
     EXPECT_EQ(pdftest::RunTool("qpdf", {"--check", f.fileName()}).exitCode, 0);
     for (int page = 1; page <= 2; ++page) {
-        const auto split = pdftest::RunTool(
-            "qpdf", {"--qdf", "--object-streams=disable", f.fileName(), "--pages", ".",
-                     QString::number(page), "--", tmp.filePath("p.pdf")});
+        const auto split =
+            pdftest::RunTool("qpdf", {"--qdf", "--object-streams=disable", f.fileName(), "--pages",
+                                      ".", QString::number(page), "--", tmp.filePath("p.pdf")});
         ASSERT_EQ(split.exitCode, 0);
         QFile q(tmp.filePath("p.pdf"));
         ASSERT_TRUE(q.open(QIODevice::ReadOnly));
