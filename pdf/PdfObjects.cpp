@@ -1,6 +1,7 @@
 // The object layer of the PDF writer.
 #include "pdf/PdfObjects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cerrno>
@@ -22,6 +23,16 @@ const char16_t kWinAnsi80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 const char kHex[] = "0123456789ABCDEF";
+
+// The decimal digits of a value into out, least significant first; their count.
+int ReversedDigits(uint64_t value, char* out) {
+    int n = 0;
+    do {
+        out[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    return n;
+}
 
 // The classic default colours of the system colour indexes (0x00BBGGRR).
 const int32_t kSystemColours[31] = {
@@ -472,32 +483,20 @@ TPdfWrite& TPdfWrite::Add(int64_t value) {
         *B++ = char('0' + value);
         return *this;
     }
-    char tmp[24];
-    char* p = tmp + sizeof tmp;
-    bool negative = value < 0;
-    uint64_t v = negative ? uint64_t(-(value + 1)) + 1 : uint64_t(value);
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (negative) *--p = '-';
-    const size_t n = size_t(tmp + sizeof tmp - p);
-    std::memcpy(B, p, n);
-    B += n;
+    const bool negative = value < 0;
+    char digits[24];
+    int n = ReversedDigits(negative ? uint64_t(-(value + 1)) + 1 : uint64_t(value), digits);
+    if (negative) *B++ = '-';
+    while (n) *B++ = digits[--n];
     return *this;
 }
 
 TPdfWrite& TPdfWrite::Add(int64_t value, int digitCount) {
     Room(16 + digitCount);
-    if (value < 0) value = 0;
-    char tmp[24];
-    int n = 0;
-    do {
-        tmp[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value);
+    char digits[24];
+    int n = ReversedDigits(uint64_t(std::max<int64_t>(value, 0)), digits);
     for (int k = n; k < digitCount; ++k) *B++ = '0';
-    while (n) *B++ = tmp[--n];
+    while (n) *B++ = digits[--n];
     *B++ = ' ';
     return *this;
 }
@@ -559,15 +558,11 @@ TPdfWrite& TPdfWrite::AddWithSpace(double value, int decimals) {
         const double scaled = std::fabs(value * kPow10[decimals]);
         const double whole = std::floor(scaled);
         if (scaled < 1e15 && std::fabs(scaled - whole - 0.5) > scaled * 0x1p-50) {
-            uint64_t n = uint64_t(whole) + (scaled - whole > 0.5 ? 1 : 0);
+            const uint64_t n = uint64_t(whole) + (scaled - whole > 0.5 ? 1 : 0);
             Room(48);
             if (n != 0 && value < 0) *B++ = '-';  // no "-0.000000"
             char digits[32];
-            int count = 0;
-            do {
-                digits[count++] = char('0' + n % 10);
-                n /= 10;
-            } while (n);
+            int count = ReversedDigits(n, digits);
             while (count <= decimals) digits[count++] = '0';
             while (count > decimals) *B++ = digits[--count];
             if (decimals > 0) *B++ = '.';
