@@ -457,11 +457,25 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
     if (r.bold) style |= PdfStyle(pfsBold);
     if (r.italic) style |= PdfStyle(pfsItalic);
     const double size = r.pixelSize;
-    TPdfFont* font = Canvas.FindFont(r.family, style);
-    auto* tt = dynamic_cast<TPdfFontTrueType*>(font);
-    TPdfFontTrueType* main = tt ? tt->WinAnsiFont() : nullptr;
-    TPdfSystemFont* sys = main ? main->System() : nullptr;
-    const bool sameFace = sys && sys->FilePath == r.fontFile && sys->FaceIndex == r.faceIndex;
+    // Runs mostly name the face of the run before.
+    RunFont& f = runFont_;
+    if (!f.known || f.style != style || f.faceIndex != r.faceIndex || f.family != r.family ||
+        f.file != r.fontFile) {
+        f.known = true;
+        f.style = style;
+        f.faceIndex = r.faceIndex;
+        f.family = r.family;
+        f.file = r.fontFile;
+        f.font = Canvas.FindFont(r.family, style);
+        auto* tt = dynamic_cast<TPdfFontTrueType*>(f.font);
+        f.main = tt ? tt->WinAnsiFont() : nullptr;
+        f.sys = f.main ? f.main->System() : nullptr;
+        f.sameFace = f.sys && f.sys->FilePath == r.fontFile && f.sys->FaceIndex == r.faceIndex;
+    }
+    TPdfFont* font = f.font;
+    TPdfFontTrueType* main = f.main;
+    TPdfSystemFont* sys = f.sys;
+    const bool sameFace = f.sameFace;
     const double skew = r.syntheticItalic ? 0.2 : 0;
     if (sameFace && !r.syntheticBold) {
         // Runs of the embedded face drawn under one transform share a text object; colour and

@@ -84,6 +84,17 @@ private:
     TPdfCanvasRenderMetaFileTextClipping clipping_;
     State state_;
     std::vector<State> stack_;
+    // The writer's font for the face of the last glyph run.
+    struct RunFont {
+        bool known = false;
+        TPdfFontStyles style = 0;
+        int faceIndex = 0;
+        QString family, file;
+        TPdfFont* font = nullptr;
+        TPdfFontTrueType* main = nullptr;
+        TPdfSystemFont* sys = nullptr;
+        bool sameFace = false;
+    } runFont_;
     struct OpenTextObject {
         bool open = false;
         QTransform transform;

@@ -319,6 +319,33 @@ TEST(PageRecordPlayerTest, SharedTextObjectsWriteColoursOnChange) {
     EXPECT_EQ(Count(c, "q\n"), Count(c, "Q\n")) << c.constData();
 }
 
+// Runs of two faces one after another each name their own font, in turn.
+TEST(PageRecordPlayerTest, RunsOfAnotherFaceNameTheirFont) {
+    TPdfDocument doc;
+    doc.AddPage();
+    std::vector<Record> records;
+    for (const char* family : {"DejaVu Sans", "Liberation Serif", "DejaVu Sans"}) {
+        auto sys = TPdfSystemFont::Open(doc.FontLibrary(), family, false, false);
+        ASSERT_TRUE(sys) << family;
+        GlyphRun g;
+        g.fontFile = sys->FilePath;
+        g.faceIndex = sys->FaceIndex;
+        g.family = QString::fromUtf8(sys->Face->family_name);
+        g.pixelSize = 16;
+        g.glyphs = {sys->GlyphOf(U'A')};
+        g.positions = {QPointF(96, 100 + 20 * records.size())};
+        g.clusters = {QStringLiteral("A")};
+        records.push_back(g);
+    }
+    const QByteArray c = Play(records, &doc);
+    QList<QByteArray> fonts;
+    for (qsizetype at = c.indexOf(" 16 Tf"); at >= 0; at = c.indexOf(" 16 Tf", at + 1))
+        fonts << c.mid(c.lastIndexOf('/', at), at - c.lastIndexOf('/', at));
+    ASSERT_EQ(fonts.size(), 3) << c.constData();
+    EXPECT_NE(fonts[0], fonts[1]) << c.constData();
+    EXPECT_EQ(fonts[0], fonts[2]) << c.constData();
+}
+
 QImage Solid(int w, int h, QColor c) {
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(c);
