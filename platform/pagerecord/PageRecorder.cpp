@@ -14,11 +14,13 @@ namespace fxn::pagerecord {
 namespace {
 
 // A colour with the painter's opacity in its alpha.
-uint32_t Argb(const QColor& c, double opacity = 1) {
-    const uint32_t argb = c.rgba();
+uint32_t Argb(uint32_t argb, double opacity) {
     if (opacity >= 1) return argb;
     const uint32_t a = uint32_t(std::lround((argb >> 24) * std::clamp(opacity, 0.0, 1.0)));
     return (a << 24) | (argb & 0xFFFFFF);
+}
+uint32_t Argb(const QColor& c, double opacity = 1) {
+    return Argb(uint32_t(c.rgba()), opacity);
 }
 
 // A picture at the painter's opacity: its alpha scaled.
@@ -255,7 +257,10 @@ public:
         Add(std::move(t));
     }
 
-    void Add(Record r) { device_->record_.Add(std::move(r)); }
+    template <class R>
+    void Add(R&& r) {
+        device_->record_.records.emplace_back(std::forward<R>(r));
+    }
     double Opacity() const { return opacity_; }
     void Reset() {
         clipSaved_ = clipDirty_ = false;
@@ -318,7 +323,7 @@ int TPageRecorder::metric(PaintDeviceMetric m) const {
 
 void TPageRecorder::AddGlyphRun(QPainter& painter, GlyphRun run) {
     engine_->Sync(painter);
-    run.color = Argb(QColor::fromRgba(run.color), engine_->Opacity());
+    run.color = Argb(run.color, engine_->Opacity());
     engine_->Add(std::move(run));
 }
 
