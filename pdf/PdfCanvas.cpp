@@ -280,6 +280,12 @@ void TPdfCanvas::SetPDFFont(TPdfFont* font, double size) {
 
 TPdfFont* TPdfCanvas::SetFont(const QString& name, double size, TPdfFontStyles style, int charSet,
                               int forceTTF, bool isFixedWidth) {
+    TPdfFont* font = FindFont(name, style, charSet, forceTTF, isFixedWidth);
+    if (font && forceTTF < 0) SetPDFFont(font, size);
+    return font;
+}
+TPdfFont* TPdfCanvas::FindFont(const QString& name, TPdfFontStyles style, int charSet, int forceTTF,
+                               bool isFixedWidth) {
     if (!FDoc) return nullptr;
     const bool select = forceTTF < 0;
     int index = forceTTF;
@@ -305,7 +311,6 @@ TPdfFont* TPdfCanvas::SetFont(const QString& name, double size, TPdfFontStyles s
                 if (!found)
                     found = FDoc->AddFont(std::make_unique<TPdfFontType1>(
                         FDoc->Xref(), standard, TPdfFontType1::Metrics(standard)));
-                SetPDFFont(found, size);
                 return found;
             }
         }
@@ -367,7 +372,6 @@ TPdfFont* TPdfCanvas::SetFont(const QString& name, double size, TPdfFontStyles s
             return nullptr;
         }
     }
-    if (select) SetPDFFont(font, size);
     return font;
 }
 

@@ -100,6 +100,9 @@ public:
     // returns the font. None when no font can be found.
     TPdfFont* SetFont(const QString& name, double size, TPdfFontStyles style, int charSet = -1,
                       int forceTTF = -1, bool isFixedWidth = false);
+    // The font SetFont chooses, without selecting it.
+    TPdfFont* FindFont(const QString& name, TPdfFontStyles style, int charSet = -1,
+                       int forceTTF = -1, bool isFixedWidth = false);
     // Chooses a font from a logical font.
     TPdfFont* SetFont(const TPdfLogFont& logFont, double size);
     // One line of text at a point, in its own text object.

@@ -226,13 +226,19 @@ QByteArray TPdfSystemFont::Table(const char* tag) const {
     return data;
 }
 
-int TPdfSystemFont::Advance(uint32_t glyph) const {
-    const bool cached = Face && glyph < uint32_t(std::max<FT_Long>(0, Face->num_glyphs));
-    if (cached && advances_.empty()) advances_.assign(size_t(Face->num_glyphs), kUnknown);
-    if (cached && advances_[glyph] != kUnknown) return advances_[glyph];
+const int* TPdfSystemFont::AdvanceTable(size_t& count) const {
+    if (Face && advances_.empty())
+        advances_.assign(size_t(std::max<FT_Long>(0, Face->num_glyphs)), kNoAdvance);
+    count = advances_.size();
+    return advances_.data();
+}
+
+int TPdfSystemFont::LoadAdvance(uint32_t glyph) const {
+    size_t count = 0;
+    int* table = const_cast<int*>(AdvanceTable(count));
     FT_Fixed advance = 0;
     FT_Get_Advance(Face, glyph, FT_LOAD_NO_SCALE, &advance);
-    if (cached) advances_[glyph] = int(advance);
+    if (glyph < count) table[glyph] = int(advance);
     return int(advance);
 }
 
@@ -459,7 +465,7 @@ int TPdfFontTrueType::GetWideCharWidth(char32_t c) {
     return int(simple->fUsedWide[size_t(simple->FindOrAddUsedWideChar(c))] & 0xFFFF);
 }
 
-char32_t TPdfFontTrueType::CharOfGlyph(uint16_t glyph) {
+const char32_t* TPdfFontTrueType::MakeGlyphChars() {
     TPdfFontTrueType* full = EnsureUnicodeFont();
     if (full->fGlyphToChar.empty()) {
         // Asked for every glyph drawn: a table by glyph, the first character of each glyph.
@@ -467,7 +473,7 @@ char32_t TPdfFontTrueType::CharOfGlyph(uint16_t glyph) {
         for (size_t k = full->fUsedWideChar.size(); k-- > 0;)
             full->fGlyphToChar[uint16_t(full->fUsedWide[k] >> 16)] = full->fUsedWideChar[k];
     }
-    return full->fGlyphToChar[glyph];
+    return full->fGlyphToChar.data();
 }
 
 void TPdfFontTrueType::AddUsedGlyph(uint16_t glyph, const QString& text) {

@@ -78,8 +78,15 @@ public:
     ~TPdfSystemFont();
     // The raw bytes of a table of the face, empty when absent.
     QByteArray Table(const char* tag) const;
+    // The table Advance reads, by glyph (kNoAdvance where not yet asked), with its size; made
+    // on the first call, so it stays where it is.
+    static constexpr int kNoAdvance = INT_MIN;
+    const int* AdvanceTable(size_t& count) const;
     // Advance of a glyph in font units.
-    int Advance(uint32_t glyph) const;
+    int Advance(uint32_t glyph) const {
+        if (glyph < advances_.size() && advances_[glyph] != kNoAdvance) return advances_[glyph];
+        return LoadAdvance(glyph);
+    }
     uint32_t GlyphOf(char32_t c) const;
     // The HarfBuzz font of the face (made on first use).
     hb_font_t* HbFont();
@@ -92,9 +99,9 @@ public:
     QString FilePath;
 
 private:
+    int LoadAdvance(uint32_t glyph) const;
     hb_font_t* hbFont_ = nullptr;
-    static constexpr int kUnknown = INT_MIN;
-    mutable std::vector<int> advances_;  // by glyph, kUnknown until asked
+    mutable std::vector<int> advances_;  // by glyph, kNoAdvance until asked
 };
 
 // Wraps a registered dictionary; wrapped dictionaries are written at the end of the file.
@@ -188,7 +195,15 @@ public:
     // text it stands for, so that it is embedded and extracted.
     void AddUsedGlyph(uint16_t glyph, const QString& text);
     // The character the font maps to a glyph, 0 when none.
-    char32_t CharOfGlyph(uint16_t glyph);
+    char32_t CharOfGlyph(uint16_t glyph) { return GlyphChars()[glyph]; }
+    // CharOfGlyph of every glyph id, a table of 65,536 characters.
+    const char32_t* GlyphChars() {
+        const TPdfFontTrueType* full = fWinAnsiFont->fUnicodeFont;
+        return full && !full->fGlyphToChar.empty() ? full->fGlyphToChar.data() : MakeGlyphChars();
+    }
+    // The glyphs drawn as their own character (CharOfGlyph) whose character is already in the
+    // used list: a glyph marked here needs no FindOrAddUsedWideChar.
+    std::bitset<65536>& GlyphsOfCharUsed() { return fWinAnsiFont->fGlyphOfCharUsed; }
     // Creates the Type0 variant when missing.
     TPdfFontTrueType* EnsureUnicodeFont();
     // Writes widths, the embedded font file and, for the Type0 form, the descendant and ToUnicode.
@@ -228,7 +243,9 @@ private:
     TPdfDocument* fDoc;
     std::unique_ptr<TPdfSystemFont> fSystem;  // the simple variant owns it
     QHash<uint16_t, QString> fShapedGlyphs;   // glyphs without a character of their own
+    const char32_t* MakeGlyphChars();
     std::vector<char32_t> fGlyphToChar;  // reverse of the full list by glyph, made on first need
+    std::bitset<65536> fGlyphOfCharUsed;  // glyphs whose own character is in the used list
     QByteArray fSubsetTag;
 };
 

@@ -1,6 +1,7 @@
 // The object layer of the PDF writer.
 #include "pdf/PdfObjects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cerrno>
@@ -22,6 +23,16 @@ const char16_t kWinAnsi80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 const char kHex[] = "0123456789ABCDEF";
+
+// The decimal digits of a value into out, least significant first; their count.
+int ReversedDigits(uint64_t value, char* out) {
+    int n = 0;
+    do {
+        out[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    return n;
+}
 
 // The classic default colours of the system colour indexes (0x00BBGGRR).
 const int32_t kSystemColours[31] = {
@@ -472,32 +483,20 @@ TPdfWrite& TPdfWrite::Add(int64_t value) {
         *B++ = char('0' + value);
         return *this;
     }
-    char tmp[24];
-    char* p = tmp + sizeof tmp;
-    bool negative = value < 0;
-    uint64_t v = negative ? uint64_t(-(value + 1)) + 1 : uint64_t(value);
-    do {
-        *--p = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (negative) *--p = '-';
-    const size_t n = size_t(tmp + sizeof tmp - p);
-    std::memcpy(B, p, n);
-    B += n;
+    const bool negative = value < 0;
+    char digits[24];
+    int n = ReversedDigits(negative ? uint64_t(-(value + 1)) + 1 : uint64_t(value), digits);
+    if (negative) *B++ = '-';
+    while (n) *B++ = digits[--n];
     return *this;
 }
 
 TPdfWrite& TPdfWrite::Add(int64_t value, int digitCount) {
     Room(16 + digitCount);
-    if (value < 0) value = 0;
-    char tmp[24];
-    int n = 0;
-    do {
-        tmp[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value);
+    char digits[24];
+    int n = ReversedDigits(uint64_t(std::max<int64_t>(value, 0)), digits);
     for (int k = n; k < digitCount; ++k) *B++ = '0';
-    while (n) *B++ = tmp[--n];
+    while (n) *B++ = digits[--n];
     *B++ = ' ';
     return *this;
 }
@@ -550,6 +549,28 @@ TPdfWrite& TPdfWrite::AddWithSpace(double value) {
 }
 
 TPdfWrite& TPdfWrite::AddWithSpace(double value, int decimals) {
+    // value * 10^decimals rounded to the nearest integer, digits written straight into the
+    // buffer. That is the correctly rounded result unless the product lies so near a half that
+    // its own rounding error could decide: those, huge and non-finite values go through Qt's
+    // formatting (which rounds an exact half away from zero).
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals >= 0 && decimals <= 9) {
+        const double scaled = std::fabs(value * kPow10[decimals]);
+        const double whole = std::floor(scaled);
+        if (scaled < 1e15 && std::fabs(scaled - whole - 0.5) > scaled * 0x1p-50) {
+            const uint64_t n = uint64_t(whole) + (scaled - whole > 0.5 ? 1 : 0);
+            Room(48);
+            if (n != 0 && value < 0) *B++ = '-';  // no "-0.000000"
+            char digits[32];
+            int count = ReversedDigits(n, digits);
+            while (count <= decimals) digits[count++] = '0';
+            while (count > decimals) *B++ = digits[--count];
+            if (decimals > 0) *B++ = '.';
+            while (count > 0) *B++ = digits[--count];
+            *B++ = ' ';
+            return *this;
+        }
+    }
     QByteArray text = QByteArray::number(value, 'f', decimals);
     if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
         text.remove(0, 1);  // no "-0.000000"
@@ -562,15 +583,6 @@ TPdfWrite& TPdfWrite::AddHex(const QByteArray& bytes) {
         *B++ = kHex[uint8_t(c) >> 4];
         *B++ = kHex[uint8_t(c) & 15];
     }
-    return *this;
-}
-
-TPdfWrite& TPdfWrite::AddHex4(uint16_t value) {
-    Room(4);
-    *B++ = kHex[(value >> 12) & 15];
-    *B++ = kHex[(value >> 8) & 15];
-    *B++ = kHex[(value >> 4) & 15];
-    *B++ = kHex[value & 15];
     return *this;
 }
 

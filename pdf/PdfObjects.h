@@ -308,7 +308,16 @@ public:
     TPdfWrite& AddWithSpace(int value) { return Add(int64_t(value)).Add(' '); }
     // Two upper-case hexadecimal digits per byte.
     TPdfWrite& AddHex(const QByteArray& bytes);
-    TPdfWrite& AddHex4(uint16_t value);
+    TPdfWrite& AddHex4(uint16_t value) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        Room(4);
+        B[0] = kDigits[(value >> 12) & 15];
+        B[1] = kDigits[(value >> 8) & 15];
+        B[2] = kDigits[(value >> 4) & 15];
+        B[3] = kDigits[value & 15];
+        B += 4;
+        return *this;
+    }
     // Pixels in blue-green-red memory order written as red, green, blue.
     TPdfWrite& AddRGB(const uint8_t* pixels, int increment, int count);
     // A colour 0x00BBGGRR as three reals with spaces, red first; a negative value is the

@@ -232,10 +232,18 @@ void TPdfEnum::Play() {
         Visitor v{*this, Canvas};
         for (const Record& r : record_.records) {
             if (!Finite(fx_) || !Finite(fy_) || !std::visit(FiniteCheck{}, r)) continue;
+            // A text object stays open across glyph runs and the records that write nothing.
+            if (text_.open && !std::holds_alternative<GlyphRun>(r) &&
+                !std::holds_alternative<SetTransform>(r) && !std::holds_alternative<SetPen>(r) &&
+                !std::holds_alternative<SetBrush>(r) && !std::holds_alternative<SetFont>(r) &&
+                !std::holds_alternative<pagerecord::Comment>(r))
+                CloseText();
             std::visit(v, r);
         }
+        CloseText();
         while (!stack_.empty()) v(RestoreState{});
     } catch (...) {
+        CloseText();
         Canvas.GRestore();
         throw;
     }
@@ -448,16 +456,47 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
     TPdfFontStyles style = 0;
     if (r.bold) style |= PdfStyle(pfsBold);
     if (r.italic) style |= PdfStyle(pfsItalic);
-    const Written saved = state_.written;
     const double size = r.pixelSize;
+    // Runs mostly name the face of the run before.
+    RunFont& f = runFont_;
+    if (!f.known || f.style != style || f.faceIndex != r.faceIndex || f.family != r.family ||
+        f.file != r.fontFile) {
+        f.known = true;
+        f.style = style;
+        f.faceIndex = r.faceIndex;
+        f.family = r.family;
+        f.file = r.fontFile;
+        f.font = Canvas.FindFont(r.family, style);
+        auto* tt = dynamic_cast<TPdfFontTrueType*>(f.font);
+        f.main = tt ? tt->WinAnsiFont() : nullptr;
+        f.sys = f.main ? f.main->System() : nullptr;
+        f.sameFace = f.sys && f.sys->FilePath == r.fontFile && f.sys->FaceIndex == r.faceIndex;
+    }
+    TPdfFont* font = f.font;
+    TPdfFontTrueType* main = f.main;
+    TPdfSystemFont* sys = f.sys;
+    const bool sameFace = f.sameFace;
+    const double skew = r.syntheticItalic ? 0.2 : 0;
+    if (sameFace && !r.syntheticBold) {
+        // Runs of the embedded face drawn under one transform share a text object; colour and
+        // font are written when they change.
+        OpenText();
+        FillColour(r.color);
+        TPdfFontTrueType* type0 = main->EnsureUnicodeFont();
+        if (text_.font != type0 || text_.size != size) {
+            UseFont(type0, size);
+            text_.font = type0;
+            text_.size = size;
+        }
+        WriteGlyphs(r, *main, *sys, size, skew);
+        return;
+    }
+    CloseText();
+    const Written saved = state_.written;
     Canvas.GSave();
     WriteCm(state_.transform);
     Alpha(false, r.color);
     Canvas.SetRGBFillColor(Bgr(r.color));
-    auto* tt = dynamic_cast<TPdfFontTrueType*>(Canvas.SetFont(r.family, size, style));
-    TPdfFontTrueType* main = tt ? tt->WinAnsiFont() : nullptr;
-    TPdfSystemFont* sys = main ? main->System() : nullptr;
-    const bool sameFace = sys && sys->FilePath == r.fontFile && sys->FaceIndex == r.faceIndex;
     Canvas.BeginText();
     if (r.syntheticBold) {
         Alpha(true, r.color);
@@ -465,71 +504,140 @@ void TPdfEnum::Glyphs(const GlyphRun& r) {
         Canvas.SetLineWidth(size / 30);
         Canvas.SetTextRenderingMode(trFillThenStroke);
     }
-    const double skew = r.syntheticItalic ? 0.2 : 0;
     if (!sameFace) {
         // The layout's face is not the one the writer embeds: the characters are written instead,
         // from the first glyph's position.
         QString text;
         for (const QString& c : r.clusters) text += c;
-        if (tt) Canvas.SetFontAndSize(tt->ShortCut(), size);
+        UseFont(font, size);
         Canvas.SetTextMatrix(1, 0, skew, 1, r.positions[0].x(), -r.positions[0].y());
         Canvas.ShowText(text);
     } else {
-        TPdfFontTrueType* type0 = main->EnsureUnicodeFont();
-        Canvas.SetPDFFont(type0, size);
-        Canvas.SetFontAndSize(type0->ShortCut(), size);
-        TPdfWrite& w = Canvas.Contents()->Writer();
-        // Glyphs the font places where the layout did share one string.
-        bool open = false, inString = false;
-        double penX = 0;
-        for (size_t k = 0; k < r.glyphs.size(); ++k) {
-            const uint16_t g = uint16_t(r.glyphs[k]);
-            const QString& text = k < r.clusters.size() ? r.clusters[k] : QString();
-            const char32_t mapped = main->CharOfGlyph(g);
-            // A glyph of its own character is extracted as that character; ligatures and
-            // shaped forms as the characters they stand for.
-            const char32_t single =
-                text.size() == 1 ? text[0].unicode()
-                : text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
-                    ? QChar::surrogateToUcs4(text[0], text[1])
-                    : 0;
-            if (mapped && (text.isEmpty() || single == mapped))
-                main->FindOrAddUsedWideChar(mapped);
-            else
-                main->AddUsedGlyph(g, text);
-            const QPointF p = r.positions[k];
-            const bool newLine = !open || std::abs(p.y() - r.positions[k - 1].y()) > 1e-6;
-            if (newLine) {
-                if (inString) w.Add('>');
-                if (open) w.Add("] TJ\n");
-                Canvas.SetTextMatrix(1, 0, skew, 1, p.x(), -p.y());
-                w.Add('[');
-                open = true;
-                inString = false;
-                penX = p.x();
-            } else {
-                // Where the font would put the glyph, against where the layout placed it;
-                // differences below a tenth of a thousandth of an em are not written.
-                const double adjust = (penX - p.x()) * 1000.0 / size;
-                if (std::abs(adjust) >= 0.1) {
-                    const double written = std::round(adjust * 100) / 100;
-                    if (inString) w.Add('>');
-                    inString = false;
-                    w.Add(' ').AddWithSpace(written);
-                    penX -= written * size / 1000.0;
-                }
-            }
-            if (!inString) w.Add('<');
-            inString = true;
-            w.AddHex4(g);
-            penX += double(sys->Advance(g)) * size / sys->UnitsPerEm;
-        }
-        if (inString) w.Add('>');
-        if (open) w.Add("] TJ\n");
+        UseFont(main->EnsureUnicodeFont(), size);
+        WriteGlyphs(r, *main, *sys, size, skew);
     }
     Canvas.EndText();
     Canvas.GRestore();
     state_.written = saved;
+}
+
+void TPdfEnum::WriteGlyphs(const GlyphRun& r, TPdfFontTrueType& main, const TPdfSystemFont& sys,
+                           double size, double skew) {
+    TPdfWrite& w = Canvas.Contents()->Writer();
+    // The strings' hexadecimal digits are gathered here and written in pieces.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char hex[512];
+    size_t used = 0;
+    const auto flush = [&] {
+        w.Add(hex, qint64(used));
+        used = 0;
+    };
+    const size_t count = r.glyphs.size();
+    const uint32_t* glyphs = r.glyphs.data();
+    const QPointF* positions = r.positions.data();
+    const QString* clusters = r.clusters.data();
+    const size_t clusterCount = r.clusters.size();
+    const char32_t* chars = main.GlyphChars();
+    std::bitset<65536>& charUsed = main.GlyphsOfCharUsed();
+    size_t advanceCount = 0;
+    const int* advances = sys.AdvanceTable(advanceCount);
+    static const QString kNoText;
+    const double toThousandths = 1000.0 / size, toPixels = size / sys.UnitsPerEm;
+    // Glyphs the font places where the layout did share one string.
+    bool inString = false;
+    double penX = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint16_t g = uint16_t(glyphs[k]);
+        const QString& text = k < clusterCount ? clusters[k] : kNoText;
+        const char32_t mapped = chars[g];
+        // A glyph of its own character is extracted as that character; ligatures and shaped
+        // forms as the characters they stand for.
+        const qsizetype length = text.size();
+        const char32_t single =
+            length == 1 ? text[0].unicode()
+            : length == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
+                ? QChar::surrogateToUcs4(text[0], text[1])
+                : 0;
+        if (mapped && (length == 0 || single == mapped)) {
+            if (!charUsed[g]) {
+                main.FindOrAddUsedWideChar(mapped);
+                charUsed[g] = true;
+            }
+        } else {
+            main.AddUsedGlyph(g, text);
+        }
+        const QPointF p = positions[k];
+        if (k == 0 || std::abs(p.y() - positions[k - 1].y()) > 1e-6) {
+            // A new line of the run: its own positioned string.
+            if (inString) hex[used++] = '>';
+            if (k > 0) {
+                flush();
+                w.Add("] TJ\n");
+            }
+            Canvas.SetTextMatrix(1, 0, skew, 1, p.x(), -p.y());
+            hex[used++] = '[';
+            inString = false;
+            penX = p.x();
+        } else {
+            // Where the font would put the glyph, against where the layout placed it;
+            // differences below a tenth of a thousandth of an em are not written.
+            const double adjust = (penX - p.x()) * toThousandths;
+            if (std::abs(adjust) >= 0.1) {
+                const double written = std::round(adjust * 100) / 100;
+                if (inString) hex[used++] = '>';
+                inString = false;
+                hex[used++] = ' ';
+                flush();
+                w.AddWithSpace(written);
+                penX -= written * size / 1000.0;
+            }
+        }
+        if (used > sizeof hex - 8) flush();
+        if (!inString) hex[used++] = '<';
+        inString = true;
+        hex[used] = kDigits[g >> 12];
+        hex[used + 1] = kDigits[(g >> 8) & 15];
+        hex[used + 2] = kDigits[(g >> 4) & 15];
+        hex[used + 3] = kDigits[g & 15];
+        used += 4;
+        int advance = g < advanceCount ? advances[g] : TPdfSystemFont::kNoAdvance;
+        if (advance == TPdfSystemFont::kNoAdvance) advance = sys.Advance(g);
+        penX += advance * toPixels;
+    }
+    if (inString) hex[used++] = '>';
+    flush();
+    if (count > 0) w.Add("] TJ\n");
+}
+
+void TPdfEnum::OpenText() {
+    if (text_.open && text_.transform == state_.transform) return;
+    CloseText();
+    text_.saved = state_.written;
+    Canvas.GSave();
+    WriteCm(state_.transform);
+    Canvas.BeginText();
+    text_.open = true;
+    text_.transform = state_.transform;
+    text_.font = nullptr;
+}
+
+void TPdfEnum::CloseText() {
+    if (!text_.open) return;
+    text_.open = false;
+    Canvas.EndText();
+    Canvas.GRestore();
+    state_.written = text_.saved;
+}
+
+void TPdfEnum::UseFont(TPdfFont* font, double size) {
+    if (!font) return;
+    // The page's font is not reset by the restore that ends each text: an unchanged one is
+    // written too.
+    const TPdfPage* page = Canvas.Page();
+    if (page->Font() == font && page->FontSize() == size)
+        Canvas.SetFontAndSize(font->ShortCut(), size);
+    else
+        Canvas.SetPDFFont(font, size);
 }
 
 void TPdfEnum::Comment(const pagerecord::Comment& r) {
@@ -573,12 +681,16 @@ TPdfDocumentGDI::~TPdfDocumentGDI() {
     if (painter_) painter_->end();
 }
 
-void TPdfDocumentGDI::FinishPage() {
-    if (!recorder_) return;
+TPageRecord TPdfDocumentGDI::EndDrawing() {
     if (painter_) painter_->end();
     painter_.reset();
-    compressed_.back() = recorder_->Take().Compressed();
+    TPageRecord record = recorder_->Take();
     recorder_.reset();
+    return record;
+}
+
+void TPdfDocumentGDI::FinishPage() {
+    if (recorder_) compressed_.back() = EndDrawing().Compressed();
 }
 
 TPdfPage* TPdfDocumentGDI::AddPage() {
@@ -603,19 +715,27 @@ QPainter* TPdfDocumentGDI::VCLCanvas() {
     return painter_.get();
 }
 
+void TPdfDocumentGDI::Play(const TPageRecord& record) {
+    RenderMetaFile(*Canvas(), record, 1, 0, 0, 0, UseMetaFileTextPositioning, KerningHScaleBottom,
+                   KerningHScaleTop, UseMetaFileTextClipping);
+}
+
 void TPdfDocumentGDI::RenderPage(size_t index) {
     if (index >= compressed_.size() || compressed_[index].isEmpty()) return;
     TPageRecord record;
-    if (record.LoadCompressed(compressed_[index]))
-        RenderMetaFile(*Canvas(), record, 1, 0, 0, 0, UseMetaFileTextPositioning,
-                       KerningHScaleBottom, KerningHScaleTop, UseMetaFileTextClipping);
+    if (record.LoadCompressed(compressed_[index])) Play(record);
     compressed_[index].clear();
 }
 
 void TPdfDocumentGDI::SaveToStreamDirectPageFlush(bool FlushCurrentPageNow) {
-    if (!compressed_.empty() && (recorder_ || !compressed_.back().isEmpty())) {
-        FinishPage();
-        RenderPage(compressed_.size() - 1);
+    if (!compressed_.empty()) {
+        if (recorder_) {
+            // The page still drawn is played as it is: kept no longer, it is not deflated.
+            compressed_.back().clear();
+            Play(EndDrawing());
+        } else {
+            RenderPage(compressed_.size() - 1);
+        }
     }
     TPdfDocument::SaveToStreamDirectPageFlush(FlushCurrentPageNow);
 }

@@ -64,6 +64,15 @@ private:
     void EmitPoints(const std::vector<QPointF>& points, bool close);
     void Text(const pagerecord::TextOut& r);
     void Glyphs(const pagerecord::GlyphRun& r);
+    // The glyphs of a run in the font's Type0 form, inside a text object with its font set.
+    void WriteGlyphs(const pagerecord::GlyphRun& r, TPdfFontTrueType& main,
+                     const TPdfSystemFont& sys, double size, double skew);
+    // Makes a font the page's font at a size and writes it (inside the text object).
+    void UseFont(TPdfFont* font, double size);
+    // The text object shared by glyph runs: opened (q, cm, BT) for the current transform, or
+    // kept when it has that transform; closed (ET, Q) before anything else is drawn.
+    void OpenText();
+    void CloseText();
     void Picture(const pagerecord::Picture& r);
     void Comment(const pagerecord::Comment& r);
     void WriteCm(const QTransform& userToDevice);
@@ -75,6 +84,24 @@ private:
     TPdfCanvasRenderMetaFileTextClipping clipping_;
     State state_;
     std::vector<State> stack_;
+    // The writer's font for the face of the last glyph run.
+    struct RunFont {
+        bool known = false;
+        TPdfFontStyles style = 0;
+        int faceIndex = 0;
+        QString family, file;
+        TPdfFont* font = nullptr;
+        TPdfFontTrueType* main = nullptr;
+        TPdfSystemFont* sys = nullptr;
+        bool sameFace = false;
+    } runFont_;
+    struct OpenTextObject {
+        bool open = false;
+        QTransform transform;
+        Written saved;  // what was written before it
+        TPdfFont* font = nullptr;
+        double size = 0;
+    } text_;
 };
 
 // Plays a page record onto the canvas's current page (ScaleY 0 means ScaleY = ScaleX).
@@ -103,7 +130,10 @@ public:
     double KerningHScaleBottom = 99, KerningHScaleTop = 101;
 
 private:
+    // Closes the painter of the page drawn and hands its record over.
+    pagerecord::TPageRecord EndDrawing();
     void FinishPage();
+    void Play(const pagerecord::TPageRecord& record);
     void RenderPage(size_t index);
     std::vector<QByteArray> compressed_;  // one per page, empty once played
     std::unique_ptr<pagerecord::TPageRecorder> recorder_;

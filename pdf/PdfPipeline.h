@@ -57,12 +57,16 @@ private:
     QIODevice* device_;
 };
 
+// The level the writer deflates its streams at: zlib's fast matcher writes a page of text about
+// three times faster than level 7, for content streams about a sixth larger.
+constexpr int kPdfDeflateLevel = 3;
+
 // Deflate stage: zlib stream format (header and Adler-32 trailer) at the given level.
 class PdfPipelineFlate : public PdfPipeline {
 public:
     // Raises EPdfInvalidValue for a level zlib refuses (outside -1 to 9) and
     // EPdfInvalidOperation when zlib cannot start for another reason (memory).
-    PdfPipelineFlate(PdfPipeline* next, int level = 7);
+    PdfPipelineFlate(PdfPipeline* next, int level = kPdfDeflateLevel);
     ~PdfPipelineFlate() override;
     void Write(const char* data, qint64 len) override;
     void Finish() override;
@@ -146,9 +150,9 @@ private:
 // level writes for the buffer; an error is raised by the future.
 class PdfDeflateThread {
 public:
-    std::future<QByteArray> Deflate(QByteArray data, int level = 7);
+    std::future<QByteArray> Deflate(QByteArray data, int level = kPdfDeflateLevel);
     // The zlib stream of data, as a deflate stage of that level writes it, on the caller's thread.
-    static QByteArray DeflateNow(const QByteArray& data, int level = 7);
+    static QByteArray DeflateNow(const QByteArray& data, int level = kPdfDeflateLevel);
 
 private:
     PdfStepThread steps_;

@@ -9,5 +9,5 @@ build="$root/build-bench-pdf"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target bench_pdf >/dev/null
+cmake --build "$build" -j3 --target bench_pdf >/dev/null
 QT_QPA_PLATFORM=offscreen "$build/bench_pdf" "$@"

@@ -264,7 +264,8 @@ bool TPageRecord::Load(const QByteArray& data) {
 }
 
 QByteArray TPageRecord::Compressed() const {
-    return qCompress(Save(), 6);
+    // Kept only until the page is played: the fastest level.
+    return qCompress(Save(), 1);
 }
 
 bool TPageRecord::LoadCompressed(const QByteArray& data) {

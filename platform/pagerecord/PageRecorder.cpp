@@ -14,11 +14,13 @@ namespace fxn::pagerecord {
 namespace {
 
 // A colour with the painter's opacity in its alpha.
-uint32_t Argb(const QColor& c, double opacity = 1) {
-    const uint32_t argb = c.rgba();
+uint32_t Argb(uint32_t argb, double opacity) {
     if (opacity >= 1) return argb;
     const uint32_t a = uint32_t(std::lround((argb >> 24) * std::clamp(opacity, 0.0, 1.0)));
     return (a << 24) | (argb & 0xFFFFFF);
+}
+uint32_t Argb(const QColor& c, double opacity = 1) {
+    return Argb(uint32_t(c.rgba()), opacity);
 }
 
 // A picture at the painter's opacity: its alpha scaled.
@@ -98,9 +100,10 @@ public:
     }
     Type type() const override { return QPaintEngine::User; }
 
+    // The painter's state is written when something is drawn (Sync), so that a clip set and
+    // replaced again, as a restore of the painter replays its clips, writes nothing.
     void updateState(const QPaintEngineState& state) override {
         if (state.state() & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) clipDirty_ = true;
-        Sync(*painter());
     }
 
     // Writes the records that bring the player to the painter's state.
@@ -154,20 +157,28 @@ public:
     }
 
     void drawRects(const QRectF* rects, int count) override {
+        Sync(*painter());
         for (int k = 0; k < count; ++k) Add(Rectangle{rects[k]});
     }
     void drawRects(const QRect* rects, int count) override {
+        Sync(*painter());
         for (int k = 0; k < count; ++k) Add(Rectangle{QRectF(rects[k])});
     }
     void drawLines(const QLineF* lines, int count) override {
+        Sync(*painter());
         for (int k = 0; k < count; ++k) Add(Line{lines[k]});
     }
     void drawLines(const QLine* lines, int count) override {
+        Sync(*painter());
         for (int k = 0; k < count; ++k) Add(Line{QLineF(lines[k])});
     }
-    void drawEllipse(const QRectF& r) override { Add(Ellipse{r}); }
-    void drawEllipse(const QRect& r) override { Add(Ellipse{QRectF(r)}); }
+    void drawEllipse(const QRectF& r) override {
+        Sync(*painter());
+        Add(Ellipse{r});
+    }
+    void drawEllipse(const QRect& r) override { drawEllipse(QRectF(r)); }
     void drawPath(const QPainterPath& path) override {
+        Sync(*painter());
         Path r;
         r.winding = path.fillRule() == Qt::WindingFill;
         r.fill = !brush_.null;
@@ -195,10 +206,12 @@ public:
         Add(std::move(r));
     }
     void drawPoints(const QPointF* points, int count) override {
+        Sync(*painter());
         for (int k = 0; k < count; ++k)
             Add(Line{QLineF(points[k], points[k] + QPointF(0.01, 0.01))});
     }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        Sync(*painter());
         std::vector<QPointF> v(points, points + count);
         if (mode == PolylineMode)
             Add(Polyline{std::move(v)});
@@ -206,6 +219,7 @@ public:
             Add(Polygon{std::move(v), mode == WindingMode});
     }
     void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override {
+        Sync(*painter());
         std::vector<QPointF> v;
         v.reserve(size_t(count));
         for (int k = 0; k < count; ++k) v.emplace_back(points[k]);
@@ -215,13 +229,16 @@ public:
             Add(Polygon{std::move(v), mode == WindingMode});
     }
     void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override {
+        Sync(*painter());
         Add(pagerecord::Picture{WithOpacity(pm.toImage(), opacity_), sr, r});
     }
     void drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
                    Qt::ImageConversionFlags) override {
+        Sync(*painter());
         Add(pagerecord::Picture{WithOpacity(image, opacity_), sr, r});
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
+        Sync(*painter());
         const QFont f = item.font();
         SetFont font{f.family(),
                      f.pixelSize() > 0 ? double(f.pixelSize())
@@ -240,7 +257,10 @@ public:
         Add(std::move(t));
     }
 
-    void Add(Record r) { device_->record_.Add(std::move(r)); }
+    template <class R>
+    void Add(R&& r) {
+        device_->record_.records.emplace_back(std::forward<R>(r));
+    }
     double Opacity() const { return opacity_; }
     void Reset() {
         clipSaved_ = clipDirty_ = false;
@@ -303,7 +323,7 @@ int TPageRecorder::metric(PaintDeviceMetric m) const {
 
 void TPageRecorder::AddGlyphRun(QPainter& painter, GlyphRun run) {
     engine_->Sync(painter);
-    run.color = Argb(QColor::fromRgba(run.color), engine_->Opacity());
+    run.color = Argb(run.color, engine_->Opacity());
     engine_->Add(std::move(run));
 }
 

@@ -455,13 +455,17 @@ TRVPicture PictureOf(const TRVGraphic& g, const TRVStyle& style) {
     return pic;
 }
 
-// The characters [at, at + n) of a text; one Latin-1 character is a shared text, so most
-// clusters cost no allocation.
+// The characters [at, at + n) of a text; one Latin-1 character is a text over static
+// characters, so most clusters cost no allocation and their copies count no references.
 QString ClusterText(const QString& chars, qsizetype at, qsizetype n) {
     if (n == 1 && chars[at].unicode() < 256) {
         static const std::array<QString, 256> kLatin1 = [] {
+            static QChar latin1[256];
             std::array<QString, 256> all;
-            for (char16_t c = 0; c < 256; ++c) all[c] = QString(QChar(c));
+            for (char16_t c = 0; c < 256; ++c) {
+                latin1[c] = QChar(c);
+                all[c] = QString::fromRawData(&latin1[c], 1);
+            }
             return all;
         }();
         return kLatin1[chars[at].unicode()];

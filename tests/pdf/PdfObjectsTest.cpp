@@ -43,6 +43,49 @@ TEST(PdfWrite, NumberFormats) {
     for (const Case& c : cases) EXPECT_EQ(Written(c.fill), QByteArray(c.expected)) << c.expected;
 }
 
+// Fixed decimals are correctly rounded, an exact half away from zero, as Qt's 'f' format: the
+// hard cases by hand, then values of every kind of ending against Qt.
+TEST(PdfWrite, FixedDecimalsRoundAsQtDoes) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {0.03125, 4, "0.0313 "},  // exact half: away from zero
+        {-1915.90625, 4, "-1915.9063 "},
+        {0.125, 2, "0.13 "},
+        {0.00015, 4, "0.0001 "},  // just below the half in binary
+        {2.675, 2, "2.67 "},
+        {-0.00004, 4, "0.0000 "},  // no minus before zero
+        {-0.00006, 4, "-0.0001 "},
+        {0.0625, 4, "0.0625 "},
+        {770, 4, "770.0000 "},
+        {2.5, 0, "3 "},
+        {-7.4, 0, "-7 "},
+        {1e17, 2, "100000000000000000.00 "},
+        {0.1234567891, 9, "0.123456789 "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Written([&](TPdfWrite& w) { w.AddWithSpace(c.value, c.decimals); }),
+                  QByteArray(c.expected))
+            << c.value;
+    const auto qt = [](double v, int decimals) {
+        QByteArray text = QByteArray::number(v, 'f', decimals);
+        if (text.startsWith('-') && text.count('0') + text.count('.') == text.size() - 1)
+            text.remove(0, 1);
+        return text + ' ';
+    };
+    for (int decimals : {0, 2, 4, 6}) {
+        for (int k = -3000; k <= 3000; ++k) {
+            // Multiples of 1/64 (many exact halves), of 0.00001 and a spread of other values.
+            for (double v : {k / 64.0, k * 0.00001, k * 1.37e-3 + k * k * 0.0173}) {
+                const QByteArray ours = Written([&](TPdfWrite& w) { w.AddWithSpace(v, decimals); });
+                ASSERT_EQ(ours, qt(v, decimals)) << v << " " << decimals;
+            }
+        }
+    }
+}
+
 TEST(PdfWrite, EscapesNamesAndLiteralStrings) {
     TPdfName name(QByteArray("a b#c"));
     EXPECT_EQ(Body(name), "/a b#23c");

@@ -233,6 +233,119 @@ TEST(PageRecordPlayerTest, GlyphRunsKeepTheirPositionsAndText) {
     EXPECT_TRUE(fallback.contains("Tj"));
 }
 
+// Every text object names its font, as the restore that ends the one before drops it: for the
+// embedded face, for characters written instead, and for a standard font. Runs of the embedded
+// face one after another share one text object.
+TEST(PageRecordPlayerTest, EveryTextObjectSetsItsFont) {
+    struct Case {
+        const char* family;
+        bool embeddedFace, standardFonts, lineBetween;
+        const char* font;  // the font named in each text object
+        int objects;
+    } cases[] = {
+        {"DejaVu Sans", true, false, true, "/F1 16 Tf", 2},
+        {"DejaVu Sans", true, false, false, "/F1 16 Tf", 1},
+        {"DejaVu Sans", false, false, false, "/F0 16 Tf", 2},
+        {"Times New Roman", false, true, false, "/F0 16 Tf", 2},
+    };
+    for (const Case& c : cases) {
+        TPdfDocument doc;
+        doc.SetStandardFontsReplace(c.standardFonts);
+        doc.AddPage();
+        auto sys = TPdfSystemFont::Open(doc.FontLibrary(), "DejaVu Sans", false, false);
+        ASSERT_TRUE(sys);
+        GlyphRun run;
+        run.fontFile = c.embeddedFace ? sys->FilePath : QStringLiteral("/nonexistent.ttf");
+        run.faceIndex = sys->FaceIndex;
+        run.family = QString::fromLatin1(c.family);
+        run.pixelSize = 16;
+        run.glyphs = {sys->GlyphOf(U'A')};
+        run.positions = {QPointF(96, 200)};
+        run.clusters = {QStringLiteral("A")};
+        GlyphRun below = run;
+        below.positions = {QPointF(96, 240)};
+        std::vector<Record> records{run};
+        if (c.lineBetween) records.push_back(Line{QLineF(0, 0, 10, 10)});
+        records.push_back(below);
+        const QByteArray content = Play(records, &doc);
+        int objects = 0;
+        for (qsizetype at = content.indexOf("BT\n"); at >= 0;
+             at = content.indexOf("BT\n", at + 1)) {
+            ++objects;
+            const QByteArray text = content.mid(at, content.indexOf("ET\n", at) - at);
+            EXPECT_EQ(Count(text, c.font), 1) << c.family << "\n" << content.constData();
+        }
+        EXPECT_EQ(objects, c.objects) << c.family << "\n" << content.constData();
+        EXPECT_EQ(Count(content, " Tm\n"), 2) << content.constData();
+        EXPECT_EQ(Count(content, "q\n"), Count(content, "Q\n")) << content.constData();
+    }
+}
+
+// In a shared text object the colour is written when it changes; a new transform starts
+// another object, and after each the colours drawn before hold again.
+TEST(PageRecordPlayerTest, SharedTextObjectsWriteColoursOnChange) {
+    TPdfDocument doc;
+    doc.AddPage();
+    auto sys = TPdfSystemFont::Open(doc.FontLibrary(), "DejaVu Sans", false, false);
+    ASSERT_TRUE(sys);
+    const auto run = [&](uint32_t colour, double y) {
+        GlyphRun g;
+        g.fontFile = sys->FilePath;
+        g.faceIndex = sys->FaceIndex;
+        g.family = QString::fromUtf8(sys->Face->family_name);
+        g.pixelSize = 16;
+        g.color = colour;
+        g.glyphs = {sys->GlyphOf(U'A')};
+        g.positions = {QPointF(96, y)};
+        g.clusters = {QStringLiteral("A")};
+        return g;
+    };
+    SetBrush red;
+    red.null = false;
+    red.color = 0xFFFF0000;
+    const QByteArray c =
+        Play({red, Rectangle{QRectF(0, 0, 10, 10)}, run(0xFF000000, 100), run(0xFF0000FF, 120),
+              run(0xFF0000FF, 140), SetTransform{QTransform::fromTranslate(5, 5)},
+              run(0xFF0000FF, 160), Rectangle{QRectF(0, 0, 10, 10)}},
+             &doc);
+    const qsizetype first = c.indexOf("BT\n"), second = c.indexOf("BT\n", first + 1);
+    ASSERT_GT(second, first) << c.constData();
+    ASSERT_EQ(c.indexOf("BT\n", second + 1), -1) << c.constData();
+    const QByteArray one = c.mid(first, second - first), two = c.mid(second);
+    EXPECT_EQ(Count(one, "0 0 0 rg\n"), 1) << c.constData();
+    EXPECT_EQ(Count(one, "0 0 1 rg\n"), 1) << c.constData();
+    EXPECT_EQ(Count(two, "0 0 1 rg\n"), 1) << c.constData();
+    EXPECT_EQ(Count(c, "1 0 0 rg\n"), 1) << "red holds after each text object\n" << c.constData();
+    EXPECT_EQ(Count(c, "q\n"), Count(c, "Q\n")) << c.constData();
+}
+
+// Runs of two faces one after another each name their own font, in turn.
+TEST(PageRecordPlayerTest, RunsOfAnotherFaceNameTheirFont) {
+    TPdfDocument doc;
+    doc.AddPage();
+    std::vector<Record> records;
+    for (const char* family : {"DejaVu Sans", "Liberation Serif", "DejaVu Sans"}) {
+        auto sys = TPdfSystemFont::Open(doc.FontLibrary(), family, false, false);
+        ASSERT_TRUE(sys) << family;
+        GlyphRun g;
+        g.fontFile = sys->FilePath;
+        g.faceIndex = sys->FaceIndex;
+        g.family = QString::fromUtf8(sys->Face->family_name);
+        g.pixelSize = 16;
+        g.glyphs = {sys->GlyphOf(U'A')};
+        g.positions = {QPointF(96, 100 + 20 * records.size())};
+        g.clusters = {QStringLiteral("A")};
+        records.push_back(g);
+    }
+    const QByteArray c = Play(records, &doc);
+    QList<QByteArray> fonts;
+    for (qsizetype at = c.indexOf(" 16 Tf"); at >= 0; at = c.indexOf(" 16 Tf", at + 1))
+        fonts << c.mid(c.lastIndexOf('/', at), at - c.lastIndexOf('/', at));
+    ASSERT_EQ(fonts.size(), 3) << c.constData();
+    EXPECT_NE(fonts[0], fonts[1]) << c.constData();
+    EXPECT_EQ(fonts[0], fonts[2]) << c.constData();
+}
+
 QImage Solid(int w, int h, QColor c) {
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(c);
@@ -386,6 +499,37 @@ TEST(PdfDocumentGDITest, PagesDrawnWithQPainterArePlayedWhenSaved) {
         const QByteArray plain = q.readAll();
         EXPECT_EQ(plain.count("f*\n"), 3) << "one filled rectangle per page";
         EXPECT_EQ(plain.count("\nS\n"), 3) << "one line per page";
+    }
+}
+
+// Written page by page, each page drawn is played at its flush.
+TEST(PdfDocumentGDITest, PagesDrawnWithQPainterArePlayedAtEachFlush) {
+    TPdfDocumentGDI doc;
+    QBuffer out;
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    doc.SaveToStreamDirectBegin(&out);
+    for (int n = 0; n < 2; ++n) {
+        doc.AddPage();
+        QPainter* p = doc.VCLCanvas();
+        p->fillRect(QRectF(20, 40 + n * 100, 100, 50), QColor(255, 0, 0));
+        doc.SaveToStreamDirectPageFlush();
+    }
+    doc.SaveToStreamDirectEnd();
+    if (!pdftest::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    QTemporaryDir tmp;
+    QFile f(tmp.filePath("direct.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(out.data());
+    f.close();
+    EXPECT_EQ(pdftest::RunTool("qpdf", {"--check", f.fileName()}).exitCode, 0);
+    for (int page = 1; page <= 2; ++page) {
+        const auto split =
+            pdftest::RunTool("qpdf", {"--qdf", "--object-streams=disable", f.fileName(), "--pages",
+                                      ".", QString::number(page), "--", tmp.filePath("p.pdf")});
+        ASSERT_EQ(split.exitCode, 0);
+        QFile q(tmp.filePath("p.pdf"));
+        ASSERT_TRUE(q.open(QIODevice::ReadOnly));
+        EXPECT_EQ(q.readAll().count("f*\n"), 1) << "page " << page;
     }
 }
 
