@@ -647,7 +647,7 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
     if (it != fBookMarks.end()) {
         link->AddItem("Dest", it->second->GetValue());
     } else {
-        fMissingBookmarks.emplace_back(bookmarkName, link);
+        fMissingBookmarks[bookmarkName].push_back(link);
     }
     return link;
 }
@@ -679,11 +679,11 @@ void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkNam
     dest->SetLeft(0);
     dest->SetTop(int(std::nearbyint(topPosition)));  // halves to even
     fBookMarks[bookmarkName] = dest;
-    for (size_t k = fMissingBookmarks.size(); k-- > 0;)
-        if (fMissingBookmarks[k].first == bookmarkName) {
-            fMissingBookmarks[k].second->AddItem("Dest", dest->GetValue());
-            fMissingBookmarks.erase(fMissingBookmarks.begin() + qsizetype(k));
-        }
+    const auto waiting = fMissingBookmarks.constFind(bookmarkName);
+    if (waiting != fMissingBookmarks.cend()) {
+        for (TPdfDictionary* link : *waiting) link->AddItem("Dest", dest->GetValue());
+        fMissingBookmarks.erase(waiting);
+    }
 }
 
 TPdfOutlineEntry* TPdfDocument::CreateOutline(const QString& title, int level, double topPosition) {

@@ -8,6 +8,7 @@
 #include <vector>
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -391,7 +392,8 @@ public:
 
     // Named destinations (case-sensitive), and the links still waiting for theirs.
     std::map<QString, TPdfDestination*> fBookMarks;
-    std::vector<std::pair<QString, TPdfDictionary*>> fMissingBookmarks;
+    // Links made before their bookmark, by the bookmark's name.
+    QHash<QString, std::vector<TPdfDictionary*>> fMissingBookmarks;
 
 private:
     void AppendFont(std::unique_ptr<TPdfFont> font);
