@@ -303,6 +303,7 @@ struct TRVPara {
     QTextOption option;
     QList<QTextLayout::FormatRange> formats;
     bool forceJustify = false;
+    bool simple = false;  // laid out as simple text
     std::vector<TRVSpan> spans;
     std::vector<TRVLine> lines;
     // What drawing needs, made once at layout: the fragments of each line (lineFragments[l]
@@ -930,15 +931,22 @@ void KeepSimpleShaping(TRVPara& P, const TRVSimpleText& text, const TParaInfo& p
             f.from = std::max(ls, s.start);
             f.to = std::min(le, s.start + s.length);
             if (f.from >= f.to) continue;
-            xs.clear();
-            for (int i = f.from; i < f.to; ++i) {
-                xs.push_back(x);
-                x += text.Advance(i);
-            }
             f.firstPiece = uint32_t(P.pieces.size());
             f.pieceCount = 1;
-            TRVShapedPiece piece{f.from, f.to, nullptr, uint32_t(P.glyphs.runs.size()), 1};
-            P.glyphs.AddRun(spanFonts[k]->Raw(), f.from, f.to, text, xs, y);
+            TRVShapedPiece piece{f.from, f.to, nullptr, uint32_t(P.glyphs.runs.size()), 0};
+            // A glyph run per run of the text, as Qt gives one per item.
+            for (int a = f.from; a < f.to;) {
+                int b = a + 1;
+                while (b < f.to && text.RunOf(b) == text.RunOf(a)) ++b;
+                xs.clear();
+                for (int i = a; i < b; ++i) {
+                    xs.push_back(x);
+                    x += text.Advance(i);
+                }
+                P.glyphs.AddRun(spanFonts[k]->Raw(), a, b, text, xs, y);
+                ++piece.runCount;
+                a = b;
+            }
             P.pieces.push_back(piece);
             P.fragments.push_back(f);
         }
@@ -1520,6 +1528,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         y += h;
         firstLine = false;
     }
+    P.simple = simple;
     if (simple) {
         KeepSimpleShaping(P, fonts_->simple, ps, fonts_->spanFonts);
     } else {
@@ -1664,6 +1673,11 @@ std::vector<int> TRVDocLayout::LineStarts(int block) const {
     for (const TRVLine& l : blocks_[size_t(block)]->para->lines)
         if (l.width > 0) out.push_back(l.start);
     return out;
+}
+
+bool TRVDocLayout::SimpleText(int block) const {
+    return block >= 0 && block < int(blocks_.size()) && blocks_[size_t(block)]->para &&
+           blocks_[size_t(block)]->para->simple;
 }
 
 std::vector<int> TRVDocLayout::HeadingUnits(int block) const {

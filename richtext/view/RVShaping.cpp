@@ -169,6 +169,17 @@ bool TRVSimpleText::Prepare(QStringView text, const std::vector<Run>& runs) {
     return true;
 }
 
+// The character whose glyph Qt takes as the one before a part of a word starting after a
+// character: that one in the same run; at the start of a run, the glyph of the new run at the
+// index the character had in its own run (Qt indexes the new run's glyphs with it), if any.
+int TRVSimpleText::PreviousGlyph(int before, const Run& run) const {
+    if (before < 0) return -1;
+    if (before >= run.start) return before;
+    const int index = before - runs_[runOf_[size_t(before)]].start;
+    if (index >= run.end - run.start || glyphs_[size_t(run.start + index)] == 0) return -1;
+    return run.start + index;
+}
+
 TRVSimpleText::Line TRVSimpleText::Break(int from, int64_t width, bool noWrap) const {
     const Line line = BreakPass(from, width, noWrap, false);
     // A line wider than its room (a word longer than the line) is broken anywhere.
@@ -241,8 +252,8 @@ TRVSimpleText::Line TRVSimpleText::BreakPass(int from, int64_t width, bool noWra
             if (takeOrFull()) {
                 if (previousBearing != kNotCalculated)
                     bearing = previousBearing;
-                else if (before >= 0 && runOf_[size_t(before)] == runOf_[size_t(pos - 1)])
-                    bearing = bearingOf(before);
+                else if (const int g = PreviousGlyph(before, run); g >= 0)
+                    bearing = bearingOf(g);
                 found = true;
                 break;
             }

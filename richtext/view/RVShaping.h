@@ -87,9 +87,12 @@ public:
     int Size() const { return int(chars_.size()); }
     quint16 Glyph(int i) const { return glyphs_[size_t(i)]; }
     int32_t Advance(int i) const { return advances_[size_t(i)]; }
+    // The run a character is in.
+    int RunOf(int i) const { return runOf_[size_t(i)]; }
 
 private:
     Line BreakPass(int from, int64_t width, bool noWrap, bool anywhere) const;
+    int PreviousGlyph(int before, const Run& run) const;
     enum : uint8_t { Space = 1, BreakBefore = 2 };
     std::u16string_view chars_;
     std::vector<quint16> glyphs_;

@@ -1,0 +1,202 @@
+// Simple text laid out without Qt's layout against the same documents laid out through it:
+// line starts, heights and widths, every glyph (id, font, position) drawn, caret rectangles and
+// the positions points go to must be the same.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QPainter>
+
+#include "ViewFixtures.h"
+#include "platform/pagerecord/PageRecorder.h"
+#include "richtext/view/RVShaping.h"
+
+namespace fxn::viewtest {
+namespace {
+
+// Further styles: text 8 letter-spaced, 9 condensed, 10 Liberation Sans 9 pt, 11 subscript;
+// paragraphs 11 right-aligned, 12 no-wrap, 13 indented without tabs.
+void AddStyles(TRVStyle& s) {
+    const auto text = [&](auto&& tweak) {
+        TFontInfo f = s.TextStyles[0];
+        tweak(f);
+        s.TextStyles.push_back(f);
+    };
+    text([](TFontInfo& f) { f.CharSpacing = 3; });
+    text([](TFontInfo& f) { f.CharScale = 80; });
+    text([](TFontInfo& f) {
+        f.FontName = QStringLiteral("Liberation Sans");
+        f.SizeDouble = 18;
+    });
+    text([](TFontInfo& f) { f.SubSuperScriptType = rvsssSubscript; });
+    const auto para = [&](auto&& tweak) {
+        TParaInfo p;
+        tweak(p);
+        s.ParaStyles.push_back(p);
+    };
+    para([](TParaInfo& p) { p.Alignment = rvaRight; });
+    para([](TParaInfo& p) { p.Options.Include(rvpaoNoWrap); });
+    para([](TParaInfo& p) {
+        p.LeftIndent = 40;
+        p.FirstIndent = -20;
+        p.RightIndent = 25;
+    });
+}
+
+struct Laid {
+    std::vector<std::vector<int>> starts;
+    std::vector<bool> simple;
+    double height = 0, natural = 0;
+    QByteArray drawn;
+    std::vector<QRectF> carets;
+    std::vector<TRVPosition> points;
+};
+
+// Lays a document out at a width, draws it and asks for carets at every offset of every item
+// and for the positions of a grid of points.
+Laid LayOut(Doc& d, double width, bool simplePath) {
+    RVSetSimpleTextPath(simplePath);
+    TRVDocLayout layout(*d.doc, *d.style);
+    layout.Format(width);
+    RVSetSimpleTextPath(true);
+    Laid out;
+    for (int b = 0; b < layout.BlockCount(); ++b) {
+        out.starts.push_back(layout.LineStarts(b));
+        out.simple.push_back(layout.SimpleText(b));
+    }
+    out.height = layout.Height();
+    out.natural = layout.NaturalWidth();
+    pagerecord::TPageRecorder recorder(QSizeF(width / 12 + 10, layout.Height() / 12 + 10), 96);
+    {
+        QPainter p(&recorder);
+        p.scale(1.0 / 12, 1.0 / 12);
+        layout.Draw(p, QPointF(), 0, 0, TRVDrawOptions{});
+    }
+    out.drawn = recorder.Take().Save();
+    TCustomRVData& data = *d.doc;
+    for (int k = 0; k < data.ItemCount(); ++k) {
+        const int n = data.GetItem(k)->StyleNo >= 0 ? int(data.GetItem(k)->ItemText.size()) : 1;
+        for (int off = 0; off <= n; ++off) out.carets.push_back(layout.CaretRect({&data, k, off}));
+    }
+    for (double y = -20; y < layout.Height() + 40; y += 37)
+        for (double x = -30; x < width + 60; x += 53) out.points.push_back(layout.PointToPosition({x, y}));
+    return out;
+}
+
+TEST(SimpleTextTest, LaysOutAsQtsLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(TRVDocument&)> build;
+        bool simple;  // whether the first paragraph takes the simple path
+    };
+    const QString kerned = QStringLiteral("AVA To Ty Yo WA LT  P. V, \"A\" 'T' ");
+    const std::vector<Case> cases = {
+        {"plain", [](TRVDocument& d) { d.AddText(Words(90), 0, 0); }, true},
+        {"kerning across spaces",
+         [&](TRVDocument& d) { d.AddText(kerned.repeated(8) + Words(20), 0, 0); }, true},
+        {"runs of spaces, spaces at the end",
+         [](TRVDocument& d) {
+             d.AddText(QStringLiteral("  lead ") + Words(30).replace(" ", "   ") + "      ", 0, 0);
+         },
+         true},
+        {"hyphens, dashes, slashes and brackets",
+         [](TRVDocument& d) {
+             d.AddText(QString::fromUtf8("well-known state-of-the-art (lorem) [ipsum] {x} a/b/c "
+                                         "1-2 x-1 \u2014dash\u2014 en\u2013dash \u201cquoted\u201d "
+                                         "wait\u2026 50% $5 #1 a.b,c;d:e! f? ")
+                           .repeated(6),
+                       0, 0);
+         },
+         true},
+        {"long words broken anywhere",
+         [](TRVDocument& d) {
+             d.AddText(QStringLiteral("x").repeated(300) + " short " +
+                           QStringLiteral("supercalifragilistic").repeated(12) + " end",
+                       0, 0);
+         },
+         true},
+        {"Greek, Cyrillic and mixed scripts",
+         [](TRVDocument& d) {
+             d.AddText(QString::fromUtf8("\u03b1\u03bb\u03c6\u03ac \u03b2\u03ae\u03c4\u03b1 "
+                                         "\u0430\u0431\u0432\u0433\u0434 alpha\u03b2\u0434 "
+                                         "\u00e9t\u00e9 na\u00efve \u0142\u00f3d\u017a ")
+                           .repeated(10),
+                       0, 0);
+         },
+         true},
+        {"mixed fonts and sizes, sub- and superscript, hidden text",
+         [](TRVDocument& d) {
+             d.AddText(Words(12), 0, 0);
+             d.AddText(QStringLiteral(" bold") + Words(5, 1), 1, -1);
+             d.AddText(QStringLiteral("er ") + Words(8, 2), 0, -1);
+             d.AddText(Words(10, 3), 5, -1);
+             d.AddText(QStringLiteral("x2"), 4, -1);
+             d.AddText(QStringLiteral("hidden words"), 6, -1);
+             d.AddText(QStringLiteral(" H2O ") + Words(10, 4), 11, -1);
+             d.AddText(Words(14, 5), 10, -1);
+             d.AddText(Words(20, 6), 7, -1);
+             d.AddText(Words(12, 7), 0, -1);
+         },
+         true},
+        {"letter spacing and condensed text",
+         [](TRVDocument& d) {
+             d.AddText(Words(30), 8, 0);
+             d.AddText(Words(30, 1), 9, -1);
+         },
+         true},
+        {"alignments and indents",
+         [](TRVDocument& d) {
+             d.AddText(Words(50), 0, 11);
+             d.AddText(Words(50, 1), 0, 7);
+             d.AddText(Words(50, 2), 0, 13);
+             d.AddText(Words(50, 3), 0, 1);
+         },
+         true},
+        {"no wrap", [](TRVDocument& d) { d.AddText(Words(40), 0, 12); }, true},
+        {"floats",
+         [](TRVDocument& d) {
+             d.AddText(QStringLiteral("Float: "), 0, 0);
+             AddPicture(d, Png(10, 10, Qt::blue), -1, 120, 150).VAlign = rvvaLeft;
+             d.AddText(Words(60), 0, -1);
+             d.AddText(Words(40, 1), 0, 11);
+         },
+         true},
+        {"objects inline, tabs, underlined text and links stay on Qt's layout",
+         [](TRVDocument& d) {
+             d.AddText(Words(10), 0, 2);
+             AddTab(d);
+             d.AddText(Words(10, 1), 2, -1);
+             AddPicture(d, Png(10, 10, Qt::red), -1, 30, 20);
+             d.AddText(Words(10, 2), 3, -1);
+             d.AddText(Words(40, 3), 0, 0);
+         },
+         false},
+        {"no-break spaces and soft hyphens stay on Qt's layout",
+         [](TRVDocument& d) {
+             d.AddText(QString::fromUtf8("a\u00a0b hy\u00adphen ").repeated(20), 0, 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        AddStyles(*d.style);
+        c.build(*d);
+        for (const double width : {600.0 * 12, 251.3 * 12, 55.7 * 12}) {
+            SCOPED_TRACE(width);
+            const Laid simple = LayOut(d, width, true), qt = LayOut(d, width, false);
+            ASSERT_FALSE(qt.simple.empty());
+            EXPECT_EQ(simple.simple.front(), c.simple);
+            EXPECT_EQ(std::count(qt.simple.begin(), qt.simple.end(), true), 0);
+            EXPECT_EQ(simple.starts, qt.starts);
+            EXPECT_EQ(simple.height, qt.height);
+            EXPECT_EQ(simple.natural, qt.natural);
+            EXPECT_EQ(simple.drawn, qt.drawn);
+            EXPECT_EQ(simple.carets, qt.carets);
+            EXPECT_EQ(simple.points, qt.points);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fxn::viewtest
