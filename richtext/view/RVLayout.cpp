@@ -860,9 +860,8 @@ const QTextLayout& QtLayout(const TRVPara& P) {
 }
 
 // Whether a paragraph can be laid out as simple text, and if so its text made ready for
-// breaking in fonts.simple (fonts.spanFonts: each span's font): left-to-right, not
-// justified, text spans only (no tabs, objects or line breaks), nothing drawn along the text
-// (its ends are not kept), no fallback faces, only simple characters. Runs split the text as
+// breaking in fonts.simple (fonts.spanFonts: each span's font): left-to-right, text spans
+// only (no tabs, objects or line breaks), no fallback faces, only simple characters. Runs split the text as
 // Qt's items do: where a span's font differs from the paragraph's (each such span is a
 // format of its own) and where the script changes (characters of no script joining the
 // script before them, or after them at the start).
@@ -871,13 +870,9 @@ bool IsAsciiLetter(char16_t c) {
 }
 
 bool PrepareSimple(TRVPara& P, const TParaInfo& ps, TRVFontCache& fonts) {
-    if (P.text.isEmpty() || P.text.size() > 4000 || ps.BiDiMode == rvbdRightToLeft ||
-        ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute)
-        return false;
+    if (P.text.isEmpty() || P.text.size() > 4000 || ps.BiDiMode == rvbdRightToLeft) return false;
     for (const TRVSpan& s : P.spans)
-        if (s.kind != TRVSpan::Text || !s.pieces.empty() || s.back.isValid() || s.underline ||
-            s.strike || s.overline || s.jump)
-            return false;
+        if (s.kind != TRVSpan::Text || !s.pieces.empty()) return false;
     const char16_t* chars = reinterpret_cast<const char16_t*>(P.text.utf16());
     const int n = int(P.text.size());
     for (int i = 0; i < n; ++i)
@@ -911,18 +906,67 @@ bool PrepareSimple(TRVPara& P, const TParaInfo& ps, TRVFontCache& fonts) {
     return fonts.simple.Prepare(P.text, fonts.runs);
 }
 
+// The extra room justification gives the characters of a line, as Qt gives it: the room
+// left is shared out, first come first served with what the division leaves, among the spaces
+// of the line (its trailing spaces and its last character apart), or among its letters and
+// digits when it has no space. The last line (unless forced) takes none.
+void Justify(const TRVPara& P, const TRVLine& line, std::vector<int64_t>& extra) {
+    const int end = line.start + line.length;
+    if (!P.forceJustify && end >= int(P.text.size())) return;
+    int n = line.shown;
+    while (n > 0 && P.text[line.start + n - 1] == QLatin1Char(' ')) --n;
+    --n;
+    if (n <= 0) return;
+    int64_t need = RVFixed(line.width) - RVFixed(line.natural);
+    if (need < 0) return;
+    int spaces = 0, letters = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = P.text[line.start + i];
+        if (c == QLatin1Char(' '))
+            ++spaces;
+        else if (c.isLetterOrNumber())
+            ++letters;
+    }
+    int count = spaces ? spaces : letters;
+    for (int i = 0; i < n && count > 0; ++i) {
+        const QChar c = P.text[line.start + i];
+        if (spaces ? c != QLatin1Char(' ') : !c.isLetterOrNumber()) continue;
+        const int64_t add = need / count;
+        extra[size_t(i)] += add;
+        need -= add;
+        --count;
+    }
+}
+
 // What drawing a paragraph of simple text needs, from its lines: each span's part in each
-// line with its glyphs, at the places Qt's layout gives them.
+// line with its ends and glyphs, at the places Qt's layout gives them.
 void KeepSimpleShaping(TRVPara& P, const TRVSimpleText& text, const TParaInfo& ps,
                        const std::vector<TRVShapingFont*>& spanFonts) {
     P.lineFragments.assign(1, 0);
-    std::vector<int64_t> xs;
+    const bool justify = ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute;
+    const bool noWrap = ps.Options.Has(rvpaoNoWrap);
+    std::vector<int64_t> xs, at;
     for (const TRVLine& line : P.lines) {
-        const int ls = line.start, le = ls + line.shown;
+        const int ls = line.start, le = ls + line.length, shown = ls + line.shown;
         const int64_t room = RVFixed(line.width), advance = RVFixed(line.advance);
-        int64_t x = RVFixed(line.x);
+        const int64_t left = RVFixed(line.x);
+        int64_t x = left;
         if (ps.Alignment == rvaRight) x += room - advance;
         if (ps.Alignment == rvaCenter) x += (room - advance) / 2;
+        // The x of each character boundary of the line, justification included.
+        at.assign(size_t(line.length) + 1, 0);
+        if (justify) Justify(P, line, at);
+        for (int i = ls; i < le; ++i) {
+            const int64_t step = text.Advance(i) + at[size_t(i - ls)];
+            at[size_t(i - ls)] = x;
+            x += step;
+        }
+        at[size_t(line.length)] = x;
+        // Where Qt's caret goes: not past the line's end when the text wraps.
+        const auto caretX = [&](int pos) {
+            const int64_t v = at[size_t(pos - ls)];
+            return double(!noWrap && v > left + room ? left + room : v) / 64;
+        };
         const float y = float(double(RVFixed(line.y) + RVFixed(line.ascent)) / 64);
         for (size_t k = 0; k < P.spans.size(); ++k) {
             const TRVSpan& s = P.spans[k];
@@ -931,18 +975,19 @@ void KeepSimpleShaping(TRVPara& P, const TRVSimpleText& text, const TParaInfo& p
             f.from = std::max(ls, s.start);
             f.to = std::min(le, s.start + s.length);
             if (f.from >= f.to) continue;
+            if (s.back.isValid() || s.underline || s.strike || s.overline || s.jump) {
+                f.x0 = caretX(f.from);
+                f.x1 = caretX(f.to);
+            }
             f.firstPiece = uint32_t(P.pieces.size());
             f.pieceCount = 1;
             TRVShapedPiece piece{f.from, f.to, nullptr, uint32_t(P.glyphs.runs.size()), 0};
-            // A glyph run per run of the text, as Qt gives one per item.
-            for (int a = f.from; a < f.to;) {
+            // A glyph run per run of the text, as Qt gives one per item; spaces left past
+            // the line's break have none.
+            for (int a = f.from; a < std::min(f.to, shown);) {
                 int b = a + 1;
-                while (b < f.to && text.RunOf(b) == text.RunOf(a)) ++b;
-                xs.clear();
-                for (int i = a; i < b; ++i) {
-                    xs.push_back(x);
-                    x += text.Advance(i);
-                }
+                while (b < std::min(f.to, shown) && text.RunOf(b) == text.RunOf(a)) ++b;
+                xs.assign(at.begin() + (a - ls), at.begin() + (b - ls));
                 P.glyphs.AddRun(spanFonts[k]->Raw(), a, b, text, xs, y);
                 ++piece.runCount;
                 a = b;
@@ -1353,7 +1398,9 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     }
     const bool rtl = ps.BiDiMode == rvbdRightToLeft;
     opt.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    opt.setAlignment(align | Qt::AlignAbsolute);
+    // Qt justifies only under Qt::AlignJustify alone (with Qt::AlignAbsolute it leaves the
+    // lines ragged); it means the same in either direction.
+    opt.setAlignment(align == Qt::AlignJustify ? align : align | Qt::AlignAbsolute);
     opt.setWrapMode(ps.Options.Has(rvpaoNoWrap) ? QTextOption::NoWrap
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
     QList<QTextOption::Tab> tabs;

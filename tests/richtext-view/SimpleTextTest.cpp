@@ -14,8 +14,9 @@
 namespace fxn::viewtest {
 namespace {
 
-// Further styles: text 8 letter-spaced, 9 condensed, 10 Liberation Sans 9 pt, 11 subscript;
-// paragraphs 11 right-aligned, 12 no-wrap, 13 indented without tabs.
+// Further styles: text 8 letter-spaced, 9 condensed, 10 Liberation Sans 9 pt, 11 subscript,
+// 12 struck out on a back colour; paragraphs 11 right-aligned, 12 no-wrap, 13 indented without
+// tabs, 14 justified to the last line.
 void AddStyles(TRVStyle& s) {
     const auto text = [&](auto&& tweak) {
         TFontInfo f = s.TextStyles[0];
@@ -29,6 +30,10 @@ void AddStyles(TRVStyle& s) {
         f.SizeDouble = 18;
     });
     text([](TFontInfo& f) { f.SubSuperScriptType = rvsssSubscript; });
+    text([](TFontInfo& f) {
+        f.Style.Include(fsStrikeOut);
+        f.BackColor = 0x00FFFF;
+    });
     const auto para = [&](auto&& tweak) {
         TParaInfo p;
         tweak(p);
@@ -41,6 +46,10 @@ void AddStyles(TRVStyle& s) {
         p.FirstIndent = -20;
         p.RightIndent = 25;
     });
+    para([](TParaInfo& p) {
+        p.Alignment = rvaJustify;
+        p.LastLineAlignment = rvllaJustify;
+    });
 }
 
 struct Laid {
@@ -50,6 +59,8 @@ struct Laid {
     QByteArray drawn;
     std::vector<QRectF> carets;
     std::vector<TRVPosition> points;
+    // Every glyph drawn: id and position, in drawing order (told apart for a failure).
+    std::vector<std::tuple<quint32, double, double>> glyphs;
 };
 
 // Lays a document out at a width, draws it and asks for carets at every offset of every item
@@ -72,7 +83,12 @@ Laid LayOut(Doc& d, double width, bool simplePath) {
         p.scale(1.0 / 12, 1.0 / 12);
         layout.Draw(p, QPointF(), 0, 0, TRVDrawOptions{});
     }
-    out.drawn = recorder.Take().Save();
+    const pagerecord::TPageRecord record = recorder.Take();
+    out.drawn = record.Save();
+    for (const auto& r : record.records)
+        if (const auto* g = std::get_if<pagerecord::GlyphRun>(&r))
+            for (size_t k = 0; k < g->glyphs.size(); ++k)
+                out.glyphs.push_back({g->glyphs[k], g->positions[k].x(), g->positions[k].y()});
     TCustomRVData& data = *d.doc;
     for (int k = 0; k < data.ItemCount(); ++k) {
         const int n = data.GetItem(k)->StyleNo >= 0 ? int(data.GetItem(k)->ItemText.size()) : 1;
@@ -152,6 +168,23 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
              d.AddText(Words(50, 3), 0, 1);
          },
          true},
+        {"justified",
+         [](TRVDocument& d) {
+             d.AddText(Words(50) + ", (a) b-c " + Words(30, 1), 0, 1);
+             d.AddText(QStringLiteral("x").repeated(150) + " " + Words(20, 1), 0, 14);
+             d.AddText(Words(40, 2), 1, -1);
+             d.AddText(QStringLiteral("a  ") + Words(30, 3).replace(" ", "  ") + "  ", 0, 1);
+         },
+         true},
+        {"underlined, struck out, back colour, links, to the ends of wrapped lines",
+         [](TRVDocument& d) {
+             d.AddText(Words(20), 2, 0);
+             d.AddText(QStringLiteral("   ") + Words(20, 1) + "     ", 3, -1);
+             d.AddText(Words(20, 2) + "      ", 12, -1);
+             d.AddText(Words(30, 3), 2, 1);
+             d.AddText(Words(30, 4), 3, 12);
+         },
+         true},
         {"no wrap", [](TRVDocument& d) { d.AddText(Words(40), 0, 12); }, true},
         {"floats",
          [](TRVDocument& d) {
@@ -161,7 +194,7 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
              d.AddText(Words(40, 1), 0, 11);
          },
          true},
-        {"objects inline, tabs, underlined text and links stay on Qt's layout",
+        {"objects inline and tabs stay on Qt's layout",
          [](TRVDocument& d) {
              d.AddText(Words(10), 0, 2);
              AddTab(d);
@@ -191,6 +224,9 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
             EXPECT_EQ(simple.starts, qt.starts);
             EXPECT_EQ(simple.height, qt.height);
             EXPECT_EQ(simple.natural, qt.natural);
+            ASSERT_EQ(simple.glyphs.size(), qt.glyphs.size());
+            for (size_t g = 0; g < qt.glyphs.size(); ++g)
+                ASSERT_EQ(simple.glyphs[g], qt.glyphs[g]) << "glyph " << g;
             EXPECT_EQ(simple.drawn, qt.drawn);
             EXPECT_EQ(simple.carets, qt.carets);
             EXPECT_EQ(simple.points, qt.points);
