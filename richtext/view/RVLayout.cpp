@@ -174,10 +174,10 @@ struct TRVGlyphStore {
     // Appends one run of simple text's glyphs [from, to) at x positions (1/64 units) on a
     // baseline.
     void AddRun(const QRawFont& font, int from, int to, const TRVSimpleText& text,
-                const std::vector<int64_t>& x, float baseline) {
+                const int64_t* x, float baseline) {
         Run run{runs.empty() || !(runs.back().raw == font) ? font : runs.back().raw, false,
                 uint32_t(ids.size()), uint32_t(to - from)};
-        run.x = float(double(x.front()) / 64);
+        run.x = float(double(x[0]) / 64);
         run.y = baseline;
         bool stepped = true;
         for (int i = from; i < to; ++i) {
@@ -189,7 +189,7 @@ struct TRVGlyphStore {
         }
         if (!stepped) {
             run.xs = int32_t(xs.size());
-            for (const int64_t v : x) xs.push_back(float(double(v) / 64));
+            for (int i = from; i < to; ++i) xs.push_back(float(double(x[i - from]) / 64));
         }
         runs.push_back(std::move(run));
     }
@@ -297,11 +297,10 @@ struct TRVPara {
     TRVParaKey key;  // empty for a paragraph beside floats, which is always laid out again
     QString text;
     // Qt's layout of the paragraph: made while laying out, or for simple text only when hit
-    // testing asks, from the font, options and formats kept here and the lines' places.
+    // testing asks, from the spans, the font and options kept here and the lines' places.
     mutable std::unique_ptr<QTextLayout> layout;
     QFont baseFont;
     QTextOption option;
-    QList<QTextLayout::FormatRange> formats;
     bool forceJustify = false;
     bool simple = false;  // laid out as simple text
     std::vector<TRVSpan> spans;
@@ -483,6 +482,19 @@ struct TRVFontCache {
             if (s->Font() == font) return *s;
         shapers.push_back(std::make_unique<TRVShapingFont>(font));
         return *shapers.back();
+    }
+    // Whether a span's font is a format of its own in a paragraph of a font: Qt's layout
+    // compares the font a format gives back with the paragraph's.
+    std::map<std::pair<const TRVShapingFont*, const TRVShapingFont*>, bool> ownFormats;
+    bool OwnFormat(TRVShapingFont& font, const QFont& paragraph) {
+        const TRVShapingFont* base = &Shaper(paragraph);
+        auto it = ownFormats.find({&font, base});
+        if (it == ownFormats.end()) {
+            QTextCharFormat format;
+            format.setFont(font.Font());
+            it = ownFormats.emplace(std::pair{&font, base}, !(format.font() == paragraph)).first;
+        }
+        return it->second;
     }
     // Reused from paragraph to paragraph: simple text made ready for breaking, its runs and
     // the runs' fonts by span.
@@ -832,12 +844,25 @@ void KeepShaping(TRVPara& P) {
     P.glyphs.Trim();
 }
 
-// Qt's layout of a paragraph, without lines.
+// Qt's layout of a paragraph, without lines: the spans' fonts (fallback faces' stretches in
+// those) as formats, but for stretches in the paragraph's own font (most paragraphs have one).
 std::unique_ptr<QTextLayout> MakeQtLayout(const TRVPara& P) {
     auto tl = std::make_unique<QTextLayout>(P.text, P.baseFont);
     tl->setTextOption(P.option);
     if (P.forceJustify) tl->setFlags(Qt::TextJustificationForced);
-    if (!P.formats.isEmpty()) tl->setFormats(P.formats);
+    QList<QTextLayout::FormatRange> formats;
+    for (const TRVSpan& s : P.spans) {
+        const TRVFacePiece whole{0, s.length, nullptr};
+        for (const TRVFacePiece& piece : s.pieces.empty() ? std::span(&whole, 1)
+                                                           : std::span(s.pieces)) {
+            QTextLayout::FormatRange range;
+            range.start = s.start + piece.start;
+            range.length = piece.length;
+            range.format.setFont(PieceFont(s.font, piece));
+            if (!(range.format.font() == P.baseFont)) formats.append(range);
+        }
+    }
+    if (!formats.isEmpty()) tl->setFormats(formats);
     tl->setCacheEnabled(false);
     return tl;
 }
@@ -883,7 +908,7 @@ bool PrepareSimple(TRVPara& P, const TParaInfo& ps, TRVFontCache& fonts) {
     for (const TRVSpan& s : P.spans) {
         TRVShapingFont* font = &fonts.Shaper(s.font);
         fonts.spanFonts.push_back(font);
-        const bool own = !(s.font == P.baseFont);
+        const bool own = fonts.OwnFormat(*font, P.baseFont);
         if (own || fonts.runs.empty() || fonts.runs.back().font != font ||
             fonts.runs.back().end != s.start) {
             fonts.runs.push_back({s.start, s.start, font});
@@ -945,7 +970,18 @@ void KeepSimpleShaping(TRVPara& P, const TRVSimpleText& text, const TParaInfo& p
     P.lineFragments.assign(1, 0);
     const bool justify = ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute;
     const bool noWrap = ps.Options.Has(rvpaoNoWrap);
-    std::vector<int64_t> xs, at;
+    // Room for every glyph at once, so that the store is allocated once (and trimmed for free).
+    size_t glyphs = 0;
+    for (const TRVLine& line : P.lines) glyphs += size_t(line.shown);
+    P.glyphs.ids.reserve(glyphs);
+    P.glyphs.steps.reserve(glyphs);
+    if (P.spans.size() == 1) {
+        P.fragments.reserve(P.lines.size());
+        P.pieces.reserve(P.lines.size());
+        P.glyphs.runs.reserve(P.lines.size());
+    }
+    P.lineFragments.reserve(P.lines.size() + 1);
+    std::vector<int64_t> at;
     for (const TRVLine& line : P.lines) {
         const int ls = line.start, le = ls + line.length, shown = ls + line.shown;
         const int64_t room = RVFixed(line.width), advance = RVFixed(line.advance);
@@ -987,8 +1023,7 @@ void KeepSimpleShaping(TRVPara& P, const TRVSimpleText& text, const TParaInfo& p
             for (int a = f.from; a < std::min(f.to, shown);) {
                 int b = a + 1;
                 while (b < std::min(f.to, shown) && text.RunOf(b) == text.RunOf(a)) ++b;
-                xs.assign(at.begin() + (a - ls), at.begin() + (b - ls));
-                P.glyphs.AddRun(spanFonts[k]->Raw(), a, b, text, xs, y);
+                P.glyphs.AddRun(spanFonts[k]->Raw(), a, b, text, at.data() + (a - ls), y);
                 ++piece.runCount;
                 a = b;
             }
@@ -1159,8 +1194,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         m.Canvas = nullptr;
         return label.GetWidth(m, data_) < 0;
     };
-    // The text, spans and formats.
-    QList<QTextLayout::FormatRange> formats;
+    // The text and spans.
     QFont baseFont;
     bool haveBase = false;
     for (int k = first; k <= last; ++k) {
@@ -1290,14 +1324,6 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         s.length = int(text.size());
         if (s.kind == TRVSpan::Text)
             s.pieces = FallbackPieces(text, s.face, fi.Style.Has(fsBold), fi.Style.Has(fsItalic));
-        if (s.pieces.empty()) s.pieces.push_back({0, s.length, nullptr});
-        for (const TRVFacePiece& piece : s.pieces) {
-            QTextLayout::FormatRange range;
-            range.start = s.start + piece.start;
-            range.length = piece.length;
-            range.format.setFont(PieceFont(f, piece));
-            formats.append(range);
-        }
         if (s.pieces.size() == 1 && !s.pieces.front().face) s.pieces.clear();
         P.spans.push_back(std::move(s));
     }
@@ -1345,8 +1371,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                        baseFont);
         if (P.marker)
             h = qHashMulti(h, P.marker->text, P.marker->font, P.marker->x, int(P.marker->align));
-        for (const QTextLayout::FormatRange& f : formats)
-            h = qHashMulti(h, f.start, f.length, f.format.font());
+        for (const TRVSpan& s : P.spans) {
+            h = qHashMulti(h, s.font);
+            for (const TRVFacePiece& piece : s.pieces)
+                h = qHashMulti(h, piece.start, piece.length, piece.face);
+        }
         for (const TRVTabInfo& t : ps.Tabs) h = qHashMulti(h, int(t.Align), t.Position, t.Leader);
         for (const TRVSpan& s : P.spans) {
             const auto* r = s.kind == TRVSpan::Object
@@ -1419,10 +1448,6 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     // stretched as well.
     P.forceJustify = (ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute) &&
                      ps.LastLineAlignment == rvllaJustify;
-    // Stretches in the paragraph's own font need no format (most paragraphs have one font).
-    formats.removeIf(
-        [&](const QTextLayout::FormatRange& r) { return r.format.font() == baseFont; });
-    P.formats = std::move(formats);
     // Simple text is shaped a word at a time and broken by our own breaker, into the lines
     // Qt's layout would give; the rest through Qt's layout.
     const bool simple = RVSimpleTextPath() && PrepareSimple(P, ps, *fonts_);
