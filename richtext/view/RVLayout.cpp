@@ -799,6 +799,22 @@ double LoosWidth(const QString& text, const QFont& font, const TRVFace& face) {
     return loose.line.isValid() ? loose.line.naturalTextWidth() : 0;
 }
 
+// A span's part in the characters [ls, le) of a line (from >= to when it has none).
+TRVFragment FragmentOf(const std::vector<TRVSpan>& spans, size_t k, int ls, int le) {
+    TRVFragment f;
+    f.span = int(k);
+    f.from = std::max(ls, spans[k].start);
+    f.to = std::min(le, spans[k].start + spans[k].length);
+    return f;
+}
+
+// Whether drawing needs a span's ends in its lines: objects and tabs, what is drawn along the
+// text, links.
+bool NeedsEnds(const TRVSpan& s) {
+    return s.kind != TRVSpan::Text || s.back.isValid() || s.underline || s.strike ||
+           s.overline || s.jump;
+}
+
 // What drawing a laid-out paragraph needs, taken while Qt's shaping of it is at hand: each
 // span's part in each line with its ends, glyphs and leader.
 void KeepShaping(TRVPara& P) {
@@ -809,14 +825,9 @@ void KeepShaping(TRVPara& P) {
         const int ls = line.textStart(), le = ls + line.textLength();
         for (size_t k = 0; k < P.spans.size(); ++k) {
             const TRVSpan& s = P.spans[k];
-            TRVFragment f;
-            f.span = int(k);
-            f.from = std::max(ls, s.start);
-            f.to = std::min(le, s.start + s.length);
+            TRVFragment f = FragmentOf(P.spans, k, ls, le);
             if (f.from >= f.to) continue;
-            const bool needX = s.kind != TRVSpan::Text || s.back.isValid() || s.underline ||
-                               s.strike || s.overline || s.jump;
-            if (needX) {
+            if (NeedsEnds(s)) {
                 f.x0 = line.cursorToX(f.from);
                 f.x1 = line.cursorToX(f.to);
             }
@@ -1005,13 +1016,9 @@ void KeepSimpleShaping(TRVPara& P, const TRVSimpleText& text, const TParaInfo& p
         };
         const float y = float(double(RVFixed(line.y) + RVFixed(line.ascent)) / 64);
         for (size_t k = 0; k < P.spans.size(); ++k) {
-            const TRVSpan& s = P.spans[k];
-            TRVFragment f;
-            f.span = int(k);
-            f.from = std::max(ls, s.start);
-            f.to = std::min(le, s.start + s.length);
+            TRVFragment f = FragmentOf(P.spans, k, ls, le);
             if (f.from >= f.to) continue;
-            if (s.back.isValid() || s.underline || s.strike || s.overline || s.jump) {
+            if (NeedsEnds(P.spans[k])) {
                 f.x0 = caretX(f.from);
                 f.x1 = caretX(f.to);
             }

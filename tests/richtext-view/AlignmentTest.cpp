@@ -19,6 +19,14 @@ std::pair<double, double> LastLineEnds(Doc& d, double width) {
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The document's first paragraph style, aligned, in a direction.
+TParaInfo& Align(Doc& d, TRVAlignment align, bool rtl) {
+    TParaInfo& ps = d.style->ParaStyles[0];
+    ps.Alignment = align;
+    ps.BiDiMode = rtl ? rvbdRightToLeft : rvbdUnspecified;
+    return ps;
+}
+
 TEST(AlignmentTest, TheLinesOfAJustifiedParagraphFillTheirWidth) {
     struct Case {
         const char* name;
@@ -35,9 +43,7 @@ TEST(AlignmentTest, TheLinesOfAJustifiedParagraphFillTheirWidth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d;
-        TParaInfo& ps = d.style->ParaStyles[0];
-        ps.Alignment = c.align;
-        ps.BiDiMode = c.rtl ? rvbdRightToLeft : rvbdUnspecified;
+        Align(d, c.align, c.rtl);
         d->AddText(c.rtl ? QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(30)
                          : Words(60),
                    0, 0);
@@ -88,10 +94,7 @@ TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d;
-        TParaInfo& ps = d.style->ParaStyles[0];
-        ps.Alignment = c.align;
-        ps.LastLineAlignment = c.last;
-        ps.BiDiMode = c.rtl ? rvbdRightToLeft : rvbdUnspecified;
+        Align(d, c.align, c.rtl).LastLineAlignment = c.last;
         d->AddText(
             c.rtl ? QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(20) + "\u05D5"
                   : Words(45),
