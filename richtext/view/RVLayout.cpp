@@ -128,6 +128,7 @@ struct TRVGlyphStore {
         float y = 0;      // the baseline of every glyph, unless ys says otherwise
         int32_t xs = -1;  // where the glyphs' own x start in the store's xs, if they have them
         int32_t ys = -1;  // where the glyphs' own heights start in the store's ys
+        bool single = false;  // a glyph for each character, in the text's order
     };
     std::vector<quint16> ids;
     std::vector<int16_t> steps;  // by glyph: its x less the one before's, in 1/64 (0 first)
@@ -179,6 +180,7 @@ struct TRVGlyphStore {
                 uint32_t(ids.size()), uint32_t(to - from)};
         run.x = float(double(x[0]) / 64);
         run.y = baseline;
+        run.single = true;
         bool stepped = true;
         for (int i = from; i < to; ++i) {
             ids.push_back(text.Glyph(i));
@@ -632,8 +634,25 @@ void DrawRuns(QPainter& p, const QPointF& at, const TRVGlyphStore& store, uint32
     if (count == 0) return;
     const TRVGlyphStore::Run* runs = store.runs.data() + first;
     const bool recording = pagerecord::RecorderOf(p) != nullptr;
-    bool mixed = false;
-    for (uint32_t r = 0; r < count; ++r) mixed = mixed || runs[r].rtl;
+    bool mixed = false, single = true;
+    for (uint32_t r = 0; r < count; ++r) {
+        mixed = mixed || runs[r].rtl;
+        single = single && runs[r].single;
+    }
+    if (recording && single) {
+        // Simple text: each glyph has its own character (the spaces a line ends with, which
+        // have no glyphs, go with none).
+        qsizetype next = 0;
+        for (uint32_t r = 0; r < count; ++r) {
+            std::vector<QString> clusters(runs[r].count);
+            for (QString& c : clusters) {
+                if (next < text.size()) c = ClusterText(text, next, 1);
+                ++next;
+            }
+            DrawRun(p, at, store, runs[r], rf, std::move(clusters), color);
+        }
+        return;
+    }
     if (!recording || mixed || count == 1) {
         for (uint32_t r = 0; r < count; ++r)
             DrawRun(p, at, store, runs[r], rf,
