@@ -963,29 +963,31 @@ bool PrepareSimple(TRVPara& P, const TParaInfo& ps, TRVFontCache& fonts) {
 
 // The extra room justification gives the characters of a line, as Qt gives it: the room
 // left is shared out, first come first served with what the division leaves, among the spaces
-// of the line (its trailing spaces and its last character apart), or among its letters and
-// digits when it has no space. The last line (unless forced) takes none.
+// (no-break ones too) of the line (its trailing spaces and its last character apart), or among
+// its letters and digits when it has no space. The last line (unless forced) takes none.
 void Justify(const TRVPara& P, const TRVLine& line, std::vector<int64_t>& extra) {
     const int end = line.start + line.length;
     if (!P.forceJustify && end >= int(P.text.size())) return;
+    const auto space = [&](int i) {
+        const QChar c = P.text[line.start + i];
+        return c == QLatin1Char(' ') || c == QChar::Nbsp;
+    };
     int n = line.shown;
-    while (n > 0 && P.text[line.start + n - 1] == QLatin1Char(' ')) --n;
+    while (n > 0 && space(n - 1)) --n;
     --n;
     if (n <= 0) return;
     int64_t need = RVFixed(line.width) - RVFixed(line.natural);
     if (need < 0) return;
     int spaces = 0, letters = 0;
     for (int i = 0; i < n; ++i) {
-        const QChar c = P.text[line.start + i];
-        if (c == QLatin1Char(' '))
+        if (space(i))
             ++spaces;
-        else if (c.isLetterOrNumber())
+        else if (P.text[line.start + i].isLetterOrNumber())
             ++letters;
     }
     int count = spaces ? spaces : letters;
     for (int i = 0; i < n && count > 0; ++i) {
-        const QChar c = P.text[line.start + i];
-        if (spaces ? c != QLatin1Char(' ') : !c.isLetterOrNumber()) continue;
+        if (spaces ? !space(i) : !P.text[line.start + i].isLetterOrNumber()) continue;
         const int64_t add = need / count;
         extra[size_t(i)] += add;
         need -= add;

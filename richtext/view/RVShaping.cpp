@@ -59,7 +59,7 @@ void RVSetSimpleTextPath(bool on) {
 
 bool RVIsSimpleChar(char16_t c) {
     if (c < 0x80) return c >= 0x20 && c < 0x7F;
-    if (c < 0x300) return c >= 0xA1 && c != 0xAD;   // Latin-1 and Latin Extended, modifiers
+    if (c < 0x300) return c >= 0xA0 && c != 0xAD;   // Latin-1 and Latin Extended, modifiers
     if (c < 0x370) return false;                     // combining marks
     if (c < 0x400) return true;                      // Greek
     if (c < 0x500) return c < 0x483 || c > 0x489;    // Cyrillic without its combining marks

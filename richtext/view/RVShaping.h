@@ -18,7 +18,8 @@
 namespace fxn {
 
 // Whether a character can take the simple path: a printable character of Latin, Greek or
-// Cyrillic (no combining marks), a digit, a space (U+0020 only) or common punctuation.
+// Cyrillic (no combining marks), a digit, a space (U+0020; U+00A0, which breaks no line) or
+// common punctuation (no soft hyphen).
 bool RVIsSimpleChar(char16_t c);
 
 // One word (a run of characters without spaces, with the spaces after it) shaped alone: one

@@ -103,7 +103,7 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
     struct Case {
         const char* name;
         std::function<void(TRVDocument&)> build;
-        bool simple;  // whether the first paragraph takes the simple path
+        bool simple;  // every paragraph takes the simple path; else the first does not
     };
     const QString kerned = QStringLiteral("AVA To Ty Yo WA LT  P. V, \"A\" 'T' ");
     const std::vector<Case> cases = {
@@ -204,10 +204,16 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
              d.AddText(Words(40, 3), 0, 0);
          },
          false},
-        {"no-break spaces and soft hyphens stay on Qt's layout",
+        {"no-break spaces",
          [](TRVDocument& d) {
-             d.AddText(QString::fromUtf8("a\u00a0b hy\u00adphen ").repeated(20), 0, 0);
+             d.AddText(QString::fromUtf8("page\u00a012, A\u00a0V \u00a0lead ").repeated(12), 0, 0);
+             d.AddText(QString::fromUtf8("Fig.\u00a01 \u00ab\u00a0quoted\u00a0\u00bb ")
+                           .repeated(12) + "x\u00a0\u00a0\u00a0y",
+                       0, 1);
          },
+         true},
+        {"soft hyphens stay on Qt's layout",
+         [](TRVDocument& d) { d.AddText(QString::fromUtf8("hy\u00adphen ").repeated(30), 0, 0); },
          false},
     };
     for (const Case& c : cases) {
@@ -219,7 +225,10 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
             SCOPED_TRACE(width);
             const Laid simple = LayOut(d, width, true), qt = LayOut(d, width, false);
             ASSERT_FALSE(qt.simple.empty());
-            EXPECT_EQ(simple.simple.front(), c.simple);
+            if (c.simple)
+                EXPECT_EQ(std::count(simple.simple.begin(), simple.simple.end(), false), 0);
+            else
+                EXPECT_FALSE(simple.simple.front());
             EXPECT_EQ(std::count(qt.simple.begin(), qt.simple.end(), true), 0);
             EXPECT_EQ(simple.starts, qt.starts);
             EXPECT_EQ(simple.height, qt.height);
