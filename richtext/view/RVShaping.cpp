@@ -182,9 +182,13 @@ int TRVSimpleText::PreviousGlyph(int before, const Run& run) const {
 
 TRVSimpleText::Line TRVSimpleText::Break(int from, int64_t width, bool noWrap) const {
     const Line line = BreakPass(from, width, noWrap, false);
-    // A line wider than its room (a word longer than the line) is broken anywhere.
-    if (!noWrap && line.textWidth > width) return BreakPass(from, width, noWrap, true);
-    return line;
+    if (noWrap || line.textWidth <= width) return line;
+    // A line wider than its room (a word longer than the line) is broken anywhere; it keeps
+    // the height the first try gave it (Qt lays the same line out again without resetting it).
+    Line again = BreakPass(from, width, noWrap, true);
+    again.ascent = std::max(again.ascent, line.ascent);
+    again.descent = std::max(again.descent, line.descent);
+    return again;
 }
 
 // Qt's line breaking for these texts: words (with the spaces before them) join the line while

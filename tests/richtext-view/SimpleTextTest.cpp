@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include <QPainter>
 
@@ -240,6 +241,47 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
             EXPECT_EQ(simple.carets, qt.carets);
             EXPECT_EQ(simple.points, qt.points);
         }
+    }
+}
+
+// Paragraphs put together from pieces that tell breaking apart (runs of spaces, hyphens,
+// no-break spaces, kerning pairs, long words, other scripts, fonts changing inside words) at
+// widths down to a few characters: the same lines, glyphs and carets both ways.
+TEST(SimpleTextTest, MixedParagraphsAtManyWidthsLayOutAsQtsLayout) {
+    const QString pieces[] = {
+        QStringLiteral("alpha"),  QStringLiteral(" "),      QStringLiteral("   "),
+        QStringLiteral("-"),      QStringLiteral("AV"),     QStringLiteral(" To"),
+        QStringLiteral("x-1"),    QStringLiteral("a/b"),    QStringLiteral("(c)"),
+        QStringLiteral("..."),    QStringLiteral("mmmmmmmmmmmmmmmmmmmmmmmm"),
+        QString::fromUtf8("\u00a0"), QString::fromUtf8("\u03b2\u03ae\u03c4\u03b1"),
+        QString::fromUtf8("\u0434\u0430"), QString::fromUtf8("\u2014"),
+        QStringLiteral("f"),      QStringLiteral("W."),     QStringLiteral("12,5%"),
+        QStringLiteral("\"q\""),  QStringLiteral("it's"),   QStringLiteral("?!"),
+        QString::fromUtf8("\u00ab\u2026\u00bb"),
+    };
+    const int textStyles[] = {0, 0, 0, 1, 5, 7, 8};
+    const int paraStyles[] = {0, 1, 7, 11, 13, 14};
+    std::mt19937 random(24);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Doc d;
+        AddStyles(*d.style);
+        const int para = paraStyles[random() % std::size(paraStyles)];
+        for (int span = 0, spans = 1 + int(random() % 4); span < spans; ++span) {
+            QString text;
+            for (int k = 0, n = 1 + int(random() % 30); k < n; ++k)
+                text += pieces[random() % std::size(pieces)];
+            d->AddText(text, textStyles[random() % std::size(textStyles)], span ? -1 : para);
+        }
+        const double width = (2 + double(random() % 5000) / 10) * 12;
+        SCOPED_TRACE(d->GetItem(0)->ItemText.toStdString());
+        const Laid simple = LayOut(d, width, true), qt = LayOut(d, width, false);
+        EXPECT_EQ(simple.starts, qt.starts);
+        EXPECT_EQ(simple.height, qt.height);
+        EXPECT_EQ(simple.natural, qt.natural);
+        EXPECT_EQ(simple.glyphs, qt.glyphs);
+        EXPECT_EQ(simple.drawn, qt.drawn);
+        EXPECT_EQ(simple.carets, qt.carets);
     }
 }
 
