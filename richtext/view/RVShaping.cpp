@@ -233,6 +233,7 @@ TRVSimpleText::Line TRVSimpleText::BreakPass(int from, int64_t width, bool noWra
                 spaceWidth += advances_[size_t(pos++)];
                 ++spaceLength;
             }
+            if (!noWrap && spaceWidth > width) break;
             continue;
         }
         if (!noWrap && spaceWidth > width) break;
