@@ -176,17 +176,22 @@ struct TRVGlyphStore {
     // baseline.
     void AddRun(const QRawFont& font, int from, int to, const TRVSimpleText& text,
                 const int64_t* x, float baseline) {
+        const size_t at = ids.size(), count = size_t(to - from);
         Run run{runs.empty() || !(runs.back().raw == font) ? font : runs.back().raw, false,
-                uint32_t(ids.size()), uint32_t(to - from)};
+                uint32_t(at), uint32_t(count)};
         run.x = float(double(x[0]) / 64);
         run.y = baseline;
         run.single = true;
+        ids.resize(at + count);
+        steps.resize(at + count);
+        quint16* id = ids.data() + at;
+        int16_t* step = steps.data() + at;
         bool stepped = true;
-        for (int i = from; i < to; ++i) {
-            ids.push_back(text.Glyph(i));
-            const int64_t step = i == from ? 0 : x[size_t(i - from)] - x[size_t(i - from - 1)];
-            const bool fits = std::abs(step) <= 32767;
-            steps.push_back(fits ? int16_t(step) : 0);
+        for (size_t k = 0; k < count; ++k) {
+            id[k] = text.Glyph(from + int(k));
+            const int64_t d = k == 0 ? 0 : x[k] - x[k - 1];
+            const bool fits = d >= -32767 && d <= 32767;
+            step[k] = fits ? int16_t(d) : 0;
             stepped = stepped && fits;
         }
         if (!stepped) {
@@ -691,6 +696,15 @@ std::vector<TRVFacePiece> FallbackPieces(const QString& text, const TRVFace& fac
     int curStart = 0;
     bool any = false;
     const int n = int(text.size());
+    if (face.coverage && !face.coverage->basic.empty()) {
+        // Most text: the face has every character (a bit each, no surrogate pairs).
+        const std::vector<uint64_t>& bits = face.coverage->basic;
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+        int i = 0;
+        while (i < n && !QChar::isSurrogate(chars[i]) && (bits[chars[i] >> 6] >> (chars[i] & 63)) & 1)
+            ++i;
+        if (i == n) return out;
+    }
     for (int i = 0; i < n;) {
         char32_t c = text[i].unicode();
         int len = 1;
