@@ -100,6 +100,24 @@ Laid LayOut(Doc& d, double width, bool simplePath) {
     return out;
 }
 
+// Both layouts alike: lines, heights, widths, every glyph (the first that differs told), the
+// records drawn, carets and points.
+void ExpectAlike(const Laid& simple, const Laid& qt) {
+    EXPECT_EQ(simple.starts, qt.starts);
+    EXPECT_EQ(simple.height, qt.height);
+    EXPECT_EQ(simple.natural, qt.natural);
+    EXPECT_EQ(simple.glyphs.size(), qt.glyphs.size());
+    for (size_t g = 0; g < std::min(simple.glyphs.size(), qt.glyphs.size()); ++g)
+        if (simple.glyphs[g] != qt.glyphs[g]) {
+            ADD_FAILURE() << "glyph " << g << ": " << ::testing::PrintToString(simple.glyphs[g])
+                          << " against " << ::testing::PrintToString(qt.glyphs[g]);
+            break;
+        }
+    EXPECT_EQ(simple.drawn, qt.drawn);
+    EXPECT_EQ(simple.carets, qt.carets);
+    EXPECT_EQ(simple.points, qt.points);
+}
+
 TEST(SimpleTextTest, LaysOutAsQtsLayout) {
     struct Case {
         const char* name;
@@ -231,22 +249,14 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
             else
                 EXPECT_FALSE(simple.simple.front());
             EXPECT_EQ(std::count(qt.simple.begin(), qt.simple.end(), true), 0);
-            EXPECT_EQ(simple.starts, qt.starts);
-            EXPECT_EQ(simple.height, qt.height);
-            EXPECT_EQ(simple.natural, qt.natural);
-            ASSERT_EQ(simple.glyphs.size(), qt.glyphs.size());
-            for (size_t g = 0; g < qt.glyphs.size(); ++g)
-                ASSERT_EQ(simple.glyphs[g], qt.glyphs[g]) << "glyph " << g;
-            EXPECT_EQ(simple.drawn, qt.drawn);
-            EXPECT_EQ(simple.carets, qt.carets);
-            EXPECT_EQ(simple.points, qt.points);
+            ExpectAlike(simple, qt);
         }
     }
 }
 
 // Paragraphs put together from pieces that tell breaking apart (runs of spaces, hyphens,
 // no-break spaces, kerning pairs, long words, other scripts, fonts changing inside words) at
-// widths down to a few characters: the same lines, glyphs and carets both ways.
+// widths down to a few characters: the same lines, glyphs, carets and points both ways.
 TEST(SimpleTextTest, MixedParagraphsAtManyWidthsLayOutAsQtsLayout) {
     const QString pieces[] = {
         QStringLiteral("alpha"),  QStringLiteral(" "),      QStringLiteral("   "),
@@ -276,12 +286,7 @@ TEST(SimpleTextTest, MixedParagraphsAtManyWidthsLayOutAsQtsLayout) {
         const double width = (2 + double(random() % 5000) / 10) * 12;
         SCOPED_TRACE(d->GetItem(0)->ItemText.toStdString());
         const Laid simple = LayOut(d, width, true), qt = LayOut(d, width, false);
-        EXPECT_EQ(simple.starts, qt.starts);
-        EXPECT_EQ(simple.height, qt.height);
-        EXPECT_EQ(simple.natural, qt.natural);
-        EXPECT_EQ(simple.glyphs, qt.glyphs);
-        EXPECT_EQ(simple.drawn, qt.drawn);
-        EXPECT_EQ(simple.carets, qt.carets);
+        ExpectAlike(simple, qt);
     }
 }
 
