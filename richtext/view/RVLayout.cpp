@@ -15,6 +15,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/pagerecord/PageRecorder.h"
 #include "richtext/RVStyle.h"
+#include "richtext/view/RVShaping.h"
 
 namespace fxn {
 
@@ -127,6 +128,7 @@ struct TRVGlyphStore {
         float y = 0;      // the baseline of every glyph, unless ys says otherwise
         int32_t xs = -1;  // where the glyphs' own x start in the store's xs, if they have them
         int32_t ys = -1;  // where the glyphs' own heights start in the store's ys
+        bool single = false;  // a glyph for each character, in the text's order
     };
     std::vector<quint16> ids;
     std::vector<int16_t> steps;  // by glyph: its x less the one before's, in 1/64 (0 first)
@@ -169,6 +171,41 @@ struct TRVGlyphStore {
             runs.push_back(std::move(run));
         }
         return at;
+    }
+    // Appends one run of simple text's glyphs [from, to) at x positions (1/64 units) on a
+    // baseline.
+    void AddRun(const QRawFont& font, int from, int to, const TRVSimpleText& text,
+                const int64_t* x, float baseline) {
+        const size_t at = ids.size(), count = size_t(to - from);
+        Run run{runs.empty() || !(runs.back().raw == font) ? font : runs.back().raw, false,
+                uint32_t(at), uint32_t(count)};
+        run.x = float(double(x[0]) / 64);
+        run.y = baseline;
+        run.single = true;
+        ids.resize(at + count);
+        steps.resize(at + count);
+        quint16* id = ids.data() + at;
+        int16_t* step = steps.data() + at;
+        bool stepped = true;
+        for (size_t k = 0; k < count; ++k) {
+            id[k] = text.Glyph(from + int(k));
+            const int64_t d = k == 0 ? 0 : x[k] - x[k - 1];
+            const bool fits = d >= -32767 && d <= 32767;
+            step[k] = fits ? int16_t(d) : 0;
+            stepped = stepped && fits;
+        }
+        if (!stepped) {
+            run.xs = int32_t(xs.size());
+            for (int i = from; i < to; ++i) xs.push_back(float(double(x[i - from]) / 64));
+        }
+        runs.push_back(std::move(run));
+    }
+    void Trim() {
+        ids.shrink_to_fit();
+        steps.shrink_to_fit();
+        xs.shrink_to_fit();
+        ys.shrink_to_fit();
+        runs.shrink_to_fit();
     }
     // Appends the positions of a run's glyphs, in order, moved by an offset.
     template <class Points>
@@ -222,8 +259,13 @@ struct TRVSpan {
     std::vector<TRVFacePiece> pieces;
 };
 
+// A line of a paragraph: its box, its characters (trailing spaces included) and where it was
+// placed: the position and width it was laid out at (QTextLine's x, y and line width), its
+// ascent, its width with and without the last glyph's overhang.
 struct TRVLine {
     double top = 0, height = 0, baseline = 0;  // in the block
+    int start = 0, length = 0, shown = 0;  // shown: characters with glyphs (simple text)
+    double x = 0, y = 0, width = 0, ascent = 0, natural = 0, advance = 0;
 };
 
 // A span's part in one line: its ends (for backgrounds, rules, objects and links), its shaped
@@ -261,7 +303,13 @@ struct TRVMarker {
 struct TRVPara {
     TRVParaKey key;  // empty for a paragraph beside floats, which is always laid out again
     QString text;
-    std::unique_ptr<QTextLayout> layout;
+    // Qt's layout of the paragraph: made while laying out, or for simple text only when hit
+    // testing asks, from the spans, the font and options kept here and the lines' places.
+    mutable std::unique_ptr<QTextLayout> layout;
+    QFont baseFont;
+    QTextOption option;
+    bool forceJustify = false;
+    bool simple = false;  // laid out as simple text
     std::vector<TRVSpan> spans;
     std::vector<TRVLine> lines;
     // What drawing needs, made once at layout: the fragments of each line (lineFragments[l]
@@ -434,6 +482,32 @@ struct TRVFontCache {
         if (it == fonts.end()) it = fonts.emplace(std::move(key), MakeFontOf(fi)).first;
         return it->second;
     }
+    // The words shaped in each font (a document has few fonts).
+    std::vector<std::unique_ptr<TRVShapingFont>> shapers;
+    TRVShapingFont& Shaper(const QFont& font) {
+        for (const auto& s : shapers)
+            if (s->Font() == font) return *s;
+        shapers.push_back(std::make_unique<TRVShapingFont>(font));
+        return *shapers.back();
+    }
+    // Whether a span's font is a format of its own in a paragraph of a font: Qt's layout
+    // compares the font a format gives back with the paragraph's.
+    std::map<std::pair<const TRVShapingFont*, const TRVShapingFont*>, bool> ownFormats;
+    bool OwnFormat(TRVShapingFont& font, const QFont& paragraph) {
+        const TRVShapingFont* base = &Shaper(paragraph);
+        auto it = ownFormats.find({&font, base});
+        if (it == ownFormats.end()) {
+            QTextCharFormat format;
+            format.setFont(font.Font());
+            it = ownFormats.emplace(std::pair{&font, base}, !(format.font() == paragraph)).first;
+        }
+        return it->second;
+    }
+    // Reused from paragraph to paragraph: simple text made ready for breaking, its runs and
+    // the runs' fonts by span.
+    TRVSimpleText simple;
+    std::vector<TRVSimpleText::Run> runs;
+    std::vector<TRVShapingFont*> spanFonts;
 };
 
 namespace {
@@ -569,8 +643,25 @@ void DrawRuns(QPainter& p, const QPointF& at, const TRVGlyphStore& store, uint32
     if (count == 0) return;
     const TRVGlyphStore::Run* runs = store.runs.data() + first;
     const bool recording = pagerecord::RecorderOf(p) != nullptr;
-    bool mixed = false;
-    for (uint32_t r = 0; r < count; ++r) mixed = mixed || runs[r].rtl;
+    bool mixed = false, single = true;
+    for (uint32_t r = 0; r < count; ++r) {
+        mixed = mixed || runs[r].rtl;
+        single = single && runs[r].single;
+    }
+    if (recording && single) {
+        // Simple text: each glyph has its own character (the spaces a line ends with, which
+        // have no glyphs, go with none).
+        qsizetype next = 0;
+        for (uint32_t r = 0; r < count; ++r) {
+            std::vector<QString> clusters(runs[r].count);
+            for (QString& c : clusters) {
+                if (next < text.size()) c = ClusterText(text, next, 1);
+                ++next;
+            }
+            DrawRun(p, at, store, runs[r], rf, std::move(clusters), color);
+        }
+        return;
+    }
     if (!recording || mixed || count == 1) {
         for (uint32_t r = 0; r < count; ++r)
             DrawRun(p, at, store, runs[r], rf,
@@ -609,6 +700,15 @@ std::vector<TRVFacePiece> FallbackPieces(const QString& text, const TRVFace& fac
     int curStart = 0;
     bool any = false;
     const int n = int(text.size());
+    if (face.coverage && !face.coverage->basic.empty()) {
+        // Most text: the face has every character (a bit each, no surrogate pairs).
+        const std::vector<uint64_t>& bits = face.coverage->basic;
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+        int i = 0;
+        while (i < n && !QChar::isSurrogate(chars[i]) && (bits[chars[i] >> 6] >> (chars[i] & 63)) & 1)
+            ++i;
+        if (i == n) return out;
+    }
     for (int i = 0; i < n;) {
         char32_t c = text[i].unicode();
         int len = 1;
@@ -736,6 +836,22 @@ double LoosWidth(const QString& text, const QFont& font, const TRVFace& face) {
     return loose.line.isValid() ? loose.line.naturalTextWidth() : 0;
 }
 
+// A span's part in the characters [ls, le) of a line (from >= to when it has none).
+TRVFragment FragmentOf(const std::vector<TRVSpan>& spans, size_t k, int ls, int le) {
+    TRVFragment f;
+    f.span = int(k);
+    f.from = std::max(ls, spans[k].start);
+    f.to = std::min(le, spans[k].start + spans[k].length);
+    return f;
+}
+
+// Whether drawing needs a span's ends in its lines: objects and tabs, what is drawn along the
+// text, links.
+bool NeedsEnds(const TRVSpan& s) {
+    return s.kind != TRVSpan::Text || s.back.isValid() || s.underline || s.strike ||
+           s.overline || s.jump;
+}
+
 // What drawing a laid-out paragraph needs, taken while Qt's shaping of it is at hand: each
 // span's part in each line with its ends, glyphs and leader.
 void KeepShaping(TRVPara& P) {
@@ -746,14 +862,9 @@ void KeepShaping(TRVPara& P) {
         const int ls = line.textStart(), le = ls + line.textLength();
         for (size_t k = 0; k < P.spans.size(); ++k) {
             const TRVSpan& s = P.spans[k];
-            TRVFragment f;
-            f.span = int(k);
-            f.from = std::max(ls, s.start);
-            f.to = std::min(le, s.start + s.length);
+            TRVFragment f = FragmentOf(P.spans, k, ls, le);
             if (f.from >= f.to) continue;
-            const bool needX = s.kind != TRVSpan::Text || s.back.isValid() || s.underline ||
-                               s.strike || s.overline || s.jump;
-            if (needX) {
+            if (NeedsEnds(s)) {
                 f.x0 = line.cursorToX(f.from);
                 f.x1 = line.cursorToX(f.to);
             }
@@ -778,11 +889,198 @@ void KeepShaping(TRVPara& P) {
     }
     P.fragments.shrink_to_fit();
     P.pieces.shrink_to_fit();
-    P.glyphs.ids.shrink_to_fit();
-    P.glyphs.steps.shrink_to_fit();
-    P.glyphs.xs.shrink_to_fit();
-    P.glyphs.ys.shrink_to_fit();
-    P.glyphs.runs.shrink_to_fit();
+    P.glyphs.Trim();
+}
+
+// Qt's layout of a paragraph, without lines: the spans' fonts (fallback faces' stretches in
+// those) as formats, but for stretches in the paragraph's own font (most paragraphs have one).
+std::unique_ptr<QTextLayout> MakeQtLayout(const TRVPara& P) {
+    auto tl = std::make_unique<QTextLayout>(P.text, P.baseFont);
+    tl->setTextOption(P.option);
+    if (P.forceJustify) tl->setFlags(Qt::TextJustificationForced);
+    QList<QTextLayout::FormatRange> formats;
+    for (const TRVSpan& s : P.spans) {
+        const TRVFacePiece whole{0, s.length, nullptr};
+        for (const TRVFacePiece& piece : s.pieces.empty() ? std::span(&whole, 1)
+                                                           : std::span(s.pieces)) {
+            QTextLayout::FormatRange range;
+            range.start = s.start + piece.start;
+            range.length = piece.length;
+            range.format.setFont(PieceFont(s.font, piece));
+            if (!(range.format.font() == P.baseFont)) formats.append(range);
+        }
+    }
+    if (!formats.isEmpty()) tl->setFormats(formats);
+    tl->setCacheEnabled(false);
+    return tl;
+}
+
+// Qt's layout of a paragraph: a paragraph of simple text gets one when first asked, its lines
+// laid out at the widths and places they had.
+const QTextLayout& QtLayout(const TRVPara& P) {
+    if (!P.layout) {
+        P.layout = MakeQtLayout(P);
+        P.layout->beginLayout();
+        for (const TRVLine& l : P.lines) {
+            QTextLine line = P.layout->createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(l.width);
+            line.setPosition(QPointF(l.x, l.y));
+        }
+        P.layout->endLayout();
+    }
+    return *P.layout;
+}
+
+// Whether a paragraph can be laid out as simple text, and if so its text made ready for
+// breaking in fonts.simple (fonts.spanFonts: each span's font): left-to-right, text spans
+// only (no tabs, objects or line breaks), no fallback faces, only simple characters. Runs split the text as
+// Qt's items do: where a span's font differs from the paragraph's (each such span is a
+// format of its own) and where the script changes (characters of no script joining the
+// script before them, or after them at the start).
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool PrepareSimple(TRVPara& P, const TParaInfo& ps, TRVFontCache& fonts) {
+    if (P.text.isEmpty() || P.text.size() > 4000 || ps.BiDiMode == rvbdRightToLeft) return false;
+    for (const TRVSpan& s : P.spans)
+        if (s.kind != TRVSpan::Text || !s.pieces.empty()) return false;
+    const char16_t* chars = reinterpret_cast<const char16_t*>(P.text.utf16());
+    const int n = int(P.text.size());
+    for (int i = 0; i < n; ++i)
+        if (!RVIsSimpleChar(chars[i])) return false;
+    fonts.runs.clear();
+    fonts.spanFonts.clear();
+    QChar::Script script = QChar::Script_Common;
+    for (const TRVSpan& s : P.spans) {
+        TRVShapingFont* font = &fonts.Shaper(s.font);
+        fonts.spanFonts.push_back(font);
+        const bool own = fonts.OwnFormat(*font, P.baseFont);
+        if (own || fonts.runs.empty() || fonts.runs.back().font != font ||
+            fonts.runs.back().end != s.start) {
+            fonts.runs.push_back({s.start, s.start, font});
+        }
+        for (int i = s.start; i < s.start + s.length; ++i) {
+            const char16_t c = chars[i];
+            const QChar::Script now =
+                c < 0x80 ? (IsAsciiLetter(c) ? QChar::Script_Latin : QChar::Script_Common)
+                         : QChar::script(char32_t(c));
+            if (now > QChar::Script_Common && now != script) {
+                if (script > QChar::Script_Common && fonts.runs.back().end > fonts.runs.back().start)
+                    fonts.runs.push_back({i, i, font});
+                script = now;
+            }
+            fonts.runs.back().end = i + 1;
+        }
+        if (own) fonts.runs.push_back({s.start + s.length, s.start + s.length, font});
+    }
+    std::erase_if(fonts.runs, [](const TRVSimpleText::Run& r) { return r.end <= r.start; });
+    return fonts.simple.Prepare(P.text, fonts.runs);
+}
+
+// The extra room justification gives the characters of a line, as Qt gives it: the room
+// left is shared out, first come first served with what the division leaves, among the spaces
+// (no-break ones too) of the line (its trailing spaces and its last character apart), or among
+// its letters and digits when it has no space. The last line (unless forced) takes none.
+void Justify(const TRVPara& P, const TRVLine& line, std::vector<int64_t>& extra) {
+    const int end = line.start + line.length;
+    if (!P.forceJustify && end >= int(P.text.size())) return;
+    const auto space = [&](int i) {
+        const QChar c = P.text[line.start + i];
+        return c == QLatin1Char(' ') || c == QChar::Nbsp;
+    };
+    int n = line.shown;
+    while (n > 0 && space(n - 1)) --n;
+    --n;
+    if (n <= 0) return;
+    int64_t need = RVFixed(line.width) - RVFixed(line.natural);
+    if (need < 0) return;
+    int spaces = 0, letters = 0;
+    for (int i = 0; i < n; ++i) {
+        if (space(i))
+            ++spaces;
+        else if (P.text[line.start + i].isLetterOrNumber())
+            ++letters;
+    }
+    int count = spaces ? spaces : letters;
+    for (int i = 0; i < n && count > 0; ++i) {
+        if (spaces ? !space(i) : !P.text[line.start + i].isLetterOrNumber()) continue;
+        const int64_t add = need / count;
+        extra[size_t(i)] += add;
+        need -= add;
+        --count;
+    }
+}
+
+// What drawing a paragraph of simple text needs, from its lines: each span's part in each
+// line with its ends and glyphs, at the places Qt's layout gives them.
+void KeepSimpleShaping(TRVPara& P, const TRVSimpleText& text, const TParaInfo& ps,
+                       const std::vector<TRVShapingFont*>& spanFonts) {
+    P.lineFragments.assign(1, 0);
+    const bool justify = ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute;
+    const bool noWrap = ps.Options.Has(rvpaoNoWrap);
+    // Room for every glyph at once, so that the store is allocated once (and trimmed for free).
+    size_t glyphs = 0;
+    for (const TRVLine& line : P.lines) glyphs += size_t(line.shown);
+    P.glyphs.ids.reserve(glyphs);
+    P.glyphs.steps.reserve(glyphs);
+    if (P.spans.size() == 1) {
+        P.fragments.reserve(P.lines.size());
+        P.pieces.reserve(P.lines.size());
+        P.glyphs.runs.reserve(P.lines.size());
+    }
+    P.lineFragments.reserve(P.lines.size() + 1);
+    std::vector<int64_t> at;
+    for (const TRVLine& line : P.lines) {
+        const int ls = line.start, le = ls + line.length, shown = ls + line.shown;
+        const int64_t room = RVFixed(line.width), advance = RVFixed(line.advance);
+        const int64_t left = RVFixed(line.x);
+        int64_t x = left;
+        if (ps.Alignment == rvaRight) x += room - advance;
+        if (ps.Alignment == rvaCenter) x += (room - advance) / 2;
+        // The x of each character boundary of the line, justification included.
+        at.assign(size_t(line.length) + 1, 0);
+        if (justify) Justify(P, line, at);
+        for (int i = ls; i < le; ++i) {
+            const int64_t step = text.Advance(i) + at[size_t(i - ls)];
+            at[size_t(i - ls)] = x;
+            x += step;
+        }
+        at[size_t(line.length)] = x;
+        // Where Qt's caret goes: not past the line's end when the text wraps.
+        const auto caretX = [&](int pos) {
+            const int64_t v = at[size_t(pos - ls)];
+            return double(!noWrap && v > left + room ? left + room : v) / 64;
+        };
+        const float y = float(double(RVFixed(line.y) + RVFixed(line.ascent)) / 64);
+        for (size_t k = 0; k < P.spans.size(); ++k) {
+            TRVFragment f = FragmentOf(P.spans, k, ls, le);
+            if (f.from >= f.to) continue;
+            if (NeedsEnds(P.spans[k])) {
+                f.x0 = caretX(f.from);
+                f.x1 = caretX(f.to);
+            }
+            f.firstPiece = uint32_t(P.pieces.size());
+            f.pieceCount = 1;
+            TRVShapedPiece piece{f.from, f.to, nullptr, uint32_t(P.glyphs.runs.size()), 0};
+            // A glyph run per run of the text, as Qt gives one per item; spaces left past
+            // the line's break have none.
+            for (int a = f.from; a < std::min(f.to, shown);) {
+                int b = a + 1;
+                while (b < std::min(f.to, shown) && text.RunOf(b) == text.RunOf(a)) ++b;
+                P.glyphs.AddRun(spanFonts[k]->Raw(), a, b, text, at.data() + (a - ls), y);
+                ++piece.runCount;
+                a = b;
+            }
+            P.pieces.push_back(piece);
+            P.fragments.push_back(f);
+        }
+        P.lineFragments.push_back(uint32_t(P.fragments.size()));
+    }
+    P.fragments.shrink_to_fit();
+    P.pieces.shrink_to_fit();
+    P.glyphs.Trim();
 }
 
 }  // namespace
@@ -860,13 +1158,12 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
                     refs.push_back(&s);
             }
             for (size_t l = 0; l < lines.size() && !refs.empty(); ++l) {
-                const QTextLine ql = b->para->layout->lineAt(int(l));
+                const TRVLine& ql = lines[l];
                 TRVLayoutUnit& unit = units_[size_t(b->firstUnit) + l];
                 unit.NotesAt = uint32_t(notes_.size());
                 unit.BoxesAt = uint32_t(boxes_.size());
                 for (const TRVSpan* s : refs) {
-                    if (s->start < ql.textStart() || s->start >= ql.textStart() + ql.textLength())
-                        continue;
+                    if (s->start < ql.start || s->start >= ql.start + ql.length) continue;
                     TCustomRVItemInfo* item = data_.GetItem(s->item);
                     if (item->StyleNo == rvsFootnote)
                         notes_.push_back(item);
@@ -943,8 +1240,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         m.Canvas = nullptr;
         return label.GetWidth(m, data_) < 0;
     };
-    // The text, spans and formats.
-    QList<QTextLayout::FormatRange> formats;
+    // The text and spans.
     QFont baseFont;
     bool haveBase = false;
     for (int k = first; k <= last; ++k) {
@@ -1074,14 +1370,6 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         s.length = int(text.size());
         if (s.kind == TRVSpan::Text)
             s.pieces = FallbackPieces(text, s.face, fi.Style.Has(fsBold), fi.Style.Has(fsItalic));
-        if (s.pieces.empty()) s.pieces.push_back({0, s.length, nullptr});
-        for (const TRVFacePiece& piece : s.pieces) {
-            QTextLayout::FormatRange range;
-            range.start = s.start + piece.start;
-            range.length = piece.length;
-            range.format.setFont(PieceFont(f, piece));
-            formats.append(range);
-        }
         if (s.pieces.size() == 1 && !s.pieces.front().face) s.pieces.clear();
         P.spans.push_back(std::move(s));
     }
@@ -1129,8 +1417,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                        baseFont);
         if (P.marker)
             h = qHashMulti(h, P.marker->text, P.marker->font, P.marker->x, int(P.marker->align));
-        for (const QTextLayout::FormatRange& f : formats)
-            h = qHashMulti(h, f.start, f.length, f.format.font());
+        for (const TRVSpan& s : P.spans) {
+            h = qHashMulti(h, s.font);
+            for (const TRVFacePiece& piece : s.pieces)
+                h = qHashMulti(h, piece.start, piece.length, piece.face);
+        }
         for (const TRVTabInfo& t : ps.Tabs) h = qHashMulti(h, int(t.Align), t.Position, t.Leader);
         for (const TRVSpan& s : P.spans) {
             const auto* r = s.kind == TRVSpan::Object
@@ -1164,7 +1455,6 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     }
     if (P.marker) P.marker->shaped = ShapeLoose(P.marker->text, P.marker->font, P.marker->face);
 
-    P.layout = std::make_unique<QTextLayout>(P.text, baseFont);
     QTextOption opt;
     Qt::Alignment align = Qt::AlignLeft;
     switch (ps.Alignment) {
@@ -1183,7 +1473,9 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     }
     const bool rtl = ps.BiDiMode == rvbdRightToLeft;
     opt.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    opt.setAlignment(align | Qt::AlignAbsolute);
+    // Qt justifies only under Qt::AlignJustify alone (with Qt::AlignAbsolute it leaves the
+    // lines ragged); it means the same in either direction.
+    opt.setAlignment(align == Qt::AlignJustify ? align : align | Qt::AlignAbsolute);
     opt.setWrapMode(ps.Options.Has(rvpaoNoWrap) ? QTextOption::NoWrap
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
     QList<QTextOption::Tab> tabs;
@@ -1196,17 +1488,17 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     }
     opt.setTabs(tabs);
     opt.setTabStopDistance(std::max(1.0, style_.DefTabWidth * L));
-    P.layout->setTextOption(opt);
+    P.option = opt;
+    P.baseFont = baseFont;
     // Under the last-line rule "justify" the last line (and a line ending in a break) is
     // stretched as well.
-    if ((ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute) &&
-        ps.LastLineAlignment == rvllaJustify)
-        P.layout->setFlags(Qt::TextJustificationForced);
-    // Stretches in the paragraph's own font need no format (most paragraphs have one font).
-    formats.removeIf(
-        [&](const QTextLayout::FormatRange& r) { return r.format.font() == baseFont; });
-    if (!formats.isEmpty()) P.layout->setFormats(formats);
-    P.layout->setCacheEnabled(false);
+    P.forceJustify = (ps.Alignment == rvaJustify || ps.Alignment == rvaDistribute) &&
+                     ps.LastLineAlignment == rvllaJustify;
+    // Simple text is shaped a word at a time and broken by our own breaker, into the lines
+    // Qt's layout would give; the rest through Qt's layout.
+    const bool simple = RVSimpleTextPath() && PrepareSimple(P, ps, *fonts_);
+    const bool noWrap = ps.Options.Has(rvpaoNoWrap);
+    if (!simple) P.layout = MakeQtLayout(P);
 
     const double spaceBefore = ps.SpaceBefore * L, spaceAfter = ps.SpaceAfter * L;
     P.contentTop = spaceBefore;
@@ -1234,28 +1526,52 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                            (right ? inR : inL) + f.rect.width() + gap});
     }
     const double probe = QFontMetricsF(baseFont).height();
-    P.layout->beginLayout();
+    if (!simple) P.layout->beginLayout();
     bool firstLine = true;
+    int from = 0;
     for (;;) {
-        QTextLine line = P.layout->createLine();
-        if (!line.isValid()) break;
+        QTextLine line;
+        if (simple ? from >= int(P.text.size()) : !(line = P.layout->createLine()).isValid())
+            break;
         // Beside floats (judged by a line of the paragraph's first font) the line narrows.
         const auto [floatL, floatR] = FloatInsets(b.top + y, b.top + y + probe);
         const double indent = std::max(leftIndent + padL + (firstLine ? firstIndent : 0), floatL);
         const double lineWidth =
             std::max(1.0, width - indent - std::max(rightIndent + padR, floatR));
-        line.setLineWidth(lineWidth);
+        TRVLine kept;
+        double lineDescent = 0;
+        if (simple) {
+            const TRVSimpleText::Line sl = fonts_->simple.Break(from, RVFixed(lineWidth), noWrap);
+            kept.start = sl.start;
+            kept.length = sl.length;
+            kept.shown = sl.shown;
+            kept.ascent = double(sl.ascent) / 64;
+            kept.natural = double(sl.textWidth) / 64;
+            kept.advance = double(sl.textAdvance) / 64;
+            lineDescent = double(sl.descent) / 64;
+            from = sl.start + std::max(1, sl.length);
+        } else {
+            line.setLineWidth(lineWidth);
+            kept.start = line.textStart();
+            kept.length = line.textLength();
+            kept.ascent = line.ascent();
+            kept.natural = line.naturalTextWidth();
+            kept.advance = line.horizontalAdvance();
+            lineDescent = line.descent();
+        }
+        kept.width = lineWidth;
+        const double lineAscent = kept.ascent;
         // Heights: Qt's from the fonts, widened by objects and shifted text.
-        double ascent = line.ascent(), descent = line.descent();
-        const int ls = line.textStart(), le = ls + line.textLength();
+        double ascent = lineAscent, descent = lineDescent;
+        const int ls = kept.start, le = ls + kept.length;
         for (const TRVSpan& s : P.spans) {
             if (s.start >= le || s.start + s.length <= ls) continue;
             if (s.kind == TRVSpan::Object) {
                 const auto* r = dynamic_cast<const TRVRectItemInfo*>(data_.GetItem(s.item));
                 const TRVVAlign va = r ? r->VAlign : rvvaBaseline;
                 if (va == rvvaMiddle || va == rvvaAbsMiddle) {
-                    ascent = std::max(ascent, s.height / 2 + line.ascent() / 3);
-                    descent = std::max(descent, s.height / 2 - line.ascent() / 3);
+                    ascent = std::max(ascent, s.height / 2 + lineAscent / 3);
+                    descent = std::max(descent, s.height / 2 - lineAscent / 3);
                 } else if (va == rvvaAbsTop) {
                     descent = std::max(descent, s.height - ascent);
                 } else {
@@ -1292,7 +1608,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         const TRVLastLineAlignment last = ps.LastLineAlignment;
         if (justified && (last == rvllaLeft || last == rvllaRight || last == rvllaCenter) &&
             (le >= int(P.text.size()) || P.text[le - 1] == QChar::LineSeparator)) {
-            const double natural = line.naturalTextWidth();
+            const double natural = kept.natural;
             const double now = rtl ? lineWidth - natural : 0;
             const double want = last == rvllaLeft    ? 0
                                 : last == rvllaRight ? lineWidth - natural
@@ -1313,13 +1629,30 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                         break;
                     }
             }
-        line.setPosition(QPointF(indent + lastShift, y + baseline - line.ascent()));
-        P.lines.push_back({y, h, y + baseline});
+        const QPointF place(indent + lastShift, y + baseline - lineAscent);
+        if (simple) {
+            // Where Qt's layout would place the line (its fixed-point x and y).
+            kept.x = double(RVFixed(place.x())) / 64;
+            kept.y = double(RVFixed(place.y())) / 64;
+        } else {
+            line.setPosition(place);
+            kept.x = line.x();
+            kept.y = line.y();
+        }
+        kept.top = y;
+        kept.height = h;
+        kept.baseline = y + baseline;
+        P.lines.push_back(kept);
         y += h;
         firstLine = false;
     }
-    KeepShaping(P);
-    P.layout->endLayout();
+    P.simple = simple;
+    if (simple) {
+        KeepSimpleShaping(P, fonts_->simple, ps, fonts_->spanFonts);
+    } else {
+        KeepShaping(P);
+        P.layout->endLayout();
+    }
     if (P.lines.empty()) {
         // An empty paragraph is one line of its font.
         const QFontMetricsF fm(baseFont);
@@ -1442,10 +1775,9 @@ double TRVDocLayout::NaturalWidth() const {
     double w = 0;
     for (const auto& b : blocks_) {
         if (b->para) {
-            const QTextLayout& tl = *b->para->layout;
-            for (int l = 0; l < tl.lineCount(); ++l)
-                w = std::max(w, tl.lineAt(l).x() + tl.lineAt(l).naturalTextWidth() +
-                                    (width_ - b->para->contentRight));
+            for (const TRVLine& l : b->para->lines)
+                if (l.width > 0)  // not the line of an empty paragraph
+                    w = std::max(w, l.x + l.natural + (width_ - b->para->contentRight));
         } else if (b->table) {
             w = std::max(w, b->table->left + b->table->width);
         }
@@ -1456,9 +1788,14 @@ double TRVDocLayout::NaturalWidth() const {
 std::vector<int> TRVDocLayout::LineStarts(int block) const {
     std::vector<int> out;
     if (block < 0 || block >= int(blocks_.size()) || !blocks_[size_t(block)]->para) return out;
-    const QTextLayout& tl = *blocks_[size_t(block)]->para->layout;
-    for (int l = 0; l < tl.lineCount(); ++l) out.push_back(tl.lineAt(l).textStart());
+    for (const TRVLine& l : blocks_[size_t(block)]->para->lines)
+        if (l.width > 0) out.push_back(l.start);
     return out;
+}
+
+bool TRVDocLayout::SimpleText(int block) const {
+    return block >= 0 && block < int(blocks_.size()) && blocks_[size_t(block)]->para &&
+           blocks_[size_t(block)]->para->simple;
 }
 
 std::vector<int> TRVDocLayout::HeadingUnits(int block) const {
@@ -1675,12 +2012,11 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         else
             p.fillRect(r, Qt::lightGray);
     }
-    const QTextLayout& tl = *P.layout;
-    for (int l = 0; l < tl.lineCount() && l < int(P.lines.size()); ++l) {
+    for (int l = 0; l < int(P.lines.size()); ++l) {
         const TRVLine& box = P.lines[size_t(l)];
+        if (box.width <= 0) break;  // the line of an empty paragraph shows nothing
         if (!inRange(l == 0 ? 0 : box.top, box.top + box.height)) continue;
-        const QTextLine line = tl.lineAt(l);
-        const int ls = line.textStart(), le = ls + line.textLength();
+        const int ls = box.start, le = ls + box.length;
         if (l == 0 && P.marker && !o.EventsOnly)
             DrawLoose(p, at + QPointF(P.marker->x, box.baseline), P.marker->shaped, P.marker->font,
                       P.marker->face, P.marker->color.isValid() ? P.marker->color : Qt::black);
@@ -1704,7 +2040,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 if (va == rvvaAbsTop) top = box.top;
                 if (va == rvvaAbsBottom) top = box.top + box.height - s.height;
                 if (va == rvvaMiddle || va == rvvaAbsMiddle)
-                    top = box.baseline - line.ascent() / 3 - s.height / 2;
+                    top = box.baseline - box.ascent / 3 - s.height / 2;
                 itemRect = QRectF(at.x() + left, at.y() + top, s.width, s.height);
             } else if (s.back.isValid() && !o.EventsOnly) {
                 p.fillRect(itemRect, s.back);
@@ -1900,12 +2236,13 @@ TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
         l = int(k);
         if (y < P.lines[k].top + P.lines[k].height) break;
     }
-    if (l >= P.layout->lineCount()) return {&data_, b->first, 0};
-    const QTextLine line = P.layout->lineAt(l);
+    const QTextLayout& tl = QtLayout(P);
+    if (l >= tl.lineCount()) return {&data_, b->first, 0};
+    const QTextLine line = tl.lineAt(l);
     int pos = line.xToCursor(pt.x(), QTextLine::CursorBetweenCharacters);
     // A line ends before its wrapping space or line separator.
     const int end = line.textStart() + line.textLength();
-    if (pos >= end && end > line.textStart() && l + 1 < P.layout->lineCount()) pos = end - 1;
+    if (pos >= end && end > line.textStart() && l + 1 < tl.lineCount()) pos = end - 1;
     return PositionOf(data_, P, pos, b->first);
 }
 
@@ -1937,7 +2274,7 @@ QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
                     break;
                 }
         }
-        const QTextLine line = P.layout->lineForTextPosition(pos);
+        const QTextLine line = QtLayout(P).lineForTextPosition(pos);
         if (!line.isValid())
             return QRectF(P.contentLeft, b->top + P.lines[0].top, 0, P.lines[0].height);
         const TRVLine& box = P.lines[size_t(line.lineNumber())];
@@ -1971,15 +2308,24 @@ const TRVDocLayout::Block* TRVDocLayout::BlockOf(int itemNo) const {
 // has no span or its line is not laid out).
 struct TRVSpanAt {
     const TRVSpan* span = nullptr;
-    QTextLine line;
+    int line = -1;
     const TRVLine* box = nullptr;
 };
+// The line holding a text position (the last line for the end of the text), -1 for none.
+static int LineOf(const TRVPara& P, int pos) {
+    int n = 0;
+    while (n < int(P.lines.size()) && P.lines[size_t(n)].width > 0) ++n;
+    if (n > 0 && pos == int(P.text.size())) return n - 1;
+    for (int l = 0; l < n; ++l)
+        if (P.lines[size_t(l)].start + P.lines[size_t(l)].length > pos) return l;
+    return -1;
+}
 static TRVSpanAt SpanAt(const TRVPara& P, int itemNo) {
     for (const TRVSpan& s : P.spans) {
         if (s.item != itemNo) continue;
-        const QTextLine line = P.layout->lineForTextPosition(s.start);
-        if (!line.isValid()) break;
-        return {&s, line, &P.lines[size_t(line.lineNumber())]};
+        const int line = LineOf(P, s.start);
+        if (line < 0) break;
+        return {&s, line, &P.lines[size_t(line)]};
     }
     return {};
 }
@@ -2013,10 +2359,9 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
     const TRVSpanAt at = SpanAt(P, itemNo);
     if (!at.span) return {};
     const TRVSpan& s = *at.span;
-    const QTextLine& line = at.line;
+    const QTextLine line = QtLayout(P).lineAt(at.line);
     const double x0 = line.cursorToX(s.start);
-    const QTextLine endLine = P.layout->lineForTextPosition(s.start + s.length - 1);
-    const double x1 = endLine.lineNumber() == line.lineNumber()
+    const double x1 = LineOf(P, s.start + s.length - 1) == at.line
                           ? line.cursorToX(s.start + s.length)
                           : line.x() + line.naturalTextWidth();
     if (s.kind == TRVSpan::Object)

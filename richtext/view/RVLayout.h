@@ -98,6 +98,8 @@ public:
 
     // The text positions at which the lines of a paragraph block start (empty for others).
     std::vector<int> LineStarts(int block) const;
+    // Whether a paragraph block was laid out as simple text, without Qt's layout.
+    bool SimpleText(int block) const;
     int BlockCount() const { return int(blocks_.size()); }
 
     // The pagination units in document order.

@@ -19,6 +19,54 @@ std::pair<double, double> LastLineEnds(Doc& d, double width) {
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The document's first paragraph style, aligned, in a direction.
+TParaInfo& Align(Doc& d, TRVAlignment align, bool rtl) {
+    TParaInfo& ps = d.style->ParaStyles[0];
+    ps.Alignment = align;
+    ps.BiDiMode = rtl ? rvbdRightToLeft : rvbdUnspecified;
+    return ps;
+}
+
+TEST(AlignmentTest, TheLinesOfAJustifiedParagraphFillTheirWidth) {
+    struct Case {
+        const char* name;
+        TRVAlignment align;
+        bool rtl, full;
+    };
+    const Case cases[] = {
+        {"justified", rvaJustify, false, true},
+        {"distributed", rvaDistribute, false, true},
+        {"right-to-left justified", rvaJustify, true, true},
+        {"left: ragged", rvaLeft, false, false},
+    };
+    const double width = 4 * kRVLayoutDpi;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        Align(d, c.align, c.rtl);
+        d->AddText(c.rtl ? QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(30)
+                         : Words(60),
+                   0, 0);
+        TRVDocLayout layout(*d.doc, *d.style);
+        layout.Format(width);
+        const std::vector<int> starts = layout.LineStarts(0);
+        ASSERT_GE(starts.size(), 3u);
+        // Each line but the last, from its start to before the space it wraps at (which a
+        // right-to-left line keeps at its left end, inside the width).
+        const double space =
+            QFontMetricsF(TRVFonts::Instance().Font("Liberation Serif", false, false, 22 * 8))
+                .horizontalAdvance(QLatin1Char(' '));
+        for (size_t l = 0; l + 1 < starts.size(); ++l) {
+            const double a = layout.CaretRect({d.doc.get(), 0, starts[l]}).x();
+            const double b = layout.CaretRect({d.doc.get(), 0, starts[l + 1] - 1}).x();
+            if (c.full)
+                EXPECT_NEAR(std::abs(b - a), width - (c.rtl ? space : 0), 1) << "line " << l;
+            else
+                EXPECT_LT(std::abs(b - a), width - 10) << "line " << l;
+        }
+    }
+}
+
 TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
     enum Where { Left, Right, Centre, Full };
     struct Case {
@@ -46,10 +94,7 @@ TEST(AlignmentTest, TheLastLineOfAJustifiedParagraphFollowsTheLastLineRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d;
-        TParaInfo& ps = d.style->ParaStyles[0];
-        ps.Alignment = c.align;
-        ps.LastLineAlignment = c.last;
-        ps.BiDiMode = c.rtl ? rvbdRightToLeft : rvbdUnspecified;
+        Align(d, c.align, c.rtl).LastLineAlignment = c.last;
         d->AddText(
             c.rtl ? QString::fromUtf8("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(20) + "\u05D5"
                   : Words(45),

@@ -61,7 +61,7 @@ std::vector<int> ReferenceStarts(const TRVStyle& style, const ParaCase& c, doubl
                       : ps.Alignment == rvaRight  ? Qt::AlignRight
                       : ps.Alignment == rvaCenter ? Qt::AlignHCenter
                                                   : Qt::AlignLeft;
-    opt.setAlignment(a | Qt::AlignAbsolute);
+    opt.setAlignment(a == Qt::AlignJustify ? a : a | Qt::AlignAbsolute);  // else not justified
     opt.setTextDirection(ps.BiDiMode == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Tab positions count from the text area's left edge; Qt counts from the line's start.
