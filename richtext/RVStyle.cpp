@@ -731,6 +731,7 @@ void TRVStyleTemplateCollection::UpdateModifiedTextStyleProperties(
 
 void TRVStyleTemplateCollection::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to,
                                                          int ppi) {
+    if (from == to) return;  // every length stays (a stream in the target's units)
     touch();
     for (auto& t : items_) {
         t->TextStyle.ConvertToDifferentUnits(from, to, ppi);

@@ -242,7 +242,8 @@ TEST(StyleTemplates, StampChangesWithEveryWayOfChanging) {
              EXPECT_NE(t.Stamp(), added);
          }},
         {"UpdateReferences", [](TRVStyleTemplateCollection& t) { t.UpdateReferences(); }},
-        {"units", [](TRVStyleTemplateCollection& t) { t.ConvertToDifferentUnits(rvstuPixels, rvstuTwips); }},
+        {"units",
+         [](TRVStyleTemplateCollection& t) { t.ConvertToDifferentUnits(rvstuPixels, rvstuTwips); }},
         {"standard set", [](TRVStyleTemplateCollection& t) { t.AddStandardStyleTemplates(); }},
         {"assigned", [](TRVStyleTemplateCollection& t) { t = TRVStyleTemplateCollection(); }},
     };
