@@ -1,7 +1,5 @@
 #include "editor/u_Fxn_Editor.h"
 
-#include <typeinfo>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -1145,7 +1143,7 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
                 }
             }
             TCustomRVItemInfo* item = d.GetItem(i);
-            if (typeid(*item) == typeid(TRVTextItemInfo)) continue;  // plain text: nothing to do
+            if (RVIsPlainText(*item)) continue;  // nothing to replace
             if (auto* sep = dynamic_cast<TFxnRVItemInvisibleTopicSeparator*>(item)) {
                 p->SetCurrentTopic(sep->Text);
                 topicMayHaveChanged = true;
