@@ -1127,9 +1127,13 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
     if (!p) return true;
     bool result = true;
     QString lastAnnounced;
+    // The current topic is asked again only after something that may have changed it (a topic
+    // separator, a library document read in), not at every item.
+    bool topicMayHaveChanged = true;
     std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
         for (int i = d.ItemCount() - 1; i >= 0; --i) {
-            if (FxnBuildRunning()) {
+            if (topicMayHaveChanged && FxnBuildRunning()) {
+                topicMayHaveChanged = false;
                 const QString current = p->GetCurrentTopic();
                 if (current != lastAnnounced) {
                     lastAnnounced = current;
@@ -1139,8 +1143,10 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
                 }
             }
             TCustomRVItemInfo* item = d.GetItem(i);
+            if (RVIsPlainText(*item)) continue;  // nothing to replace
             if (auto* sep = dynamic_cast<TFxnRVItemInvisibleTopicSeparator*>(item)) {
                 p->SetCurrentTopic(sep->Text);
+                topicMayHaveChanged = true;
                 continue;
             }
             if (auto* var = dynamic_cast<TFxnRVItemLibVariable*>(item)) {
@@ -1177,6 +1183,7 @@ bool TFxnEditor::ReplaceLibraryItems(TRVEditor* anEditor) {
                 } catch (const std::exception& e) {
                     logException(e);
                 }
+                topicMayHaveChanged = true;
                 d.DeleteItems(i, 1);
                 if (!ok) {
                     result = false;

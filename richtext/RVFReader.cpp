@@ -1,8 +1,14 @@
 // The native document stream's reader: load, insert and append, nested streams, and the style
 // mappings of an insert.
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
+#include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 
 #include "richtext/RVFInternal.h"
@@ -55,6 +61,38 @@ std::vector<int> mapStyles(std::vector<Style>& target, const std::vector<Style>&
     }
     return map;
 }
+
+// Text or paragraph style blocks already read and resolved against the target's templates. A
+// block's result depends only on its bytes, on the stream's state before it (units, template
+// block or names) and on the target's units and templates (by their stamp), all in the key, so
+// an insert of many documents written alike (a build inserting every topic) reads each block
+// once and gets the same styles.
+template <class Style>
+class ResolvedStyleBlocks {
+public:
+    static ResolvedStyleBlocks& Instance() {
+        static ResolvedStyleBlocks blocks;
+        return blocks;
+    }
+    struct Entry {
+        std::vector<Style> styles;
+        bool unknown = false;
+    };
+    std::shared_ptr<const Entry> Find(const QByteArray& key) {
+        std::lock_guard lock(m_);
+        return entries_.value(key);
+    }
+    void Keep(const QByteArray& key, std::shared_ptr<const Entry> entry) {
+        std::lock_guard lock(m_);
+        if (entries_.size() >= kMaxEntries) entries_.clear();  // a bound, not a policy
+        entries_.insert(key, std::move(entry));
+    }
+
+private:
+    static constexpr qsizetype kMaxEntries = 64;
+    std::mutex m_;
+    QHash<QByteArray, std::shared_ptr<const Entry>> entries_;
+};
 }  // namespace
 
 // State shared by a read and every nested read inside it.
@@ -67,6 +105,7 @@ struct RVFShared {
     bool templateNamesRead = false;  // a style template names record seen
     TRVStyleTemplateCollection readTemplates;
     std::vector<std::pair<QString, int>> templateNames;
+    QByteArray templateSource;  // what readTemplates and templateNames were made from
     TRVFWarnings warnings;
     int depth = 0;
 };
@@ -114,6 +153,9 @@ private:
     bool docRecord(Header& h);
     bool styleBlock(RVFDocRecord kind, const QByteArray& data);
     void resolveTemplates(std::vector<TFontInfo>* texts, std::vector<TParaInfo>* paras);
+    template <class Style, class Reader>
+    bool readStyles(RVFDocRecord kind, const QByteArray& data, std::vector<Style>& read,
+                    bool& unknown, Reader reader);
     bool finish(bool ok);
     bool templatesActive() const {
         return root_ && root_->RootProperties.UseStyleTemplates &&
@@ -442,9 +484,7 @@ bool TRVFReader::styleBlock(RVFDocRecord kind, const QByteArray& data) {
     int ppi = style_->UnitsPixelsPerInch;
     if (kind == RVFDocRecord::TextStyles) {
         std::vector<TFontInfo> read;
-        if (!ReadTextStylesCollection(data, read, unknown)) return false;
-        for (auto& f : read) f.ConvertToDifferentUnits(sh_.streamUnits, style_->Units, ppi);
-        resolveTemplates(&read, nullptr);
+        if (!readStyles(kind, data, read, unknown, ReadTextStylesCollection)) return false;
         if (unknown) sh_.warnings.Include(rvfwUnknownStyleProperties);
         if (read.empty()) return true;
         if (load_) {
@@ -458,9 +498,7 @@ bool TRVFReader::styleBlock(RVFDocRecord kind, const QByteArray& data) {
             [this, kind](int added) { t_.AfterAddStyle(int(kind), added); });
     } else if (kind == RVFDocRecord::ParaStyles) {
         std::vector<TParaInfo> read;
-        if (!ReadParaStylesCollection(data, read, unknown)) return false;
-        for (auto& p : read) p.ConvertToDifferentUnits(sh_.streamUnits, style_->Units, ppi);
-        resolveTemplates(nullptr, &read);
+        if (!readStyles(kind, data, read, unknown, ReadParaStylesCollection)) return false;
         if (unknown) sh_.warnings.Include(rvfwUnknownStyleProperties);
         if (read.empty()) return true;
         if (load_) {
@@ -514,6 +552,52 @@ bool TRVFReader::styleBlock(RVFDocRecord kind, const QByteArray& data) {
     return true;
 }
 
+// Reads a text or paragraph style block in the target's units with its templates resolved; an
+// insert takes the result of an equal block read before under the same state.
+template <class Style, class Reader>
+bool TRVFReader::readStyles(RVFDocRecord kind, const QByteArray& data, std::vector<Style>& read,
+                            bool& unknown, Reader reader) {
+    const int ppi = style_->UnitsPixelsPerInch;
+    const auto readNow = [&] {
+        if (!reader(data, read, unknown)) return false;
+        for (auto& s : read) s.ConvertToDifferentUnits(sh_.streamUnits, style_->Units, ppi);
+        if constexpr (std::is_same_v<Style, TFontInfo>)
+            resolveTemplates(&read, nullptr);
+        else
+            resolveTemplates(nullptr, &read);
+        return true;
+    };
+    if (load_) return readNow();
+    const TRVDataRootProperties& rp = root_->RootProperties;
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << int(kind) << int(sh_.streamUnits) << int(style_->Units) << ppi
+            << rp.UseStyleTemplates << int(rp.RVFTextStylesReadMode)
+            << int(rp.RVFParaStylesReadMode) << int(rp.StyleTemplateInsertMode)
+            << sh_.templatesRead << sh_.templateNamesRead
+            << std::as_const(*style_).Templates().Stamp() << sh_.templateSource << data;
+    }
+    auto& blocks = ResolvedStyleBlocks<Style>::Instance();
+    if (auto kept = blocks.Find(key)) {
+        read = kept->styles;
+        unknown = unknown || kept->unknown;
+        return true;
+    }
+    bool readUnknown = false;
+    std::swap(unknown, readUnknown);
+    const bool ok = readNow();
+    std::swap(unknown, readUnknown);
+    unknown = unknown || readUnknown;
+    if (ok) {
+        auto entry = std::make_shared<typename ResolvedStyleBlocks<Style>::Entry>();
+        entry->styles = read;
+        entry->unknown = readUnknown;
+        blocks.Keep(key, std::move(entry));
+    }
+    return ok;
+}
+
 void TRVFReader::resolveTemplates(std::vector<TFontInfo>* texts, std::vector<TParaInfo>* paras) {
     TRVDataRootProperties& rp = root_->RootProperties;
     if (load_ && sh_.templatesRead) return;
@@ -526,7 +610,7 @@ void TRVFReader::resolveTemplates(std::vector<TFontInfo>* texts, std::vector<TPa
             for (auto& p : *paras) p.StyleTemplateId = -1;
         return;
     }
-    const TRVStyleTemplateCollection& target = style_->Templates();
+    const TRVStyleTemplateCollection& target = std::as_const(*style_).Templates();
     bool ignoreSource = !load_ && rp.StyleTemplateInsertMode == rvstimIgnoreSourceStyleTemplates;
     auto readName = [&](int id, QString& name) -> bool {
         if (id < 0) return false;
@@ -635,6 +719,11 @@ bool TRVFReader::docRecord(Header& h) {
             if (!data.isEmpty() && !ReadStyleTemplatesCollection(data, sh_.readTemplates, unknown))
                 return false;
             sh_.templatesRead = true;
+            {
+                QDataStream out(&sh_.templateSource, QIODevice::WriteOnly);
+                out << int(sh_.streamUnits) << int(style_->Units) << style_->UnitsPixelsPerInch
+                    << data;
+            }
             sh_.readTemplates.ConvertToDifferentUnits(sh_.streamUnits, style_->Units,
                                                       style_->UnitsPixelsPerInch);
             sh_.readTemplates.UpdateReferences();
@@ -677,6 +766,10 @@ bool TRVFReader::docRecord(Header& h) {
                 sh_.templateNames.emplace_back(DecodeFieldText(h.lines[i], true, 0),
                                                h.lines[i + 1].toInt());
             sh_.templateNamesRead = true;
+            {
+                QDataStream out(&sh_.templateSource, QIODevice::WriteOnly);
+                for (const auto& [name, id] : sh_.templateNames) out << name << id;
+            }
             return true;
         case RVFDocRecord::PixelsPerInch:
             sh_.streamPPI = line(0).toInt();

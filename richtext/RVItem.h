@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 #include <QByteArray>
 #include <QIODevice>
@@ -225,6 +226,12 @@ public:
     using TCustomRVItemInfo::TCustomRVItemInfo;
     std::unique_ptr<TCustomRVItemInfo> Clone() const override;
 };
+
+// A text item of the plain kind (no subclass): the quick test of walks over every item that
+// look for other kinds (a type comparison, not a cast through the hierarchy).
+inline bool RVIsPlainText(const TCustomRVItemInfo& item) {
+    return typeid(item) == typeid(TRVTextItemInfo);
+}
 
 class TRVNonTextItemInfo : public TCustomRVItemInfo {
 public:

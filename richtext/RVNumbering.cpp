@@ -160,6 +160,7 @@ struct SeqState {
 void numberDoc(TCustomRVData& d, const TRVStyle& st, SeqState& s) {
     for (int i = 0; i < d.ItemCount(); ++i) {
         TCustomRVItemInfo* item = d.GetItem(i);
+        if (RVIsPlainText(*item)) continue;  // no number, no sub-document
         if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item)) {
             int kind = note->StyleNo == rvsFootnote ? 0 : note->StyleNo == rvsEndnote ? 1 : 2;
             TRVSeqType type = kind == 0   ? st.FootnoteNumbering

@@ -1,6 +1,7 @@
 // Style collections, style templates and the style component.
 #include "richtext/RVStyle.h"
 
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -503,6 +504,11 @@ void TRVStyleTemplate::SetName(const QString& name) {
     }
 }
 
+quint64 TRVStyleTemplateCollection::NewStamp() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 TRVStyleTemplateCollection::TRVStyleTemplateCollection(const TRVStyleTemplateCollection& o) {
     *this = o;
 }
@@ -510,6 +516,7 @@ TRVStyleTemplateCollection::TRVStyleTemplateCollection(const TRVStyleTemplateCol
 TRVStyleTemplateCollection& TRVStyleTemplateCollection::operator=(
     const TRVStyleTemplateCollection& o) {
     if (this == &o) return *this;
+    touch();
     items_.clear();
     for (const auto& t : o.items_) items_.push_back(std::make_unique<TRVStyleTemplate>(*t));
     DefStyleName = o.DefStyleName;
@@ -525,6 +532,7 @@ int TRVStyleTemplateCollection::NextFreeId() const {
 }
 
 TRVStyleTemplate& TRVStyleTemplateCollection::Add() {
+    touch();
     auto t = std::make_unique<TRVStyleTemplate>();
     t->Id = NextFreeId();
     QString name;
@@ -539,6 +547,7 @@ TRVStyleTemplate& TRVStyleTemplateCollection::Add() {
 }
 
 TRVStyleTemplate& TRVStyleTemplateCollection::AddCopy(const TRVStyleTemplate& src) {
+    touch();
     auto t = std::make_unique<TRVStyleTemplate>(src);
     if (t->Id < 0 || IndexOfId(t->Id) >= 0) t->Id = NextFreeId();
     items_.push_back(std::move(t));
@@ -546,6 +555,7 @@ TRVStyleTemplate& TRVStyleTemplateCollection::AddCopy(const TRVStyleTemplate& sr
 }
 
 void TRVStyleTemplateCollection::Delete(int index) {
+    touch();
     int id = items_[size_t(index)]->Id;
     items_.erase(items_.begin() + index);
     for (auto& t : items_) {
@@ -555,6 +565,7 @@ void TRVStyleTemplateCollection::Delete(int index) {
 }
 
 void TRVStyleTemplateCollection::Clear() {
+    touch();
     items_.clear();
 }
 
@@ -576,6 +587,7 @@ const TRVStyleTemplate* TRVStyleTemplateCollection::FindById(int id) const {
     return i < 0 ? nullptr : items_[size_t(i)].get();
 }
 TRVStyleTemplate* TRVStyleTemplateCollection::FindById(int id) {
+    touch();
     int i = IndexOfId(id);
     return i < 0 ? nullptr : items_[size_t(i)].get();
 }
@@ -585,6 +597,7 @@ const TRVStyleTemplate* TRVStyleTemplateCollection::FindByName(const QString& na
 }
 
 void TRVStyleTemplateCollection::SetParent(TRVStyleTemplate& t, int parentId) {
+    touch();
     if (parentId < 0) {
         t.ParentId = -1;
         return;
@@ -607,6 +620,7 @@ void TRVStyleTemplateCollection::SetParent(TRVStyleTemplate& t, int parentId) {
 }
 
 void TRVStyleTemplateCollection::UpdateReferences() {
+    touch();
     for (auto& t : items_) {
         int parent = t->ParentId;
         t->ParentId = -1;
@@ -717,6 +731,8 @@ void TRVStyleTemplateCollection::UpdateModifiedTextStyleProperties(
 
 void TRVStyleTemplateCollection::ConvertToDifferentUnits(TRVStyleUnits from, TRVStyleUnits to,
                                                          int ppi) {
+    if (from == to) return;  // every length stays (a stream in the target's units)
+    touch();
     for (auto& t : items_) {
         t->TextStyle.ConvertToDifferentUnits(from, to, ppi);
         t->ParaStyle.ConvertToDifferentUnits(from, to, ppi);
@@ -744,6 +760,7 @@ void TRVStyleTemplateCollection::ConvertToDifferentUnits(TRVStyleUnits from, TRV
 //   endnote reference, footnote reference, Sidenote Reference: text, superscript.
 //   endnote text, footnote text, Sidenote Text: parent Normal, 9.
 void TRVStyleTemplateCollection::AddStandardStyleTemplates() {
+    touch();
     auto add = [&](const QString& name, TRVStyleTemplateKind kind,
                    bool childOfNormal) -> TRVStyleTemplate& {
         TRVStyleTemplate& t = Add();

@@ -269,7 +269,11 @@ public:
     QString DefStyleName = QStringLiteral("Style %d");
 
     int Count() const { return int(items_.size()); }
-    TRVStyleTemplate& operator[](int i) { return *items_[size_t(i)]; }
+    // Mutable access counts as a change (see Stamp).
+    TRVStyleTemplate& operator[](int i) {
+        touch();
+        return *items_[size_t(i)];
+    }
     const TRVStyleTemplate& operator[](int i) const { return *items_[size_t(i)]; }
     // Adds a template with a fresh id and a generated unique name.
     TRVStyleTemplate& Add();
@@ -320,10 +324,19 @@ public:
     TRVStyleTemplateCollection(const TRVStyleTemplateCollection& o);
     TRVStyleTemplateCollection& operator=(const TRVStyleTemplateCollection& o);
 
+    // A number taken afresh, from one counter of the process, by every member that can change
+    // the collection or hands out a template to change (the non-const ones): an equal stamp
+    // means the same collection in the same state, so results worked out from its templates
+    // can be kept under it.
+    quint64 Stamp() const { return stamp_; }
+
 private:
+    static quint64 NewStamp();
+    void touch() { stamp_ = NewStamp(); }
     int NextFreeId() const;
     std::vector<std::unique_ptr<TRVStyleTemplate>> items_;
     int nameCounter_ = 0;
+    quint64 stamp_ = NewStamp();
 };
 
 // Template-controlled property sets (see the header comment).

@@ -433,6 +433,26 @@ TEST_F(EditorTest, LibraryPlaceholdersAreReplaced) {
     EXPECT_FALSE(editor.ReplaceLibraryItems(ed));
 }
 
+// Under a build the replacement tells which topic it is in: once each time the topic changes,
+// walking from the end, the topics being marked by the separators that close them.
+TEST_F(EditorTest, LibraryReplacementAnnouncesEachTopicOnce) {
+    TRVDocument& doc = ed->Document();
+    const auto separator = [&](const QString& id) {
+        doc.AddItem(std::make_unique<TFxnRVItemInvisibleTopicSeparator>(&doc, id, 0), 0);
+    };
+    para("first");
+    separator("T1");
+    para("second");
+    para("again second");
+    separator("T2");
+    project.current = "T1";
+    FakeBuild run(gfWord, "word");
+    EXPECT_TRUE(editor.ReplaceLibraryItems(ed));
+    const QString volatileLine = QString::number(ltVolatile) + " Updating topic \"Caption %1\"";
+    EXPECT_EQ(run.log, (QStringList{volatileLine.arg("T1"), volatileLine.arg("T2"),
+                                    volatileLine.arg("T1")}));
+}
+
 TEST_F(EditorTest, HtmlOfOwnKindsUnderAnHtmlBuild) {
     TRVDocument& doc = ed->Document();
     para("Intro");

@@ -1,5 +1,7 @@
 // The document model: option invariants, kinds, effective styles, hidden content, numbering,
 // column widths, progress.
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -214,4 +216,48 @@ TEST(Hyperlinks, TargetIsTheTagWithoutAHandler) {
     d->RootEvents.ReadHyperlink(*d, "http://x", {}, rvlfHTML, styleNo, tag, name);
     EXPECT_EQ(styleNo, rvsHotPicture);
     EXPECT_EQ(tag, QStringLiteral("http://x"));
+}
+
+// Results worked out from a template collection are kept under its stamp: every member that
+// changes the collection or hands out a template to change takes a new one, reading keeps it,
+// and a copy never shares it.
+TEST(StyleTemplates, StampChangesWithEveryWayOfChanging) {
+    using Change = void (*)(TRVStyleTemplateCollection&);
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"Add", [](TRVStyleTemplateCollection& t) { t.Add(); }},
+        {"AddCopy", [](TRVStyleTemplateCollection& t) { t.AddCopy(TRVStyleTemplate()); }},
+        {"Delete", [](TRVStyleTemplateCollection& t) { t.Delete(0); }},
+        {"Clear", [](TRVStyleTemplateCollection& t) { t.Clear(); }},
+        {"index", [](TRVStyleTemplateCollection& t) { t[1].Name = "Plain"; }},
+        {"FindById",
+         [](TRVStyleTemplateCollection& t) { t.FindById(std::as_const(t)[0].Id)->Name = "Plain"; }},
+        {"SetParent",
+         [](TRVStyleTemplateCollection& t) {
+             TRVStyleTemplate& own = t.Add();
+             const quint64 added = t.Stamp();
+             t.SetParent(own, -1);
+             EXPECT_NE(t.Stamp(), added);
+         }},
+        {"UpdateReferences", [](TRVStyleTemplateCollection& t) { t.UpdateReferences(); }},
+        {"units",
+         [](TRVStyleTemplateCollection& t) { t.ConvertToDifferentUnits(rvstuPixels, rvstuTwips); }},
+        {"standard set", [](TRVStyleTemplateCollection& t) { t.AddStandardStyleTemplates(); }},
+        {"assigned", [](TRVStyleTemplateCollection& t) { t = TRVStyleTemplateCollection(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVStyleTemplateCollection t;
+        t.AddStandardStyleTemplates();
+        const quint64 before = t.Stamp();
+        const TRVStyleTemplateCollection& read = t;
+        EXPECT_TRUE(read.FindById(read[0].Id) && read.FindByName("Normal") && read.Count() > 1);
+        EXPECT_EQ(t.Stamp(), before);
+        c.change(t);
+        EXPECT_NE(t.Stamp(), before);
+        const TRVStyleTemplateCollection copy(t);
+        EXPECT_NE(copy.Stamp(), t.Stamp());
+    }
 }
