@@ -14,6 +14,9 @@ namespace {
 
 // Words a font keeps before its cache is emptied (a few MB at most).
 constexpr size_t kMaxWords = 1 << 16;
+// The longest word shaped alone: finding a word's character positions costs the square of its
+// length, so a paragraph with a longer word goes to Qt's layout, which costs its length.
+constexpr size_t kMaxWordLength = 512;
 
 bool IsAlnum(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -59,12 +62,12 @@ void RVSetSimpleTextPath(bool on) {
 
 bool RVIsSimpleChar(char16_t c) {
     if (c < 0x80) return c >= 0x20 && c < 0x7F;
-    if (c < 0x300) return c >= 0xA0 && c != 0xAD;   // Latin-1 and Latin Extended, modifiers
-    if (c < 0x370) return false;                     // combining marks
-    if (c < 0x400) return true;                      // Greek
-    if (c < 0x500) return c < 0x483 || c > 0x489;    // Cyrillic without its combining marks
-    if (c >= 0x2010 && c <= 0x2027) return true;     // dashes, quotes, bullets, ellipsis
-    return c >= 0x2030 && c <= 0x205E;               // per mille, primes, other punctuation
+    if (c < 0x300) return c >= 0xA0 && c != 0xAD;  // Latin-1 and Latin Extended, modifiers
+    if (c < 0x370) return false;                   // combining marks
+    if (c < 0x400) return true;                    // Greek
+    if (c < 0x500) return c < 0x483 || c > 0x489;  // Cyrillic without its combining marks
+    if (c >= 0x2010 && c <= 0x2027) return true;   // dashes, quotes, bullets, ellipsis
+    return c >= 0x2030 && c <= 0x205E;             // per mille, primes, other punctuation
 }
 
 TRVShapingFont::TRVShapingFont(const QFont& font) : font_(font) {
@@ -78,6 +81,7 @@ TRVShapingFont::TRVShapingFont(const QFont& font) : font_(font) {
 }
 
 const TRVWordShape* TRVShapingFont::Word(std::u16string_view word) {
+    if (word.size() > kMaxWordLength) return nullptr;
     auto it = words_.find(word);
     if (it == words_.end()) {
         if (words_.size() >= kMaxWords) words_.clear();
@@ -121,8 +125,8 @@ int32_t TRVShapingFont::RightBearing(char16_t c) {
 }
 
 bool TRVSimpleText::Prepare(QStringView text, const std::vector<Run>& runs) {
-    chars_ = std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                 size_t(text.size()));
+    chars_ =
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
     runs_ = runs;
     const size_t n = chars_.size();
     glyphs_.assign(n, 0);

@@ -37,10 +37,11 @@ public:
     explicit TRVShapingFont(const QFont& font);
     const QFont& Font() const { return font_; }
     const QRawFont& Raw() const { return raw_; }
-    int64_t Ascent() const { return ascent_; }    // 1/64 units
-    int64_t Descent() const { return descent_; }  // 1/64 units
+    int64_t Ascent() const { return ascent_; }                    // 1/64 units
+    int64_t Descent() const { return descent_; }                  // 1/64 units
     int64_t MinRightBearing() const { return minRightBearing_; }  // its size, 1/64 units
-    // The shape of a word, null when it does not shape one glyph per character.
+    // The shape of a word, null when it does not shape one glyph per character or is too long
+    // to shape alone.
     const TRVWordShape* Word(std::u16string_view word);
     // What kerning changes in a space's advance before a character.
     int32_t SpaceKern(char16_t next);

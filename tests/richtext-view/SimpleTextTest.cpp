@@ -96,7 +96,8 @@ Laid LayOut(Doc& d, double width, bool simplePath) {
         for (int off = 0; off <= n; ++off) out.carets.push_back(layout.CaretRect({&data, k, off}));
     }
     for (double y = -20; y < layout.Height() + 40; y += 37)
-        for (double x = -30; x < width + 60; x += 53) out.points.push_back(layout.PointToPosition({x, y}));
+        for (double x = -30; x < width + 60; x += 53)
+            out.points.push_back(layout.PointToPosition({x, y}));
     return out;
 }
 
@@ -226,13 +227,19 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
         {"no-break spaces",
          [](TRVDocument& d) {
              d.AddText(QString::fromUtf8("page\u00a012, A\u00a0V \u00a0lead ").repeated(12), 0, 0);
-             d.AddText(QString::fromUtf8("Fig.\u00a01 \u00ab\u00a0quoted\u00a0\u00bb ")
-                           .repeated(12) + "x\u00a0\u00a0\u00a0y",
-                       0, 1);
+             d.AddText(
+                 QString::fromUtf8("Fig.\u00a01 \u00ab\u00a0quoted\u00a0\u00bb ").repeated(12) +
+                     "x\u00a0\u00a0\u00a0y",
+                 0, 1);
          },
          true},
         {"soft hyphens stay on Qt's layout",
          [](TRVDocument& d) { d.AddText(QString::fromUtf8("hy\u00adphen ").repeated(30), 0, 0); },
+         false},
+        {"a word too long to shape alone stays on Qt's layout",
+         [](TRVDocument& d) {
+             d.AddText(QStringLiteral("start ") + QStringLiteral("y").repeated(600) + " end", 0, 0);
+         },
          false},
     };
     for (const Case& c : cases) {
@@ -259,14 +266,27 @@ TEST(SimpleTextTest, LaysOutAsQtsLayout) {
 // widths down to a few characters: the same lines, glyphs, carets and points both ways.
 TEST(SimpleTextTest, MixedParagraphsAtManyWidthsLayOutAsQtsLayout) {
     const QString pieces[] = {
-        QStringLiteral("alpha"),  QStringLiteral(" "),      QStringLiteral("   "),
-        QStringLiteral("-"),      QStringLiteral("AV"),     QStringLiteral(" To"),
-        QStringLiteral("x-1"),    QStringLiteral("a/b"),    QStringLiteral("(c)"),
-        QStringLiteral("..."),    QStringLiteral("mmmmmmmmmmmmmmmmmmmmmmmm"),
-        QString::fromUtf8("\u00a0"), QString::fromUtf8("\u03b2\u03ae\u03c4\u03b1"),
-        QString::fromUtf8("\u0434\u0430"), QString::fromUtf8("\u2014"),
-        QStringLiteral("f"),      QStringLiteral("W."),     QStringLiteral("12,5%"),
-        QStringLiteral("\"q\""),  QStringLiteral("it's"),   QStringLiteral("?!"),
+        QStringLiteral("alpha"),
+        QStringLiteral(" "),
+        QStringLiteral("   "),
+        QStringLiteral("-"),
+        QStringLiteral("AV"),
+        QStringLiteral(" To"),
+        QStringLiteral("x-1"),
+        QStringLiteral("a/b"),
+        QStringLiteral("(c)"),
+        QStringLiteral("..."),
+        QStringLiteral("mmmmmmmmmmmmmmmmmmmmmmmm"),
+        QString::fromUtf8("\u00a0"),
+        QString::fromUtf8("\u03b2\u03ae\u03c4\u03b1"),
+        QString::fromUtf8("\u0434\u0430"),
+        QString::fromUtf8("\u2014"),
+        QStringLiteral("f"),
+        QStringLiteral("W."),
+        QStringLiteral("12,5%"),
+        QStringLiteral("\"q\""),
+        QStringLiteral("it's"),
+        QStringLiteral("?!"),
         QString::fromUtf8("\u00ab\u2026\u00bb"),
     };
     const int textStyles[] = {0, 0, 0, 1, 5, 7, 8};
