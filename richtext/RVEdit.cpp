@@ -211,20 +211,20 @@ void TRVEditor::EndUndoStep(bool changed) {
 }
 
 bool TRVEditor::Undo() {
-    if (undo_.empty() || stepDepth_ > 0) return false;
-    std::unique_ptr<UndoState> state = std::move(undo_.back());
-    undo_.pop_back();
-    redo_.push_back(capture(state->Kind));
-    restore(*state);
-    typingRun_ = false;
-    return true;
+    return takeStep(undo_, redo_);
 }
 
 bool TRVEditor::Redo() {
-    if (redo_.empty() || stepDepth_ > 0) return false;
-    std::unique_ptr<UndoState> state = std::move(redo_.back());
-    redo_.pop_back();
-    undo_.push_back(capture(state->Kind));
+    return takeStep(redo_, undo_);
+}
+
+// Restores the last state of one stack, keeping the document as it was on the other.
+bool TRVEditor::takeStep(std::vector<std::unique_ptr<UndoState>>& from,
+                         std::vector<std::unique_ptr<UndoState>>& to) {
+    if (from.empty() || stepDepth_ > 0) return false;
+    std::unique_ptr<UndoState> state = std::move(from.back());
+    from.pop_back();
+    to.push_back(capture(state->Kind));
     restore(*state);
     typingRun_ = false;
     return true;

@@ -170,6 +170,8 @@ private:
     };
     std::unique_ptr<UndoState> capture(TRVUndoKind kind);
     void restore(UndoState& state);
+    bool takeStep(std::vector<std::unique_ptr<UndoState>>& from,
+                  std::vector<std::unique_ptr<UndoState>>& to);
     void keep(std::unique_ptr<UndoState> state);
     void trimUndo();
 
