@@ -650,26 +650,28 @@ TPdfRect pdfRect(const QRectF& anArea, double aPageHeight, double aPointsPerPixe
 
 void TFxnGeneratorPdfWriter::AddLinkToCheckpoint(int, const QString& aCheckpointName, double,
                                                  const QRectF& anArea) {
-    const TPdfRect rect = pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget());
-    post([this, rect, aCheckpointName] {
-        try {
-            FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0);
-        } catch (...) {
-            FEngineThread->Note(
-                true, QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"));
-            throw;
-        }
-    });
+    postLink(anArea, QStringLiteral("TFxnGeneratorPdf.WriteLinksToCheckpointsForCurrentPage"),
+             [this, aCheckpointName](const TPdfRect& rect) {
+                 FPDFEngine->CreateLink(rect, aCheckpointName, abSolid, 0);
+             });
 }
 
 void TFxnGeneratorPdfWriter::AddLinkToInternet(const QString& anUri, const QRectF& anArea) {
+    postLink(anArea, QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"),
+             [this, anUri](const TPdfRect& rect) {
+                 FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0);
+             });
+}
+
+// A link of this page made on the engine's thread, a failure noted under aStep.
+void TFxnGeneratorPdfWriter::postLink(const QRectF& anArea, const QString& aStep,
+                                      std::function<void(const TPdfRect&)> aMake) {
     const TPdfRect rect = pdfRect(anArea, PageGeometry().PageHeight, 72.0 / DpiTarget());
-    post([this, rect, anUri] {
+    post([this, rect, aStep, make = std::move(aMake)] {
         try {
-            FPDFEngine->CreateHyperLink(rect, anUri, abSolid, 0);
+            make(rect);
         } catch (...) {
-            FEngineThread->Note(
-                true, QStringLiteral("TFxnGeneratorPdf.WriteLinksToInternetForCurrentPage"));
+            FEngineThread->Note(true, aStep);
             throw;
         }
     });

@@ -20,6 +20,7 @@ namespace fxn {
 
 class TPdfDocument;
 class TPdfEncryption;
+struct TPdfRect;
 
 struct TFxnGeneratorPdfLinkToCheckpoint {
     QRectF Area;  // target pixels on the page
@@ -141,6 +142,8 @@ private:
     // thread of its own while the next page is drawn: post queues a step, sync waits for all of
     // them; both raise what a step raised and log the warnings steps left.
     void post(std::function<void()> aStep);
+    void postLink(const QRectF& anArea, const QString& aStep,
+                  std::function<void(const TPdfRect&)> aMake);
     void sync();
     void logStepWarnings();
 
