@@ -372,8 +372,7 @@ void Compiler::parseTypeSection() {
              peek().text == "=");
 }
 
-void Compiler::parseConstSection(Block* into) {
-    (void)into;
+void Compiler::parseConstSection() {
     while (true) {
         Token at = tok();
         QString name = expectIdent();
@@ -690,7 +689,7 @@ void Compiler::compileBody(Routine* r, const Token& at) {
             parseVarSection(body, false);
             expectSym(";");
         } else if (acceptKw("const")) {
-            parseConstSection(body);
+            parseConstSection();
             expectSym(";");
         } else if (acceptKw("type")) {
             parseTypeSection();
