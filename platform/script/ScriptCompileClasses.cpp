@@ -447,7 +447,9 @@ Expr* Compiler::parseInherited(const Token& at) {
         }
     }
     Expr* self = cur->isClassMethod ? nullptr : selfNode(at);
-    auto* call = static_cast<CallExpr*>(buildCall(nt, ms, args, self, nullptr, nt.text));
+    Expr* e = buildCall(nt, ms, args, self, nullptr, nt.text);
+    if (cur->isClassMethod) e = forClass(e, selfNode(at));
+    auto* call = static_cast<CallExpr*>(e);
     call->dispatch = false;
     return call;
 }

@@ -672,6 +672,15 @@ void Compiler::compileBody(Routine* r, const Token& at) {
         self->owner = r;
         self->readOnly = true;
         scope_->names[QStringLiteral("self")] = self;
+    } else if (r->owner && !r->owner->isInterface) {
+        // A class method's Self is the class it was called for.
+        Sym* self = newSym(Sym::Var);
+        self->type = classRefOf(r->owner);
+        self->slot = r->classSelfSlot = r->nslots++;
+        r->noteSlot(self->slot, self->type);
+        self->owner = r;
+        self->readOnly = true;
+        scope_->names[QStringLiteral("self")] = self;
     }
     if (r->parent) r->outerSlot = r->nslots++;
     if (sig.result->kind != TK::Void) {

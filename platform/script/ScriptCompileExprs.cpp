@@ -379,7 +379,8 @@ Expr* Compiler::parseIdentifier() {
             if (s->recordOf) return parseMember(selfNode(at), at);
             Routine* m = fn_->r;
             while (m && !m->owner) m = m->parent;
-            if (!m || m->isClassMethod) return parseClassMember(s->memberOf->type, at);
+            if (!m) return parseClassMember(s->memberOf->type, at);
+            if (m->isClassMethod) return parseClassMember(s->memberOf->type, at, selfNode(at));
             return parseMember(selfNode(at), at);
         }
         case Sym::Routines: {

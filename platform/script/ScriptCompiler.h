@@ -259,7 +259,12 @@ private:
     Expr* parsePostfix(Expr* e);
     Expr* parseIdentifier();
     Expr* parseMember(Expr* base, const Token& nameTok);
-    Expr* parseClassMember(Type* cls, const Token& nameTok);
+    // A member named on a class; classSelf, where given, is the class a class method runs for
+    // (Self inside a class method), else the named class.
+    Expr* parseClassMember(Type* cls, const Token& nameTok, Expr* classSelf = nullptr);
+    // A class method call made for the class cls evaluates to: Self in its body, and the table
+    // a virtual one dispatches on.
+    Expr* forClass(Expr* call, Expr* cls);
     Expr* arrayMember(Expr* base, const Token& nameTok);
     Expr* classVar(const Token& nameTok, ClassInfo* owner);
     Expr* parseFuncRef(Type* paramType);  // a function value taking one paramType argument
