@@ -178,6 +178,10 @@ private:
     Expr* convert(Expr* e, Type* to);
     Expr* fold(Expr* e);
     Value evalConst(Expr* e);
+    // The value of a constant of type t: "( … )" for records (Name: value; …) and static
+    // arrays (exactly their count of values), else an expression ("[ … ]" for dynamic arrays
+    // and sets).
+    Value parseTypedConstValue(Type* t);
 
     // Scopes and symbols
     Sym* newSym(Sym::Kind k);

@@ -320,6 +320,61 @@ const Case kRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Records, Language, ::testing::ValuesIn(kRecords),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Typed constants of records and static arrays: "(Name: value; …)" and "(v1, …)", nested, read
+// only, checked as assignments are.
+#define FXN_BOX                                                                         \
+    "type TVec = record X: Integer; Y: Integer; end;\n"                                 \
+    "type TBox = record Name: String; A: TVec; Tags: array of String; S: set of 0..9; " \
+    "P: array[1..2] of Integer; end;\n"
+const Case kTypedConstants[] = {
+    {"record_constant_nested",
+     FXN_BOX "const Zero: TVec = (X: 0; Y: 0);\n"
+             "const P: array[0..1] of TVec = ((X: 1; Y: 2), (X: 3; Y: 4));\n"
+             "Print(IntToStr(P[1].X + Zero.Y));",
+     "3"},
+    {"record_constant_every_field_kind",
+     FXN_BOX "const B: TBox = (Name: 'n'; A: (X: 1; Y: 2); Tags: ['a', 'b']; S: [1, 3]; "
+             "P: (7, 8));\n"
+             "Print(B.Name + IntToStr(B.A.Y) + B.Tags[1] + IntToStr(B.P[2])); "
+             "Print(3 in B.S);",
+     "n2b8True"},
+    {"record_constant_missing_field_and_case",
+     FXN_BOX "const H: TVec = (y: 2); Print(H.X); Print(H.Y);", "02"},
+    {"record_constant_in_routine_and_inline",
+     FXN_BOX "procedure Q; const L: TVec = (X: 4; Y: 5); begin Print(L.X); end; Q;\n"
+             "begin const K: TVec = (X: 6; Y: 7); Print(K.Y); end;",
+     "47"},
+    {"record_constant_copied_out",
+     FXN_BOX "const Zero: TVec = (X: 0; Y: 0); var v: TVec; v := Zero; v.X := 5; "
+             "Print(v.X + Zero.X);",
+     "5"},
+    {"static_array_constant", "const A: array[0..2] of Integer = (1, 2, 3); Print(A[0] + A[2]);",
+     "4"},
+    {"record_constant_field_twice", FXN_BOX "const H: TVec = (X: 1; X: 2);",
+     "!Field \"X\" is given twice"},
+    {"record_constant_unknown_field", FXN_BOX "const H: TVec = (Z: 1);", "!Unknown member \"Z\""},
+    {"record_constant_type_checked", FXN_BOX "const H: TVec = (X: 'a');", "!Incompatible types"},
+    {"static_array_constant_too_few", FXN_BOX "const P: array[0..1] of TVec = ((X: 1; Y: 2));",
+     "!2 values expected"},
+    {"static_array_constant_too_many", "const P: array[0..1] of Integer = (1, 2, 3);",
+     "!2 values expected"},
+    {"record_constant_field_assigned", FXN_BOX "const Zero: TVec = (X: 0; Y: 0); Zero.X := 1;",
+     "!Cannot assign to a read-only value"},
+    {"record_constant_assigned", FXN_BOX "const Zero: TVec = (X: 0; Y: 0); Zero := Zero;",
+     "!Cannot assign to a read-only value"},
+    {"record_constant_var_argument",
+     FXN_BOX "const Zero: TVec = (X: 0; Y: 0); procedure P(var v: TVec); begin end; P(Zero);",
+     "!Cannot assign to a read-only value"},
+    {"record_constant_element_field_assigned",
+     FXN_BOX "const P: array[0..1] of TVec = ((X: 1; Y: 2), (X: 3; Y: 4)); P[0].X := 3;",
+     "!Cannot assign to a read-only value"},
+    {"static_array_constant_assigned", "const A: array[0..2] of Integer = (1, 2, 3); A[1] := 0;",
+     "!Cannot assign to a read-only value"},
+};
+#undef FXN_BOX
+INSTANTIATE_TEST_SUITE_P(TypedConstants, Language, ::testing::ValuesIn(kTypedConstants),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 const Case kStaticArrays[] = {
     {"static_array_bounds_of_each_ordinal",
      "type TM = (mA, mB, mC); var g: array[1..3, mA..mC] of Integer; g[2, mB] := 7; "
