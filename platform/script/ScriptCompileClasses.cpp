@@ -6,7 +6,7 @@ namespace fxn::script {
 
 namespace {
 bool isVisibilityWord(const Token& t) {
-    return t.kind == Tok::Ident &&
+    return t.kind == Tok::Ident && !t.escaped &&
            (t.lower == "private" || t.lower == "protected" || t.lower == "public" ||
             t.lower == "published" || t.lower == "strict");
 }

@@ -118,9 +118,7 @@ private:
         if (pos_ + 1 < toks_.size()) ++pos_;
     }
     bool isKw(const char* w) const { return isKwAt(tok(), w); }
-    static bool isKwAt(const Token& t, const char* w) {
-        return t.kind == Tok::Ident && t.lower == QLatin1String(w);
-    }
+    static bool isKwAt(const Token& t, const char* w) { return isKeyword(t, w); }
     bool isSym(const char* s) const {
         return tok().kind == Tok::Sym && tok().text == QLatin1String(s);
     }

@@ -375,6 +375,43 @@ const Case kTypedConstants[] = {
 INSTANTIATE_TEST_SUITE_P(TypedConstants, Language, ::testing::ValuesIn(kTypedConstants),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// &name: a name wherever a name may stand, even where it spells a keyword; &x is x.
+const Case kEscapedNames[] = {
+    {"escaped_compound_assignments",
+     "var &begin := 1; &begin += 4; Print(&begin); var &if := 3; &if -= 1; &if *= 4; "
+     "Print(' '); Print(&if); var &do := 3.0; &do /= 2; Print(' '); Print(&do);",
+     "5 8 1.5"},
+    {"escaped_is_plain_name", "var x := 2; &x := &x + 1; Print(x);", "3"},
+    {"escaped_parameter", "procedure P(&var: Integer); begin Print(&var); end; P(7);", "7"},
+    {"escaped_record_field",
+     "type TR = record &end: Integer; end; var r: TR; r.&end := 9; r.&end += 1; "
+     "Print(r.&end);",
+     "10"},
+    {"escaped_const_type_enum",
+     "const &then = 5; type &type = Integer; var x: &type := 2; type TE = (&begin, &end); "
+     "Print(&then + x + Ord(TE.&end));",
+     "8"},
+    {"escaped_routine_called_as_statement", "procedure &do; begin Print('do'); end; &do; &do();",
+     "dodo"},
+    {"escaped_class_members",
+     "type TC = class &private: Integer; procedure &begin; property &end: Integer read "
+     "&private write &private; end;\n"
+     "procedure TC.&begin; begin Print('b'); end;\n"
+     "var c := TC.Create; c.&begin; c.&end := 3; Print(c.&end);",
+     "b3"},
+    {"escaped_for_variables",
+     "var &for: Integer; for &for := 1 to 3 do Print(&for); for var &in := 1 to 2 do "
+     "Print(&in);",
+     "12312"},
+    {"escaped_beside_operator_words",
+     "var &div := 6; var &mod := 4; var &and := True; if &and and &and then "
+     "Print(&div div 2 + &mod mod 3);",
+     "4"},
+    {"keyword_without_escape", "var begin := 1;", "!name expected"},
+};
+INSTANTIATE_TEST_SUITE_P(EscapedNames, Language, ::testing::ValuesIn(kEscapedNames),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 const Case kStaticArrays[] = {
     {"static_array_bounds_of_each_ordinal",
      "type TM = (mA, mB, mC); var g: array[1..3, mA..mC] of Integer; g[2, mB] := 7; "
