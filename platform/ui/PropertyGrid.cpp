@@ -37,6 +37,12 @@ bool isEmptyValue(const PropertyRow& row) {
     return !row.Value.isValid() || row.Value.toString().isEmpty();
 }
 
+// The hint while the row shows nothing else.
+QString hintShown(const PropertyRow& row) {
+    if (row.Hint.isEmpty() || !isEmptyValue(row)) return {};
+    return PropertyGridModel::displayText(row).isEmpty() ? row.Hint : QString();
+}
+
 // Opens an editor: text rows edit, and rows with buttons show them.
 bool opensEditor(const PropertyRow& row) {
     if (row.Kind == PropertyKind::Check) return false;
@@ -482,12 +488,19 @@ QVariant PropertyGridModel::data(const QModelIndex& index, int role) const {
                 return f;
             }
             return {};
-        case Qt::AccessibleTextRole:
+        case Qt::AccessibleTextRole: {
+            // A value cell reads its value (or hint), a check cell its state; the caption
+            // stands in for an empty one and is the description of every value cell.
             if (node->IsCategory || !value) return node->Caption;
-            return node->Caption;
+            if (node->Row.Kind == PropertyKind::Check)
+                return node->Row.Value.toBool() ? PropertyGrid::tr("Checked")
+                                                : PropertyGrid::tr("Unchecked");
+            QString text = displayText(node->Row);
+            if (text.isEmpty()) text = hintShown(node->Row);
+            return text.isEmpty() ? node->Caption : text;
+        }
         case Qt::AccessibleDescriptionRole:
-            if (!value || node->IsCategory) return {};
-            return isEmptyValue(node->Row) ? node->Row.Hint : displayText(node->Row);
+            return value && !node->IsCategory ? QVariant(node->Caption) : QVariant();
         case Qt::ToolTipRole:
             if (value && node->Row.Kind == PropertyKind::Memo) return node->Row.Value;
             return {};
@@ -732,8 +745,7 @@ QString PropertyGrid::DisplayText(const QString& name) const {
 
 QString PropertyGrid::ShownHint(const QString& name) const {
     const PropertyRow* row = Row(name);
-    if (!row || row->Hint.isEmpty() || !isEmptyValue(*row)) return {};
-    return PropertyGridModel::displayText(*row).isEmpty() ? row->Hint : QString();
+    return row ? hintShown(*row) : QString();
 }
 
 void PropertyGrid::SetReadOnly(const QString& name, bool readOnly) {

@@ -257,6 +257,12 @@ TEST(PropertyGrid, AnEmptyRowShowsItsHintInGrey) {
     f.grid.AddRow(width);
     EXPECT_EQ(f.grid.ShownHint(QStringLiteral("width")), QStringLiteral("Use picture width"));
     EXPECT_EQ(f.grid.DisplayText(QStringLiteral("width")), QString());
+    // A screen reader reads the hint too.
+    EXPECT_EQ(
+        f.grid.Model()
+            ->data(f.grid.Model()->indexOf(QStringLiteral("width"), 1), Qt::AccessibleTextRole)
+            .toString(),
+        QStringLiteral("Use picture width"));
     f.grid.SetValue(QStringLiteral("width"), 120);
     EXPECT_EQ(f.grid.ShownHint(QStringLiteral("width")), QString());
     EXPECT_EQ(f.grid.DisplayText(QStringLiteral("width")), QStringLiteral("120"));
@@ -342,8 +348,18 @@ TEST(PropertyGrid, FocusAndDoubleClickAreSignalled) {
 TEST(PropertyGrid, CaptionsAreAccessibleNamesAndDisplayTextsFollowTheKind) {
     GridFixture f;
     PropertyGridModel* m = f.grid.Model();
-    EXPECT_EQ(m->data(m->indexOf(QStringLiteral("color"), 1), Qt::AccessibleTextRole).toString(),
-              QStringLiteral("color caption"));
+    const auto name = [m](const char* row, int column) {
+        return m->data(m->indexOf(QString::fromLatin1(row), column), Qt::AccessibleTextRole)
+            .toString();
+    };
+    EXPECT_EQ(name("color", 0), QStringLiteral("color caption"));
+    EXPECT_EQ(name("color", 1), QStringLiteral("Black"));
+    EXPECT_EQ(name("check", 1), QStringLiteral("Unchecked"));
+    EXPECT_EQ(
+        m->data(m->indexOf(QStringLiteral("color"), 1), Qt::AccessibleDescriptionRole).toString(),
+        QStringLiteral("color caption"));
+    f.grid.SetValue(QStringLiteral("text"), QString());
+    EXPECT_EQ(name("text", 1), QStringLiteral("text caption"));
     EXPECT_EQ(m->data(m->indexOf(QStringLiteral("look"), 0), Qt::AccessibleTextRole).toString(),
               QStringLiteral("Look"));
     EXPECT_EQ(f.grid.DisplayText(QStringLiteral("color")), QStringLiteral("Black"));
