@@ -20,11 +20,14 @@ DialogHeader::DialogHeader(QWidget* parent, const QString& title, const QString&
     picture_ = new QLabel(this);
     layout->addWidget(picture_);
     auto* titles = new QVBoxLayout;
+    // Texts are shown as they stand, never read as markup.
     title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
     subtitle_ = new QLabel(this);
+    subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setWordWrap(true);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);

@@ -145,6 +145,29 @@ void GridViewModel::remove(int row) {
     if (shown >= 0) endRemoveRows();
 }
 
+void GridViewModel::removeMany(const QList<int>& rows) {
+    std::vector<bool> gone(rows_.size(), false);
+    for (int r : rows)
+        if (r >= 0 && r < int(rows_.size())) gone[std::size_t(r)] = true;
+    // The new number of each kept row: its old one less the removed rows before it.
+    std::vector<int> renumbered(rows_.size(), -1);
+    int kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!gone[i]) renumbered[i] = kept++;
+    beginResetModel();
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!gone[i]) rows_[to++] = std::move(rows_[i]);
+    rows_.resize(to);
+    std::vector<int> order;
+    order.reserve(order_.size());
+    for (int r : order_)
+        if (!gone[std::size_t(r)]) order.push_back(renumbered[std::size_t(r)]);
+    order_ = std::move(order);
+    rebuildPositions();
+    endResetModel();
+}
+
 void GridViewModel::setRows(std::vector<QVariantList> rows) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -461,6 +484,10 @@ int GridView::AppendRow(const QVariantList& values) {
 
 void GridView::RemoveRow(int row) {
     model_->remove(row);
+}
+
+void GridView::RemoveRows(const QList<int>& rows) {
+    model_->removeMany(rows);
 }
 
 void GridView::SetRows(std::vector<QVariantList> rows) {

@@ -79,9 +79,12 @@ public:
     void SetChoicesProvider(ChoicesProvider provider);
 
     int RowCount() const;
-    // A row of values, one per column (missing ones empty); answers its data row.
+    // A row of values, one per column (missing ones empty); answers its data row. Many rows at
+    // once go through SetRows.
     int AppendRow(const QVariantList& values);
     void RemoveRow(int row);
+    // Removes the data rows in one pass (the view rebuilt once); the rows after them move up.
+    void RemoveRows(const QList<int>& rows);
     // Replaces every row at once (the view rebuilt once).
     void SetRows(std::vector<QVariantList> rows);
     void Clear();
@@ -160,6 +163,7 @@ public:
     int dataRowCount() const { return int(rows_.size()); }
     int append(const QVariantList& values);
     void remove(int row);
+    void removeMany(const QList<int>& rows);
     void setRows(std::vector<QVariantList> rows);
     QVariant value(int row, int column) const;
     bool setValue(int row, int column, const QVariant& value);

@@ -24,6 +24,7 @@ InputBox::InputBox(QWidget* parent, const QString& title, const QString& prompt,
     setAccessibleName(title);
     auto* layout = new QVBoxLayout(this);
     prompt_ = new QLabel(prompt, this);
+    prompt_->setTextFormat(Qt::PlainText);
     edit_ = new QLineEdit(value, this);
     edit_->setAccessibleName(prompt);
     prompt_->setBuddy(edit_);

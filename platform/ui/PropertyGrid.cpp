@@ -502,7 +502,10 @@ QVariant PropertyGridModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleDescriptionRole:
             return value && !node->IsCategory ? QVariant(node->Caption) : QVariant();
         case Qt::ToolTipRole:
-            if (value && node->Row.Kind == PropertyKind::Memo) return node->Row.Value;
+            // The whole memo, escaped: a tooltip would read markup in it.
+            if (value && node->Row.Kind == PropertyKind::Memo)
+                return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                    .arg(node->Row.Value.toString().toHtmlEscaped());
             return {};
         case kRoleHint:
             return node->IsCategory ? QVariant() : QVariant(node->Row.Hint);

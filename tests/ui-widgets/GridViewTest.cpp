@@ -246,9 +246,15 @@ TEST(GridView, TheFindBarFiltersTheShownRowsAndRemovingRowsKeepsTheRest) {
     t.grid.RemoveRow(0);
     EXPECT_EQ(t.grid.ShownRows(), QList<int>{3});
     EXPECT_EQ(t.grid.Value(3, kName), QVariant(QStringLiteral("Bramble")));
+    // Several rows at once: the shown ones keep their order, renumbered.
+    t.grid.SortBy(kName, Qt::DescendingOrder);
+    t.grid.RemoveRows({0, 2, 4});
+    EXPECT_EQ(t.grid.RowCount(), 2);
+    EXPECT_EQ(t.grid.ShownRows(), QList<int>{1});
+    EXPECT_EQ(t.grid.Value(1, kName), QVariant(QStringLiteral("Bramble")));
     QTest::keyClick(t.grid.Find()->Edit(), Qt::Key_Escape);
     EXPECT_FALSE(t.grid.FindBarVisible());
-    EXPECT_EQ(t.grid.ShownRows().size(), 5);
+    EXPECT_EQ(t.grid.ShownRows(), (QList<int>{1, 0}));
     EXPECT_EQ(visibility.size(), 2);
     SaveScreenshot(t.grid, "grid");
 }

@@ -367,6 +367,12 @@ TEST(PropertyGrid, CaptionsAreAccessibleNamesAndDisplayTextsFollowTheKind) {
     EXPECT_EQ(f.grid.DisplayText(QStringLiteral("color")), QStringLiteral("Default color"));
     f.grid.SetValue(QStringLiteral("memo"), QStringLiteral("first\nsecond"));
     EXPECT_EQ(f.grid.DisplayText(QStringLiteral("memo")), QStringLiteral("first …"));
+    // The memo's tooltip shows markup from a document as text.
+    f.grid.SetValue(QStringLiteral("memo"), QStringLiteral("<img src=\"x\"> & more"));
+    const QString tip = m->data(m->indexOf(QStringLiteral("memo"), 1), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;img src=&quot;x&quot;&gt; &amp; more")))
+        << tip.toStdString();
+    f.grid.SetValue(QStringLiteral("memo"), QStringLiteral("first\nsecond"));
     EXPECT_FALSE(f.grid.accessibleName().isEmpty());
     EXPECT_FALSE(f.grid.View()->accessibleName().isEmpty());
     f.grid.SetValue(QStringLiteral("check"), true);
