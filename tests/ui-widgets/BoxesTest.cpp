@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QAbstractItemView>
 #include <QTimer>
 
 #include "Screenshot.h"
@@ -108,6 +109,9 @@ TEST(ColorBox, MoreColorsAsksTheProgramsColourDialog) {
     EXPECT_EQ(box.Color(), QColor(0x01, 0x02, 0x03));
     box.resize(200, 28);
     SaveScreenshot(box, "color-box");
+    box.showPopup();
+    SaveScreenshot(*box.view()->window(), "color-box-open");
+    box.hidePopup();
 }
 
 TEST(FontComboBox, ChosenFontsGoOnTopOfTheRecentOnes) {
@@ -129,6 +133,11 @@ TEST(FontComboBox, ChosenFontsGoOnTopOfTheRecentOnes) {
     // The recent ones stand on top of the box, above every family.
     EXPECT_EQ(box.itemText(0), QStringLiteral("D"));
     EXPECT_EQ(box.count(), 3 + 1 + int(FontComboBox::SystemFamilies().size()));
+
+    box.resize(220, 28);
+    box.showPopup();
+    SaveScreenshot(*box.view()->window(), "font-box-open");
+    box.hidePopup();
 
     // Replacing them tells nobody; duplicates and names past the maximum drop.
     box.SetRecentFonts({"X", "x", "Y", "Z", "W"});
