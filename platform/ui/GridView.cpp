@@ -578,7 +578,7 @@ void GridView::SortBy(int column, Qt::SortOrder order) {
 
 void GridView::SetSortOnHeaderClick(bool on) {
     sortOnClick_ = on;
-    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setSectionsClickable(on);
 }
 
 QList<int> GridView::ShownRows() const {
