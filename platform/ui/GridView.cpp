@@ -296,8 +296,11 @@ QVariant GridViewModel::data(const QModelIndex& index, int role) const {
                 if (i >= 0 && i < int(images.size())) return images[std::size_t(i)];
             }
             return {};
-        case Qt::AccessibleTextRole:
-            return col.Kind == GridColumnKind::Check ? col.Caption : text(row, column);
+        case Qt::AccessibleTextRole: {
+            // A cell with nothing to read (a check cell, an empty one) reads its column.
+            const QString shown = text(row, column);
+            return shown.isEmpty() ? col.Caption : shown;
+        }
         default:
             return {};
     }

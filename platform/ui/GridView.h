@@ -17,7 +17,7 @@
 // - The find bar (Ctrl+F) filters the rows 500 ms after typing: every word or quoted phrase
 //   must occur in one of the shown columns, "-" excludes; Esc closes it.
 // - Accessible names: the grid's caption (SetCaption, also its table's), the headers'
-//   captions, and every cell's text (a check cell its column caption).
+//   captions, and every cell's text (a check or empty cell its column caption).
 #pragma once
 
 #include <QAbstractTableModel>
