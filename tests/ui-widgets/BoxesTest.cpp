@@ -1,5 +1,6 @@
 // The colour box, the font box with its recent fonts, the input box's hook, the dialog header,
-// and the grid, vertical grid and font box operations of the UI conventions service.
+// the grid, vertical grid and font box operations of the UI conventions service, and a walk of
+// the accessible names a screen reader finds in the grids.
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
