@@ -96,7 +96,6 @@ TwinListEditor::TwinListEditor(QWidget* aParent) : TFxnForm(aParent) {
         logic_.Select(row);
         updateActions();
     });
-    connect(lbItems, &QListWidget::itemDoubleClicked, actnRenameItem, &QAction::trigger);
     connect(actnAddItem, &QAction::triggered, this, [this] {
         logic_.Add(ask(this, ListEditorLogic::kAskAddPrompt, QString()));
         showItems();
