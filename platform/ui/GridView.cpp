@@ -289,7 +289,12 @@ QVariant GridViewModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole:
             if (col.Kind == GridColumnKind::Color) {
                 const QColor c = value(row, column).value<QColor>();
-                return c.isValid() ? QVariant(swatchIcon(c, QSize(12, 12))) : QVariant();
+                if (!c.isValid()) return {};
+                // One swatch a colour, not one a paint.
+                auto it = swatches_.find(c.rgb());
+                if (it == swatches_.end())
+                    it = swatches_.insert(c.rgb(), swatchIcon(c, QSize(12, 12)));
+                return *it;
             }
             if (col.Kind == GridColumnKind::ImageCombo) {
                 const int i = image(row, column);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QTableView>
 #include <QVariant>
@@ -193,6 +194,7 @@ private:
     // The shown position of each data row (-1 when hidden).
     std::vector<int> positions_;
     std::function<bool(int row)> keep_;
+    mutable QHash<QRgb, QIcon> swatches_;
 };
 
 // The table view of a grid: the empty text, type-ahead.
