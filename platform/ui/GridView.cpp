@@ -290,8 +290,12 @@ QVariant GridViewModel::data(const QModelIndex& index, int role) const {
             if (col.Kind == GridColumnKind::Color) {
                 const QColor c = value(row, column).value<QColor>();
                 if (!c.isValid()) return {};
-                // One swatch a colour, not one a paint.
+                // One swatch a colour, not one a paint (a few hundred kept at most).
                 auto it = swatches_.find(c.rgb());
+                if (it == swatches_.end() && swatches_.size() >= 256) {
+                    swatches_.clear();
+                    it = swatches_.end();
+                }
                 if (it == swatches_.end())
                     it = swatches_.insert(c.rgb(), swatchIcon(c, QSize(12, 12)));
                 return *it;
