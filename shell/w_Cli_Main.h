@@ -214,6 +214,8 @@ private:
     void UnsubscribeEvents();
     void ApplyProjectName();
     QTreeView* TreeOf(QDockWidget* aPanel) const;
+    // The panel of a dock when it is a tree panel (IFxnUITree), else its tree.
+    QObject* TreePanelOf(QDockWidget* aPanel) const;
     void CancelTreeEditing(QDockWidget* aPanel);
     void FocusPanel(QDockWidget* aPanel);
     bool HandleBroadcast(int aMsg, std::intptr_t aWParam);

@@ -738,9 +738,11 @@ TreeList::TreeList(QWidget* parent) : QWidget(parent) {
     close->setText(QStringLiteral("×"));
     close->setAutoRaise(true);
     close->setToolTip(tr("Close"));
+    close->setAccessibleName(close->toolTip());
     findEdit_ = new QLineEdit(findBar_);
     findEdit_->setClearButtonEnabled(true);
     findEdit_->setPlaceholderText(tr("Enter text to search..."));
+    findEdit_->setAccessibleName(findEdit_->placeholderText());
     barLayout->addWidget(close);
     barLayout->addWidget(findEdit_, 1);
     findBar_->hide();

@@ -1,6 +1,6 @@
 // The tree panels inside the main window: the ribbon's commands act on them, their expansion is
-// kept with the project, the change lock holds the current topic, and the importers' wait
-// status is the program's wait window.
+// kept with the project, the change lock holds the current topic, the importers' wait status is
+// the program's wait window, and the script API's loops see the selected topics.
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
@@ -20,6 +20,8 @@
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "data/client/Fxn.Data.UI.h"
 
 using namespace fxn;
 using namespace shelltest;
@@ -206,6 +208,9 @@ TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     EXPECT_EQ(window->backViewTools->count(), 2);
     EXPECT_EQ(window->backViewFollow->count(), 1);
     EXPECT_TRUE(window->lblVersion->text().startsWith("Version "));
+    // The first line is the program's version, the operating system's build only below it.
+    EXPECT_EQ(window->lblVersion->text().section(QLatin1Char('\n'), 0, 0),
+              "Version " + ProgramVersionText);
     // The tools gallery's first item runs the options command once it has a handler.
     int ran = 0;
     general->SetActionHandler("actnOptions", [&ran] { ++ran; });
@@ -218,4 +223,27 @@ TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     QDir().mkpath(folder);
     EXPECT_TRUE(window->grab().save(folder + "/main-help.png"));
     window->barRibbon->hideBackstage();
+}
+
+// The script API's loops over the selected topics and keywords reach the panels of the running
+// window: the facade finds each panel (IFxnUITree) behind uiTreeToc and uiTreeKeywords, not its
+// bare tree view.
+TEST_F(MainWindow, TheFacadeLoopsOverTheTopicsSelectedInTheContents) {
+    const QStringList lines = {"Alpha", "Beta", "Gamma"};
+    ASSERT_TRUE(general->NewProject("S", 1033, &lines, QString(), false));
+    settle();
+    toc().RestoreSelection({idOf("Alpha"), idOf("Gamma")});
+    settle();
+    ASSERT_EQ(toc().SelectedIds().size(), 2);
+    for (TUIControlType tree : {TUIControlType::uiTreeToc, TUIControlType::uiTreeKeywords})
+        EXPECT_NE(dynamic_cast<IFxnUITree*>(connection->UI().GetControl(tree)), nullptr)
+            << int(tree);
+    QStringList seen;
+    connection->UI().ForEachSelectedTopicDo([&](const QString& anId) {
+        seen << connection->Topics().GetTopicCaption(anId);
+        return false;
+    });
+    EXPECT_EQ(seen, (QStringList{"Alpha", "Gamma"}));
+    // The selection is the same afterwards.
+    EXPECT_EQ(toc().SelectedIds().size(), 2);
 }
