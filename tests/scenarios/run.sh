@@ -4,6 +4,8 @@
 # the scenario starts the accessibility bus, and Qt's accessibility always on.
 # Usage: run.sh <scenario.py> [arguments]; FXN_BIN_DIR names the folder of fxn7, FXN_SCENARIO_OUT
 # where screenshots and logs go. A missing tool fails the run with its name, never skips it.
+# FXN_SCENARIO_WITHOUT_BUS=1 leaves the session bus out (the harness's own check that a scenario
+# without a bus fails with that reason).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scenario=$1
@@ -36,5 +38,7 @@ export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 export FXN_SCENARIO_OUT=${FXN_SCENARIO_OUT:-$PWD/$(basename "$scenario" .py)}
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS DISPLAY
 mkdir -p "$FXN_SCENARIO_OUT"
+bus=(dbus-run-session --)
+[ "${FXN_SCENARIO_WITHOUT_BUS:-}" = 1 ] && bus=()
 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  dbus-run-session -- "$python" "$here/$scenario" "$@"
+  "${bus[@]}" "$python" "$here/$scenario" "$@"
