@@ -19,7 +19,6 @@
 #include <QToolButton>
 
 #include "MainFixture.h"
-#include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Ribbon.h"
@@ -107,22 +106,9 @@ class AccessibleNames : public MainWindow {
 protected:
     void SetUp() override {
         MainWindow::SetUp();
-        container::ServiceLocator::global()
-            .resolve<IFxnCliServiceLocalization>()
-            .InitLocalizationSystem();
         window->resize(1400, 900);
     }
-    void openProject() {
-        const QStringList lines = {"Alpha", "\tAlpha.A", "Beta"};
-        ASSERT_TRUE(general->NewProject("Names", 1033, &lines, QString(), false));
-        settle();
-        for (const auto& t : connection->Topics().GetTopicList(false)) ids[t.Caption] = t.Id;
-    }
-    void select(const QString& anId) {
-        window->SetCurrentIdTopic(anId);
-        settle();
-    }
-    QHash<QString, QString> ids;
+    void openProject() { newProjectWithTopics("Names", {"Alpha", "\tAlpha.A", "Beta"}); }
 };
 
 }  // namespace
