@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -318,7 +319,14 @@ void RibbonGroup::setGroupSize(GroupSize size) {
             connect(collapsedButton_, &QToolButton::clicked, this, [this] {
                 if (!popup_) return;
                 popup_->adjustSize();
-                popup_->move(collapsedButton_->mapToGlobal(QPoint(0, collapsedButton_->height())));
+                // Below the button, kept on its screen.
+                QPoint at = collapsedButton_->mapToGlobal(QPoint(0, collapsedButton_->height()));
+                if (QScreen* screen = collapsedButton_->screen()) {
+                    const QRect area = screen->availableGeometry();
+                    at.setX(
+                        std::max(area.left(), std::min(at.x(), area.right() - popup_->width())));
+                }
+                popup_->move(at);
                 popup_->show();
             });
         }
@@ -467,6 +475,14 @@ void RibbonTab::fitToWidth(int width) {
     // The last groups give way first: all to small buttons, then one after another folded.
     for (Size step : {Size::Small, Size::Collapsed})
         for (int i = n - 1; i >= 0 && total() > width; --i) sizes[i] = step;
+    // Room left over goes back to the first groups: folded ones open to small buttons, then
+    // small ones grow large, as long as the tab still fits.
+    for (auto [from, to] : {std::pair{Size::Collapsed, Size::Small}, {Size::Small, Size::Large}})
+        for (int i = 0; i < n; ++i) {
+            if (sizes[i] != from) continue;
+            sizes[i] = to;
+            if (total() > width) sizes[i] = from;
+        }
     for (int i = 0; i < n; ++i) groups_[i]->setGroupSize(sizes[i]);
 }
 

@@ -141,8 +141,9 @@ public:
     RibbonTab(const QString& caption, const QString& keyTip, int context, QWidget* parent);
     RibbonGroup* addGroup(const QString& caption);
     const QList<RibbonGroup*>& groups() const { return groups_; }
-    // Shrinks groups, the last first, until the tab fits a width: every group small before any
-    // folds (a tab that does not fit even folded scrolls).
+    // Shrinks groups, the last first, until the tab fits a width (every group small before any
+    // folds), then gives room left over back to the first groups; a tab that does not fit even
+    // folded scrolls.
     void fitToWidth(int width);
     QString caption() const { return caption_; }
     QString keyTip() const { return keyTip_; }
