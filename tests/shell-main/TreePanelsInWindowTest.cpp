@@ -1,6 +1,6 @@
 // The tree panels inside the main window: the ribbon's commands act on them, their expansion is
 // kept with the project, the change lock holds the current topic, the importers' wait status is
-// the program's wait window, and the script API's loops see the selected topics.
+// the program's wait window, and a script's loop over the selected topics sees them.
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
@@ -22,6 +22,7 @@
 #include "shell/m_Cli_TreeCommands.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "data/client/Fxn.Data.UI.h"
+#include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
 using namespace fxn;
 using namespace shelltest;
@@ -225,25 +226,36 @@ TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     window->barRibbon->hideBackstage();
 }
 
-// The script API's loops over the selected topics and keywords reach the panels of the running
-// window: the facade finds each panel (IFxnUITree) behind uiTreeToc and uiTreeKeywords, not its
-// bare tree view.
-TEST_F(MainWindow, TheFacadeLoopsOverTheTopicsSelectedInTheContents) {
-    const QStringList lines = {"Alpha", "Beta", "Gamma"};
-    ASSERT_TRUE(general->NewProject("S", 1033, &lines, QString(), false));
-    settle();
-    toc().RestoreSelection({idOf("Alpha"), idOf("Gamma")});
+// A script's loop over the selected topics runs over the topics selected in the window's contents:
+// the facade finds the panels (IFxnUITree) behind uiTreeToc and uiTreeKeywords, not their bare
+// tree views, and a script function reaches it as the loop's callback.
+TEST_F(MainWindow, AScriptLoopsOverTheTopicsSelectedInTheContents) {
+    newProjectWithTopics("S", {"Alpha", "Beta", "Gamma"});
+    toc().RestoreSelection({ids["Alpha"], ids["Gamma"]});
     settle();
     ASSERT_EQ(toc().SelectedIds().size(), 2);
     for (TUIControlType tree : {TUIControlType::uiTreeToc, TUIControlType::uiTreeKeywords})
         EXPECT_NE(dynamic_cast<IFxnUITree*>(connection->UI().GetControl(tree)), nullptr)
             << int(tree);
-    QStringList seen;
-    connection->UI().ForEachSelectedTopicDo([&](const QString& anId) {
-        seen << connection->Topics().GetTopicCaption(anId);
-        return false;
-    });
-    EXPECT_EQ(seen, (QStringList{"Alpha", "Gamma"}));
+    TFxnCliServiceScripter_DWS host;
+    host.RegisterAll();
+    QString printed;
+    auto print = container::makeDelegate<const QString&>([&](const QString& s) { printed += s; });
+    host.OnPrint().Add(print);
+    // The callback answers False to go on with the next topic.
+    host.LoadFromString(
+        QStringLiteral("var seen := '';\n"
+                       "function Each(const aSelectedId: String): Boolean;\n"
+                       "begin\n"
+                       "  seen := seen + FxnTopics.GetTopicCaption(aSelectedId) + ';';\n"
+                       "  Result := False;\n"
+                       "end;\n"
+                       "FxnUI.ForEachSelectedTopicDo(Each);\n"
+                       "PrintLn(seen);"),
+        QString());
+    ASSERT_TRUE(host.CompileScript(true)) << host.GetMessagesCompile().front().msg.toStdString();
+    ASSERT_TRUE(host.RunScript(true));
+    EXPECT_EQ(printed.trimmed(), "Alpha;Gamma;");
     // The selection is the same afterwards.
     EXPECT_EQ(toc().SelectedIds().size(), 2);
 }
