@@ -44,6 +44,7 @@ TwinKeywordAssociation::TwinKeywordAssociation(const ui::TreeList* aTopicTree, Q
 
     tvTopicLink = new QTreeWidget(this);
     tvTopicLink->setObjectName(QStringLiteral("tvTopicLink"));
+    tvTopicLink->setAccessibleName(FxnTr("Topics"));
     tvTopicLink->setHeaderHidden(true);
     tvTopicLink->setColumnCount(1);
     tvTopicLink->setSelectionMode(QAbstractItemView::ExtendedSelection);
