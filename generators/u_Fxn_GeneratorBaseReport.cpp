@@ -61,6 +61,9 @@ TFxnGeneratorBaseReport::TFxnGeneratorBaseReport()
     FRVEditor = facade.CreateTemporaryEditor();
     for (int k = 0; k < 6; ++k) FHeadersFooters.push_back(facade.CreateTemporaryEditor());
     FRVReport = facade.CreateTemporaryReportHelper();
+    // The whole project is paginated before the first page is drawn: a compact layout keeps
+    // only the lines' places, so memory does not grow with the shaped text of every page.
+    FRVReport->SetCompact(true);
 }
 
 TFxnGeneratorBaseReport::~TFxnGeneratorBaseReport() {

@@ -310,6 +310,9 @@ struct TRVPara {
     QTextOption option;
     bool forceJustify = false;
     bool simple = false;  // laid out as simple text
+    // Laid out with its key (no floats about): its lines are the same when it is laid out
+    // again, so a compact layout may drop it and lay it out again to draw it.
+    bool keyed = false;
     std::vector<TRVSpan> spans;
     std::vector<TRVLine> lines;
     // What drawing needs, made once at layout: the fragments of each line (lineFragments[l]
@@ -431,6 +434,7 @@ struct TRVDocLayout::Block {
     std::unique_ptr<TRVTableLayout> table;
     int firstUnit = 0;
     bool pageFields = false;  // shows page numbers or counts
+    double natural = 0;       // the room its widest line needs (kept without the paragraph)
 };
 
 namespace {
@@ -1198,12 +1202,47 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
                 (b->kind == Block::Para && ps.Options.Has(rvpaoKeepWithNext)) ||
                 wish == rvipbKeepWithNext;
         }
+        if (b->para) {
+            for (const TRVLine& l : b->para->lines)
+                if (l.width > 0)  // not the line of an empty paragraph
+                    b->natural =
+                        std::max(b->natural, l.x + l.natural + (width_ - b->para->contentRight));
+        } else if (b->table) {
+            b->natural = b->table->left + b->table->width;
+        }
+        // A compact layout keeps of a paragraph only its block (its units are made).
+        if (compact_ && b->para && b->para->keyed) b->para.reset();
         y += b->height;
         blocks_.push_back(std::move(b));
     }
     height_ = y;
     for (const FloatBox& f : floats_) height_ = std::max(height_, f.bottom);
     previous_.clear();
+}
+
+std::unique_ptr<TRVDocLayout::Block> TRVDocLayout::LayOutAgain(const Block& b,
+                                                               const TRVDisplayContext& ctx) const {
+    // Only paragraphs laid out without floats about are dropped: they are laid out without.
+    auto* self = const_cast<TRVDocLayout*>(this);
+    std::vector<FloatBox> floats = std::move(self->floats_);
+    self->floats_.clear();
+    auto again = std::make_unique<Block>();
+    again->top = b.top;
+    again->first = b.first;
+    try {
+        self->FormatPara(*again, b.first, b.last, width_, ctx);
+    } catch (...) {
+        self->floats_ = std::move(floats);
+        throw;
+    }
+    self->floats_ = std::move(floats);
+    return again;
+}
+
+const TRVPara& TRVDocLayout::ParaOf(const Block& b, std::unique_ptr<Block>& again) const {
+    if (b.para) return *b.para;
+    again = LayOutAgain(b, context_);
+    return *again->para;
 }
 
 std::pair<double, double> TRVDocLayout::FloatInsets(double top, double bottom) const {
@@ -1433,6 +1472,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                            s.leader);
         }
         key.hash = h;
+        P.keyed = true;
         const auto old = std::partition_point(previous_.begin(), previous_.end(),
                                               [&](const auto& o) { return o->first < first; });
         if (old != previous_.end() && *old && (*old)->first == first && (*old)->last == last &&
@@ -1717,6 +1757,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             else
                 tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             tc.doc->fonts_ = fonts_;
+            tc.doc->compact_ = compact_;
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
                 tc.image = TRVPicture::Of(cell->BackgroundImage);
             double need = 0;
@@ -1773,15 +1814,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
 
 double TRVDocLayout::NaturalWidth() const {
     double w = 0;
-    for (const auto& b : blocks_) {
-        if (b->para) {
-            for (const TRVLine& l : b->para->lines)
-                if (l.width > 0)  // not the line of an empty paragraph
-                    w = std::max(w, l.x + l.natural + (width_ - b->para->contentRight));
-        } else if (b->table) {
-            w = std::max(w, b->table->left + b->table->width);
-        }
-    }
+    for (const auto& b : blocks_) w = std::max(w, b->natural);
     return w;
 }
 
@@ -1963,18 +1996,14 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         }
         return;
     }
-    if (b.pageFields &&
-        (o.Context.PageNo != context_.PageNo || o.Context.PageCount != context_.PageCount)) {
-        // Page numbers show the page drawn: the paragraph is laid out again for it, in place.
-        auto* self = const_cast<TRVDocLayout*>(this);
-        const std::vector<FloatBox> floats = floats_;
-        Block again;
-        again.top = b.top;
-        again.first = b.first;
-        self->FormatPara(again, b.first, b.last, width_, o.Context);
-        self->floats_ = floats;
-        again.pageFields = false;
-        DrawBlock(p, origin, again, fromY, toY, o);
+    const bool otherPage = b.pageFields && (o.Context.PageNo != context_.PageNo ||
+                                            o.Context.PageCount != context_.PageCount);
+    if (otherPage || !b.para) {
+        // Page numbers show the page drawn: the paragraph is laid out again for it, in place;
+        // so is a paragraph a compact layout dropped.
+        std::unique_ptr<Block> again = LayOutAgain(b, otherPage ? o.Context : context_);
+        again->pageFields = false;
+        DrawBlock(p, origin, *again, fromY, toY, o);
         return;
     }
     const TRVPara& P = *b.para;
@@ -2230,7 +2259,8 @@ TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
         return best->doc->PointToPosition(
             CellContentTransform(*best).inverted().map(QPointF(pt.x() - r.left(), y - r.top())));
     }
-    const TRVPara& P = *b->para;
+    std::unique_ptr<Block> again;
+    const TRVPara& P = ParaOf(*b, again);
     int l = 0;
     for (size_t k = 0; k < P.lines.size(); ++k) {
         l = int(k);
@@ -2259,7 +2289,8 @@ QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
         }
         if (at.Data != &data_ || at.ItemNo < b->first || at.ItemNo > b->last) continue;
         if (b->kind == Block::Break) return QRectF(at.Offset ? width_ : 0, b->top, 0, b->height);
-        const TRVPara& P = *b->para;
+        std::unique_ptr<Block> again;
+        const TRVPara& P = ParaOf(*b, again);
         int pos = -1;
         for (const TRVSpan& s : P.spans)
             if (s.item == at.ItemNo)
@@ -2355,7 +2386,8 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
         return itemNo == b->first ? QRectF(b->table->left, b->top, b->table->width, b->height)
                                   : QRectF();
     if (b->kind == Block::Break) return QRectF(0, b->top, width_, b->height);
-    const TRVPara& P = *b->para;
+    std::unique_ptr<Block> again;
+    const TRVPara& P = ParaOf(*b, again);
     const TRVSpanAt at = SpanAt(P, itemNo);
     if (!at.span) return {};
     const TRVSpan& s = *at.span;
@@ -2379,7 +2411,8 @@ double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
     if (b->kind != Block::Para) return b->top;
     // The top of the item's line (of its box for an object), found without measuring across
     // the line.
-    const TRVSpanAt at = SpanAt(*b->para, itemNo);
+    std::unique_ptr<Block> again;
+    const TRVSpanAt at = SpanAt(ParaOf(*b, again), itemNo);
     if (!at.span) return b->top;
     return b->top +
            (at.span->kind == TRVSpan::Object ? ObjectTop(*at.span, *at.box) : at.box->top);
