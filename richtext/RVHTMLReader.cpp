@@ -360,6 +360,9 @@ private:
     StyleSheet css_;
     int sheets_ = 0;  // linked style sheets read
     void linkedStyleSheet(const html::Token& t);
+    // Whether the innermost list item still waits for its marker's paragraph.
+    bool itemWaiting() const;
+    void anchor(const QString& aName);
     int overflow_ = 0;  // start tags beyond the depth limit
     bool paraOpen_ = false;
     bool lastSpace_ = true;  // collapsing blanks: the last text ended with a blank
@@ -414,6 +417,22 @@ int HTMLReader::paraStyle(const Elem& e) {
     if (c.marginTop) p.SpaceBefore = px(std::max(0, *c.marginTop));
     if (c.marginBottom) p.SpaceAfter = px(std::max(0, *c.marginBottom));
     return b_.ParaStyleNo(p);
+}
+
+bool HTMLReader::itemWaiting() const {
+    for (size_t i = stack_.size(); i-- > 0;) {
+        const Elem& e = stack_[i];
+        if (e.name == u"li") return e.opensParagraph && !lists_.empty();
+        if (isBlock(e.name) && e.name != u"p" && e.name != u"div") return false;
+    }
+    return false;
+}
+
+void HTMLReader::anchor(const QString& aName) {
+    if (aName.isEmpty() || inTableWithoutCell()) return;
+    // An anchor opening a list item goes into the item's paragraph, after its marker.
+    if (!b_.ParagraphOpen() && itemWaiting()) ensureParagraph();
+    b_.AddAnchor(aName);
 }
 
 void HTMLReader::ensureParagraph() {
@@ -547,11 +566,8 @@ void HTMLReader::start(const html::Token& t) {
     if (isVoid(n) || t.selfClosing) {
         // An element without content still marks its place (XHTML writes <a id="x"/>).
         const QString id = tok->attributeValue(u"id");
-        if (!id.isEmpty() && !inTableWithoutCell()) b_.AddAnchor(id);
-        if (n == u"a") {
-            const QString anchor = tok->attributeValue(u"name");
-            if (!anchor.isEmpty() && anchor != id) b_.AddAnchor(anchor);
-        }
+        anchor(id);
+        if (n == u"a" && tok->attributeValue(u"name") != id) anchor(tok->attributeValue(u"name"));
         return;
     }
     if (stack_.size() >= MaxDepth) {
@@ -617,10 +633,9 @@ void HTMLReader::start(const html::Token& t) {
 
     // anchors and links
     const QString id = t.attributeValue(u"id");
-    if (!id.isEmpty() && !inTableWithoutCell()) b_.AddAnchor(id);
+    anchor(id);
     if (n == u"a") {
-        const QString anchor = t.attributeValue(u"name");
-        if (!anchor.isEmpty() && anchor != id) b_.AddAnchor(anchor);
+        if (t.attributeValue(u"name") != id) anchor(t.attributeValue(u"name"));
         if (t.attribute(u"href")) {
             e.link = t.attributeValue(u"href").trimmed();
             e.extras =

@@ -219,6 +219,9 @@ void TRVReadBuilder::StartParagraph(int paraNo) {
 void TRVReadBuilder::EndParagraph() {
     Level& l = levels_.back();
     if (!l.open || l.heldMarker) return;
+    // An anchor ending the paragraph stays in it, on its last item.
+    if (l.anchor && l.hasItems && !l.data->Items.empty() && !l.data->Items.back()->Checkpoint)
+        l.data->Items.back()->Checkpoint = std::move(l.anchor);
     if (!l.hasItems) {
         auto item = std::make_unique<TRVTextItemInfo>(l.data);
         item->StyleNo = l.lastText;
