@@ -359,6 +359,10 @@ private:
     std::vector<TableCtx> tables_;
     StyleSheet css_;
     int sheets_ = 0;  // linked style sheets read
+    // A block ended with blanks a browser collapses: dropped once another block follows (the
+    // last one keeps them, as an insertion continues it).
+    bool trimPending_ = false;
+    void trimEndedBlock();
     void linkedStyleSheet(const html::Token& t);
     // Whether the innermost list item still waits for its marker's paragraph.
     bool itemWaiting() const;
@@ -435,8 +439,14 @@ void HTMLReader::anchor(const QString& aName) {
     b_.AddAnchor(aName);
 }
 
+void HTMLReader::trimEndedBlock() {
+    if (trimPending_) b_.TrimParagraphEnd();
+    trimPending_ = false;
+}
+
 void HTMLReader::ensureParagraph() {
     if (b_.ParagraphOpen()) return;
+    trimEndedBlock();
     const Elem& e = stack_.back();
     // the list item around the text gets its marker
     for (size_t i = stack_.size(); i-- > 0;) {
@@ -626,7 +636,7 @@ void HTMLReader::start(const html::Token& t) {
     }
     if (n == u"blockquote" || n == u"dd") e.indent = p.indent + 40;
     if (isBlock(n) && !inTableWithoutCell()) {
-        if (!p.pre) b_.TrimParagraphEnd();  // blanks a browser collapses at a block's end
+        if (!p.pre && b_.ParagraphOpen()) trimPending_ = true;
         b_.EndParagraph();
     }
     if (isBlock(n) && !e.pre) lastSpace_ = true;
@@ -760,7 +770,7 @@ void HTMLReader::close(Elem& e) {
         ensureParagraph();
     }
     if (isBlock(n) && !inTableWithoutCell()) {
-        if (!e.pre) b_.TrimParagraphEnd();  // blanks a browser collapses at a block's end
+        if (!e.pre && b_.ParagraphOpen()) trimPending_ = true;
         b_.EndParagraph();
     }
     if (isBlock(n)) lastSpace_ = true;

@@ -248,7 +248,7 @@ bool TRVReadBuilder::ParagraphBlank() const {
 
 void TRVReadBuilder::TrimParagraphEnd() {
     Level& l = levels_.back();
-    if (!l.open || !l.hasItems || l.pendingBR || l.data->Items.empty()) return;
+    if ((l.open && !l.hasItems) || l.pendingBR || l.data->Items.empty()) return;
     TCustomRVItemInfo* last = l.data->Items.back().get();
     if (last->StyleNo < 0) return;
     QString& t = last->ItemText;

@@ -145,7 +145,7 @@ public:
     void ReleaseListMarker();
     // Whether no text has gone into the open paragraph yet (none open, or only a held marker).
     bool ParagraphBlank() const;
-    // Drops the blanks ending the open paragraph's last text (a browser collapses them at the
+    // Drops the blanks ending the last paragraph's last text (a browser collapses them at the
     // end of a block).
     void TrimParagraphEnd();
     // A list paragraph: opens a paragraph starting with a marker of the list at that level;
