@@ -14,7 +14,9 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "platform/pagerecord/PageRecorder.h"
+#include "richtext/RVHTMLText.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVSymbolFonts.h"
 #include "richtext/view/RVShaping.h"
 
 namespace fxn {
@@ -124,10 +126,10 @@ struct TRVGlyphStore {
         QRawFont raw;
         bool rtl = false;
         uint32_t first = 0, count = 0;
-        float x = 0;      // the first glyph's x
-        float y = 0;      // the baseline of every glyph, unless ys says otherwise
-        int32_t xs = -1;  // where the glyphs' own x start in the store's xs, if they have them
-        int32_t ys = -1;  // where the glyphs' own heights start in the store's ys
+        float x = 0;          // the first glyph's x
+        float y = 0;          // the baseline of every glyph, unless ys says otherwise
+        int32_t xs = -1;      // where the glyphs' own x start in the store's xs, if they have them
+        int32_t ys = -1;      // where the glyphs' own heights start in the store's ys
         bool single = false;  // a glyph for each character, in the text's order
     };
     std::vector<quint16> ids;
@@ -174,8 +176,8 @@ struct TRVGlyphStore {
     }
     // Appends one run of simple text's glyphs [from, to) at x positions (1/64 units) on a
     // baseline.
-    void AddRun(const QRawFont& font, int from, int to, const TRVSimpleText& text,
-                const int64_t* x, float baseline) {
+    void AddRun(const QRawFont& font, int from, int to, const TRVSimpleText& text, const int64_t* x,
+                float baseline) {
         const size_t at = ids.size(), count = size_t(to - from);
         Run run{runs.empty() || !(runs.back().raw == font) ? font : runs.back().raw, false,
                 uint32_t(at), uint32_t(count)};
@@ -264,7 +266,7 @@ struct TRVSpan {
 // ascent, its width with and without the last glyph's overhang.
 struct TRVLine {
     double top = 0, height = 0, baseline = 0;  // in the block
-    int start = 0, length = 0, shown = 0;  // shown: characters with glyphs (simple text)
+    int start = 0, length = 0, shown = 0;      // shown: characters with glyphs (simple text)
     double x = 0, y = 0, width = 0, ascent = 0, natural = 0, advance = 0;
 };
 
@@ -709,7 +711,8 @@ std::vector<TRVFacePiece> FallbackPieces(const QString& text, const TRVFace& fac
         const std::vector<uint64_t>& bits = face.coverage->basic;
         const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
         int i = 0;
-        while (i < n && !QChar::isSurrogate(chars[i]) && (bits[chars[i] >> 6] >> (chars[i] & 63)) & 1)
+        while (i < n && !QChar::isSurrogate(chars[i]) &&
+               (bits[chars[i] >> 6] >> (chars[i] & 63)) & 1)
             ++i;
         if (i == n) return out;
     }
@@ -852,8 +855,8 @@ TRVFragment FragmentOf(const std::vector<TRVSpan>& spans, size_t k, int ls, int 
 // Whether drawing needs a span's ends in its lines: objects and tabs, what is drawn along the
 // text, links.
 bool NeedsEnds(const TRVSpan& s) {
-    return s.kind != TRVSpan::Text || s.back.isValid() || s.underline || s.strike ||
-           s.overline || s.jump;
+    return s.kind != TRVSpan::Text || s.back.isValid() || s.underline || s.strike || s.overline ||
+           s.jump;
 }
 
 // What drawing a laid-out paragraph needs, taken while Qt's shaping of it is at hand: each
@@ -905,8 +908,8 @@ std::unique_ptr<QTextLayout> MakeQtLayout(const TRVPara& P) {
     QList<QTextLayout::FormatRange> formats;
     for (const TRVSpan& s : P.spans) {
         const TRVFacePiece whole{0, s.length, nullptr};
-        for (const TRVFacePiece& piece : s.pieces.empty() ? std::span(&whole, 1)
-                                                           : std::span(s.pieces)) {
+        for (const TRVFacePiece& piece :
+             s.pieces.empty() ? std::span(&whole, 1) : std::span(s.pieces)) {
             QTextLayout::FormatRange range;
             range.start = s.start + piece.start;
             range.length = piece.length;
@@ -938,8 +941,8 @@ const QTextLayout& QtLayout(const TRVPara& P) {
 
 // Whether a paragraph can be laid out as simple text, and if so its text made ready for
 // breaking in fonts.simple (fonts.spanFonts: each span's font): left-to-right, text spans
-// only (no tabs, objects or line breaks), no fallback faces, only simple characters. Runs split the text as
-// Qt's items do: where a span's font differs from the paragraph's (each such span is a
+// only (no tabs, objects or line breaks), no fallback faces, only simple characters. Runs split the
+// text as Qt's items do: where a span's font differs from the paragraph's (each such span is a
 // format of its own) and where the script changes (characters of no script joining the
 // script before them, or after them at the start).
 bool IsAsciiLetter(char16_t c) {
@@ -971,7 +974,8 @@ bool PrepareSimple(TRVPara& P, const TParaInfo& ps, TRVFontCache& fonts) {
                 c < 0x80 ? (IsAsciiLetter(c) ? QChar::Script_Latin : QChar::Script_Common)
                          : QChar::script(char32_t(c));
             if (now > QChar::Script_Common && now != script) {
-                if (script > QChar::Script_Common && fonts.runs.back().end > fonts.runs.back().start)
+                if (script > QChar::Script_Common &&
+                    fonts.runs.back().end > fonts.runs.back().start)
                     fonts.runs.push_back({i, i, font});
                 script = now;
             }
@@ -1308,6 +1312,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                     firstIndent = lv.FirstIndent * L;
                     P.marker->x = lv.MarkerIndent * L;
                     P.marker->align = lv.MarkerAlignment;
+                    // A symbol font's marker holds glyph codes: drawn as their characters
+                    // (U+F0B7 in "Symbol" is the bullet U+2022), as the HTML writer does.
+                    if (lv.Font)
+                        if (const int symbol = RVSymbolFontNo(lv.Font->Name); symbol >= 0)
+                            P.marker->text = RVSymbolToUnicode(P.marker->text, symbol);
                     if (lv.Font) {
                         P.marker->font = TRVFonts::Instance().Font(
                             lv.Font->Name, lv.Font->Style.Has(fsBold), lv.Font->Style.Has(fsItalic),
@@ -1571,8 +1580,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     int from = 0;
     for (;;) {
         QTextLine line;
-        if (simple ? from >= int(P.text.size()) : !(line = P.layout->createLine()).isValid())
-            break;
+        if (simple ? from >= int(P.text.size()) : !(line = P.layout->createLine()).isValid()) break;
         // Beside floats (judged by a line of the paragraph's first font) the line narrows.
         const auto [floatL, floatR] = FloatInsets(b.top + y, b.top + y + probe);
         const double indent = std::max(leftIndent + padL + (firstLine ? firstIndent : 0), floatL);
@@ -2414,8 +2422,7 @@ double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
     std::unique_ptr<Block> again;
     const TRVSpanAt at = SpanAt(ParaOf(*b, again), itemNo);
     if (!at.span) return b->top;
-    return b->top +
-           (at.span->kind == TRVSpan::Object ? ObjectTop(*at.span, *at.box) : at.box->top);
+    return b->top + (at.span->kind == TRVSpan::Object ? ObjectTop(*at.span, *at.box) : at.box->top);
 }
 
 }  // namespace fxn
