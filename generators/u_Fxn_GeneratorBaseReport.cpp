@@ -21,6 +21,7 @@
 #include "richtext/RVTable.h"
 #include "richtext/view/RVReportHelper.h"
 #include "templates/u_Cli_Templates_Report.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -30,7 +31,6 @@ const QString kTopicPrefix = QStringLiteral("_topic_");
 const QString kPagePrefix = QStringLiteral("P#");
 // Topic kinds: linked to an address (no page of its own), and the kinds with content.
 constexpr int kLinkTopic = 2;
-constexpr int kOutsideFileTopic = 3;
 constexpr int kMaxLevel = 9;
 
 TFxnTemplateVariableInfo setting(const QString& anId, const char* aName, const QString& aKind,
@@ -368,8 +368,8 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             end->SetOperation(QStringLiteral("END"));
             append(std::move(end), 0);
             addTopicCheckpoint(t);
-            const int kind = t.Kind;
-            if (kind == 0 || kind == kOutsideFileTopic) {
+            const TFxnTopicKind kind = FxnTopicKindOf(t.Kind);
+            if (kind == TFxnTopicKind::Normal || kind == TFxnTopicKind::File) {
                 const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
                 const int level = std::clamp(topicLevel(t.Id), 0, kMaxLevel);
                 TFxnReportTemplateFontInfo& font =

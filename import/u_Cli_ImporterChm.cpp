@@ -22,6 +22,7 @@
 #include "platform/container/Container.h"
 #include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVHTMLReader.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -299,7 +300,8 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
         LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, total);
         ++index;
         const QString topic = item.sAssociatedTopicId;
-        if (topic == root || topics.GetTopicKind(topic) != 0) continue;
+        if (topic == root || FxnTopicKindOf(topics.GetTopicKind(topic)) != TFxnTopicKind::Normal)
+            continue;
         topics.SetCurrentTopic(topic);
         QString page = ResolveInside(FOutputFolder, item.sUrl);
         if (page.isEmpty())

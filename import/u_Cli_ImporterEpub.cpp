@@ -12,6 +12,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "platform/zip/ZipArchive.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -286,7 +287,7 @@ void TFxnImporterEPub::AddTocToProject(const QString& aParentTopic) {
         const QString caption = FxnImportCaption(item.sName);
         topics.SetTopicCaption(id, caption);
         if (IsLikelyUrl(item.sUrl)) {
-            topics.SetTopicKind(id, 2);
+            topics.SetTopicKind(id, FxnTopicKindValue(TFxnTopicKind::Url));
             topics.SetTopicUrlLink(id, item.sUrl);
         } else {
             topics.SetTopicHelpId(id, caption);
@@ -303,7 +304,8 @@ void TFxnImporterEPub::AddTocToProject(const QString& aParentTopic) {
         LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, total);
         ++index;
         const QString topic = item.sAssociatedTopicId;
-        if (topic == root || topics.GetTopicKind(topic) != 0) continue;
+        if (topic == root || FxnTopicKindOf(topics.GetTopicKind(topic)) != TFxnTopicKind::Normal)
+            continue;
         topics.SetCurrentTopic(topic);
         TempEditor editor(
             [this, topic](const QString& target, const QString& extras, QString& tag) {

@@ -22,6 +22,7 @@
 #include "shell/w_Cli_Main.h"
 
 #include <QApplication>
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -114,8 +115,10 @@ void TFxnCliTreeCommands::applyDefaultTopicProperties(const QString& aTopicId) {
     topics.SetTopicIconIndex(aTopicId, intOf("TDP_Icon", -1));
     const int kind = intOf("TDP_Kind", 0);
     topics.SetTopicKind(aTopicId, kind);
-    if (kind == 3) topics.SetTopicUrlFile(aTopicId, textOf("TDP_FileOrUrl"));
-    if (kind == 2) topics.SetTopicUrlLink(aTopicId, textOf("TDP_FileOrUrl"));
+    if (FxnTopicKindOf(kind) == TFxnTopicKind::File)
+        topics.SetTopicUrlFile(aTopicId, textOf("TDP_FileOrUrl"));
+    if (FxnTopicKindOf(kind) == TFxnTopicKind::Url)
+        topics.SetTopicUrlLink(aTopicId, textOf("TDP_FileOrUrl"));
     topics.SetTopicHeaderKind(aTopicId, swapped(intOf("TDP_Header", 0)));
     topics.SetTopicHeaderText(aTopicId, textOf("TDP_HeaderText"));
     topics.SetTopicFooterKind(aTopicId, swapped(intOf("TDP_Footer", 0)));
@@ -218,13 +221,14 @@ bool TFxnCliTreeCommands::actnTocExtendedViewExecute() {
     return FToc->GetTocTreeViewExtendedMode();
 }
 
-void TFxnCliTreeCommands::SetSelectedTopicsKind(int aKind) {
+void TFxnCliTreeCommands::SetSelectedTopicsKind(TFxnTopicKind aKind) {
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!FToc || !connection) return;
     cancelTocEditing();
     SendMessageToAllForms(kCM_CommitTopicEditorValue, 0, 0);
-    forSelectedTopics(false,
-                      [&](const QString& id) { connection->Topics().SetTopicKind(id, aKind); });
+    forSelectedTopics(false, [&](const QString& id) {
+        connection->Topics().SetTopicKind(id, FxnTopicKindValue(aKind));
+    });
 }
 
 void TFxnCliTreeCommands::SetSelectedTopicsHeaderKind(int aKind) {
