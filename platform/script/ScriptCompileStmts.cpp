@@ -149,7 +149,7 @@ Stmt* Compiler::parseStatement() {
         next();
         return p;
     }
-    if (at.kind == Tok::Ident) {
+    if (at.kind == Tok::Ident && !at.escaped) {
         const QString& w = at.lower;
         if (w == "begin") {
             next();
