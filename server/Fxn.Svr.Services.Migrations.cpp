@@ -110,7 +110,7 @@ struct TDefaultStatus {
 };
 
 const TDefaultStatus kDefaultStatuses[] = {
-    {"Complete", 16777215, "921423C5A2124942A3A5AD9457115AB4"},
+    {"Complete", 16777215, kFxnDefaultStatusId},
     {"Needs Review", 15057820, nullptr},
     {"In Progress", 6674943, nullptr},
     {"Out of Date", 255, nullptr},

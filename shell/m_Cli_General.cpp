@@ -863,8 +863,9 @@ const ActionSection kActionSections[] = {
      }},
     {"Application",
      {
-         {.Name = "actnHelp", .Caption = "Help", .ShortcutId = "Help"},
-         // The debug window: no caption, so no command search lists it.
+         // No caption, so the command search lists neither: the manual (none ships yet) and the
+         // debug window.
+         {.Name = "actnHelp", .ShortcutId = "Help"},
          {.Name = "actnDebugWindow", .ShortcutId = "K7vRt9q"},
      }},
 };

@@ -232,6 +232,9 @@ TEST_F(MainWindow, ACommandIsOneRowAndOneHandlerAndTheSearchFindsIt) {
     EXPECT_NE(icon, shell::FxnActionIcon(shell::kCommandImageNeutral).pixmap(16, 16).toImage());
     EXPECT_TRUE(a->isEnabled());
     EXPECT_TRUE(window->barRibbon->runSearch("Frobnicate"));
+    // Keys reach the active window's commands.
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F9,
                     Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(ran, 2);
@@ -286,6 +289,9 @@ TEST_F(MainWindow, ZoomKeysStepAndStopAtTheLimits) {
                  {15, Qt::Key_Minus, 10, 10},
                  {250, Qt::Key_0, 100, 100},
                  {100, Qt::Key_Plus, 110, 120}};
+    // Keys reach the active window's commands.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     for (const Case& c : cases) {
         window->SetZoomLevel(c.from);
         QTest::keyClick(window.get(), c.key, Qt::ControlModifier | Qt::KeypadModifier);
