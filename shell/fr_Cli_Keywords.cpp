@@ -31,6 +31,7 @@ TfrCliKeywords::TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands,
     layout->setContentsMargins(0, 0, 0, 0);
     FTree = new ui::TreeList(this);
     FTree->setObjectName(QStringLiteral("tvKeywords"));
+    FTree->View()->setAccessibleName(FxnTr("Keywords"));
     layout->addWidget(FTree);
     setFocusProxy(FTree);
     FSvcEvents = FxnResolveIfRegistered<IFxnCliServiceEvents>();
@@ -181,7 +182,7 @@ void TfrCliKeywords::tvKeywordsEdited(const QString& anId, const QString& aText)
 void TfrCliKeywords::tvKeywordsMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                                       const QStringList& aDraggedIds) {
     if (aDraggedIds.isEmpty()) return;
-    SendMessageToAllForms(kCM_CancelKeywordsEditing, 0, 0);
+    SendMessageToAllForms(CM_CancelKeywordsEditing, 0, 0);
     FTree->CancelEditing();
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!connection) return;

@@ -12,6 +12,7 @@
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
+#include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
@@ -68,6 +69,7 @@ TfrCliToc::TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTo
     layout->setContentsMargins(0, 0, 0, 0);
     FTree = new ui::TreeList(this);
     FTree->setObjectName(QStringLiteral("tvToc"));
+    FTree->View()->setAccessibleName(FxnTr("Table of contents"));
     layout->addWidget(FTree);
     setFocusProxy(FTree);
 
@@ -266,7 +268,7 @@ void TfrCliToc::tvTocEdited(const QString& anId, int aColumn, const QString& aTe
 void TfrCliToc::tvTocMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                             const QStringList& aDraggedIds) {
     if (aDraggedIds.isEmpty()) return;
-    SendMessageToAllForms(kCM_CancelTocEditing, 0, 0);
+    SendMessageToAllForms(CM_CancelTocEditing, 0, 0);
     FTree->CancelEditing();
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!connection) return;

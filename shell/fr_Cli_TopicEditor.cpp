@@ -34,7 +34,7 @@
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
 #include "shell/u_Cli_ImageLists.h"
-#include "shell/w_Cli_Main.h"
+#include "core/Fxn.Cli.MainWindow.h"
 
 namespace fxn {
 
@@ -71,7 +71,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     BreadCrumbTopic->setTextFormat(Qt::RichText);
     BreadCrumbTopic->setContentsMargins(6, 3, 6, 3);
     connect(BreadCrumbTopic, &QLabel::linkActivated, this, [this](const QString& anId) {
-        if (TwinMain* main = TwinMain::Instance()) main->SetCurrentIdTopic(anId);
+        if (IFxnCliMainWindow* main = FxnMainWindow()) main->SetCurrentIdTopic(anId);
     });
     layout->addWidget(BreadCrumbTopic);
 
@@ -109,6 +109,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     FPageHeaders.push_back(header);
     rvTopicContent = new TRVEditControl(normal);
     rvTopicContent->setObjectName(QStringLiteral("rvTopicContent"));
+    rvTopicContent->setAccessibleName(FxnTr("Topic Editor"));
     rvTopicContent->setFrameShape(QFrame::NoFrame);
     normalLayout->addWidget(rvTopicContent, 1);
     pcTopicKind->addWidget(normal);
@@ -151,6 +152,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     urlLayout->addWidget(new QLabel(FxnTr("Specify URL :"), url));
     edSpecifyUrl = new QLineEdit(url);
     edSpecifyUrl->setObjectName(QStringLiteral("edSpecifyUrl"));
+    edSpecifyUrl->setAccessibleName(FxnTr("Specify URL :"));
     urlLayout->addWidget(edSpecifyUrl, 1);
     auto* openUrl = new QToolButton(url);
     openUrl->setText(QStringLiteral("..."));
@@ -175,6 +177,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     fileLayout->addWidget(new QLabel(FxnTr("Specify file path :"), file));
     edFilePath = new QLineEdit(file);
     edFilePath->setObjectName(QStringLiteral("edFilePath"));
+    edFilePath->setAccessibleName(FxnTr("Specify file path :"));
     fileLayout->addWidget(edFilePath, 1);
     auto* chooseFile = new QToolButton(file);
     chooseFile->setText(QStringLiteral("..."));
@@ -498,7 +501,7 @@ void TfrmTopicEditor::UpdateContent() {
         TfrmBase::UpdateContent();
         ApplySettings();
         SaveContentToDb(false);
-        TwinMain* main = TwinMain::Instance();
+        IFxnCliMainWindow* main = FxnMainWindow();
         FCurrentTopicId = main ? main->CurrentIdTopic() : QString();
         ReloadTopicContent(false);
         TmodDataConnection* c = OpenProjectConnection();
@@ -629,7 +632,7 @@ QString TfrmTopicEditor::NavigationTarget(const std::vector<TFxnTopicsInfo>& anO
 void TfrmTopicEditor::FollowLink(const QString& aTag) {
     if (aTag.isEmpty()) return;
     const TFxnHyperlinkInfo link = TFxnEditorHelper::GetHyperlinkInfoFromString(aTag);
-    TwinMain* main = TwinMain::Instance();
+    IFxnCliMainWindow* main = FxnMainWindow();
     TmodDataConnection* c = OpenProjectConnection();
     switch (link.Kind) {
         case TFxnHyperlinkKind::hlkTopic:

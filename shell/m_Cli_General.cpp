@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QColorDialog>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QDir>
@@ -52,9 +54,6 @@ QString LockedText() {
         "This project is already opened by another software or instance of Folionix. Please close "
         "the project first.");
 }
-
-// The message that asks the main window to reopen a project with its migration.
-constexpr int kCmOpenProjectWithMigration = 32822;
 
 using R = TFxnUpdateRule;
 using K = TFxnActionKind;
@@ -1368,7 +1367,11 @@ QString TmodGeneral::RunProjectFileDialog(QFileDialog& aDialog, const QString& a
     }
     aDialog.selectFile(aFileName);
     if (FMainWindow) aDialog.setParent(FMainWindow, aDialog.windowFlags());
-    if (aDialog.exec() != QDialog::Accepted || aDialog.selectedFiles().isEmpty()) return QString();
+    const int result = aDialog.exec();
+    // The dialog is kept for the next use: its file-name completion list goes with it.
+    for (QCompleter* completer : aDialog.findChildren<QCompleter*>())
+        if (completer->popup()) completer->popup()->hide();
+    if (result != QDialog::Accepted || aDialog.selectedFiles().isEmpty()) return QString();
     return aDialog.selectedFiles().first();
 }
 
@@ -1577,16 +1580,14 @@ bool TmodGeneral::OpenProject(const QString& aFileName, bool isAlreadyClosed,
             {aFileName, BoolText(isAlreadyClosed), BoolText(doApplyMigrations)});
         if (dynamic_cast<const EFxnProjectNeedsMigrationException*>(&e)) {
             // Reopening with the migration is the main window's job; without one the question
-            // is only shown. The main window owns the copy of the name it is posted.
+            // is only shown. The path travels in the event.
             const int answer = Ask(QStringLiteral("%1 %2").arg(
                 FxnTr("This project can't be opened because it needs a migration first."),
                 FxnTr("Migrate this project to the newer Folionix file format ? This action "
                       "can't be undone.")));
             if (answer == mrYes && FMainWindow)
                 QCoreApplication::postEvent(
-                    FMainWindow, new TFxnBroadcastEvent(
-                                     kCmOpenProjectWithMigration,
-                                     reinterpret_cast<std::intptr_t>(new QString(aFileName)), 0));
+                    FMainWindow, new TFxnBroadcastEvent(CM_OpenProjectWithMigration, aFileName));
         } else if (dynamic_cast<const EFxnProjectIsTooNewException*>(&e)) {
             NotifyError(wrapped(FxnTr(
                 "This project can't be opened as it has been edited with a newer version "

@@ -7,9 +7,11 @@
 // - "Only show associated topics" keeps the linked topics and the topics above them.
 #pragma once
 
-#include <QDialog>
+#include "core/Fxn.Cli.Forms.h"
+#include "data/client/Fxn.Data.KeywordAssociation.h"
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -22,7 +24,7 @@ namespace ui {
 class TreeList;
 }
 
-class TwinKeywordAssociation : public QDialog {
+class TwinKeywordAssociation : public TFxnForm {
     Q_OBJECT
 
 public:
@@ -55,6 +57,7 @@ private:
     void updateStats();
     void applyFilter();
 
+    std::unique_ptr<IFxnKeywordAssociationStore> FStore;
     const ui::TreeList* FTopicTree;
     QString FCurrentKeywordId;
     QString FCurrentKeywordCaption;

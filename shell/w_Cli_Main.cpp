@@ -34,12 +34,14 @@
 #include "core/Fxn.Cli.Services.DevExpress.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.UI.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "platform/container/Container.h"
 #include "platform/settings/RegistryStore.h"
@@ -131,10 +133,6 @@ void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
     frameFactories().insert(aRole, std::move(aFactory));
 }
 
-TwinMain* TwinMain::Instance() {
-    return gMainWindow;
-}
-
 TwinMain::TwinMain() {
     setObjectName(QStringLiteral("winMain"));
     setWindowTitle(QStringLiteral("Folionix"));
@@ -145,6 +143,7 @@ TwinMain::TwinMain() {
     FSvcEvents = &locator.resolve<IFxnCliServiceEvents>();
     FSvcDebugLogging = &locator.resolve<IFxnServiceDebugLogging>();
     gMainWindow = this;
+    SetFxnMainWindow(this);
     resize(1024, 700);
     dockManager = new ui::DockManager(this);
     BuildDocking();
@@ -173,6 +172,7 @@ TwinMain::~TwinMain() {
     if (FImportWaitStatus && &FxnImportWaitStatus() == FImportWaitStatus.get())
         FxnSetImportWaitStatus(nullptr);
     if (gMainWindow == this) gMainWindow = nullptr;
+    if (FxnMainWindow() == this) SetFxnMainWindow(nullptr);
     if (TmodGeneral* general = TmodGeneral::Instance()) {
         general->SetMainWindow(nullptr);
         general->OnFillCommandSnapshot = nullptr;
@@ -209,6 +209,7 @@ void TwinMain::BuildDocking() {
     layout->addWidget(bar);
     lbFindResults = new QListWidget(results);
     lbFindResults->setObjectName(QStringLiteral("lbFindResults"));
+    lbFindResults->setAccessibleName(FxnTr("Find results"));
     layout->addWidget(lbFindResults);
     pnlFindResults =
         panel("pnlFindResults", FxnTr("Find results"), results, Qt::BottomDockWidgetArea, false);
@@ -279,8 +280,10 @@ void TwinMain::BuildBackstage() {
     auto* recentLayout = new QHBoxLayout(recent);
     backViewRecentProjects = new QListWidget(recent);
     backViewRecentProjects->setObjectName(QStringLiteral("backViewRecentProjects"));
+    backViewRecentProjects->setAccessibleName(FxnTr("Recent projects"));
     backViewRecentPlaces = new QListWidget(recent);
     backViewRecentPlaces->setObjectName(QStringLiteral("backViewRecentPlaces"));
+    backViewRecentPlaces->setAccessibleName(FxnTr("Recent places"));
     recentLayout->addWidget(backViewRecentProjects, 1);
     recentLayout->addWidget(backViewRecentPlaces, 1);
     back->addPage(FxnTr("Recent projects"), recent);
@@ -297,6 +300,7 @@ void TwinMain::BuildBackstage() {
         links->addWidget(title);
         auto* g = new ui::Gallery(1, help);
         g->setObjectName(QLatin1String(name));
+        g->setCaption(caption);
         int tag = 0;
         for (const auto& [image, text] : items)
             g->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, image), text,
@@ -317,6 +321,8 @@ void TwinMain::BuildBackstage() {
     auto* about = new QVBoxLayout;
     auto* imgLogo = new QToolButton(help);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setAccessibleName(QStringLiteral("Folionix"));
+    imgLogo->setToolTip(TFxnSiteAddresses::HomePage());
     imgLogo->setAutoRaise(true);
     imgLogo->setIcon(QIcon(QStringLiteral(":/fxn/icons/folionix.svg")));
     imgLogo->setIconSize(QSize(96, 96));
@@ -356,7 +362,7 @@ void TwinMain::BuildBackstage() {
                     TmodGeneral::Instance()->Actions().action(QStringLiteral("actnOptions")))
                 if (a->isEnabled()) a->trigger();
         } else if (tag == 1) {
-            web(TFxnSiteAddresses::Download(QCoreApplication::applicationVersion()));
+            web(TFxnSiteAddresses::Download(ProgramVersionText));
         }
     });
     connect(backViewFollow, &ui::Gallery::itemClicked, this,
@@ -390,10 +396,9 @@ bool TwinMain::OpenHelpFile() {
 }
 
 void TwinMain::FillBackstage() {
-    lblVersion->setText(FxnTr("Version") + QLatin1Char(' ') +
-                        QCoreApplication::applicationVersion() + QLatin1Char('\n') +
-                        QSysInfo::prettyProductName() + QStringLiteral(" Build ") +
-                        QSysInfo::kernelVersion());
+    lblVersion->setText(FxnTr("Version") + QLatin1Char(' ') + ProgramVersionText +
+                        QLatin1Char('\n') + QSysInfo::prettyProductName() +
+                        QStringLiteral(" Build ") + QSysInfo::kernelVersion());
     auto fill = [](QListWidget* w, const TFxnRecentList& list) {
         w->clear();
         for (std::size_t i = 0; i < list.size() && i < 10; ++i) {
@@ -413,6 +418,7 @@ void TwinMain::BuildStatusBar() {
     barLblZoomLevel->setObjectName(QStringLiteral("barLblZoomLevel"));
     trackZoomLevel = new QSlider(Qt::Horizontal, bar);
     trackZoomLevel->setObjectName(QStringLiteral("trackZoomLevel"));
+    trackZoomLevel->setAccessibleName(FxnTr("Zoom"));
     trackZoomLevel->setRange(10, 500);
     trackZoomLevel->setValue(100);
     trackZoomLevel->setFixedWidth(140);
@@ -441,7 +447,7 @@ void TwinMain::_DoFinishLoading() {
     for (const bool redo : {false, true})
         general->SetActionHandler(
             redo ? QStringLiteral("rvActionRedo") : QStringLiteral("rvActionUndo"), [redo] {
-                TwinMain* main = TwinMain::Instance();
+                TwinMain* main = gMainWindow;
                 if (auto* editor =
                         main ? qobject_cast<TfrmTopicEditor*>(main->CurrentFrame()) : nullptr)
                     redo ? editor->Redo() : editor->Undo();
@@ -570,11 +576,12 @@ void TwinMain::SubscribeEvents() {
             case TUIControlType::uiMainBarManager:
                 control = barRibbon;
                 break;
+            // The trees answer with their panels, which the facade uses as IFxnUITree.
             case TUIControlType::uiTreeToc:
-                control = TreeOf(pnlToc);
+                control = TreePanelOf(pnlToc);
                 break;
             case TUIControlType::uiTreeKeywords:
-                control = TreeOf(pnlKeywords);
+                control = TreePanelOf(pnlKeywords);
                 break;
             case TUIControlType::uiTreeLibrary:
                 control = TreeOf(pnlLibrary);
@@ -807,6 +814,49 @@ void TwinMain::FocusFirstTopic(bool doExpandAll) {
             tree->setFocus();
 }
 
+QMetaObject::Connection TwinMain::OnCurrentTopicChanged(
+    QObject* aContext, std::function<void(const QString&, const QString&)> aHandler) {
+    return connect(this, &TwinMain::CurrentIdTopicChanged, aContext, std::move(aHandler));
+}
+
+QMetaObject::Connection TwinMain::OnFocusFirstTopicRequested(QObject* aContext,
+                                                             std::function<void(bool)> aHandler) {
+    return connect(this, &TwinMain::FocusFirstTopicRequested, aContext, std::move(aHandler));
+}
+
+QDockWidget* TwinMain::Panel(const QString& aRole) const {
+    const std::pair<const char*, QDockWidget*> panels[] = {{"toc", pnlToc},
+                                                           {"library", pnlLibrary},
+                                                           {"keywords", pnlKeywords},
+                                                           {"findresults", pnlFindResults},
+                                                           {"topicproperties", pnlTopicProperties}};
+    for (const auto& [role, panel] : panels)
+        if (aRole == QLatin1String(role)) return panel;
+    return nullptr;
+}
+
+QWidget* TwinMain::RibbonControl(const QString& aName) const {
+    if (QWidget* w = FRibbonControls.TextBoxes.value(aName)) return w;
+    if (QWidget* w = FRibbonControls.SpinBoxes.value(aName)) return w;
+    return FRibbonControls.Galleries.value(aName);
+}
+
+QMenu* TwinMain::RibbonMenu(const QString& anActionName) const {
+    return FRibbonControls.Menus.value(anActionName);
+}
+
+QStatusBar* TwinMain::StatusBar() const {
+    return statusBar();
+}
+
+void TwinMain::BeginBusy() {
+    if (FBusy++ == 0) setEnabled(false);
+}
+
+void TwinMain::EndBusy() {
+    if (FBusy > 0 && --FBusy == 0) setEnabled(true);
+}
+
 void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
     s.MainWindow = true;
     s.TocTree = pnlToc != nullptr;
@@ -887,15 +937,15 @@ void TwinMain::ShowHidePanels(bool aRestore) {
 bool TwinMain::event(QEvent* e) {
     if (e->type() == TFxnBroadcastEvent::EventType()) {
         const auto* b = static_cast<TFxnBroadcastEvent*>(e);
-        guarded(FSvcDebugLogging, "TwinMain.WndProc", [&] { HandleBroadcast(b->Msg, b->WParam); });
+        guarded(FSvcDebugLogging, "TwinMain.WndProc", [&] { HandleBroadcast(*b); });
         return true;
     }
     if (e->type() == QEvent::ContextMenu) return QMainWindow::event(e);
     return QMainWindow::event(e);
 }
 
-bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
-    switch (aMsg) {
+bool TwinMain::HandleBroadcast(const TFxnBroadcastEvent& aMessage) {
+    switch (aMessage.Msg) {
         case CM_CurrentTopicChanged:
             ProcessCurrentTopic();
             return true;
@@ -903,14 +953,12 @@ bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
             UpdateTopicTools();
             return true;
         case CM_ShowHidePanels:
-            ShowHidePanels(aWParam == 1);
+            ShowHidePanels(aMessage.WParam == 1);
             return true;
-        case CM_OpenProjectWithMigration: {
-            // The path's copy is ours: taken and freed at once.
-            std::unique_ptr<QString> path(reinterpret_cast<QString*>(aWParam));
-            if (path) OpenProjectWithMigration(*path);
+        case CM_OpenProjectWithMigration:
+            if (const QString path = aMessage.Payload.toString(); !path.isEmpty())
+                OpenProjectWithMigration(path);
             return true;
-        }
         case CM_ServerConnectionChanged: {
             TmodGeneral* general = TmodGeneral::Instance();
             if (!general || !barRibbon) return true;
@@ -918,7 +966,7 @@ bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
             auto button = [&](const char* name) {
                 return back->commandButton(general->Actions().action(QLatin1String(name)));
             };
-            const bool connected = aWParam != 0;
+            const bool connected = aMessage.WParam != 0;
             if (QToolButton* b = button("actnServerConnect")) b->setVisible(!connected);
             if (QToolButton* b = button("actnServerDisconnect")) b->setVisible(connected);
             for (const char* name : {"actnNewProject", "actnOpen", "actnSaveAs"})
@@ -960,12 +1008,12 @@ void TwinMain::OpenProjectWithMigration(const QString& aFileName) {
     auto& wait = container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>();
     wait.SetPopupParent(this);
     wait.Show();
-    setEnabled(false);
+    BeginBusy();
     struct Restore {
         TwinMain* w;
         IFxnCliFormWaitStatus& wait;
         ~Restore() {
-            w->setEnabled(true);
+            w->EndBusy();
             wait.ForceClose();
             // The window is the program's, not this window's child.
             wait.SetPopupParent(nullptr);
@@ -975,6 +1023,12 @@ void TwinMain::OpenProjectWithMigration(const QString& aFileName) {
                      FxnTr("Folionix is currently migrating a project. This can take some time."));
     QCoreApplication::processEvents();
     TmodGeneral::Instance()->OpenProject(aFileName, true, true);
+}
+
+QObject* TwinMain::TreePanelOf(QDockWidget* aPanel) const {
+    QWidget* content = aPanel ? aPanel->widget() : nullptr;
+    if (dynamic_cast<IFxnUITree*>(content)) return content;
+    return TreeOf(aPanel);
 }
 
 QTreeView* TwinMain::TreeOf(QDockWidget* aPanel) const {

@@ -97,14 +97,12 @@ Type* Compiler::parseClassType(const Token& at, const QString& name, Sym* s) {
         }
         if (acceptKw("const")) {
             // Class constants live in the class's scope as plain constants.
-            Token ct = tok();
             QString cn = expectIdent();
             expectSym("=");
             Expr* e = fold(parseExpr());
             if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
             c->constants[cn.toLower()] = static_cast<ConstExpr*>(e);
             expectSym(";");
-            (void)ct;
             continue;
         }
         bool classVar = classMember && acceptKw("var");

@@ -411,7 +411,7 @@ Value Compiler::parseTypedConstValue(Type* t) {
     return evalConst(e);
 }
 
-void Compiler::parseConstSection(Block*) {
+void Compiler::parseConstSection() {
     // Past the ";" when another "Name =" or "Name:" follows.
     auto anotherConst = [this] {
         if (!(isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
@@ -756,7 +756,7 @@ void Compiler::compileBody(Routine* r, const Token& at) {
             parseVarSection(body, false);
             expectSym(";");
         } else if (acceptKw("const")) {
-            parseConstSection(body);
+            parseConstSection();
             expectSym(";");
         } else if (acceptKw("type")) {
             parseTypeSection();

@@ -204,7 +204,7 @@ private:
     void parseTop();
     void parseUses();
     void parseVarSection(Block* into, bool inlineDecl);
-    void parseConstSection(Block* into);
+    void parseConstSection();
     void parseTypeSection();
     Type* parseType();
     Type* parseRecord(const Token& at, const QString& name, Sym* s);
@@ -292,7 +292,6 @@ private:
     Expr* finishArrayLit(ArrayLit* lit, Type* arrayType);
     Expr* setLiteral(ArrayLit* lit, Type* setType);
     Expr* setBinary(const Token& at, Op op, Expr* a, Expr* b);
-    void wantExprType(Expr* e) const;
 };
 
 }  // namespace fxn::script

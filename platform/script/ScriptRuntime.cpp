@@ -343,8 +343,7 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
     if (!r->body && !r->defined)
         raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
     // Script routine: the frame was pushed by the caller with the arguments in place.
-    Flow f = r->body ? r->body->exec(x) : Flow::Normal;
-    (void)f;
+    if (r->body) r->body->exec(x);
     if (r->resultSlot >= 0) result = std::move(x.frame[r->resultSlot]);
 }
 

@@ -412,6 +412,41 @@ const Case kEscapedNames[] = {
 INSTANTIATE_TEST_SUITE_P(EscapedNames, Language, ::testing::ValuesIn(kEscapedNames),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Compound assignments on every kind of left side, and constants of every structured type.
+const Case kLeftSides[] = {
+    {"compound_on_element_fields",
+     "type TV = record X: Integer; end; var a: array of TV; a.SetLength(2); a[1].X += 3; "
+     "a[1].X *= 2; var s: array[0..1] of TV; s[1].X += 3; var m: array of array of TV; "
+     "m.SetLength(1); m[0].SetLength(1); m[0][0].X -= 7; Print(a[1].X + s[1].X + m[0][0].X);",
+     "2"},
+    {"compound_on_indexed_and_default_properties",
+     "type TC = class FItems: array of Integer; function GetItem(i: Integer): Integer; "
+     "procedure SetItem(i: Integer; v: Integer); property Items[i: Integer]: Integer read "
+     "GetItem write SetItem; default; end;\n"
+     "function TC.GetItem(i: Integer): Integer; begin Result := FItems[i]; end;\n"
+     "procedure TC.SetItem(i: Integer; v: Integer); begin FItems[i] := v; end;\n"
+     "var c := TC.Create; c.FItems := [1, 2, 3]; c.Items[1] += 10; c[2] += 20; "
+     "Print(IntToStr(c.Items[1]) + ' ' + IntToStr(c[2]));",
+     "12 23"},
+    {"compound_on_class_variable_result_and_fields",
+     "type TV = record X: Integer; end; type TC = class class var Count: Integer; FN: Integer; "
+     "P: TC; property N: Integer read FN write FN; end;\n"
+     "function F: TV; begin Result.X := 1; Result.X += 4; end;\n"
+     "TC.Count += 2; TC.Count *= 3; var c := TC.Create; c.P := TC.Create; c.P.FN += 4; "
+     "c.N += 1; c.N *= 2; Print(TC.Count + F.X + c.P.FN + c.N);",
+     "17"},
+    {"structured_constants",
+     "type TE = (a, b); type TS = set of 0..9; type TF = function(i: Integer): Integer;\n"
+     "function Dbl(i: Integer): Integer; begin Result := 2 * i; end;\n"
+     "const D: array of Integer = [1, 2]; const S: TS = [1, 2]; "
+     "const E: array[TE] of String = ('x', 'y'); const Yes: array[Boolean] of String = "
+     "('no', 'yes'); const F: TF = Dbl;\n"
+     "Print(IntToStr(D[1]) + E[b] + Yes[True] + IntToStr(F(4))); Print(2 in S);",
+     "2yyes8True"},
+};
+INSTANTIATE_TEST_SUITE_P(LeftSides, Language, ::testing::ValuesIn(kLeftSides),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 const Case kStaticArrays[] = {
     {"static_array_bounds_of_each_ordinal",
      "type TM = (mA, mB, mC); var g: array[1..3, mA..mC] of Integer; g[2, mB] := 7; "

@@ -49,20 +49,9 @@ class Frames : public MainWindow {
 protected:
     void SetUp() override {
         MainWindow::SetUp();
-        // As the program's start-up does: the language list.
-        container::ServiceLocator::global()
-            .resolve<IFxnCliServiceLocalization>()
-            .InitLocalizationSystem();
         window->resize(1200, 800);
         window->activateWindow();
-        const QStringList lines = {"Alpha", "\tAlpha.A", "Beta"};
-        ASSERT_TRUE(general->NewProject("Frames", 1033, &lines, QString(), false));
-        settle();
-        for (const auto& t : connection->Topics().GetTopicList(false)) ids[t.Caption] = t.Id;
-    }
-    void select(const QString& anId) {
-        window->SetCurrentIdTopic(anId);
-        settle();
+        newProjectWithTopics("Frames", {"Alpha", "\tAlpha.A", "Beta"});
     }
     TfrmTopicEditor* editor() { return qobject_cast<TfrmTopicEditor*>(window->CurrentFrame()); }
     TfrmProjectOptions* options() {
@@ -86,7 +75,6 @@ protected:
         return connection->ProjectsMeta().GetItemMetaStringValue(
             projects().GetProjectId(), QLatin1String(aKey), QStringLiteral("<absent>"));
     }
-    QHash<QString, QString> ids;
 };
 
 }  // namespace
@@ -365,7 +353,7 @@ TEST_F(Frames, TheTopicEditorShowsThePageOfTheKindAndTheHeaderAndFooterKinds) {
     settle();
     editor()->UrlEdit()->setFocus();
     editor()->UrlEdit()->setText("https://example.org/a");
-    SendMessageToAllForms(TfrmTopicEditor::CM_CommitTopicEditorValue, 0, 0);
+    SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
     EXPECT_EQ(connection->Topics().GetTopicUrlLink(ids["Beta"]), "https://example.org/a");
     // Another topic shows its own values; the status bar's zoom reaches the editor.
     select(ids["Alpha"]);
@@ -408,6 +396,21 @@ TEST_F(Frames, CtrlKTakesTheSelectionOrTheWordAtTheCaretAsAKeyword) {
     // Without the editor's focus the command is off.
     window->setFocus();
     EXPECT_FALSE(enabled("actnTopicAddToKeywords"));
+}
+
+TEST_F(Frames, AddKeywordIsNamedByTheTextSelectedInTheTopicEditor) {
+    select(ids["Alpha"]);
+    ASSERT_NE(editor(), nullptr);
+    type(" Layout grid ");
+    editor()->DocumentEditor()->SelectAll();
+    action("actnKeywordAdd")->trigger();
+    TFxnKeywords& keywords = connection->Keywords();
+    EXPECT_FALSE(keywords.GetKeywordByCaption("Layout grid", QString()).isEmpty());
+    // Nothing selected: the usual caption.
+    editor()->DocumentEditor()->SetSelection(editor()->DocumentEditor()->Caret(),
+                                             editor()->DocumentEditor()->Caret());
+    action("actnKeywordAdd")->trigger();
+    EXPECT_FALSE(keywords.GetKeywordByCaption("New keyword", QString()).isEmpty());
 }
 
 TEST_F(Frames, TheProjectOptionsShowTheDefaultsOfANewProject) {
