@@ -9,6 +9,7 @@
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "platform/container/Container.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -137,7 +138,7 @@ void TFxnGeneratorBaseScript::WarnAboutDefaultTopic() {
             Log(QStringLiteral("No default topic setup for this project: this could cause "
                                "problems with the generated documentation."),
                 ltWarning);
-        else if (project->GetTopicKind(defaultTopic) != 0)
+        else if (FxnTopicKindOf(project->GetTopicKind(defaultTopic)) != TFxnTopicKind::Normal)
             Log(QStringLiteral("Default topic is not a normal topic: this could cause problems "
                                "with the generated documentation."),
                 ltWarning);
