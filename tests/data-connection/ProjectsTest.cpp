@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 #include <QFile>
 
+#include "SmallDisk.h"
+
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
@@ -493,4 +495,63 @@ TEST_F(Projects, StagedContentsTravelWithTheSaveAndGoWithAClose) {
     const std::unique_ptr<QBuffer> topic = connection->Topics().GetTopicContent(root);
     ASSERT_TRUE(topic);
     EXPECT_EQ(topic->readAll(), QByteArray("topic bytes"));
+}
+
+namespace {
+
+// How many rows of a table the project file holds for a key, as another reader sees the file.
+int rowsFor(const QString& file, const char* table, const char* keyField, const QString& key) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        return -1;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        QByteArray("SELECT COUNT(*) FROM `") + table + "` WHERE `" + keyField + "` = ?";
+    int n = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Projects, ASaveOnAFullDiskChangesNothingKeepsItsChangesAndSavesOnceThereIsRoom) {
+    SmallDisk disk(path("disk"));
+    const QString file = disk.Path() + "/full.fxn";
+    ASSERT_FALSE(projects->NewProject(file).isEmpty());
+    projects->SaveProject();
+    const QString topic = connection->Topics().CreateTopic();
+    ASSERT_FALSE(topic.isEmpty());
+    connection->Topics().SetTopicCaption(topic, QStringLiteral("Written whole or not at all"));
+    QByteArray content(512 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i) content[i] = char((i * 7919) >> 3);
+    QBuffer bytes;
+    bytes.setData(content);
+    bytes.open(QIODevice::ReadOnly);
+    connection->Topics().SetTopicContent(topic, &bytes);
+
+    ASSERT_TRUE(disk.Fill(64 * 1024));
+    EXPECT_ANY_THROW(projects->SaveProject());
+    ASSERT_TRUE(disk.Grow());
+    // Neither the topic's row nor its content reached the file; the session still holds both.
+    EXPECT_EQ(rowsFor(file, "topics", "idtopics", topic), 0);
+    EXPECT_EQ(rowsFor(file, "topicscontent", "idtopics", topic), 0);
+    EXPECT_TRUE(connection->HasPendingChanges());
+    EXPECT_TRUE(connection->TopicsContent().HasPendingContent(topic));
+
+    projects->SaveProject();
+    EXPECT_FALSE(connection->HasPendingChanges());
+    projects->CloseProject();
+    ASSERT_FALSE(projects->OpenProject(file, false).isEmpty());
+    EXPECT_EQ(connection->Topics().GetTopicCaption(topic),
+              QStringLiteral("Written whole or not at all"));
+    const std::unique_ptr<QBuffer> stored = connection->Topics().GetTopicContent(topic);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->readAll(), content);
 }
