@@ -75,18 +75,21 @@ for var i := 0 to High(builds) do begin
   end else
     FxnBuilds.DeleteBuild(builds[i].Id);
 end;
-var made := [['epub', 'output/epub/guards.epub', ''], ['pdf', 'output/pdf/guards.pdf', ''],
-  ['word', 'output/word/guards.docx', ''], ['word', 'output/word/guards.rtf', '1']];
-for var m in made do begin
+procedure Make(aKind, anOutput: String; isRtf: Boolean);
+begin
   var b := FxnBuilds.CreateBuild;
-  FxnBuilds.SetBuildKind(b, m[0]);
-  FxnBuilds.SetBuildName(b, m[1]);
-  FxnBuilds.SetBuildOutput(b, m[1]);
-  if m[0] = 'epub' then begin
+  FxnBuilds.SetBuildKind(b, aKind);
+  FxnBuilds.SetBuildName(b, anOutput);
+  FxnBuilds.SetBuildOutput(b, anOutput);
+  if aKind = 'epub' then begin
     FxnBuildsMeta.SetItemMetaStringValue(b, 'BookId', 'urn:folionix:guards');
     FxnBuildsMeta.SetItemMetaStringValue(b, 'KeepTemporaryFiles', '1');
   end;
-  if m[2] <> '' then FxnBuildsMeta.SetItemMetaStringValue(b, 'GenerateRTFFormat', '1');
+  if isRtf then FxnBuildsMeta.SetItemMetaStringValue(b, 'GenerateRTFFormat', '1');
 end;
+Make('epub', 'output/epub/guards.epub', False);
+Make('pdf', 'output/pdf/guards.pdf', False);
+Make('word', 'output/word/guards.docx', False);
+Make('word', 'output/word/guards.rtf', True);
 FxnProjects.SaveProject;
 FxnProjects.CloseProject;

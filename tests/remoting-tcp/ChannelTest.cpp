@@ -410,7 +410,6 @@ TEST(TcpServerGuests, UnfinishedFramesOfMembersAreCappedTogether) {
     TcpServerOptions o;
     o.maxUnfinishedBytes = 8u << 20;
     LoginServer login(o);
-    std::vector<TcpClientChannel> members(3);
     std::vector<int> raw;
     for (int i = 0; i < 3; ++i) {
         const int fd = rawConnect(login.server->Port());
