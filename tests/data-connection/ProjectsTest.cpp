@@ -16,6 +16,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsContent.h"
+#include "platform/dataset/DataStreamer.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -499,24 +500,13 @@ TEST_F(Projects, StagedContentsTravelWithTheSaveAndGoWithAClose) {
 
 namespace {
 
-// How many rows of a table the project file holds for a key, as another reader sees the file.
-int rowsFor(const QString& file, const char* table, const char* keyField, const QString& key) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK)
-        return -1;
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql =
-        QByteArray("SELECT COUNT(*) FROM `") + table + "` WHERE `" + keyField + "` = ?";
-    int n = -1;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
-        const QByteArray k = key.toUtf8();
-        sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
+// Whether the server's project holds the topic's row (as the server reads its file).
+bool serverHoldsTopic(TmodDataConnection& c, const QString& topic) {
+    for (const dataset::TDATableData& t :
+         dataset::ReadTables(c.ServiceFxn5().GetData({QStringLiteral("topics")})))
+        for (const auto& row : t.Rows)
+            if (!row.empty() && row[0].toString() == topic) return true;
+    return false;
 }
 
 }  // namespace
@@ -529,19 +519,19 @@ TEST_F(Projects, ASaveOnAFullDiskChangesNothingKeepsItsChangesAndSavesOnceThereI
     const QString topic = connection->Topics().CreateTopic();
     ASSERT_FALSE(topic.isEmpty());
     connection->Topics().SetTopicCaption(topic, QStringLiteral("Written whole or not at all"));
-    QByteArray content(512 * 1024, '\0');
+    QByteArray content(4 * 1024 * 1024, '\0');
     for (int i = 0; i < content.size(); ++i) content[i] = char((i * 7919) >> 3);
     QBuffer bytes;
     bytes.setData(content);
     bytes.open(QIODevice::ReadOnly);
     connection->Topics().SetTopicContent(topic, &bytes);
 
-    ASSERT_TRUE(disk.Fill(64 * 1024));
+    ASSERT_TRUE(disk.Fill(0));
     EXPECT_ANY_THROW(projects->SaveProject());
     ASSERT_TRUE(disk.Grow());
     // Neither the topic's row nor its content reached the file; the session still holds both.
-    EXPECT_EQ(rowsFor(file, "topics", "idtopics", topic), 0);
-    EXPECT_EQ(rowsFor(file, "topicscontent", "idtopics", topic), 0);
+    EXPECT_FALSE(serverHoldsTopic(*connection, topic));
+    EXPECT_TRUE(connection->ServiceFxn5().GetTopicContent(topic).isEmpty());
     EXPECT_TRUE(connection->HasPendingChanges());
     EXPECT_TRUE(connection->TopicsContent().HasPendingContent(topic));
 

@@ -86,11 +86,11 @@ TEST_F(GuardProject, AFullDiskFailsTheBuildWithItsMessageAndKeepsEveryOldPage) {
         ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
         const Snapshot old = snapshot(folder);
         ASSERT_GE(old.size(), 4);
-        // Room for a page's temporary file or two, not for all of them (without a mount: no
-        // file the build writes may pass 2,000 bytes).
+        // No room left (a tmpfs lets a few pages more through), or without a mount: no file
+        // the build writes may pass 2,000 bytes.
         RunResult failed;
         if (disk.Mounted()) {
-            ASSERT_TRUE(disk.Fill(4096));
+            ASSERT_TRUE(disk.Fill(0));
             failed = buildInto(kind, folder);
         } else {
             failed = buildInto(kind, folder, [] {
@@ -133,10 +133,10 @@ TEST_F(GuardProject, ASiteBuildKilledAtAnyMomentLeavesEveryPageOldOrNewAndWhole)
     ASSERT_EQ(buildInto("html", fresh).exitCode, 0);
     const qint64 buildMs = std::max<qint64>(clock.elapsed(), 50);
     const Snapshot fresher = snapshot(fresh);
-    ASSERT_NE(fresher.value("/names.html"), old.value("/names.html"));
+    ASSERT_NE(fresher.value("names.html"), old.value("names.html"));
     for (int trial = 0; trial < 10; ++trial) {
         SCOPED_TRACE(trial);
-        restore(folder.chopped(1), old);
+        restore(folder, old);
         QProcess p;
         p.setProcessEnvironment(PrivateEnvironment(*work));
         p.setStandardInputFile(QProcess::nullDevice());

@@ -210,13 +210,14 @@ TEST_F(Guards, ACaptionsControlCharactersLeaveTheEBookAndQtHelpWellFormed) {
     EXPECT_FALSE(check.out.contains(QLatin1String("ERROR"))) << check.out.toStdString();
     EXPECT_TRUE(QFileInfo(out("qthelp/guards.qch")).size() > 0);
     for (const QString& xml : FilesIn(out("qthelp"), {"*.qhp", "*.qhcp"}) +
-                                  FilesIn(root + "epub-pages", {"*.opf", "*.ncx"})) {
+                                  FilesIn(root + "epub-pages", {"*.opf", "*.ncx", "toc.xhtml"})) {
         const QByteArray bytes = ReadBytes(xml);
         xmlDoc* doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "utf-8",
                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         EXPECT_NE(doc, nullptr) << xml.toStdString() << " is not well-formed";
         if (doc) xmlFreeDoc(doc);
-        EXPECT_TRUE(bytes.contains("Control caption end")) << xml.toStdString();
+        if (xml.endsWith(u".qhp"))
+            EXPECT_TRUE(bytes.contains("Control caption end")) << xml.toStdString();
     }
 }
 

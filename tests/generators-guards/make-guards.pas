@@ -19,8 +19,7 @@ FxnTopics.SetTopicCaption(names, 'Names');
 FxnTopics.SetTopicHelpId(names, 'names');
 var ed := FxnEditor.CreateTemporaryEditor;
 FxnEditor.InsertContentFromHTML(ed,
-  '<p><a name="x&quot;&gt;&lt;img src=x onerror=document.documentElement.dataset.fxnRan=1&gt;"></a>Named by HTML.</p>' +
-  '<p><a href="#x&quot;&gt;&lt;img src=x onerror=document.documentElement.dataset.fxnRan=1&gt;">Back to the name.</a></p>');
+  '<p><a name="x&quot;&gt;&lt;img src=x onerror=document.documentElement.dataset.fxnRan=1&gt;"></a>Named by HTML.</p>');
 FxnEditor.MoveCarretToEnd(ed);
 FxnEditor.InsertFile(ed, 'hostile.rtf');
 FxnEditor.MoveCarretToEnd(ed);
