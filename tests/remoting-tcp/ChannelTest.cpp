@@ -400,6 +400,10 @@ TEST(TcpServerGuests, IdleAndOversizedGuestsLeaveRoomForClientsThatLogIn) {
     for (int fd : idle) ::close(fd);
     for (int fd : heavy) ::close(fd);
     EXPECT_EQ(client.Dispatch("still served"), "still served");
+    // A guest that sends nothing goes after the handshake time.
+    const int late = rawConnect(port);
+    EXPECT_TRUE(closedByPeer(late));
+    ::close(late);
     const QStringList closed = login.server->Closed();
     EXPECT_TRUE(closed.contains("no request within the handshake time"));
     EXPECT_TRUE(closed.contains("too many connections from 127.0.0.1 without a login"));

@@ -372,6 +372,7 @@ TEST_F(ServerTest, FailedLoginsWaitLongerEachTimeWhileOtherUsersGetIn) {
     QThread::msleep(1100);
     EXPECT_TRUE(guesser.Login("alice", "s3cret"));
     // The burst is logged once, without the password.
+    EXPECT_EQ(server.Stop(), 0);
     const QString log = server.ErrorOutput();
     EXPECT_EQ(log.count("its next logins wait"), 1) << log.toStdString();
     EXPECT_FALSE(log.contains("guess"));
