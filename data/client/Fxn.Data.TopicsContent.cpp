@@ -67,13 +67,19 @@ void TFxnTopicsContent::SetTopicContent(const QString& aTopicId, QIODevice* aCon
     // Read everything first, so that a failing read leaves an earlier pending copy whole.
     QByteArray content = aContentStream->readAll();
     FLocalData[aTopicId] = std::move(content);
-    // The whole of the pending changes: a new topic's row reaches the server before its content.
-    if (IsServerMode()) FConnection.ApplyUpdates();
+    // The pending table changes first: a new topic's row reaches the server before its content.
+    if (IsServerMode()) {
+        FConnection.ApplyUpdates();
+        _ApplyUpdates();
+    }
 }
 
 void TFxnTopicsContent::DeleteItem(const QString& aTopicId) {
     FLocalData.erase(aTopicId);
-    if (IsServerMode()) FConnection.ApplyUpdates();
+    if (IsServerMode()) {
+        FConnection.ApplyUpdates();
+        _ApplyUpdates();
+    }
 }
 
 void TFxnTopicsContent::_ApplyUpdates() {
