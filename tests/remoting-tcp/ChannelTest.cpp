@@ -404,6 +404,12 @@ TEST(TcpServerGuests, IdleAndOversizedGuestsLeaveRoomForClientsThatLogIn) {
     const int late = rawConnect(port);
     EXPECT_TRUE(closedByPeer(late));
     ::close(late);
+    // The server notes the reason right after it closed the socket.
+    QElapsedTimer wait;
+    wait.start();
+    while (!login.server->Closed().contains("no request within the handshake time") &&
+           wait.elapsed() < 2000)
+        usleep(10000);
     const QStringList closed = login.server->Closed();
     EXPECT_TRUE(closed.contains("no request within the handshake time"));
     EXPECT_TRUE(closed.contains("too many connections from 127.0.0.1 without a login"));
