@@ -1424,11 +1424,29 @@ bool TmodGeneral::SaveCurrentProjectAs() {
             TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel}, -1);
         if (answer != mrYes) return false;
     }
+    // The server never replaces a file: the one the author agreed to lose is moved aside, and
+    // put back when the copy fails.
+    QString aside;
+    if (chosenInfo.exists()) {
+        aside = chosenPath + QStringLiteral(".fxn-replaced");
+        QFile::remove(aside);
+        if (!QFile::rename(chosenPath, aside)) {
+            NotifySaveError(std::runtime_error(
+                QStringLiteral("Cannot replace \"%1\"").arg(chosenPath).toStdString()));
+            return false;
+        }
+    }
+    const auto restore = [&] {
+        if (!aside.isEmpty() && !QFileInfo::exists(chosenPath)) QFile::rename(aside, chosenPath);
+    };
     try {
         const bool copied = projects.CopyProject(chosenPath, true);
+        if (!copied) restore();
+        QFile::remove(aside);
         projects.SaveProject();
         return copied;
     } catch (const std::exception& e) {
+        restore();
         NotifySaveError(e);
         return false;
     }

@@ -118,7 +118,7 @@ TEST(RowObservers, ServerAnswerReportsOnlyRowsItChanged) {
     // The server keeps a's value and corrects b's.
     for (TDADeltaChange& change : delta.Changes) {
         change.SetStatus(TDAChangeStatus::csResolved);
-        if (change.New(0).value == QVariant("b")) change.New(1) = {true, "B3"};
+        if (change.Old(0).value == QVariant("b")) change.New(1) = {true, "B3"};
     }
     Recorder r;
     t->AddRowObserver(r.observer());

@@ -345,9 +345,9 @@ TEST_F(PdfBuild, AFailedStartKeepsTheTargetAndFailsTheBuild) {
     const QString target = out + "taken.pdf";
     QDir().mkpath(target + "/inside");
     EXPECT_FALSE(compile(target, shipped("pdf")));
+    // The output guard refuses a target that is not a regular file, naming it.
     EXPECT_TRUE(
-        log().contains("4 An error occurred while starting the PDF generator. Make sure "
-                       "the file is not already in use."))
+        log().contains("4 The build does not replace \"" + target + "\": it is not a regular file"))
         << log().toStdString();
     EXPECT_TRUE(QFileInfo(target + "/inside").isDir());
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{});
