@@ -763,6 +763,9 @@ QByteArray TRVEditor::SelectionAsRVF() {
     // Copy the selected range into a scratch document sharing the style, cut at the bounds.
     auto [s, e] = SelectionBounds();
     TRVDocument copy(doc_.GetRVStyle());
+    // Pictures are copied with their bytes.
+    copy.RootProperties.RVFOptions = doc_.RootProperties.RVFOptions;
+    copy.RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
     for (int i = s.ItemNo; i <= e.ItemNo && i < doc_.ItemCount(); ++i) {
         std::unique_ptr<TCustomRVItemInfo> item = doc_.GetItem(i)->Clone();
         const int from = i == s.ItemNo ? s.Offset : 0;

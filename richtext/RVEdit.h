@@ -151,6 +151,9 @@ public:
     bool SortTable(int col, bool ascending, bool skipFirstRow);
     // Replaces the table by its text: a paragraph per row, cells parted by tabs.
     bool TableToText();
+    // Cuts the table above the edited cell's row: that row and those below become a table of
+    // their own right after it. False on the first row or where a merged cell spans the cut.
+    bool SplitTable();
     // Shows or hides sides of the selected cells' borders (rvcsAll on with no = all off).
     bool SetCellBorders(int sides, bool visible);
     // Background colour of the selected cells.

@@ -349,6 +349,29 @@ bool TRVEditor::TableToText() {
     return true;
 }
 
+bool TRVEditor::SplitTable() {
+    TCustomRVData* data = nullptr;
+    int itemNo = 0, row = 0, col = 0;
+    if (!tablePlace(data, itemNo) || !EditedCellPosition(row, col) || row == 0) return false;
+    TRVTableItemInfo* table = EditedTable();
+    for (int c = 0; c < table->ColCount(); ++c) {
+        int top = 0;
+        if (table->GetCellCovering(row, c, &top) && top < row) return false;
+    }
+    UndoStep step(*this, TRVUndoKind::Other);
+    std::unique_ptr<TCustomRVItemInfo> copy = table->Clone();
+    auto* lower = static_cast<TRVTableItemInfo*>(copy.get());
+    lower->DeleteRows(0, row);
+    lower->SetSameAsPrev(false);
+    lower->ItemOptions.Exclude(rvioPageBreakBefore);
+    table->DeleteRows(row, table->RowCount() - row);
+    data->Items.insert(data->Items.begin() + itemNo + 1, std::move(copy));
+    cell_ = lower->GetCellCovering(0, col);
+    cellRange_ = {};
+    start_ = end_ = {};
+    return true;
+}
+
 bool TRVEditor::SetCellBorders(int sides, bool visible) {
     const std::vector<TRVTableCellData*> cells = SelectedCells();
     if (cells.empty()) return false;

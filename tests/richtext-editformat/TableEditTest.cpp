@@ -218,6 +218,16 @@ TEST(TableEdit, SortTextBordersColours) {
              QString expected = "alpha beta|gamma|delta|0,0T0,1T0,2|1,0T1,1T1,2|2,0T2,1T2,2";
              EXPECT_EQ(e.shape(), expected.replace("T", QStringLiteral("[%1]").arg(rvsTab)));
          }},
+        {"split the table above the caret's row", table3(1, 2),
+         [](Edited& e) { e.editor.SplitTable(); },
+         [](Edited& e) {
+             EXPECT_EQ(e.shape(), QStringLiteral("alpha beta|gamma|delta|[%1]|[%1]").arg(rvsTable));
+             EXPECT_EQ(e.grid(), "0,0 0,1 0,2") << "the first table keeps the rows above";
+             auto* lower = dynamic_cast<TRVTableItemInfo*>(e.doc.GetItem(4));
+             ASSERT_NE(lower, nullptr);
+             EXPECT_EQ(lower->RowCount(), 2);
+             EXPECT_EQ(e.editor.EditedCell(), lower->Cell(0, 2));
+         }},
         {"left and bottom borders of a range",
          [](Edited& e) {
              table3(0, 0, {0, 0, 0, 1})(e);

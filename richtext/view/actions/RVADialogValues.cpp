@@ -89,7 +89,8 @@ TRVABorderValues TRVABorderValues::From(const TRVEditFormat& format) {
 }
 
 QString TRVABorderValues::Validate() const {
-    if (Border.Width < 0 || Border.Width > 100) return QStringLiteral("The width must be 0 to 100.");
+    if (Border.Width < 0 || Border.Width > 100)
+        return QStringLiteral("The width must be 0 to 100.");
     for (int o : {Border.BorderOffsets.Left, Border.BorderOffsets.Top, Border.BorderOffsets.Right,
                   Border.BorderOffsets.Bottom})
         if (o < 0) return QStringLiteral("Padding cannot be negative.");
@@ -218,8 +219,7 @@ void TRVAHyperlinkValues::Apply(TRVEditFormat& format) const {
 
 TRVAAnchorValues TRVAAnchorValues::From(const TRVEditFormat& format) {
     TRVAAnchorValues v;
-    for (const TRVCPInfo* cp :
-         format.Editor().EditedData().GetCheckpoints())
+    for (const TRVCPInfo* cp : format.Editor().EditedData().GetCheckpoints())
         if (!cp->Name.isEmpty()) v.Existing << cp->Name;
     return v;
 }
@@ -244,7 +244,8 @@ void TRVAAnchorValues::Apply(TRVEditFormat& format) const {
 // ---- tables -----------------------------------------------------------------------------------
 
 QString TRVAInsertTableValues::Validate() const {
-    if (Rows < 1 || Rows > kMaxRows) return QStringLiteral("A table has 1 to %1 rows.").arg(kMaxRows);
+    if (Rows < 1 || Rows > kMaxRows)
+        return QStringLiteral("A table has 1 to %1 rows.").arg(kMaxRows);
     if (Cols < 1 || Cols > kMaxCols)
         return QStringLiteral("A table has 1 to %1 columns.").arg(kMaxCols);
     if (WidthPercent < 0 || WidthPercent > 100) return QStringLiteral("The width is 0 to 100 %.");
@@ -314,7 +315,8 @@ void TRVASplitCellsValues::Apply(TRVEditFormat& format) const {
 TRVASortValues TRVASortValues::From(const TRVEditFormat& format) {
     TRVASortValues v;
     const TRVTableItemInfo* t = format.Editor().EditedTable();
-    for (int c = 0; t && c < t->ColCount(); ++c) v.Columns << QStringLiteral("Column %1").arg(c + 1);
+    for (int c = 0; t && c < t->ColCount(); ++c)
+        v.Columns << QStringLiteral("Column %1").arg(c + 1);
     int row = 0, col = 0;
     if (format.Editor().EditedCellPosition(row, col)) v.Column = col;
     return v;
