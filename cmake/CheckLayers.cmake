@@ -1,6 +1,8 @@
 # Fails when the layer order of cmake/Layers.cmake is broken: a quoted include of a ranked folder
 # that names a file of a higher rank, a project library that links a library of a higher rank, or
-# a cycle among the project libraries.
+# a cycle among the project libraries. Also fails when a ranked file other than the main window's
+# own unit and the application run in app/ includes the main window's header: frames, panels,
+# commands and dialogs reach the window through IFxnCliMainWindow (core/Fxn.Cli.MainWindow.h).
 #   cmake -DFXN_SOURCE_DIR=<tree> [-DFXN_LINKS_FILE=<file>] -P CheckLayers.cmake
 # The links file has one line per project library: <name>|<folder>|<linked project libraries>.
 cmake_minimum_required(VERSION 3.25)
@@ -47,6 +49,11 @@ foreach(folder ${ranked_dirs})
       fxn_rank_of_path(target_rank ${target})
       if(target_rank GREATER own_rank)
         string(APPEND faults "${file} includes ${target}: ${folder} lies below that layer\n")
+      endif()
+      if(target STREQUAL "shell/w_Cli_Main.h" AND NOT folder STREQUAL "app"
+         AND NOT file STREQUAL "shell/w_Cli_Main.cpp")
+        string(APPEND faults "${file} includes ${target}: only app/ and shell/w_Cli_Main.cpp "
+                             "do; reach the window through IFxnCliMainWindow\n")
       endif()
     endforeach()
   endforeach()

@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "platform/container/Container.h"
+
 namespace fxn {
 
 QColor FxnColorToQColor(std::int32_t aColor) {
@@ -32,7 +35,36 @@ std::int32_t QColorToFxnColor(const QColor& aColor) {
                         (std::uint32_t(aColor.blue()) << 16));
 }
 
+namespace {
+// The settings model when the program registered one (a test may register less).
+IFxnCliOptionsSettings* formSettings() {
+    container::Container& c = container::ServiceLocator::global();
+    return c.isBuilt() && c.isRegistered<IFxnCliOptionsSettings>()
+               ? &c.resolve<IFxnCliOptionsSettings>()
+               : nullptr;
+}
+}  // namespace
+
 TFxnForm::TFxnForm(QWidget* aParent) : ui::Dialog(aParent) {}
+
+void TFxnForm::KeepFormSize() {
+    FKeepFormSize = true;
+    if (IFxnCliOptionsSettings* settings = formSettings()) settings->FormSizeInit(this);
+}
+
+void TFxnForm::showEvent(QShowEvent* event) {
+    if (FKeepFormSize)
+        if (IFxnCliOptionsSettings* settings = formSettings()) settings->FormSizeLoad(this);
+    ui::Dialog::showEvent(event);
+}
+
+void TFxnForm::done(int result) {
+    const bool wasVisible = isVisible();
+    ui::Dialog::done(result);
+    // Only a close that happened (closeQuery may refuse it) is kept.
+    if (FKeepFormSize && wasVisible && !isVisible())
+        if (IFxnCliOptionsSettings* settings = formSettings()) settings->FormSizeSave(this);
+}
 
 TFxnForm::~TFxnForm() {
     runDestroyHook();

@@ -53,14 +53,40 @@ public:
                                        std::int32_t aColor) = 0;
 };
 
-// Dialogs derive from it; they override the hooks of ui::Dialog (closeQuery, onShow,
-// onDestroy), whose errors reach the application's error handler.
+// Every dialog of the program derives from it. The contract:
+// - Name: the dialog sets its object name ("winNewProject") in its constructor; the name keys
+//   what is kept of it.
+// - Size and position: a dialog that the user may size calls KeepFormSize() at the end of its
+//   constructor, once it has its designed size. The stored place of its name then applies
+//   instead of the window system's (FormSizeInit); the stored size and place are restored
+//   before every show (FormSizeLoad) and written back whenever it closes (FormSizeSave;
+//   nothing while the forms are being reset). A fixed-size dialog does not call it.
+// - Hooks: closeQuery (may refuse the close; asked for OK, Cancel, Esc and the close box alike),
+//   onShow (every show; IsFirstTimeShown() is true during the first) and onDestroy (from the
+//   base's destructor). Their errors go to the application's error handler, never the event
+//   loop.
+// - Busy: BeginLockForm / EndLockForm dim the whole dialog with the overlay of platform/ui/Dialog
+//   while it works; locks nest and only the outermost pair shows and hides it.
+// - Esc is Cancel: it rejects the dialog through closeQuery, as QDialog does.
+// - Help context: SetHelpContext names the help topic of the dialog (-1, the default: none); what
+//   shows help for the dialog reads HelpContext().
+// - Modal use: ShowModal() (exec) answers the result, QDialog's codes or a dialog's own (for
+//   example TwinNewProject::mrIgnoreResult); the caller reads the dialog's fields afterwards and
+//   owns the dialog. Modeless use: Show(); the parent owns the dialog, or it sets
+//   Qt::WA_DeleteOnClose. SetPopupParent moves a dialog under another window.
+// - Accessible names: every control has one, its caption or the text of its label, set where the
+//   control is made.
+// - Logic apart: the dialog's rules live in a ...Logic class without widgets (see the shell's
+//   README); the dialog only binds widgets to it.
 class TFxnForm : public ui::Dialog, public virtual IFxnForm {
     Q_OBJECT
 
 public:
     explicit TFxnForm(QWidget* aParent = nullptr);
     ~TFxnForm() override;
+
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int aHelpContext) { FHelpContext = aHelpContext; }
 
     void BringToFront() override;
     bool CanFocus() override;
@@ -76,6 +102,16 @@ public:
     bool IsFirstTimeShown() override { return isFirstTimeShown(); }
     QWidget* GetFormObject() override { return this; }
     void SetPopupParent(QWidget* aParentForm) override;
+
+protected:
+    // Keeps the dialog's size and position under its object name (see above).
+    void KeepFormSize();
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    int FHelpContext = -1;
+    bool FKeepFormSize = false;
 };
 
 // Frames derive from it; FocusContent gives the frame itself the focus unless overridden.

@@ -1,6 +1,7 @@
 // The tree-list conventions: common set-up and selections.
 #include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
 
+#include <QPointer>
 #include <exception>
 
 #include "core/Fxn.Cli.Options.Global.h"
@@ -9,6 +10,36 @@
 #include "platform/ui/TreeList.h"
 
 namespace fxn {
+
+bool FxnFindBarRemembered(const QObject* aControl, IFxnCliOptionsGlobal& aOptionsGlobal,
+                          IFxnCliOptionsSettings& aOptionsSettings) {
+    const QString name = aControl->objectName();
+    return !aOptionsGlobal.GetResetSettings() && !name.isEmpty() &&
+           aOptionsSettings.IsFindPanelVisible(name);
+}
+
+std::function<void(bool visible)> FxnFindBarStore(QObject* aControl,
+                                                  IFxnCliOptionsSettings& aOptionsSettings,
+                                                  IFxnServiceDebugLogging* aLog,
+                                                  const QString& aLogContext) {
+    QPointer<QObject> control(aControl);
+    IFxnCliOptionsSettings* settings = &aOptionsSettings;
+    return [control, settings, aLog, aLogContext](bool visible) {
+        const QString name = control ? control->objectName() : QString();
+        if (name.isEmpty()) {
+            if (aLog)
+                aLog->LogError(QStringLiteral("Object passed as parameter is not a TComponent"));
+            return;
+        }
+        try {
+            settings->SetFindPanelVisible(name, visible);
+        } catch (const std::exception& e) {
+            if (aLog)
+                aLog->LogException(e, aLogContext,
+                                   {visible ? QStringLiteral("True") : QStringLiteral("False")});
+        }
+    };
+}
 
 TFxnTreeListConventions::TFxnTreeListConventions(IFxnCliOptionsGlobal& aOptionsGlobal,
                                                  IFxnCliOptionsSettings& aOptionsSettings,
@@ -24,29 +55,11 @@ void TFxnTreeListConventions::SetupCommonProperties_TreeList(QObject* aTreeList)
     }
     try {
         tree->View()->setAlternatingRowColors(false);
-        const QString name = tree->objectName();
-        if (!FOptionsGlobal.GetResetSettings() && !name.isEmpty() &&
-            FOptionsSettings.IsFindPanelVisible(name))
-            tree->ShowFindBar(true);
-        IFxnCliOptionsSettings* settings = &FOptionsSettings;
-        IFxnServiceDebugLogging* log = FLog;
-        tree->SetFindBarHandler([tree, settings, log](bool visible) {
-            const QString control = tree->objectName();
-            if (control.isEmpty()) {
-                if (log)
-                    log->LogError(QStringLiteral("Object passed as parameter is not a TComponent"));
-                return;
-            }
-            try {
-                settings->SetFindPanelVisible(control, visible);
-            } catch (const std::exception& e) {
-                if (log)
-                    log->LogException(e,
-                                      QStringLiteral("TFxnCliServiceDevExpress.DoOnTreeList_"
-                                                     "FindPanelVisibilityChanged(OBJECT, %s)"),
-                                      {visible ? QStringLiteral("True") : QStringLiteral("False")});
-            }
-        });
+        if (FxnFindBarRemembered(tree, FOptionsGlobal, FOptionsSettings)) tree->ShowFindBar(true);
+        tree->SetFindBarHandler(FxnFindBarStore(
+            tree, FOptionsSettings, FLog,
+            QStringLiteral(
+                "TFxnCliServiceDevExpress.DoOnTreeList_FindPanelVisibilityChanged(OBJECT, %s)")));
     } catch (const std::exception& e) {
         if (FLog)
             FLog->LogException(

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 class QObject;
 
@@ -20,6 +21,18 @@ namespace fxn {
 class IFxnCliOptionsGlobal;
 class IFxnCliOptionsSettings;
 class IFxnServiceDebugLogging;
+
+// The find bar memory shared by tree lists and grids. Whether the control's find bar opens at
+// set-up: the settings remember it open for its object name and the reset option is off.
+bool FxnFindBarRemembered(const QObject* aControl, IFxnCliOptionsGlobal& aOptionsGlobal,
+                          IFxnCliOptionsSettings& aOptionsSettings);
+// The handler that stores each later opening and closing under the control's object name; a
+// control without a name is logged as "Object passed as parameter is not a TComponent", a failure
+// to store is logged under aLogContext (its %s the visibility) and not passed on.
+std::function<void(bool visible)> FxnFindBarStore(QObject* aControl,
+                                                  IFxnCliOptionsSettings& aOptionsSettings,
+                                                  IFxnServiceDebugLogging* aLog,
+                                                  const QString& aLogContext);
 
 class TFxnTreeListConventions {
 public:

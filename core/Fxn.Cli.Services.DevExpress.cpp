@@ -16,7 +16,11 @@
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
 #include "platform/settings/RegistryStore.h"
+#include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
 #include "platform/ui/Docking.h"
+#include "platform/ui/FontComboBox.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/PropertyGrid.h"
 #include "platform/ui/Ribbon.h"
 
 namespace fxn {
@@ -193,6 +197,64 @@ void TFxnCliServiceDevExpress::LoadFromRegistry_BarItems(QObject* aBar, const QS
                    .arg(aRootKey));
         throw;
     }
+}
+
+QStringList TFxnCliServiceDevExpress::BarEditItem_GetMRUFontNames(QObject* aFontBox) {
+    QStringList names;
+    try {
+        if (auto* box = qobject_cast<ui::FontComboBox*>(aFontBox))
+            for (const QString& name : box->RecentFonts()) names << name;
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TFxnCliServiceDevExpress.BarEditItem_GetMRUFontNames(OBJECTS)"));
+    }
+    return names;
+}
+
+void TFxnCliServiceDevExpress::BarEditItem_SetMRUFontNames(QObject* aFontBox,
+                                                           const QStringList& aNames) {
+    auto* box = qobject_cast<ui::FontComboBox*>(aFontBox);
+    if (!box) return;
+    try {
+        // Refilling tells nobody: the box's signals stay blocked until the end, also on error.
+        const QSignalBlocker quiet(box);
+        const int most = box->MaxRecentCount();
+        box->SetMaxRecentCount(0);
+        box->SetMaxRecentCount(most);
+        for (auto it = aNames.crbegin(); it != aNames.crend(); ++it) box->AddRecentFont(*it);
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e,
+            QStringLiteral("TFxnCliServiceDevExpress.BarEditItem_SetMRUFontNames(OBJECT, LIST)"));
+    }
+}
+
+void TFxnCliServiceDevExpress::SetupCommonProperties_GridView(QObject* aGridView) {
+    auto* grid = qobject_cast<ui::GridView*>(aGridView);
+    if (!grid) {
+        FSvcDebugLogging->LogError(
+            QStringLiteral("Object passed as parameter is not a TcxGridTableView"));
+        return;
+    }
+    try {
+        grid->View()->setAlternatingRowColors(false);
+        if (FxnFindBarRemembered(grid, *FOptionsGlobal, *FOptionsSettings)) grid->ShowFindBar(true);
+        grid->SetFindBarHandler(FxnFindBarStore(
+            grid, *FOptionsSettings, FSvcDebugLogging,
+            QStringLiteral(
+                "TFxnCliServiceDevExpress.DoOnGridView_FindPanelVisibilityChanged(GRIDTABLEVIEW, "
+                "%s)")));
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(
+            e, QStringLiteral("TFxnCliServiceDevExpress.SetupCommonProperties_GridView(OBJECT)"));
+        throw;
+    }
+}
+
+void TFxnCliServiceDevExpress::SetupCommonProperties_VerticalGrid(QObject* aVerticalGrid) {
+    if (!qobject_cast<ui::PropertyGrid*>(aVerticalGrid))
+        FSvcDebugLogging->LogError(
+            QStringLiteral("Object passed as parameter is not a TcxCustomVerticalGrid"));
 }
 
 void TFxnCliServiceDevExpress::TreeList_RestoreSelection(QObject* aTreeList,

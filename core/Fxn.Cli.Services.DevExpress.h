@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include "core/Fxn.Cli.Services.h"
 #include "core/Fxn.Cli.Types.h"
@@ -28,6 +29,12 @@ using TFxnTreeListNodeList = QList<QPersistentModelIndex>;
 
 class IFxnCliServiceDevExpress : public virtual IFxnCliService {
 public:
+    // The recent fonts of a font box (ui::FontComboBox), most recent first; empty for another
+    // object. A failure while reading ends the list there and is logged.
+    virtual QStringList BarEditItem_GetMRUFontNames(QObject* aFontBox) = 0;
+    // Replaces a font box's recent fonts by the list (its first name on top) without the box's
+    // recent-font signals; a failure is logged and not passed on.
+    virtual void BarEditItem_SetMRUFontNames(QObject* aFontBox, const QStringList& aNames) = 0;
     // A docked or floating visible panel is hidden; anything else is left alone.
     virtual void DockPanelHide(QObject* aDockPanel) = 0;
     // A hidden or undocked panel of the site (a main window with a dock manager) is docked with
@@ -42,6 +49,14 @@ public:
     // the toolbar's subkey whole, so a removed link stays removed.
     virtual void LoadFromRegistry_BarItems(QObject* aBar, const QString& aRootKey) = 0;
     virtual void SaveToRegistry_BarItems(QObject* aBar, const QString& aRootKey) = 0;
+    // The common set-up of a grid (ui::GridView): no odd and even row styles, the find bar opened
+    // when the settings remember it open for the grid's object name (not with the reset option)
+    // and every later opening and closing stored there. Another object is logged as "Object
+    // passed as parameter is not a TcxGridTableView"; errors are logged and raised again.
+    virtual void SetupCommonProperties_GridView(QObject* aGridView) = 0;
+    // The common set-up of a vertical grid (ui::PropertyGrid): the class is checked ("Object
+    // passed as parameter is not a TcxCustomVerticalGrid") and nothing else is applied yet.
+    virtual void SetupCommonProperties_VerticalGrid(QObject* aVerticalGrid) = 0;
     // Selects exactly the listed nodes of a tree view; nothing for another object.
     virtual void TreeList_RestoreSelection(QObject* aTreeList,
                                            const TFxnTreeListNodeList& aNodeList) = 0;
@@ -54,6 +69,8 @@ public:
     FXN_CLASS_NAME(TFxnCliServiceDevExpress)
     void inject(container::Container& c);
 
+    QStringList BarEditItem_GetMRUFontNames(QObject* aFontBox) override;
+    void BarEditItem_SetMRUFontNames(QObject* aFontBox, const QStringList& aNames) override;
     void DockPanelHide(QObject* aDockPanel) override;
     void DockPanelShow(QObject* aDockPanel, QObject* aDockSite, TFxnDockingType aDockType,
                        int aDockPosition) override;
@@ -61,6 +78,8 @@ public:
                            TColor aDefaultValue) override;
     void LoadFromRegistry_BarItems(QObject* aBar, const QString& aRootKey) override;
     void SaveToRegistry_BarItems(QObject* aBar, const QString& aRootKey) override;
+    void SetupCommonProperties_GridView(QObject* aGridView) override;
+    void SetupCommonProperties_VerticalGrid(QObject* aVerticalGrid) override;
     void TreeList_RestoreSelection(QObject* aTreeList,
                                    const TFxnTreeListNodeList& aNodeList) override;
     TFxnTreeListNodeList TreeList_SaveSelection(QObject* aTreeList) override;

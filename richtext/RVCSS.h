@@ -3,10 +3,9 @@
 // Text style N is the class "rvts"N (span.rvtsN, a.rvtsN for hyperlink styles), paragraph style N
 // the class "rvpsN", list levels ".listN" (or "span.bulletN" when markers are written as text).
 // Lengths are converted from the collection's units (pixels at UnitsPixelsPerInch, twips, EMU) to
-// CSS pixels or points; colours are "#rrggbb". Lines end with CR LF.
-//
-// Not written yet: hover rules of hyperlink styles and underline borders of special underline
-// types (plain underline is written as text-decoration).
+// CSS pixels or points; colours are "#rrggbb". Lines end with CR LF. Hyperlink styles get an
+// "a.rvtsN:hover" rule with their hover colours and underline; plain underline is written as
+// text-decoration, special underline types and coloured underlines as a bottom border.
 #pragma once
 
 #include <QByteArray>

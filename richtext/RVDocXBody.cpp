@@ -888,7 +888,7 @@ private:
             case rvsListMarker:
                 return;
             case rvsNoteReference:
-                noteReference(static_cast<TRVLabelItemInfo&>(item), ts, before, content, after);
+                noteReference(before, content, after);
                 return;
             case rvsSequence: {
                 auto& q = static_cast<TRVSeqItemInfo&>(item);
@@ -987,8 +987,7 @@ private:
                part != rvdocxpEndnotes;
     }
 
-    void noteReference(const TRVLabelItemInfo& r, int ts, QByteArray& before, QByteArray& content,
-                       QByteArray& after) {
+    void noteReference(QByteArray& before, QByteArray& content, QByteArray& after) {
         const auto* owner = dynamic_cast<const TCustomRVNoteItemInfo*>(data_.OwnerItem);
         if (owner && owner->StyleNo == rvsSidenote) {
             before = "<w:fldSimple w:instr=\" REF _sidenote" + num(owner->Counter) + "\">";
@@ -996,7 +995,6 @@ private:
             after = "</w:fldSimple>";
             return;
         }
-        (void)r, (void)ts;
         const bool end = owner ? owner->StyleNo == rvsEndnote : sd_.CurPart == rvdocxpEndnotes;
         content = end ? "<w:endnoteRef/>" : "<w:footnoteRef/>";
     }

@@ -207,9 +207,8 @@ private:
     void drawing(QXmlStreamReader& x, bool vml);
     void math(QXmlStreamReader& x);
     void skip(QXmlStreamReader& x) { x.skipCurrentElement(); }
-    void enter(QXmlStreamReader& x) {
+    void enter() {
         if (++depth_ > MaxXmlDepth) throw DocXError{QStringLiteral("The document nests too deep")};
-        (void)x;
     }
     void leave() { --depth_; }
 
@@ -697,7 +696,7 @@ void DocXReader::readNotes(const QString& name, bool endnotes) {
 // ---- content ----
 
 void DocXReader::blocks(QXmlStreamReader& x) {
-    enter(x);
+    enter();
     while (x.readNextStartElement())
         if (!block(x)) x.skipCurrentElement();
     leave();
@@ -784,7 +783,7 @@ void DocXReader::startParagraph(const ParaProps& direct) {
 }
 
 void DocXReader::paragraph(QXmlStreamReader& x) {
-    enter(x);
+    enter();
     paraStyleId_.clear();
     ParaProps direct;
     RunProps mark;
@@ -806,7 +805,7 @@ void DocXReader::paragraph(QXmlStreamReader& x) {
 }
 
 void DocXReader::inlines(QXmlStreamReader& x) {
-    enter(x);
+    enter();
     while (x.readNextStartElement())
         if (!inlineElement(x)) x.skipCurrentElement();
     leave();
@@ -925,7 +924,7 @@ void DocXReader::fieldInstruction(FieldCtx& f) {
 }
 
 void DocXReader::run(QXmlStreamReader& x) {
-    enter(x);
+    enter();
     runProps_ = RunProps{};
     while (x.readNextStartElement()) {
         const QStringView n = x.name();
@@ -1042,7 +1041,7 @@ void DocXReader::run(QXmlStreamReader& x) {
 
 // Pictures (DrawingML and VML) and text boxes, wherever they sit inside the element.
 void DocXReader::drawing(QXmlStreamReader& x, bool vml) {
-    enter(x);
+    enter();
     qint64 cx = 0, cy = 0;
     QString alt, embed, linkId;
     int depth = 1;
@@ -1138,7 +1137,7 @@ void DocXReader::drawing(QXmlStreamReader& x, bool vml) {
 }
 
 void DocXReader::table(QXmlStreamReader& x) {
-    enter(x);
+    enter();
     const bool nest = b_.CanNest();
     std::unique_ptr<TRVTableBuilder> tb;
     if (nest) {

@@ -685,7 +685,7 @@ QByteArray bodyCSS(TCustomRVData& data, TRVHTMLSavingData& sd, TColor pageColor,
         bool def = true;
         QString loc;
         if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(data, -1, sd.Path, pageColor, loc, def);
-        if (def) loc = RVSaveSharedImage(sd, data, -1, pic, pageColor);
+        if (def) loc = RVSaveSharedImage(sd, pic, pageColor);
         if (!loc.isEmpty()) {
             if (!loc.startsWith(QLatin1String("\\\\")) && !(loc.size() > 1 && loc[1] == u':'))
                 loc.replace(u'\\', u'/');
@@ -736,7 +736,7 @@ void classicHead(TCustomRVData& data, Out& o, TRVHTMLSavingData& sd, TColor page
         bool def = true;
         QString loc;
         if (sd.OnHTMLSaveImage) sd.OnHTMLSaveImage(data, -1, sd.Path, pageColor, loc, def);
-        if (def) loc = RVSaveSharedImage(sd, data, -1, pic, pageColor);
+        if (def) loc = RVSaveSharedImage(sd, pic, pageColor);
         if (!loc.isEmpty()) {
             o.w(" background=\"" + sd.Encode(st, loc) + "\"");
             if (sd.BackgroundStyle != 3) o.w(" bgproperties=" + sd.GetStrAttrVal("fixed"));

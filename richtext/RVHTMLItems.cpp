@@ -169,7 +169,7 @@ void savePictureItem(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDa
     if (!def)
         loc = asked;
     else if (loc.isEmpty())
-        loc = RVSaveSharedImage(sd, d, itemNo, g.Image, back);
+        loc = RVSaveSharedImage(sd, g.Image, back);
     if (loc.isEmpty()) return;
     // Rectangle attributes.
     QList<QByteArray> parts;
@@ -319,9 +319,8 @@ void saveMarkerText(QIODevice& s, TCustomRVData& d, int itemNo, TRVHTMLSavingDat
         if (sd.OnHTMLSaveImage)
             sd.OnHTMLSaveImage(d, itemNo, sd.Path, sd.CurrentFileColor, loc, def);
         if (def)
-            loc = level->Picture
-                      ? RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor)
-                      : QString();
+            loc = level->Picture ? RVSaveSharedImage(sd, level->Picture, sd.CurrentFileColor)
+                                 : QString();
         if (loc.isEmpty()) return;
         sd.StoreSaveOptions();
         if (!level->Picture) sd.SaveOptions.Exclude(rvsoImageSizes);
@@ -687,10 +686,7 @@ const TRVListLevel* RVMarkerLevel(const TRVStyle& st, const TRVMarkerItemInfo& m
     return &levels[size_t(n)];
 }
 
-QString RVSaveSharedImage(TRVHTMLSavingData& sd, TCustomRVData& data, int itemNo,
-                          const TRVGraphic& graphic, TColor backColor) {
-    Q_UNUSED(data);
-    Q_UNUSED(itemNo);
+QString RVSaveSharedImage(TRVHTMLSavingData& sd, const TRVGraphic& graphic, TColor backColor) {
     if (!graphic) return {};
     const bool transparent =
         isHTMLFormat(graphic->Format()) && graphics::HasTransparency(graphic->Data());
@@ -727,7 +723,7 @@ QByteArray RVMarkerLICSS(TCustomRVData& d, int itemNo, TRVHTMLSavingData& sd) {
     if (!level) return {};
     QList<QByteArray> parts;
     if (level->ListType == rvlstPicture && level->Picture) {
-        const QString loc = RVSaveSharedImage(sd, d, itemNo, level->Picture, sd.CurrentFileColor);
+        const QString loc = RVSaveSharedImage(sd, level->Picture, sd.CurrentFileColor);
         if (!loc.isEmpty()) parts << "list-style-image: url('" + sd.Encode(st, loc) + "')";
     }
     const int paraNo = m.ParaNo;

@@ -27,8 +27,7 @@ void RVSaveLabelToHTML(QIODevice& stream, TCustomRVData& data, int itemNo, TRVHT
 void RVSavePictureToHTML(QIODevice& stream, TCustomRVData& data, int itemNo, TRVHTMLSavingData& sd);
 
 // The location of a picture saved once per save call (empty when it could not be saved).
-QString RVSaveSharedImage(TRVHTMLSavingData& sd, TCustomRVData& data, int itemNo,
-                          const TRVGraphic& graphic, TColor backColor);
+QString RVSaveSharedImage(TRVHTMLSavingData& sd, const TRVGraphic& graphic, TColor backColor);
 
 // Anchor name of a note: "_footnoteN", "_endnoteN", "_sidenoteN"; empty for other items.
 QString RVNoteAnchorName(const TRVHTMLSavingData& sd, const TCustomRVItemInfo& item);

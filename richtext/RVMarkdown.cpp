@@ -185,9 +185,7 @@ void Walker::Walk() {
 
 QString Walker::listPrefix(int itemNo, bool quote) {
     auto* m = dynamic_cast<TRVMarkerItemInfo*>(d_.GetItem(itemNo));
-    int ln = 0;
-    const TRVListLevel* lv =
-        m && m->StyleNo == rvsListMarker ? RVMarkerLevel(st_, *m, &ln) : nullptr;
+    const TRVListLevel* lv = m && m->StyleNo == rvsListMarker ? RVMarkerLevel(st_, *m) : nullptr;
     if (!lv) {
         if (list_.list >= 0) out_ += CRLF;
         list_ = ListState{};
@@ -217,7 +215,6 @@ QString Walker::listPrefix(int itemNo, bool quote) {
     const QString prefix = indent(m->Level) + marker(m->Level);
     list_.list = m->ListNo;
     list_.level = m->Level;
-    (void)ln;
     return prefix;
 }
 
@@ -386,7 +383,7 @@ QString pictureMarkdown(TCustomRVData& d, int itemNo, TRVMarkdownSavingData& sd)
         sd.Images.ImgSaveNo = sd.imgSaveNo;
         sd.Images.SaveOptions = TRVSaveOptions();
         if (sd.Has(rvmdsoOverrideImages)) sd.Images.SaveOptions.Include(rvsoOverrideImages);
-        loc = RVSaveSharedImage(sd.Images, d, itemNo, g.Image, clWhite);
+        loc = RVSaveSharedImage(sd.Images, g.Image, clWhite);
         sd.imgSaveNo = sd.Images.ImgSaveNo;
     }
     if (!loc.startsWith(QLatin1String("\\\\")) && !(loc.size() > 1 && loc[1] == u':'))

@@ -111,7 +111,7 @@ private:
     }
     bool has(TRVMarkdownLoadOption o) const { return props_.LoadOptions.Has(o); }
     QString linkTarget(const QString& url) const;
-    int listStyle(cmark_node* list, int level, int indent);
+    int listStyle(cmark_node* list, int indent);
 
     TRVReadBuilder b_;
     const TRVMarkdownProperties& props_;
@@ -201,7 +201,7 @@ int MarkdownReader::paraStyle(int heading, bool code, bool marker) {
 
 // The list style of a list: with enforced levels the outermost list's style holds a level for
 // each depth of its nested lists; otherwise each list has a style of its own.
-int MarkdownReader::listStyle(cmark_node* list, int level, int indent) {
+int MarkdownReader::listStyle(cmark_node* list, int indent) {
     std::vector<bool> ordered;
     auto it = listLevels_.find(list);
     if (it != listLevels_.end())
@@ -218,7 +218,6 @@ int MarkdownReader::listStyle(cmark_node* list, int level, int indent) {
         lv.FirstIndent = 0;
         info.Levels.push_back(lv);
     }
-    (void)level;
     return b_.ListStyleNo(info, true);
 }
 
@@ -397,7 +396,7 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                         l.level = std::min(l.level, levels - 1);
                     } else {
                         const int indent = lists_.empty() ? quote_ * step : lists_.back().indent;
-                        l.listNo = listStyle(n, 0, indent);
+                        l.listNo = listStyle(n, indent);
                         l.indent = indent + step;
                     }
                     lists_.push_back(l);

@@ -252,16 +252,12 @@ void TableWriter::rowProps(int r) {
         const int h = int(std::lround(tw(t_.CellHSpacing) / 2.0));
         const QByteArray hu = t_.CellHSpacing > 0 ? "3" : "0";
         b += "\\trspdl" + num(h) + "\\trspdfl" + hu + "\\trspdr" + num(h) + "\\trspdfr" + hu;
-        auto v = [&](int value) {
-            return num(int(std::lround(tw(value) / 2.0))) + QByteArray(value > 0 ? "3" : "0");
-        };
         const int top = r == 0 ? t_.BorderVSpacing : t_.CellVSpacing;
         const int bottom = r == rows - 1 ? t_.BorderVSpacing : t_.CellVSpacing;
         b +=
             "\\trspdt" + num(int(std::lround(tw(top) / 2.0))) + "\\trspdft" + (top > 0 ? "3" : "0");
         b += "\\trspdb" + num(int(std::lround(tw(bottom) / 2.0))) + "\\trspdfb" +
              (bottom > 0 ? "3" : "0");
-        (void)v;
     }
     const int totalSpacing = tw(t_.CellHSpacing) * (cols + 1);
     if (t_.BestWidth < 0) {

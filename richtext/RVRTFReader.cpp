@@ -464,11 +464,8 @@ void Reader::ensureParagraph() {
 void Reader::endParagraph() {
     flushText();
     ensureParagraph();
-    int level, start;
-    bool reset;
     ParaProps p = st().p;
     const bool list = p.ls > 0 || p.pnLevel > 0;
-    (void)level, (void)start, (void)reset;
     b_.SetParagraphStyle(paraStyle(p, list));
     b_.EndParagraph();
 }

@@ -181,7 +181,7 @@ void TfrCliKeywords::tvKeywordsEdited(const QString& anId, const QString& aText)
 void TfrCliKeywords::tvKeywordsMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                                       const QStringList& aDraggedIds) {
     if (aDraggedIds.isEmpty()) return;
-    SendMessageToAllForms(kCM_CancelKeywordsEditing, 0, 0);
+    SendMessageToAllForms(CM_CancelKeywordsEditing, 0, 0);
     FTree->CancelEditing();
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!connection) return;

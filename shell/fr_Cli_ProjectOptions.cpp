@@ -22,13 +22,7 @@
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/u_Fxn_Utils.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Meta.h"
-#include "data/client/Fxn.Data.Projects.h"
-#include "data/client/Fxn.Data.Status.h"
-#include "data/client/Fxn.Data.Tags.h"
-#include "data/client/Fxn.Data.Topics.h"
-#include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.ProjectOptions.h"
 #include "platform/container/Container.h"
 #include "shell/u_Cli_ImageLists.h"
 
@@ -39,7 +33,7 @@ namespace {
 // Where the dictionaries of the office suite's extension site are listed.
 const char kDictionarySearchPage[] = "https://extensions.libreoffice.org/?Tags%5B%5D=50";
 
-constexpr int kCustomIconCount = 42;
+constexpr int kCustomIconCount = ProjectOptionsLogic::kCustomIconCount;
 
 QComboBox* fixedList(QWidget* aParent, const char* aName) {
     auto* box = new QComboBox(aParent);
@@ -72,7 +66,8 @@ void TfrmProjectOptions::guarded(const char* aName, F&& f) {
     }
 }
 
-TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
+TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner)
+    : TfrmBase(AOwner), FStore(FxnProjectOptionsStore()), FLogic(*FStore) {
     setObjectName(QStringLiteral("frmProjectOptions"));
     auto* layout = new QVBoxLayout(this);
     pcOptions = new QTabWidget(this);
@@ -87,31 +82,22 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
     projectForm->addRow(FxnTr("Project title :"), edProjectTitle);
     cmbProjectDefaultTopic = fixedList(project, "cmbProjectDefaultTopic");
     projectForm->addRow(FxnTr("Default topic :"), cmbProjectDefaultTopic);
-    auto field = [&](const char* aName, const QString& aLabel,
-                     void (TFxnProjects::*aSetter)(const QString&),
-                     QString (TFxnProjects::*aGetter)()) {
+    auto field = [&](const char* aName, const QString& aLabel, TFxnProjectField aField) {
         auto* edit = new QLineEdit(project);
         edit->setObjectName(QLatin1String(aName));
         projectForm->addRow(aLabel, edit);
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit, aSetter, aGetter] {
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, aField] {
             if (FLoading) return;
-            guarded("TfrmProjectOptions.ProjectFieldChange", [&] {
-                if (TmodDataConnection* c = OpenProjectConnection())
-                    if ((c->Projects().*aGetter)() != edit->text())
-                        (c->Projects().*aSetter)(edit->text());
-            });
+            guarded("TfrmProjectOptions.ProjectFieldChange",
+                    [&] { FLogic.SetField(aField, edit->text()); });
         });
         return edit;
     };
-    edProjectAuthor = field("edProjectAuthor", FxnTr("Author :"), &TFxnProjects::SetProjectAuthor,
-                            &TFxnProjects::GetProjectAuthor);
-    edProjectVersion = field("edProjectVersion", FxnTr("Version :"),
-                             &TFxnProjects::SetProjectVersion, &TFxnProjects::GetProjectVersion);
+    edProjectAuthor = field("edProjectAuthor", FxnTr("Author :"), TFxnProjectField::Author);
+    edProjectVersion = field("edProjectVersion", FxnTr("Version :"), TFxnProjectField::Version);
     edProjectCopyright =
-        field("edProjectCopyright", FxnTr("Copyright :"), &TFxnProjects::SetProjectCopyright,
-              &TFxnProjects::GetProjectCopyright);
-    edProjectSummary = field("edProjectSummary", FxnTr("Summary :"),
-                             &TFxnProjects::SetProjectSummary, &TFxnProjects::GetProjectSummary);
+        field("edProjectCopyright", FxnTr("Copyright :"), TFxnProjectField::Copyright);
+    edProjectSummary = field("edProjectSummary", FxnTr("Summary :"), TFxnProjectField::Summary);
     edProjectComment = new QPlainTextEdit(project);
     edProjectComment->setObjectName(QStringLiteral("edProjectComment"));
     edProjectComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -214,32 +200,27 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
     connect(cmbProjectDefaultTopic, &QComboBox::currentIndexChanged, this, [this] {
         if (FLoading) return;
         guarded("TfrmProjectOptions.cmbProjectDefaultTopicPropertiesChange", [&] {
-            const QString id = cmbProjectDefaultTopic->currentData().toString();
-            if (TmodDataConnection* c = OpenProjectConnection(); c && !id.isEmpty())
-                c->Projects().SetProjectDefaultTopic(id);
+            FLogic.SetField(TFxnProjectField::DefaultTopic,
+                            cmbProjectDefaultTopic->currentData().toString());
         });
     });
     connect(edProjectComment, &QPlainTextEdit::textChanged, this, [this] {
         if (FLoading) return;
         guarded("TfrmProjectOptions.ProjectFieldChange", [&] {
-            if (TmodDataConnection* c = OpenProjectConnection())
-                c->Projects().SetProjectComment(edProjectComment->toPlainText());
+            FLogic.SetField(TFxnProjectField::Comment, edProjectComment->toPlainText());
         });
     });
     connect(cbProjectLanguage, &QComboBox::currentIndexChanged, this, [this] {
         if (FLoading || cbProjectLanguage->currentIndex() < 0) return;
         guarded("TfrmProjectOptions.cbProjectLanguagePropertiesChange", [&] {
-            if (TmodDataConnection* c = OpenProjectConnection())
-                c->Projects().SetProjectLanguage(cbProjectLanguage->currentData().toInt());
+            FLogic.SetLanguage(cbProjectLanguage->currentData().toInt());
             updateDictionaryLink();
         });
     });
     connect(cbProjectLanguageCharset, &QComboBox::currentIndexChanged, this, [this] {
         if (FLoading || cbProjectLanguageCharset->currentIndex() < 0) return;
-        guarded("TfrmProjectOptions.cbProjectLanguageCharsetPropertiesChange", [&] {
-            if (TmodDataConnection* c = OpenProjectConnection())
-                c->Projects().SetProjectCharset(cbProjectLanguageCharset->currentData().toInt());
-        });
+        guarded("TfrmProjectOptions.cbProjectLanguageCharsetPropertiesChange",
+                [&] { FLogic.SetCharset(cbProjectLanguageCharset->currentData().toInt()); });
     });
     connect(lblUpdateDictionary, &QLabel::linkActivated, this, [this] {
         guarded("TfrmProjectOptions.lblUpdateDictionaryCaptionClick",
@@ -252,39 +233,41 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
     connect(cbProjectHelpIdSynchronize, &QCheckBox::toggled, this, [this](bool aOn) {
         if (FLoading) return;
         guarded("TfrmProjectOptions.cbProjectHelpIdSynchronizeClick",
-                [&] { writeBool("SynchronizeHelpId", aOn); });
+                [&] { FLogic.SetSynchronizeHelpId(aOn); });
     });
     connect(cbProjectCompressIncludedPictures, &QCheckBox::toggled, this, [this](bool aOn) {
         if (FLoading) return;
         guarded("TfrmProjectOptions.cbProjectCompressIncludedPicturesClick",
-                [&] { writeBool("CompressIncludedPics", aOn); });
+                [&] { FLogic.SetCompressIncludedPictures(aOn); });
     });
-    auto position = [this](QComboBox* aBox, const char* aKey) {
-        connect(aBox, &QComboBox::currentIndexChanged, this, [this, aBox, aKey] {
+    using ChoiceSetter = void (ProjectOptionsLogic::*)(int);
+    auto position = [this](QComboBox* aBox, ChoiceSetter aSetter) {
+        connect(aBox, &QComboBox::currentIndexChanged, this, [this, aBox, aSetter] {
             updateKindItems();
             if (FLoading || aBox->currentIndex() < 0) return;
             guarded("TfrmProjectOptions.DefaultTopicPropertyChange",
-                    [&] { writeMeta(aKey, aBox->currentIndex()); });
+                    [&] { (FLogic.*aSetter)(aBox->currentIndex()); });
         });
     };
-    position(cmbTopicKind, "TDP_Kind");
-    position(cmbTopicHeader, "TDP_Header");
-    position(cmbTopicFooter, "TDP_Footer");
-    position(cmbTopicVisibility, "TDP_Visibility");
-    auto text = [this](QLineEdit* anEdit, const char* aKey) {
-        connect(anEdit, &QLineEdit::editingFinished, this, [this, anEdit, aKey] {
+    position(cmbTopicKind, &ProjectOptionsLogic::SetDefaultKind);
+    position(cmbTopicHeader, &ProjectOptionsLogic::SetDefaultHeader);
+    position(cmbTopicFooter, &ProjectOptionsLogic::SetDefaultFooter);
+    position(cmbTopicVisibility, &ProjectOptionsLogic::SetDefaultVisibility);
+    using TextSetter = void (ProjectOptionsLogic::*)(const QString&);
+    auto text = [this](QLineEdit* anEdit, TextSetter aSetter) {
+        connect(anEdit, &QLineEdit::editingFinished, this, [this, anEdit, aSetter] {
             if (FLoading) return;
             guarded("TfrmProjectOptions.DefaultTopicPropertyChange",
-                    [&] { writeMeta(aKey, anEdit->text()); });
+                    [&] { (FLogic.*aSetter)(anEdit->text()); });
         });
     };
-    text(edTopicFileOrUrl, "TDP_FileOrUrl");
-    text(edTopicHeaderText, "TDP_HeaderText");
-    text(edTopicFooterText, "TDP_FooterText");
+    text(edTopicFileOrUrl, &ProjectOptionsLogic::SetDefaultFileOrUrl);
+    text(edTopicHeaderText, &ProjectOptionsLogic::SetDefaultHeaderText);
+    text(edTopicFooterText, &ProjectOptionsLogic::SetDefaultFooterText);
     connect(cmbTopicStatus, &QComboBox::currentIndexChanged, this, [this] {
         if (FLoading || cmbTopicStatus->currentIndex() < 0) return;
         guarded("TfrmProjectOptions.DefaultTopicPropertyChange",
-                [&] { writeMeta("TDP_Status", cmbTopicStatus->currentData().toString()); });
+                [&] { FLogic.SetDefaultStatus(cmbTopicStatus->currentData().toString()); });
     });
     // A click on a check box goes through the rule before the state changes.
     connect(cmbTopicIncludedInBuild, &QListWidget::itemChanged, this,
@@ -305,26 +288,6 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner) : TfrmBase(AOwner) {
 
 QString TfrmProjectOptions::GetCaption() {
     return FxnTr("Project options");
-}
-
-QString TfrmProjectOptions::projectId() const {
-    TmodDataConnection* c = OpenProjectConnection();
-    return c ? c->Projects().GetProjectId() : QString();
-}
-
-void TfrmProjectOptions::writeMeta(const char* aKey, int aValue) {
-    if (TmodDataConnection* c = OpenProjectConnection())
-        c->ProjectsMeta().SetItemMetaIntValue(projectId(), QLatin1String(aKey), aValue);
-}
-
-void TfrmProjectOptions::writeBool(const char* aKey, bool aValue) {
-    if (TmodDataConnection* c = OpenProjectConnection())
-        c->ProjectsMeta().SetItemMetaBoolValue(projectId(), QLatin1String(aKey), aValue);
-}
-
-void TfrmProjectOptions::writeMeta(const char* aKey, const QString& aValue) {
-    if (TmodDataConnection* c = OpenProjectConnection())
-        c->ProjectsMeta().SetItemMetaStringValue(projectId(), QLatin1String(aKey), aValue);
 }
 
 void TfrmProjectOptions::OnFirstTimeShown() {
@@ -385,19 +348,13 @@ void TfrmProjectOptions::SetupFields() {
 void TfrmProjectOptions::UpdateContent() {
     try {
         TfrmBase::UpdateContent();
-        TmodDataConnection* c = OpenProjectConnection();
-        if (!c) return;
-        TFxnDataControlsLock lock;
+        if (!FStore->IsOpen()) return;
+        FLogic.Load();
         {
             const QSignalBlocker block(cmbProjectDefaultTopic);
             cmbProjectDefaultTopic->clear();
-            std::vector<std::pair<QString, QString>> topics;
-            for (const auto& t : c->Topics().GetTopicList(false))
-                topics.emplace_back(t.Caption, t.Id);
-            std::stable_sort(topics.begin(), topics.end(), [](const auto& a, const auto& b) {
-                return QString::localeAwareCompare(a.first, b.first) < 0;
-            });
-            for (const auto& [caption, id] : topics) cmbProjectDefaultTopic->addItem(caption, id);
+            for (const auto& [caption, id] : FLogic.TopicChoices())
+                cmbProjectDefaultTopic->addItem(caption, id);
         }
         LoadProjectOptions();
     } catch (const std::exception& e) {
@@ -407,34 +364,21 @@ void TfrmProjectOptions::UpdateContent() {
 
 void TfrmProjectOptions::LoadProjectOptions() {
     try {
-        TmodDataConnection* c = OpenProjectConnection();
-        if (!c) return;
+        if (!FStore->IsOpen()) return;
         FLoading = true;
-        TFxnProjects& p = c->Projects();
-        edProjectTitle->setText(p.GetProjectTitle());
-        selectByData(cmbProjectDefaultTopic, p.GetProjectDefaultTopic());
-        {
-            // The default topic is matched by id without regard to case.
-            const QString id = p.GetProjectDefaultTopic();
-            for (int i = 0; i < cmbProjectDefaultTopic->count() && !id.isEmpty(); ++i)
-                if (cmbProjectDefaultTopic->itemData(i).toString().compare(
-                        id, Qt::CaseInsensitive) == 0)
-                    cmbProjectDefaultTopic->setCurrentIndex(i);
-        }
-        edProjectAuthor->setText(p.GetProjectAuthor());
-        edProjectVersion->setText(p.GetProjectVersion());
-        edProjectCopyright->setText(p.GetProjectCopyright());
-        edProjectSummary->setText(p.GetProjectSummary());
-        edProjectComment->setPlainText(p.GetProjectComment());
-        selectByData(cbProjectLanguage, p.GetProjectLanguage());
-        selectByData(cbProjectLanguageCharset, p.GetProjectCharset());
+        edProjectTitle->setText(FLogic.Value(TFxnProjectField::Title));
+        cmbProjectDefaultTopic->setCurrentIndex(FLogic.DefaultTopicIndex());
+        edProjectAuthor->setText(FLogic.Value(TFxnProjectField::Author));
+        edProjectVersion->setText(FLogic.Value(TFxnProjectField::Version));
+        edProjectCopyright->setText(FLogic.Value(TFxnProjectField::Copyright));
+        edProjectSummary->setText(FLogic.Value(TFxnProjectField::Summary));
+        edProjectComment->setPlainText(FLogic.Value(TFxnProjectField::Comment));
+        selectByData(cbProjectLanguage, FLogic.Language());
+        selectByData(cbProjectLanguageCharset, FLogic.Charset());
         updateDictionaryLink();
         LoadDefaultTopicProperties();
-        TFxnProjectsMeta& meta = c->ProjectsMeta();
-        cbProjectHelpIdSynchronize->setChecked(
-            meta.GetItemMetaBoolValue(projectId(), QStringLiteral("SynchronizeHelpId"), true));
-        cbProjectCompressIncludedPictures->setChecked(
-            meta.GetItemMetaBoolValue(projectId(), QStringLiteral("CompressIncludedPics"), true));
+        cbProjectHelpIdSynchronize->setChecked(FLogic.SynchronizeHelpId());
+        cbProjectCompressIncludedPictures->setChecked(FLogic.CompressIncludedPictures());
         FLoading = false;
     } catch (const std::exception& e) {
         FLoading = false;
@@ -444,112 +388,72 @@ void TfrmProjectOptions::LoadProjectOptions() {
 
 void TfrmProjectOptions::FillStatusList() {
     cmbTopicStatus->clear();
-    if (TmodDataConnection* c = OpenProjectConnection())
-        for (const TFxnStatusInfo& s : c->Status().GetStatusList())
-            cmbTopicStatus->addItem(s.Caption, s.Id);
+    for (const auto& [caption, id] : FLogic.StatusChoices()) cmbTopicStatus->addItem(caption, id);
     if (cmbTopicStatus->count() > 0) cmbTopicStatus->setCurrentIndex(0);
 }
 
 void TfrmProjectOptions::FillBuildTagList() {
     cmbTopicIncludedInBuild->setUpdatesEnabled(false);
     cmbTopicIncludedInBuild->clear();
-    QStringList entries{FxnTr("All Builds")};
-    if (TmodDataConnection* c = OpenProjectConnection()) entries += c->Tags().GetTagListAll();
+    const QStringList entries =
+        QStringList{FxnTr(ProjectOptionsLogic::kAllBuilds)} + FLogic.BuildTags();
     for (const QString& entry : entries) {
         auto* item = new QListWidgetItem(entry, cmbTopicIncludedInBuild);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
     }
-    cmbTopicIncludedInBuild->item(0)->setCheckState(Qt::Checked);
+    showBuildChecks();
     cmbTopicIncludedInBuild->setUpdatesEnabled(true);
 }
 
+void TfrmProjectOptions::showBuildChecks() {
+    const QSignalBlocker block(cmbTopicIncludedInBuild);
+    const std::vector<bool>& checks = FLogic.BuildChecks();
+    for (int i = 0; i < cmbTopicIncludedInBuild->count(); ++i) {
+        const bool on = size_t(i) < checks.size() ? checks[size_t(i)] : i == 0;
+        cmbTopicIncludedInBuild->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
 void TfrmProjectOptions::LoadDefaultTopicProperties() {
-    TmodDataConnection* c = OpenProjectConnection();
-    if (!c) return;
+    if (!FStore->IsOpen()) return;
     const bool loading = FLoading;
     FLoading = true;
-    TFxnProjectsMeta& meta = c->ProjectsMeta();
-    const QString project = projectId();
-    auto intOf = [&](const char* aKey, int aDefault) {
-        return meta.GetItemMetaIntValue(project, QLatin1String(aKey), aDefault);
-    };
-    auto textOf = [&](const char* aKey) {
-        return meta.GetItemMetaStringValue(project, QLatin1String(aKey), QString());
-    };
+    const TFxnDefaultTopicProperties& d = FLogic.Defaults();
     FillStatusList();
     FillBuildTagList();
-    const int icon = intOf("TDP_Icon", -1);
-    ClickIcon(icon >= 0 && icon < kCustomIconCount ? icon : -1);
-    cmbTopicKind->setCurrentIndex(std::clamp(intOf("TDP_Kind", 0), 0, cmbTopicKind->count() - 1));
-    edTopicFileOrUrl->setText(textOf("TDP_FileOrUrl"));
-    cmbTopicHeader->setCurrentIndex(std::clamp(intOf("TDP_Header", 0), 0, 2));
-    edTopicHeaderText->setText(textOf("TDP_HeaderText"));
-    cmbTopicFooter->setCurrentIndex(std::clamp(intOf("TDP_Footer", 0), 0, 2));
-    edTopicFooterText->setText(textOf("TDP_FooterText"));
-    const int status = cmbTopicStatus->findData(textOf("TDP_Status"));
-    if (status >= 0) cmbTopicStatus->setCurrentIndex(status);
-    const QStringList tags =
-        meta.GetItemMetaListValue(project, QStringLiteral("TDP_IncludedInBuilds")).Items;
-    bool any = false;
-    for (int i = 1; i < cmbTopicIncludedInBuild->count(); ++i) {
-        QListWidgetItem* item = cmbTopicIncludedInBuild->item(i);
-        const bool on = tags.contains(item->text());
-        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-        any = any || on;
-    }
-    cmbTopicIncludedInBuild->item(0)->setCheckState(any ? Qt::Unchecked : Qt::Checked);
-    cmbTopicVisibility->setCurrentIndex(std::clamp(intOf("TDP_Visibility", 0), 0, 2));
+    ClickIcon(d.Icon);
+    cmbTopicKind->setCurrentIndex(d.Kind);
+    edTopicFileOrUrl->setText(d.FileOrUrl);
+    cmbTopicHeader->setCurrentIndex(d.Header);
+    edTopicHeaderText->setText(d.HeaderText);
+    cmbTopicFooter->setCurrentIndex(d.Footer);
+    edTopicFooterText->setText(d.FooterText);
+    if (const int status = cmbTopicStatus->findData(d.Status); status >= 0)
+        cmbTopicStatus->setCurrentIndex(status);
+    cmbTopicVisibility->setCurrentIndex(d.Visibility);
     updateKindItems();
     FLoading = loading;
 }
 
 void TfrmProjectOptions::updateKindItems() {
+    using L = ProjectOptionsLogic;
     const int kind = cmbTopicKind->currentIndex();
-    lblTopicFileOrUrl->setText(kind == 3 ? FxnTr("File :") : FxnTr("URL :"));
-    lblTopicFileOrUrl->setVisible(kind == 2 || kind == 3);
-    edTopicFileOrUrl->setVisible(kind == 2 || kind == 3);
-    lblTopicHeaderText->setVisible(cmbTopicHeader->currentIndex() == 2);
-    edTopicHeaderText->setVisible(cmbTopicHeader->currentIndex() == 2);
-    lblTopicFooterText->setVisible(cmbTopicFooter->currentIndex() == 2);
-    edTopicFooterText->setVisible(cmbTopicFooter->currentIndex() == 2);
-}
-
-std::vector<bool> TfrmProjectOptions::BuildTagsAfterClick(std::vector<bool> aChecked,
-                                                          int aClicked) {
-    if (aClicked < 0 || aClicked >= int(aChecked.size())) return aChecked;
-    if (aClicked == 0) {
-        // "All Builds" cannot be unchecked; checking it unchecks every tag.
-        if (aChecked[0]) return aChecked;
-        std::fill(aChecked.begin(), aChecked.end(), false);
-        aChecked[0] = true;
-        return aChecked;
-    }
-    aChecked[size_t(aClicked)] = !aChecked[size_t(aClicked)];
-    const bool anyTag = std::find(aChecked.begin() + 1, aChecked.end(), true) != aChecked.end();
-    aChecked[0] = !anyTag;
-    return aChecked;
+    lblTopicFileOrUrl->setText(FxnTr(L::FileOrUrlLabel(kind)));
+    lblTopicFileOrUrl->setVisible(L::ShowsFileOrUrl(kind));
+    edTopicFileOrUrl->setVisible(L::ShowsFileOrUrl(kind));
+    const bool header = L::ShowsCustomText(cmbTopicHeader->currentIndex());
+    lblTopicHeaderText->setVisible(header);
+    edTopicHeaderText->setVisible(header);
+    const bool footer = L::ShowsCustomText(cmbTopicFooter->currentIndex());
+    lblTopicFooterText->setVisible(footer);
+    edTopicFooterText->setVisible(footer);
 }
 
 void TfrmProjectOptions::ClickBuildTag(int anIndex) {
-    std::vector<bool> checked;
-    for (int i = 0; i < cmbTopicIncludedInBuild->count(); ++i)
-        checked.push_back(cmbTopicIncludedInBuild->item(i)->checkState() == Qt::Checked);
-    checked = BuildTagsAfterClick(checked, anIndex);
-    {
-        const QSignalBlocker block(cmbTopicIncludedInBuild);
-        for (int i = 0; i < int(checked.size()); ++i)
-            cmbTopicIncludedInBuild->item(i)->setCheckState(checked[size_t(i)] ? Qt::Checked
-                                                                               : Qt::Unchecked);
-    }
     if (FLoading) return;
-    guarded("TfrmProjectOptions.DefaultTopicPropertyChange", [&] {
-        TmodDataConnection* c = OpenProjectConnection();
-        if (!c) return;
-        TFxnStringList tags(CheckedBuildTags());
-        c->ProjectsMeta().SetItemMetaListValue(projectId(), QStringLiteral("TDP_IncludedInBuilds"),
-                                               &tags);
-    });
+    guarded("TfrmProjectOptions.DefaultTopicPropertyChange",
+            [&] { FLogic.ClickBuildEntry(anIndex); });
+    showBuildChecks();
 }
 
 QStringList TfrmProjectOptions::CheckedBuildTags() const {
@@ -567,10 +471,8 @@ void TfrmProjectOptions::ClickIcon(int anIconIndex) {
             galTopicIcon->setCurrentRow(i);
         }
     if (FLoading) return;
-    guarded("TfrmProjectOptions.DefaultTopicPropertyChange", [&] {
-        writeMeta("TDP_Icon",
-                  anIconIndex >= 0 && anIconIndex < kCustomIconCount ? anIconIndex : -1);
-    });
+    guarded("TfrmProjectOptions.DefaultTopicPropertyChange",
+            [&] { FLogic.SetDefaultIcon(anIconIndex); });
 }
 
 int TfrmProjectOptions::CheckedIcon() const {
@@ -581,18 +483,14 @@ int TfrmProjectOptions::CheckedIcon() const {
 void TfrmProjectOptions::projectTitleValidate() {
     if (FLoading) return;
     guarded("TfrmProjectOptions.edProjectTitlePropertiesValidate", [&] {
-        TmodDataConnection* c = OpenProjectConnection();
-        if (!c) return;
-        if (edProjectTitle->text() != c->Projects().GetProjectTitle())
-            c->Projects().SetProjectTitle(edProjectTitle->text());
+        if (!FStore->IsOpen()) return;
         // The title as stored, which may differ from what was typed.
-        edProjectTitle->setText(c->Projects().GetProjectTitle());
+        edProjectTitle->setText(FLogic.SetTitle(edProjectTitle->text()));
     });
 }
 
 void TfrmProjectOptions::updateDictionaryLink() {
-    TmodDataConnection* c = OpenProjectConnection();
-    IFxnDictionaries* dictionaries = c ? c->Dictionaries() : nullptr;
+    IFxnDictionaries* dictionaries = FStore->IsOpen() ? FStore->Dictionaries() : nullptr;
     bool active = false;
     if (dictionaries && cbProjectLanguage->currentIndex() >= 0) {
         const std::uint32_t lcid = cbProjectLanguage->currentData().toUInt();
@@ -603,9 +501,8 @@ void TfrmProjectOptions::updateDictionaryLink() {
 }
 
 void TfrmProjectOptions::updateDictionaryClick() {
-    TmodDataConnection* c = OpenProjectConnection();
-    if (!c || cbProjectLanguage->currentIndex() < 0) return;
-    IFxnDictionaries* dictionaries = c->Dictionaries();
+    if (!FStore->IsOpen() || cbProjectLanguage->currentIndex() < 0) return;
+    IFxnDictionaries* dictionaries = FStore->Dictionaries();
     const std::uint32_t lcid = cbProjectLanguage->currentData().toUInt();
     bool installed = false, active = false;
     if (dictionaries)
@@ -634,26 +531,25 @@ void TfrmProjectOptions::updateDictionaryClick() {
 }
 
 void TfrmProjectOptions::synchronizeNowClick() {
-    TmodDataConnection* c = OpenProjectConnection();
-    if (!c) return;
+    if (!FStore->IsOpen()) return;
     if (notification().NotifyUser(
             FxnTr("The help IDs from all topics will be synchronized with their caption. This "
                   "action can't be undone. Proceed with help IDs synchronization ?"),
             TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0) != mrYes)
         return;
-    TFxnDataControlsLock lock;
-    c->TopicsEx().SynchronizeAllHelpIds();
+    FStore->SynchronizeAllHelpIds();
 }
 
 bool TfrmProjectOptions::event(QEvent* e) {
     if (e->type() == TFxnBroadcastEvent::EventType()) {
         const auto* b = static_cast<TFxnBroadcastEvent*>(e);
-        if (b->Msg == CM_Field_ProjectTitle_Changed) {
+        if (b->Msg == CM_ProjectTitleChanged) {
             try {
-                if (TmodDataConnection* c = OpenProjectConnection()) {
+                if (FStore->IsOpen()) {
                     const bool loading = FLoading;
                     FLoading = true;
-                    edProjectTitle->setText(c->Projects().GetProjectTitle());
+                    FLogic.ReloadTitle();
+                    edProjectTitle->setText(FLogic.Value(TFxnProjectField::Title));
                     FLoading = loading;
                 }
             } catch (const std::exception& ex) {

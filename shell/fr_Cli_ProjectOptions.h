@@ -3,13 +3,18 @@
 // read from the project at every show and written to it at once by each edit (no apply step):
 // title, default topic, author, version, copyright, summary and comment; language (with the
 // dictionary of that language offered), charset; the help id synchronisation, the picture
-// compression and the default properties of new topics (project meta values).
+// compression and the default properties of new topics (project meta values). Every read, write
+// and rule is ProjectOptionsLogic's (data/client/Fxn.Data.ProjectOptions); the frame binds its
+// widgets to it.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+#include <memory>
+
+#include "data/client/Fxn.Data.ProjectOptions.h"
 #include "shell/fr_Cli_Base.h"
 
 class QCheckBox;
@@ -23,14 +28,10 @@ class QTabWidget;
 
 namespace fxn {
 
-class TmodDataConnection;
-
 class TfrmProjectOptions : public TfrmBase {
     Q_OBJECT
 
 public:
-    static constexpr int CM_Field_ProjectTitle_Changed = 32824;
-
     explicit TfrmProjectOptions(QWidget* AOwner = nullptr);
 
     QString GetCaption() override;
@@ -47,7 +48,9 @@ public:
 
     // The "Included in builds" rule for a click on an entry's check box (entry 0 is "All
     // Builds"): the check states after the click.
-    static std::vector<bool> BuildTagsAfterClick(std::vector<bool> aChecked, int aClicked);
+    static std::vector<bool> BuildTagsAfterClick(std::vector<bool> aChecked, int aClicked) {
+        return ProjectOptionsLogic::BuildTagsAfterClick(std::move(aChecked), aClicked);
+    }
 
     QTabWidget* Pages() const { return pcOptions; }
     // Clicks an entry's check box of "Included in builds" as the author does.
@@ -65,16 +68,15 @@ private:
     // Runs a handler: its error is logged under the name and shown.
     template <class F>
     void guarded(const char* aName, F&& f);
-    QString projectId() const;
-    void writeMeta(const char* aKey, int aValue);
-    void writeMeta(const char* aKey, const QString& aValue);
-    void writeBool(const char* aKey, bool aValue);
+    void showBuildChecks();
     void updateKindItems();
     void updateDictionaryLink();
     void projectTitleValidate();
     void synchronizeNowClick();
     void updateDictionaryClick();
 
+    std::unique_ptr<IFxnProjectOptionsStore> FStore;
+    ProjectOptionsLogic FLogic;
     bool FLoading = false;
     QTabWidget* pcOptions = nullptr;
     // "Project settings"

@@ -266,7 +266,7 @@ void TfrCliToc::tvTocEdited(const QString& anId, int aColumn, const QString& aTe
 void TfrCliToc::tvTocMoveTo(const QString& anAttachId, ui::TreeAttachMode aMode,
                             const QStringList& aDraggedIds) {
     if (aDraggedIds.isEmpty()) return;
-    SendMessageToAllForms(kCM_CancelTocEditing, 0, 0);
+    SendMessageToAllForms(CM_CancelTocEditing, 0, 0);
     FTree->CancelEditing();
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!connection) return;

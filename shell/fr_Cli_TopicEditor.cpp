@@ -32,7 +32,7 @@
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
 #include "shell/u_Cli_ImageLists.h"
-#include "shell/w_Cli_Main.h"
+#include "core/Fxn.Cli.MainWindow.h"
 
 namespace fxn {
 
@@ -91,7 +91,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     BreadCrumbTopic->setTextFormat(Qt::RichText);
     BreadCrumbTopic->setContentsMargins(6, 3, 6, 3);
     connect(BreadCrumbTopic, &QLabel::linkActivated, this, [this](const QString& anId) {
-        if (TwinMain* main = TwinMain::Instance()) main->SetCurrentIdTopic(anId);
+        if (IFxnCliMainWindow* main = FxnMainWindow()) main->SetCurrentIdTopic(anId);
     });
     layout->addWidget(BreadCrumbTopic);
 
@@ -525,7 +525,7 @@ void TfrmTopicEditor::UpdateContent() {
         TfrmBase::UpdateContent();
         ApplySettings();
         SaveContentToDb(false);
-        TwinMain* main = TwinMain::Instance();
+        IFxnCliMainWindow* main = FxnMainWindow();
         FCurrentTopicId = main ? main->CurrentIdTopic() : QString();
         ReloadTopicContent(false);
         TmodDataConnection* c = OpenProjectConnection();
@@ -656,7 +656,7 @@ QString TfrmTopicEditor::NavigationTarget(const std::vector<TFxnTopicsInfo>& anO
 void TfrmTopicEditor::FollowLink(const QString& aTag) {
     if (aTag.isEmpty()) return;
     const TFxnHyperlinkInfo link = TFxnEditorHelper::GetHyperlinkInfoFromString(aTag);
-    TwinMain* main = TwinMain::Instance();
+    IFxnCliMainWindow* main = FxnMainWindow();
     TmodDataConnection* c = OpenProjectConnection();
     switch (link.Kind) {
         case TFxnHyperlinkKind::hlkTopic:

@@ -33,8 +33,6 @@ class TfrmTopicEditor : public TfrmBase {
     Q_OBJECT
 
 public:
-    static constexpr int CM_CommitTopicEditorValue = 32842;
-
     explicit TfrmTopicEditor(QWidget* AOwner = nullptr);
     ~TfrmTopicEditor() override;
 

@@ -33,7 +33,6 @@
 namespace fxn {
 namespace {
 
-constexpr int kCmShowHidePanels = 32819;
 constexpr int kRecentShown = 3;
 
 // The text styles of the news view: colour, bold, link.
@@ -211,7 +210,7 @@ void TfrmWelcome::OnShow() {
     TfrmBase::OnShow();
     try {
         if (CreationMode()) return;
-        PostMessageToAllForms(kCmShowHidePanels, 0, 0);
+        PostMessageToAllForms(CM_ShowHidePanels, 0, 0);
         PostMessageToAllForms(CM_RefreshRssFeedDisplay, 0, 0);
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmWelcome.OnShow"));
@@ -221,7 +220,7 @@ void TfrmWelcome::OnShow() {
 void TfrmWelcome::OnHide() {
     TfrmBase::OnHide();
     try {
-        if (!CreationMode()) PostMessageToAllForms(kCmShowHidePanels, 1, 0);
+        if (!CreationMode()) PostMessageToAllForms(CM_ShowHidePanels, 1, 0);
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmWelcome.OnHide"));
     }

@@ -2,7 +2,7 @@
 // places, opening a project file dropped on it, and the maker's news read in the background
 // (bounded: 10 s, 1 MiB, at most 5 redirects and never from https to http; a feed with a DTD is
 // refused; titles and bodies are shown as text, never as markup). Its show and hide tell the
-// main window to hide and restore its panels (message 32819).
+// main window to hide and restore its panels (CM_ShowHidePanels).
 #pragma once
 
 #include <QList>
@@ -41,8 +41,6 @@ class TfrmWelcome : public TfrmBase {
     Q_OBJECT
 
 public:
-    static constexpr int CM_RefreshRssFeedDisplay = 32820;
-    static constexpr int CM_RefreshHistory = 32821;
     static constexpr qint64 kFeedSizeLimit = 1 << 20;
     static constexpr int kFeedTimeoutMs = 10000;
     static constexpr int kFeedRedirectLimit = 5;

@@ -49,9 +49,6 @@ QString LockedText() {
         "the project first.");
 }
 
-// The message that asks the main window to reopen a project with its migration.
-constexpr int kCmOpenProjectWithMigration = 32822;
-
 using R = TFxnUpdateRule;
 using K = TFxnActionKind;
 
@@ -1211,16 +1208,14 @@ bool TmodGeneral::OpenProject(const QString& aFileName, bool isAlreadyClosed,
             {aFileName, BoolText(isAlreadyClosed), BoolText(doApplyMigrations)});
         if (dynamic_cast<const EFxnProjectNeedsMigrationException*>(&e)) {
             // Reopening with the migration is the main window's job; without one the question
-            // is only shown. The main window owns the copy of the name it is posted.
+            // is only shown. The path travels in the event.
             const int answer = Ask(QStringLiteral("%1 %2").arg(
                 FxnTr("This project can't be opened because it needs a migration first."),
                 FxnTr("Migrate this project to the newer Folionix file format ? This action "
                       "can't be undone.")));
             if (answer == mrYes && FMainWindow)
                 QCoreApplication::postEvent(
-                    FMainWindow, new TFxnBroadcastEvent(
-                                     kCmOpenProjectWithMigration,
-                                     reinterpret_cast<std::intptr_t>(new QString(aFileName)), 0));
+                    FMainWindow, new TFxnBroadcastEvent(CM_OpenProjectWithMigration, aFileName));
         } else if (dynamic_cast<const EFxnProjectIsTooNewException*>(&e)) {
             NotifyError(wrapped(FxnTr(
                 "This project can't be opened as it has been edited with a newer version "

@@ -126,7 +126,7 @@ public:
     // Opens a file; true when the project is open afterwards. isAlreadyClosed skips the
     // unsaved-changes guard; doApplyMigrations lets the server migrate an older project file.
     // A refusal is told to the user and answers false; a project that needs a migration is
-    // reopened with it by the main window (message 32822) when the user agrees.
+    // reopened with it by the main window (CM_OpenProjectWithMigration) when the user agrees.
     bool OpenProject(const QString& aFileName, bool isAlreadyClosed, bool doApplyMigrations);
     // The interactive open: the guard, then the open dialog.
     bool OpenProject();
@@ -165,7 +165,7 @@ public:
     QFileDialog& SaveDialog();
     QColorDialog& ColorDialog();
     void ColorDialogClose();
-    // The main window, once it exists (owner of dialogs and target of 32822).
+    // The main window, once it exists (owner of dialogs and target of CM_OpenProjectWithMigration).
     void SetMainWindow(QWidget* aWindow) { FMainWindow = aWindow; }
     QWidget* MainWindow() const { return FMainWindow; }
 

@@ -2,6 +2,7 @@
 #include "shell/m_Cli_TreeCommands.h"
 
 #include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.MainWindow.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
@@ -18,8 +19,8 @@
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Keywords.h"
 #include "shell/fr_Cli_Toc.h"
+#include "shell/fr_Cli_TopicEditor.h"
 #include "shell/w_Cli_KeywordAssociation.h"
-#include "shell/w_Cli_Main.h"
 
 #include <QApplication>
 
@@ -78,12 +79,12 @@ QString TFxnCliTreeCommands::currentTopic() const {
 }
 
 void TFxnCliTreeCommands::cancelTocEditing() {
-    SendMessageToAllForms(kCM_CancelTocEditing, 0, 0);
+    SendMessageToAllForms(CM_CancelTocEditing, 0, 0);
     if (FToc) FToc->CancelInplaceEdit();
 }
 
 void TFxnCliTreeCommands::cancelKeywordsEditing() {
-    SendMessageToAllForms(kCM_CancelKeywordsEditing, 0, 0);
+    SendMessageToAllForms(CM_CancelKeywordsEditing, 0, 0);
     if (FKeywords) FKeywords->CancelInplaceEdit();
 }
 
@@ -180,7 +181,7 @@ namespace {
 void moveSelected(TfrCliToc* toc, bool (TFxnTopics::*move)(const QString&)) {
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!toc || !connection) return;
-    SendMessageToAllForms(kCM_CancelTocEditing, 0, 0);
+    SendMessageToAllForms(CM_CancelTocEditing, 0, 0);
     toc->CancelInplaceEdit();
     ControlsLock lock(connection->DoGetTable_UI(QStringLiteral("topics")));
     toc->ForEachTopicSelectedDo(false, [&](const QString& id) {
@@ -222,7 +223,7 @@ void TFxnCliTreeCommands::SetSelectedTopicsKind(int aKind) {
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!FToc || !connection) return;
     cancelTocEditing();
-    SendMessageToAllForms(kCM_CommitTopicEditorValue, 0, 0);
+    SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
     forSelectedTopics(false,
                       [&](const QString& id) { connection->Topics().SetTopicKind(id, aKind); });
 }
@@ -253,7 +254,7 @@ void TFxnCliTreeCommands::SetSelectedTopicsVisibility(int aVisibility) {
             connection->Topics().SetTopicVisibility(id, aVisibility);
         });
     }
-    SendMessageToAllForms(kCM_UpdateTopicTools, 0, 0);
+    SendMessageToAllForms(CM_UpdateTopicTools, 0, 0);
 }
 
 void TFxnCliTreeCommands::actnTopicIncludedInBuildAllExecute() {
@@ -311,17 +312,25 @@ void TFxnCliTreeCommands::actnHistoryNextExecute() {
 // ---- keywords -------------------------------------------------------------------------------
 
 void TFxnCliTreeCommands::actnKeywordAddExecute(bool doAddAsChild) {
-    // The topic editor's selected text names the keyword once the editor lands.
-    AddKeyword(FxnTr("New keyword"), doAddAsChild);
+    // The text selected in the topic editor names the keyword.
+    const QString selected = selectedEditorText();
+    AddKeyword(selected.isEmpty() ? FxnTr("New keyword") : selected, doAddAsChild);
     if (FKeywords) FKeywords->StartCaptionEditing();
+}
+
+QString TFxnCliTreeCommands::selectedEditorText() const {
+    IFxnCliMainWindow* main = FxnMainWindow();
+    auto* frame = main ? qobject_cast<TfrmTopicEditor*>(main->CurrentFrame()) : nullptr;
+    TRVEditControl* editor = frame ? frame->Editor() : nullptr;
+    if (!editor || !editor->Editor() || !editor->Editor()->SelectionExists()) return {};
+    return editor->SelectedText().trimmed();
 }
 
 QString TFxnCliTreeCommands::actnTopicAddToKeywordsExecute() {
     TmodDataConnection* connection = TmodDataConnection::Instance();
     auto* editor = qobject_cast<TRVEditControl*>(QApplication::focusWidget());
     // The topic whose content the editor shows.
-    const QString topic =
-        TwinMain::Instance() ? TwinMain::Instance()->CurrentIdTopic() : currentTopic();
+    const QString topic = FxnMainWindow() ? FxnMainWindow()->CurrentIdTopic() : currentTopic();
     if (!connection || !editor || !editor->Editor() || topic.isEmpty()) return {};
     if (!editor->Editor()->SelectionExists()) editor->SelectWordAtCaret();
     const QString caption = editor->SelectedText().simplified();

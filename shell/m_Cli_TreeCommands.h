@@ -40,12 +40,6 @@ class IFxnCliServiceEvents;
 class IFxnCliServiceUserNotification;
 class IFxnServiceDebugLogging;
 
-// The window messages these commands send.
-inline constexpr int kCM_CancelTocEditing = 32835;
-inline constexpr int kCM_CancelKeywordsEditing = 32836;
-inline constexpr int kCM_UpdateTopicTools = 32838;
-inline constexpr int kCM_CommitTopicEditorValue = 32842;
-
 class TFxnCliTreeCommands {
 public:
     TFxnCliTreeCommands();
@@ -91,6 +85,8 @@ public:
     void TocCanFocusNode(const IFxnCliTocHost& aHost);
 
     // Keywords.
+    // Adds a keyword named by the text selected in the topic editor, else "New keyword", and
+    // starts editing its caption.
     void actnKeywordAddExecute(bool doAddAsChild);
     // Creates a keyword linked to the current topic; with a current keyword it goes under it
     // (as a child) and takes the trimmed caption ("New keyword" when empty). Answers its id.
@@ -117,6 +113,8 @@ public:
 
 private:
     QString currentTopic() const;
+    // The trimmed text selected in the topic editor while it is the current frame, else empty.
+    QString selectedEditorText() const;
     void cancelTocEditing();
     void cancelKeywordsEditing();
     void forSelectedTopics(bool doLockControls, const std::function<void(const QString&)>& anOp);

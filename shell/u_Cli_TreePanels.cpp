@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/Fxn.Cli.MainWindow.h"
 #include "platform/ui/Actions.h"
 #include "shell/fr_Cli_Keywords.h"
 #include "shell/fr_Cli_Toc.h"
@@ -14,7 +15,6 @@
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
-#include "shell/w_Cli_Main.h"
 
 namespace fxn {
 
@@ -24,8 +24,8 @@ IFxnCliTocHost* gHost = nullptr;
 // The main window as the panels' host: its current topic, which a focused node changes.
 class TMainWindowTocHost : public IFxnCliTocHost {
 public:
-    explicit TMainWindowTocHost(TwinMain& aMain) : FMain(aMain) {}
-    bool IsHostOf(const TwinMain& aMain) const { return &FMain == &aMain; }
+    explicit TMainWindowTocHost(IFxnCliMainWindow& aMain) : FMain(aMain) {}
+    bool IsHostOf(const IFxnCliMainWindow& aMain) const { return &FMain == &aMain; }
     QString GetCurrentIdTopic() const override { return FMain.CurrentIdTopic(); }
     bool GetTocChangeLocked() const override { return FMain.TocChangeLocked(); }
     void TocFocusedNodeChanged(const QString& /*aPreviousId*/, const QString& aCurrentId) override {
@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    TwinMain& FMain;
+    IFxnCliMainWindow& FMain;
 };
 
 // What the panels hold: the host set at each call, so panels made before the main window joined
@@ -122,14 +122,14 @@ std::unique_ptr<TMainWindowTocHost>& mainWindowHost() {
     return host;
 }
 
-void JoinTreePanelsToMainWindow(TwinMain& aMain) {
+void JoinTreePanelsToMainWindow(IFxnCliMainWindow& aMain) {
     std::unique_ptr<TMainWindowTocHost>& host = mainWindowHost();
     if (host && gHost == host.get()) SetFxnTocHost(nullptr);
     host = std::make_unique<TMainWindowTocHost>(aMain);
     SetFxnTocHost(host.get());
     if (TmodGeneral* general = TmodGeneral::Instance()) RegisterTreeCommandActions(*general);
     // The window's request to focus the first topic reaches the topic panel.
-    QObject::connect(&aMain, &TwinMain::FocusFirstTopicRequested, &aMain, [](bool doExpandAll) {
+    aMain.OnFocusFirstTopicRequested(aMain.Window(), [](bool doExpandAll) {
         if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->FocusFirstTopic(doExpandAll);
     });
     FxnLargeImageListSource() = [] {
@@ -137,7 +137,7 @@ void JoinTreePanelsToMainWindow(TwinMain& aMain) {
     };
 }
 
-void LeaveTreePanels(const TwinMain& aMain) {
+void LeaveTreePanels(const IFxnCliMainWindow& aMain) {
     std::unique_ptr<TMainWindowTocHost>& host = mainWindowHost();
     if (!host || !host->IsHostOf(aMain)) return;
     if (gHost == host.get()) SetFxnTocHost(nullptr);

@@ -10,7 +10,7 @@ namespace fxn {
 
 class IFxnCliTocHost;
 class TmodGeneral;
-class TwinMain;
+class IFxnCliMainWindow;
 
 // Registers the two panel factories with the shell's panel registry.
 void RegisterTreePanels();
@@ -18,9 +18,9 @@ void RegisterTreePanels();
 // current there) and the source of the large image list the library's placeholder frame draws
 // from. The tree commands become the handlers of their actions
 // when the command module exists.
-void JoinTreePanelsToMainWindow(TwinMain& aMain);
+void JoinTreePanelsToMainWindow(IFxnCliMainWindow& aMain);
 // The main window goes: the panels fall back to the stand-in host.
-void LeaveTreePanels(const TwinMain& aMain);
+void LeaveTreePanels(const IFxnCliMainWindow& aMain);
 // Makes the tree commands (FxnTreeCommands) the handlers of the topic, keyword and history
 // actions of the command module.
 void RegisterTreeCommandActions(TmodGeneral& aGeneral);

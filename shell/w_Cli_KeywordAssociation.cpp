@@ -26,7 +26,7 @@ constexpr int kHeaderImage = 200;
 }  // namespace
 
 TwinKeywordAssociation::TwinKeywordAssociation(const ui::TreeList* aTopicTree, QWidget* aParent)
-    : QDialog(aParent), FTopicTree(aTopicTree) {
+    : TFxnForm(aParent), FTopicTree(aTopicTree) {
     setObjectName(QStringLiteral("winKeywordAssociation"));
     setWindowTitle(FxnTr("Manage keyword association"));
     auto* layout = new QVBoxLayout(this);
@@ -76,6 +76,7 @@ TwinKeywordAssociation::TwinKeywordAssociation(const ui::TreeList* aTopicTree, Q
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(460, 520);
+    KeepFormSize();
     setMinimumSize(360, 360);
 }
 
@@ -198,7 +199,7 @@ void TwinKeywordAssociation::accept() {
                 links.DissociateTopicFromKeyword(topic.Id, FCurrentKeywordId);
         }
     }
-    QDialog::accept();
+    TFxnForm::accept();
 }
 
 }  // namespace fxn

@@ -7,7 +7,7 @@
 // - "Only show associated topics" keeps the linked topics and the topics above them.
 #pragma once
 
-#include <QDialog>
+#include "core/Fxn.Cli.Forms.h"
 #include <QHash>
 #include <QStringList>
 
@@ -22,7 +22,7 @@ namespace ui {
 class TreeList;
 }
 
-class TwinKeywordAssociation : public QDialog {
+class TwinKeywordAssociation : public TFxnForm {
     Q_OBJECT
 
 public:

@@ -30,7 +30,8 @@ public:
 
 TwinLogin::TwinLogin(QWidget* aParent, const QString& aUserName, const QString& aPassword,
                      bool isError)
-    : QDialog(aParent), logic_(aUserName, aPassword, isError) {
+    : TFxnForm(aParent), logic_(aUserName, aPassword, isError) {
+    setObjectName(QStringLiteral("winLogin"));
     setWindowTitle(T(LoginDialogLogic::kCaption));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -116,12 +117,12 @@ void TwinLogin::fieldsChanged() {
 
 void TwinLogin::accept() {
     // Enter while "Login" is disabled does nothing.
-    if (logic_.PressLogin()) QDialog::accept();
+    if (logic_.PressLogin()) TFxnForm::accept();
 }
 
 void TwinLogin::reject() {
     logic_.PressCancel();
-    QDialog::reject();
+    TFxnForm::reject();
 }
 
 bool TwinLogin::Login(QString& aUserName, QString& aPassword, bool isError) {

@@ -5,7 +5,7 @@
 // connection's login prompt.
 #pragma once
 
-#include <QDialog>
+#include "core/Fxn.Cli.Forms.h"
 #include "data/client/Fxn.Data.LoginPrompt.h"
 
 class QLabel;
@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace fxn {
 
-class TwinLogin : public QDialog {
+class TwinLogin : public TFxnForm {
     Q_OBJECT
 
 public:

@@ -169,10 +169,6 @@ void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
     frameFactories().insert(aRole, std::move(aFactory));
 }
 
-TwinMain* TwinMain::Instance() {
-    return gMainWindow;
-}
-
 TwinMain::TwinMain() {
     setObjectName(QStringLiteral("winMain"));
     setWindowTitle(QStringLiteral("Folionix"));
@@ -183,6 +179,7 @@ TwinMain::TwinMain() {
     FSvcEvents = &locator.resolve<IFxnCliServiceEvents>();
     FSvcDebugLogging = &locator.resolve<IFxnServiceDebugLogging>();
     gMainWindow = this;
+    SetFxnMainWindow(this);
     resize(1024, 700);
     dockManager = new ui::DockManager(this);
     BuildDocking();
@@ -208,6 +205,7 @@ TwinMain::~TwinMain() {
     if (FImportWaitStatus && &FxnImportWaitStatus() == FImportWaitStatus.get())
         FxnSetImportWaitStatus(nullptr);
     if (gMainWindow == this) gMainWindow = nullptr;
+    if (FxnMainWindow() == this) SetFxnMainWindow(nullptr);
     if (TmodGeneral* general = TmodGeneral::Instance()) {
         general->SetMainWindow(nullptr);
         general->OnFillCommandSnapshot = nullptr;
@@ -474,7 +472,7 @@ void TwinMain::_DoFinishLoading() {
     for (const bool redo : {false, true})
         general->SetActionHandler(
             redo ? QStringLiteral("rvActionRedo") : QStringLiteral("rvActionUndo"), [redo] {
-                TwinMain* main = TwinMain::Instance();
+                TwinMain* main = gMainWindow;
                 if (auto* editor =
                         main ? qobject_cast<TfrmTopicEditor*>(main->CurrentFrame()) : nullptr)
                     redo ? editor->Redo() : editor->Undo();
@@ -830,6 +828,49 @@ void TwinMain::FocusFirstTopic(bool doExpandAll) {
             tree->setFocus();
 }
 
+QMetaObject::Connection TwinMain::OnCurrentTopicChanged(
+    QObject* aContext, std::function<void(const QString&, const QString&)> aHandler) {
+    return connect(this, &TwinMain::CurrentIdTopicChanged, aContext, std::move(aHandler));
+}
+
+QMetaObject::Connection TwinMain::OnFocusFirstTopicRequested(QObject* aContext,
+                                                             std::function<void(bool)> aHandler) {
+    return connect(this, &TwinMain::FocusFirstTopicRequested, aContext, std::move(aHandler));
+}
+
+QDockWidget* TwinMain::Panel(const QString& aRole) const {
+    const std::pair<const char*, QDockWidget*> panels[] = {{"toc", pnlToc},
+                                                           {"library", pnlLibrary},
+                                                           {"keywords", pnlKeywords},
+                                                           {"findresults", pnlFindResults},
+                                                           {"topicproperties", pnlTopicProperties}};
+    for (const auto& [role, panel] : panels)
+        if (aRole == QLatin1String(role)) return panel;
+    return nullptr;
+}
+
+QWidget* TwinMain::RibbonControl(const QString& aName) const {
+    if (QWidget* w = FRibbonControls.TextBoxes.value(aName)) return w;
+    if (QWidget* w = FRibbonControls.SpinBoxes.value(aName)) return w;
+    return FRibbonControls.Galleries.value(aName);
+}
+
+QMenu* TwinMain::RibbonMenu(const QString& anActionName) const {
+    return FRibbonControls.Menus.value(anActionName);
+}
+
+QStatusBar* TwinMain::StatusBar() const {
+    return statusBar();
+}
+
+void TwinMain::BeginBusy() {
+    if (FBusy++ == 0) setEnabled(false);
+}
+
+void TwinMain::EndBusy() {
+    if (FBusy > 0 && --FBusy == 0) setEnabled(true);
+}
+
 void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
     s.MainWindow = true;
     s.TocTree = pnlToc != nullptr;
@@ -910,15 +951,15 @@ void TwinMain::ShowHidePanels(bool aRestore) {
 bool TwinMain::event(QEvent* e) {
     if (e->type() == TFxnBroadcastEvent::EventType()) {
         const auto* b = static_cast<TFxnBroadcastEvent*>(e);
-        guarded(FSvcDebugLogging, "TwinMain.WndProc", [&] { HandleBroadcast(b->Msg, b->WParam); });
+        guarded(FSvcDebugLogging, "TwinMain.WndProc", [&] { HandleBroadcast(*b); });
         return true;
     }
     if (e->type() == QEvent::ContextMenu) return QMainWindow::event(e);
     return QMainWindow::event(e);
 }
 
-bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
-    switch (aMsg) {
+bool TwinMain::HandleBroadcast(const TFxnBroadcastEvent& aMessage) {
+    switch (aMessage.Msg) {
         case CM_CurrentTopicChanged:
             ProcessCurrentTopic();
             return true;
@@ -926,14 +967,12 @@ bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
             UpdateTopicTools();
             return true;
         case CM_ShowHidePanels:
-            ShowHidePanels(aWParam == 1);
+            ShowHidePanels(aMessage.WParam == 1);
             return true;
-        case CM_OpenProjectWithMigration: {
-            // The path's copy is ours: taken and freed at once.
-            std::unique_ptr<QString> path(reinterpret_cast<QString*>(aWParam));
-            if (path) OpenProjectWithMigration(*path);
+        case CM_OpenProjectWithMigration:
+            if (const QString path = aMessage.Payload.toString(); !path.isEmpty())
+                OpenProjectWithMigration(path);
             return true;
-        }
         case CM_ServerConnectionChanged: {
             TmodGeneral* general = TmodGeneral::Instance();
             if (!general || !barRibbon) return true;
@@ -941,7 +980,7 @@ bool TwinMain::HandleBroadcast(int aMsg, std::intptr_t aWParam) {
             auto button = [&](const char* name) {
                 return back->commandButton(general->Actions().action(QLatin1String(name)));
             };
-            const bool connected = aWParam != 0;
+            const bool connected = aMessage.WParam != 0;
             if (QToolButton* b = button("actnServerConnect")) b->setVisible(!connected);
             if (QToolButton* b = button("actnServerDisconnect")) b->setVisible(connected);
             for (const char* name : {"actnNewProject", "actnOpen", "actnSaveAs"})
@@ -983,12 +1022,12 @@ void TwinMain::OpenProjectWithMigration(const QString& aFileName) {
     auto& wait = container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>();
     wait.SetPopupParent(this);
     wait.Show();
-    setEnabled(false);
+    BeginBusy();
     struct Restore {
         TwinMain* w;
         IFxnCliFormWaitStatus& wait;
         ~Restore() {
-            w->setEnabled(true);
+            w->EndBusy();
             wait.ForceClose();
             // The window is the program's, not this window's child.
             wait.SetPopupParent(nullptr);

@@ -5,8 +5,9 @@
 // expansion kept per project; and the start-up and shutdown stages of the shell.
 //
 // The tool panels "toc" and "keywords" come from CreateShellPanel (u_Cli_Panels); an unregistered
-// role gives an empty panel. Panels reach the current topic through SetCurrentIdTopic (a slot)
-// and CurrentIdTopicChanged (a signal), and a tree answers FocusFirstTopicRequested.
+// role gives an empty panel. Frames, panels, commands and dialogs reach the window only through
+// IFxnCliMainWindow (core/Fxn.Cli.MainWindow), which it implements and hands over while it
+// lives: only app/ and this unit include this header (held by the layer check).
 #pragma once
 
 #include <QHash>
@@ -19,7 +20,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/Fxn.Cli.MainWindow.h"
 #include "core/base/Fxn.Services.h"
+#include "shell/fr_Cli_Base.h"
 #include "shell/u_Cli_RibbonLayout.h"
 
 class QDockWidget;
@@ -42,7 +45,7 @@ class IFxnCliServiceEvents;
 class IFxnCliServiceDevExpress;
 class IFxnServiceDebugLogging;
 class IFxnImportWaitStatus;
-class TfrmBase;
+class TFxnBroadcastEvent;
 class TfrmWelcome;
 struct TFxnCommandSnapshot;
 
@@ -82,45 +85,41 @@ struct TFxnMainFormPlacement {
 using TFxnFrameFactory = std::function<TfrmBase*(QWidget* parent)>;
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory);
 
-class TwinMain : public QMainWindow {
+class TwinMain : public QMainWindow, public IFxnCliMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int CM_CurrentTopicChanged = 32818;
-    static constexpr int CM_ShowHidePanels = 32819;
-    static constexpr int CM_OpenProjectWithMigration = 32822;
-    static constexpr int CM_ServerConnectionChanged = 32823;
-    static constexpr int CM_ProjectTitleChanged = 32824;
-    static constexpr int CM_SaveDockingLayout = 32825;
-    static constexpr int CM_CancelTocEditing = 32835;
-    static constexpr int CM_CancelKeywordsEditing = 32836;
-    static constexpr int CM_CancelLibraryEditing = 32837;
-    static constexpr int CM_UpdateTopicTools = 32838;
-    static constexpr int CM_SaveQuickAccessBar = 32839;
-    static constexpr int CM_LibraryFilesDropped = 32840;
-    static constexpr int CM_ProjectFieldsChanged = 32841;
-
     // The creation stage: no data module exists yet.
     TwinMain();
     ~TwinMain() override;
-    static TwinMain* Instance();
 
     void _DoFinishLoading();
 
-    TfrmBase* CurrentFrame() const { return FCurrentFrame; }
+    // IFxnCliMainWindow.
+    QWidget* Window() override { return this; }
+    TfrmBase* CurrentFrame() const override { return FCurrentFrame; }
+    TfrmBase* FrameForRole(const QString& aRole) override;
+    QString CurrentIdTopic() const override { return FCurrentIdTopic; }
+    QString CurrentIdKeyword() const override { return FCurrentIdKeyword; }
+    bool TocChangeLocked() const override { return FTocChangeLocked; }
+    void SetTocChangeLocked(bool aValue) override { FTocChangeLocked = aValue; }
+    void FocusFirstTopic(bool doExpandAll) override;
+    QMetaObject::Connection OnCurrentTopicChanged(
+        QObject* aContext, std::function<void(const QString&, const QString&)> aHandler) override;
+    QMetaObject::Connection OnFocusFirstTopicRequested(QObject* aContext,
+                                                       std::function<void(bool)> aHandler) override;
+    QDockWidget* Panel(const QString& aRole) const override;
+    QWidget* RibbonControl(const QString& aName) const override;
+    QMenu* RibbonMenu(const QString& anActionName) const override;
+    QStatusBar* StatusBar() const override;
+    void BeginBusy() override;
+    void EndBusy() override;
+    bool IsBusy() const override { return FBusy > 0; }
+
     void SetCurrentFrame(TfrmBase* aFrame);
     void CloseCurrentFrame();
     void SaveCurrentFrameToDB();
     TfrmWelcome* WelcomeFrame() const { return FWelcome; }
-    TfrmBase* FrameForRole(const QString& aRole);
-
-    QString CurrentIdTopic() const { return FCurrentIdTopic; }
-    QString CurrentIdKeyword() const { return FCurrentIdKeyword; }
-    // While set, focus changes in the topic tree leave the current topic alone (a dialog that
-    // moves the topics table to let the author pick a topic sets it).
-    bool TocChangeLocked() const { return FTocChangeLocked; }
-    void SetTocChangeLocked(bool aValue) { FTocChangeLocked = aValue; }
-    void FocusFirstTopic(bool doExpandAll);
 
     // Tree expansion under a project meta key ("topnode=<n>", then "<id>=0" per collapsed node).
     void LoadTreeViewsStatus(QTreeView* aTreeView, int anIdColumnIndex, const QString& aMetaKey);
@@ -140,8 +139,8 @@ public:
     int CurrentDpi() const;
 
     // The zoom track bar (10 to 500).
-    int ZoomLevel() const;
-    void SetZoomLevel(int aValue);
+    int ZoomLevel() const override;
+    void SetZoomLevel(int aValue) override;
 
     // Runs the first named shortcut that matches the key; true when one ran.
     bool DoNamedShortcut(int aQtKey, Qt::KeyboardModifiers aModifiers);
@@ -181,8 +180,8 @@ public:
     static bool OpenHelpFile();
 
 public slots:
-    void SetCurrentIdTopic(const QString& anId);
-    void SetCurrentIdKeyword(const QString& anId);
+    void SetCurrentIdTopic(const QString& anId) override;
+    void SetCurrentIdKeyword(const QString& anId) override;
 
 signals:
     void CurrentIdTopicChanged(const QString& anId, const QString& aPreviousId);
@@ -216,7 +215,7 @@ private:
     QTreeView* TreeOf(QDockWidget* aPanel) const;
     void CancelTreeEditing(QDockWidget* aPanel);
     void FocusPanel(QDockWidget* aPanel);
-    bool HandleBroadcast(int aMsg, std::intptr_t aWParam);
+    bool HandleBroadcast(const TFxnBroadcastEvent& aMessage);
 
     IFxnCliOptionsGlobal* FOptionsGlobal = nullptr;
     IFxnCliOptionsSettings* FOptionsSettings = nullptr;
@@ -238,6 +237,7 @@ private:
     bool FClosing = false;
     bool FTocChangeLocked = false;
     bool FUpdatingTopicTools = false;
+    int FBusy = 0;
     // The wait window as the importers see it, installed while the window lives.
     std::unique_ptr<IFxnImportWaitStatus> FImportWaitStatus;
 };

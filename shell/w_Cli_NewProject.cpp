@@ -11,23 +11,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "core/Fxn.Cli.Dictionaries.h"
-#include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Projects.h"
 #include "platform/container/Container.h"
 #include "shell/m_Cli_General.h"
 
 namespace fxn {
 
-TwinNewProject::TwinNewProject(QWidget* aParent) : TFxnForm(aParent) {
+TwinNewProject::TwinNewProject(QWidget* aParent)
+    : TFxnForm(aParent), FSource(FxnNewProjectSource()), FLogic(FSource.get()) {
     setObjectName(QStringLiteral("winNewProject"));
-    setWindowTitle(FxnTr("New project..."));
+    setWindowTitle(FxnTr(NewProjectDialogLogic::kCaption));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(FxnTr("Create a new Folionix project"), this);
     QFont bold = title->font();
@@ -77,59 +75,59 @@ TwinNewProject::TwinNewProject(QWidget* aParent) : TFxnForm(aParent) {
     for (const TFxnLanguageListItem& item : localization.GetLanguageList())
         cbNewProjectLanguage->addItem(item.name, QVariant::fromValue(item.lcid));
     cbNewProjectLanguage->blockSignals(false);
-    // The dictionary of the chosen language becomes active.
+    // The widgets show the logic's values; edits go to it.
+    connect(edNewProjectTitle, &QLineEdit::textChanged, this,
+            [this](const QString& aText) { FLogic.SetTitle(aText); });
+    connect(edNewProjectToc, &QPlainTextEdit::textChanged, this,
+            [this] { FLogic.SetTableOfContentsText(edNewProjectToc->toPlainText()); });
     connect(cbNewProjectLanguage, &QComboBox::currentIndexChanged, this, [this](int) {
-        TmodDataConnection* connection = TmodDataConnection::Instance();
-        if (IFxnDictionaries* d = connection ? connection->Dictionaries() : nullptr)
-            d->EnableDictionary(std::uint32_t(ProjectLanguageId()), false);
+        const QVariant v = cbNewProjectLanguage->currentData();
+        if (v.isValid()) FLogic.SetLanguage(v.toUInt());
     });
     resize(520, 460);
     setMinimumSize(480, 400);
-    container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>().FormSizeInit(this);
+    KeepFormSize();
 }
 
 void TwinNewProject::onShow() {
-    container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>().FormSizeLoad(this);
-    edNewProjectTitle->setText(FxnTr("Title of this help project"));
-    const int english = cbNewProjectLanguage->findData(QVariant::fromValue(std::uint32_t(1033)));
-    if (english >= 0) cbNewProjectLanguage->setCurrentIndex(english);
-    edNewProjectToc->setPlainText(
-        QStringLiteral("Introduction\n\tWelcome\n\tWhat's new\nGetting Started\n\tSystem "
-                       "requirements\n\tGetting help"));
+    FLogic.Reset();
+    edNewProjectTitle->setText(FLogic.Title());
+    const int language = cbNewProjectLanguage->findData(QVariant::fromValue(FLogic.Language()));
+    if (language >= 0) cbNewProjectLanguage->setCurrentIndex(language);
+    edNewProjectToc->setPlainText(FLogic.TableOfContentsText());
     edNewProjectTitle->setFocus();
 }
 
-void TwinNewProject::closeQuery(bool&) {
-    container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>().FormSizeSave(this);
-}
-
 QString TwinNewProject::ProjectTitle() const {
-    return edNewProjectTitle->text();
+    return FLogic.Title();
 }
 
 int TwinNewProject::ProjectLanguageId() const {
-    const QVariant v = cbNewProjectLanguage->currentData();
-    return v.isValid() ? int(v.toUInt()) : 1033;
+    return int(FLogic.Language());
 }
 
 QStringList TwinNewProject::TableOfContents() const {
-    return edNewProjectToc->toPlainText().split(QLatin1Char('\n'));
+    return FLogic.TableOfContents();
 }
 
 bool TwinNewProject::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edNewProjectToc && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool outdent =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            const NewProjectDialogLogic::TIndentStep step =
+                FLogic.IndentLine(edNewProjectToc->textCursor().position(), outdent);
+            // The same step on the widget's text, so that it can be undone there.
             QTextCursor c = edNewProjectToc->textCursor();
-            const int column = c.positionInBlock();
-            QTextCursor start(c.block());
-            if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
-                start.insertText(QStringLiteral("\t"));
-                c.setPosition(c.block().position() + column + 1);
-            } else if (c.block().text().startsWith(QLatin1Char('\t'))) {
-                start.deleteChar();
-                c.setPosition(c.block().position() + std::max(0, column - 1));
+            {
+                const QSignalBlocker block(edNewProjectToc);
+                QTextCursor start(edNewProjectToc->document());
+                start.setPosition(step.LineStart);
+                if (step.Change > 0) start.insertText(QStringLiteral("\t"));
+                if (step.Change < 0) start.deleteChar();
             }
+            c.setPosition(step.Caret);
             edNewProjectToc->setTextCursor(c);
             return true;  // consumed: no tab typed at the caret, no focus change
         }
@@ -140,11 +138,11 @@ bool TwinNewProject::eventFilter(QObject* watched, QEvent* event) {
         QFileDialog& dialog = general->OpenDialog();
         const QStringList filters = dialog.nameFilters();
         const QString filter = dialog.selectedNameFilter();
-        const QStringList importFilters =
-            TmodGeneral::QtFileFilters(FxnTr("All documents|*.chm;*.hhp;*.fxn") + QLatin1Char('|') +
-                                       FxnTr("CHM help file  (*.chm; *.hhp)|*.chm;*.hhp") +
-                                       QLatin1Char('|') + FxnTr("Folionix project  (*.fxn)|*.fxn") +
-                                       QLatin1Char('|') + FxnTr("All Files  (*.*)|*.*"));
+        using L = NewProjectDialogLogic;
+        const QStringList importFilters = TmodGeneral::QtFileFilters(
+            QStringList{FxnTr(L::kFilterAll), FxnTr(L::kFilterHelpFile), FxnTr(L::kFilterProject),
+                        FxnTr(L::kFilterAnyFile)}
+                .join(QLatin1Char('|')));
         dialog.setNameFilters(importFilters);
         dialog.selectNameFilter(importFilters.first());
         const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -158,20 +156,13 @@ bool TwinNewProject::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TwinNewProject::ImportTableOfContents(const QString& aFileName) {
-    auto& notify = container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>();
-    const QString ext = QLatin1Char('.') + QFileInfo(aFileName).suffix().toLower();
-    auto error = [&](const QString& text) {
-        notify.NotifyUser(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
-    };
-    // Membership is a text search in the filter entry, as the entries are written.
-    if (FxnTr("CHM help file  (*.chm; *.hhp)|*.chm;*.hhp").contains(ext, Qt::CaseInsensitive)) {
-        // Help files are decompiled by the help file importer, which has not landed.
-        error(FxnTr("An error occurred while decompiling the help file"));
-    } else if (FxnTr("Folionix project  (*.fxn)|*.fxn").contains(ext, Qt::CaseInsensitive)) {
-        edNewProjectToc->setPlainText(
-            TmodDataConnection::Instance()->Projects().ImportTableOfContentsForProject(aFileName));
-    } else {
-        error(FxnTr("Can't import this file: unknown file format."));
+    QString error;
+    if (FLogic.ImportTableOfContents(aFileName, error)) {
+        const QSignalBlocker block(edNewProjectToc);
+        edNewProjectToc->setPlainText(FLogic.TableOfContentsText());
+    } else if (!error.isEmpty()) {
+        container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>().NotifyUser(
+            error, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
     }
 }
 

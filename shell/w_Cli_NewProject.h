@@ -2,9 +2,13 @@
 // contents as indented lines (a leading tab per level; Tab and Shift+Tab indent and outdent the
 // caret's line), prefilled from another project on request. It creates nothing: the command
 // reads its fields after it closed with "Create project" (OK) or "Create empty project" (5).
+// Its rules are NewProjectDialogLogic's (data/client/Fxn.Data.NewProject); the widgets bind them.
 #pragma once
 
+#include <memory>
+
 #include "core/Fxn.Cli.Forms.h"
+#include "data/client/Fxn.Data.NewProject.h"
 
 class QComboBox;
 class QLabel;
@@ -37,9 +41,14 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    const NewProjectDialogLogic& Logic() const { return FLogic; }
+
 protected:
     void onShow() override;
-    void closeQuery(bool& canClose) override;
+
+private:
+    std::unique_ptr<IFxnNewProjectSource> FSource;
+    NewProjectDialogLogic FLogic;
 };
 
 }  // namespace fxn

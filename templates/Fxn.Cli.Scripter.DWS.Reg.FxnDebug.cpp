@@ -16,8 +16,6 @@ namespace fxn {
 // The debug service of the family.
 class TFxnScriptDebug {
 public:
-    static constexpr int kScreencastMessage = 32821;
-
     void CleanMainFormCaption() {
         if (IFxnScriptMainWindow* w = TFxnScriptApiObjects::MainWindow())
             w->SetCaption(QStringLiteral("Folionix"));
@@ -40,7 +38,7 @@ public:
             settings.AddRecentPlace(folder);
         }
         if (IFxnScriptMainWindow* w = TFxnScriptApiObjects::MainWindow())
-            w->BroadcastMessage(kScreencastMessage);
+            w->BroadcastMessage(CM_RefreshHistory);
     }
     static QString SampleFolder() {
         QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

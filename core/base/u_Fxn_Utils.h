@@ -13,18 +13,67 @@ namespace fxn {
 
 class IFxnServiceFiles;
 
-// Window messages the program broadcasts to its forms and frames (application range 32768 + n).
+// The program's window messages (application range 32768 + n), each declared here and nowhere
+// else. They travel as TFxnBroadcastEvent (core/Fxn.Cli.FormBroadcast): sent ones are handled
+// before the sender goes on, posted ones after its handler returns. A message that carries data
+// carries it as a typed value in the event's payload, never as an address in an integer.
 enum TFxnBroadcastMessage : int {
-    FXN_MSG_WELCOME_VISIBILITY = 32819,     // posted: welcome frame hidden (1) or shown (0)
-    FXN_MSG_WELCOME_SHOWN = 32820,          // posted: welcome frame shown; configuration closed
-    FXN_MSG_RECENT_HISTORY_RESET = 32821,   // posted: recent history reset; prepared for recording
-    FXN_MSG_TOPIC_CAPTION_CHANGED = 32824,  // posted
-    FXN_MSG_TOPIC_TREE_CHANGED = 32835,     // sent
-    FXN_MSG_KEYWORD_TREE_CHANGED = 32836,   // sent
-    FXN_MSG_LIBRARY_CHANGED = 32837,        // sent
-    FXN_MSG_TOPIC_VISIBILITY_CHANGED = 32838,  // sent
-    FXN_MSG_PROJECT_PROPERTY_CHANGED = 32841,  // posted
-    FXN_MSG_TOPIC_KIND_CHANGED = 32842,        // sent
+    // Posted by the main window to itself when the topic tree's focused topic changed; the main
+    // window processes the current topic. No parameters.
+    CM_CurrentTopicChanged = 32818,
+    // Posted to all forms by the welcome frame: WParam 0 when it is shown, 1 when hidden; the
+    // main window saves and hides its tool panels (0) or restores them (1).
+    CM_ShowHidePanels = 32819,
+    // Posted to all forms by the welcome frame when shown and by the configuration dialog when it
+    // closes with OK; the welcome frame refreshes its news display. No parameters.
+    CM_RefreshRssFeedDisplay = 32820,
+    // Posted to all forms by the configuration dialog after resetting the recent history and by
+    // the debug service's screencast preparation; the welcome frame refreshes its recent lists.
+    // No parameters.
+    CM_RefreshHistory = 32821,
+    // Posted to the main window by the command module once the user agreed to migrate a project;
+    // the main window reopens it with migration. Payload: the project path (QString).
+    CM_OpenProjectWithMigration = 32822,
+    // Posted to all forms when a remote connection is made or lost (nobody posts it yet); the
+    // main window and the server connection dialog show the matching commands. WParam: 1 when
+    // connected.
+    CM_ServerConnectionChanged = 32823,
+    // Posted to all forms by the topics table's caption rule when the root topic's caption
+    // changed; the main window invalidates the cached project title, the project options frame
+    // reloads its title box. No parameters.
+    CM_ProjectTitleChanged = 32824,
+    // Sent by the main window to itself when it closes; the docking layout is saved. No parameters.
+    CM_SaveDockingLayout = 32825,
+    // Posted by the analyzer window to itself; it builds the second-level grid. No parameters.
+    CMsg_Analyzer_SecondLevelGridRequired = 32834,
+    // Sent to all forms by the topic commands before they change topics; the main window cancels
+    // the topic tree's in-place edit. No parameters.
+    CM_CancelTocEditing = 32835,
+    // Sent to all forms by the keyword commands and the keyword tree's move; the main window
+    // cancels the keyword tree's in-place edit. No parameters.
+    CM_CancelKeywordsEditing = 32836,
+    // Sent to all forms by the library commands and the library tree's move; the main window
+    // cancels the library tree's in-place edit. No parameters.
+    CM_CancelLibraryEditing = 32837,
+    // Sent to all forms by the visibility commands after the change; the main window refreshes
+    // its topic tools. No parameters.
+    CM_UpdateTopicTools = 32838,
+    // Sent by the main window to itself when it closes; the quick access toolbar is saved. No
+    // parameters.
+    CM_SaveQuickAccessBar = 32839,
+    // Posted by the main window to itself after files were dropped on the library tree; it runs
+    // the library import of the dropped files. No parameters.
+    CM_LibraryFilesDropped = 32840,
+    // Posted to all forms by the projects table's rules when the version, author, comment,
+    // copyright or summary changed; the main window invalidates the cached project variables. No
+    // parameters.
+    CM_ProjectFieldsChanged = 32841,
+    // Sent to all forms by the topic kind commands and the kind conversion links; the topic
+    // editor frame commits the URL or file path being typed. No parameters.
+    CM_CommitTopicEditorValue = 32842,
+    // Posted by the topic editor frame to itself during a drag over its editor; it moves the caret
+    // to the dragged position. Payload: the position (QPoint).
+    CM_MoveCaretToDragPosition = 32843,
 };
 
 struct TFxnCharsetInfo {

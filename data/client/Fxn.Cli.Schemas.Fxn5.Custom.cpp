@@ -319,7 +319,7 @@ void TBizFldPostMessageClientRules::OnChange(TDAMemTable& aTable, int aField) {
 
 #define FXN_DEFINE_PROJECT_FIELD_RULES(Class)     \
     Class::Class(TDAMemTable& aTable, int aField) \
-        : TBizFldPostMessageClientRules(aTable, aField, FXN_MSG_PROJECT_PROPERTY_CHANGED) {}
+        : TBizFldPostMessageClientRules(aTable, aField, CM_ProjectFieldsChanged) {}
 FXN_DEFINE_PROJECT_FIELD_RULES(TBizFldProjectsAuthorClientRules)
 FXN_DEFINE_PROJECT_FIELD_RULES(TBizFldProjectsCommentClientRules)
 FXN_DEFINE_PROJECT_FIELD_RULES(TBizFldProjectsCopyrightClientRules)
@@ -328,7 +328,7 @@ FXN_DEFINE_PROJECT_FIELD_RULES(TBizFldProjectsVersionClientRules)
 #undef FXN_DEFINE_PROJECT_FIELD_RULES
 
 TBizFldTopicsCaptionClientRules::TBizFldTopicsCaptionClientRules(TDAMemTable& aTable, int aField)
-    : TBizFldPostMessageClientRules(aTable, aField, FXN_MSG_TOPIC_CAPTION_CHANGED) {}
+    : TBizFldPostMessageClientRules(aTable, aField, CM_ProjectTitleChanged) {}
 
 void TBizFldTopicsCaptionClientRules::OnChange(TDAMemTable& aTable, int aField) {
     if (FxnSameTextAscii(idOf(aTable, "idtopics"), QLatin1String(kFxnRootTopicId)))

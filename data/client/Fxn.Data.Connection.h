@@ -19,8 +19,9 @@
 //   The login-needed handler asks the registered login prompt (Fxn.Data.LoginPrompt); without
 //   one the login counts as cancelled. The refresh timer is a QTimer: it runs while an event
 //   loop runs.
-// - The shell's general data module does not exist yet: SetGeneralModuleExists(true) stands for
-//   it. Only while it is set do edits, inserts, deletes and posts mark the project modified.
+// - SetGeneralModuleExists(true) tells the connection that the shell's command module
+//   (TmodGeneral) exists, as in a graphical run. Only while it is set do edits, inserts, deletes
+//   and posts mark the project modified.
 // - The seven topic field notifications report the topic id of the changed row itself (also for
 //   a change made through the API cursor), not the UI table's current row.
 // - The tables are made from the client table declarations; the UI tables take their rules id

@@ -97,8 +97,8 @@ Expr* Compiler::buildCallWith(const Token& at, Routine* r, std::vector<Expr*>& a
     c->fast = !c->nested;
     c->intArgs = !self && !newClass;
     for (auto& a : c->args) {
-        c->fast &= a.mode != ParamMode::Lazy &&
-                   (a.mode != ParamMode::Var || (!a.writeBack && !a.reset));
+        c->fast &=
+            a.mode != ParamMode::Lazy && (a.mode != ParamMode::Var || (!a.writeBack && !a.reset));
         c->intArgs &= a.kind == TK::Int && a.mode != ParamMode::Var;
     }
     c->intArgs &= c->fast;
@@ -208,9 +208,9 @@ Expr* Compiler::parsePostfix(Expr* e) {
                     a->type = e->type->kind == TK::Array ? e->type->elem : d_.tVariant;
                     bool stored =
                         e->lv == LV::Storage || e->lv == LV::ReadOnly || e->lv == LV::ForVar;
-                    a->lv = !stored                                           ? LV::Temp
+                    a->lv = !stored                                          ? LV::Temp
                             : e->type->kind == TK::ArrayOfConst || e->frozen ? LV::ReadOnly
-                                                                              : LV::Storage;
+                                                                             : LV::Storage;
                     a->frozen = e->frozen;
                     a->bind();
                     e = a;
@@ -584,7 +584,16 @@ Expr* Compiler::classRefMember(Expr* base, const Token& nt) {
     }
     if (!ms[0]->isClassMethod)
         error(nt, QStringLiteral("Method \"%1\" needs an object").arg(nt.text));
-    return buildCall(nt, ms, args, nullptr, nullptr, nt.text);
+    return forClass(buildCall(nt, ms, args, nullptr, nullptr, nt.text), base);
+}
+
+Expr* Compiler::forClass(Expr* call, Expr* cls) {
+    auto* c = static_cast<CallExpr*>(call);
+    if (!c->r->owner || c->r->owner->isInterface) return call;
+    c->classSelf = cls;
+    c->dispatch = c->r->vindex >= 0;
+    c->fast = c->intArgs = false;
+    return c;
 }
 
 Expr* Compiler::classVar(const Token& nt, ClassInfo* owner) {
@@ -595,7 +604,7 @@ Expr* Compiler::classVar(const Token& nt, ClassInfo* owner) {
     return g;
 }
 
-Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
+Expr* Compiler::parseClassMember(Type* t, const Token& nt, Expr* classSelf) {
     if (t->kind == TK::Enum) {
         // TMode.mdRead
         int k = -1;
@@ -617,10 +626,7 @@ Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
         Token at;
         at.line = nt.line;
         at.col = nt.col;
-        Value v;
-        v.t = VT::Class;
-        v.p = c;
-        return inheritsFrom(nt, constant(at, classRefOf(c), v));
+        return inheritsFrom(nt, constant(at, classRefOf(c), classValue(c)));
     }
     if (ClassInfo* owner = classVarOwner(c, nt.lower)) return classVar(nt, owner);
     for (ClassInfo* k = c; k; k = k->parent)
@@ -643,7 +649,8 @@ Expr* Compiler::parseClassMember(Type* t, const Token& nt) {
     }
     if (!ms[0]->isClassMethod)
         error(nt, QStringLiteral("Method \"%1\" needs an object").arg(nt.text));
-    return buildCall(nt, ms, args, nullptr, nullptr, nt.text);
+    if (!classSelf) classSelf = constant(nt, classRefOf(c), classValue(c));
+    return forClass(buildCall(nt, ms, args, nullptr, nullptr, nt.text), classSelf);
 }
 
 }  // namespace fxn::script

@@ -6,7 +6,7 @@ namespace fxn::script {
 
 namespace {
 bool isVisibilityWord(const Token& t) {
-    return t.kind == Tok::Ident &&
+    return t.kind == Tok::Ident && !t.escaped &&
            (t.lower == "private" || t.lower == "protected" || t.lower == "public" ||
             t.lower == "published" || t.lower == "strict");
 }
@@ -97,14 +97,12 @@ Type* Compiler::parseClassType(const Token& at, const QString& name, Sym* s) {
         }
         if (acceptKw("const")) {
             // Class constants live in the class's scope as plain constants.
-            Token ct = tok();
             QString cn = expectIdent();
             expectSym("=");
             Expr* e = fold(parseExpr());
             if (!e->isConst()) errorAt(e, QStringLiteral("Constant expression expected"));
             c->constants[cn.toLower()] = static_cast<ConstExpr*>(e);
             expectSym(";");
-            (void)ct;
             continue;
         }
         bool classVar = classMember && acceptKw("var");
@@ -447,7 +445,9 @@ Expr* Compiler::parseInherited(const Token& at) {
         }
     }
     Expr* self = cur->isClassMethod ? nullptr : selfNode(at);
-    auto* call = static_cast<CallExpr*>(buildCall(nt, ms, args, self, nullptr, nt.text));
+    Expr* e = buildCall(nt, ms, args, self, nullptr, nt.text);
+    if (cur->isClassMethod) e = forClass(e, selfNode(at));
+    auto* call = static_cast<CallExpr*>(e);
     call->dispatch = false;
     return call;
 }

@@ -372,14 +372,76 @@ void Compiler::parseTypeSection() {
              peek().text == "=");
 }
 
-void Compiler::parseConstSection(Block* into) {
-    (void)into;
+Value Compiler::parseTypedConstValue(Type* t) {
+    if (t->kind == TK::Record && isSym("(")) {
+        next();
+        Value v = defaultValue(t);
+        auto* r = static_cast<Record*>(v.h.get());
+        if (t->isStatic()) {
+            const int64_t n = t->hi - t->lo + 1;
+            for (int64_t k = 0; k < n; ++k) {
+                if (k && !acceptSym(",")) error(tok(), QStringLiteral("%1 values expected").arg(n));
+                r->fields[size_t(k)] = parseTypedConstValue(t->elem);
+            }
+            if (isSym(",")) error(tok(), QStringLiteral("%1 values expected").arg(n));
+        } else {
+            std::vector<bool> given(t->fields.size());
+            while (!isSym(")")) {
+                Token ft = tok();
+                QString field = expectIdent();
+                size_t k = 0;
+                while (k < t->fields.size() &&
+                       t->fields[k].name.compare(field, Qt::CaseInsensitive) != 0)
+                    ++k;
+                if (k == t->fields.size())
+                    error(ft, QStringLiteral("Unknown member \"%1\"").arg(field));
+                if (given[k]) error(ft, QStringLiteral("Field \"%1\" is given twice").arg(field));
+                given[k] = true;
+                expectSym(":");
+                r->fields[k] = parseTypedConstValue(t->fields[k].type);
+                if (!acceptSym(";")) break;
+            }
+        }
+        expectSym(")");
+        return v;
+    }
+    Expr* e = fold(convert(parseExprExpect(t), t));
+    if (e->isConst()) return static_cast<ConstExpr*>(e)->v;
+    if (!dynamic_cast<ArrayCtor*>(e)) errorAt(e, QStringLiteral("Constant expression expected"));
+    return evalConst(e);
+}
+
+void Compiler::parseConstSection() {
+    // Past the ";" when another "Name =" or "Name:" follows.
+    auto anotherConst = [this] {
+        if (!(isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
+              peek(2).kind == Tok::Sym && (peek(2).text == "=" || peek(2).text == ":")))
+            return false;
+        next();
+        return true;
+    };
     while (true) {
         Token at = tok();
         QString name = expectIdent();
         Type* declared = nullptr;
         if (acceptSym(":")) declared = parseType();
         if (!acceptSym("=")) expectSym("=");
+        if (declared && declared->kind == TK::Record) {
+            // A typed record or static array constant: a read-only global set up before
+            // anything runs, copied for each run.
+            Sym* s = newSym(Sym::Var);
+            s->type = declared;
+            s->global = true;
+            s->readOnly = true;
+            s->constData = true;
+            s->slot = d_.nglobals++;
+            Value data = parseTypedConstValue(declared);
+            markConstant(data);
+            d_.instanceGlobals.push_back({s->slot, std::move(data)});
+            declare(at, name, s);
+            if (!anotherConst()) break;
+            continue;
+        }
         Expr* e = declared ? parseExprExpect(declared) : parseExpr();
         auto* lit = dynamic_cast<ArrayLit*>(e);
         if (lit && !declared) {
@@ -418,12 +480,7 @@ void Compiler::parseConstSection(Block* into) {
                 errorAt(e, QStringLiteral("Constant expression expected"));
             }
         }
-        if (isSym(";") && peek().kind == Tok::Ident && !peek().reserved &&
-            peek(2).kind == Tok::Sym && (peek(2).text == "=" || peek(2).text == ":")) {
-            next();
-            continue;
-        }
-        break;
+        if (!anotherConst()) break;
     }
 }
 
@@ -672,6 +729,15 @@ void Compiler::compileBody(Routine* r, const Token& at) {
         self->owner = r;
         self->readOnly = true;
         scope_->names[QStringLiteral("self")] = self;
+    } else if (r->owner && !r->owner->isInterface) {
+        // A class method's Self is the class it was called for.
+        Sym* self = newSym(Sym::Var);
+        self->type = classRefOf(r->owner);
+        self->slot = r->classSelfSlot = r->nslots++;
+        r->noteSlot(self->slot, self->type);
+        self->owner = r;
+        self->readOnly = true;
+        scope_->names[QStringLiteral("self")] = self;
     }
     if (r->parent) r->outerSlot = r->nslots++;
     if (sig.result->kind != TK::Void) {
@@ -690,7 +756,7 @@ void Compiler::compileBody(Routine* r, const Token& at) {
             parseVarSection(body, false);
             expectSym(";");
         } else if (acceptKw("const")) {
-            parseConstSection(body);
+            parseConstSection();
             expectSym(";");
         } else if (acceptKw("type")) {
             parseTypeSection();

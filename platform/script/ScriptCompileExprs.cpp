@@ -98,7 +98,7 @@ constexpr OpSpelling kBinaryOps[] = {
 bool binaryOpAt(const Token& t, int level, Op& op) {
     for (const auto& o : kBinaryOps) {
         if (o.level != level) continue;
-        bool hit = o.keyword ? t.kind == Tok::Ident && t.lower == QLatin1String(o.text)
+        bool hit = o.keyword ? isKeyword(t, o.text)
                              : t.kind == Tok::Sym && t.text == QLatin1String(o.text);
         if (hit) {
             op = o.op;
@@ -278,13 +278,13 @@ Expr* Compiler::parseDesignator() {
             error(at,
                   QStringLiteral("Syntax error: expression expected, found \"%1\"").arg(at.text));
         case Tok::Ident:
-            if (at.lower == "nil") {
+            if (isKeyword(at, "nil")) {
                 next();
                 Value v;
                 v.t = VT::Object;
                 return constant(at, d_.tNil, v);
             }
-            if (at.lower == "inherited") {
+            if (isKeyword(at, "inherited")) {
                 e = parseInherited(at);
                 break;
             }
@@ -379,7 +379,8 @@ Expr* Compiler::parseIdentifier() {
             if (s->recordOf) return parseMember(selfNode(at), at);
             Routine* m = fn_->r;
             while (m && !m->owner) m = m->parent;
-            if (!m || m->isClassMethod) return parseClassMember(s->memberOf->type, at);
+            if (!m) return parseClassMember(s->memberOf->type, at);
+            if (m->isClassMethod) return parseClassMember(s->memberOf->type, at, selfNode(at));
             return parseMember(selfNode(at), at);
         }
         case Sym::Routines: {

@@ -149,7 +149,7 @@ Stmt* Compiler::parseStatement() {
         next();
         return p;
     }
-    if (at.kind == Tok::Ident) {
+    if (at.kind == Tok::Ident && !at.escaped) {
         const QString& w = at.lower;
         if (w == "begin") {
             next();
@@ -218,7 +218,7 @@ Stmt* Compiler::parseStatement() {
         }
         if (w == "const") {
             next();
-            parseConstSection(nullptr);
+            parseConstSection();
             return nullptr;
         }
         if (w == "with" || w == "goto" || w == "label")
@@ -549,7 +549,6 @@ Stmt* Compiler::parseTry(const Token& at) {
     ++fn_->excepts;
     if (isKw("on")) {
         while (isKw("on")) {
-            Token on = tok();
             next();
             pushScope();
             TryExcept::Handler h{nullptr, -1, false, nullptr};
@@ -576,7 +575,6 @@ Stmt* Compiler::parseTry(const Token& at) {
             h.body = atStatementEnd() ? nullptr : parseStatement();
             popScope();
             s->handlers.push_back(h);
-            (void)on;
             if (!acceptSym(";")) break;
         }
         if (acceptKw("else")) {

@@ -393,10 +393,6 @@ Expr* Compiler::convert(Expr* e, Type* to) {
                    .arg(typeText(to), typeText(e->type)));
 }
 
-void Compiler::wantExprType(Expr* e) const {
-    (void)e;
-}
-
 // ---- Scopes -------------------------------------------------------------------------------
 
 Compiler::Sym* Compiler::newSym(Sym::Kind k) {

@@ -118,9 +118,7 @@ private:
         if (pos_ + 1 < toks_.size()) ++pos_;
     }
     bool isKw(const char* w) const { return isKwAt(tok(), w); }
-    static bool isKwAt(const Token& t, const char* w) {
-        return t.kind == Tok::Ident && t.lower == QLatin1String(w);
-    }
+    static bool isKwAt(const Token& t, const char* w) { return isKeyword(t, w); }
     bool isSym(const char* s) const {
         return tok().kind == Tok::Sym && tok().text == QLatin1String(s);
     }
@@ -178,6 +176,10 @@ private:
     Expr* convert(Expr* e, Type* to);
     Expr* fold(Expr* e);
     Value evalConst(Expr* e);
+    // The value of a constant of type t: "( … )" for records (Name: value; …) and static
+    // arrays (exactly their count of values), else an expression ("[ … ]" for dynamic arrays
+    // and sets).
+    Value parseTypedConstValue(Type* t);
 
     // Scopes and symbols
     Sym* newSym(Sym::Kind k);
@@ -202,7 +204,7 @@ private:
     void parseTop();
     void parseUses();
     void parseVarSection(Block* into, bool inlineDecl);
-    void parseConstSection(Block* into);
+    void parseConstSection();
     void parseTypeSection();
     Type* parseType();
     Type* parseRecord(const Token& at, const QString& name, Sym* s);
@@ -259,7 +261,12 @@ private:
     Expr* parsePostfix(Expr* e);
     Expr* parseIdentifier();
     Expr* parseMember(Expr* base, const Token& nameTok);
-    Expr* parseClassMember(Type* cls, const Token& nameTok);
+    // A member named on a class; classSelf, where given, is the class a class method runs for
+    // (Self inside a class method), else the named class.
+    Expr* parseClassMember(Type* cls, const Token& nameTok, Expr* classSelf = nullptr);
+    // A class method call made for the class cls evaluates to: Self in its body, and the table
+    // a virtual one dispatches on.
+    Expr* forClass(Expr* call, Expr* cls);
     Expr* arrayMember(Expr* base, const Token& nameTok);
     Expr* classVar(const Token& nameTok, ClassInfo* owner);
     Expr* parseFuncRef(Type* paramType);  // a function value taking one paramType argument
@@ -285,7 +292,6 @@ private:
     Expr* finishArrayLit(ArrayLit* lit, Type* arrayType);
     Expr* setLiteral(ArrayLit* lit, Type* setType);
     Expr* setBinary(const Token& at, Op op, Expr* a, Expr* b);
-    void wantExprType(Expr* e) const;
 };
 
 }  // namespace fxn::script

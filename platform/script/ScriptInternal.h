@@ -192,8 +192,8 @@ struct Routine {
     int resultSlot = -1;
     Stmt* body = nullptr;
     std::vector<std::pair<int, Type*>> initSlots;  // slots whose default needs building
-    std::vector<VT> startKinds;   // per slot: the kind it starts as (its zero payload)
-    bool frameReady = false;      // finishFrame ran: startKinds and heavySlots describe the frame
+    std::vector<VT> startKinds;  // per slot: the kind it starts as (its zero payload)
+    bool frameReady = false;     // finishFrame ran: startKinds and heavySlots describe the frame
     // A script routine whose calls bind its frame in place (CallExpr::callDirect): it has a body
     // and is neither nested nor a destructor.
     bool direct = false;
@@ -212,6 +212,7 @@ struct Routine {
     bool isDestructor = false, isOverload = false;
     int vindex = -1;
     int selfSlot = -1;          // script methods: the slot holding Self
+    int classSelfSlot = -1;     // script class methods: the slot holding Self, the class
     Routine* parent = nullptr;  // nested routines: the routine they are declared in
     Type* record = nullptr;     // record methods: the record type of their Self parameter
     int outerSlot = -1;         // nested routines: the slot holding the parent's frame
@@ -336,7 +337,7 @@ struct Expr : Node {
     // A typed constant or a part of it: its elements and fields are read-only and no member
     // changes it (the data itself is copied per run and wherever it is stored).
     bool frozen = false;
-    int height = 1;     // nodes on the longest path below: evaluation recursion is bounded
+    int height = 1;  // nodes on the longest path below: evaluation recursion is bounded
     virtual void eval(Exec& x, Value& out) = 0;
     virtual int64_t evalInt(Exec& x) {
         Value v;
@@ -574,9 +575,16 @@ Value objectValue(Obj* o);
 // Free and Destroy: runs the (script) destructor once, then the host's; a raising destructor
 // still leaves the object destroyed.
 void freeObject(Exec& x, const Node* at, Obj* o);
+// A class method's Self is cls, else the class of self, else its own class.
 void invokeRoutine(Exec& x, Routine* r, const std::vector<struct Arg>& args, Obj* self, Value& out,
-                   const Node* at, const std::vector<int>* outerPath = nullptr);
+                   const Node* at, const std::vector<int>* outerPath = nullptr,
+                   ClassInfo* cls = nullptr);
 void checkObject(Exec& x, const Node* at, const Value& v);
+// A class reference value of c.
+Value classValue(ClassInfo* c);
+// The routine a call of r on o runs: an interface's method maps to the class's method, and a
+// virtual method answers through the object's table, so the run-time class's override runs.
+Routine* runTimeTarget(Exec& x, const Node* at, Routine* r, Obj* o);
 void destroyObject(Exec& x, const Node* at, Obj* o);
 void registerSystemUnit(Engine& e);
 QString variantTypeName(const Value& v);

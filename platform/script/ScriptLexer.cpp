@@ -177,6 +177,7 @@ private:
                 t.kind = Tok::Ident;
                 t.text = s_.mid(b, p - b);
                 t.lower = t.text.toLower();
+                t.escaped = true;
             } else if (isIdentStart(c)) {
                 int b = p;
                 while (p < to && isIdentChar(s_[p])) ++p;

@@ -17,6 +17,7 @@ struct Token {
     double fval = 0;
     int line = 1, col = 1;
     bool reserved = false;
+    bool escaped = false;  // &name: a name even where it spells a keyword
 };
 
 // Reports a lexical message: isError, line, column, text.
@@ -27,5 +28,10 @@ using LexReport = std::function<void(bool, int, int, const QString&)>;
 std::vector<Token> tokenize(const QString& source, bool htmlFilter, const LexReport& report);
 
 bool isReservedWord(const QString& lower);
+
+// Whether t is the keyword w (lower case): an &name never is.
+inline bool isKeyword(const Token& t, const char* w) {
+    return t.kind == Tok::Ident && !t.escaped && t.lower == QLatin1String(w);
+}
 
 }  // namespace fxn::script

@@ -705,6 +705,7 @@ struct CallExpr : Expr {
     bool dispatch = false;          // virtual
     ClassInfo* newClass = nullptr;  // constructor call on a class
     Expr* newClassRef = nullptr;    // ... on the class a class reference holds (virtual)
+    Expr* classSelf = nullptr;      // class methods: the class they run for (virtual)
     bool nested = false;            // a nested routine: its parent's frame is found by outerPath
     std::vector<int> outerPath;
     // Arguments that bind straight into the callee's frame (values, and var arguments of plain
@@ -713,6 +714,7 @@ struct CallExpr : Expr {
     bool intArgs = false;  // fast, no object, every argument an Integer value
     void eval(Exec& x, Value& out) override;
     Routine* dispatchTarget(Exec& x, Obj* o);
+    void callClassMethod(Exec& x, Value& out);
     int64_t evalInt(Exec& x) override;
     [[gnu::noinline]] int64_t evalIntThroughValue(Exec& x);  // calls that are not fast
     [[gnu::noinline]] int64_t evalIntMethod(Exec& x);        // fast method calls

@@ -253,11 +253,8 @@ void MethodRef::eval(Exec& x, Value& out) {
     obj->eval(x, o);
     checkObject(x, this, o);
     auto* ob = static_cast<Obj*>(o.h.get());
-    Routine* target = r;
-    if (r->vindex >= 0 && r->vindex < int(ob->cls->vtable.size()))
-        target = ob->cls->vtable[size_t(r->vindex)];
     out.t = VT::Func;
-    out.p = target;
+    out.p = runTimeTarget(x, this, r, ob);
     out.h = std::move(o.h);
 }
 

@@ -343,8 +343,7 @@ void callRoutine(Exec& x, Routine* r, Value* args, Obj* self, Value& result, con
     if (!r->body && !r->defined)
         raise(x, at, QStringLiteral("Routine \"%1\" is not implemented").arg(r->name));
     // Script routine: the frame was pushed by the caller with the arguments in place.
-    Flow f = r->body ? r->body->exec(x) : Flow::Normal;
-    (void)f;
+    if (r->body) r->body->exec(x);
     if (r->resultSlot >= 0) result = std::move(x.frame[r->resultSlot]);
 }
 
@@ -405,7 +404,7 @@ static void writeBack(Exec& x, const std::vector<Arg>& args, std::vector<Value>&
 }
 
 void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self, Value& out,
-                   const Node* at, const std::vector<int>* outerPath) {
+                   const Node* at, const std::vector<int>* outerPath, ClassInfo* cls) {
     bool hasWriteBack = false, hasLazy = false;
     for (auto& a : args) {
         hasWriteBack |= a.writeBack;
@@ -435,6 +434,8 @@ void invokeRoutine(Exec& x, Routine* r, const std::vector<Arg>& args, Obj* self,
     bindArgs(x, args, base, temps, thunks);
     initLocals(r, base);
     if (r->selfSlot >= 0 && self) base[r->selfSlot] = objectValue(self);
+    if (r->classSelfSlot >= 0)
+        base[r->classSelfSlot] = classValue(cls ? cls : self ? self->cls : r->owner);
     if (r->outerSlot >= 0) {
         Value* f = x.frame;
         if (outerPath)
@@ -517,14 +518,17 @@ ClassInfo* evalClassRef(Exec& x, Expr* e) {
     if (v.t != VT::Class || !v.p) raise(x, e, QStringLiteral("Class reference is nil"));
     return static_cast<ClassInfo*>(v.p);
 }
+Value classValue(ClassInfo* c) {
+    Value v;
+    v.t = VT::Class;
+    v.p = c;
+    return v;
+}
 void ObjClassType::eval(Exec& x, Value& out) {
     Value hold;
     const Value& v = *obj->peek(x, hold);
     checkObject(x, this, v);
-    ClassInfo* c = static_cast<Obj*>(v.h.get())->cls;
-    out = Value();
-    out.t = VT::Class;
-    out.p = c;
+    out = classValue(static_cast<Obj*>(v.h.get())->cls);
 }
 void ClassRefName::eval(Exec& x, Value& out) {
     out = Value::fromStr(evalClassRef(x, ref)->name);
@@ -538,7 +542,7 @@ bool ClassInherits::evalBool(Exec& x) {
 // a method only when its frame holds Self; natives, built-ins and destructors take
 // invokeRoutine.
 static inline bool directTarget(const Routine* t, bool method) {
-    return t->direct && (!method || t->selfSlot >= 0);
+    return t->direct && (!method || t->selfSlot >= 0) && t->classSelfSlot < 0;
 }
 
 // A call whose frame is bound in place: Self first (the frame keeps the object alive while the
@@ -621,6 +625,7 @@ void CallExpr::eval(Exec& x, Value& out) {
         out = std::move(selfVal);
         return;
     }
+    if (classSelf) return callClassMethod(x, out);
     auto result = [&out](Value* base, int slot) {
         if (slot >= 0) out = std::move(base[slot]);
     };
@@ -642,15 +647,29 @@ void CallExpr::callSlow(Exec& x, Value& out, Routine* target, Obj* o, const Valu
     if (target->isDestructor && o && !o->destroyed) destroyObject(x, this, o);
 }
 
-Routine* CallExpr::dispatchTarget(Exec& x, Obj* o) {
+Routine* runTimeTarget(Exec& x, const Node* at, Routine* r, Obj* o) {
+    if (!o) return r;
     if (r->owner && r->owner->isInterface) {
         auto it = o->cls->implementations.find(r);
-        if (it == o->cls->implementations.end()) raise(x, this, QStringLiteral("Abstract method"));
-        return it->second;
+        if (it == o->cls->implementations.end()) raise(x, at, QStringLiteral("Abstract method"));
+        r = it->second;
     }
     if (r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
         return o->cls->vtable[size_t(r->vindex)];
     return r;
+}
+
+// A class method through a class: a virtual one answers from that class's table.
+void CallExpr::callClassMethod(Exec& x, Value& out) {
+    ClassInfo* k = evalClassRef(x, classSelf);
+    Routine* target = r;
+    if (dispatch && r->vindex >= 0 && r->vindex < int(k->vtable.size()))
+        target = k->vtable[size_t(r->vindex)];
+    invokeRoutine(x, target, args, nullptr, out, this, nested ? &outerPath : nullptr, k);
+}
+
+Routine* CallExpr::dispatchTarget(Exec& x, Obj* o) {
+    return runTimeTarget(x, this, r, o);
 }
 
 int64_t CallExpr::evalIntThroughValue(Exec& x) {
@@ -705,13 +724,6 @@ void FuncRefCall::eval(Exec& x, Value& out) {
     invokeRoutine(x, r, args, self, out, this);
 }
 
-// Accessors of properties dispatch like other virtual calls.
-static Routine* virtualTarget(Routine* r, Obj* o) {
-    if (o && r->vindex >= 0 && r->vindex < int(o->cls->vtable.size()))
-        return o->cls->vtable[size_t(r->vindex)];
-    return r;
-}
-
 void PropExpr::eval(Exec& x, Value& out) {
     Value o;
     Obj* obj = nullptr;
@@ -726,7 +738,8 @@ void PropExpr::eval(Exec& x, Value& out) {
     }
     std::vector<Arg> args;
     for (Expr* e : index) args.push_back(Arg{e, ParamMode::Value, false});
-    invokeRoutine(x, virtualTarget(getter, obj), args, obj, out, this);
+    // Accessors dispatch like other virtual calls.
+    invokeRoutine(x, runTimeTarget(x, this, getter, obj), args, obj, out, this);
 }
 
 void PropExpr::assign(Exec& x, Value& v) {
@@ -747,7 +760,7 @@ void PropExpr::assign(Exec& x, Value& v) {
     c.v = v;
     args.push_back(Arg{&c, ParamMode::Value, false});
     Value ignored;
-    invokeRoutine(x, virtualTarget(setter, obj), args, obj, ignored, this);
+    invokeRoutine(x, runTimeTarget(x, this, setter, obj), args, obj, ignored, this);
 }
 
 // ---- Statements -----------------------------------------------------------------------------
@@ -832,8 +845,7 @@ static std::unique_ptr<Exec> newExec(Engine& e, Program& p) {
     x->globals.resize(size_t(p.d->nglobals));
     for (auto& g : p.d->globalInits) x->globals[size_t(g.first)] = defaultValue(g.second);
     // Each run reads its own copy of the typed constants' arrays.
-    for (auto& g : p.d->instanceGlobals)
-        x->globals[size_t(g.first)] = copyConstant(g.second, true);
+    for (auto& g : p.d->instanceGlobals) x->globals[size_t(g.first)] = copyConstant(g.second, true);
     return x;
 }
 

@@ -59,44 +59,7 @@ qint64 numberOf(const QVariant& v) {
 
 }  // namespace
 
-// ---- find terms and drops -------------------------------------------------------------------
-
-FindTerms ParseFindText(const QString& text) {
-    FindTerms terms;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        while (i < n && text[i].isSpace()) ++i;
-        if (i >= n) break;
-        bool exclude = false;
-        if (text[i] == QLatin1Char('-')) {
-            exclude = true;
-            ++i;
-        }
-        QString term;
-        if (i < n && text[i] == QLatin1Char('"')) {
-            const qsizetype end = text.indexOf(QLatin1Char('"'), i + 1);
-            term = text.mid(i + 1, end < 0 ? -1 : end - i - 1);
-            i = end < 0 ? n : end + 1;
-        } else {
-            const qsizetype start = i;
-            while (i < n && !text[i].isSpace()) ++i;
-            term = text.mid(start, i - start);
-        }
-        if (term.trimmed().isEmpty()) continue;
-        (exclude ? terms.Excluded : terms.Required) << term;
-    }
-    return terms;
-}
-
-bool FindTermsMatch(const FindTerms& terms, const QStringList& texts) {
-    auto occurs = [&](const QString& term) {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const QString& t) { return t.contains(term, Qt::CaseInsensitive); });
-    };
-    return std::all_of(terms.Required.begin(), terms.Required.end(), occurs) &&
-           std::none_of(terms.Excluded.begin(), terms.Excluded.end(), occurs);
-}
+// ---- drops ---------------------------------------------------------------------------------
 
 TreeDropTarget MapTreeDrop(const QString& parentId, int row, const QStringList& parentChildren) {
     if (row < 0) {
@@ -651,12 +614,9 @@ TreeListView::TreeListView(TreeList* owner) : QTreeView(owner), owner_(owner) {}
 
 void TreeListView::keyboardSearch(const QString& search) {
     if (search.isEmpty()) return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const bool continuing =
-        !typed_.isEmpty() && now - typedAt_ < QApplication::keyboardInputInterval();
-    typed_ = continuing ? typed_ + search : search;
-    typedAt_ = now;
-    owner_->SearchCaption(typed_, !continuing);
+    bool continuing = false;
+    const QString prefix = typeAhead_.Add(search, continuing);
+    owner_->SearchCaption(prefix, !continuing);
 }
 
 void TreeListView::EndEditing(bool commit) {
@@ -731,21 +691,6 @@ TreeList::TreeList(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    findBar_ = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(findBar_);
-    barLayout->setContentsMargins(2, 2, 2, 2);
-    auto* close = new QToolButton(findBar_);
-    close->setText(QStringLiteral("×"));
-    close->setAutoRaise(true);
-    close->setToolTip(tr("Close"));
-    findEdit_ = new QLineEdit(findBar_);
-    findEdit_->setClearButtonEnabled(true);
-    findEdit_->setPlaceholderText(tr("Enter text to search..."));
-    barLayout->addWidget(close);
-    barLayout->addWidget(findEdit_, 1);
-    findBar_->hide();
-    layout->addWidget(findBar_);
-
     view_ = new TreeListView(this);
     model_ = new TreeListModel(this);
     delegate_ = new TreeListDelegate(view_);
@@ -761,16 +706,15 @@ TreeList::TreeList(QWidget* parent) : QWidget(parent) {
     view_->setDefaultDropAction(Qt::MoveAction);
     view_->setAllColumnsShowFocus(true);
     view_->header()->setStretchLastSection(false);
+    findBar_ = new FindBar(this, view_);
+    layout->addWidget(findBar_);
     layout->addWidget(view_, 1);
     setFocusProxy(view_);
 
-    findTimer_ = new QTimer(this);
-    findTimer_->setSingleShot(true);
-    findTimer_->setInterval(500);
-    connect(findTimer_, &QTimer::timeout, this, &TreeList::ApplyFindNow);
-    connect(findEdit_, &QLineEdit::textChanged, this, [this] { findTimer_->start(); });
-    connect(close, &QToolButton::clicked, this, [this] { ShowFindBar(false); });
-    findEdit_->installEventFilter(this);
+    connect(findBar_, &FindBar::Applied, this, &TreeList::applyFind);
+    connect(findBar_, &FindBar::VisibilityChanged, this, [this](bool visible) {
+        if (findBarHandler_) findBarHandler_(visible);
+    });
     view_->viewport()->installEventFilter(this);
 }
 
@@ -1029,38 +973,23 @@ bool TreeList::Drop(const QModelIndex& parent, int row, const QStringList& dragg
 }
 
 void TreeList::ShowFindBar(bool visible) {
-    if (visible == FindBarVisible()) {
-        if (visible) findEdit_->setFocus();
-        return;
-    }
-    findBar_->setVisible(visible);
-    if (visible) {
-        findEdit_->setFocus();
-        findEdit_->selectAll();
-    } else {
-        findEdit_->clear();
-        ApplyFindNow();
-        view_->setFocus();
-    }
-    if (findBarHandler_) findBarHandler_(visible);
+    findBar_->Open(visible);
 }
 
 bool TreeList::FindBarVisible() const {
-    return !findBar_->isHidden();
+    return findBar_->IsOpen();
 }
 
 void TreeList::SetFindText(const QString& text) {
-    findEdit_->setText(text);
+    findBar_->SetText(text);
 }
 
 QString TreeList::FindText() const {
-    return findEdit_->text();
+    return findBar_->Text();
 }
 
 void TreeList::ApplyFindNow() {
-    findTimer_->stop();
-    findTerms_ = ParseFindText(findEdit_->text());
-    applyFind();
+    findBar_->ApplyNow();
 }
 
 bool TreeList::IsNodeHidden(const QString& id) const {
@@ -1074,13 +1003,13 @@ void TreeList::applyFind() {
         if (i.isValid()) view_->setRowHidden(i.row(), i.parent(), false);
     }
     hidden_.clear();
-    if (findTerms_.IsEmpty()) return;
+    if (findBar_->Terms().IsEmpty()) return;
     const int columns = model_->columnCount();
     std::function<bool(const TreeListModel::Node*)> walk = [&](const TreeListModel::Node* n) {
         QStringList texts;
         for (int c = 0; c < columns; ++c)
             if (c == 0 || extended_) texts << model_->CellText(n, c);
-        bool visible = FindTermsMatch(findTerms_, texts);
+        bool visible = FindTermsMatch(findBar_->Terms(), texts);
         bool childVisible = false;
         for (const auto* c : n->Children) childVisible = walk(c) || childVisible;
         const QModelIndex i = model_->IndexOfNode(n);
@@ -1149,19 +1078,6 @@ bool TreeList::handleKey(QKeyEvent* event) {
 bool TreeList::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::Resize && !contentWidths_)
         fitSideColumns();
-    if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->key() == Qt::Key_Escape) {
-            ShowFindBar(false);
-            return true;
-        }
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter ||
-            ke->key() == Qt::Key_Down) {
-            ApplyFindNow();
-            view_->setFocus();
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1241,7 +1157,7 @@ void TreeList::afterRebuild(bool followCursor) {
     }
     view_->verticalScrollBar()->setValue(savedScroll_);
     if (!contentWidths_) fitSideColumns();
-    if (!findTerms_.IsEmpty()) applyFind();
+    if (!findBar_->Terms().IsEmpty()) applyFind();
 }
 
 }  // namespace fxn::ui

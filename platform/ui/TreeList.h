@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/dataset/MemTable.h"
+#include "platform/ui/FindBar.h"
 
 class QLineEdit;
 class QTimer;
@@ -85,16 +86,6 @@ struct TreeListConfig {
     bool TopNodeCaptionOnly = false;
     bool MultiSelect = false;
 };
-
-// Search terms of the find bar: words and quoted phrases that must occur, and those after "-"
-// that must not. Matching ignores case.
-struct FindTerms {
-    QStringList Required;
-    QStringList Excluded;
-    bool IsEmpty() const { return Required.isEmpty() && Excluded.isEmpty(); }
-};
-FindTerms ParseFindText(const QString& text);
-bool FindTermsMatch(const FindTerms& terms, const QStringList& texts);
 
 // What a drop means, as Qt describes the drop: `row` -1 drops onto the node `parentId`; a row of
 // 0 or more drops between the children of `parentId` ("" for the top level), listed in
@@ -255,10 +246,7 @@ private:
     TreeListView* view_ = nullptr;
     TreeListModel* model_ = nullptr;
     TreeListDelegate* delegate_ = nullptr;
-    QWidget* findBar_ = nullptr;
-    QLineEdit* findEdit_ = nullptr;
-    QTimer* findTimer_ = nullptr;
-    FindTerms findTerms_;
+    FindBar* findBar_ = nullptr;
     QSet<QString> hidden_;
     bool extended_ = true;
     // Set while FitColumnsToContent keeps the columns as wide as their content.
@@ -298,8 +286,7 @@ protected:
 
 private:
     TreeList* owner_;
-    QString typed_;
-    qint64 typedAt_ = 0;
+    TypeAhead typeAhead_;
 };
 
 // The model of a tree list: nodes over the table's rows.

@@ -79,8 +79,7 @@ void TRVEditControl::Format() {
     }
     if (editor_) {
         // Keeps the caret inside the (possibly shorter) document.
-        const auto [from, to] = editor_->SelectionBounds();
-        Q_UNUSED(from);
+        const TRVEditPosition to = editor_->SelectionBounds().second;
         const int n = editor_->EditedData().ItemCount();
         TRVEditPosition caret = editor_->Caret();
         if (n == 0) {

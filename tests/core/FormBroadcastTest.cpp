@@ -48,17 +48,17 @@ TEST(FormBroadcast, SendsToFormsAndFramesButTheSkippedOnes) {
     EXPECT_EQ(IndexOfRegisteredFrame(frame), 0);
     EXPECT_EQ(IndexOfRegisteredFrame(nullptr), -1);
 
-    SendMessageToAllForms(FXN_MSG_TOPIC_TREE_CHANGED, 0, 0, nullptr, formB.get());
+    SendMessageToAllForms(CM_CancelTocEditing, 0, 0, nullptr, formB.get());
     EXPECT_EQ(formA->got.size(), 1u);
     EXPECT_TRUE(formB->got.empty());
     ASSERT_EQ(frame->got.size(), 1u);
-    EXPECT_EQ(frame->got[0].first, 32835);
+    EXPECT_EQ(frame->got[0].first, CM_CancelTocEditing);
 
-    PostMessageToAllForms(FXN_MSG_WELCOME_VISIBILITY, 1, 0, frame, nullptr);
+    PostMessageToAllForms(CM_ShowHidePanels, 1, 0, frame, nullptr);
     EXPECT_EQ(formB->got.size(), 0u);  // posted: not yet delivered
     QApplication::processEvents();
     ASSERT_EQ(formB->got.size(), 1u);
-    EXPECT_EQ(formB->got[0], (std::pair<int, std::intptr_t>{32819, 1}));
+    EXPECT_EQ(formB->got[0], (std::pair<int, std::intptr_t>{CM_ShowHidePanels, 1}));
     EXPECT_EQ(frame->got.size(), 1u);  // skipped
     EXPECT_EQ(formA->got.size(), 2u);
 
@@ -66,6 +66,6 @@ TEST(FormBroadcast, SendsToFormsAndFramesButTheSkippedOnes) {
     EXPECT_EQ(IndexOfRegisteredFrame(frame), -1);
     RegisterFrame(frame);
     host.reset();  // the frame goes without unregistering
-    SendMessageToAllForms(FXN_MSG_LIBRARY_CHANGED, 0, 0);
+    SendMessageToAllForms(CM_CancelLibraryEditing, 0, 0);
     EXPECT_EQ(formA->got.size(), 3u);
 }

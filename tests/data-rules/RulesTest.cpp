@@ -438,22 +438,22 @@ TEST_F(ProjectRules, FieldChangesPostTheirWindowMessages) {
     QApplication::processEvents();
 
     topics.SetTopicCaption(other, QStringLiteral("Other"));
-    EXPECT_EQ(posted(FXN_MSG_TOPIC_CAPTION_CHANGED), 0);
+    EXPECT_EQ(posted(CM_ProjectTitleChanged), 0);
     // Through the API table (a data-access class) and through the window's table alike.
     topics.SetTopicCaption(kRootTopic, QStringLiteral("Title"));
-    EXPECT_EQ(posted(FXN_MSG_TOPIC_CAPTION_CHANGED), 1);
+    EXPECT_EQ(posted(CM_ProjectTitleChanged), 1);
     TDAMemTable& uiTopics = ui("topics");
     ASSERT_TRUE(uiTopics.Locate(QStringLiteral("idtopics"), {kRootTopic}));
     uiTopics.Edit();
     uiTopics.SetValue(QStringLiteral("caption"), QStringLiteral("Title 2"));
     uiTopics.Post();
-    EXPECT_EQ(posted(FXN_MSG_TOPIC_CAPTION_CHANGED), 1);
+    EXPECT_EQ(posted(CM_ProjectTitleChanged), 1);
 
     connection->Projects().SetProjectAuthor(QStringLiteral("Someone"));
-    EXPECT_EQ(posted(FXN_MSG_PROJECT_PROPERTY_CHANGED), 1);
-    EXPECT_EQ(form.got[FXN_MSG_TOPIC_CAPTION_CHANGED], 0);
+    EXPECT_EQ(posted(CM_ProjectFieldsChanged), 1);
+    EXPECT_EQ(form.got[CM_ProjectTitleChanged], 0);
     connection->Projects().SetProjectLanguage(1031);
-    EXPECT_EQ(posted(FXN_MSG_PROJECT_PROPERTY_CHANGED), 0);
+    EXPECT_EQ(posted(CM_ProjectFieldsChanged), 0);
 }
 
 TEST_F(ProjectRules, RuledChangesSurviveSaveAndReopen) {

@@ -301,6 +301,95 @@ std::vector<Case> withGenerated(const Case* begin, const Case* end) {
     return out;
 }
 
+// Calls dispatch on the run-time class: through interfaces (variables, parameters, elements,
+// "as" results, inherited interfaces, properties, method references) and through classes (class
+// references, ClassType, Self in a class method).
+const char kShapes[] =
+    "type IShape = interface function Name: String; end;\n"
+    "type IShape2 = interface(IShape) function Sides: Integer; end;\n"
+    "type TSquare = class(TObject, IShape2) function Name: String; virtual; "
+    "function Sides: Integer; end;\n"
+    "type TBig = class(TSquare) function Name: String; override; function Sides: Integer; end;\n"
+    "function TSquare.Name: String; begin Result := 'square'; end;\n"
+    "function TSquare.Sides: Integer; begin Result := 4; end;\n"
+    "function TBig.Name: String; begin Result := 'big'; end;\n"
+    "function TBig.Sides: Integer; begin Result := 40; end;\n";
+const char kKinds[] =
+    "type TA = class class function Kind: String; virtual; class function Both: String; "
+    "class function Plain: String; end;\n"
+    "type TB = class(TA) class function Kind: String; override; class function Plain: String; "
+    "end;\n"
+    "type TAClass = class of TA;\n"
+    "class function TA.Kind: String; begin Result := 'A'; end;\n"
+    "class function TA.Both: String; begin Result := Self.Kind + Kind + Self.ClassName; end;\n"
+    "class function TA.Plain: String; begin Result := 'a'; end;\n"
+    "class function TB.Kind: String; begin Result := 'B' + inherited Kind; end;\n"
+    "class function TB.Plain: String; begin Result := 'b'; end;\n";
+
+std::vector<Case> dispatchCases() {
+    static std::vector<std::string> sources;
+    struct Row {
+        const char* name;
+        const char* prefix;
+        const char* body;
+        const char* expected;
+    };
+    static const Row rows[] = {
+        {"iface_variable", kShapes, "var s: IShape := TBig.Create; Print(s.Name);", "big"},
+        {"iface_parameter", kShapes,
+         "procedure P(s: IShape); begin Print(s.Name); end; P(TBig.Create); P(TSquare.Create);",
+         "bigsquare"},
+        {"iface_element", kShapes,
+         "var a: array of IShape := [TSquare.Create as IShape, TBig.Create as IShape]; "
+         "Print(a[0].Name + a[1].Name);",
+         "squarebig"},
+        {"iface_as_result", kShapes, "var o: TObject := TBig.Create; Print((o as IShape).Name);",
+         "big"},
+        {"iface_inherited_interface", kShapes,
+         "var s: IShape2 := TBig.Create; Print(s.Name + IntToStr(s.Sides));", "big4"},
+        {"iface_static_relisted",
+         "type IC = interface function Sides: Integer; end;\n"
+         "type TX = class(TObject, IC) function Sides: Integer; end;\n"
+         "type TY = class(TX) function Sides: Integer; end;\n"
+         "type TZ = class(TX, IC) function Sides: Integer; end;\n"
+         "function TX.Sides: Integer; begin Result := 1; end;\n"
+         "function TY.Sides: Integer; begin Result := 2; end;\n"
+         "function TZ.Sides: Integer; begin Result := 3; end;\n",
+         "var a: IC := TY.Create; var b: IC := TZ.Create; Print(IntToStr(a.Sides) + "
+         "IntToStr(b.Sides));",
+         "13"},
+        {"iface_property_getter",
+         "type IN1 = interface function GetName: String; property Name: String read GetName; "
+         "end;\n"
+         "type TA = class(TObject, IN1) function GetName: String; virtual; end;\n"
+         "type TB = class(TA) function GetName: String; override; end;\n"
+         "function TA.GetName: String; begin Result := 'a'; end;\n"
+         "function TB.GetName: String; begin Result := 'b'; end;\n",
+         "var s: IN1 := TA.Create; var t: IN1 := TB.Create; Print(s.Name + t.Name);", "ab"},
+        {"iface_method_reference", kShapes,
+         "type TF = function: String; var s: IShape := TBig.Create; var f: TF; f := s.Name; "
+         "Print(f());",
+         "big"},
+        {"class_ref_variable", kKinds, "var c: TAClass := TB; Print(c.Kind);", "BA"},
+        {"class_type_of_object", kKinds, "var o: TA := TB.Create; Print(o.ClassType.Kind);", "BA"},
+        {"class_self_in_ancestor", kKinds,
+         "var c: TAClass := TB; Print(TB.Both + ' ' + c.Both + ' ' + TA.Both);",
+         "BABATB BABATB AATA"},
+        {"class_method_on_object", kKinds, "var o: TA := TB.Create; Print(o.Both);", "BABATB"},
+        {"class_static_stays", kKinds, "var c: TAClass := TB; Print(c.Plain + TB.Plain);", "ab"},
+        {"class_self_read_only", "",
+         "type TC = class class procedure P; end; class procedure TC.P; begin Self := TC; end;",
+         "!Cannot assign"},
+    };
+    std::vector<Case> out;
+    sources.reserve(std::size(rows));
+    for (const Row& r : rows) {
+        sources.push_back(std::string(r.prefix) + r.body);
+        out.push_back(Case{r.name, sources.back().c_str(), r.expected});
+    }
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Classes, Language,
                          ::testing::ValuesIn(withGenerated(std::begin(kClasses),
                                                            std::end(kClasses))),
@@ -308,6 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, Language,
 INSTANTIATE_TEST_SUITE_P(Routines, Language,
                          ::testing::ValuesIn(withGenerated(std::begin(kRoutines),
                                                            std::end(kRoutines))),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dispatch, Language, ::testing::ValuesIn(dispatchCases()),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

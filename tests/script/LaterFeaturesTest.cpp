@@ -320,6 +320,133 @@ const Case kRecords[] = {
 INSTANTIATE_TEST_SUITE_P(Records, Language, ::testing::ValuesIn(kRecords),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Typed constants of records and static arrays: "(Name: value; …)" and "(v1, …)", nested, read
+// only, checked as assignments are.
+#define FXN_BOX                                                                         \
+    "type TVec = record X: Integer; Y: Integer; end;\n"                                 \
+    "type TBox = record Name: String; A: TVec; Tags: array of String; S: set of 0..9; " \
+    "P: array[1..2] of Integer; end;\n"
+const Case kTypedConstants[] = {
+    {"record_constant_nested",
+     FXN_BOX "const Zero: TVec = (X: 0; Y: 0);\n"
+             "const P: array[0..1] of TVec = ((X: 1; Y: 2), (X: 3; Y: 4));\n"
+             "Print(IntToStr(P[1].X + Zero.Y));",
+     "3"},
+    {"record_constant_every_field_kind",
+     FXN_BOX "const B: TBox = (Name: 'n'; A: (X: 1; Y: 2); Tags: ['a', 'b']; S: [1, 3]; "
+             "P: (7, 8));\n"
+             "Print(B.Name + IntToStr(B.A.Y) + B.Tags[1] + IntToStr(B.P[2])); "
+             "Print(3 in B.S);",
+     "n2b8True"},
+    {"record_constant_missing_field_and_case",
+     FXN_BOX "const H: TVec = (y: 2); Print(H.X); Print(H.Y);", "02"},
+    {"record_constant_in_routine_and_inline",
+     FXN_BOX "procedure Q; const L: TVec = (X: 4; Y: 5); begin Print(L.X); end; Q;\n"
+             "begin const K: TVec = (X: 6; Y: 7); Print(K.Y); end;",
+     "47"},
+    {"record_constant_copied_out",
+     FXN_BOX "const Zero: TVec = (X: 0; Y: 0); var v: TVec; v := Zero; v.X := 5; "
+             "Print(v.X + Zero.X);",
+     "5"},
+    {"static_array_constant", "const A: array[0..2] of Integer = (1, 2, 3); Print(A[0] + A[2]);",
+     "4"},
+    {"record_constant_field_twice", FXN_BOX "const H: TVec = (X: 1; X: 2);",
+     "!Field \"X\" is given twice"},
+    {"record_constant_unknown_field", FXN_BOX "const H: TVec = (Z: 1);", "!Unknown member \"Z\""},
+    {"record_constant_type_checked", FXN_BOX "const H: TVec = (X: 'a');", "!Incompatible types"},
+    {"static_array_constant_too_few", FXN_BOX "const P: array[0..1] of TVec = ((X: 1; Y: 2));",
+     "!2 values expected"},
+    {"static_array_constant_too_many", "const P: array[0..1] of Integer = (1, 2, 3);",
+     "!2 values expected"},
+    {"record_constant_field_assigned", FXN_BOX "const Zero: TVec = (X: 0; Y: 0); Zero.X := 1;",
+     "!Cannot assign to a read-only value"},
+    {"record_constant_assigned", FXN_BOX "const Zero: TVec = (X: 0; Y: 0); Zero := Zero;",
+     "!Cannot assign to a read-only value"},
+    {"record_constant_var_argument",
+     FXN_BOX "const Zero: TVec = (X: 0; Y: 0); procedure P(var v: TVec); begin end; P(Zero);",
+     "!Cannot assign to a read-only value"},
+    {"record_constant_element_field_assigned",
+     FXN_BOX "const P: array[0..1] of TVec = ((X: 1; Y: 2), (X: 3; Y: 4)); P[0].X := 3;",
+     "!Cannot assign to a read-only value"},
+    {"static_array_constant_assigned", "const A: array[0..2] of Integer = (1, 2, 3); A[1] := 0;",
+     "!Cannot assign to a read-only value"},
+};
+#undef FXN_BOX
+INSTANTIATE_TEST_SUITE_P(TypedConstants, Language, ::testing::ValuesIn(kTypedConstants),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// &name: a name wherever a name may stand, even where it spells a keyword; &x is x.
+const Case kEscapedNames[] = {
+    {"escaped_compound_assignments",
+     "var &begin := 1; &begin += 4; Print(&begin); var &if := 3; &if -= 1; &if *= 4; "
+     "Print(' '); Print(&if); var &do := 3.0; &do /= 2; Print(' '); Print(&do);",
+     "5 8 1.5"},
+    {"escaped_is_plain_name", "var x := 2; &x := &x + 1; Print(x);", "3"},
+    {"escaped_parameter", "procedure P(&var: Integer); begin Print(&var); end; P(7);", "7"},
+    {"escaped_record_field",
+     "type TR = record &end: Integer; end; var r: TR; r.&end := 9; r.&end += 1; "
+     "Print(r.&end);",
+     "10"},
+    {"escaped_const_type_enum",
+     "const &then = 5; type &type = Integer; var x: &type := 2; type TE = (&begin, &end); "
+     "Print(&then + x + Ord(TE.&end));",
+     "8"},
+    {"escaped_routine_called_as_statement", "procedure &do; begin Print('do'); end; &do; &do();",
+     "dodo"},
+    {"escaped_class_members",
+     "type TC = class &private: Integer; procedure &begin; property &end: Integer read "
+     "&private write &private; end;\n"
+     "procedure TC.&begin; begin Print('b'); end;\n"
+     "var c := TC.Create; c.&begin; c.&end := 3; Print(c.&end);",
+     "b3"},
+    {"escaped_for_variables",
+     "var &for: Integer; for &for := 1 to 3 do Print(&for); for var &in := 1 to 2 do "
+     "Print(&in);",
+     "12312"},
+    {"escaped_beside_operator_words",
+     "var &div := 6; var &mod := 4; var &and := True; if &and and &and then "
+     "Print(&div div 2 + &mod mod 3);",
+     "4"},
+    {"keyword_without_escape", "var begin := 1;", "!name expected"},
+};
+INSTANTIATE_TEST_SUITE_P(EscapedNames, Language, ::testing::ValuesIn(kEscapedNames),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Compound assignments on every kind of left side, and constants of every structured type.
+const Case kLeftSides[] = {
+    {"compound_on_element_fields",
+     "type TV = record X: Integer; end; var a: array of TV; a.SetLength(2); a[1].X += 3; "
+     "a[1].X *= 2; var s: array[0..1] of TV; s[1].X += 3; var m: array of array of TV; "
+     "m.SetLength(1); m[0].SetLength(1); m[0][0].X -= 7; Print(a[1].X + s[1].X + m[0][0].X);",
+     "2"},
+    {"compound_on_indexed_and_default_properties",
+     "type TC = class FItems: array of Integer; function GetItem(i: Integer): Integer; "
+     "procedure SetItem(i: Integer; v: Integer); property Items[i: Integer]: Integer read "
+     "GetItem write SetItem; default; end;\n"
+     "function TC.GetItem(i: Integer): Integer; begin Result := FItems[i]; end;\n"
+     "procedure TC.SetItem(i: Integer; v: Integer); begin FItems[i] := v; end;\n"
+     "var c := TC.Create; c.FItems := [1, 2, 3]; c.Items[1] += 10; c[2] += 20; "
+     "Print(IntToStr(c.Items[1]) + ' ' + IntToStr(c[2]));",
+     "12 23"},
+    {"compound_on_class_variable_result_and_fields",
+     "type TV = record X: Integer; end; type TC = class class var Count: Integer; FN: Integer; "
+     "P: TC; property N: Integer read FN write FN; end;\n"
+     "function F: TV; begin Result.X := 1; Result.X += 4; end;\n"
+     "TC.Count += 2; TC.Count *= 3; var c := TC.Create; c.P := TC.Create; c.P.FN += 4; "
+     "c.N += 1; c.N *= 2; Print(TC.Count + F.X + c.P.FN + c.N);",
+     "17"},
+    {"structured_constants",
+     "type TE = (a, b); type TS = set of 0..9; type TF = function(i: Integer): Integer;\n"
+     "function Dbl(i: Integer): Integer; begin Result := 2 * i; end;\n"
+     "const D: array of Integer = [1, 2]; const S: TS = [1, 2]; "
+     "const E: array[TE] of String = ('x', 'y'); const Yes: array[Boolean] of String = "
+     "('no', 'yes'); const F: TF = Dbl;\n"
+     "Print(IntToStr(D[1]) + E[b] + Yes[True] + IntToStr(F(4))); Print(2 in S);",
+     "2yyes8True"},
+};
+INSTANTIATE_TEST_SUITE_P(LeftSides, Language, ::testing::ValuesIn(kLeftSides),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 const Case kStaticArrays[] = {
     {"static_array_bounds_of_each_ordinal",
      "type TM = (mA, mB, mC); var g: array[1..3, mA..mC] of Integer; g[2, mB] := 7; "

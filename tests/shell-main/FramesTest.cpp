@@ -365,7 +365,7 @@ TEST_F(Frames, TheTopicEditorShowsThePageOfTheKindAndTheHeaderAndFooterKinds) {
     settle();
     editor()->UrlEdit()->setFocus();
     editor()->UrlEdit()->setText("https://example.org/a");
-    SendMessageToAllForms(TfrmTopicEditor::CM_CommitTopicEditorValue, 0, 0);
+    SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
     EXPECT_EQ(connection->Topics().GetTopicUrlLink(ids["Beta"]), "https://example.org/a");
     // Another topic shows its own values; the status bar's zoom reaches the editor.
     select(ids["Alpha"]);
@@ -408,6 +408,21 @@ TEST_F(Frames, CtrlKTakesTheSelectionOrTheWordAtTheCaretAsAKeyword) {
     // Without the editor's focus the command is off.
     window->setFocus();
     EXPECT_FALSE(enabled("actnTopicAddToKeywords"));
+}
+
+TEST_F(Frames, AddKeywordIsNamedByTheTextSelectedInTheTopicEditor) {
+    select(ids["Alpha"]);
+    ASSERT_NE(editor(), nullptr);
+    type(" Layout grid ");
+    editor()->DocumentEditor()->SelectAll();
+    action("actnKeywordAdd")->trigger();
+    TFxnKeywords& keywords = connection->Keywords();
+    EXPECT_FALSE(keywords.GetKeywordByCaption("Layout grid", QString()).isEmpty());
+    // Nothing selected: the usual caption.
+    editor()->DocumentEditor()->SetSelection(editor()->DocumentEditor()->Caret(),
+                                             editor()->DocumentEditor()->Caret());
+    action("actnKeywordAdd")->trigger();
+    EXPECT_FALSE(keywords.GetKeywordByCaption("New keyword", QString()).isEmpty());
 }
 
 TEST_F(Frames, TheProjectOptionsShowTheDefaultsOfANewProject) {

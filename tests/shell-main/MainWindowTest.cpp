@@ -21,6 +21,7 @@
 
 #include "MainFixture.h"
 #include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.MainWindow.h"
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "platform/container/Container.h"
@@ -89,6 +90,45 @@ TEST_F(MainWindow, StartsOnTheWelcomeFrameWithItsPanelsHidden) {
     // The news feed is off: the viewer says so, as text.
     EXPECT_TRUE(window->WelcomeFrame()->NewsView()->toPlainText().startsWith(
         "The RSS news feed is disabled"));
+}
+
+TEST_F(MainWindow, OthersReachTheWindowThroughItsInterface) {
+    IFxnCliMainWindow* main = FxnMainWindow();
+    ASSERT_EQ(main, static_cast<IFxnCliMainWindow*>(window.get()));
+    EXPECT_EQ(main->Window(), window.get());
+    EXPECT_EQ(main->Panel("toc"), window->pnlToc);
+    EXPECT_EQ(main->Panel("keywords"), window->pnlKeywords);
+    EXPECT_EQ(main->Panel("topicproperties"), window->pnlTopicProperties);
+    EXPECT_EQ(main->Panel("editor"), nullptr);
+    EXPECT_EQ(main->StatusBar(), window->statusBar());
+    EXPECT_EQ(main->CurrentFrame(), window->WelcomeFrame());
+    EXPECT_EQ(main->FrameForRole("welcome"), window->WelcomeFrame());
+    EXPECT_NE(main->RibbonControl("Font name"), nullptr);
+    EXPECT_NE(main->RibbonControl("barGroupGalleryStyles"), nullptr);
+    EXPECT_EQ(main->RibbonControl("no such control"), nullptr);
+    // Busy calls nest; an end without a begin changes nothing.
+    main->BeginBusy();
+    main->BeginBusy();
+    main->EndBusy();
+    EXPECT_TRUE(main->IsBusy());
+    EXPECT_FALSE(window->isEnabled());
+    main->EndBusy();
+    main->EndBusy();
+    EXPECT_FALSE(main->IsBusy());
+    EXPECT_TRUE(window->isEnabled());
+    // A subscriber hears of every change of the current topic until it goes.
+    QStringList seen;
+    {
+        QObject context;
+        main->OnCurrentTopicChanged(&context, [&](const QString& anId, const QString& aPrevious) {
+            seen << anId + "<" + aPrevious;
+        });
+        main->SetCurrentIdTopic("A1");
+        main->SetCurrentIdTopic("B2");
+    }
+    main->SetCurrentIdTopic("C3");
+    EXPECT_EQ(seen, QStringList({"A1<", "B2<A1"}));
+    EXPECT_EQ(main->CurrentIdTopic(), "C3");
 }
 
 TEST_F(MainWindow, ANewProjectThroughTheDialogGivesSixTopicsOnTwoLevels) {
@@ -318,10 +358,8 @@ TEST_F(MainWindow, AFailedMigrationStillEnablesTheWindow) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a project");
     }
-    auto* path = new QString(broken);
     QCoreApplication::postEvent(window.get(),
-                                new TFxnBroadcastEvent(TwinMain::CM_OpenProjectWithMigration,
-                                                       reinterpret_cast<std::intptr_t>(path), 0));
+                                new TFxnBroadcastEvent(CM_OpenProjectWithMigration, broken));
     settle();
     EXPECT_FALSE(projects().GetProjectIsOpen());
     EXPECT_TRUE(window->isEnabled());

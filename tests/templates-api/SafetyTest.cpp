@@ -330,7 +330,7 @@ TEST(Debug, MainWindowAndScreencastHistory) {
         api.Run("FxnDebug.SetMainFormSize(800, 600); FxnDebug.PrepareForScreencast;").toStdString(),
         "");
     EXPECT_EQ(window.width, 1280);
-    EXPECT_EQ(window.message, 32821);
+    EXPECT_EQ(window.message, CM_RefreshHistory);
     container::Container& c = container::ServiceLocator::global();
     ASSERT_TRUE(c.isRegistered<IFxnCliOptionsSettings>());
     EXPECT_EQ(c.resolve<IFxnCliOptionsSettings>().GetRecentProjects().size(), 2u);
@@ -364,13 +364,13 @@ TEST(Debug, TheRegisteredWindowTakesTheMembers) {
     EXPECT_EQ(api.Run("FxnDebug.PrepareForScreencast;").toStdString(), "");
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(main->size(), QSize(1280, 720));
-    EXPECT_EQ(main->messages, QList<int>{32821});
-    EXPECT_EQ(other.messages, QList<int>{32821});
+    EXPECT_EQ(main->messages, QList<int>{CM_RefreshHistory});
+    EXPECT_EQ(other.messages, QList<int>{CM_RefreshHistory});
     main.reset();
     EXPECT_EQ(api.Run("FxnDebug.SetMainFormSize; FxnDebug.PrepareForScreencast;").toStdString(),
               "");
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(other.messages, QList<int>{32821});  // nothing posted without the window
+    EXPECT_EQ(other.messages, QList<int>{CM_RefreshHistory});  // nothing posted without the window
     FxnRegisterScriptMainWindow(nullptr);
     EXPECT_EQ(TFxnScriptApiObjects::MainWindow(), nullptr);
 }
