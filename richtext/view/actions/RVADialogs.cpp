@@ -25,6 +25,8 @@ namespace fxn {
 // ---- the frame ----------------------------------------------------------------------------------
 
 TRVADialog::TRVADialog(const QString& aCaption, QWidget* aParent) : TFxnForm(aParent) {
+    // The name keys what is kept of the dialog: "frmRVA" and its caption without spaces.
+    setObjectName(QStringLiteral("frmRVA") + QString(aCaption).remove(u' '));
     setWindowTitle(aCaption);
     setAccessibleName(aCaption);
     auto* layout = new QVBoxLayout(this);
