@@ -345,8 +345,15 @@ QString TFxnCliServiceUtils::HTMLEscape(const QString& S) {
             case '>':
                 out += QLatin1String("&gt;");
                 break;
-            default:
+            case '\t':
+            case '\n':
+            case '\r':
                 out += c;
+                break;
+            default:
+                // Control characters have no place in HTML or XML text: a caption holding one
+                // would make an XML output unreadable.
+                if (c.unicode() >= 0x20 && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF) out += c;
         }
     }
     return out;

@@ -11,62 +11,113 @@ namespace fxn {
 
 namespace {
 
-constexpr std::uint16_t kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
+constexpr std::uint16_t kShift = kShortCutShift, kCtrl = kShortCutCtrl, kAlt = kShortCutAlt;
 
-struct KeyName {
+// Every key code besides letters, digits and function keys: its text and its Qt key. The first
+// row of a code gives its key and text; later rows of a code are Qt keys that give it too.
+struct KeyRow {
     std::uint8_t code;
-    const char* name;
+    const char* text;
+    int qt;
+    bool keypad = false;
 };
-const KeyName kKeyNames[] = {
-    {0x08, "BkSp"}, {0x09, "Tab"},   {0x0D, "Enter"}, {0x1B, "Esc"},  {0x20, "Space"},
-    {0x21, "PgUp"}, {0x22, "PgDn"},  {0x23, "End"},   {0x24, "Home"}, {0x25, "Left"},
-    {0x26, "Up"},   {0x27, "Right"}, {0x28, "Down"},  {0x2D, "Ins"},  {0x2E, "Del"},
+const KeyRow kKeys[] = {
+    {0x08, "BkSp", Qt::Key_Backspace},
+    {0x09, "Tab", Qt::Key_Tab},
+    {0x09, nullptr, Qt::Key_Backtab},
+    {0x0D, "Enter", Qt::Key_Return},
+    {0x0D, nullptr, Qt::Key_Enter},
+    {0x10, "Shift", Qt::Key_Shift},
+    {0x11, "Ctrl", Qt::Key_Control},
+    {0x12, "Alt", Qt::Key_Alt},
+    {0x13, "Pause", Qt::Key_Pause},
+    {0x1B, "Esc", Qt::Key_Escape},
+    {0x20, "Space", Qt::Key_Space},
+    {0x21, "PgUp", Qt::Key_PageUp},
+    {0x22, "PgDn", Qt::Key_PageDown},
+    {0x23, "End", Qt::Key_End},
+    {0x24, "Home", Qt::Key_Home},
+    {0x25, "Left", Qt::Key_Left},
+    {0x26, "Up", Qt::Key_Up},
+    {0x27, "Right", Qt::Key_Right},
+    {0x28, "Down", Qt::Key_Down},
+    {0x2D, "Ins", Qt::Key_Insert},
+    {0x2E, "Del", Qt::Key_Delete},
+    {0x5D, "Menu", Qt::Key_Menu},
+    {0x60, "Num 0", Qt::Key_0, true},
+    {0x61, "Num 1", Qt::Key_1, true},
+    {0x62, "Num 2", Qt::Key_2, true},
+    {0x63, "Num 3", Qt::Key_3, true},
+    {0x64, "Num 4", Qt::Key_4, true},
+    {0x65, "Num 5", Qt::Key_5, true},
+    {0x66, "Num 6", Qt::Key_6, true},
+    {0x67, "Num 7", Qt::Key_7, true},
+    {0x68, "Num 8", Qt::Key_8, true},
+    {0x69, "Num 9", Qt::Key_9, true},
+    {0x6A, "Num *", Qt::Key_Asterisk, true},
+    {0x6B, "Num +", Qt::Key_Plus, true},
+    {0x6D, "Num -", Qt::Key_Minus, true},
+    {0x6E, "Num .", Qt::Key_Period, true},
+    {0x6F, "Num /", Qt::Key_Slash, true},
+    {0xBA, ";", Qt::Key_Semicolon},
+    {0xBB, "=", Qt::Key_Equal},
+    {0xBB, nullptr, Qt::Key_Plus},
+    {0xBC, ",", Qt::Key_Comma},
+    {0xBD, "-", Qt::Key_Minus},
+    {0xBE, ".", Qt::Key_Period},
+    {0xBF, "/", Qt::Key_Slash},
+    {0xC0, "`", Qt::Key_QuoteLeft},
+    {0xDB, "[", Qt::Key_BracketLeft},
+    {0xDC, "\\", Qt::Key_Backslash},
+    {0xDD, "]", Qt::Key_BracketRight},
+    {0xDE, "'", Qt::Key_Apostrophe},
 };
+
+bool isLetterOrDigit(int code) {
+    return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z');
+}
 
 QString keyName(std::uint8_t code) {
-    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return QString(QChar(code));
+    if (isLetterOrDigit(code)) return QString(QChar(code));
     if (code >= 0x70 && code <= 0x87) return QStringLiteral("F%1").arg(code - 0x70 + 1);
-    for (const KeyName& k : kKeyNames)
-        if (k.code == code) return QString::fromLatin1(k.name);
+    for (const KeyRow& k : kKeys)
+        if (k.code == code && k.text) return QString::fromLatin1(k.text);
     return QString();
 }
 
 int keyCode(const QString& name) {
-    if (name.size() == 1) {
-        const QChar c = name[0].toUpper();
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
-            return c.unicode();
-    }
+    for (const KeyRow& k : kKeys)
+        if (k.text && name.compare(QLatin1String(k.text), Qt::CaseInsensitive) == 0) return k.code;
+    if (name.size() == 1 && isLetterOrDigit(name[0].toUpper().unicode()))
+        return name[0].toUpper().unicode();
     if (name.size() >= 2 && name[0].toUpper() == QLatin1Char('F')) {
         bool ok = false;
         const int n = name.mid(1).toInt(&ok);
-        if (ok && n >= 1 && n <= 24) return 0x70 + n - 1;
+        if (ok && n >= 1 && n <= 24 && name.mid(1) == QString::number(n)) return 0x70 + n - 1;
     }
-    for (const KeyName& k : kKeyNames)
-        if (name.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0) return k.code;
     return -1;
 }
 
 }  // namespace
 
 std::uint16_t TextToShortCut(const QString& aText) {
-    if (aText.isEmpty()) return 0;
-    QStringList parts = aText.split(QLatin1Char('+'));
-    // "Ctrl++" names the plus key, which has no name here: not a shortcut.
+    // The modifiers lead, each with its "+"; the rest names the key ("Num +" has one of its own).
+    static const std::pair<QLatin1String, std::uint16_t> kModifiers[] = {
+        {QLatin1String("Shift+"), kShift},
+        {QLatin1String("Ctrl+"), kCtrl},
+        {QLatin1String("Alt+"), kAlt}};
+    QStringView rest(aText);
     std::uint16_t mods = 0;
-    const QString key = parts.takeLast();
-    for (const QString& p : parts) {
-        if (p.compare(QLatin1String("Shift"), Qt::CaseInsensitive) == 0)
-            mods |= kShift;
-        else if (p.compare(QLatin1String("Ctrl"), Qt::CaseInsensitive) == 0)
-            mods |= kCtrl;
-        else if (p.compare(QLatin1String("Alt"), Qt::CaseInsensitive) == 0)
-            mods |= kAlt;
-        else
-            return 0;
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& [prefix, flag] : kModifiers)
+            if (rest.size() > prefix.size() && rest.startsWith(prefix, Qt::CaseInsensitive)) {
+                mods |= flag;
+                rest = rest.mid(prefix.size());
+                found = true;
+            }
     }
-    const int code = keyCode(key);
+    const int code = keyCode(rest.toString());
     return code < 0 ? 0 : static_cast<std::uint16_t>(mods | code);
 }
 
@@ -78,6 +129,59 @@ QString ShortCutToText(std::uint16_t aShortCut) {
     if (aShortCut & kCtrl) text += QStringLiteral("Ctrl+");
     if (aShortCut & kAlt) text += QStringLiteral("Alt+");
     return text + key;
+}
+
+std::uint16_t KeyCombinationToShortCut(QKeyCombination aKey) {
+    const int qt = aKey.key();
+    const Qt::KeyboardModifiers mods = aKey.keyboardModifiers();
+    const bool keypad = mods & Qt::KeypadModifier;
+    std::uint16_t code = 0;
+    // The keypad's own keys first; its others (arrows with Num Lock off) are the main ones.
+    for (const KeyRow& k : kKeys)
+        if (k.qt == qt && k.keypad && keypad) code = k.code;
+    if (!code) {
+        if (qt >= Qt::Key_F1 && qt <= Qt::Key_F24)
+            code = std::uint16_t(0x70 + (qt - Qt::Key_F1));
+        else if (qt >= 0 && qt < 0x80 && isLetterOrDigit(qt))
+            code = std::uint16_t(qt);
+        else
+            for (const KeyRow& k : kKeys)
+                if (!code && k.qt == qt && !k.keypad) code = k.code;
+    }
+    if (!code) return 0;
+    if (mods & Qt::ShiftModifier) code |= kShift;
+    if (mods & Qt::ControlModifier) code |= kCtrl;
+    if (mods & Qt::AltModifier) code |= kAlt;
+    return code;
+}
+
+QKeyCombination ShortCutToKeyCombination(std::uint16_t aShortCut) {
+    const std::uint8_t key = aShortCut & 0xFF;
+    int qt = 0;
+    Qt::KeyboardModifiers mods;
+    if (key >= 0x70 && key <= 0x87)
+        qt = Qt::Key_F1 + (key - 0x70);
+    else if (isLetterOrDigit(key))
+        qt = key;
+    else
+        for (const KeyRow& k : kKeys)
+            if (!qt && k.code == key && k.text) {
+                qt = k.qt;
+                if (k.keypad) mods |= Qt::KeypadModifier;
+            }
+    if (!qt) return QKeyCombination(Qt::Key_unknown);
+    if (aShortCut & kShift) mods |= Qt::ShiftModifier;
+    if (aShortCut & kCtrl) mods |= Qt::ControlModifier;
+    if (aShortCut & kAlt) mods |= Qt::AltModifier;
+    return QKeyCombination(mods, Qt::Key(qt));
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers) {
+    TShiftState s = 0;
+    if (aModifiers & Qt::ShiftModifier) s |= ssShift;
+    if (aModifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (aModifiers & Qt::AltModifier) s |= ssAlt;
+    return s;
 }
 
 void TFxnShortCut::SetText(const QString& aText) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <QByteArray>
+#include <QKeyCombination>
 #include <QString>
 #include <vector>
 
@@ -37,11 +38,27 @@ enum class TFxnTemplateGroup : std::uint8_t { tgCode, tgHtml, tgReport, tgMarkdo
 enum TFxnShiftStateFlag : std::uint8_t { ssShift = 1, ssCtrl = 2, ssAlt = 4 };
 using TShiftState = std::uint8_t;
 
-// Converts shortcuts between their 16-bit code (key code in the low byte; Shift 0x2000,
-// Ctrl 0x4000, Alt 0x8000) and their text ("Ctrl+Shift+F5"); the two are inverse for every
-// code they can name. Unknown texts give 0; a code without a key name gives "".
+// The program's key codes, the one place they are defined. A shortcut is 16 bits: the key's code
+// in the low byte (letters and digits as their capitals, F1 to F24 0x70 to 0x87, the keypad's keys
+// 0x60 to 0x6F, the other keys as in the table of Fxn.Cli.Types.cpp) plus Shift 0x2000, Ctrl
+// 0x4000 and Alt 0x8000. Every key code has a text ("Ctrl+Shift+F5", "Ctrl+Num +", "Shift+Ctrl"
+// for the Ctrl key itself) and a Qt key (the keypad's with the keypad modifier); the conversions
+// below are inverse for every code they name.
+inline constexpr std::uint16_t kShortCutShift = 0x2000;
+inline constexpr std::uint16_t kShortCutCtrl = 0x4000;
+inline constexpr std::uint16_t kShortCutAlt = 0x8000;
+
+// Text and code. Modifiers come in any order and case; unknown texts give 0; a code without a key
+// name gives "".
 std::uint16_t TextToShortCut(const QString& aText);
 QString ShortCutToText(std::uint16_t aShortCut);
+// A Qt key with its modifiers and the code; 0 for a key without a code (Shift+Tab's Backtab is
+// Tab with Shift). The keypad modifier tells the keypad's keys from the main keyboard's.
+std::uint16_t KeyCombinationToShortCut(QKeyCombination aKey);
+// Qt::Key_unknown for a code without a key.
+QKeyCombination ShortCutToKeyCombination(std::uint16_t aShortCut);
+// The modifiers as a shift state (Shift, Ctrl, Alt; the others are left out).
+TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers);
 
 struct TFxnShortCut {
     std::uint16_t FShortCutValue = 0;

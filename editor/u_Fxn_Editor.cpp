@@ -31,6 +31,7 @@
 #include "richtext/RVTable.h"
 #include "richtext/RVText.h"
 #include "richtext/view/RVReportHelper.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -773,14 +774,14 @@ bool TFxnEditor::InsertStream(TRVEditor* anEditor, QIODevice* aStream) {
 void TFxnEditor::InsertTopicContent(TRVEditor* anEditor, const QString& aTopicId) {
     IFxnEditorProject* p = FxnEditorProject();
     if (!anEditor || !p) return;
-    const int kind = p->GetTopicKind(aTopicId);
-    if (kind == 0) {
+    const TFxnTopicKind kind = FxnTopicKindOf(p->GetTopicKind(aTopicId));
+    if (kind == TFxnTopicKind::Normal) {
         QByteArray content = p->GetTopicContent(aTopicId);
         QBuffer buffer(&content);
         buffer.open(QIODevice::ReadOnly);
         TRVDocument& doc = anEditor->Document();
         InsertRVFFromStream(doc, buffer, doc.ItemCount());
-    } else if (kind == 3) {
+    } else if (kind == TFxnTopicKind::File) {
         InsertFile(anEditor, p->GetTopicLinkedFile(aTopicId));
     }
 }

@@ -31,6 +31,7 @@
 #include "richtext/RVMarkdown.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVLayout.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -54,8 +55,6 @@ void diagnosticWarning(const QString& text) {
     if (c.isBuilt() && c.isRegistered<IFxnServiceDebugLogging>())
         c.resolve<IFxnServiceDebugLogging>().LogWarning(text);
 }
-
-constexpr char kRootTopic[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
 
 void topicTarget(const QString& topicId, const QString& anchor, QString& Target) {
     IFxnEditorProject* p = FxnEditorProject();
@@ -146,7 +145,7 @@ void TFxnEditorHelper::GetHyperlinkTargetExtraFromString(const QString& aString,
             const QString target =
                 p->GetNavigationTopic(i.Param1, current, i.Param2 == QLatin1String("sibling"));
             const QString helpId = target.isEmpty() ? QString() : p->GetTopicHelpId(target);
-            if (helpId.isEmpty() || target == QLatin1String(kRootTopic)) return;
+            if (helpId.isEmpty() || target == QLatin1String(kFxnRootTopicId)) return;
             if (scriptBased()) {
                 const QString format =
                     FxnBuild().LinkFormat ? FxnBuild().LinkFormat(true) : QString();

@@ -11,6 +11,10 @@
 #include <QSet>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
@@ -51,6 +55,41 @@ QString canonicalOf(const QString& path) {
     if (canonical.isEmpty()) return {};  // a dangling link
     for (const QString& part : tail) canonical = withSlash(canonical) + part;
     return canonical;
+}
+
+// Why a build may not replace an existing file, empty when it may: a project from someone else
+// names its outputs, so no link, device, program or hidden file of the machine is replaced.
+QString replaceRefusal(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink()) return {};
+    if (file.isSymLink() || !file.isFile())
+        return QStringLiteral("The build does not replace \"%1\": it is not a regular file")
+            .arg(path);
+    if (file.isExecutable())
+        return QStringLiteral("The build does not replace \"%1\": it is an executable file")
+            .arg(path);
+    if (file.fileName().startsWith(u'.'))
+        return QStringLiteral("The build does not replace \"%1\": it is a hidden file").arg(path);
+    return {};
+}
+
+// Why a build may not write its output file, empty when it may: never into the folders of the
+// system nor into the home folder itself.
+QString outputRefusal(const QString& fileName) {
+    const QString folder = canonicalOf(QFileInfo(fileName).absolutePath());
+    const QString first = folder.section(u'/', 1, 1);
+    static const QStringList system = {"etc", "usr", "bin", "sbin", "boot", "dev", "proc", "sys"};
+    if (system.contains(first) || first.startsWith(QLatin1String("lib")))
+        return QStringLiteral(
+                   "The output \"%1\" lies in a folder of the system: the build "
+                   "writes nothing there")
+            .arg(fileName);
+    if (!folder.isEmpty() && folder == canonicalOf(QDir::homePath()))
+        return QStringLiteral(
+                   "The output \"%1\" lies in the home folder itself: choose a "
+                   "folder below it")
+            .arg(fileName);
+    return replaceRefusal(fileName);
 }
 
 }  // namespace
@@ -254,9 +293,12 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         }
         SetFileName(fileName);
         SetTemplatePath(templatePath);
+        const QString refusal = outputRefusal(FFileName);
         if (QFileInfo(FFileName).fileName().trimmed().isEmpty()) {
             DiagnosticLog(QStringLiteral("Invalid FileName"));
             Log(QStringLiteral("Specified output file name is invalid."), ltError);
+        } else if (!refusal.isEmpty()) {
+            Log(refusal, ltError);
         } else if (templatePath.isEmpty() || !QFileInfo(templatePath).isDir()) {
             DiagnosticLog(QStringLiteral("Template Not Found"));
             Log(QStringLiteral("The template folder can't be found on this system. Make sure the "
@@ -377,6 +419,7 @@ bool TFxnGeneratorBase::templateCopyAssets() {
     for (const QString& source : sources) {
         const QString rel = source.mid(assets.size());
         if (rel.split(u'/').contains(QStringLiteral(".svn"))) continue;
+        if (!IsInsideTemplate(source)) continue;
         const QString target = FOutputPath + rel;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);
@@ -417,7 +460,7 @@ bool TFxnGeneratorBase::DoBeforeCompile() {
             FSpellingPaused = true;
         }
         FErrorFilePool.clear();
-        FFilePool.clear();
+        discardFilePool();
         FOpenKeys.clear();
         FPoolOpen = true;
         if (!FProject) return true;
@@ -447,7 +490,7 @@ bool TFxnGeneratorBase::DoBeforeCompile() {
 
 bool TFxnGeneratorBase::DoAfterCompile() {
     try {
-        bool result = true;
+        bool result = commitFilePool();
         for (const QString& name : FErrorFilePool) {
             result = false;
             Log(QStringLiteral("Couldn't write to file: \"%1\". Make sure you have the correct "
@@ -464,7 +507,7 @@ bool TFxnGeneratorBase::DoAfterCompile() {
 }
 
 void TFxnGeneratorBase::restoreProject() {
-    FFilePool.clear();  // closes every output file
+    discardFilePool();
     FOpenKeys.clear();
     FPoolOpen = false;
     if (FProject && FHaveInitialLibItems) {
@@ -509,6 +552,18 @@ bool TFxnGeneratorBase::IsInsideOutputPath(const QString& aPath) const {
            canonical.startsWith(withSlash(canonicalRoot));
 }
 
+bool TFxnGeneratorBase::IsInsideTemplate(const QString& aPath) {
+    const QString root = canonicalOf(FTemplatePath);
+    const QString canonical = canonicalOf(aPath);
+    if (!root.isEmpty() && !canonical.isEmpty() && canonical.startsWith(withSlash(root)))
+        return true;
+    Log(QStringLiteral("The template file \"%1\" leads outside the template's folder and is "
+                       "not used")
+            .arg(aPath),
+        ltWarning);
+    return false;
+}
+
 int TFxnGeneratorBase::OpenFileCount() const {
     return int(FOpenKeys.size());
 }
@@ -521,12 +576,17 @@ QByteArray TFxnGeneratorBase::encode(const QString& aText) const {
 QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey) {
     auto found = FFilePool.find(aKey);
     if (found != FFilePool.end() && found->second.File) return found->second.File.get();
+    QString tempPath;
     if (found == FFilePool.end()) {
-        // The first write of the name in this run: a new file.
-        QDir().mkpath(QFileInfo(aFileName).absolutePath());
-        if (QFileInfo::exists(aFileName) && !QFile::remove(aFileName))
-            DiagnosticLog(
-                QStringLiteral("TFxnGeneratorBase.WriteToFile.DeleteFile(\"%1\")").arg(aFileName));
+        // The first write of the name in this run: a new temporary file beside it (one a killed
+        // build left is replaced, never followed if it is a link).
+        const QFileInfo target(aFileName);
+        QDir().mkpath(target.absolutePath());
+        tempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                   QStringLiteral(".fxn-part");
+        QFile::remove(tempPath);
+    } else {
+        tempPath = found->second.TempPath;
     }
     if (OpenFileCount() >= MaxOpenFiles) {
         // Close the file written least recently; it is reopened for appending when needed.
@@ -541,26 +601,75 @@ QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey
             }
         }
         if (oldestEntry) {
-            oldestEntry->File.reset();
+            closePoolFile(*oldestEntry);
             FOpenKeys.erase(oldest);
         }
     }
     const bool created = found == FFilePool.end();
-    auto file = std::make_unique<QFile>(created ? aFileName : found->second.Path);
-    if (!file->open(created ? QIODevice::WriteOnly | QIODevice::Truncate
+    auto file = std::make_unique<QFile>(tempPath);
+    if (!file->open(created ? QIODevice::WriteOnly | QIODevice::NewOnly
                             : QIODevice::WriteOnly | QIODevice::Append))
         return nullptr;
     PoolEntry& entry = FFilePool[aKey];
+    entry.File = std::move(file);
     if (created) {
         entry.Path = aFileName;
+        entry.TempPath = tempPath;
         FGeneratorInfo->_GeneratedFiles() << aFileName;
         if (FGeneratorInfo->BOMOutput &&
             (!FGeneratorInfo->ForceOutputEncoding || FCodePage == 65001))
-            file->write("\xEF\xBB\xBF");
+            poolWrite(entry, "\xEF\xBB\xBF");
     }
-    entry.File = std::move(file);
     FOpenKeys.push_back(aKey);
     return entry.File.get();
+}
+
+void TFxnGeneratorBase::poolWrite(PoolEntry& anEntry, const QByteArray& aBytes) {
+    if (anEntry.File->write(aBytes) != aBytes.size() && anEntry.Error.isEmpty())
+        anEntry.Error = anEntry.File->errorString();
+}
+
+void TFxnGeneratorBase::closePoolFile(PoolEntry& anEntry) {
+    if (!anEntry.File) return;
+    if (!anEntry.File->flush() && anEntry.Error.isEmpty())
+        anEntry.Error = anEntry.File->errorString();
+    anEntry.File.reset();
+}
+
+bool TFxnGeneratorBase::commitFilePool() {
+    bool ok = true;
+    for (auto& [key, entry] : FFilePool) {
+        closePoolFile(entry);
+        if (entry.Error.isEmpty()) {
+            const QString refusal = replaceRefusal(entry.Path);
+            if (!refusal.isEmpty()) {
+                ok = false;
+                QFile::remove(entry.TempPath);
+                Log(refusal, ltError);
+                continue;
+            }
+        }
+        if (entry.Error.isEmpty() && std::rename(QFile::encodeName(entry.TempPath).constData(),
+                                                 QFile::encodeName(entry.Path).constData()) != 0)
+            entry.Error = QString::fromLocal8Bit(std::strerror(errno));
+        if (entry.Error.isEmpty()) continue;
+        ok = false;
+        QFile::remove(entry.TempPath);
+        Log(QStringLiteral("Couldn't write to file: \"%1\": %2").arg(entry.Path, entry.Error),
+            ltError);
+    }
+    FFilePool.clear();
+    FOpenKeys.clear();
+    return ok;
+}
+
+void TFxnGeneratorBase::discardFilePool() {
+    for (auto& [key, entry] : FFilePool) {
+        entry.File.reset();
+        if (!entry.TempPath.isEmpty()) QFile::remove(entry.TempPath);
+    }
+    FFilePool.clear();
+    FOpenKeys.clear();
 }
 
 void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
@@ -570,7 +679,7 @@ void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
     // target); a closed one is checked again before it reopens.
     if (auto open = FFilePool.find(key); open != FFilePool.end() && open->second.File) {
         open->second.LastWrite = ++FWriteClock;
-        open->second.File->write(encode(aText));
+        poolWrite(open->second, encode(aText));
         return;
     }
     if (!IsInsideOutputPath(name)) {
@@ -592,8 +701,9 @@ void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
         }
         return;
     }
-    FFilePool[key].LastWrite = ++FWriteClock;
-    file->write(encode(aText));
+    PoolEntry& entry = FFilePool[key];
+    entry.LastWrite = ++FWriteClock;
+    poolWrite(entry, encode(aText));
 }
 
 }  // namespace fxn

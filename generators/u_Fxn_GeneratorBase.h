@@ -158,11 +158,18 @@ protected:
     void DiagnosticLog(const QString& aText);
     // Whether a path lies inside the output folder (after "..", and through symbolic links).
     bool IsInsideOutputPath(const QString& aPath) const;
+    // Whether a file of the template lies inside the template's folder through symbolic links
+    // too (a template from someone else may link to any file of the machine); logs a warning
+    // naming the file when it does not.
+    bool IsInsideTemplate(const QString& aPath);
 
 private:
+    // An output file of the pool: written to a temporary file beside it, which takes its name
+    // when the pool is committed, so the old file stays whole until the new one is.
     struct PoolEntry {
         std::unique_ptr<QFile> File;  // null while closed
-        QString Path;
+        QString Path, TempPath;
+        QString Error;  // the system's message of the first failed write
         quint64 LastWrite = 0;
     };
     bool templateUpdateWithInheritance();
@@ -171,6 +178,14 @@ private:
     // The restoring half of the after-compile stage: only what was applied; safe to run twice.
     void restoreProject();
     QFile* poolFile(const QString& aFileName, const QString& aKey);
+    void poolWrite(PoolEntry& anEntry, const QByteArray& aBytes);
+    // Flushes and closes an open pool file; a failure is kept as the entry's error.
+    static void closePoolFile(PoolEntry& anEntry);
+    // Puts every completely written file of the pool in its place and logs those that failed;
+    // false when one did.
+    bool commitFilePool();
+    // Drops the pool's temporary files: the old outputs stay as they were.
+    void discardFilePool();
     QByteArray encode(const QString& aText) const;
 
     IFxnGeneratorProject* FProject;

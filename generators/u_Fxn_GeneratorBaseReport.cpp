@@ -21,6 +21,7 @@
 #include "richtext/RVTable.h"
 #include "richtext/view/RVReportHelper.h"
 #include "templates/u_Cli_Templates_Report.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -28,9 +29,6 @@ namespace {
 
 const QString kTopicPrefix = QStringLiteral("_topic_");
 const QString kPagePrefix = QStringLiteral("P#");
-// Topic kinds: linked to an address (no page of its own), and the kinds with content.
-constexpr int kLinkTopic = 2;
-constexpr int kOutsideFileTopic = 3;
 constexpr int kMaxLevel = 9;
 
 TFxnTemplateVariableInfo setting(const QString& anId, const char* aName, const QString& aKind,
@@ -339,7 +337,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             pendingBreak = true;
             const int maxLevels = SettingInt(QStringLiteral("TocMaxLevels"), 9);
             for (const TFxnTopicsInfo& t : FTopicsGeneratedInToc) {
-                if (t.Kind == kLinkTopic) continue;
+                if (FxnTopicKindOf(t.Kind) == TFxnTopicKind::Url) continue;
                 const int level = std::max(0, topicLevel(t.Id));
                 if (level > maxLevels) continue;
                 TFxnReportTemplateFontInfo& font =
@@ -373,8 +371,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             addTopicCheckpoint(t);
             // Every kind with a page of its own gets its title (the contents list it with a
             // page); an empty topic (a chapter heading) has no content to insert.
-            const int kind = t.Kind;
-            if (kind != kLinkTopic) {
+            if (FxnTopicKindOf(t.Kind) != TFxnTopicKind::Url) {
                 const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
                 const int level = std::clamp(topicLevel(t.Id), 0, kMaxLevel);
                 TFxnReportTemplateFontInfo& font =

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "templates/Fxn.Cli.Services.Scripter.DWS.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -137,7 +140,7 @@ void TFxnGeneratorBaseScript::WarnAboutDefaultTopic() {
             Log(QStringLiteral("No default topic setup for this project: this could cause "
                                "problems with the generated documentation."),
                 ltWarning);
-        else if (project->GetTopicKind(defaultTopic) != 0)
+        else if (FxnTopicKindOf(project->GetTopicKind(defaultTopic)) != TFxnTopicKind::Normal)
             Log(QStringLiteral("Default topic is not a normal topic: this could cause problems "
                                "with the generated documentation."),
                 ltWarning);
@@ -213,7 +216,42 @@ bool TFxnGeneratorBaseScript::DoBeforeCompile() {
         throw;
     }
     FIsProcessingHooks = false;
+    renameTemplatePageHelpIds();
     return true;
+}
+
+void TFxnGeneratorBaseScript::renameTemplatePageHelpIds() {
+    if (!Project()) return;
+    QSet<QString> reserved;  // case-folded file names
+    for (const QString& name : QDir(TemplatePath()).entryList(QDir::Files | QDir::Hidden)) {
+        const qsizetype at = name.indexOf(QStringLiteral(".pas."));
+        if (at >= 0) reserved.insert((name.left(at) + name.mid(at + 4)).toCaseFolded());
+    }
+    reserved.insert(QFileInfo(FileName()).fileName().toCaseFolded());
+    const auto page = [&](const QString& aHelpId) {
+        QString p = LinkFormatTopic;
+        return p.replace(QStringLiteral("%helpid%"), aHelpId, Qt::CaseInsensitive);
+    };
+    const auto isReserved = [&](const QString& aHelpId) {
+        return reserved.contains(page(aHelpId).toCaseFolded());
+    };
+    const std::vector<std::pair<QString, QString>> helpIds = Project()->GetTopicHelpIds();
+    QSet<QString> taken;
+    for (const auto& [id, helpId] : helpIds)
+        taken.insert(FHook_HelpId_To_HelpId.value(helpId, helpId).toCaseFolded());
+    for (const auto& [id, helpId] : helpIds) {
+        const QString current = FHook_HelpId_To_HelpId.value(helpId, helpId);
+        if (current.isEmpty() || !isReserved(current)) continue;
+        const QString renamed = FxnUniqueHelpId(current, [&](const QString& aCandidate) {
+            return taken.contains(aCandidate.toCaseFolded()) || isReserved(aCandidate);
+        });
+        taken.insert(renamed.toCaseFolded());
+        FHook_HelpId_To_HelpId.insert(helpId, renamed);
+        Log(QStringLiteral("The help id \"%1\" names a file of the template: the topic's page is "
+                           "\"%2\" in this build")
+                .arg(current, page(renamed)),
+            ltWarning);
+    }
 }
 
 void TFxnGeneratorBaseScript::runHooks() {
@@ -259,6 +297,7 @@ bool TFxnGeneratorBaseScript::DoCompile() {
     TFxnGeneratorInfo& info = GeneratorInfo();
     for (const QString& name : names) {
         if (!name.contains(QStringLiteral(".pas."))) continue;
+        if (!IsInsideTemplate(TemplatePath() + name)) continue;
         QString output = name;
         output.remove(output.indexOf(QStringLiteral(".pas")), 4);
         info.SetCurrentFile(output);

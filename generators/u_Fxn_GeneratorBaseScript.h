@@ -55,6 +55,9 @@ protected:
 private:
     void onPrint(const QString& aText);
     void runHooks();
+    // Gives a topic whose page would take the name of a file the template writes (its ".pas."
+    // files, the output file) another unique help id for the run, with a warning.
+    void renameTemplatePageHelpIds();
     void logMessages(const TFxnScriptMessageList& aMessages);
     void reportCompile(bool aCompiled);
     // Why a folder may not be cleaned, empty when it may.

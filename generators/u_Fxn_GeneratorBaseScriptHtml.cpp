@@ -17,6 +17,7 @@
 #include "editor/u_Fxn_RVItems.h"
 #include "platform/container/Container.h"
 #include "platform/html/HtmlTokenizer.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -74,7 +75,8 @@ bool exportThroughEditor(TFxnGeneratorBaseScriptHtml& aGenerator, TFxnHtmlExport
                        ltVolatile);
         appendItem<TFxnRVItemHtmlSepar>(*ed, id + QStringLiteral("-CS"), true);
         appendEndCondition(*ed);
-        if (project->GetTopicKind(id) == 3) editor.MoveCarretToEnd(ed);
+        if (FxnTopicKindOf(project->GetTopicKind(id)) == TFxnTopicKind::File)
+            editor.MoveCarretToEnd(ed);
         editor.InsertTopicContent(ed, id);
         appendEndCondition(*ed);
         appendItem<TFxnRVItemHtmlSepar>(*ed, id + QStringLiteral("-CE"), true);

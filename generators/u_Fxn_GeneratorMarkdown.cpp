@@ -5,13 +5,13 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
 namespace {
 
 // Topic kind whose content comes from an outside file.
-constexpr int kOutsideFileTopic = 3;
 
 }  // namespace
 
@@ -93,7 +93,8 @@ void TFxnGeneratorMarkdown::prepareTopic(TRVEditor* anEditor, const QString& aTo
     Log(FxnTr("Preparing") + u' ' + project->GetTopicCaption(aTopicId), ltVolatile);
     GeneratorInfo().SetCurrentTopic(aTopicId);
     facade.Clear(anEditor);
-    if (project->GetTopicKind(aTopicId) == kOutsideFileTopic) facade.MoveCarretToEnd(anEditor);
+    if (FxnTopicKindOf(project->GetTopicKind(aTopicId)) == TFxnTopicKind::File)
+        facade.MoveCarretToEnd(anEditor);
     facade.InsertTopicContent(anEditor, aTopicId);
     // Ends any condition the topic left open.
     facade.MoveCarretToEnd(anEditor);

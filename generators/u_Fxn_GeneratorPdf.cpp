@@ -21,6 +21,7 @@
 #include "platform/container/Container.h"
 #include "platform/pagerecord/PageRecorder.h"
 #include "richtext/RVItemWalk.h"
+#include "richtext/RVSafeText.h"
 #include "richtext/view/RVReportHelper.h"
 
 namespace fxn {
@@ -215,7 +216,7 @@ void TFxnGeneratorPdf::DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aD
     try {
         if (!aData) return;
         TFxnEditorHelper::DoOnWriteHyperlink(*aData, anItemNo, target, extras);
-        if (target.isEmpty()) return;
+        if (target.isEmpty() || RVIsScriptAddress(target)) return;
         if (target.startsWith(u'#'))
             FLinksToCheckpoints.push_back({aRect, target.mid(1), CurrentPageNumber()});
         else

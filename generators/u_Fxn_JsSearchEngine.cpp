@@ -7,6 +7,7 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -169,7 +170,7 @@ QString TFxnJsSearchEngine::GetJsData() {
         if (i > 0) r += u',';
         const QString caption =
             FSvcUtils->JSEncode(FSvcUtils->HTMLEncode(topics ? topics->GetTopicCaption(id) : ""));
-        if (topics && topics->GetTopicKind(id) == 2)
+        if (topics && FxnTopicKindOf(topics->GetTopicKind(id)) == TFxnTopicKind::Url)
             r += QStringLiteral("['%1','%2']")
                      .arg(FSvcUtils->JSEncode(topics->GetTopicUrlLink(id)), caption);
         else

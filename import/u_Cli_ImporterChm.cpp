@@ -22,6 +22,7 @@
 #include "platform/container/Container.h"
 #include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVHTMLReader.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -306,7 +307,8 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
     for (TChmTree::Node* n : all) {
         const TChmTOCItem& item = n->Item;
         const QString topic = item.sAssociatedTopicId;
-        if (topic == root || topics.GetTopicKind(topic) != 0) continue;
+        if (topic == root || FxnTopicKindOf(topics.GetTopicKind(topic)) != TFxnTopicKind::Normal)
+            continue;
         QString page = ResolveInside(FOutputFolder, item.sUrl);
         if (page.isEmpty())
             page = ResolveInside(FOutputFolder, QUrl::fromPercentEncoding(item.sUrl.toUtf8()));

@@ -15,6 +15,7 @@
 #include "platform/html/HtmlTokenizer.h"
 #include "platform/zip/ZipArchive.h"
 #include "richtext/RVHTMLReader.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -357,7 +358,7 @@ void TFxnImporterEPub::AddTocToProject(const QString& aParentTopic) {
         const QString caption = FxnImportCaption(item.sName);
         const QString id = create(caption, n->Depth + initialLevel + 1);
         if (url) {
-            topics.SetTopicKind(id, 2);
+            topics.SetTopicKind(id, FxnTopicKindValue(TFxnTopicKind::Url));
             topics.SetTopicUrlLink(id, item.sUrl);
         } else {
             topics.SetTopicHelpId(id, caption);

@@ -12,6 +12,7 @@
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVRTFItems.h"
 #include "richtext/RVRTFSave.h"
+#include "richtext/RVSafeText.h"
 #include "richtext/RVTable.h"
 
 namespace fxn {
@@ -631,6 +632,7 @@ private:
         } else {
             target = item.Tag;
         }
+        if (RVIsScriptAddress(target)) target.clear();
         QString url = target, anchor;
         if (url.startsWith(u'#')) {
             anchor = url.mid(1);

@@ -10,6 +10,7 @@
 #include "richtext/RVHTMLItems.h"
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVNumbering.h"
+#include "richtext/RVSafeText.h"
 #include "richtext/RVTable.h"
 
 namespace fxn {
@@ -404,7 +405,7 @@ void Walker::checkpoint(TRVCPInfo* cp) {
                        ? cp->Name
                        : sd_.CPPrefix + QString::number(cpCounter_);
     ++cpCounter_;
-    o_.w("<a name=\"" + enc(name) + "\"></a>");
+    o_.w("<a name=\"" + enc(RVEscapeHTMLAttr(RVValidAnchorName(name))) + "\"></a>");
 }
 
 bool Walker::linkStart(int itemNo, const QByteArray& cls) {
@@ -419,6 +420,10 @@ bool Walker::linkStart(int itemNo, const QByteArray& cls) {
         extras = item->Hint;
     }
     if (!extras.isEmpty() && extras == item->Hint) extras = RVMakeHTMLTitleAttr(extras);
+    // An address that runs a script leaves its text without the link.
+    if (RVIsScriptAddress(target)) return false;
+    // A link into the page points at the anchor under the name its anchor is written with.
+    if (target.startsWith(u'#')) target = u'#' + RVValidAnchorName(target.mid(1));
     if (target.isEmpty() && extras.isEmpty()) return false;
     const QByteArray x = extras.isEmpty() ? QByteArray() : " " + enc(extras);
     const QByteArray c = cls.isEmpty() ? QByteArray() : " " + cls;
@@ -666,7 +671,7 @@ void Walker::notes() {
                 " width=\"30%\" align=\"left\" size=\"2\" " + sd_.GetEndingSlash() + ">");
         sd_.BeginSavingSubDoc(false);
         for (TCustomRVNoteItemInfo* note : list) {
-            o_.w("<a name=\"" + enc(RVNoteAnchorName(sd_, *note)) + "\"></a>");
+            o_.w("<a name=\"" + enc(RVEscapeHTMLAttr(RVNoteAnchorName(sd_, *note))) + "\"></a>");
             if (note->Document) {
                 if (!RVSaveHTMLDataToStream(*note->Document, stream_, page_, sd_))
                     throw WriteError{};

@@ -7,6 +7,7 @@
 #include "richtext/RVHTMLItems.h"
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVNumbering.h"
+#include "richtext/RVSafeText.h"
 #include "richtext/RVSymbolFonts.h"
 #include "richtext/RVTable.h"
 
@@ -468,7 +469,7 @@ void Walker::link(Para& p, int itemNo) {
     if (TRVDataRootEvents* ev = d_.GetRootEvents())
         ev->WriteHyperlink(QString::number(sd_.Images.JumpCounter++), d_, itemNo, rvsfMarkdown,
                            target, extras);
-    if (target.isEmpty()) {
+    if (target.isEmpty() || RVIsScriptAddress(target)) {
         closeLink(p);
         return;
     }

@@ -11,6 +11,7 @@
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVNumbering.h"
 #include "richtext/RVRTFItems.h"
+#include "richtext/RVSafeText.h"
 #include "richtext/RVStreamUtils.h"
 #include "richtext/RVTable.h"
 
@@ -100,6 +101,7 @@ void Writer::link(int itemNo) {
     TRVDataRootEvents* ev = d_.GetRootEvents();
     const QString id = QString::number(sd_.JumpCounter++);
     if (ev && ev->OnWriteHyperlink) ev->OnWriteHyperlink(id, d_, itemNo, rvsfRTF, target, extras);
+    if (RVIsScriptAddress(target)) target.clear();
     target = RVPercentEncodeURL(target);
     QString address, mark;
     if (target.startsWith(u'#')) {

@@ -14,6 +14,7 @@
 
 #include "richtext/RVFStream.h"
 #include "richtext/RVNumbering.h"
+#include "richtext/RVSafeText.h"
 
 namespace fxn {
 
@@ -342,10 +343,7 @@ void TRVReadBuilder::AddText(const QString& text, int styleNo) {
 }
 
 bool TRVReadBuilder::IsSafeLinkTarget(const QString& target) {
-    QString t;
-    for (QChar c : target)
-        if (c.unicode() > 0x20) t += c.toLower();
-    return !(t.startsWith(u"javascript:") || t.startsWith(u"vbscript:") || t.startsWith(u"data:"));
+    return !RVIsScriptAddress(target);
 }
 
 QString TRVReadBuilder::LinkExtras(const QString& frame, const QString& title) {

@@ -1,6 +1,7 @@
 // The project service.
 #include "server/Fxn.Svr.Remoting.Fxn5Project.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -113,6 +114,17 @@ void writeContent(IDAConnection& c, ContentTable t, const QString& id, const QBy
     command->Execute();
 }
 
+// Whether the project holds the topic (contents of topics it does not hold are refused).
+bool topicExists(IDAConnection& c, const QString& id, const QString& projectId) {
+    BoundCommand command(c,
+                         "SELECT 1 FROM `topics` WHERE `idtopics` = :id AND `idproject` = "
+                         ":idproject LIMIT 1",
+                         {{"id", id}, {"idproject", projectId}});
+    auto ds = command->OpenDataset();
+    ds->First();
+    return !ds->Eof();
+}
+
 }  // namespace
 
 void SetWritabilityProbe(WritabilityProbe probe) {
@@ -154,6 +166,8 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
       FSvcLockTopicContent(c.resolve<IFxnServiceResourceLocking>()),
       FServer(c.resolve<TFxnSvrRemotingServer>()),
       dataService_(ServedSchemaDef()) {
+    // A save sends the topic contents it stages with its table changes, as content rows.
+    dataService_.SetReplacingInserts({QStringLiteral("topicscontent")});
     try {
         for (const dataset::TableDef& t : ServedSchemaDef().tables) {
             auto p = std::make_unique<dataset::TDABusinessProcessor>(t, ServerRulesIdOf(t.name));
@@ -588,6 +602,9 @@ bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, boo
             throw fxn::Exception(QStringLiteral("There is no open project to copy"));
         if (samePathKey(source) == samePathKey(target))
             throw fxn::Exception(QStringLiteral("A project can't be copied onto itself"));
+        // An existing file is never replaced, as a new project never replaces one.
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            throw fxn::Exception(QStringLiteral("The specified file already exists"));
         if (openInOtherSession(target) || !FSvcFileLocking.Lock(target))
             throw EFxnProjectIsLockedException(QStringLiteral(
                 "This project is already opened by another software or instance of Folionix. "
@@ -604,9 +621,13 @@ bool TFxnSvrRemotingFxn5Project::CopyProject(const QString& aNewProjectName, boo
             throw fxn::Exception(
                 QStringLiteral("The file \"%1\" couldn't be copied to \"%2\"").arg(source, target));
         }
-        if (std::rename(QFile::encodeName(temp).constData(),
-                        QFile::encodeName(target).constData()) != 0) {
+        // Renamed only where no file stands: one made meanwhile stays as it is.
+        if (::renameat2(AT_FDCWD, QFile::encodeName(temp).constData(), AT_FDCWD,
+                        QFile::encodeName(target).constData(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
             QFile::remove(temp);
+            if (error == EEXIST)
+                throw fxn::Exception(QStringLiteral("The specified file already exists"));
             throw fxn::Exception(QStringLiteral("The file \"%1\" couldn't be written").arg(target));
         }
         QString id;
@@ -832,8 +853,11 @@ bool TFxnSvrRemotingFxn5Project::SetTopicContent(const QString& aTopicId,
         [&] { return title("SetTopicContent", Q(aTopicId) + QStringLiteral(", BINARY")); },
         [&] {
             IDAConnection& c = requireProject(QStringLiteral("SetTopicContent"));
-            writeContent(c, kTopicContent, aTopicId, aTopicContent,
-                         sessionValue(kSessionProjectID));
+            const QString projectId = sessionValue(kSessionProjectID);
+            if (!topicExists(c, aTopicId, projectId))
+                throw fxn::Exception(
+                    QStringLiteral("The project holds no topic \"%1\"").arg(aTopicId));
+            writeContent(c, kTopicContent, aTopicId, aTopicContent, projectId);
             return true;
         },
         QStringLiteral("An error occurred while trying to set the topic's content"));

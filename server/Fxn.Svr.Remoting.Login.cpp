@@ -36,11 +36,21 @@ bool TFxnSvrRemotingLogin::Login(RemoteCall& call, const QString& aUserID,
     try {
         const remoting::RequestChannel& channel = call.Channel();
         if (channel.IsTcp()) {
+            // The peer's address without its port.
+            QString host = channel.peer.section(u':', 0, -2);
+            if (host.startsWith(u'[')) host = host.mid(1, host.size() - 2);
+            TFxnLoginThrottle& throttle = FServer.LoginThrottle();
+            const auto now = TFxnLoginThrottle::Clock::now();
+            if (throttle.WaitSeconds(host, aUserID, now) > 0) return false;
             if (!FServer.CheckCredentials(aUserID, aPassword)) {
-                LogWarning(QStringLiteral("Login refused for user %1 from %2")
-                               .arg(Q(aUserID), channel.peer));
+                // Checked failures are logged; those refused during a wait are not.
+                const bool waits = throttle.Failed(host, aUserID, now);
+                LogWarning(QStringLiteral("Login refused for user %1 from %2%3")
+                               .arg(Q(aUserID), channel.peer,
+                                    waits ? QStringLiteral("; its next logins wait") : QString()));
                 return false;
             }
+            throttle.Succeeded(host, aUserID);
             if (remoting::Session* other = FServer.Sessions().Find(call.ClientId());
                 other && !(other->channel() == channel)) {
                 LogWarning(

@@ -9,6 +9,7 @@
 #include "server/Fxn.Svr.Options.Global.h"
 #include "server/Fxn.Svr.Errors.h"
 #include "server/ServerDataModule.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn::svr {
 
@@ -16,7 +17,6 @@ using remoting::RemoteCall;
 using remoting::Value;
 
 namespace {
-constexpr char kRootTopicId[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 }  // namespace
 
@@ -58,7 +58,7 @@ QString TFxnSvrRemotingProjects::GetTableOfContentsAsIndentedString(const QStrin
             return FSvcDatabase.DataSetToTreeStringIndented(
                 *ds, QStringLiteral("idtopics"), QStringLiteral("idparent"),
                 QStringLiteral("order"), QStringLiteral("caption"),
-                QString::fromLatin1(kRootTopicId));
+                QString::fromLatin1(kFxnRootTopicId));
         };
         if (module->IsConnectionWithNameAvailable(aProjectPath) >= 0) {
             // A file this server has open is locked by its own connection: read through it.

@@ -61,6 +61,50 @@ void TFxnSvrRemotingServer::DispatchEvent(const QUuid& session, const QByteArray
                   static_cast<std::int32_t>(eventMessage.size()));
 }
 
+namespace {
+QString userKey(const QString& user) {
+    return QStringLiteral("user:") + user;
+}
+QString peerKey(const QString& host, const QString& user) {
+    return QStringLiteral("peer:") + host + QStringLiteral("/user:") + user;
+}
+}  // namespace
+
+int TFxnLoginThrottle::WaitSeconds(const QString& host, const QString& user,
+                                   Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    Clock::duration wait{};
+    for (const QString& key : {userKey(user), peerKey(host, user)})
+        if (auto it = entries_.find(key); it != entries_.end() && it->second.until > now)
+            wait = std::max(wait, it->second.until - now);
+    return wait == Clock::duration{} ? 0
+                                     : int(std::chrono::ceil<std::chrono::seconds>(wait).count());
+}
+
+bool TFxnLoginThrottle::Failed(const QString& host, const QString& user, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    bool worthALine = false;
+    for (const QString& key : {userKey(user), peerKey(host, user)}) {
+        Entry& e = entries_[key];
+        ++e.failures;
+        const int past = e.failures - kFreeFailures;  // 1 s, doubling, from the sixth on
+        if (past <= 0) continue;
+        e.until = now + std::chrono::seconds(past >= 7 ? 60 : 1 << (past - 1));
+        worthALine = worthALine || past == 1;
+    }
+    // Entries of old bursts go, so that guessed names do not pile up.
+    if (entries_.size() > 10000)
+        for (auto it = entries_.begin(); it != entries_.end();)
+            it = it->second.until + std::chrono::minutes(10) < now ? entries_.erase(it) : ++it;
+    return worthALine;
+}
+
+void TFxnLoginThrottle::Succeeded(const QString& host, const QString& user) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(userKey(user));
+    entries_.erase(peerKey(host, user));
+}
+
 void TFxnSvrRemotingServer::SetCredentialCheck(CredentialCheck check) {
     std::lock_guard lock(checkMutex_);
     credentialCheck_ = std::move(check);

@@ -3,6 +3,8 @@
 // session. The library's exports reach the server through it.
 #pragma once
 
+#include <chrono>
+
 #include <functional>
 #include <map>
 #include <mutex>
@@ -22,6 +24,32 @@ QString SessionText(const remoting::Session& s, const char* name);
 
 // A per-session callback for server events: receives the bytes of one event message.
 using EventCallback = void (*)(void* context, const void* data, std::int32_t count);
+
+// Failed TCP logins, throttled in memory: past 5 failures the same user name, and the same user
+// name from the same peer address, wait 1 s before the next check, doubling with each further
+// failure up to 60 s; a check asked for meanwhile is refused without looking at the password. A
+// success clears both. (A peer address alone is not throttled: users behind one address would
+// lock each other out.)
+class TFxnLoginThrottle {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The seconds left to wait for the user from the peer host, 0 when a check may run.
+    int WaitSeconds(const QString& host, const QString& user, Clock::time_point now);
+    // Failures without a delay.
+    static constexpr int kFreeFailures = 5;
+    // Records a failed check; true when it begins the delays of a burst (worth a line in the
+    // log; the later failures of the burst are not).
+    bool Failed(const QString& host, const QString& user, Clock::time_point now);
+    void Succeeded(const QString& host, const QString& user);
+
+private:
+    struct Entry {
+        int failures = 0;
+        Clock::time_point until;
+    };
+    std::mutex mutex_;
+    std::map<QString, Entry> entries_;
+};
 
 class TFxnSvrRemotingServer : public TFxnSvrService {
 public:
@@ -46,6 +74,10 @@ public:
     void ConnectionClosed(const remoting::RequestChannel& channel) {
         sessions_.DeleteOnChannel(channel);
     }
+    // Whether a client logged in on the TCP connection.
+    bool LoggedInOn(const remoting::RequestChannel& channel) {
+        return sessions_.HasSessionOn(channel);
+    }
 
     // The check of TCP logins, handed over by the server program at start; without one (the
     // library loaded by the program) every TCP login is refused.
@@ -64,7 +96,10 @@ public:
     // single service objects.
     void Stop();
 
+    TFxnLoginThrottle& LoginThrottle() { return loginThrottle_; }
+
 private:
+    TFxnLoginThrottle loginThrottle_;
     remoting::SessionManager sessions_{kSessionLifetimeSeconds};
     remoting::Dispatcher dispatcher_;
     std::mutex checkMutex_;

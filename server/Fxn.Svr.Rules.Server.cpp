@@ -112,7 +112,7 @@ public:
                              bool& process) override {
         if (insertOrUpdate(t)) {
             FXN_STAMP();
-            if (GetidkeywordsValue() == QLatin1String(kRootKeywordId) &&
+            if (GetidkeywordsValue() == QLatin1String(kFxnRootKeywordId) &&
                 GetcaptionValue() != ProjectKeywordsCaption())
                 SetcaptionValue(ProjectKeywordsCaption());
             else
@@ -153,7 +153,7 @@ public:
                              bool& process) override {
         if (insertOrUpdate(t))
             FXN_STAMP();
-        else if (GetOldidstatusValue() == QLatin1String(kDefaultStatusId))
+        else if (GetOldidstatusValue() == QLatin1String(kFxnDefaultStatusId))
             process = false;
         TstatusBusinessProcessorRules::BeforeProcessChange(s, t, c, process);
     }
@@ -172,12 +172,12 @@ public:
                 FXN_CLEAN(caption);
             if (GetkindIsNull()) SetkindValue(0);
             if (GeticonindexIsNull() || GeticonindexValue() < -1) SeticonindexValue(-1);
-            if (GetidtopicsValue() == QLatin1String(kRootTopicId)) SetvisibilityValue(0);
+            if (GetidtopicsValue() == QLatin1String(kFxnRootTopicId)) SetvisibilityValue(0);
             if (t == CT::ctInsert)
                 SetdatecreatedValue(QDateTime::currentDateTime());
             else
                 SetdatemodifiedValue(QDateTime::currentDateTime());
-        } else if (GetOldidtopicsValue() == QLatin1String(kRootTopicId)) {
+        } else if (GetOldidtopicsValue() == QLatin1String(kFxnRootTopicId)) {
             process = false;
         }
         TtopicsBusinessProcessorRules::BeforeProcessChange(s, t, c, process);

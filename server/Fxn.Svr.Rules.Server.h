@@ -6,12 +6,10 @@
 #pragma once
 
 #include "server/Fxn.Svr.Rules.Typed.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn::svr {
 
-inline constexpr char kRootTopicId[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
-inline constexpr char kRootKeywordId[] = "C674637898DE49E3BB4167F6BFCE2FEB";
-inline constexpr char kDefaultStatusId[] = "921423C5A2124942A3A5AD9457115AB4";
 inline constexpr int kBuiltInVariableKind = 4;
 
 // The localized texts of the rules (English).

@@ -17,9 +17,20 @@ DeltaValue& TFxnTypedRulesBase::slot(const char* field, bool old) {
     return old ? FProcessor.OldValue(name) : FProcessor.NewValue(name);
 }
 
+const DeltaValue& TFxnTypedRulesBase::readSlot(const char* field, bool old) {
+    const DeltaValue& v = slot(field, old);
+    // An update carries new values only for the fields its client changed: the others read as
+    // they were.
+    if (!old && !v.present) {
+        const DeltaValue& before = slot(field, true);
+        if (before.present) return before;
+    }
+    return v;
+}
+
 const DeltaValue& TFxnTypedRulesBase::valueOrNull(const char* field, bool old,
                                                   const char* typeName) {
-    const DeltaValue& v = slot(field, old);
+    const DeltaValue& v = readSlot(field, old);
     if (v.present && v.IsNull())
         throw EDAConversionError(
             QStringLiteral("Could not convert variant of type (Null) into type (%1)")
@@ -49,7 +60,7 @@ QDateTime TFxnTypedRulesBase::ReadDateTime(const char* field, bool old) {
 }
 
 QByteArray TFxnTypedRulesBase::ReadBytes(const char* field, bool old) {
-    const DeltaValue& v = slot(field, old);
+    const DeltaValue& v = readSlot(field, old);
     if (v.IsNull()) return {};
     switch (v.value.typeId()) {
         case QMetaType::QByteArray:
@@ -64,7 +75,7 @@ QByteArray TFxnTypedRulesBase::ReadBytes(const char* field, bool old) {
 }
 
 bool TFxnTypedRulesBase::ReadIsNull(const char* field, bool old) {
-    return slot(field, old).IsNull();
+    return readSlot(field, old).IsNull();
 }
 
 void TFxnTypedRulesBase::Store(const char* field, const QVariant& value) {

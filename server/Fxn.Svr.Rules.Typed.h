@@ -71,6 +71,8 @@ protected:
 private:
     [[noreturn]] static void refuse();
     dataset::DeltaValue& slot(const char* field, bool old);
+    // The value a rule reads: a field an update does not carry reads as its old value.
+    const dataset::DeltaValue& readSlot(const char* field, bool old);
     const dataset::DeltaValue& valueOrNull(const char* field, bool old, const char* typeName);
 };
 

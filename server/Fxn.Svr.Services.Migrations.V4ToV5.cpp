@@ -271,7 +271,7 @@ void TFxnSvrServiceMigration_V4ToV5::Migrate_Table_Library(IDAConnection& c) {
             c,
             QStringLiteral("UPDATE `libraryitems` SET `idparent` = '%1' WHERE `idparent` = '' "
                            "OR `idparent` IS NULL"),
-            kFxnRootLibraryItemId);
+            kFxnRootLibraryItemIdText);
         MoveTableAside(c, QStringLiteral("libraryitems"));
         FSvcMigrations->CreateTable_LibraryItems(c);
         ExecuteSql(c, QStringLiteral(
@@ -284,7 +284,7 @@ void TFxnSvrServiceMigration_V4ToV5::Migrate_Table_Library(IDAConnection& c) {
             c,
             QStringLiteral(
                 "UPDATE `libraryitems` SET `idparent` = '%1' WHERE `idlibraryitems` = '%2'"),
-            kFxnRootsParentId, kFxnRootLibraryItemId);
+            kFxnRootsParentIdText, kFxnRootLibraryItemIdText);
         ExecuteSql(c, QStringLiteral("DROP TABLE `libraryitems_old`"));
     });
 }
@@ -353,7 +353,7 @@ void TFxnSvrServiceMigration_V4ToV5::Migrate_Table_Topics(IDAConnection& c) {
                               "SELECT `idtopics`, `content`, `idproject` FROM `topics_old`"));
         ExecuteSqlFmt(
             c, QStringLiteral("UPDATE `topics` SET `visibility` = NULL WHERE `idtopics` = '%1'"),
-            kFxnRootTopicId);
+            kFxnRootTopicIdText);
         ExecuteSql(c, QStringLiteral("DROP TABLE `topics_old`"));
     });
 }

@@ -110,7 +110,7 @@ struct TDefaultStatus {
 };
 
 const TDefaultStatus kDefaultStatuses[] = {
-    {"Complete", 16777215, "921423C5A2124942A3A5AD9457115AB4"},
+    {"Complete", 16777215, kFxnDefaultStatusId},
     {"Needs Review", 15057820, nullptr},
     {"In Progress", 6674943, nullptr},
     {"Out of Date", 255, nullptr},
@@ -332,8 +332,8 @@ void TFxnSvrServiceMigrations::InsertContent_Keywords(IDAConnection& aConnection
             aConnection,
             QStringLiteral("INSERT INTO `keywords` (`idkeywords`, `idparent`, `caption`, "
                            "`idproject`) VALUES (:idkeywords, :idparent, :caption, :idproject)"));
-        insert.set("idkeywords", kFxnRootKeywordId)
-            .set("idparent", kFxnRootsParentId)
+        insert.set("idkeywords", kFxnRootKeywordIdText)
+            .set("idparent", kFxnRootsParentIdText)
             .set("caption", QStringLiteral("Project keywords"))
             .set("idproject", aProjectId)
             .execute();
@@ -358,10 +358,10 @@ void TFxnSvrServiceMigrations::InsertContent_Library(IDAConnection& aConnection,
                 .set("idproject", aProjectId)
                 .execute();
         };
-        item(kFxnRootLibraryItemId, kFxnRootsParentId, QStringLiteral("Library items"), -1);
+        item(kFxnRootLibraryItemIdText, kFxnRootsParentIdText, QStringLiteral("Library items"), -1);
         for (const svr::TBuiltInVariable& v : svr::kBuiltInVariables)
-            item(QString::fromLatin1(v.id), kFxnRootLibraryItemId, QString::fromLatin1(v.caption),
-                 4);
+            item(QString::fromLatin1(v.id), kFxnRootLibraryItemIdText,
+                 QString::fromLatin1(v.caption), 4);
     });
 }
 
@@ -417,8 +417,8 @@ void TFxnSvrServiceMigrations::InsertContent_Topics(IDAConnection& aConnection,
             QStringLiteral("INSERT INTO `topics` (`idtopics`, `idparent`, `order`, "
                            "`caption`, `idproject`) VALUES (:idtopics, :idparent, :order, "
                            ":caption, :idproject)"));
-        insert.set("idtopics", kFxnRootTopicId)
-            .set("idparent", kFxnRootsParentId)
+        insert.set("idtopics", kFxnRootTopicIdText)
+            .set("idparent", kFxnRootsParentIdText)
             .set("order", -9999)
             .set("caption", QStringLiteral("Title of this help project"))
             .set("idproject", aProjectId)

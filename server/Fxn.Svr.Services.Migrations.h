@@ -7,6 +7,7 @@
 
 #include "server/Fxn.Svr.Services.h"
 #include "server/ServerDataModule.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn::container {
 class Container;
@@ -16,12 +17,12 @@ namespace fxn::svr {
 
 constexpr int kFxnCurrentSchemaVersion = 7000;
 
-// The fixed ids every project shares.
-inline const QString kFxnRootTopicId = QStringLiteral("923BBCA384CB4BD1B935C8C7AA8AB7CC");
-inline const QString kFxnRootKeywordId = QStringLiteral("C674637898DE49E3BB4167F6BFCE2FEB");
-inline const QString kFxnRootLibraryItemId = QStringLiteral("0DD8935649914C1C90BDAF93AE2E51BF");
-inline const QString kFxnDefaultStatusId = QStringLiteral("921423C5A2124942A3A5AD9457115AB4");
-inline const QString kFxnRootsParentId = QStringLiteral("B83B441ACA1447F09375D76FE462A435");
+// The fixed ids every project shares (data/Fxn.Data.Domain.h), as texts.
+inline const QString kFxnRootTopicIdText = QString::fromLatin1(fxn::kFxnRootTopicId);
+inline const QString kFxnRootKeywordIdText = QString::fromLatin1(fxn::kFxnRootKeywordId);
+inline const QString kFxnRootLibraryItemIdText = QString::fromLatin1(fxn::kFxnRootLibraryItemId);
+inline const QString kFxnDefaultStatusIdText = QString::fromLatin1(fxn::kFxnDefaultStatusId);
+inline const QString kFxnRootsParentIdText = QString::fromLatin1(fxn::kFxnRootsParentId);
 
 // Raised by ApplyMigrations for a file of a newer schema version.
 FXN_DECLARE_EXCEPTION(EFxnSchemaTooNewError, Exception);

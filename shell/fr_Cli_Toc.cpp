@@ -21,12 +21,11 @@
 #include "platform/container/Container.h"
 #include "shell/m_Cli_TreeCommands.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
 namespace {
-
-const char kDefaultStatusId[] = "921423C5A2124942A3A5AD9457115AB4";
 
 QString fieldText(const dataset::TDAMemRow* row, int field) {
     if (!row || field < 0 || std::size_t(field) >= row->Current.size()) return {};
@@ -188,7 +187,8 @@ void TfrCliToc::refreshStateImages() {
     const int status = table->FieldIndex(QStringLiteral("idstatus"));
     FTree->SetStateImages(std::move(icons), [ids, status](const ui::TreeListNodeInfo& node) {
         const QString id = fieldText(node.Row, status);
-        if (id.isEmpty() || id.compare(QLatin1String(kDefaultStatusId), Qt::CaseInsensitive) == 0)
+        if (id.isEmpty() ||
+            id.compare(QLatin1String(kFxnDefaultStatusId), Qt::CaseInsensitive) == 0)
             return -1;
         for (qsizetype i = 0; i < ids.size(); ++i)
             if (ids[i].compare(id, Qt::CaseInsensitive) == 0) return int(i);

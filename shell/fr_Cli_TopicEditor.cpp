@@ -1,6 +1,7 @@
 // The topic editor frame.
 #include "shell/fr_Cli_TopicEditor.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Actions.h"
 #include "richtext/RVFStream.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/m_Cli_General.h"
@@ -38,31 +40,9 @@ namespace fxn {
 
 namespace {
 
-// The Windows virtual key of a Qt key, for the editor's key handlers (0: none of theirs).
-std::uint16_t virtualKey(int aKey) {
-    if (aKey >= Qt::Key_A && aKey <= Qt::Key_Z) return std::uint16_t('A' + (aKey - Qt::Key_A));
-    if (aKey >= Qt::Key_0 && aKey <= Qt::Key_9) return std::uint16_t('0' + (aKey - Qt::Key_0));
-    if (aKey >= Qt::Key_F1 && aKey <= Qt::Key_F12) return std::uint16_t(0x70 + (aKey - Qt::Key_F1));
-    switch (aKey) {
-        case Qt::Key_Menu:
-            return 0x5D;
-        case Qt::Key_Space:
-            return 0x20;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return 0x09;
-        default:
-            return 0;
-    }
-}
-
-std::uint8_t shiftState(Qt::KeyboardModifiers m) {
-    std::uint8_t s = 0;
-    if (m & Qt::ShiftModifier) s |= ssShift;
-    if (m & Qt::ControlModifier) s |= ssCtrl;
-    if (m & Qt::AltModifier) s |= ssAlt;
-    return s;
-}
+// The commands of the topic kinds, in the order of the kinds.
+const QStringList kKindCommands = {"actnTopicNormal", "actnTopicEmpty", "actnTopicLinkUrl",
+                                   "actnTopicLinkFile"};
 
 // The editor's view for the editor layer (scrolling to the selection).
 class TopicEditorView : public IFxnEditorView {
@@ -134,46 +114,28 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     normalLayout->addWidget(rvTopicContent, 1);
     pcTopicKind->addWidget(normal);
 
-    // The menus of the kinds: the commands that change them (on the selected topics).
-    auto menuOf = [this](QLabel* aLabel, std::vector<std::pair<QString, int>> anItems,
-                         void (TFxnCliTreeCommands::*anOp)(int)) {
-        connect(aLabel, &QLabel::linkActivated, this, [this, aLabel, anItems, anOp] {
-            QMenu menu(this);
-            for (const auto& [caption, kind] : anItems)
-                menu.addAction(caption, this, [anOp, kind = kind] {
-                    FxnTreeCommands().RunGuarded([&] {
-                        (FxnTreeCommands().*anOp)(kind);
-                        return true;
-                    });
-                });
-            menu.exec(aLabel->mapToGlobal(aLabel->rect().bottomLeft()));
-        });
+    // The menus of the kinds: the registered commands that change them (on the selected topics).
+    auto menuOf = [this](QLabel* aLabel, const QStringList& aCommands) {
+        connect(aLabel, &QLabel::linkActivated, this,
+                [this, aLabel, aCommands] { ShowCommandMenu(aLabel, aCommands); });
     };
-    const std::vector<std::pair<QString, int>> kinds = {{FxnTr("Normal topic"), 0},
-                                                        {FxnTr("Empty topic"), 1},
-                                                        {FxnTr("Show external URL"), 2},
-                                                        {FxnTr("Include external file"), 3}};
-    menuOf(change, kinds, &TFxnCliTreeCommands::SetSelectedTopicsKind);
+    menuOf(change, kKindCommands);
     menuOf(lblTopicHeaderKind,
-           {{FxnTr("Display topic title"), 0},
-            {FxnTr("Display custom text :"), 1},
-            {FxnTr("Hide the header"), 2}},
-           &TFxnCliTreeCommands::SetSelectedTopicsHeaderKind);
+           {"actnTopicHeaderDefault", "actnTopicHeaderCustom", "actnTopicHeaderHidden"});
     menuOf(lblTopicFooterKind,
-           {{FxnTr("Display project copyright"), 0},
-            {FxnTr("Display custom text"), 1},
-            {FxnTr("Hide the footer"), 2}},
-           &TFxnCliTreeCommands::SetSelectedTopicsFooterKind);
+           {"actnTopicFooterDefault", "actnTopicFooterCustom", "actnTopicFooterHidden"});
 
     const QString note = FxnTr(
         " Note: The associated content hasn't been deleted and will be saved with the project. "
         "You can still convert this topic to a normal topic.");
-    const std::pair<QString, int> toText{FxnTr("Convert this topic to a topic with text"), 0};
-    const std::pair<QString, int> toEmpty{FxnTr("Convert this topic to a link to an empty topic"),
-                                          1};
-    const std::pair<QString, int> toUrl{FxnTr("Convert this topic to a link to a URL"), 2};
-    const std::pair<QString, int> toFile{FxnTr("Convert this topic to a link to an external file"),
-                                         3};
+    using Kind = TFxnTopicKind;
+    const std::pair<QString, Kind> toText{FxnTr("Convert this topic to a topic with text"),
+                                          Kind::Normal};
+    const std::pair<QString, Kind> toEmpty{FxnTr("Convert this topic to a link to an empty topic"),
+                                           Kind::Empty};
+    const std::pair<QString, Kind> toUrl{FxnTr("Convert this topic to a link to a URL"), Kind::Url};
+    const std::pair<QString, Kind> toFile{FxnTr("Convert this topic to a link to an external file"),
+                                          Kind::File};
     QWidget* empty =
         KindPage(QStringLiteral("pcTabEmptyTopic"),
                  FxnTr("This topic's kind has been set to an empty chapter topic."),
@@ -314,7 +276,7 @@ TfrmTopicEditor::~TfrmTopicEditor() {
 
 QWidget* TfrmTopicEditor::KindPage(const QString& aName, const QString& aSubtitle,
                                    const QString& aTitle, const QString& aDescription,
-                                   const std::vector<std::pair<QString, int>>& aLinks,
+                                   const std::vector<std::pair<QString, TFxnTopicKind>>& aLinks,
                                    QWidget* anExtra) {
     auto* page = new QWidget(pcTopicKind);
     page->setObjectName(aName);
@@ -328,16 +290,8 @@ QWidget* TfrmTopicEditor::KindPage(const QString& aName, const QString& aSubtitl
     headerLayout->addWidget(subtitle);
     QLabel* change = NewLinkLabel(FxnTr("Change..."), header);
     headerLayout->addWidget(change);
-    connect(change, &QLabel::linkActivated, this, [this, change] {
-        QMenu menu(this);
-        const std::pair<const char*, int> kinds[] = {{"Normal topic", 0},
-                                                     {"Empty topic", 1},
-                                                     {"Show external URL", 2},
-                                                     {"Include external file", 3}};
-        for (const auto& [caption, kind] : kinds)
-            menu.addAction(FxnTr(caption), this, [this, kind = kind] { ConvertTo(kind); });
-        menu.exec(change->mapToGlobal(change->rect().bottomLeft()));
-    });
+    connect(change, &QLabel::linkActivated, this,
+            [this, change] { ShowCommandMenu(change, kKindCommands); });
     layout->addWidget(header);
     FPageHeaders.push_back(header);
     auto* description = new QLabel(aDescription, page);
@@ -355,6 +309,16 @@ QWidget* TfrmTopicEditor::KindPage(const QString& aName, const QString& aSubtitl
     }
     layout->addStretch(1);
     return page;
+}
+
+void TfrmTopicEditor::ShowCommandMenu(QLabel* aLabel, const QStringList& aCommands) {
+    TmodGeneral* general = TmodGeneral::Instance();
+    if (!general) return;
+    QMenu menu(this);
+    for (const QString& name : aCommands)
+        if (QAction* a = general->Actions().action(name)) menu.addAction(a);
+    general->UpdateActions();
+    menu.exec(aLabel->mapToGlobal(aLabel->rect().bottomLeft()));
 }
 
 QString TfrmTopicEditor::GetCaption() {
@@ -401,7 +365,16 @@ QString TfrmTopicEditor::FooterKindText() const {
 }
 
 void TfrmTopicEditor::ShowKind(int aKind) {
-    pcTopicKind->setCurrentIndex(aKind >= 1 && aKind <= 3 ? aKind : 0);
+    // The pages stand in the order of the kinds; an unknown kind shows the normal page.
+    switch (FxnTopicKindOf(aKind)) {
+        case TFxnTopicKind::Empty:
+        case TFxnTopicKind::Url:
+        case TFxnTopicKind::File:
+            pcTopicKind->setCurrentIndex(aKind);
+            break;
+        default:
+            pcTopicKind->setCurrentIndex(FxnTopicKindValue(TFxnTopicKind::Normal));
+    }
     if (TmodDataConnection* c = OpenProjectConnection(); c && !FCurrentTopicId.isEmpty()) {
         const QSignalBlocker url(edSpecifyUrl), file(edFilePath);
         edSpecifyUrl->setText(c->Topics().GetTopicUrlLink(FCurrentTopicId));
@@ -421,12 +394,12 @@ void TfrmTopicEditor::ShowFooterKind(int aKind) {
         QStringLiteral("<a href=\"#\">%1</a>").arg(FooterKindCaption(aKind).toHtmlEscaped()));
 }
 
-void TfrmTopicEditor::ConvertTo(int aKind) {
+void TfrmTopicEditor::ConvertTo(TFxnTopicKind aKind) {
     TmodDataConnection* c = OpenProjectConnection();
     if (!c || FCurrentTopicId.isEmpty()) return;
     // A URL or path being typed is stored first.
     SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
-    c->Topics().SetTopicKind(FCurrentTopicId, aKind);
+    c->Topics().SetTopicKind(FCurrentTopicId, FxnTopicKindValue(aKind));
 }
 
 void TfrmTopicEditor::CommitPendingValue() {
@@ -622,7 +595,7 @@ void TfrmTopicEditor::SaveContentToDb(bool doForceSaving) {
 }
 
 void TfrmTopicEditor::FocusContent() {
-    if (pcTopicKind->currentIndex() == 0)
+    if (pcTopicKind->currentIndex() == FxnTopicKindValue(TFxnTopicKind::Normal))
         rvTopicContent->setFocus();
     else
         pcTopicKind->currentWidget()->setFocus();
@@ -718,20 +691,23 @@ bool TfrmTopicEditor::UndoOrRedo(bool aRedo) {
 }
 
 void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
-    // The window's commands take these keys while they have a step to act on; without one the
-    // key comes here and does nothing either.
-    const QKeyCombination combination = e->keyCombination();
-    const bool redo =
-        e == QKeySequence::Redo || combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
-        combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
-    if (redo || e == QKeySequence::Undo) {
-        UndoOrRedo(redo);
-        handled = true;
-        return;
+    // The keys of the commands undo and redo: the window's commands take them while they have
+    // a step to act on; without one the key comes here and does nothing either.
+    if (TmodGeneral* general = TmodGeneral::Instance()) {
+        const QKeySequence key(e->keyCombination());
+        for (const bool redo : {false, true}) {
+            const QAction* command = general->Actions().action(
+                redo ? QStringLiteral("rvActionRedo") : QStringLiteral("rvActionUndo"));
+            if (command && command->shortcuts().contains(key)) {
+                UndoOrRedo(redo);
+                handled = true;
+                return;
+            }
+        }
     }
     // What is pasted is a step of its own, never part of the typing before it.
     if (e == QKeySequence::Paste) FEditor->EndTypingRun();
-    const std::uint8_t shift = shiftState(e->modifiers());
+    const std::uint8_t shift = ShiftStateOf(e->modifiers());
     if (e->key() == Qt::Key_Space && (shift & ssCtrl) && (shift & ssShift)) {
         FEditor->InsertText(QString(QChar(0x00A0)));
         rvTopicContent->Format();
@@ -739,7 +715,10 @@ void TfrmTopicEditor::EditorKey(QKeyEvent* e, bool& handled) {
         handled = true;
         return;
     }
-    std::uint16_t key = virtualKey(e->key());
+    // The key's code without its modifiers (the shift state goes beside it).
+    std::uint16_t key = KeyCombinationToShortCut(QKeyCombination(
+                            e->modifiers() & Qt::KeypadModifier, Qt::Key(e->key()))) &
+                        0xFF;
     if (key) {
         const std::uint16_t before = key;
         const int items = FDocument->ItemCount();

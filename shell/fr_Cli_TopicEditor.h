@@ -16,6 +16,7 @@
 #include "richtext/RVStyle.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "shell/fr_Cli_Base.h"
+#include "data/Fxn.Data.Domain.h"
 
 class QLabel;
 class QLineEdit;
@@ -97,7 +98,7 @@ private:
     void ShowKind(int aKind);
     void ShowHeaderKind(int aKind);
     void ShowFooterKind(int aKind);
-    void ConvertTo(int aKind);
+    void ConvertTo(TFxnTopicKind aKind);
     void UpdateBreadcrumb();
     void ApplyZoom(int aLevel);
     void ApplySettings();
@@ -107,9 +108,12 @@ private:
     bool UndoOrRedo(bool aRedo);
     void CommitPendingValue();
     void ChooseFile();
+    // A menu of registered commands under a link label (the kind, header and footer menus).
+    void ShowCommandMenu(QLabel* aLabel, const QStringList& aCommands);
     QWidget* KindPage(const QString& anImageName, const QString& aSubtitle, const QString& aTitle,
                       const QString& aDescription,
-                      const std::vector<std::pair<QString, int>>& aLinks, QWidget* anExtra);
+                      const std::vector<std::pair<QString, TFxnTopicKind>>& aLinks,
+                      QWidget* anExtra);
 
     IFxnCliOptionsSettings* FOptionsSettings = nullptr;
     IFxnCliServiceEvents* FSvcEvents = nullptr;

@@ -1,10 +1,14 @@
-// The application data module: every command of the program as an action (a table of rows:
-// name, category, caption, enabling rule), the project lifecycle commands with their dialogs and
-// messages, the shared file and colour dialogs, and the project-event reactions. Headless runs
-// use its project open (with the unsaved-changes guard and the messages of a failed open).
+// The application data module: every command of the program as an action (a table of rows,
+// TFxnActionRow: name, caption, hint, category, keys, image, radio group, enabling rule; the
+// handler joins by name), the project lifecycle commands with their dialogs and messages, the
+// shared file and colour dialogs, and the project-event reactions. Headless runs use its project
+// open (with the unsaved-changes guard and the messages of a failed open).
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
+#include <QIcon>
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,6 +17,7 @@
 
 #include "core/base/Fxn.Services.h"
 
+class QAction;
 class QColorDialog;
 class QFileDialog;
 class QWidget;
@@ -56,17 +61,38 @@ enum class TFxnUpdateRule : std::uint8_t {
 // gallery), or nothing at all.
 enum class TFxnActionKind : std::uint8_t { Command, DropDown, NoHandler };
 
+// One command: a row of the command set. A row names only what differs from the defaults
+// (designated initializers, in the order of the fields):
+//   {.Name = "actnSave", .Caption = "Save", .Update = R::Save, .Standard = QKeySequence::Save,
+//    .Image = 202}
+// Its handler joins by name (TmodGeneral::SetActionHandler); where it stands on the ribbon, in
+// menus and toolbars is the layout's business (u_Cli_RibbonLayout), which names it and nothing
+// else.
 struct TFxnActionRow {
     const char* Name;
-    const char* Category;
-    const char* Caption;
+    const char* Caption = "";
+    // The screen tip's text and the status bar's (the caption when empty).
+    const char* Hint = nullptr;
     TFxnUpdateRule Update = TFxnUpdateRule::None;
     TFxnActionKind Kind = TFxnActionKind::Command;
-    const char* Hint = nullptr;
+    // The key, one of two ways. A shortcut id names a key of the settings that the user may
+    // change (IFxnCliOptionsSettings::GetShortCutFor: the user's key, else the settings'
+    // default); the row then gives no key of its own.
+    const char* ShortcutId = nullptr;
+    // Or the default keys: the platform's standard binding (less the keys another command or a
+    // tree claims) and keys of the command's own, ";"-separated ("Ctrl+Y;Ctrl+Shift+Z").
+    QKeySequence::StandardKey Standard = QKeySequence::UnknownKey;
+    const char* Keys = nullptr;
+    // Its small and large image (u_Cli_ImageLists); 0 is the neutral icon.
+    int Image = 0;
+    // Actions of one group (not 0) check one member at a time.
     int RadioGroup = 0;
     bool AutoCheck = false;
     bool Checked = false;
+    // The state without a rule, once the handler has landed.
     bool Enabled = true;
+    // Set from the section of the table the row stands in; a row added alone names it.
+    const char* Category = "";
 };
 
 // The window state the enabling rules read, gathered at once (no widget is asked by a rule).
@@ -150,11 +176,18 @@ public:
     void actnVacuumProjectExecute();
     void actnExitExecute();
 
-    // Every action of the program (see kActions), its handlers and rules.
+    // Every action of the program (the rows of kActions), its handlers and rules.
     ui::ActionRegistry& Actions() { return *FActions; }
     static const std::vector<TFxnActionRow>& ActionTable();
+    // Registers one more command from its row (tests and late units; the program's own commands
+    // are rows of the table): caption, hint, category, keys, image, group and rule as for the
+    // table's rows. A name already present is replaced in place.
+    QAction* AddAction(const TFxnActionRow& aRow);
     // Registers a command's handler: the action follows its rule from now on.
     void SetActionHandler(const QString& aName, std::function<void()> aHandler);
+    // Reads every command's keys again (a named shortcut's key is the settings'); run when the
+    // settings change.
+    void ApplyShortcuts();
     // Re-evaluates every rule now.
     void UpdateActions();
     // The state the rules read: the project's part here, the window's part from the hook.
@@ -227,6 +260,7 @@ private:
     void NotifySaveError(const std::exception& e);
     int Ask(const QString& aMessage, int aHelpCtx = -1);
     void BuildActions();
+    void AddActionFromRow(const TFxnActionRow& aRow);
     // The open and save dialogs' starting folder: the projects folder the first time.
     QString InitialFolder();
     // Runs a file dialog with the project filter; an empty result when cancelled. The
@@ -244,10 +278,14 @@ private:
     std::vector<std::pair<TFxnEvent<QString, int, int>*, TFxnEventProc<QString, int, int>>>
         FTopicValueHandlers;
     TFxnEventProc<void*&> FStyleTemplateNeededHandler;
+    TFxnEventProc<> FSettingsChangedHandler;
     std::unique_ptr<TRVStyle> FRVStyleTemplates;
     std::unique_ptr<ui::ActionRegistry> FActions;
     std::unique_ptr<TRVAControlPanel> FRVAControlPanel;
     std::unique_ptr<TRVActions> FRVActions;
+    // Every registered row (the table's and those added), for the keys.
+    std::vector<TFxnActionRow> FRows;
+    QHash<int, QIcon> FIcons;
     std::unique_ptr<QFileDialog> FOpenDialog;
     std::unique_ptr<QFileDialog> FSaveDialog;
     std::unique_ptr<QColorDialog> FColorDialog;

@@ -23,6 +23,7 @@
 #include "shell/w_Cli_KeywordAssociation.h"
 
 #include <QApplication>
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -115,8 +116,10 @@ void TFxnCliTreeCommands::applyDefaultTopicProperties(const QString& aTopicId) {
     topics.SetTopicIconIndex(aTopicId, intOf("TDP_Icon", -1));
     const int kind = intOf("TDP_Kind", 0);
     topics.SetTopicKind(aTopicId, kind);
-    if (kind == 3) topics.SetTopicUrlFile(aTopicId, textOf("TDP_FileOrUrl"));
-    if (kind == 2) topics.SetTopicUrlLink(aTopicId, textOf("TDP_FileOrUrl"));
+    if (FxnTopicKindOf(kind) == TFxnTopicKind::File)
+        topics.SetTopicUrlFile(aTopicId, textOf("TDP_FileOrUrl"));
+    if (FxnTopicKindOf(kind) == TFxnTopicKind::Url)
+        topics.SetTopicUrlLink(aTopicId, textOf("TDP_FileOrUrl"));
     topics.SetTopicHeaderKind(aTopicId, swapped(intOf("TDP_Header", 0)));
     topics.SetTopicHeaderText(aTopicId, textOf("TDP_HeaderText"));
     topics.SetTopicFooterKind(aTopicId, swapped(intOf("TDP_Footer", 0)));
@@ -219,13 +222,14 @@ bool TFxnCliTreeCommands::actnTocExtendedViewExecute() {
     return FToc->GetTocTreeViewExtendedMode();
 }
 
-void TFxnCliTreeCommands::SetSelectedTopicsKind(int aKind) {
+void TFxnCliTreeCommands::SetSelectedTopicsKind(TFxnTopicKind aKind) {
     TmodDataConnection* connection = TmodDataConnection::Instance();
     if (!FToc || !connection) return;
     cancelTocEditing();
     SendMessageToAllForms(CM_CommitTopicEditorValue, 0, 0);
-    forSelectedTopics(false,
-                      [&](const QString& id) { connection->Topics().SetTopicKind(id, aKind); });
+    forSelectedTopics(false, [&](const QString& id) {
+        connection->Topics().SetTopicKind(id, FxnTopicKindValue(aKind));
+    });
 }
 
 void TFxnCliTreeCommands::SetSelectedTopicsHeaderKind(int aKind) {

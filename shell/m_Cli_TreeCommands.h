@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "platform/container/Container.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -64,7 +65,7 @@ public:
     void actnTocSetDefaultIconExecute();
     // Toggles the topic tree's extended mode; answers whether it is now extended.
     bool actnTocExtendedViewExecute();
-    void SetSelectedTopicsKind(int aKind);        // 0 normal, 1 empty, 2 URL, 3 file
+    void SetSelectedTopicsKind(TFxnTopicKind aKind);
     void SetSelectedTopicsHeaderKind(int aKind);  // 0 default, 1 custom, 2 hidden
     void SetSelectedTopicsFooterKind(int aKind);
     void SetSelectedTopicsVisibility(int aVisibility);  // 0 visible, 1 hidden in the toc, 2 hidden

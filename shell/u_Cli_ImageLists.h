@@ -6,7 +6,7 @@
 // Choices made here:
 // - The small and large lists hold an icon at every index the program names (up to 266); an
 //   index with no icon of its own shows the neutral icon (index 0). Every command names its
-//   image (FxnActionImageIndex); the ribbon, menus and toolbars show it.
+//   image in its row of the command set (m_Cli_General); the ribbon, menus and toolbars show it.
 // - The topic list holds 43 icons: 0 closed, 1 open, 8 page, 42 project; the others are pages
 //   marked in distinct colours, for the author's choice of a topic icon.
 // - Every icon keeps its SVG text (the image list type writes it out again).
@@ -40,9 +40,6 @@ const graphics::ImageList& FxnImageList(TFxnImageListKind aKind);
 // An icon of the list drawn by QtSvg at the list's size and twice it; null out of range.
 QIcon FxnImageListIcon(TFxnImageListKind aKind, int anIndex);
 std::vector<QIcon> FxnImageListIcons(TFxnImageListKind aKind);
-// The image index of a command (its small and large images share it); the neutral icon for a
-// command without one of its own.
-int FxnActionImageIndex(const QString& anActionName);
 // A command's icon: the small image at 16 and 32 pixels and the large one at 32 and 64.
 QIcon FxnActionIcon(int anImageIndex);
 

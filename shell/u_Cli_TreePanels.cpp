@@ -15,6 +15,7 @@
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -80,10 +81,10 @@ void RegisterTreeCommandActions(TmodGeneral& aGeneral) {
         {"actnMoveLeft", [&c] { c.actnMoveLeftExecute(); }},
         {"actnMoveRight", [&c] { c.actnMoveRightExecute(); }},
         {"actnTocSetDefaultIcon", [&c] { c.actnTocSetDefaultIconExecute(); }},
-        {"actnTopicNormal", [&c] { c.SetSelectedTopicsKind(0); }},
-        {"actnTopicEmpty", [&c] { c.SetSelectedTopicsKind(1); }},
-        {"actnTopicLinkUrl", [&c] { c.SetSelectedTopicsKind(2); }},
-        {"actnTopicLinkFile", [&c] { c.SetSelectedTopicsKind(3); }},
+        {"actnTopicNormal", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::Normal); }},
+        {"actnTopicEmpty", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::Empty); }},
+        {"actnTopicLinkUrl", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::Url); }},
+        {"actnTopicLinkFile", [&c] { c.SetSelectedTopicsKind(TFxnTopicKind::File); }},
         {"actnTopicHeaderDefault", [&c] { c.SetSelectedTopicsHeaderKind(0); }},
         {"actnTopicHeaderCustom", [&c] { c.SetSelectedTopicsHeaderKind(1); }},
         {"actnTopicHeaderHidden", [&c] { c.SetSelectedTopicsHeaderKind(2); }},

@@ -96,44 +96,6 @@ private:
     QString caption_;
 };
 
-// Qt keys and their key codes (the program's stored shortcut codes use them).
-struct KeyCode {
-    int Qt;
-    std::uint16_t Code;
-};
-const KeyCode kKeyCodes[] = {
-    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},          {Qt::Key_Return, 0x0D},
-    {Qt::Key_Enter, 0x0D},     {Qt::Key_Escape, 0x1B},       {Qt::Key_Space, 0x20},
-    {Qt::Key_PageUp, 0x21},    {Qt::Key_PageDown, 0x22},     {Qt::Key_End, 0x23},
-    {Qt::Key_Home, 0x24},      {Qt::Key_Left, 0x25},         {Qt::Key_Up, 0x26},
-    {Qt::Key_Right, 0x27},     {Qt::Key_Down, 0x28},         {Qt::Key_Insert, 0x2D},
-    {Qt::Key_Delete, 0x2E},    {Qt::Key_Semicolon, 0xBA},    {Qt::Key_Equal, 0xBB},
-    {Qt::Key_Comma, 0xBC},     {Qt::Key_Minus, 0xBD},        {Qt::Key_Period, 0xBE},
-    {Qt::Key_Slash, 0xBF},     {Qt::Key_QuoteLeft, 0xC0},    {Qt::Key_BracketLeft, 0xDB},
-    {Qt::Key_Backslash, 0xDC}, {Qt::Key_BracketRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
-    {Qt::Key_Plus, 0xBB},
-};
-// Keys of the keypad, told apart by the keypad modifier.
-const KeyCode kKeypadCodes[] = {
-    {Qt::Key_0, 0x60},     {Qt::Key_1, 0x61},      {Qt::Key_2, 0x62},        {Qt::Key_3, 0x63},
-    {Qt::Key_4, 0x64},     {Qt::Key_5, 0x65},      {Qt::Key_6, 0x66},        {Qt::Key_7, 0x67},
-    {Qt::Key_8, 0x68},     {Qt::Key_9, 0x69},      {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},
-    {Qt::Key_Minus, 0x6D}, {Qt::Key_Period, 0x6E}, {Qt::Key_Slash, 0x6F},
-};
-
-// The named shortcuts, tried in this order.
-const char* const kNamedShortcuts[] = {"Help",
-                                       "FocusPanelToc",
-                                       "FocusPanelEditor",
-                                       "FocusPanelLibrary",
-                                       "FocusPanelKeywords",
-                                       "FocusPanelFindResuls",
-                                       "FocusPanelTopicProperties",
-                                       "ZoomPlus",
-                                       "ZoomMinus",
-                                       "ZoomReset",
-                                       "K7vRt9q"};
-
 template <class F>
 void guarded(IFxnServiceDebugLogging* log, const char* name, F&& f) {
     // No exception crosses the event loop: it is logged and shown.
@@ -197,8 +159,11 @@ TwinMain::TwinMain() {
         RestorePlacement();
         dockManager->capPanelSizes(0.7);
     }
-    dockManager->setKeyHandler(
-        [this](QKeyEvent* e) { return DoNamedShortcut(e->key(), e->modifiers()); });
+    // A floating panel's keys reach the window's commands.
+    dockManager->setKeyHandler([](QKeyEvent* e) {
+        TmodGeneral* general = TmodGeneral::Instance();
+        return general && general->Actions().triggerShortcut(QKeySequence(e->keyCombination()));
+    });
 }
 
 TwinMain::~TwinMain() {
@@ -272,6 +237,8 @@ void TwinMain::BuildRibbon() {
     barRibbon->setApplicationButtonText(FxnTr("File"));
     ui::ActionRegistry& actions = general->Actions();
     barRibbon->setActionLookup([&actions](const QString& n) { return actions.action(n); });
+    // The search also finds the commands the ribbon does not place.
+    barRibbon->setCommandSource([&actions] { return actions.actions(); });
     FxnBuildRibbon(*barRibbon, actions, FRibbonControls);
     barRibbon->setQuickAccessItems(
         FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("quickaccess"))));
@@ -485,6 +452,26 @@ void TwinMain::_DoFinishLoading() {
                         main ? qobject_cast<TfrmTopicEditor*>(main->CurrentFrame()) : nullptr)
                     redo ? editor->Redo() : editor->Undo();
             });
+    // The commands behind the settings' named shortcuts.
+    const std::pair<const char*, std::function<void()>> windowCommands[] = {
+        // The manual beside the program opens when present; none ships yet.
+        {"actnHelp", [] {}},
+        {"actnFocusPanelToc", [this] { FocusPanel(pnlToc); }},
+        {"actnFocusPanelEditor",
+         [this] {
+             if (FCurrentFrame) FCurrentFrame->FocusContent();
+         }},
+        {"actnFocusPanelLibrary", [this] { FocusPanel(pnlLibrary); }},
+        {"actnFocusPanelKeywords", [this] { FocusPanel(pnlKeywords); }},
+        {"actnFocusPanelFindResults", [this] { FocusPanel(pnlFindResults); }},
+        {"actnFocusPanelTopicProperties", [this] { FocusPanel(pnlTopicProperties); }},
+        {"actnZoomPlus", [this] { SetZoomLevel(std::min(ZoomLevel() + 10, 500)); }},
+        {"actnZoomMinus", [this] { SetZoomLevel(std::max(ZoomLevel() - 10, 10)); }},
+        {"actnZoomReset", [this] { SetZoomLevel(100); }},
+        {"actnDebugWindow", [this] { FSvcEvents->OnDebugWindowNeeded().Invoke(); }},
+    };
+    for (const auto& [name, handler] : windowCommands)
+        general->SetActionHandler(QLatin1String(name), handler);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
@@ -496,16 +483,6 @@ void TwinMain::_DoFinishLoading() {
     // The panels made with the window bind their trees now that the data connection exists.
     if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
     if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
-    // Every command shows its image wherever it stands.
-    QHash<int, QIcon> icons;
-    for (QAction* action : general->Actions().actions()) {
-        const ui::ActionSpec* spec = general->Actions().spec(action->objectName());
-        if (!spec || spec->imageIndex < 0) continue;
-        auto it = icons.find(spec->imageIndex);
-        if (it == icons.end())
-            it = icons.insert(spec->imageIndex, shell::FxnActionIcon(spec->imageIndex));
-        action->setIcon(*it);
-    }
     BuildRibbon();
     BindTopicTools();
     auto* statusTools = new QToolBar(statusBar());
@@ -1079,29 +1056,6 @@ void TwinMain::CancelTreeEditing(QDockWidget* aPanel) {
 
 // ---- Keys ------------------------------------------------------------------------------------
 
-std::uint16_t TwinMain::KeyToShortCutCode(int aQtKey, Qt::KeyboardModifiers aModifiers) {
-    std::uint16_t code = 0;
-    if (aModifiers & Qt::KeypadModifier) {
-        for (const KeyCode& k : kKeypadCodes)
-            if (k.Qt == aQtKey) code = k.Code;
-    }
-    if (!code) {
-        if (aQtKey >= Qt::Key_F1 && aQtKey <= Qt::Key_F24)
-            code = std::uint16_t(0x70 + (aQtKey - Qt::Key_F1));
-        else if ((aQtKey >= Qt::Key_A && aQtKey <= Qt::Key_Z) ||
-                 (aQtKey >= Qt::Key_0 && aQtKey <= Qt::Key_9))
-            code = std::uint16_t(aQtKey);
-        else
-            for (const KeyCode& k : kKeyCodes)
-                if (k.Qt == aQtKey) code = k.Code;
-    }
-    if (!code) return 0;
-    if (aModifiers & Qt::ShiftModifier) code |= 0x2000;
-    if (aModifiers & Qt::ControlModifier) code |= 0x4000;
-    if (aModifiers & Qt::AltModifier) code |= 0x8000;
-    return code;
-}
-
 void TwinMain::FocusPanel(QDockWidget* aPanel) {
     if (!aPanel) return;
     const QString name = aPanel->objectName();
@@ -1122,75 +1076,6 @@ void TwinMain::FocusPanel(QDockWidget* aPanel) {
     }
 }
 
-bool TwinMain::DoNamedShortcut(int aQtKey, Qt::KeyboardModifiers aModifiers) {
-    const std::uint16_t code = KeyToShortCutCode(aQtKey, aModifiers);
-    if (!code) return false;
-    const std::uint16_t key = code & 0xFF;
-    TShiftState shift = 0;
-    if (code & 0x2000) shift |= ssShift;
-    if (code & 0x4000) shift |= ssCtrl;
-    if (code & 0x8000) shift |= ssAlt;
-    for (const char* name : kNamedShortcuts) {
-        if (!FOptionsSettings->IsShortCutFor(QLatin1String(name), key, shift)) continue;
-        const QString n = QLatin1String(name);
-        if (n == QLatin1String("Help")) {
-            // The manual beside the program opens when present; none ships yet.
-        } else if (n == QLatin1String("FocusPanelToc")) {
-            FocusPanel(pnlToc);
-        } else if (n == QLatin1String("FocusPanelEditor")) {
-            if (FCurrentFrame) FCurrentFrame->FocusContent();
-        } else if (n == QLatin1String("FocusPanelLibrary")) {
-            FocusPanel(pnlLibrary);
-        } else if (n == QLatin1String("FocusPanelKeywords")) {
-            FocusPanel(pnlKeywords);
-        } else if (n == QLatin1String("FocusPanelFindResuls")) {
-            FocusPanel(pnlFindResults);
-        } else if (n == QLatin1String("FocusPanelTopicProperties")) {
-            FocusPanel(pnlTopicProperties);
-        } else if (n == QLatin1String("ZoomPlus")) {
-            SetZoomLevel(std::min(ZoomLevel() + 10, 500));
-        } else if (n == QLatin1String("ZoomMinus")) {
-            SetZoomLevel(std::max(ZoomLevel() - 10, 10));
-        } else if (n == QLatin1String("ZoomReset")) {
-            SetZoomLevel(100);
-        } else if (n == QLatin1String("K7vRt9q")) {
-            FSvcEvents->OnDebugWindowNeeded().Invoke();
-        }
-        return true;
-    }
-    return false;
-}
-
-void TwinMain::keyPressEvent(QKeyEvent* e) {
-    if (DoNamedShortcut(e->key(), e->modifiers())) {
-        e->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(e);
-}
-
-QKeySequence TwinMain::CodeToKeySequence(std::uint16_t aCode) {
-    const std::uint16_t key = aCode & 0xFF;
-    int qtKey = 0;
-    Qt::KeyboardModifiers mods;
-    if (key >= 0x70 && key <= 0x87)
-        qtKey = Qt::Key_F1 + (key - 0x70);
-    else if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
-        qtKey = key;
-    for (const KeyCode& k : kKeypadCodes)
-        if (!qtKey && k.Code == key) {
-            qtKey = k.Qt;
-            mods |= Qt::KeypadModifier;
-        }
-    for (const KeyCode& k : kKeyCodes)
-        if (!qtKey && k.Code == key) qtKey = k.Qt;
-    if (!qtKey) return QKeySequence();
-    if (aCode & 0x2000) mods |= Qt::ShiftModifier;
-    if (aCode & 0x4000) mods |= Qt::ControlModifier;
-    if (aCode & 0x8000) mods |= Qt::AltModifier;
-    return QKeySequence(QKeyCombination(mods, Qt::Key(qtKey)));
-}
-
 const QStringList& TwinMain::TreeKeys() {
     static const QStringList keys = {
         "Ctrl+Left", "Ctrl+Up", "Ctrl+Right", "Ctrl+Down", "Ctrl+Ins", "Ctrl+Shift+Ins",
@@ -1205,13 +1090,6 @@ QStringList TwinMain::KeyBindings() {
         for (QAction* a : general->Actions().actions())
             for (const QKeySequence& k : a->shortcuts())
                 out << QStringLiteral("window|%1|%2").arg(a->objectName(), k.toString());
-    auto& settings = container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();
-    for (const char* name : kNamedShortcuts) {
-        const TFxnShortCut s = settings.GetShortCutFor(QLatin1String(name));
-        if (!s.FShortCutValue) continue;
-        out << QStringLiteral("window|%1|%2")
-                   .arg(QLatin1String(name), CodeToKeySequence(s.FShortCutValue).toString());
-    }
     for (const QString& k : TreeKeys())
         out << QStringLiteral("tree|tree|%1").arg(QKeySequence(k).toString());
     return out;

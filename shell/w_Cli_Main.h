@@ -1,8 +1,8 @@
 // The main window: ribbon with backstage and quick access toolbar, the docking site with the
 // editor panel (the current frame) and five tool panels, the status bar; its two start-up
 // stages, its reactions to the project events, the frame switch, the panels while the welcome
-// frame shows, the named shortcuts and program messages, the layout kept per user and the tree
-// expansion kept per project; and the start-up and shutdown stages of the shell.
+// frame shows, the commands behind the named shortcuts, the program messages, the layout kept per
+// user and the tree expansion kept per project; and the start-up and shutdown stages of the shell.
 //
 // The tool panels "toc" and "keywords" come from CreateShellPanel (u_Cli_Panels); an unregistered
 // role gives an empty panel. Frames, panels, commands and dialogs reach the window only through
@@ -142,16 +142,9 @@ public:
     int ZoomLevel() const override;
     void SetZoomLevel(int aValue) override;
 
-    // Runs the first named shortcut that matches the key; true when one ran.
-    bool DoNamedShortcut(int aQtKey, Qt::KeyboardModifiers aModifiers);
-    // The stored code of a key (key code in the low byte; 0x2000 Shift, 0x4000 Ctrl, 0x8000
-    // Alt); 0 for a key without a code. Keypad keys are told by the keypad modifier.
-    static std::uint16_t KeyToShortCutCode(int aQtKey, Qt::KeyboardModifiers aModifiers);
-    // The key of a stored code (its inverse for every code the table names).
-    static QKeySequence CodeToKeySequence(std::uint16_t aCode);
     // The keys every surface binds, for the check that no two overlapping scopes share one:
-    // "window" (actions, named shortcuts) and "tree" (the trees' own keys, claimed before the
-    // window's). Each entry is "scope|owner|key text".
+    // "window" (the commands, the named shortcuts among them) and "tree" (the trees' own keys,
+    // claimed before the window's). Each entry is "scope|owner|key text".
     static QStringList KeyBindings();
     static const QStringList& TreeKeys();
 
@@ -190,7 +183,6 @@ signals:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void BuildRibbon();

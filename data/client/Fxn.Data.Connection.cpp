@@ -591,9 +591,10 @@ void TmodDataConnection::tmrRefreshTimer() {
             if (t.UI->Active() && state != dataset::TDATableState::dsEdit &&
                 state != dataset::TDATableState::dsInsert)
                 RefreshTable(t);
-            TopicsContent()._ApplyUpdates();
-            LibraryItems()._ApplyUpdates();
         }
+        // After the tables, so that the rows of new topics are there before their contents.
+        TopicsContent()._ApplyUpdates();
+        LibraryItems()._ApplyUpdates();
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.tmrRefreshTimer"));
         throw;
@@ -660,15 +661,26 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
 }
 
 void TmodDataConnection::ApplyUpdates() {
-    // The table changes first, then the staged library-item contents, then the topic contents.
+    // The table changes and the topic contents in one update, which the server writes in one
+    // transaction: a save that fails part-way leaves the project as it was, and every change
+    // stays pending for the next save. Then the staged library-item contents.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
-    const std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
+    std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
+    std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
+    if (contents) deltas.push_back(*contents);
     if (!deltas.empty()) {
         const dataset::SchemaDef& schema = data::ServedSchemaDef();
         const QByteArray answer = FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
+        std::vector<dataset::TDADelta> answers = dataset::ReadDeltas(answer, schema);
+        if (contents) {
+            TopicsContent()._Sent(*contents);
+            std::erase_if(answers, [&](const dataset::TDADelta& d) {
+                return d.TableName.compare(contents->TableName, Qt::CaseInsensitive) == 0;
+            });
+        }
         const std::vector<dataset::TDARefusedChange> refused =
-            dataset::ApplyAnswers(tables, dataset::ReadDeltas(answer, schema));
+            dataset::ApplyAnswers(tables, answers);
         for (const dataset::TDARefusedChange& r : refused)
             FSvcUserNotification->NotifyUser(
                 QStringLiteral("The change of a row of \"%1\" was refused: %2")
@@ -676,13 +688,12 @@ void TmodDataConnection::ApplyUpdates() {
                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
     }
     LibraryItems()._ApplyUpdates();
-    TopicsContent()._ApplyUpdates();
 }
 
 bool TmodDataConnection::HasPendingChanges() const {
     for (const TableEntry& t : FTables)
         if (t.API->HasPendingChanges()) return true;
-    return false;
+    return Get<TFxnTopicsContent>().PendingCount() > 0;
 }
 
 void TmodDataConnection::BeginUpdateDataControls(TFxnDataCtrlGroups aIncludedGroups) {

@@ -29,6 +29,7 @@
 
 #include "data/client/FxnServer_Intf.Proxies.h"
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -53,8 +54,8 @@ enum TFxnKeywordsAttachMode : std::uint8_t {
 class TFxnKeywords : public TFxnFuncBase {
 public:
     // The root keyword's fixed id, and the parent id it carries (which names no row).
-    static constexpr char RootKeywordId[] = "C674637898DE49E3BB4167F6BFCE2FEB";
-    static constexpr char RootParentId[] = "B83B441ACA1447F09375D76FE462A435";
+    static constexpr const char* RootKeywordId = kFxnRootKeywordId;
+    static constexpr const char* RootParentId = kFxnRootsParentId;
 
     // aDataTable: the API keywords table (not owned).
     explicit TFxnKeywords(dataset::TDAMemTable* aDataTable);

@@ -41,6 +41,7 @@
 #include <QStringList>
 
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -48,9 +49,8 @@ class TmodDataConnection;
 class IFxnServiceFiles;
 class IFxnCliServiceUserNotification;
 
-// The fixed id of every project's root library item, and the parent id the roots carry.
-inline constexpr char kFxnRootLibraryItemId[] = "0DD8935649914C1C90BDAF93AE2E51BF";
-inline constexpr char kFxnRootsParentMarkerId[] = "B83B441ACA1447F09375D76FE462A435";
+// The root library item's id and the roots' parent id: data/Fxn.Data.Domain.h.
+inline constexpr const char* kFxnRootsParentMarkerId = kFxnRootsParentId;
 
 // Item kinds.
 inline constexpr int kFxnLibKindRoot = -1;

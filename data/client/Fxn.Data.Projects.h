@@ -25,13 +25,13 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/FxnServer_Intf.h"
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
 class TmodDataConnection;
 
-// The fixed id of every project's root topic.
-inline constexpr char kFxnRootTopicId[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
+// The fixed id of every project's root topic: kFxnRootTopicId (data/Fxn.Data.Domain.h).
 
 struct TFxnProjectSettings {
     QString Title;

@@ -18,6 +18,7 @@
 
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
@@ -34,7 +35,7 @@ using TFxnStatusInfoArray = std::vector<TFxnStatusInfo>;
 class TFxnStatus : public TFxnFuncBase {
 public:
     // The status every project holds; it cannot be deleted.
-    static constexpr char DefaultStatusId[] = "921423C5A2124942A3A5AD9457115AB4";
+    static constexpr const char* DefaultStatusId = kFxnDefaultStatusId;
 
     using TFxnFuncBase::TFxnFuncBase;
 

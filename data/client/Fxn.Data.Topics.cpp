@@ -17,6 +17,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.TopicsContent.h"
 #include "platform/container/Container.h"
+#include "richtext/RVSafeText.h"
 
 namespace fxn {
 
@@ -384,7 +385,8 @@ public:
             for (const dataset::TDAChangedRow& c : changed) {
                 auto it = byRow_.find(c.Row->RecId);
                 // A row written again with the value it held changes nothing.
-                if (it != byRow_.end() && c.Live && !(numbers_ && FxnIsNull(c.Row->Current[field])) &&
+                if (it != byRow_.end() && c.Live &&
+                    !(numbers_ && FxnIsNull(c.Row->Current[field])) &&
                     KeyOf(c.Row->Current[field]) == *it)
                     continue;
                 if (it != byRow_.end()) {
@@ -626,7 +628,10 @@ QString TFxnTopics::GetTopicStatusId(const QString& aTopicId) {
     return textOf(ReadField(aTopicId, fStatus, "GetTopicStatusId"));
 }
 QString TFxnTopics::GetTopicUrlLink(const QString& aTopicId) {
-    return textOf(ReadField(aTopicId, fUrlLink, "GetTopicUrlLink"));
+    const QString url = textOf(ReadField(aTopicId, fUrlLink, "GetTopicUrlLink"));
+    // A build writes no address that runs a script: such a link topic points nowhere.
+    if (FxnTopicsGeneratorHooks().Family && RVIsScriptAddress(url)) return {};
+    return url;
 }
 QString TFxnTopics::GetTopicUrlFile(const QString& aTopicId) {
     return textOf(ReadField(aTopicId, fUrlFile, "GetTopicUrlFile"));

@@ -41,14 +41,14 @@
 
 #include "core/Fxn.Cli.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/Fxn.Data.Domain.h"
 
 namespace fxn {
 
 class IFxnCliServiceStrings;
 class TmodDataConnection;
 
-// Id of the parent of the three roots; it names no row and ends every parent chain.
-inline constexpr char kFxnRootsParentId[] = "B83B441ACA1447F09375D76FE462A435";
+// The roots' parent id, kFxnRootsParentId: data/Fxn.Data.Domain.h.
 
 // One topic for callers. Only GetTopicList fills Order.
 struct TFxnTopicsInfo {
@@ -149,7 +149,7 @@ private:
                                    TFxnHelpIdRanges*, const QStringList&);
     struct Range {
         QString Stem;
-        int After = 0;   // the candidates of every number in (After, Before) are taken
+        int After = 0;  // the candidates of every number in (After, Before) are taken
         int Before = 0;
     };
     QHash<QString, Range> FWhole;  // by folded stem: no candidate of the range cut to length

@@ -67,12 +67,19 @@ void TFxnTopicsContent::SetTopicContent(const QString& aTopicId, QIODevice* aCon
     // Read everything first, so that a failing read leaves an earlier pending copy whole.
     QByteArray content = aContentStream->readAll();
     FLocalData[aTopicId] = std::move(content);
-    if (IsServerMode()) _ApplyUpdates();
+    // The pending table changes first: a new topic's row reaches the server before its content.
+    if (IsServerMode()) {
+        FConnection.ApplyUpdates();
+        _ApplyUpdates();
+    }
 }
 
 void TFxnTopicsContent::DeleteItem(const QString& aTopicId) {
     FLocalData.erase(aTopicId);
-    if (IsServerMode()) _ApplyUpdates();
+    if (IsServerMode()) {
+        FConnection.ApplyUpdates();
+        _ApplyUpdates();
+    }
 }
 
 void TFxnTopicsContent::_ApplyUpdates() {
@@ -83,6 +90,31 @@ void TFxnTopicsContent::_ApplyUpdates() {
 
 void TFxnTopicsContent::_CancelUpdates() {
     FLocalData.clear();
+}
+
+std::optional<dataset::TDADelta> TFxnTopicsContent::_PendingDelta() const {
+    if (FLocalData.empty()) return std::nullopt;
+    dataset::TDADelta delta;
+    delta.TableName = QStringLiteral("topicscontent");
+    delta.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("content"),
+                        QStringLiteral("idproject")};
+    int recId = 0;
+    for (const auto& [id, content] : FLocalData) {
+        dataset::TDADeltaChange& change = delta.Add(dataset::TDADeltaChangeType::ctInsert, recId++);
+        change.New(0) = {true, id};
+        change.New(1) = {true, content};
+        change.New(2) = {true, QVariant()};  // the server stamps the session's project
+    }
+    return delta;
+}
+
+void TFxnTopicsContent::_Sent(const dataset::TDADelta& aDelta) {
+    for (const dataset::TDADeltaChange& change : aDelta.Changes) {
+        const auto it = FLocalData.find(change.New(0).value.toString());
+        // A content set again meanwhile is still to be sent.
+        if (it != FLocalData.end() && it->second == change.New(1).value.toByteArray())
+            FLocalData.erase(it);
+    }
 }
 
 }  // namespace fxn

@@ -21,12 +21,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <QBuffer>
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "platform/dataset/Delta.h"
 
 namespace fxn {
 
@@ -56,6 +58,11 @@ public:
     void _ApplyUpdates();
     // Empties the store without sending.
     void _CancelUpdates();
+    // The pending contents as inserts of content rows, for a save that sends them in one update
+    // with the table changes; none when nothing is pending.
+    std::optional<dataset::TDADelta> _PendingDelta() const;
+    // Drops the pending contents that _PendingDelta gave, once the server stored them.
+    void _Sent(const dataset::TDADelta& aDelta);
 
     int PendingCount() const { return static_cast<int>(FLocalData.size()); }
     bool HasPendingContent(const QString& aTopicId) const {

@@ -83,12 +83,18 @@ void TDADataService::ApplyDeltas(ISqlConnection& c, std::vector<TDADelta>& delta
             TDABusinessProcessor& processor = *it->second;
             for (TDADeltaChange& change : d.Changes) {
                 current = &change;
+                // The fields the client changed, before the rules add values of their own.
+                std::vector<std::size_t> changed;
+                if (change.ChangeType() == TDADeltaChangeType::ctUpdate)
+                    for (std::size_t i = 0; i < change.FieldCount(); ++i)
+                        if (change.New(i).present && change.Old(i).present) changed.push_back(i);
                 processor.SetCurrent(&d, &change);
                 bool process = true;
                 if (processor.Rules())
                     processor.Rules()->BeforeProcessChange(processor, change.ChangeType(), change,
                                                            process);
                 if (process) {
+                    if (!changed.empty()) checkUnchanged(c, t, d, change, changed);
                     applyChange(c, t, d, change);
                     change.SetStatus(TDAChangeStatus::csResolved);
                 }
@@ -151,11 +157,12 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
             if (columns.isEmpty())
                 throw EDADataError(
                     QStringLiteral("An insert into \"%1\" carries no values").arg(t.name));
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(QuoteName(t.name), columns.join(QLatin1Char(',')),
-                           values.join(QLatin1Char(',')));
+            const bool replacing = replacing_.contains(t.name, Qt::CaseInsensitive);
+            sql = QStringLiteral("INSERT %1INTO %2 (%3) VALUES (%4)")
+                      .arg(replacing ? QStringLiteral("OR REPLACE ") : QString(), QuoteName(t.name),
+                           columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
             c.Execute(sql, params);
-            refresh(c, t, d, change);
+            if (!replacing) refresh(c, t, d, change);
             return;
         }
         case TDADeltaChangeType::ctUpdate: {
@@ -183,6 +190,40 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
                                .arg(changeName(change.ChangeType()), t.name)
                                .arg(rows));
     if (change.ChangeType() == TDADeltaChangeType::ctUpdate) refresh(c, t, d, change);
+}
+
+void TDADataService::checkUnchanged(ISqlConnection& c, const TableDef& t, const TDADelta& d,
+                                    const TDADeltaChange& change,
+                                    const std::vector<std::size_t>& changed) const {
+    QStringList columns, parts, keys;
+    for (std::size_t i : changed) columns << QuoteName(d.FieldNames[qsizetype(i)]);
+    QVariantMap params;
+    for (const QString& key : t.KeyFields()) {
+        const std::size_t i = d.FieldIndex(key);
+        const DeltaValue& v = change.Old(i).present ? change.Old(i) : change.New(i);
+        const QString p = QStringLiteral("k%1").arg(parts.size());
+        parts << QStringLiteral("%1 = :%2").arg(QuoteName(key), p);
+        params[p] = v.value;
+        keys << v.value.toString();
+    }
+    const auto rows = c.Query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                  .arg(columns.join(QLatin1Char(',')), QuoteName(t.name),
+                                       parts.join(QStringLiteral(" AND "))),
+                              params);
+    if (rows.empty()) return;  // the missing row fails the update itself
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        const std::size_t i = changed[k];
+        const FieldDef& f =
+            t.fields[static_cast<std::size_t>(t.IndexOf(d.FieldNames[qsizetype(i)]))];
+        const QVariant stored = CoerceToField(f, rows.front().at(k));
+        if (stored == CoerceToField(f, change.Old(i).value) ||
+            stored == CoerceToField(f, change.New(i).value))
+            continue;
+        throw EDAUpdateConflict(
+            QStringLiteral("The field \"%1\" of the row \"%2\" of \"%3\" was changed by another "
+                           "session since it was read; the change is refused")
+                .arg(f.name, keys.join(QStringLiteral(", ")), t.name));
+    }
 }
 
 void TDADataService::refresh(ISqlConnection& c, const TableDef& t, const TDADelta& d,

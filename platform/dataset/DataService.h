@@ -50,18 +50,30 @@ public:
 
     // Applies the deltas in order, each change through its table's processor (rules hook
     // first), and refreshes inserted and updated rows from the database into the new values.
+    // An update writes only the fields it carries new values for; those its client changed must
+    // still hold the old values it carries (else EDAUpdateConflict fails the call).
     // `processors` maps a table name to its processor; a table without one is refused.
     void ApplyDeltas(ISqlConnection& connection, std::vector<TDADelta>& deltas,
                      const std::map<QString, TDABusinessProcessor*>& processors) const;
+
+    // Tables whose inserts replace a row with the same key and are not read back: content
+    // tables, whose rows a client writes without knowing whether one is stored.
+    void SetReplacingInserts(const QStringList& tables) { replacing_ = tables; }
 
 private:
     const TableDef& table(const QString& name) const;
     void applyChange(ISqlConnection& c, const TableDef& t, const TDADelta& d,
                      TDADeltaChange& change) const;
+    // Raises EDAUpdateConflict when a field the client changed (`changed`, positions in the
+    // delta) no longer holds the value the client read, nor the one it writes.
+    void checkUnchanged(ISqlConnection& c, const TableDef& t, const TDADelta& d,
+                        const TDADeltaChange& change,
+                        const std::vector<std::size_t>& changed) const;
     void refresh(ISqlConnection& c, const TableDef& t, const TDADelta& d,
                  TDADeltaChange& change) const;
 
     const SchemaDef& schema_;
+    QStringList replacing_;
 };
 
 // `name` in backticks; the name must come from the schema.

@@ -17,6 +17,8 @@ namespace fxn::dataset {
 FXN_DECLARE_EXCEPTION(EDAFieldNotFound, Exception);
 FXN_DECLARE_EXCEPTION(EDAConversionError, Exception);
 FXN_DECLARE_EXCEPTION(EDADataError, Exception);
+// An update of a field that another session changed since the client read the row.
+FXN_DECLARE_EXCEPTION(EDAUpdateConflict, EDADataError);
 
 enum class TDADeltaChangeType : std::uint8_t { ctInsert = 0, ctUpdate = 1, ctDelete = 2 };
 enum class TDAChangeStatus : std::uint8_t { csPending = 0, csResolved = 1, csFailed = 2 };

@@ -1119,7 +1119,11 @@ TDADelta TDAMemTable::BuildDelta() const {
         TDADeltaChange& change = delta.Add(type, row->RecId);
         for (std::size_t i = 0; i < row->Current.size(); ++i) {
             if (type != TDADeltaChangeType::ctInsert) change.Old(i) = {true, row->Original[i]};
-            if (type != TDADeltaChangeType::ctDelete) change.New(i) = {true, row->Current[i]};
+            // An update carries new values for the fields it changed only, so that it never
+            // writes back what another session changed meanwhile.
+            if (type == TDADeltaChangeType::ctInsert ||
+                (type == TDADeltaChangeType::ctUpdate && row->Current[i] != row->Original[i]))
+                change.New(i) = {true, row->Current[i]};
         }
     }
     return delta;

@@ -255,7 +255,7 @@ bool Tokenizer::readMarkup(Token& token) {
         }
         if (startsWithAt(input_, pos_, u"<![cdata["))
             return readDelimited(token, TokenKind::Declaration, 2, u"]]>");
-        return readDelimited(token, TokenKind::Declaration, 2, u">");
+        return readDeclaration(token);
     }
     if (c == u'?') {
         if (options_.phpBlocks && startsWithAt(input_, pos_, u"<?php"))
@@ -264,6 +264,35 @@ bool Tokenizer::readMarkup(Token& token) {
     }
     if (c == u'%' && options_.aspBlocks) return readDelimited(token, TokenKind::Asp, 2, u"%>");
     return false;
+}
+
+// A declaration from pos_ ("<!"): it ends at the first ">" outside quotes and outside an
+// internal subset in brackets (a document type declaration's "[ <!ENTITY ...> ]" goes with it),
+// or at the end of the input.
+bool Tokenizer::readDeclaration(Token& token) {
+    const qsizetype from = pos_ + 2;
+    const qsizetype n = input_.size();
+    qsizetype i = from;
+    int depth = 0;
+    QChar quote;
+    for (; i < n; ++i) {
+        const QChar c = input_[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (depth > 0 && (c == u'"' || c == u'\'')) {
+            quote = c;
+        } else if (c == u'[') {
+            ++depth;
+        } else if (c == u']' && depth > 0) {
+            --depth;
+        } else if (c == u'>' && depth == 0) {
+            break;
+        }
+    }
+    const QString text = input_.mid(from, i - from).toString();
+    finish(token, TokenKind::Declaration, i < n ? i + 1 : n);
+    token.text = text;
+    return true;
 }
 
 // A block from pos_ to its closing delimiter, or to the end of the input when it is not closed.

@@ -72,6 +72,7 @@ private:
     bool readMarkup(Token& token);
     bool readStartTag(Token& token);
     bool readEndTag(Token& token);
+    bool readDeclaration(Token& token);
     bool readDelimited(Token& token, TokenKind kind, qsizetype openLength, QStringView close);
     void readRawContent(Token& token);
     bool restAsText(Token& token);

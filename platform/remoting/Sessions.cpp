@@ -102,6 +102,13 @@ void SessionManager::DeleteAll() {
     notify(removed);
 }
 
+bool SessionManager::HasSessionOn(const RequestChannel& channel) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, s] : sessions_)
+        if (s->channel() == channel) return true;
+    return false;
+}
+
 void SessionManager::DeleteOnChannel(const RequestChannel& channel) {
     Removed removed;
     {

@@ -57,6 +57,8 @@ public:
     void DeleteAll();
     // Deletes every session made on `channel` (its TCP connection closed).
     void DeleteOnChannel(const RequestChannel& channel);
+    // Whether a session was made on the channel (its client logged in there).
+    bool HasSessionOn(const RequestChannel& channel);
     std::size_t Count();
     // The value `name` of every live session, by session id.
     std::map<QUuid, QVariant> Values(const QString& name);

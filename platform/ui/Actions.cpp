@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
+#include <QKeySequence>
 #include <QTimer>
 #include <QWidget>
 
@@ -46,13 +47,17 @@ QAction* ActionRegistry::add(const ActionSpec& spec, ActionHandler execute,
             if (current && current->execute) current->execute();
             scheduleUpdate();
         });
+        connect(a, &QAction::changed, this, [this, name]() { refreshTip(name); });
+        for (const QPointer<QWidget>& w : attached_)
+            if (w) w->addAction(a);
     }
     e->spec = spec;
     e->execute = std::move(execute);
     e->update = std::move(update);
     QAction* a = e->action;
+    // The registry's tip again, also over one set by somebody else before.
+    e->tip.clear();
     a->setText(spec.caption);
-    a->setToolTip(spec.hint.isEmpty() ? QString(spec.caption).remove(QLatin1Char('&')) : spec.hint);
     a->setStatusTip(spec.hint);
     a->setShortcuts(spec.shortcuts);
     a->setCheckable(spec.autoCheck || spec.radioGroup != 0 || spec.checked);
@@ -61,7 +66,27 @@ QAction* ActionRegistry::add(const ActionSpec& spec, ActionHandler execute,
     a->setEnabled(spec.enabled);
     a->setProperty("imageIndex", spec.imageIndex);
     a->setProperty("category", spec.category);
+    refreshTip(spec.name);
     return a;
+}
+
+QString ActionRegistry::screenTip(const QAction& action, const QString& hint) {
+    QString tip = hint.isEmpty() ? QString(action.text()).remove(QLatin1Char('&')) : hint;
+    const QKeySequence key = action.shortcut();
+    if (!key.isEmpty()) tip += QStringLiteral(" (%1)").arg(key.toString(QKeySequence::NativeText));
+    return tip;
+}
+
+void ActionRegistry::refreshTip(const QString& name) {
+    Entry* e = entry(name);
+    if (!e || !e->action) return;
+    QAction* a = e->action;
+    // A tip somebody else set after the registry's stays.
+    const QString current = a->toolTip();
+    if (!e->tip.isEmpty() && current != e->tip) return;
+    const QString tip = screenTip(*a, e->spec.hint);
+    e->tip = tip;
+    if (current != tip) a->setToolTip(tip);
 }
 
 QAction* ActionRegistry::action(const QString& name) const {
@@ -139,11 +164,22 @@ bool ActionRegistry::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void ActionRegistry::attachTo(QWidget* widget) const {
+bool ActionRegistry::triggerShortcut(const QKeySequence& key) {
+    if (key.isEmpty()) return false;
     for (const QString& name : order_) {
         QAction* a = entries_.value(name).action;
-        if (!a->shortcuts().isEmpty()) widget->addAction(a);
+        if (a->isEnabled() && a->shortcuts().contains(key)) {
+            a->trigger();
+            return true;
+        }
     }
+    return false;
+}
+
+void ActionRegistry::attachTo(QWidget* widget) {
+    // Every action, so that keys given later work too; actions added later join as well.
+    for (const QString& name : order_) widget->addAction(entries_.value(name).action);
+    attached_.append(widget);
 }
 
 }  // namespace fxn::ui

@@ -1,13 +1,16 @@
 // The command registry of a window: QActions by name with their category, caption, hint, icon
 // index, shortcut, radio group, auto-check flag, execute handler and update predicate. Menus,
 // ribbons and toolbars refer to the actions; the update predicates run together, once, on a zero
-// timer after each burst of events.
+// timer after each burst of events. An action's screen tip is its hint (else its caption) and,
+// when it has one, its first key in brackets ("Save (Ctrl+S)"); it follows later changes of
+// caption and keys unless somebody else set a tip of their own.
 #pragma once
 
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -73,8 +76,13 @@ public:
     // window activation).
     void watchApplicationEvents();
 
-    // Makes the shortcuts of every action work in the widget (adds the actions to it).
-    void attachTo(QWidget* widget) const;
+    // Makes the shortcuts of every action work in the widget (adds the actions to it, and those
+    // added later).
+    void attachTo(QWidget* widget);
+    // Runs the enabled action that has the key among its shortcuts; false when none has.
+    bool triggerShortcut(const QKeySequence& key);
+    // The screen tip of an action as the registry makes it.
+    static QString screenTip(const QAction& action, const QString& hint);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -87,13 +95,17 @@ private:
         QAction* action = nullptr;
         ActionHandler execute;
         UpdatePredicate update;
+        // The screen tip last set by the registry.
+        QString tip;
     };
+    void refreshTip(const QString& name);
     Entry* entry(const QString& name);
     QActionGroup* group(int radioGroup);
 
     QHash<QString, Entry> entries_;
     QStringList order_;
     QHash<int, QActionGroup*> groups_;
+    QList<QPointer<QWidget>> attached_;
     bool pending_ = false;
     bool watching_ = false;
 };

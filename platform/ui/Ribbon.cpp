@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStringListModel>
@@ -902,6 +903,19 @@ QList<CommandHit> Ribbon::allCommands() const {
                 }
                 collectMenu(button->menu(), itemPath, out);
             }
+        }
+    }
+    if (commandSource_) {
+        QSet<QAction*> placed;
+        for (const CommandHit& hit : out) placed.insert(hit.action);
+        for (QAction* a : commandSource_()) {
+            const QString caption = a ? plainCaption(a->text()) : QString();
+            if (caption.isEmpty() || placed.contains(a)) continue;
+            const QString category = a->property("category").toString();
+            out.append(
+                {caption,
+                 category.isEmpty() ? caption : category + QLatin1String(kPathSeparator) + caption,
+                 a});
         }
     }
     return out;

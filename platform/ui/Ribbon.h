@@ -252,8 +252,13 @@ public:
 
     // Command search.
     QLineEdit* searchBox() const { return searchBox_; }
+    // The window's other commands the search lists after the ribbon's, under their "category"
+    // property ("Category > Caption"); those without a caption are left out.
+    void setCommandSource(std::function<QList<QAction*>()> source) {
+        commandSource_ = std::move(source);
+    }
     QList<CommandHit> searchCommands(const QString& text) const;
-    // Every command of the ribbon and its menus with its path.
+    // Every command of the ribbon and its menus with its path, then those of the command source.
     QList<CommandHit> allCommands() const;
     // Runs the first hit of the search text; false when there is none or it is disabled.
     bool runSearch(const QString& text);
@@ -296,6 +301,7 @@ private:
     QList<RibbonTab*> tabs_;
     QList<Context> contexts_;
     std::function<QAction*(const QString&)> lookup_;
+    std::function<QList<QAction*>()> commandSource_;
     QStringList quickAccessNames_;
     QString documentName_;
     QList<QLabel*> tipLabels_;

@@ -87,6 +87,14 @@ void ServerProgramConfig::Load(const QString& path) {
     idleTimeoutSeconds = intIn(o, "idleTimeoutSeconds", idleTimeoutSeconds, 1, 86400 * 7);
     frameTimeoutSeconds = intIn(o, "frameTimeoutSeconds", frameTimeoutSeconds, 1, 3600);
     maxConnections = intIn(o, "maxConnections", maxConnections, 1, 4096);
+    handshakeTimeoutSeconds = intIn(o, "handshakeTimeoutSeconds", handshakeTimeoutSeconds, 1, 3600);
+    maxGuestConnections = intIn(o, "maxGuestConnections", maxGuestConnections, 1, 4096);
+    maxGuestConnectionsPerPeer =
+        intIn(o, "maxGuestConnectionsPerPeer", maxGuestConnectionsPerPeer, 1, 4096);
+    maxGuestMessageBytes = static_cast<std::uint32_t>(
+        intIn(o, "maxGuestMessageBytes", static_cast<int>(maxGuestMessageBytes), 4096, 1 << 30));
+    maxUnfinishedBytes = static_cast<std::uint32_t>(
+        intIn(o, "maxUnfinishedBytes", static_cast<int>(maxUnfinishedBytes), 65536, 1 << 30));
     users.clear();
     QJsonObject jsonUsers = o.value(QLatin1String("users")).toObject();
     for (auto it = jsonUsers.begin(); it != jsonUsers.end(); ++it) {
@@ -112,6 +120,11 @@ void ServerProgramConfig::Save(const QString& path) const {
     o[QLatin1String("idleTimeoutSeconds")] = idleTimeoutSeconds;
     o[QLatin1String("frameTimeoutSeconds")] = frameTimeoutSeconds;
     o[QLatin1String("maxConnections")] = maxConnections;
+    o[QLatin1String("handshakeTimeoutSeconds")] = handshakeTimeoutSeconds;
+    o[QLatin1String("maxGuestConnections")] = maxGuestConnections;
+    o[QLatin1String("maxGuestConnectionsPerPeer")] = maxGuestConnectionsPerPeer;
+    o[QLatin1String("maxGuestMessageBytes")] = static_cast<qint64>(maxGuestMessageBytes);
+    o[QLatin1String("maxUnfinishedBytes")] = static_cast<qint64>(maxUnfinishedBytes);
     QJsonObject jsonUsers;
     for (const auto& [name, u] : users) {
         QJsonObject j;

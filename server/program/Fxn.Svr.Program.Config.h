@@ -36,6 +36,14 @@ public:
     int idleTimeoutSeconds = 900;
     int frameTimeoutSeconds = 30;
     int maxConnections = 64;
+    // Connections that have not logged in: closed without a request within the handshake time,
+    // a few per peer address and a small total, frames of a small size only.
+    int handshakeTimeoutSeconds = 10;
+    int maxGuestConnections = 16;
+    int maxGuestConnectionsPerPeer = 4;
+    std::uint32_t maxGuestMessageBytes = 1024 * 1024;
+    // The memory held for unfinished frames over all connections.
+    std::uint32_t maxUnfinishedBytes = 160u * 1024 * 1024;
     std::map<QString, ServerUser> users;
 
     // Reads the file; a missing file gives the defaults. Raises EServerConfigError for a file

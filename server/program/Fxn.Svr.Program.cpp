@@ -142,10 +142,18 @@ int serve(const ServerProgramConfig& config) {
     tcp.idleTimeoutSeconds = config.idleTimeoutSeconds;
     tcp.frameTimeoutSeconds = config.frameTimeoutSeconds;
     tcp.maxConnections = config.maxConnections;
+    tcp.handshakeTimeoutSeconds = config.handshakeTimeoutSeconds;
+    tcp.maxGuestConnections = config.maxGuestConnections;
+    tcp.maxGuestConnectionsPerPeer = config.maxGuestConnectionsPerPeer;
+    tcp.maxGuestMessageBytes = config.maxGuestMessageBytes;
+    tcp.maxUnfinishedBytes = config.maxUnfinishedBytes;
     remoting::TcpServer listener(
         tcp, [&server](const QByteArray& message, const remoting::RequestChannel& channel) {
             return server.ProcessMessage(message, channel);
         });
+    listener.IsLoggedIn = [&server](const remoting::RequestChannel& ch) {
+        return server.LoggedInOn(ch);
+    };
     listener.OnConnected = [](const remoting::RequestChannel& ch) {
         say(QStringLiteral("Connection %1 from %2").arg(ch.connection).arg(ch.peer));
     };

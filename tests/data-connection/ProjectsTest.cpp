@@ -9,11 +9,14 @@
 #include <sqlite3.h>
 #include <QFile>
 
+#include "SmallDisk.h"
+
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsContent.h"
+#include "platform/dataset/DataStreamer.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -493,4 +496,52 @@ TEST_F(Projects, StagedContentsTravelWithTheSaveAndGoWithAClose) {
     const std::unique_ptr<QBuffer> topic = connection->Topics().GetTopicContent(root);
     ASSERT_TRUE(topic);
     EXPECT_EQ(topic->readAll(), QByteArray("topic bytes"));
+}
+
+namespace {
+
+// Whether the server's project holds the topic's row (as the server reads its file).
+bool serverHoldsTopic(TmodDataConnection& c, const QString& topic) {
+    for (const dataset::TDATableData& t :
+         dataset::ReadTables(c.ServiceFxn5().GetData({QStringLiteral("topics")})))
+        for (const auto& row : t.Rows)
+            if (!row.empty() && row[0].toString() == topic) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Projects, ASaveOnAFullDiskChangesNothingKeepsItsChangesAndSavesOnceThereIsRoom) {
+    SmallDisk disk(path("disk"));
+    const QString file = disk.Path() + "/full.fxn";
+    ASSERT_FALSE(projects->NewProject(file).isEmpty());
+    projects->SaveProject();
+    const QString topic = connection->Topics().CreateTopic();
+    ASSERT_FALSE(topic.isEmpty());
+    connection->Topics().SetTopicCaption(topic, QStringLiteral("Written whole or not at all"));
+    QByteArray content(4 * 1024 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i) content[i] = char((i * 7919) >> 3);
+    QBuffer bytes;
+    bytes.setData(content);
+    bytes.open(QIODevice::ReadOnly);
+    connection->Topics().SetTopicContent(topic, &bytes);
+
+    ASSERT_TRUE(disk.Fill(0));
+    EXPECT_ANY_THROW(projects->SaveProject());
+    ASSERT_TRUE(disk.Grow());
+    // Neither the topic's row nor its content reached the file; the session still holds both.
+    EXPECT_FALSE(serverHoldsTopic(*connection, topic));
+    EXPECT_TRUE(connection->ServiceFxn5().GetTopicContent(topic).isEmpty());
+    EXPECT_TRUE(connection->HasPendingChanges());
+    EXPECT_TRUE(connection->TopicsContent().HasPendingContent(topic));
+
+    projects->SaveProject();
+    EXPECT_FALSE(connection->HasPendingChanges());
+    projects->CloseProject();
+    ASSERT_FALSE(projects->OpenProject(file, false).isEmpty());
+    EXPECT_EQ(connection->Topics().GetTopicCaption(topic),
+              QStringLiteral("Written whole or not at all"));
+    const std::unique_ptr<QBuffer> stored = connection->Topics().GetTopicContent(topic);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->readAll(), content);
 }

@@ -300,3 +300,71 @@ TEST_F(Remote, TheRefreshBringsOtherClientsChangesAndSkipsTablesBeingEdited) {
     connection->tmrRefreshTimer();
     EXPECT_EQ(caption(), "Changed elsewhere");
 }
+
+namespace {
+
+// A second session's update of one topic row as it read it: only `changes` carry new values.
+QByteArray updateOf(const std::vector<std::vector<QVariant>>& rows, const QString& topic,
+                    const QMap<QString, QVariant>& changes) {
+    const dataset::SchemaDef& schema = data::ServedSchemaDef();
+    const dataset::TableDef* table = schema.Find(QStringLiteral("topics"));
+    dataset::TDADelta delta;
+    delta.TableName = table->name;
+    for (const dataset::FieldDef& f : table->fields) delta.FieldNames << f.name;
+    for (const auto& row : rows) {
+        if (row.at(0).toString() != topic) continue;
+        dataset::TDADeltaChange& change = delta.Add(dataset::TDADeltaChangeType::ctUpdate, 1);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            change.Old(i) = {true, row[i]};
+            const QString name = delta.FieldNames[qsizetype(i)];
+            if (changes.contains(name)) change.New(i) = {true, changes.value(name)};
+        }
+    }
+    return dataset::WriteDeltas({delta}, schema);
+}
+
+QVariant fieldOf(const std::vector<std::vector<QVariant>>& rows, const QString& topic,
+                 const char* field) {
+    const dataset::TableDef* table = data::ServedSchemaDef().Find(QStringLiteral("topics"));
+    for (const auto& row : rows)
+        if (row.at(0).toString() == topic) return row.at(std::size_t(table->IndexOf(field)));
+    return {};
+}
+
+}  // namespace
+
+TEST_F(Remote, TwoSessionsKeepEachOthersFieldsAndAChangeOfTheSameFieldIsRefused) {
+    connect();
+    TFxnProjects& projects = connection->Projects();
+    ASSERT_FALSE(projects.NewProject("shared.fxn").isEmpty());
+    const QString topic = connection->Topics().CreateTopic();
+    connection->Topics().SetTopicCaption(topic, "First caption");
+    projects.SaveProject();
+
+    TcpClient other(server.port);
+    ASSERT_TRUE(other.Login());
+    ASSERT_FALSE(other.Open("shared.fxn").isEmpty());
+    // The other session changes the caption; this one, which read the row before, the header.
+    other.Fxn5("UpdateData", {Value::Binary(updateOf(rowsOf(other, "topics"), topic,
+                                                     {{"caption", "Caption of the other"}}))});
+    connection->Topics().SetTopicHeaderText(topic, "Header of this one");
+    projects.SaveProject();
+    std::vector<std::vector<QVariant>> rows = rowsOf(other, "topics");
+    EXPECT_EQ(fieldOf(rows, topic, "caption").toString(), "Caption of the other");
+    EXPECT_EQ(fieldOf(rows, topic, "headertext").toString(), "Header of this one");
+    EXPECT_EQ(connection->Topics().GetTopicCaption(topic), "Caption of the other");
+
+    // Both change the caption: the later save is refused, names the field and stays pending.
+    other.Fxn5("UpdateData", {Value::Binary(updateOf(rows, topic, {{"caption", "Other again"}}))});
+    connection->Topics().SetTopicCaption(topic, "This one again");
+    try {
+        projects.SaveProject();
+        ADD_FAILURE() << "the conflicting save succeeded";
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains("\"caption\"")) << message.toStdString();
+        EXPECT_TRUE(message.contains(topic)) << message.toStdString();
+    }
+    EXPECT_TRUE(connection->HasPendingChanges());
+    EXPECT_EQ(fieldOf(rowsOf(other, "topics"), topic, "caption").toString(), "Other again");
+}

@@ -13,30 +13,9 @@
 #include <QUrl>
 
 #include "Fxn7Command.h"
+#include "ToolRun.h"
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args, int seconds = 120) {
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    ToolRun r;
-    if (!p.waitForStarted(10000)) return r;
-    if (!p.waitForFinished(seconds * 1000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QString readText(const QString& path) {
     QFile f(path);
@@ -102,7 +81,7 @@ function next(i) {
 next(0);
 </script></body></html>)");
     }
-    const ToolRun r = runTool(
+    const ToolRun r = RunTool(
         QStringLiteral("chromium"),
         {"--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work + "/profile",
          "--allow-file-access-from-files", "--enable-logging=stderr", "--v=0",
@@ -305,7 +284,7 @@ TEST_F(Sample, OverridesShowInTheOutputsAndAreNeverSaved) {
 }
 
 TEST_F(Sample, LinkcheckerFindsNoBrokenLinkInTheSite) {
-    const ToolRun r = runTool(QStringLiteral("linkchecker"),
+    const ToolRun r = RunTool(QStringLiteral("linkchecker"),
                               {"--no-status", "--no-warnings", site + "index.html"});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     // It walked the pages, not only the start page.
@@ -314,14 +293,14 @@ TEST_F(Sample, LinkcheckerFindsNoBrokenLinkInTheSite) {
 }
 
 TEST_F(Sample, TheCompiledHelpHoldsEveryPageTheContentsTheIndexAndTheFullTextIndex) {
-    const ToolRun list = runTool(QStringLiteral("chmls"), {"list", chm + "sample.chm"});
+    const ToolRun list = RunTool(QStringLiteral("chmls"), {"list", chm + "sample.chm"});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     for (const QString& name : kPages + QStringList{"toc.hhc", "index.hhk", "$FIftiMain",
                                                     "style.css", "project.css", "lib/diagram.png"})
         EXPECT_TRUE(list.out.contains(u'/' + name + u'\n')) << name.toStdString();
 
     const QString out = dir.filePath("extracted");
-    ASSERT_EQ(runTool(QStringLiteral("chmls"), {"extractall", chm + "sample.chm", out}).exitCode,
+    ASSERT_EQ(RunTool(QStringLiteral("chmls"), {"extractall", chm + "sample.chm", out}).exitCode,
               0);
     const QString index = readText(out + "/index.hhk");
     EXPECT_TRUE(

@@ -85,6 +85,31 @@ TEST(CodeBuild, RunsEveryScriptFileOfTheTemplate) {
     EXPECT_EQ(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("CODE")()->Kind(), "code");
 }
 
+TEST(CodeBuild, NothingALinkOfTheTemplateLeadsToOutsideItIsCopiedOrRun) {
+    Fixture f;
+    put(f.root + "secret/leak.txt", "the text of a file elsewhere");
+    put(f.root + "secret/run.pas.txt", "<% Print('ran from elsewhere'); %>");
+    QDir().mkpath(f.templ + "assets/sub");
+    put(f.templ + "assets/sub/inside.txt", "inside");
+    struct {
+        QString link, target;
+    } links[] = {
+        {f.templ + "assets/leak.txt", f.root + "secret/leak.txt"},
+        {f.templ + "assets/folder", f.root + "secret"},
+        {f.templ + "z_run.pas.txt", f.root + "secret/run.pas.txt"},
+        {f.templ + "assets/again.txt", "sub/inside.txt"},  // a link inside the template is fine
+    };
+    for (const auto& l : links) ASSERT_TRUE(QFile::link(l.target, l.link));
+    auto g = f.make();
+    ASSERT_TRUE(g->Compile(f.out + "index.html", f.templ)) << f.lines.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(f.out + "leak.txt"));
+    EXPECT_FALSE(QFile::exists(f.out + "folder/leak.txt"));
+    EXPECT_FALSE(QFile::exists(f.out + "z_run.txt"));
+    EXPECT_EQ(QFile(f.out + "again.txt").size(), 6);
+    EXPECT_TRUE(f.logged("assets/leak.txt\" leads outside the template's folder"));
+    EXPECT_TRUE(f.logged("z_run.pas.txt\" leads outside the template's folder"));
+}
+
 TEST(CodeBuild, ACompileErrorStopsTheRun) {
     Fixture f;
     put(f.templ + "a_bad.pas.txt", "<% Print(Undeclared); %>");

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <set>
 #include <thread>
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QtEndian>
 
@@ -24,7 +26,8 @@ namespace {
 // A server thread: answers every message with `handler` (the echo by default).
 class TestServer {
 public:
-    explicit TestServer(TcpServerOptions o = {}, TcpServer::Handler handler = nullptr) {
+    explicit TestServer(TcpServerOptions o = {}, TcpServer::Handler handler = nullptr,
+                        std::function<bool(const RequestChannel&)> isLoggedIn = nullptr) {
         o.port = 0;
         if (!handler) handler = [](const QByteArray& m, const RequestChannel&) { return m; };
         server = std::make_unique<TcpServer>(
@@ -32,6 +35,7 @@ public:
                 ++requests;
                 return handler(m, c);
             });
+        server->IsLoggedIn = std::move(isLoggedIn);
         server->OnClosed = [this](const RequestChannel&, const QString& reason) {
             std::lock_guard lock(mutex);
             closed << reason;
@@ -327,4 +331,112 @@ TEST(TcpServerInput, AnIdleConnectionIsClosed) {
     ::close(fd);
     EXPECT_TRUE(server.WaitClosed(1));
     EXPECT_EQ(server.Closed().value(0), "idle for too long");
+}
+
+namespace {
+
+// A server that knows logins: a connection that sent "login" has logged in.
+struct LoginServer {
+    std::mutex mutex;
+    std::set<std::uint64_t> members;
+    std::unique_ptr<TestServer> server;
+    explicit LoginServer(TcpServerOptions o) {
+        o.port = 0;
+        TcpServer::Handler handler = [this](const QByteArray& m, const RequestChannel& c) {
+            if (m == "login") {
+                std::lock_guard lock(mutex);
+                members.insert(c.connection);
+            }
+            return m;
+        };
+        server = std::make_unique<TestServer>(o, handler, [this](const RequestChannel& c) {
+            std::lock_guard lock(mutex);
+            return members.count(c.connection) > 0;
+        });
+    }
+};
+
+// The resident memory of this process in KiB.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+}  // namespace
+
+TEST(TcpServerGuests, IdleAndOversizedGuestsLeaveRoomForClientsThatLogIn) {
+    TcpServerOptions o;
+    o.handshakeTimeoutSeconds = 2;
+    o.maxUnfinishedBytes = 32u << 20;
+    LoginServer login(o);
+    const int port = login.server->Port();
+    const long before = residentKiB();
+    // 70 connections that never send a byte, 16 that begin a frame of 127 MiB and send 1 MiB.
+    std::vector<int> idle, heavy;
+    for (int i = 0; i < 70; ++i) idle.push_back(rawConnect(port));
+    const QByteArray chunk(1 << 20, 'x');
+    for (int i = 0; i < 16; ++i) {
+        const int fd = rawConnect(port);
+        const QByteArray head = le32(127u << 20);
+        ::send(fd, head.constData(), head.size(), MSG_NOSIGNAL);
+        ::send(fd, chunk.constData(), chunk.size(), MSG_NOSIGNAL);
+        heavy.push_back(fd);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    TcpClientChannel client;
+    client.port = port;
+    client.Activate();
+    EXPECT_EQ(client.Dispatch("login"), "login");
+    EXPECT_EQ(client.Dispatch(QByteArray(2 << 20, 'm')).size(), 2 << 20);  // members send more
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(residentKiB() - before, 200 * 1024);
+    // The guests that were not closed for room go after the handshake time; the member stays.
+    for (int fd : heavy) EXPECT_TRUE(closedByPeer(fd));
+    for (int fd : idle) EXPECT_TRUE(closedByPeer(fd));
+    for (int fd : idle) ::close(fd);
+    for (int fd : heavy) ::close(fd);
+    EXPECT_EQ(client.Dispatch("still served"), "still served");
+    // A guest that sends nothing goes after the handshake time.
+    const int late = rawConnect(port);
+    EXPECT_TRUE(closedByPeer(late));
+    ::close(late);
+    // The server notes the reason right after it closed the socket.
+    QElapsedTimer wait;
+    wait.start();
+    while (!login.server->Closed().contains("no request within the handshake time") &&
+           wait.elapsed() < 2000)
+        usleep(10000);
+    const QStringList closed = login.server->Closed();
+    EXPECT_TRUE(closed.contains("no request within the handshake time"));
+    EXPECT_TRUE(closed.contains("too many connections from 127.0.0.1 without a login"));
+    EXPECT_TRUE(closed.filter("exceeds the").size() > 0) << closed.join('\n').toStdString();
+}
+
+TEST(TcpServerGuests, UnfinishedFramesOfMembersAreCappedTogether) {
+    TcpServerOptions o;
+    o.maxUnfinishedBytes = 8u << 20;
+    LoginServer login(o);
+    std::vector<int> raw;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = rawConnect(login.server->Port());
+        const QByteArray frame = le32(5) + "login";
+        ::send(fd, frame.constData(), frame.size(), MSG_NOSIGNAL);
+        char answer[9];
+        ASSERT_EQ(::recv(fd, answer, sizeof answer, MSG_WAITALL), 9);
+        // Half of a 10 MiB frame each: the third passes the cap and is the one closed.
+        const QByteArray part = le32(10u << 20) + QByteArray(5 << 20, 'p');
+        ::send(fd, part.constData(), part.size(), MSG_NOSIGNAL);
+        raw.push_back(fd);
+        usleep(200000);
+    }
+    EXPECT_TRUE(closedByPeer(raw[2]));
+    EXPECT_TRUE(login.server->WaitClosed(2));
+    EXPECT_EQ(login.server->Closed().count(
+                  "the unfinished requests of all connections hold too much memory"),
+              2);
+    for (int fd : raw) ::close(fd);
 }

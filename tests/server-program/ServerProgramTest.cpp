@@ -1,6 +1,9 @@
 // The server program over TCP: its configuration, logins, sessions that belong to their
 // connection, shared projects, paths confined to the projects folder, and malformed input.
 #include <gtest/gtest.h>
+#include <QProcess>
+#include <QThread>
+#include <QElapsedTimer>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +26,11 @@ using remoting::Value;
 namespace {
 
 const Value kTopicKind = Value::Enum(QStringLiteral("FxnResourceType"), 1);
+
+QByteArray ReadAllOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QString lockFile(const QString& project) {
     return project.left(project.lastIndexOf('.')) + ".lck";
@@ -333,4 +341,69 @@ TEST(ServerStart, ListensOnLoopbackAndStopsCleanlyOnSigterm) {
     // Every session ended: the lock files are gone.
     EXPECT_FALSE(QFile::exists(server.projects + "/held.lck"));
     EXPECT_TRUE(server.ErrorOutput().contains("Stopped"));
+}
+
+TEST_F(ServerTest, FailedLoginsWaitLongerEachTimeWhileOtherUsersGetIn) {
+    {
+        QProcess add;
+        add.start(ServerProgram::Program(),
+                  {"--config", server.config, "--set-user", "bob", "--iterations", "1000"});
+        add.write("b0b\n");
+        add.closeWriteChannel();
+        ASSERT_TRUE(add.waitForFinished(30000));
+    }
+    server.Stop();
+    ASSERT_TRUE(server.Start());
+    TcpClient guesser(server.port);
+    // Five wrong passwords are checked; the sixth starts a wait of a second, during which even
+    // the right password is refused unchecked.
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(guesser.Login("alice", "guess"));
+    EXPECT_FALSE(guesser.Login("alice", "s3cret"));
+    QElapsedTimer clock;
+    clock.start();
+    TcpClient other(server.port);
+    EXPECT_TRUE(other.Login("bob", "b0b"));
+    EXPECT_LT(clock.elapsed(), 500);
+    // After the wait the next check runs again; another wrong one doubles the wait.
+    QThread::msleep(1100);
+    EXPECT_FALSE(guesser.Login("alice", "guess"));
+    QThread::msleep(1100);
+    EXPECT_FALSE(guesser.Login("alice", "s3cret"));
+    QThread::msleep(1100);
+    EXPECT_TRUE(guesser.Login("alice", "s3cret"));
+    // The burst is logged once, without the password.
+    EXPECT_EQ(server.Stop(), 0);
+    const QString log = server.ErrorOutput();
+    EXPECT_EQ(log.count("its next logins wait"), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("guess"));
+}
+
+TEST_F(ServerTest, CopyAndMoveNeverOverwriteAProject) {
+    TcpClient client(server.port);
+    ASSERT_TRUE(client.Login());
+    for (const char* name : {"B.fxn", "C.fxn"}) {
+        ASSERT_FALSE(client.New(name).isEmpty());
+        client.Fxn5("CloseProject");
+    }
+    const QByteArray b = ReadAllOf(inProjects("B.fxn")), c = ReadAllOf(inProjects("C.fxn"));
+    ASSERT_FALSE(client.New("A.fxn").isEmpty());
+    for (const char* op : {"CopyProject", "MoveProject"}) {
+        SCOPED_TRACE(op);
+        const QString target = QString::fromLatin1(op) == "CopyProject" ? "B.fxn" : "C.fxn";
+        std::vector<Value> args{Value::WideString(target)};
+        if (QString::fromLatin1(op) == "CopyProject") args.push_back(Value::Boolean(false));
+        try {
+            client.Fxn5(op, args);
+            ADD_FAILURE() << "the existing target was replaced";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("The specified file already exists"))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(ReadAllOf(inProjects("B.fxn")), b);
+    EXPECT_EQ(ReadAllOf(inProjects("C.fxn")), c);
+    EXPECT_TRUE(QFile::exists(inProjects("A.fxn")));
+    // Content of a topic the project does not hold is refused.
+    EXPECT_ANY_THROW(client.Fxn5("SetTopicContent",
+                                 {Value::WideString("NOSUCHTOPIC"), Value::Binary("orphan")}));
 }

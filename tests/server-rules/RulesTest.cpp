@@ -58,9 +58,7 @@ private:
 
 class Rules : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RegisterServerRules();
-    }
+    static void SetUpTestSuite() { RegisterServerRules(); }
 };
 
 }  // namespace
@@ -97,7 +95,8 @@ TEST_F(Rules, TopicDefaultsCaptionsAndTimes) {
     // An update that leaves the caption alone stores it unchanged, control characters included;
     // it stamps the modification time only; the root topic is always visible.
     Change upd("topics", CT::ctUpdate);
-    upd.New("idtopics", QString::fromLatin1(kRootTopicId)).New("caption", QStringLiteral("a\tb"));
+    upd.New("idtopics", QString::fromLatin1(kFxnRootTopicId))
+        .New("caption", QStringLiteral("a\tb"));
     upd.Old("caption", QStringLiteral("a\tb"))
         .New("visibility", 1)
         .New("kind", 0)
@@ -117,9 +116,9 @@ TEST_F(Rules, FixedRowsStay) {
         bool processed;
     };
     Case cases[] = {
-        {"topics", "idtopics", QString::fromLatin1(kRootTopicId), false},
+        {"topics", "idtopics", QString::fromLatin1(kFxnRootTopicId), false},
         {"topics", "idtopics", QStringLiteral("T1"), true},
-        {"status", "idstatus", QString::fromLatin1(kDefaultStatusId), false},
+        {"status", "idstatus", QString::fromLatin1(kFxnDefaultStatusId), false},
         {"status", "idstatus", QStringLiteral("S1"), true},
         {"fxnmeta", "key", QStringLiteral("FxnVersion"), false},
         {"fxnmeta", "key", QStringLiteral("SchemaVersion"), false},
@@ -137,11 +136,12 @@ TEST_F(Rules, FixedRowsStay) {
     Change version("fxnmeta", CT::ctUpdate);
     version.New("key", QStringLiteral("FxnVersion")).New("value", QStringLiteral("1.0"));
     version.Run();
-    EXPECT_EQ(version.Result("value").value.toString(), TFxnSvrServiceApplicationDll::ProgramVersion());
+    EXPECT_EQ(version.Result("value").value.toString(),
+              TFxnSvrServiceApplicationDll::ProgramVersion());
     EXPECT_NE(version.Result("value").value.toString(), QStringLiteral("1.0"));
 
     Change keyword("keywords", CT::ctUpdate);
-    keyword.New("idkeywords", QString::fromLatin1(kRootKeywordId))
+    keyword.New("idkeywords", QString::fromLatin1(kFxnRootKeywordId))
         .New("caption", QStringLiteral("Mine"));
     keyword.Old("caption", QStringLiteral("Project keywords"));
     keyword.Run();

@@ -251,6 +251,14 @@ TEST_F(Project, EveryContentReadAnswersItsOwnItemsBytes) {
     const QString topicA = QString::fromLatin1(kRootTopic);
     const QString topicB = QStringLiteral("A2000000000000000000000000000002");
     const QString item = QStringLiteral("B2000000000000000000000000000001");
+    {
+        // Contents go to topics the project holds.
+        std::vector<TDADelta> deltas{delta("topics")};
+        TDADeltaChange& ins = deltas[0].Add(TDADeltaChangeType::ctInsert, 1);
+        set(deltas[0], ins, "idtopics", topicB);
+        set(deltas[0], ins, "idparent", topicA);
+        update(client, deltas);
+    }
     QByteArray large(3 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7) % 251);
     const QByteArray small("\0small\xff", 7);

@@ -246,7 +246,8 @@ TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabl
     // A command whose handler lands joins its rule.
     general->SetActionHandler("actnGenerate", [] {});
     EXPECT_TRUE(enabled("actnGenerate"));
-    EXPECT_EQ(general->Actions().names().size(), 242);
+    // The command set and the window's commands behind the named shortcuts.
+    EXPECT_EQ(general->Actions().names().size(), 253);
 }
 
 TEST_F(MainWindow, ClosingWithUnsavedChangesAsks) {

@@ -14,11 +14,13 @@
 #include <QSlider>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeView>
 #include <QStandardItemModel>
 
 #include "MainFixture.h"
 #include "core/Fxn.Cli.FormBroadcast.h"
+#include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Docking.h"
@@ -26,6 +28,7 @@
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/fr_Cli_Base.h"
 #include "shell/fr_Cli_Welcome.h"
+#include "shell/u_Cli_ImageLists.h"
 
 using namespace fxn;
 using namespace shelltest;
@@ -100,7 +103,8 @@ TEST(CommandTable, NamesAreUniqueAndTheLayoutPlacesOnlyKnownActions) {
     QSet<QString> names;
     for (const TFxnActionRow& row : TmodGeneral::ActionTable())
         EXPECT_TRUE(!names.contains(row.Name) && (names.insert(row.Name), true)) << row.Name;
-    EXPECT_EQ(names.size(), 242);
+    // The 242 commands of the set and the window's 11 behind the named shortcuts.
+    EXPECT_EQ(names.size(), 253);
     for (const QString& name : FxnRibbonLayoutActionNames())
         EXPECT_TRUE(names.contains(name)) << name.toStdString();
 }
@@ -202,7 +206,78 @@ TEST_F(MainWindow, NoTwoBindingsOfOverlappingScopesShareAKey) {
     // The platform's second binding of Copy gives way to the trees' Ctrl+Insert.
     EXPECT_EQ(owners.value(QKeySequence("Ctrl+Ins").toString()), "tree");
     EXPECT_EQ(owners.value(QKeySequence("Ctrl+Shift+Z").toString()), "rvActionRedo");
-    EXPECT_EQ(owners.value(QKeySequence("Ctrl+F2").toString()), "FocusPanelToc");
+    EXPECT_EQ(owners.value(QKeySequence("Ctrl+F2").toString()), "actnFocusPanelToc");
+}
+
+TEST_F(MainWindow, ACommandIsOneRowAndOneHandlerAndTheSearchFindsIt) {
+    int ran = 0;
+    general->AddAction({.Name = "actnTestFrobnicate",
+                        .Caption = "Frobnicate topics",
+                        .Keys = "Ctrl+Alt+Shift+F9",
+                        .Image = 210,
+                        .Category = "Test"});
+    general->SetActionHandler("actnTestFrobnicate", [&ran] { ++ran; });
+    settle();
+    const QKeySequence key("Ctrl+Alt+Shift+F9");
+    const QList<ui::CommandHit> hits = window->barRibbon->searchCommands("frobnicate");
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].caption, "Frobnicate topics");
+    EXPECT_EQ(hits[0].path, "Test > Frobnicate topics");
+    QAction* a = hits[0].action;
+    EXPECT_EQ(a->shortcut(), key);
+    EXPECT_EQ(a->toolTip(), "Frobnicate topics (" + key.toString(QKeySequence::NativeText) + ")");
+    // Its own image, not the neutral one.
+    const QImage icon = a->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(icon, shell::FxnActionIcon(210).pixmap(16, 16).toImage());
+    EXPECT_NE(icon, shell::FxnActionIcon(shell::kCommandImageNeutral).pixmap(16, 16).toImage());
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(window->barRibbon->runSearch("Frobnicate"));
+    // Keys reach the active window's commands.
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F9,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ran, 2);
+}
+
+TEST_F(MainWindow, ScreenTipsNameTheKeyAndANamedShortcutFollowsTheSettings) {
+    auto tip = [](const char* caption, const char* key) {
+        return QString(caption) + " (" + QKeySequence(key).toString(QKeySequence::NativeText) + ")";
+    };
+    struct Case {
+        const char* name;
+        QString tip;
+    } cases[] = {
+        {"actnSave", tip("Save", "Ctrl+S")},
+        {"actnClose", "Close"},
+        {"rvActionInsertHyperlink", tip("Insert or edit an hyperlink", "Ctrl+L")},
+        {"actnTopicVisible", "The topic is generated and visible in the table of contents"},
+        {"actnFocusPanelToc", tip("Focus table of contents", "Ctrl+F2")},
+        {"actnZoomReset",
+         "Reset zoom (" +
+             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0))
+                 .toString(QKeySequence::NativeText) +
+             ")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(general->Actions().action(c.name)->toolTip(), c.tip) << c.name;
+    // The ribbon's button shows its command's tip.
+    auto* bold = window->barRibbon->findChild<QToolButton*>("rvActionFontBold");
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->toolTip(), tip("Bold", "Ctrl+B"));
+    // The user gives the table of contents another key.
+    auto& settings = container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();
+    settings.SetShortCutFor("FocusPanelToc", 0x4000 | 0x70 + 11);  // Ctrl+F12
+    container::ServiceLocator::global()
+        .resolve<IFxnCliServiceEvents>()
+        .OnSettingsChanged()
+        .Invoke();
+    QAction* focus = general->Actions().action("actnFocusPanelToc");
+    EXPECT_EQ(focus->shortcut(), QKeySequence("Ctrl+F12"));
+    EXPECT_EQ(focus->toolTip(), tip("Focus table of contents", "Ctrl+F12"));
+    settings.ResetKeyboardShortcuts();
+    general->ApplyShortcuts();
+    EXPECT_EQ(focus->shortcut(), QKeySequence("Ctrl+F2"));
 }
 
 TEST_F(MainWindow, ZoomKeysStepAndStopAtTheLimits) {
@@ -214,6 +289,9 @@ TEST_F(MainWindow, ZoomKeysStepAndStopAtTheLimits) {
                  {15, Qt::Key_Minus, 10, 10},
                  {250, Qt::Key_0, 100, 100},
                  {100, Qt::Key_Plus, 110, 120}};
+    // Keys reach the active window's commands.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     for (const Case& c : cases) {
         window->SetZoomLevel(c.from);
         QTest::keyClick(window.get(), c.key, Qt::ControlModifier | Qt::KeypadModifier);
@@ -225,23 +303,6 @@ TEST_F(MainWindow, ZoomKeysStepAndStopAtTheLimits) {
     window->SetZoomLevel(100);
     QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(window->ZoomLevel(), 100);
-    struct Code {
-        int key;
-        Qt::KeyboardModifiers mods;
-        std::uint16_t code;
-    } codes[] = {{Qt::Key_F2, Qt::ControlModifier, 0x4071},
-                 {Qt::Key_D, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, 0xE044},
-                 {Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, 0xA025},
-                 {Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier, 0x4060},
-                 {Qt::Key_0, Qt::ControlModifier, 0x4030},
-                 {Qt::Key_unknown, Qt::NoModifier, 0}};
-    for (const Code& c : codes) {
-        EXPECT_EQ(TwinMain::KeyToShortCutCode(c.key, c.mods), c.code) << std::hex << c.code;
-        // The key of a code is the key that gives it.
-        if (c.code)
-            EXPECT_EQ(TwinMain::CodeToKeySequence(c.code),
-                      QKeySequence(QKeyCombination(c.mods, Qt::Key(c.key))));
-    }
 }
 
 TEST_F(MainWindow, CtrlF2FocusesTheTreeFromAFloatingPanel) {

@@ -40,6 +40,10 @@ public:
     bool Next(QByteArray& message);
     // True while a frame has begun and is not complete.
     bool Partial() const { return buffer_.size() > offset_; }
+    // The bytes held for frames not yet complete.
+    qsizetype Buffered() const { return buffer_.size() - offset_; }
+    // The largest message from now on (a connection that logged in may send larger ones).
+    void SetMaxMessageBytes(std::uint32_t maxMessageBytes) { max_ = maxMessageBytes; }
     void Clear();
 
 private:

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,14 @@ namespace fxn::remoting {
 namespace {
 QString osText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString hostText(const sockaddr_storage& a) {
+    char host[NI_MAXHOST] = {0};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof a, host, sizeof host, nullptr,
+                      0, NI_NUMERICHOST) != 0)
+        return QStringLiteral("?");
+    return QLatin1String(host);
 }
 
 QString peerText(const sockaddr_storage& a) {
@@ -40,9 +49,13 @@ struct TcpServer::Connection {
     TcpFrameReader reader;
     QByteArray out;
     qsizetype outOffset = 0;
+    Clock::time_point accepted;
     Clock::time_point lastActivity;
     Clock::time_point frameStarted;
     bool partial = false;
+    bool guest = true;      // not logged in yet
+    bool answered = false;  // a complete frame came
+    QString host;           // the peer's address without its port
 
     explicit Connection(std::uint32_t max) : reader(max) {}
     ~Connection() {
@@ -121,21 +134,60 @@ void TcpServer::accept() {
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len,
                            SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;  // EAGAIN, or a connection that went away before it was taken
-        if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
+        const QString host = hostText(peer);
+        if (IsLoggedIn) {
+            makeRoomForGuest(host);
+        } else if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
             ::close(fd);
             continue;
         }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto c = std::make_unique<Connection>(options_.maxMessageBytes);
+        // Without a login check every connection is served as one that logged in.
+        const bool guest = static_cast<bool>(IsLoggedIn);
+        auto c = std::make_unique<Connection>(
+            guest ? std::min(options_.maxGuestMessageBytes, options_.maxMessageBytes)
+                  : options_.maxMessageBytes);
+        c->guest = guest;
         c->fd = fd;
+        c->host = host;
         c->channel.kind = ChannelKind::Tcp;
         c->channel.connection = nextId_++;
         c->channel.peer = peerText(peer);
-        c->lastActivity = Clock::now();
+        c->accepted = c->lastActivity = Clock::now();
         RequestChannel channel = c->channel;
         connections_[channel.connection] = std::move(c);
         if (OnConnected) OnConnected(channel);
+    }
+}
+
+void TcpServer::makeRoomForGuest(const QString& host) {
+    int guests = 0, ofPeer = 0;
+    std::uint64_t oldest = 0, oldestOfPeer = 0;  // ids grow with the time of acceptance
+    for (const auto& [id, c] : connections_) {
+        if (!c->guest) continue;
+        ++guests;
+        if (!oldest) oldest = id;
+        if (c->host == host && !ofPeer++) oldestOfPeer = id;
+    }
+    if (ofPeer >= std::max(1, options_.maxGuestConnectionsPerPeer))
+        close(oldestOfPeer,
+              QStringLiteral("too many connections from %1 without a login").arg(host));
+    else if (guests >= std::max(1, options_.maxGuestConnections))
+        close(oldest, QStringLiteral("too many connections without a login"));
+}
+
+void TcpServer::capUnfinished() {
+    for (;;) {
+        std::uint64_t held = 0, newest = 0;
+        for (const auto& [id, c] : connections_) {
+            const auto n = static_cast<std::uint64_t>(c->reader.Buffered());
+            held += n;
+            if (n > 0) newest = id;
+        }
+        if (held <= options_.maxUnfinishedBytes || !newest) return;
+        close(newest, QStringLiteral("the unfinished requests of all connections hold too much "
+                                     "memory"));
     }
 }
 
@@ -163,8 +215,17 @@ void TcpServer::readFrom(Connection& c) {
             c.reader.Feed(buffer, n);
             QByteArray request;
             while (c.reader.Next(request)) {
+                c.answered = true;
                 QByteArray answer = handler_(request, c.channel);
                 c.out.append(EncodeTcpFrame(answer, options_.compressFrom));
+                if (c.guest && IsLoggedIn && IsLoggedIn(c.channel)) {
+                    int members = 0;
+                    for (const auto& [other, o] : connections_) members += o->guest ? 0 : 1;
+                    if (members >= options_.maxConnections)
+                        return close(id, QStringLiteral("too many connections"));
+                    c.guest = false;
+                    c.reader.SetMaxMessageBytes(options_.maxMessageBytes);
+                }
             }
         } catch (const ETcpFrameError& e) {
             return close(id, e.Message());
@@ -175,6 +236,8 @@ void TcpServer::readFrom(Connection& c) {
     }
     if (c.reader.Partial() && !c.partial) c.frameStarted = Clock::now();
     c.partial = c.reader.Partial();
+    if (c.partial) capUnfinished();
+    if (connections_.find(id) == connections_.end()) return;
     if (!c.out.isEmpty()) writeTo(c);
 }
 
@@ -198,8 +261,11 @@ void TcpServer::writeTo(Connection& c) {
 void TcpServer::expire(Clock::time_point now) {
     std::vector<std::pair<std::uint64_t, QString>> late;
     for (auto& [id, c] : connections_) {
-        if (c->partial &&
-            now - c->frameStarted > std::chrono::seconds(options_.frameTimeoutSeconds))
+        if (c->guest && !c->answered &&
+            now - c->accepted > std::chrono::seconds(options_.handshakeTimeoutSeconds))
+            late.emplace_back(id, QStringLiteral("no request within the handshake time"));
+        else if (c->partial &&
+                 now - c->frameStarted > std::chrono::seconds(options_.frameTimeoutSeconds))
             late.emplace_back(id, QStringLiteral("a request was left unfinished"));
         else if (now - c->lastActivity > std::chrono::seconds(options_.idleTimeoutSeconds))
             late.emplace_back(id, QStringLiteral("idle for too long"));

@@ -7,6 +7,12 @@
 // beyond the maximum are refused; a client that does not read its answers is closed once the
 // answers waiting for it exceed the maximum message size twice over. The others go on being
 // served.
+//
+// Connections that have not logged in (guests, as IsLoggedIn tells after each answer) are held
+// apart: a few per peer address and a small total (a new one past either cap closes the oldest
+// guest of its peer, or of all), frames of a small size only, and closed when no complete frame
+// came within the handshake time. The bytes held for unfinished frames over all connections
+// have a cap; past it the newest connection holding one is closed.
 #pragma once
 
 #include <chrono>
@@ -27,7 +33,12 @@ struct TcpServerOptions {
     int compressFrom = kDefaultCompressFrom;
     int idleTimeoutSeconds = 900;
     int frameTimeoutSeconds = 30;
-    int maxConnections = 64;
+    int maxConnections = 64;  // connections that logged in
+    int handshakeTimeoutSeconds = 10;
+    int maxGuestConnections = 16;
+    int maxGuestConnectionsPerPeer = 4;
+    std::uint32_t maxGuestMessageBytes = 1024 * 1024;
+    std::uint64_t maxUnfinishedBytes = 160ull * 1024 * 1024;
 };
 
 class TcpServer {
@@ -54,6 +65,8 @@ public:
     // A connection was accepted / closed (with the reason, for the log).
     std::function<void(const RequestChannel&)> OnConnected;
     std::function<void(const RequestChannel&, const QString& reason)> OnClosed;
+    // Whether the connection's client has logged in (asked after each answer to a guest).
+    std::function<bool(const RequestChannel&)> IsLoggedIn;
 
 private:
     struct Connection;
@@ -64,6 +77,11 @@ private:
     void writeTo(Connection& c);
     void close(std::uint64_t id, const QString& reason);
     void expire(Clock::time_point now);
+    // Closes the oldest guest of the peer when it holds its share, else the oldest of all when
+    // the guests hold theirs.
+    void makeRoomForGuest(const QString& host);
+    // Closes the newest connections holding unfinished frames while they hold more than the cap.
+    void capUnfinished();
 
     TcpServerOptions options_;
     Handler handler_;

@@ -78,6 +78,12 @@ TEST(HtmlTokenizer, CutsPiecesByKind) {
         {"x<?php echo 1; ?>y", "T(x)|P( echo 1; )|T(y)"},
         {"<?xml version=\"1.0\"?><r>", "D(xml version=\"1.0\")|S(r)"},
         {"<!DOCTYPE html>", "D(DOCTYPE html)"},
+        // An internal subset goes with its declaration, entities and quoted ">" included.
+        {"<!DOCTYPE html [ <!ENTITY x \"a>b\"> ]>t",
+         "D(DOCTYPE html [ <!ENTITY x \"a>b\"> ])|T(t)"},
+        {"<!DOCTYPE d [ <!ENTITY y 'c]>'> ]><p>", "D(DOCTYPE d [ <!ENTITY y 'c]>'> ])|S(p)"},
+        {"<![if !supportLists]>x<![endif]>", "D([if !supportLists])|T(x)|D([endif])"},
+        {"<!DOCTYPE [ never closed", "D(DOCTYPE [ never closed)"},
         {"<![CDATA[a<b]]>", "D([CDATA[a<b)"},
         {"<% code %>", "T(<% code %>)"},
         {"<script>if (a<b) x='</div>';</script>", "S(script)|J(if (a<b) x='</div>';)|E(script)"},

@@ -19,7 +19,7 @@
       var href = unescape(fxnToc[i][1]);
       var item = document.createElement("li");
       var link = document.createElement("a");
-      link.setAttribute("href", href);
+      if (href !== "") link.setAttribute("href", href);
       link.textContent = unescape(fxnToc[i][2]);
       if (current !== "" && href === current) {
         item.className = "fxn-current";

@@ -1,0 +1,202 @@
+// Site and Markdown builds whose disk fails under them: a full file system (a small tmpfs when
+// the test may mount one, else a size limit on the files the build writes) fails the build with
+// the path and the system's message and leaves every old page as it was; a build killed at any
+// moment leaves each page either the old or the new one, whole. Outputs a project names at the
+// places of the system, or over files no build should replace, are refused.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include "OutputTools.h"
+#include "SmallDisk.h"
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>;  // relative path -> bytes
+
+Snapshot snapshot(const QString& folder) {
+    Snapshot s;
+    for (const QString& f : FilesIn(folder, {"*"})) s.insert(f.mid(folder.size()), ReadBytes(f));
+    return s;
+}
+
+void restore(const QString& folder, const Snapshot& s) {
+    QDir(folder).removeRecursively();
+    for (auto it = s.begin(); it != s.end(); ++it) {
+        QDir().mkpath(QFileInfo(folder + it.key()).absolutePath());
+        WriteBytes(folder + it.key(), it.value());
+    }
+}
+
+// One project for every test: made once, its site and Markdown builds named by their kinds.
+class GuardProject : public ::testing::Test {
+protected:
+    static inline QTemporaryDir* work = nullptr;
+    static inline QString project;
+    static inline RunResult make;
+
+    static void SetUpTestSuite() {
+        work = new QTemporaryDir;
+        const QString folder = work->filePath(QStringLiteral("project"));
+        QDir().mkpath(folder);
+        WriteBytes(folder + "/hostile.rtf", "{\\rtf1 Text.\\par}");
+        WriteBytes(folder + "/hostile.md", "# Heading\n\nText.\n");
+        make = RunIn(*work, folder,
+                     {"-s", "script",
+                      "-file=" + qEnvironmentVariable("FXN_SOURCE_DIR") +
+                          "/tests/generators-guards/make-guards.pas"});
+        project = folder + "/guards.fxn";
+    }
+    static void TearDownTestSuite() {
+        delete work;
+        work = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(make.exitCode, 0) << make.out.toStdString(); }
+
+    // The build of one kind into a folder (its start file named by the kind).
+    static RunResult buildInto(const QString& kind, const QString& folder,
+                               std::function<void()> childLimit = {}) {
+        const QString start =
+            kind == u"html" ? QStringLiteral("index.html") : QStringLiteral("guards.md");
+        QProcess p;
+        p.setProcessEnvironment(PrivateEnvironment(*work));
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (childLimit) p.setChildProcessModifier(childLimit);
+        p.start(QStringLiteral(FXN_TEST_FXN7), {project, "-s", "build", "-only=" + kind,
+                                                "-output=" + kind + ":" + folder + start});
+        p.waitForFinished(ScaledTimeoutMs(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAll())};
+    }
+};
+
+TEST_F(GuardProject, AFullDiskFailsTheBuildWithItsMessageAndKeepsEveryOldPage) {
+    for (const QString kind : {QStringLiteral("html"), QStringLiteral("markdown")}) {
+        SCOPED_TRACE(kind.toStdString());
+        SmallDisk disk(work->filePath("disk-" + kind));
+        const QString folder = disk.Path() + "/out/";
+        const RunResult first = buildInto(kind, folder);
+        ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
+        const Snapshot old = snapshot(folder);
+        ASSERT_GE(old.size(), 4);
+        // No room left (a tmpfs lets a few pages more through), or without a mount: no file
+        // the build writes may pass 2,000 bytes.
+        RunResult failed;
+        if (disk.Mounted()) {
+            ASSERT_TRUE(disk.Fill(0));
+            failed = buildInto(kind, folder);
+        } else {
+            failed = buildInto(kind, folder, [] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{2000, 2000};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        EXPECT_TRUE(failed.out.contains(disk.FullMessage())) << failed.out.toStdString();
+        EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
+        EXPECT_TRUE(failed.out.contains(QLatin1String("Couldn't write to file: \"") + folder))
+            << failed.out.toStdString();
+        EXPECT_FALSE(failed.out.contains(QLatin1String("Generation successful")));
+        const Snapshot after = snapshot(folder);
+        EXPECT_EQ(after.keys(), old.keys());
+        for (auto it = old.begin(); it != old.end(); ++it)
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        // With room again, the same build succeeds.
+        if (disk.Mounted()) {
+            ASSERT_TRUE(disk.Grow());
+            const RunResult again = buildInto(kind, folder);
+            EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+        }
+    }
+}
+
+TEST_F(GuardProject, ASiteBuildKilledAtAnyMomentLeavesEveryPageOldOrNewAndWhole) {
+    const QString folder = work->filePath("killed/");
+    const QString fresh = work->filePath("fresh/");
+    ASSERT_EQ(buildInto("html", folder).exitCode, 0);
+    const Snapshot old = snapshot(folder);
+    // The project changes: every page shows the new title.
+    const QString change = work->filePath("change.pas");
+    WriteBytes(change, "FxnProjects.OpenProject('" + project.toUtf8() +
+                           "', False);\nFxnProjects.SetProjectTitle('A new title');\n"
+                           "FxnProjects.SaveProject;\nFxnProjects.CloseProject;\n");
+    ASSERT_EQ(RunIn(*work, work->path(), {"-s", "script", "-file=" + change}).exitCode, 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(buildInto("html", fresh).exitCode, 0);
+    const qint64 buildMs = std::max<qint64>(clock.elapsed(), 50);
+    const Snapshot fresher = snapshot(fresh);
+    ASSERT_NE(fresher.value("names.html"), old.value("names.html"));
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(trial);
+        restore(folder, old);
+        QProcess p;
+        p.setProcessEnvironment(PrivateEnvironment(*work));
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(FXN_TEST_FXN7),
+                {project, "-s", "build", "-only=html", "-output=html:" + folder + "index.html"});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(QRandomGenerator::global()->bounded(quint32(buildMs)));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        const Snapshot after = snapshot(folder);
+        for (auto it = fresher.begin(); it != fresher.end(); ++it) {
+            if (!it.key().endsWith(u".html")) continue;
+            const QByteArray now = after.value(it.key());
+            EXPECT_TRUE(now == it.value() || now == old.value(it.key()))
+                << it.key().toStdString() << " is neither the old nor the new page";
+        }
+    }
+}
+
+TEST_F(GuardProject, OutputsAtPlacesOfTheSystemOrOverFilesOfOtherKindsAreRefused) {
+    const QString home = work->filePath("home");
+    const QString mine = work->filePath("targets/");
+    QDir().mkpath(mine + "tool");
+    WriteBytes(mine + "tool/index.html", "#!/bin/sh\n");
+    QFile::setPermissions(mine + "tool/index.html",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(mine + "dot");
+    WriteBytes(mine + "dot/.profile", "keep me\n");
+    QDir().mkpath(mine + "fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mine + "fifo/index.html").constData(), 0600), 0);
+    struct {
+        QString kind, output, message;
+    } cases[] = {
+        {"html", "/etc/fxn-guard/index.html", "lies in a folder of the system"},
+        {"html", "/usr/share/fxn-guard/index.html", "lies in a folder of the system"},
+        {"html", "/lib/fxn-guard/index.html", "lies in a folder of the system"},
+        {"html", "/proc/fxn-guard/index.html", "lies in a folder of the system"},
+        {"html", home + "/index.html", "lies in the home folder itself"},
+        {"html", mine + "tool/index.html", "it is an executable file"},
+        {"html", mine + "fifo/index.html", "it is not a regular file"},
+        {"markdown", mine + "dot/.profile", "it is a hidden file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        QProcess p;
+        p.setProcessEnvironment(PrivateEnvironment(*work));
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(FXN_TEST_FXN7),
+                {project, "-s", "build", "-only=" + c.kind, "-output=" + c.kind + ":" + c.output});
+        ASSERT_TRUE(p.waitForFinished(ScaledTimeoutMs(60000)));
+        const QString out = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.message) && out.contains(c.output)) << out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists("/etc/fxn-guard"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/toc.html"));
+    EXPECT_EQ(ReadBytes(mine + "tool/index.html"), QByteArray("#!/bin/sh\n"));
+    EXPECT_EQ(ReadBytes(mine + "dot/.profile"), QByteArray("keep me\n"));
+}
+
+}  // namespace
