@@ -59,7 +59,7 @@ void diagnosticWarning(const QString& text) {
 void topicTarget(const QString& topicId, const QString& anchor, QString& Target) {
     IFxnEditorProject* p = FxnEditorProject();
     // The root topic is never generated: a link to it sets nothing.
-    if (!p || topicId == QLatin1String(kRootTopic)) return;
+    if (!p || topicId == QLatin1String(kFxnRootTopicId)) return;
     const QString helpId = p->GetTopicHelpId(topicId);
     if (helpId.isEmpty()) return;
     if (scriptBased()) {

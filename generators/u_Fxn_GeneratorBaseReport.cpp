@@ -371,7 +371,8 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             addTopicCheckpoint(t);
             // Every kind with a page of its own gets its title (the contents list it with a
             // page); an empty topic (a chapter heading) has no content to insert.
-            if (FxnTopicKindOf(t.Kind) != TFxnTopicKind::Url) {
+            const TFxnTopicKind kind = FxnTopicKindOf(t.Kind);
+            if (kind != TFxnTopicKind::Url) {
                 const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
                 const int level = std::clamp(topicLevel(t.Id), 0, kMaxLevel);
                 TFxnReportTemplateFontInfo& font =
@@ -399,7 +400,7 @@ bool TFxnGeneratorBaseReport::DoCompile() {
                 first = false;
                 append(std::make_unique<TFxnRVItemInvisibleTopicBeginner>(&doc, t.Id, 0), -1);
                 facade.MoveCarretToEnd(FRVEditor);
-                if (kind == 0 || kind == kOutsideFileTopic)
+                if (kind == TFxnTopicKind::Normal || kind == TFxnTopicKind::File)
                     facade.InsertTopicContent(FRVEditor, t.Id);
                 auto close = std::make_unique<TFxnRVItemConditional>(&doc, QString(), 0);
                 close->SetOperation(QStringLiteral("END"));
