@@ -187,7 +187,8 @@ void TFxnCliServiceLogging::LogError(const QString& aFormat, const QVariantList&
 }
 
 void TFxnCliServiceLogging::WaitForUserInput() {
-    if (!FOptionGlobal->GetIsSilent()) FSvcConsole->Pause(QString());
+    // The key wait kept a console window that closes with the program open; a terminal keeps
+    // the output, so nothing waits here.
 }
 
 namespace services_logging {

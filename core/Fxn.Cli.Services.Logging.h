@@ -41,7 +41,8 @@ public:
     virtual void LogError(const QString& aValue, const QString& aService) = 0;
     virtual void LogError(const QString& aFormat, const QVariantList& aData,
                           const QString& aService) = 0;
-    // Waits for a key unless the run is silent.
+    // Never waits: the terminal keeps the output after the program ends (the key wait was
+    // for a console window that closes with the program).
     virtual void WaitForUserInput() = 0;
 };
 

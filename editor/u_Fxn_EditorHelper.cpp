@@ -3,6 +3,7 @@
 #include <map>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,7 +59,8 @@ constexpr char kRootTopic[] = "923BBCA384CB4BD1B935C8C7AA8AB7CC";
 
 void topicTarget(const QString& topicId, const QString& anchor, QString& Target) {
     IFxnEditorProject* p = FxnEditorProject();
-    if (!p) return;
+    // The root topic is never generated: a link to it sets nothing.
+    if (!p || topicId == QLatin1String(kRootTopic)) return;
     const QString helpId = p->GetTopicHelpId(topicId);
     if (helpId.isEmpty()) return;
     if (scriptBased()) {
@@ -391,8 +393,10 @@ bool TFxnEditorHelper::DoOnSaveItemToFile(TCustomRVData& aData, int anItemNo, TR
     // Markdown builds: library pictures go to the library folder like the HTML family's.
     if (aFormat != rvsfMarkdown || !FxnBuildIs(gfMarkdown)) return false;
     if (anItemNo < 0 || anItemNo >= aData.ItemCount()) return false;
+    // Plain and hot pictures alike: the writer keeps a hot one's link around the location.
     auto* picture = dynamic_cast<TRVGraphicItemInfo*>(aData.GetItem(anItemNo));
-    if (!picture || picture->StyleNo != rvsPicture) return false;
+    if (!picture || (picture->StyleNo != rvsPicture && picture->StyleNo != rvsHotPicture))
+        return false;
     QString location;
     bool doDefault = true;
     libraryPictureLocation(aData, anItemNo, location, doDefault);
@@ -474,9 +478,54 @@ void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo
         FxnBuild().AddGeneratedFile(exportDir + fileName);
 }
 
+namespace {
+// md5 of a picture's bytes -> its library item, while a picture import scope is open.
+thread_local std::unique_ptr<QHash<QByteArray, QString>> importedPictures;
+
+QByteArray pictureKey(const QByteArray& aBytes) {
+    return QCryptographicHash::hash(aBytes, QCryptographicHash::Md5);
+}
+
+// The placeholder's bytes: a picture that shows it has lost its own.
+const QByteArray& placeholderBytes() {
+    static const QByteArray bytes = TFxnEditorHelper::PlaceholderPicture()->Data();
+    return bytes;
+}
+}  // namespace
+
+TFxnPictureImportScope::TFxnPictureImportScope() {
+    if (importedPictures) return;
+    importedPictures = std::make_unique<QHash<QByteArray, QString>>();
+    FOwner = true;
+}
+
+TFxnPictureImportScope::~TFxnPictureImportScope() {
+    if (FOwner) importedPictures.reset();
+}
+
+QString TFxnPictureImportScope::Find(const QByteArray& aBytes) {
+    return importedPictures ? importedPictures->value(pictureKey(aBytes)) : QString();
+}
+
+void TFxnPictureImportScope::Remember(const QByteArray& aBytes, const QString& anItemId) {
+    if (importedPictures && !anItemId.isEmpty())
+        importedPictures->insert(pictureKey(aBytes), anItemId);
+}
+
 void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
     IFxnEditorProject* p = FxnEditorProject();
     if (!p) return;
+    // The item of these bytes: the one this import already stored, else a new one.
+    const auto store = [&](const QByteArray& aBytes, const QString& aCaption,
+                           const QString& anExtension) {
+        QString id = TFxnPictureImportScope::Find(aBytes);
+        if (!id.isEmpty() && p->GetItemKind(id) == fxnLibPicture) return id;
+        const TFxnStoredPicture stored =
+            FxnPictureForLibrary(aBytes, anExtension, p->GetCompressIncludedPics());
+        id = p->CreateItem(aCaption, fxnLibPicture, fxnSrcStored, stored.Extension, stored.Bytes);
+        TFxnPictureImportScope::Remember(aBytes, id);
+        return id;
+    };
     IterateRVItems_Backward(doc, [&](TCustomRVData& d, int itemNo) {
         auto* pic = dynamic_cast<TRVGraphicItemInfo*>(d.GetItem(itemNo));
         if (!pic || dynamic_cast<TFxnRVItemImageMap*>(pic) || dynamic_cast<TFxnRVItemBarCode*>(pic))
@@ -487,23 +536,19 @@ void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
             QFile f(pic->ImageFileName);
             if (!f.open(QIODevice::ReadOnly)) return true;
             const QFileInfo info(pic->ImageFileName);
-            const TFxnStoredPicture stored = FxnPictureForLibrary(
-                f.readAll(), u'.' + info.suffix().toLower(), p->GetCompressIncludedPics());
-            pic->ItemText = p->CreateItem(info.completeBaseName(), fxnLibPicture, fxnSrcStored,
-                                          stored.Extension, stored.Bytes);
+            pic->ItemText =
+                store(f.readAll(), info.completeBaseName(), u'.' + info.suffix().toLower());
             pic->ImageFileName.clear();
             return true;
         }
         // The library answers -1 for an id it does not hold (a picture pasted from another
-        // project), the kinds of real items are above 0.
+        // project), the kinds of real items are above 0. A picture showing the placeholder has
+        // lost its bytes: it keeps its name and stays out of the library.
         const bool known = !pic->ItemText.isEmpty() && p->GetItemKind(pic->ItemText) > 0;
-        if (!known && pic->Image && !pic->Image->Empty()) {
-            const TFxnStoredPicture stored = FxnPictureForLibrary(
-                pic->Image->Data(), graphics::FormatExtension(pic->Image->Format()),
-                p->GetCompressIncludedPics());
+        if (!known && pic->Image && !pic->Image->Empty() &&
+            pic->Image->Data() != placeholderBytes())
             pic->ItemText =
-                p->CreateItem({}, fxnLibPicture, fxnSrcStored, stored.Extension, stored.Bytes);
-        }
+                store(pic->Image->Data(), {}, graphics::FormatExtension(pic->Image->Format()));
         return true;
     });
 }

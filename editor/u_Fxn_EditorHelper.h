@@ -38,6 +38,23 @@ struct TFxnHttpResult {
 };
 using TFxnHttpGet = std::function<TFxnHttpResult(const QString& anUrl)>;
 
+// While one lives (on this thread), ImportImagesToLibrary makes one library item per distinct
+// picture: an import naming the same file on many pages stores it once. Scopes nest; the
+// outermost one owns the table.
+class TFxnPictureImportScope {
+public:
+    TFxnPictureImportScope();
+    ~TFxnPictureImportScope();
+    TFxnPictureImportScope(const TFxnPictureImportScope&) = delete;
+    TFxnPictureImportScope& operator=(const TFxnPictureImportScope&) = delete;
+    // The item stored for these picture bytes in the open scope (empty when none or no scope).
+    static QString Find(const QByteArray& aBytes);
+    static void Remember(const QByteArray& aBytes, const QString& anItemId);
+
+private:
+    bool FOwner = false;
+};
+
 class TFxnEditorHelper {
 public:
     static TFxnHyperlinkInfo GetHyperlinkInfoFromString(const QString& aString);

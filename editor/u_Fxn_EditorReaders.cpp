@@ -28,6 +28,9 @@ public:
         TRVDocument& target = anEditor.Document();
         TRVDocument scratch(target.GetRVStyle());
         TFxnEditorHelper::SetupEditorProperties(scratch);
+        // The pictures read travel with their bytes: the editor's own streams name library
+        // items, these have none yet (ImportImagesToLibrary makes them).
+        scratch.RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
         // Links are read through the target's handler (an importer may have its own).
         scratch.RootEvents.OnReadHyperlink = target.RootEvents.OnReadHyperlink;
         // Link styles come with the "Hyperlink" template from the read itself, so the style
@@ -41,7 +44,24 @@ private:
     TLoad FLoad;
 };
 
+thread_local const TFxnMarkdownReadScope* markdownScope = nullptr;
+
 }  // namespace
+
+TFxnMarkdownReadScope::TFxnMarkdownReadScope(const TRVMarkdownLoadOptions& anOptions)
+    : FPrevious(markdownScope), FOptions(anOptions) {
+    markdownScope = this;
+}
+
+TFxnMarkdownReadScope::~TFxnMarkdownReadScope() {
+    markdownScope = FPrevious;
+}
+
+TRVMarkdownProperties TFxnMarkdownReadScope::Current() {
+    TRVMarkdownProperties p = TRVMarkdownProperties::ProgramEditors();
+    if (markdownScope) p.LoadOptions = markdownScope->FOptions;
+    return p;
+}
 
 void FxnRegisterEditorReaders() {
     static TFxnEditorDocumentReader rtf([](TCustomRVData& t, const QByteArray& b, QString& e,
@@ -52,8 +72,9 @@ void FxnRegisterEditorReaders() {
         });
     static TFxnEditorDocumentReader markdown(
         [](TCustomRVData& t, const QByteArray& b, QString& e, const QString& base) {
-            // The editors' settings: links stay as written, pictures start from the file's folder.
-            return RVLoadMarkdownFromBytes(t, b, e, TRVMarkdownProperties::ProgramEditors(), base);
+            // The editors' settings unless the caller gave its own: links stay as written,
+            // pictures start from the file's folder.
+            return RVLoadMarkdownFromBytes(t, b, e, TFxnMarkdownReadScope::Current(), base);
         });
     static TFxnEditorDocumentReader html(
         [](TCustomRVData& t, const QByteArray& b, QString& e, const QString& base) {

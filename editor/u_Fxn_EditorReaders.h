@@ -3,7 +3,26 @@
 // at the caret.
 #pragma once
 
+#include "richtext/RVMarkdown.h"
+
 namespace fxn {
+
+// The Markdown reading options of the editors' reader while one lives (on this thread): a
+// caller that reads a document of its own kind (the document importer reads a soft break as a
+// space) sets them; the editors' own options come back with the scope's end.
+class TFxnMarkdownReadScope {
+public:
+    explicit TFxnMarkdownReadScope(const TRVMarkdownLoadOptions& anOptions);
+    ~TFxnMarkdownReadScope();
+    TFxnMarkdownReadScope(const TFxnMarkdownReadScope&) = delete;
+    TFxnMarkdownReadScope& operator=(const TFxnMarkdownReadScope&) = delete;
+    // The options in force: the innermost scope's, else the editors'.
+    static TRVMarkdownProperties Current();
+
+private:
+    const TFxnMarkdownReadScope* FPrevious;
+    TRVMarkdownLoadOptions FOptions;
+};
 
 // Registers the four readers with the editor facade.
 void FxnRegisterEditorReaders();

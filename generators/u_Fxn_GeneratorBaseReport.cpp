@@ -61,6 +61,9 @@ TFxnGeneratorBaseReport::TFxnGeneratorBaseReport()
     FRVEditor = facade.CreateTemporaryEditor();
     for (int k = 0; k < 6; ++k) FHeadersFooters.push_back(facade.CreateTemporaryEditor());
     FRVReport = facade.CreateTemporaryReportHelper();
+    // The whole project is paginated before the first page is drawn: a compact layout keeps
+    // only the lines' places, so memory does not grow with the shaped text of every page.
+    FRVReport->SetCompact(true);
 }
 
 TFxnGeneratorBaseReport::~TFxnGeneratorBaseReport() {
@@ -368,8 +371,10 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             end->SetOperation(QStringLiteral("END"));
             append(std::move(end), 0);
             addTopicCheckpoint(t);
+            // Every kind with a page of its own gets its title (the contents list it with a
+            // page); an empty topic (a chapter heading) has no content to insert.
             const int kind = t.Kind;
-            if (kind == 0 || kind == kOutsideFileTopic) {
+            if (kind != kLinkTopic) {
                 const QString header = topics.GetTopicHeaderTextCalculated(t.Id).trimmed();
                 const int level = std::clamp(topicLevel(t.Id), 0, kMaxLevel);
                 TFxnReportTemplateFontInfo& font =
@@ -397,7 +402,8 @@ bool TFxnGeneratorBaseReport::DoCompile() {
                 first = false;
                 append(std::make_unique<TFxnRVItemInvisibleTopicBeginner>(&doc, t.Id, 0), -1);
                 facade.MoveCarretToEnd(FRVEditor);
-                facade.InsertTopicContent(FRVEditor, t.Id);
+                if (kind == 0 || kind == kOutsideFileTopic)
+                    facade.InsertTopicContent(FRVEditor, t.Id);
                 auto close = std::make_unique<TFxnRVItemConditional>(&doc, QString(), 0);
                 close->SetOperation(QStringLiteral("END"));
                 append(std::move(close), 0);

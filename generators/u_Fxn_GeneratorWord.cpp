@@ -36,6 +36,8 @@ bool TFxnGeneratorWord::DoFinishReport() {
     Log(QStringLiteral("Building Word report") + QStringLiteral("..."), ltInfo);
     Paginate(QStringLiteral("Building page"));
     if (!SettingBool(QStringLiteral("HideToc"), false)) UpdatePageNumbers();
+    // The pages have given the contents their numbers; the file is written from the document.
+    FRVReport->Release();
     Log(QStringLiteral("Generating Word file"), ltInfo);
 
     TRVDocument& doc = FRVReport->RichView();

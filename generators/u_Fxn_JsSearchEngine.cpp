@@ -109,10 +109,17 @@ TFxnTopics* TFxnJsSearchEngine::Topics() const {
 
 void TFxnJsSearchEngine::AddWord(QStringView aWord, int aTopicIndex, int aMinLength) {
     if (aWord.isEmpty() || aWord.size() < aMinLength) return;
-    // Lower-cased (ASCII letters only) into the reused buffer: no allocation for a known word.
+    // Lower-cased into the reused buffer (no allocation for a known word), each UTF-16 unit
+    // alone as the page's search does: a letter of any script, no rule of its neighbours (a
+    // final sigma folds as any other); U+0130, whose lower case is two characters, stays.
     FWord.resize(aWord.size());
     QChar* out = FWord.data();
-    for (QChar ch : aWord) *out++ = ch >= u'A' && ch <= u'Z' ? QChar(ch.unicode() + 32) : ch;
+    for (QChar ch : aWord) {
+        const char16_t c = ch.unicode();
+        *out++ = c < 0x80     ? QChar(c >= u'A' && c <= u'Z' ? c + 32 : c)
+                 : c == 0x130 ? ch
+                              : ch.toLower();
+    }
     auto found = FSearchData.find(FWord);
     if (found == FSearchData.end()) {
         FSearchData.insert(FWord, {{aTopicIndex, 1}});

@@ -6,18 +6,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include "core/Fxn.Cli.Dictionaries.h"
+#include "core/Fxn.Cli.Services.Logging.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_EditorProject.h"
 #include "platform/container/Container.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVFStream.h"
+#include "richtext/RVItemWalk.h"
 #include "richtext/RVReadBuilder.h"
+#include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 
 namespace fxn {
 
@@ -35,6 +44,20 @@ void processPendingMessages() {
 IFxnDictionaries* dictionaries() {
     TmodDataConnection* c = TmodDataConnection::Instance();
     return c ? c->Dictionaries() : nullptr;
+}
+
+// The anchors of an item: its own, and those inside a table's cells (nested ones included).
+void itemAnchors(TCustomRVItemInfo& anItem, QStringList& aNames) {
+    if (anItem.Checkpoint) aNames << anItem.Checkpoint->Name;
+    auto* table = dynamic_cast<TRVTableItemInfo*>(&anItem);
+    if (!table) return;
+    for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < table->ColCount(); ++c)
+            if (TRVTableCellData* cell = table->Cell(r, c))
+                IterateRVItems_Forward(*cell, [&](TCustomRVData& d, int itemNo) {
+                    if (TRVCPInfo* cp = d.GetItemCheckpoint(itemNo)) aNames << cp->Name;
+                    return true;
+                });
 }
 
 }  // namespace
@@ -108,6 +131,7 @@ bool TFxnImporterBase::Import() {
     struct Frame {
         TFxnImporterBase* self;
         TFxnDataControlsLock lock;
+        TFxnPictureImportScope pictures;  // one library item per distinct picture
         explicit Frame(TFxnImporterBase* s) : self(s) {
             if (IFxnDictionaries* d = dictionaries()) d->PauseLiveSpell();
         }
@@ -163,6 +187,45 @@ QString TFxnImporterBase::WorkFolder() {
         }
     }
     return QFileInfo(FPrivateFolder->path()).canonicalFilePath() + u'/';
+}
+
+void TFxnImporterBase::LogWarning(const QString& aText) {
+    Warnings << aText;
+    auto& locator = container::ServiceLocator::global();
+    if (locator.isRegistered<IFxnCliServiceLogging>())
+        locator.resolve<IFxnCliServiceLogging>().LogWarning(aText, QStringLiteral("Import"));
+}
+
+void TFxnImporterBase::LogDeadLinks(int aDeadLinks) {
+    if (aDeadLinks > 0)
+        LogWarning(QStringLiteral("%1 links named a page neither imported nor beside the file: "
+                                  "their texts stay without the link")
+                       .arg(aDeadLinks));
+}
+
+void TFxnImporterBase::StorePages(TFxnImportPages& aPages, const QStringList& aSplitWarnings,
+                                  int aDeadLinks) {
+    int dropped = 0;
+    aPages.Store(dropped);
+    for (const QString& w : aSplitWarnings) LogWarning(w);
+    LogDeadLinks(aDeadLinks);
+    if (dropped > 0)
+        LogWarning(QStringLiteral("%1 links named an anchor no imported page defines: they lead "
+                                  "to the page's top")
+                       .arg(dropped));
+}
+
+QByteArray TFxnImporterBase::SaveItemRange(TRVEditor& anEditor, int aFirst, int anOffsetFirst,
+                                           int aLast, int anOffsetLast) {
+    QByteArray stream;
+    if (aLast >= aFirst && aFirst >= 0 && aLast < anEditor.Document().ItemCount()) {
+        anEditor.SetSelection({aFirst, anOffsetFirst}, {aLast, anOffsetLast});
+        stream = anEditor.SelectionAsRVF();
+        anEditor.SetCaret(0, 0);
+    }
+    if (!stream.isEmpty()) return stream;
+    TRVDocument empty(anEditor.Document().GetRVStyle());
+    return SaveRVFToBytes(empty);
 }
 
 QString TFxnImporterBase::LinkTag(const QString& aKind, const QString& aParam1,
@@ -261,6 +324,157 @@ void TFxnImporterBase::PlaceKeyword(const QString& aNewKeyword, int aLevel,
     } else {
         keywords.MoveKeyword(aNewKeyword, aPreviousKeyword, fkamAddChild);
     }
+}
+
+// ---- pages shared among contents entries ----
+
+void TFxnImportPages::AddEntry(const QString& aPage, const QString& anAnchor,
+                               const QString& aTopicId) {
+    auto it = FPageData.find(aPage);
+    if (it == FPageData.end()) {
+        FPages << aPage;
+        it = FPageData.insert(aPage, Page());
+    }
+    it->Entries.push_back({anAnchor, aTopicId});
+    FTopicPage.insert(aTopicId, aPage);
+}
+
+QString TFxnImportPages::FirstTopic(const QString& aPage) const {
+    auto it = FPageData.constFind(aPage);
+    return it == FPageData.constEnd() || it->Entries.empty() ? QString()
+                                                             : it->Entries.front().TopicId;
+}
+
+void TFxnImportPages::SplitPage(const QString& aPage, TRVEditor& anEditor, QStringList& aWarnings) {
+    auto it = FPageData.find(aPage);
+    if (it == FPageData.end()) return;
+    Page& page = *it;
+    TRVDocument& doc = anEditor.Document();
+    const int count = doc.ItemCount();
+    // Every anchor at the start of the paragraph (or table) holding it, in page order.
+    std::vector<std::pair<int, QString>> anchors;
+    QHash<QString, int> anchorAt;
+    int paraStart = 0;
+    for (int k = 0; k < count; ++k) {
+        if (doc.IsParaStart(k)) paraStart = k;
+        QStringList names;
+        itemAnchors(*doc.GetItem(k), names);
+        for (const QString& n : names) {
+            anchors.emplace_back(paraStart, n);
+            if (!anchorAt.contains(n)) anchorAt.insert(n, paraStart);
+        }
+    }
+    if (doc.EndCheckpoint) {
+        anchors.emplace_back(count, doc.EndCheckpoint->Name);
+        if (!anchorAt.contains(doc.EndCheckpoint->Name))
+            anchorAt.insert(doc.EndCheckpoint->Name, count);
+    }
+    const QString name = QFileInfo(aPage).fileName();
+    struct Start {
+        int Position;
+        QString TopicId;
+    };
+    std::vector<Start> starts;
+    QSet<QString> taken;
+    std::vector<const Entry*> missing;
+    for (const Entry& e : page.Entries) {
+        if (!e.Anchor.isEmpty() && !anchorAt.contains(e.Anchor)) {
+            missing.push_back(&e);
+            continue;
+        }
+        if (taken.contains(e.Anchor)) {
+            const QString shown = e.Anchor.isEmpty() ? name : name + u'#' + e.Anchor;
+            aWarnings << QStringLiteral("\"%1\" is named by an earlier entry: its topic is empty")
+                             .arg(shown);
+            FShares.emplace_back(e.TopicId, QByteArray());
+            continue;
+        }
+        taken.insert(e.Anchor);
+        starts.push_back({e.Anchor.isEmpty() ? 0 : anchorAt.value(e.Anchor), e.TopicId});
+    }
+    // An entry whose anchor the page lacks gets an empty topic, unless no entry holds the page:
+    // then the first one takes it whole, so no word is lost.
+    for (size_t k = 0; k < missing.size(); ++k) {
+        const bool takesPage = k == 0 && starts.empty();
+        aWarnings << QStringLiteral("The page \"%1\" has no anchor \"%2\"%3")
+                         .arg(name, missing[k]->Anchor,
+                              takesPage ? QStringLiteral(": its topic holds the whole page")
+                                        : QStringLiteral(": its topic is empty"));
+        if (takesPage)
+            starts.push_back({0, missing[k]->TopicId});
+        else
+            FShares.emplace_back(missing[k]->TopicId, QByteArray());
+    }
+    if (starts.empty()) return;
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const Start& a, const Start& b) { return a.Position < b.Position; });
+    starts.front().Position = 0;  // the page top belongs to the first topic
+    page.TopTopic = starts.front().TopicId;
+    for (size_t j = 0; j < starts.size(); ++j) {
+        const int first = starts[j].Position;
+        const int last = (j + 1 < starts.size() ? starts[j + 1].Position : count) - 1;
+        FShares.emplace_back(starts[j].TopicId, last >= first ? TFxnImporterBase::SaveItemRange(
+                                                                    anEditor, first, 0, last,
+                                                                    anEditor.ItemEndOffset(last))
+                                                              : QByteArray());
+    }
+    // Each anchor goes to the topic whose share holds it: the last start at or before it, and
+    // of equal starts the first (the others are empty).
+    size_t j = 0;
+    for (const auto& [position, anchor] : anchors) {
+        while (j + 1 < starts.size() && starts[j + 1].Position <= position) ++j;
+        size_t holder = j;
+        while (holder > 0 && starts[holder - 1].Position == starts[holder].Position) --holder;
+        if (!page.AnchorTopics.contains(anchor))
+            page.AnchorTopics.insert(anchor, starts[holder].TopicId);
+    }
+}
+
+QString TFxnImportPages::TopicOfAnchor(const QString& aPageTopic, const QString& anAnchor) const {
+    auto p = FTopicPage.constFind(aPageTopic);
+    if (p == FTopicPage.constEnd()) return {};
+    const Page& page = FPageData[*p];
+    return anAnchor.isEmpty() ? page.TopTopic : page.AnchorTopics.value(anAnchor);
+}
+
+void TFxnImportPages::Store(int& aDroppedFragments) {
+    IFxnEditorProject* project = FxnEditorProject();
+    if (!project) return;
+    TRVStyle emptyStyle;
+    TRVDocument emptyDoc(&emptyStyle);
+    const QByteArray empty = SaveRVFToBytes(emptyDoc);
+    for (auto& [topic, bytes] : FShares) {
+        QByteArray out = bytes.isEmpty() ? empty : bytes;
+        if (bytes.contains("topiclink")) {
+            TRVStyle style;
+            TRVDocument doc(&style);
+            TFxnEditorHelper::SetupEditorProperties(doc);
+            bool changed = false;
+            if (LoadRVFFromBytes(doc, bytes))
+                IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
+                    TCustomRVItemInfo* item = d.GetItem(itemNo);
+                    if (item->Tag.isEmpty() || !item->GetBoolValueEx(rvbpJump, d.GetRVStyle()))
+                        return true;
+                    TFxnHyperlinkInfo info =
+                        TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
+                    if (info.Kind != TFxnHyperlinkKind::hlkTopic || !IsPageTopic(info.Param1))
+                        return true;
+                    QString target = TopicOfAnchor(info.Param1, info.Param2);
+                    if (target.isEmpty()) {
+                        ++aDroppedFragments;
+                        info.Param2.clear();
+                        target = TopicOfAnchor(info.Param1, QString());
+                    }
+                    if (!target.isEmpty()) info.Param1 = target;
+                    item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+                    changed = true;
+                    return true;
+                });
+            if (changed) out = SaveRVFToBytes(doc);
+        }
+        project->SetTopicContent(topic, out);
+    }
+    FShares.clear();
 }
 
 TFxnImporterBase::TempEditor::TempEditor(

@@ -8,6 +8,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -129,6 +132,8 @@ private:
     Node* FLast = nullptr;
 };
 
+class TFxnImportPages;
+
 class TFxnImporterBase {
 public:
     explicit TFxnImporterBase(const QString& aFileName);
@@ -163,6 +168,10 @@ public:
     static bool ReadFileCapped(const QString& aPath, qint64 aMaxBytes, QByteArray& aBytes);
     // Text in UTF-8 when valid, else Windows-1252.
     static QString DecodeUtf8OrCp1252(const QByteArray& aBytes);
+    // The native stream of the items from (aFirst, anOffsetFirst) to (aLast, anOffsetLast) of
+    // the editor's document; an empty document's for none (aLast before aFirst).
+    static QByteArray SaveItemRange(TRVEditor& anEditor, int aFirst, int anOffsetFirst, int aLast,
+                                    int anOffsetLast);
 
 protected:
     virtual bool DoImport() { return true; }
@@ -192,14 +201,67 @@ protected:
         TRVEditor* FEditor;
     };
 
+    // A warning line of the import: kept in Warnings and sent to the log.
+    void LogWarning(const QString& aText);
+    // Stores the split pages (TFxnImportPages::Store), then logs the split's warnings and one
+    // line for each kind of link that led nowhere: aDeadLinks named no page to be found.
+    void StorePages(TFxnImportPages& aPages, const QStringList& aSplitWarnings, int aDeadLinks);
+    // The line counting the links that named a page nowhere to be found (none for 0).
+    void LogDeadLinks(int aDeadLinks);
+
     IFxnImportWaitStatus* FSvcFormWaitStatus = nullptr;
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;
+
+public:
+    // The warning lines of the last run, in order.
+    QStringList Warnings;
 
 private:
     bool FActive = false;
     QString FFileName;
     QString FOutputPath;
     std::unique_ptr<QTemporaryDir> FPrivateFolder;
+};
+
+// The pages of a help-format import shared among the contents entries that name them. Each page
+// is read once and split at its entries' anchors (the paragraph or table holding each), in page
+// order: a topic runs from its anchor to the next one's, the first from the page top, so no word
+// is lost. Links read from the pages name a page by one of its topics and an anchor; once every
+// page is split, Store retargets them to the topic holding the anchor and stores the contents.
+class TFxnImportPages {
+public:
+    // A contents entry's topic on a page (its file path); anAnchor empty for the page top.
+    // Entries are added in tree order.
+    void AddEntry(const QString& aPage, const QString& anAnchor, const QString& aTopicId);
+    // The pages, in the order of their first entry.
+    const QStringList& Pages() const { return FPages; }
+    // The first entry's topic of a page, empty for a page without entries.
+    QString FirstTopic(const QString& aPage) const;
+    // Splits the page loaded in the editor among its entries; the shares are kept for Store. A
+    // missing anchor, or a page and anchor already taken, gives an empty topic and a warning.
+    void SplitPage(const QString& aPage, TRVEditor& anEditor, QStringList& aWarnings);
+    // The topic that holds anAnchor on the page that aPageTopic belongs to (its top for an
+    // empty anchor); empty when that page was not split here or defines no such anchor.
+    QString TopicOfAnchor(const QString& aPageTopic, const QString& anAnchor) const;
+    // Whether aPageTopic is a topic of a page split here.
+    bool IsPageTopic(const QString& aPageTopic) const { return FTopicPage.contains(aPageTopic); }
+    // Retargets the topic links of the kept shares (a fragment no page defines is dropped,
+    // counted in aDroppedFragments), then stores each as its topic's content.
+    void Store(int& aDroppedFragments);
+
+private:
+    struct Entry {
+        QString Anchor, TopicId;
+    };
+    struct Page {
+        std::vector<Entry> Entries;
+        QHash<QString, QString> AnchorTopics;  // every anchor of the page -> its topic
+        QString TopTopic;                      // the topic starting at the page top
+    };
+    QStringList FPages;
+    QHash<QString, Page> FPageData;
+    QHash<QString, QString> FTopicPage;                   // topic id -> its page
+    std::vector<std::pair<QString, QByteArray>> FShares;  // topic id, content, in page order
 };
 
 // Confines the picture files the readers take to a folder (an unpacked package) for a scope.

@@ -38,6 +38,12 @@ QString withoutHash(const QString& anUrl) {
     return hash < 0 ? anUrl : anUrl.left(hash);
 }
 
+// The "#" part of an address (anchors of pages are read in lower case).
+QString hashPart(const QString& anUrl) {
+    const qsizetype hash = anUrl.indexOf(u'#');
+    return hash < 0 ? QString() : anUrl.mid(hash + 1).toLower();
+}
+
 // Trims the characters of aSet from both ends.
 QString trimSet(const QString& s, QStringView aSet) {
     qsizetype b = 0, e = s.size();
@@ -186,11 +192,14 @@ bool TFxnImporterChm::ParseSitemap(const QByteArray& aBytes, bool isIndex, TChmT
                 if (!isIndex || current->Item.sName.isEmpty())
                     current->Item.sName = t.attributeValue(u"value");
             } else if (name == QLatin1String("LOCAL")) {
-                const QString page = withoutHash(t.attributeValue(u"value"));
-                if (isIndex)
-                    current->Item.aUrlList << page;
-                else
-                    current->Item.sUrl = page;
+                const QString value = t.attributeValue(u"value");
+                if (isIndex) {
+                    current->Item.aUrlList << withoutHash(value);
+                    current->Item.aAnchorList << hashPart(value);
+                } else {
+                    current->Item.sUrl = withoutHash(value);
+                    current->Item.sAnchor = hashPart(value);
+                }
             }
         } else if (t.name == QLatin1String("ul")) {
             if (start) {
@@ -292,28 +301,42 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
         previousTopic = id;
         previousLevel = level;
     }
-    index = 0;
-    const TFxnPictureRootScope confined(FOutputFolder);
+    // Each page is read once and shared among the entries naming it.
+    std::vector<TChmTree::Node*> firstOfPage;
     for (TChmTree::Node* n : all) {
         const TChmTOCItem& item = n->Item;
-        LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, total);
-        ++index;
         const QString topic = item.sAssociatedTopicId;
         if (topic == root || topics.GetTopicKind(topic) != 0) continue;
-        topics.SetCurrentTopic(topic);
         QString page = ResolveInside(FOutputFolder, item.sUrl);
         if (page.isEmpty())
             page = ResolveInside(FOutputFolder, QUrl::fromPercentEncoding(item.sUrl.toUtf8()));
+        if (page.isEmpty() || !QFileInfo(page).isFile()) continue;  // its topic stays empty
+        if (FPages.FirstTopic(page).isEmpty()) firstOfPage.push_back(n);
+        FPages.AddEntry(page, item.sAnchor, topic);
+    }
+    index = 0;
+    const int pageCount = int(FPages.Pages().size());
+    const TFxnPictureRootScope confined(FOutputFolder);
+    const TFxnPictureImportScope pictures;
+    QStringList warnings;
+    for (const QString& page : FPages.Pages()) {
+        const TChmTOCItem& item = firstOfPage[size_t(index)]->Item;
+        LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, pageCount);
+        ++index;
+        // Links of the page name it by its first topic; Store retargets them.
+        const QString topic = FPages.FirstTopic(page);
+        topics.SetCurrentTopic(topic);
+        FCurrentPageFolder = QFileInfo(page).absolutePath();
         TempEditor editor(
             [this, topic](const QString& target, const QString& extras, QString& tag) {
                 if (!target.isEmpty()) tag = RewriteLink(target, extras, topic);
             });
-        if (!page.isEmpty() && QFileInfo(page).isFile()) {
-            TFxnEditor::Instance().InsertFile(editor.get(), page);
-            TFxnEditorHelper::ReplaceAnchorsToLowercase(editor->Document());
-        }
-        TFxnEditor::Instance().SetAsTopicContent(editor.get(), topic);
+        TFxnEditor::Instance().InsertFile(editor.get(), page);
+        TFxnEditorHelper::ReplaceAnchorsToLowercase(editor->Document());
+        FPages.SplitPage(page, *editor.get(), warnings);
     }
+    FCurrentPageFolder.clear();
+    StorePages(FPages, warnings, FDeadLinks);
 }
 
 void TFxnImporterChm::AddKeywordsToProject(const QString& aParentKeyword) {
@@ -332,8 +355,13 @@ void TFxnImporterChm::AddKeywordsToProject(const QString& aParentKeyword) {
         ++index;
         const QString id = keywords.CreateKeyword();
         keywords.SetKeywordCaption(id, FxnImportCaption(item.sName));
-        for (const QString& page : item.aUrlList) {
-            const QString topic = FFileToTopicId.value(page.toLower());
+        for (qsizetype k = 0; k < item.aUrlList.size(); ++k) {
+            QString topic = FFileToTopicId.value(item.aUrlList[k].toLower());
+            // On a page split among several entries: the topic holding the anchor.
+            const QString anchor = item.aAnchorList.value(k);
+            QString holder = FPages.TopicOfAnchor(topic, anchor);
+            if (holder.isEmpty()) holder = FPages.TopicOfAnchor(topic, QString());
+            if (!holder.isEmpty()) topic = holder;
             if (!topic.isEmpty()) c.TopicsKeywords().AssociateTopicWithKeyword(topic, id);
         }
         const int level = n->Depth + initialLevel + 1;
@@ -382,7 +410,20 @@ QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anEx
         }
         FLinkCache.insert(key.toLower(), topic);
     }
-    if (topic.isEmpty()) return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+    if (topic.isEmpty()) {
+        // A page that is nowhere to be found keeps its text without the link.
+        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty() &&
+            ResolveInside(
+                FOutputFolder,
+                QDir(FOutputFolder).relativeFilePath(QDir(FCurrentPageFolder).filePath(path)))
+                .isEmpty() &&
+            !QFileInfo(QDir(FCurrentPageFolder).filePath(QUrl::fromPercentEncoding(path.toUtf8())))
+                 .exists()) {
+            ++FDeadLinks;
+            return QString();
+        }
+        return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+    }
     return LinkTag(QStringLiteral("topiclink"), topic, fragment.toLower());
 }
 

@@ -16,8 +16,10 @@ enum TChmNodeType { ntTopic, ntUrl };
 struct TChmTOCItem {
     TChmNodeType rType = ntTopic;
     QString sName;
-    QString sUrl;          // contents entries: the page without its "#" part
-    QStringList aUrlList;  // index entries: every page, without "#" parts
+    QString sUrl;             // contents entries: the page without its "#" part
+    QString sAnchor;          // contents entries: the "#" part, in lower case
+    QStringList aUrlList;     // index entries: every page, without "#" parts
+    QStringList aAnchorList;  // index entries: the "#" part of each page, in lower case
     QString sAssociatedTopicId;
     int nHelpContext = -1;
 };
@@ -28,7 +30,8 @@ public:
     explicit TFxnImporterChm(const QString& aFileName);
 
     void AddTocToProject(const QString& aParentTopic);
-    // Runs after AddTocToProject, whose page map it uses.
+    // Runs after AddTocToProject, whose page map it uses; a keyword goes to the topic holding
+    // its page's anchor.
     void AddKeywordsToProject(const QString& aParentKeyword);
 
     const TChmTree& TocTree() const { return FTocTree; }
@@ -41,7 +44,8 @@ public:
     // Opens the file with chmlib and checks its entry names and sizes; false with the reason
     // for no compiled help file, a name with a ".." part, or a package past the limits.
     static bool CheckCompiledFile(const QString& aFileName, QString& aReason);
-    // The tag the link rewriter gives a link read from a page of the topic aCurrentTopic.
+    // The tag the link rewriter gives a link read from a page of the topic aCurrentTopic; empty
+    // (the text stays, without the link) for a page neither imported nor beside the page read.
     QString RewriteLink(const QString& aTarget, const QString& anExtras,
                         const QString& aCurrentTopic);
 
@@ -56,6 +60,9 @@ private:
 
     QString FOutputFolder;                   // with a trailing "/"
     QHash<QString, QString> FFileToTopicId;  // lower-case page -> topic id
+    TFxnImportPages FPages;                  // the pages read, shared among their entries
+    QString FCurrentPageFolder;              // the folder of the page being read
+    int FDeadLinks = 0;                      // links dropped: their page is nowhere
     QMap<qint64, QString> FStringList;
     QHash<QString, QString> FLinkCache;  // document name -> topic id of the first match
     TChmTree FKeywordsTree;

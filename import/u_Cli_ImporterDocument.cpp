@@ -1,14 +1,18 @@
 // The document importer.
 #include "import/u_Cli_ImporterDocument.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "core/Fxn.Types.Uri.h"
+#include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorProject.h"
+#include "editor/u_Fxn_EditorReaders.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVItemWalk.h"
@@ -38,14 +42,22 @@ void TFxnImporterDocumentSection::AddAnchor(const QString& aName) {
     if (it == Anchors.end() || *it != aName) Anchors.insert(it, aName);
 }
 
+TFxnImporterDocumentSection* TFxnImporterDocumentSections::SectionOfItem(int anItemNo) const {
+    if (Items.empty()) return nullptr;
+    // Sections are in document order: the last one starting at or before the item.
+    auto it = std::upper_bound(Items.begin(), Items.end(), anItemNo,
+                               [](int n, const auto& s) { return n < s->HeadingStart; });
+    if (it == Items.begin()) return Items.back().get();
+    TFxnImporterDocumentSection* s = std::prev(it)->get();
+    return anItemNo <= (s->Empty ? s->SelStart - 1 : s->SelEnd) ? s : Items.back().get();
+}
+
 void TFxnImporterDocumentSections::AddAnchorToSection(const QString& anAnchorName, int anItemNo) {
-    if (Items.empty()) return;
-    for (auto& s : Items)
-        if (anItemNo >= s->HeadingStart && anItemNo <= (s->Empty ? s->SelStart - 1 : s->SelEnd)) {
-            s->AddAnchor(anAnchorName);
-            return;
-        }
-    Items.back()->AddAnchor(anAnchorName);
+    if (TFxnImporterDocumentSection* s = SectionOfItem(anItemNo)) {
+        s->AddAnchor(anAnchorName);
+        if (anItemNo >= s->HeadingStart && anItemNo < s->SelStart)
+            s->HeadingAnchors << anAnchorName;
+    }
 }
 
 TFxnImporterDocumentSection* TFxnImporterDocumentSections::GetSectionWithAnchor(
@@ -62,13 +74,35 @@ TFxnImporterDocument::TFxnImporterDocument(const QString& aFileName) : TFxnImpor
 bool TFxnImporterDocument::DoImport() {
     FAnchorsSubstitutions.clear();
     FSections.Items.clear();
+    FDroppedFragments = 0;
     if (!QFileInfo(FileName()).isFile()) {
         ShowError(QStringLiteral("Error importing file - Input file doesn't exist"));
         return false;
     }
     TFxnTopics& topics = TmodDataConnection::Instance()->Topics();
-    TempEditor editor(nullptr);
+    FDeadLinks = 0;
+    const QString folder = QFileInfo(FileName()).absolutePath();
+    // A relative link to a page that is not beside the document keeps its text without the link.
+    TempEditor editor([this, folder](const QString& target, const QString& extras, QString& tag) {
+        if (!target.startsWith(u'#') && !IsLikelyUrl(target) && !IsValidMailtoLink(target) &&
+            QUrl(target).scheme().isEmpty()) {
+            QString file = target.left(target.indexOf(u'#'));
+            file = file.left(file.indexOf(u'?'));
+            if (!file.isEmpty() && !QFileInfo::exists(QDir(folder).filePath(file)) &&
+                !QFileInfo::exists(
+                    QDir(folder).filePath(QUrl::fromPercentEncoding(file.toUtf8())))) {
+                ++FDeadLinks;
+                tag.clear();
+                return;
+            }
+        }
+        TFxnEditorHelper::DoOnReadHyperlink(target, extras, tag);
+    });
     topics.SetCurrentTopic(topics.GetProjectTopic());
+    // A soft break of a hard-wrapped file is a space, as CommonMark reads it.
+    TRVMarkdownLoadOptions markdown = TRVMarkdownProperties::ProgramEditors().LoadOptions;
+    markdown.Exclude(rvmdloKeepLineBreaks);
+    const TFxnMarkdownReadScope scope(markdown);
     if (!TFxnEditor::Instance().InsertFile(editor.get(), FileName())) return false;
     doAddAnchorsToHeadings(*editor.get());
     if (Split) {
@@ -80,6 +114,7 @@ bool TFxnImporterDocument::DoImport() {
         doFixAnchorsToSingleTopic(*editor.get(), topic);
         TFxnEditor::Instance().SetAsTopicContent(editor.get(), topic);
     }
+    LogDeadLinks(FDeadLinks);
     return true;
 }
 
@@ -185,6 +220,18 @@ void TFxnImporterDocument::splitDocument(TRVEditor& anEditor) {
     if (doc.ItemCount() == 0) return;
     scanSections(anEditor);
     if (FSections.Items.empty()) return;
+    // What comes before the first heading becomes a first topic named after the file.
+    const int first = FSections.Items.front()->HeadingStart;
+    bool content = false;
+    for (int k = 0; k < first && !content; ++k)
+        content = doc.GetItem(k)->StyleNo < 0 || !doc.GetItemText(k).trimmed().isEmpty();
+    if (content) {
+        auto s = std::make_unique<TFxnImporterDocumentSection>();
+        s->Title = QFileInfo(FileName()).fileName();
+        s->SelEnd = first - 1;
+        s->OffsetEnd = anEditor.ItemEndOffset(first - 1);
+        FSections.Items.insert(FSections.Items.begin(), std::move(s));
+    }
     // Blank titles get a caption of their own, so every section keeps its place among the ids.
     QStringList lines;
     for (const auto& s : FSections.Items)
@@ -195,6 +242,10 @@ void TFxnImporterDocument::splitDocument(TRVEditor& anEditor) {
         FSections.Items[k]->TopicId = ids[qsizetype(k)];
     fixAnchorsToSections(anEditor);
     saveSectionsContent(anEditor);
+    if (FDroppedFragments > 0)
+        LogWarning(QStringLiteral("%1 links named an anchor no imported page defines: they lead "
+                                  "to the topic holding the link")
+                       .arg(FDroppedFragments));
 }
 
 void TFxnImporterDocument::fixAnchorsToSections(TRVEditor& anEditor) {
@@ -211,37 +262,51 @@ void TFxnImporterDocument::fixAnchorsToSections(TRVEditor& anEditor) {
         }
     }
     if (doc.EndCheckpoint) FSections.AddAnchorToSection(doc.EndCheckpoint->Name, doc.ItemCount());
-    IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
-        TCustomRVItemInfo* item = d.GetItem(itemNo);
-        if (!isJump(d, *item)) return true;
-        TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
-        if (info.Kind != TFxnHyperlinkKind::hlkTopic || info.Param1.isEmpty() ||
-            info.Param2.isEmpty())
-            return true;
+    // A link to an anchor goes to the section holding it (without the anchor when that is on
+    // the heading, which becomes the caption); one to an anchor no section holds goes to the
+    // section holding the link, without the anchor.
+    const QString root = TmodDataConnection::Instance()->Topics().GetProjectTopic();
+    const auto fix = [&](TCustomRVData& d, TCustomRVItemInfo& item, int aMainItem) {
+        if (!isJump(d, item)) return;
+        TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item.Tag);
+        if (info.Kind != TFxnHyperlinkKind::hlkTopic || info.Param2.isEmpty()) return;
+        if (!info.Param1.isEmpty() && info.Param1 != root) return;  // a link to another topic
         auto sub = FAnchorsSubstitutions.constFind(info.Param2.toLower());
         if (sub != FAnchorsSubstitutions.constEnd()) info.Param2 = *sub;
-        if (TFxnImporterDocumentSection* s = FSections.GetSectionWithAnchor(info.Param2))
+        if (TFxnImporterDocumentSection* s = FSections.GetSectionWithAnchor(info.Param2)) {
             info.Param1 = s->TopicId;
-        item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
-        return true;
-    });
+            if (s->HeadingAnchors.contains(info.Param2)) info.Param2.clear();
+        } else if (TFxnImporterDocumentSection* holder = FSections.SectionOfItem(aMainItem)) {
+            info.Param1 = holder->TopicId;
+            info.Param2.clear();
+            ++FDroppedFragments;
+        }
+        item.Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    };
+    for (int k = 0; k < doc.ItemCount(); ++k) {
+        TCustomRVItemInfo* item = doc.GetItem(k);
+        fix(doc, *item, k);
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->Cell(r, c))
+                        IterateRVItems_Forward(*cell, [&](TCustomRVData& d, int itemNo) {
+                            fix(d, *d.GetItem(itemNo), k);
+                            return true;
+                        });
+    }
 }
 
 void TFxnImporterDocument::saveSectionsContent(TRVEditor& anEditor) {
     IFxnEditorProject* project = FxnEditorProject();
     if (!project) return;
-    TRVDocument empty(anEditor.Document().GetRVStyle());
-    const QByteArray emptyStream = SaveRVFToBytes(empty);
     for (const auto& s : FSections.Items) {
         if (s->TopicId.isEmpty()) continue;
-        QByteArray stream;
-        if (!s->Empty) {
-            anEditor.SetSelection({s->SelStart, s->OffsetStart}, {s->SelEnd, s->OffsetEnd});
-            stream = anEditor.SelectionAsRVF();
-        }
-        project->SetTopicContent(s->TopicId, stream.isEmpty() ? emptyStream : stream);
+        project->SetTopicContent(
+            s->TopicId, s->Empty ? SaveItemRange(anEditor, 0, 0, -1, 0)
+                                 : SaveItemRange(anEditor, s->SelStart, s->OffsetStart, s->SelEnd,
+                                                 s->OffsetEnd));
     }
-    anEditor.SetCaret(0, 0);
 }
 
 }  // namespace fxn

@@ -24,7 +24,8 @@ struct TFxnImporterDocumentSplitLevel {
 // offsets inside them: 0 before an item's first character, the item's end offset after it).
 class TFxnImporterDocumentSection {
 public:
-    QStringList Anchors;  // sorted, no duplicates
+    QStringList Anchors;         // sorted, no duplicates
+    QStringList HeadingAnchors;  // those on the heading, which becomes the caption
     int Level = 0;
     int HeadingStart = 0;  // the heading's first item
     int SelStart = 0, SelEnd = 0;
@@ -40,6 +41,8 @@ public:
     std::vector<std::unique_ptr<TFxnImporterDocumentSection>> Items;
     // To the section that holds the item (its heading included); the last one when none does.
     void AddAnchorToSection(const QString& anAnchorName, int anItemNo);
+    // The section holding the item (its heading included); the last one when none does.
+    TFxnImporterDocumentSection* SectionOfItem(int anItemNo) const;
     TFxnImporterDocumentSection* GetSectionWithAnchor(const QString& anAnchorName) const;
 };
 
@@ -65,6 +68,8 @@ private:
 
     QHash<QString, QString> FAnchorsSubstitutions;  // lower-case generated name -> existing
     TFxnImporterDocumentSections FSections;
+    int FDroppedFragments = 0;  // links to anchors no section holds
+    int FDeadLinks = 0;         // links to pages nowhere beside the document
 };
 
 }  // namespace fxn

@@ -11,7 +11,10 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
+#include "platform/html/HtmlTokenizer.h"
 #include "platform/zip/ZipArchive.h"
+#include "richtext/RVHTMLReader.h"
 
 namespace fxn {
 
@@ -207,6 +210,43 @@ bool TFxnImporterEPub::ParsePackage(const QByteArray& aBytes,
     return true;
 }
 
+QStringList TFxnImporterEPub::ParseSpine(const QByteArray& aBytes,
+                                         const QHash<QString, TEPubManifestItem>& aManifest) {
+    QString error;
+    auto doc = FxnReadXml(aBytes, false, error);
+    const TFxnXmlElement* spine = doc ? doc->Child(QStringLiteral("spine")) : nullptr;
+    if (!spine) return {};
+    QStringList out;
+    for (const auto& ref : spine->Children) {
+        if (ref->Name != QLatin1String("itemref")) continue;
+        auto m = aManifest.constFind(ref->Attributes.value(QStringLiteral("idref")));
+        if (m != aManifest.constEnd() && !m->sHref.isEmpty()) out << m->sHref;
+    }
+    return out;
+}
+
+QString TFxnImporterEPub::PageTitle(const QString& aPage) {
+    QFile f(aPage);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = RVDecodeHTMLBytes(f.read(256 * 1024));
+    html::Tokenizer tokenizer(text);
+    html::Token t;
+    bool inTitle = false;
+    QString title;
+    while (tokenizer.next(t)) {
+        if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("title")) {
+            inTitle = true;
+        } else if (inTitle && t.kind == html::TokenKind::Text) {
+            title += t.text;
+        } else if (t.kind == html::TokenKind::EndTag && t.name == QLatin1String("title")) {
+            break;
+        } else if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("body")) {
+            break;
+        }
+    }
+    return title.simplified();
+}
+
 bool TFxnImporterEPub::readPackage() {
     LogStatus(QStringLiteral("Processing content.opf file") + QStringLiteral("..."), -1, -1);
     FTocFile.clear();
@@ -216,6 +256,14 @@ bool TFxnImporterEPub::readPackage() {
     bool malformed = false;
     const bool ok = ParsePackage(bytes, FManifestList, malformed);
     if (malformed) ShowError(epubError(QStringLiteral("Content.opf file is malformed")));
+    FSpine.clear();
+    const QString opfFolder = QFileInfo(FContentFile).absolutePath();
+    if (ok)
+        for (const QString& href : ParseSpine(bytes, FManifestList)) {
+            QString page = inside(opfFolder, href);
+            if (page.isEmpty()) page = inside(opfFolder, QUrl::fromPercentEncoding(href.toUtf8()));
+            if (!page.isEmpty() && !FSpine.contains(page)) FSpine << page;
+        }
     return ok;
 }
 
@@ -261,67 +309,103 @@ bool TFxnImporterEPub::readNavigation() {
     }
     if (FTocFile.isEmpty()) FTocFile = inside(FOutputFolder, QStringLiteral("OEBPS/toc.ncx"));
     if (FTocFile.isEmpty()) FTocFile = inside(FOutputFolder, QStringLiteral("toc.ncx"));
+    // Without a navigation file the spine gives the tree.
+    if (FTocFile.isEmpty()) return !FSpine.isEmpty();
     QByteArray bytes;
-    if (FTocFile.isEmpty() || !ReadFileCapped(FTocFile, kMaxXmlBytes, bytes)) return false;
+    if (!ReadFileCapped(FTocFile, kMaxXmlBytes, bytes)) return false;
     return ParseNavigation(bytes, FTocTree);
 }
 
 void TFxnImporterEPub::AddTocToProject(const QString& aParentTopic) {
     TFxnDataControlsLock lock;
     TFxnTopics& topics = TmodDataConnection::Instance()->Topics();
-    const QString root = topics.GetProjectTopic();
     QString previousTopic = aParentTopic;
     const int initialLevel = topics.GetTopicLevel(aParentTopic);
-    const std::vector<TEPubTree::Node*> all = FTocTree.Walk();
-    const int total = int(all.size());
-    int index = 0;
-    for (TEPubTree::Node* n : all) {
-        TEPubTOCItem& item = n->Item;
-        LogStatus(QStringLiteral("Creating topic \"%1\"").arg(item.sName), index, total);
-        ++index;
-        const int level = n->Depth + initialLevel + 1;
-        const int previousLevel = topics.GetTopicLevel(previousTopic);
-        const QString id = topics.CreateTopic();
-        PlaceTopic(id, level, previousTopic, previousLevel);
-        const QString caption = FxnImportCaption(item.sName);
-        topics.SetTopicCaption(id, caption);
-        if (IsLikelyUrl(item.sUrl)) {
-            topics.SetTopicKind(id, 2);
-            topics.SetTopicUrlLink(id, item.sUrl);
-        } else {
-            topics.SetTopicHelpId(id, caption);
-        }
-        item.sAssociatedTopicId = id;
-        previousTopic = id;
-    }
-    const QString navFolder = QFileInfo(FTocFile).absolutePath();
-    QSet<QString> pagesTaken;
-    const TFxnPictureRootScope confined(FOutputFolder);
-    index = 0;
-    for (TEPubTree::Node* n : all) {
-        const TEPubTOCItem& item = n->Item;
-        LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, total);
-        ++index;
-        const QString topic = item.sAssociatedTopicId;
-        if (topic == root || topics.GetTopicKind(topic) != 0) continue;
-        topics.SetCurrentTopic(topic);
-        TempEditor editor(
-            [this, topic](const QString& target, const QString& extras, QString& tag) {
-                if (!target.isEmpty()) tag = RewriteLink(target, extras, topic);
-            });
-        // The page without its fragment; each page goes to the first topic naming it.
-        QString url = item.sUrl;
+    const QString navFolder =
+        FTocFile.isEmpty() ? FOutputFolder : QFileInfo(FTocFile).absolutePath();
+    // The page of an entry: its address without the fragment, from the navigation's folder.
+    const auto pageOf = [&](const QString& anUrl) {
+        QString url = anUrl;
         if (const qsizetype hash = url.indexOf(u'#'); hash >= 0) url = url.left(hash);
         QString page = inside(navFolder, url);
         if (page.isEmpty()) page = inside(FOutputFolder + QStringLiteral("OEBPS"), url);
         if (page.isEmpty()) page = inside(FOutputFolder, url);
         if (page.isEmpty()) page = inside(navFolder, QUrl::fromPercentEncoding(url.toUtf8()));
-        if (!page.isEmpty() && !pagesTaken.contains(page)) {
-            pagesTaken.insert(page);
-            TFxnEditor::Instance().InsertFile(editor.get(), page);
+        return page;
+    };
+    const std::vector<TEPubTree::Node*> all = FTocTree.Walk();
+    const int total = int(all.size());
+    int index = 0, missing = 0;
+    const auto create = [&](const QString& aCaption, int aLevel) {
+        const int previousLevel = topics.GetTopicLevel(previousTopic);
+        const QString id = topics.CreateTopic();
+        PlaceTopic(id, aLevel, previousTopic, previousLevel);
+        topics.SetTopicCaption(id, aCaption);
+        previousTopic = id;
+        return id;
+    };
+    for (TEPubTree::Node* n : all) {
+        TEPubTOCItem& item = n->Item;
+        LogStatus(QStringLiteral("Creating topic \"%1\"").arg(item.sName), index, total);
+        ++index;
+        const bool url = IsLikelyUrl(item.sUrl);
+        const QString page = url ? QString() : pageOf(item.sUrl);
+        if (!url && page.isEmpty()) {
+            ++missing;  // an entry naming no page of the package gets no topic
+            continue;
         }
-        TFxnEditor::Instance().SetAsTopicContent(editor.get(), topic);
+        const QString caption = FxnImportCaption(item.sName);
+        const QString id = create(caption, n->Depth + initialLevel + 1);
+        if (url) {
+            topics.SetTopicKind(id, 2);
+            topics.SetTopicUrlLink(id, item.sUrl);
+        } else {
+            topics.SetTopicHelpId(id, caption);
+            const qsizetype hash = item.sUrl.indexOf(u'#');
+            FPages.AddEntry(page, hash < 0 ? QString() : item.sUrl.mid(hash + 1), id);
+        }
+        item.sAssociatedTopicId = id;
     }
+    // Spine pages that no entry names follow at the end, in reading order.
+    int added = 0;
+    for (const QString& page : FSpine) {
+        if (!FPages.FirstTopic(page).isEmpty()) continue;
+        QString title = PageTitle(page);
+        if (title.isEmpty()) title = QFileInfo(page).completeBaseName();
+        const QString caption = FxnImportCaption(title);
+        previousTopic = aParentTopic;  // top level, after what exists
+        const QString id = create(caption, initialLevel + 1);
+        topics.SetTopicHelpId(id, caption);
+        FPages.AddEntry(page, QString(), id);
+        ++added;
+    }
+    if (missing > 0 || added > 0)
+        LogWarning(QStringLiteral("%1 navigation entries name no page of the package and got no "
+                                  "topic; %2 pages of the reading order that no entry names "
+                                  "were added at the end")
+                       .arg(missing)
+                       .arg(added));
+    const TFxnPictureRootScope confined(FOutputFolder);
+    const TFxnPictureImportScope pictures;
+    QStringList warnings;
+    index = 0;
+    const int pageCount = int(FPages.Pages().size());
+    for (const QString& page : FPages.Pages()) {
+        const QString topic = FPages.FirstTopic(page);
+        LogStatus(QStringLiteral("Updating topic \"%1\"").arg(topics.GetTopicCaption(topic)), index,
+                  pageCount);
+        ++index;
+        topics.SetCurrentTopic(topic);
+        FCurrentPageFolder = QFileInfo(page).absolutePath();
+        TempEditor editor(
+            [this, topic](const QString& target, const QString& extras, QString& tag) {
+                if (!target.isEmpty()) tag = RewriteLink(target, extras, topic);
+            });
+        TFxnEditor::Instance().InsertFile(editor.get(), page);
+        FPages.SplitPage(page, *editor.get(), warnings);
+    }
+    FCurrentPageFolder.clear();
+    StorePages(FPages, warnings, FDeadLinks);
 }
 
 QString TFxnImporterEPub::RewriteLink(const QString& aTarget, const QString& anExtras,
@@ -338,21 +422,38 @@ QString TFxnImporterEPub::RewriteLink(const QString& aTarget, const QString& anE
     }
     if (const qsizetype query = path.indexOf(u'?'); query >= 0) path = path.left(query);
     path.replace(u'\\', u'/');
-    const QString document = path.mid(path.lastIndexOf(u'/') + 1);
-    QString topic;
-    auto cached = FLinkCache.constFind(document.toLower());
-    if (cached != FLinkCache.constEnd()) {
-        topic = *cached;
-    } else {
-        if (!document.isEmpty())
-            for (TEPubTree::Node* n : FTocTree.Walk())
-                if (n->Item.sUrl.contains(document, Qt::CaseInsensitive)) {
-                    topic = n->Item.sAssociatedTopicId;
-                    break;
-                }
-        FLinkCache.insert(document.toLower(), topic);
+    // The page the link names from the page being read, when it is one imported.
+    QString file;
+    if (!FCurrentPageFolder.isEmpty() && !path.isEmpty()) {
+        file = inside(FCurrentPageFolder, path);
+        if (file.isEmpty())
+            file = inside(FCurrentPageFolder, QUrl::fromPercentEncoding(path.toUtf8()));
     }
-    if (topic.isEmpty()) return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+    QString topic = file.isEmpty() ? QString() : FPages.FirstTopic(file);
+    const QString document = path.mid(path.lastIndexOf(u'/') + 1);
+    if (topic.isEmpty()) {
+        auto cached = FLinkCache.constFind(document.toLower());
+        if (cached != FLinkCache.constEnd()) {
+            topic = *cached;
+        } else {
+            if (!document.isEmpty())
+                for (TEPubTree::Node* n : FTocTree.Walk())
+                    if (!n->Item.sAssociatedTopicId.isEmpty() &&
+                        n->Item.sUrl.contains(document, Qt::CaseInsensitive)) {
+                        topic = n->Item.sAssociatedTopicId;
+                        break;
+                    }
+            FLinkCache.insert(document.toLower(), topic);
+        }
+    }
+    if (topic.isEmpty()) {
+        // A page that is nowhere in the package keeps its text without the link.
+        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty() && file.isEmpty()) {
+            ++FDeadLinks;
+            return QString();
+        }
+        return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
+    }
     return LinkTag(QStringLiteral("topiclink"), topic, fragment);
 }
 

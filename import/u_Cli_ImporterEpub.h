@@ -44,6 +44,8 @@ class TFxnImporterEPub : public TFxnImporterBase {
 public:
     explicit TFxnImporterEPub(const QString& aFileName);
 
+    // Entries naming missing pages get no topic; spine pages no entry names follow at the end,
+    // captioned by their titles (the whole tree when there is no navigation file).
     void AddTocToProject(const QString& aParentTopic);
     const TEPubTree& TocTree() const { return FTocTree; }
     const QHash<QString, TEPubManifestItem>& Manifest() const { return FManifestList; }
@@ -54,6 +56,11 @@ public:
     static bool ParsePackage(const QByteArray& aBytes, QHash<QString, TEPubManifestItem>& aManifest,
                              bool& isMalformed);
     static bool ParseNavigation(const QByteArray& aBytes, TEPubTree& aTree);
+    // The hrefs of the package's spine, in reading order (those the manifest names).
+    static QStringList ParseSpine(const QByteArray& aBytes,
+                                  const QHash<QString, TEPubManifestItem>& aManifest);
+    // The text of a page's title element (empty when none in its first 256 KiB).
+    static QString PageTitle(const QString& aPage);
     QString RewriteLink(const QString& aTarget, const QString& anExtras,
                         const QString& aCurrentTopic);
 
@@ -73,7 +80,11 @@ private:
     QString FTocFile;
     TEPubTree FTocTree;
     QHash<QString, TEPubManifestItem> FManifestList;
+    QStringList FSpine;  // the spine's pages, in reading order (full paths)
     QHash<QString, QString> FLinkCache;
+    TFxnImportPages FPages;      // the pages read, shared among their entries
+    QString FCurrentPageFolder;  // the folder of the page being read
+    int FDeadLinks = 0;          // links dropped: their page is nowhere
 };
 
 }  // namespace fxn

@@ -314,6 +314,12 @@ void Walker::changeLevel(const TRVListInfo& list, int from, int to) {
         --o;
     }
     for (int n = o + 1; n <= to; ++n) {
+        // A level whose level above was only just opened has no li to sit in: one without a
+        // marker holds it, so that a list holds only li elements.
+        if (n > o + 1) {
+            o_.line(sd_.Indent + "<li style=\"list-style-type: none\">");
+            heldLi_.push_back(n - 1);
+        }
         if (n != 0) sd_.IncIndent();
         o_.w(sd_.Indent);
         const int ln = std::min(n, last);

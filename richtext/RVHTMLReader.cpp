@@ -299,9 +299,10 @@ struct Elem {
 
 class HTMLReader {
 public:
-    HTMLReader(TRVReadBuilder& b, const QString& base) : b_(b), base_(base) {
+    HTMLReader(TRVReadBuilder& b, const QString& base, int anIndent = 0) : b_(b), base_(base) {
         Elem root;
         root.name = QStringLiteral("#root");
+        root.indent = anIndent;
         stack_.push_back(root);
     }
     void Run(const QString& html);
@@ -357,6 +358,15 @@ private:
     ListTree tree_;
     std::vector<TableCtx> tables_;
     StyleSheet css_;
+    int sheets_ = 0;  // linked style sheets read
+    // A block ended with blanks a browser collapses: dropped once another block follows (the
+    // last one keeps them, as an insertion continues it).
+    bool trimPending_ = false;
+    void trimEndedBlock();
+    void linkedStyleSheet(const html::Token& t);
+    // Whether the innermost list item still waits for its marker's paragraph.
+    bool itemWaiting() const;
+    void anchor(const QString& aName);
     int overflow_ = 0;  // start tags beyond the depth limit
     bool paraOpen_ = false;
     bool lastSpace_ = true;  // collapsing blanks: the last text ended with a blank
@@ -413,8 +423,30 @@ int HTMLReader::paraStyle(const Elem& e) {
     return b_.ParaStyleNo(p);
 }
 
+bool HTMLReader::itemWaiting() const {
+    for (size_t i = stack_.size(); i-- > 0;) {
+        const Elem& e = stack_[i];
+        if (e.name == u"li") return e.opensParagraph && !lists_.empty();
+        if (isBlock(e.name) && e.name != u"p" && e.name != u"div") return false;
+    }
+    return false;
+}
+
+void HTMLReader::anchor(const QString& aName) {
+    if (aName.isEmpty() || inTableWithoutCell()) return;
+    // An anchor opening a list item goes into the item's paragraph, after its marker.
+    if (!b_.ParagraphOpen() && itemWaiting()) ensureParagraph();
+    b_.AddAnchor(aName);
+}
+
+void HTMLReader::trimEndedBlock() {
+    if (trimPending_) b_.TrimParagraphEnd();
+    trimPending_ = false;
+}
+
 void HTMLReader::ensureParagraph() {
     if (b_.ParagraphOpen()) return;
+    trimEndedBlock();
     const Elem& e = stack_.back();
     // the list item around the text gets its marker
     for (size_t i = stack_.size(); i-- > 0;) {
@@ -447,7 +479,7 @@ void HTMLReader::text(const QString& raw) {
         t = raw;
     } else {
         t.reserve(raw.size());
-        if (!b_.ParagraphOpen()) lastSpace_ = true;  // blanks at a paragraph start
+        if (b_.ParagraphBlank()) lastSpace_ = true;  // blanks at a paragraph start
         for (QChar c : raw) {
             const bool blank = c == u' ' || c == u'\n' || c == u'\r' || c == u'\t' || c == u'\f';
             if (blank) {
@@ -473,7 +505,8 @@ void HTMLReader::text(const QString& raw) {
 void HTMLReader::picture(const html::Token& t) {
     const QString src = t.attributeValue(u"src").trimmed();
     const QString alt = t.attributeValue(u"alt");
-    const TRVGraphic g = TRVReadBuilder::PictureFromAddress(src, base_);
+    QString file;
+    const TRVGraphic g = TRVReadBuilder::PictureFromAddress(src, base_, &file);
     if (!g) {
         if (!alt.isEmpty()) text(alt);  // a remote picture, or one we cannot read
         return;
@@ -486,8 +519,7 @@ void HTMLReader::picture(const html::Token& t) {
     if (ok && h > 0 && h != g->Height()) height = px(std::min(h, 100000));
     ensureParagraph();
     const Elem& e = stack_.back();
-    b_.AddPicture(g, alt, src.startsWith(u"data:", Qt::CaseInsensitive) ? QString() : src,
-                  t.attributeValue(u"title"), e.link, e.extras, width, height);
+    b_.AddPicture(g, alt, file, t.attributeValue(u"title"), e.link, e.extras, width, height);
     lastSpace_ = false;
 }
 
@@ -542,10 +574,10 @@ void HTMLReader::start(const html::Token& t) {
         return;
     }
     if (isVoid(n) || t.selfClosing) {
-        if (n == u"a") {
-            const QString anchor = tok->attributeValue(u"name");
-            if (!anchor.isEmpty()) b_.AddAnchor(anchor);
-        }
+        // An element without content still marks its place (XHTML writes <a id="x"/>).
+        const QString id = tok->attributeValue(u"id");
+        anchor(id);
+        if (n == u"a" && tok->attributeValue(u"name") != id) anchor(tok->attributeValue(u"name"));
         return;
     }
     if (stack_.size() >= MaxDepth) {
@@ -603,15 +635,17 @@ void HTMLReader::start(const html::Token& t) {
         if (own.marginLeft) e.indent = p.indent + std::clamp(*own.marginLeft, 0, 2000);
     }
     if (n == u"blockquote" || n == u"dd") e.indent = p.indent + 40;
+    if (isBlock(n) && !inTableWithoutCell()) {
+        if (!p.pre && b_.ParagraphOpen()) trimPending_ = true;
+        b_.EndParagraph();
+    }
     if (isBlock(n) && !e.pre) lastSpace_ = true;
-    if (isBlock(n) && !inTableWithoutCell()) b_.EndParagraph();
 
     // anchors and links
     const QString id = t.attributeValue(u"id");
-    if (!id.isEmpty() && !inTableWithoutCell()) b_.AddAnchor(id);
+    anchor(id);
     if (n == u"a") {
-        const QString anchor = t.attributeValue(u"name");
-        if (!anchor.isEmpty() && anchor != id) b_.AddAnchor(anchor);
+        if (t.attributeValue(u"name") != id) anchor(t.attributeValue(u"name"));
         if (t.attribute(u"href")) {
             e.link = t.attributeValue(u"href").trimmed();
             e.extras =
@@ -735,7 +769,10 @@ void HTMLReader::close(Elem& e) {
         // an empty list item still shows its marker
         ensureParagraph();
     }
-    if (isBlock(n) && !inTableWithoutCell()) b_.EndParagraph();
+    if (isBlock(n) && !inTableWithoutCell()) {
+        if (!e.pre && b_.ParagraphOpen()) trimPending_ = true;
+        b_.EndParagraph();
+    }
     if (isBlock(n)) lastSpace_ = true;
     if (e.cell && !tables_.empty() && tables_.back().cell) {
         b_.EndParagraph();
@@ -782,6 +819,27 @@ void HTMLReader::end(const QString& name) {
     }
 }
 
+void HTMLReader::linkedStyleSheet(const html::Token& t) {
+    // A local sheet inside the document's root (the package being imported, else the file's
+    // folder) is read as a <style> element; a remote one never is.
+    if (!t.attributeValue(u"rel").split(u' ').contains(QStringLiteral("stylesheet"),
+                                                       Qt::CaseInsensitive))
+        return;
+    const QString href = t.attributeValue(u"href").trimmed();
+    if (href.isEmpty() || base_.isEmpty() || !QUrl(href).scheme().isEmpty()) return;
+    QString path = QUrl::fromPercentEncoding(href.left(href.indexOf(u'?')).toUtf8());
+    path = QDir(base_).filePath(path);
+    const QString real = QFileInfo(path).canonicalFilePath();
+    QString root = TRVReadBuilder::PictureFileRoot();
+    if (root.isEmpty()) root = QFileInfo(base_).canonicalFilePath();
+    if (real.isEmpty() || root.isEmpty() || !real.startsWith(root + u'/')) return;
+    QFile f(real);
+    constexpr qint64 kMaxSheetBytes = qint64(1) << 20;
+    if (f.size() > kMaxSheetBytes || !f.open(QIODevice::ReadOnly)) return;
+    if (++sheets_ > 16) return;  // a page linking sheets without end
+    css_.Add(RVDecodeHTMLBytes(f.read(kMaxSheetBytes)));
+}
+
 void HTMLReader::Run(const QString& html) {
     html::Tokenizer tokenizer(html);
     html::Token t;
@@ -791,6 +849,7 @@ void HTMLReader::Run(const QString& html) {
                 text(t.text);
                 break;
             case html::TokenKind::StartTag:
+                if (t.name == u"link") linkedStyleSheet(t);
                 start(t);
                 break;
             case html::TokenKind::EndTag:
@@ -808,8 +867,9 @@ void HTMLReader::Run(const QString& html) {
 
 }  // namespace
 
-void RVReadHTMLFragment(TRVReadBuilder& builder, const QString& html, const QString& base) {
-    HTMLReader reader(builder, base);
+void RVReadHTMLFragment(TRVReadBuilder& builder, const QString& html, const QString& base,
+                        int anIndent) {
+    HTMLReader reader(builder, base, anIndent);
     reader.Run(html);
 }
 

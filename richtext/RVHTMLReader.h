@@ -29,7 +29,9 @@ bool RVLoadHTMLFromBytes(TCustomRVData& target, const QByteArray& html, QString&
                          const QString& base = {});
 bool RVLoadHTMLFromFile(TCustomRVData& target, const QString& fileName, QString& error);
 // An HTML fragment read by another reader into its own document (Markdown HTML blocks).
-void RVReadHTMLFragment(TRVReadBuilder& builder, const QString& html, const QString& base);
+// anIndent (pixels) indents every paragraph of the fragment (a block inside a list item).
+void RVReadHTMLFragment(TRVReadBuilder& builder, const QString& html, const QString& base,
+                        int anIndent = 0);
 
 // The text of HTML bytes by their character set (see above).
 QString RVDecodeHTMLBytes(const QByteArray& html);

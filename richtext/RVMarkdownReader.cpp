@@ -128,6 +128,7 @@ private:
     // An item opened by a code block, heading or quote: the item's paragraph takes that block's
     // first text, as a browser shows it beside the marker.
     bool takeMarker_ = false;
+    bool holdMarker_ = false;  // an HTML block opens the item: its paragraph takes the marker
 };
 
 // A target without a scheme names a file or an anchor: kept as its plain text, since writers
@@ -294,16 +295,17 @@ void MarkdownReader::image(cmark_node* n, cmark_iter* it) {
     }
     cmark_iter_reset(it, n, CMARK_EVENT_EXIT);
     const QString url = localTarget(text(cmark_node_get_url(n)));
+    QString file;
     const TRVGraphic g = url.startsWith(u"data:", Qt::CaseInsensitive)
                              ? nullptr
-                             : TRVReadBuilder::PictureFromAddress(url, base_);
+                             : TRVReadBuilder::PictureFromAddress(url, base_, &file);
     if (!g) {
         // a remote picture, or one we cannot read: its alternative text
         addText(alt, false);
         return;
     }
     const Inline& in = inline_.back();
-    b_.AddPicture(g, alt, url, text(cmark_node_get_title(n)), in.link, in.extras, 0, 0);
+    b_.AddPicture(g, alt, file, text(cmark_node_get_title(n)), in.link, in.extras, 0, 0);
 }
 
 void MarkdownReader::table(cmark_node* n, cmark_iter* it) {
@@ -352,6 +354,7 @@ void MarkdownReader::enterBlock(cmark_node* n) {
     itemMarker();
     takeMarker_ = opens && (type == CMARK_NODE_CODE_BLOCK || type == CMARK_NODE_HEADING ||
                             type == CMARK_NODE_BLOCK_QUOTE);
+    holdMarker_ = opens && type == CMARK_NODE_HTML_BLOCK;
 }
 
 void MarkdownReader::walk(cmark_node* root, bool inNote) {
@@ -457,8 +460,19 @@ void MarkdownReader::walk(cmark_node* root, bool inNote) {
                      last = next, next = cmark_node_next(next))
                     html += u'\n' + text(cmark_node_get_literal(next));
                 if (last != n) cmark_iter_reset(it.get(), last, CMARK_EVENT_ENTER);
-                b_.EndParagraph();
-                RVReadHTMLFragment(b_, html, base_);
+                // Opening an item, its first paragraph holds the item's marker; inside one, its
+                // paragraphs keep the item's indentation.
+                const bool inItem = cmark_node_parent(n) &&
+                                    cmark_node_get_type(cmark_node_parent(n)) == CMARK_NODE_ITEM;
+                if (holdMarker_)
+                    b_.HoldListMarker();
+                else
+                    b_.EndParagraph();
+                holdMarker_ = false;
+                const int indent = (inItem && !lists_.empty() ? lists_.back().indent : 0) +
+                                   quote_ * props_.DefaultItemProperties.ListLeftIndentPix;
+                RVReadHTMLFragment(b_, html, base_, indent);
+                b_.ReleaseListMarker();
                 b_.EndParagraph();
                 break;
             }

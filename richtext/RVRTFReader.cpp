@@ -231,6 +231,7 @@ private:
     const QByteArray& data_;
     TRVRTFReaderProperties props_;
     qsizetype pos_ = 0;
+    bool rtlDoc_ = false;  // \rtldoc: paragraphs run right to left unless they say otherwise
     std::vector<State> stack_;
     int skipDepth_ = 0;  // groups beyond the depth limit
     int ucSkip_ = 0;
@@ -1486,8 +1487,12 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
         p.styleNo = param;
     else if (w == "cbpat")
         p.back = param;
-    else if (w == "ltrpar")
-        p.bidi = rvbdLeftToRight;
+    else if (w == "rtldoc")
+        rtlDoc_ = true;
+    else if (w == "ltrdoc")
+        rtlDoc_ = false;
+    else if (w == "ltrpar")  // written everywhere: a direction only against the document's
+        p.bidi = rtlDoc_ ? rvbdLeftToRight : rvbdUnspecified;
     else if (w == "rtlpar")
         p.bidi = rvbdRightToLeft;
     else if (w == "ls")
@@ -1582,8 +1587,10 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param) {
         c.scale = param;
     else if (w == "expndtw")
         c.spacing = param;
-    else if (w == "ltrch")
-        c.bidi = rvbdLeftToRight;
+    else if (w == "ltrch")  // written on every run: a direction only against the paragraph's
+        c.bidi = s.p.bidi == rvbdRightToLeft || (s.p.bidi == rvbdUnspecified && rtlDoc_)
+                     ? rvbdLeftToRight
+                     : rvbdUnspecified;
     else if (w == "rtlch")
         c.bidi = rvbdRightToLeft;
 }

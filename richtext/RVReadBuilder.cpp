@@ -204,6 +204,10 @@ void TRVReadBuilder::closeLevel(Level& l) {
 }
 
 void TRVReadBuilder::StartParagraph(int paraNo) {
+    if (levels_.back().heldMarker && levels_.back().open) {
+        levels_.back().heldMarker = false;  // the held marker's paragraph takes the content
+        return;
+    }
     EndParagraph();
     Level& l = levels_.back();
     l.open = true;
@@ -214,7 +218,10 @@ void TRVReadBuilder::StartParagraph(int paraNo) {
 
 void TRVReadBuilder::EndParagraph() {
     Level& l = levels_.back();
-    if (!l.open) return;
+    if (!l.open || l.heldMarker) return;
+    // An anchor ending the paragraph stays in it, on its last item.
+    if (l.anchor && l.hasItems && !l.data->Items.empty() && !l.data->Items.back()->Checkpoint)
+        l.data->Items.back()->Checkpoint = std::move(l.anchor);
     if (!l.hasItems) {
         auto item = std::make_unique<TRVTextItemInfo>(l.data);
         item->StyleNo = l.lastText;
@@ -222,6 +229,34 @@ void TRVReadBuilder::EndParagraph() {
     }
     l.open = false;
     l.hasItems = false;
+}
+
+void TRVReadBuilder::HoldListMarker() {
+    Level& l = levels_.back();
+    l.heldMarker = l.open && l.hasItems && !l.data->Items.empty() &&
+                   dynamic_cast<TRVMarkerItemInfo*>(l.data->Items.back().get()) != nullptr;
+}
+
+void TRVReadBuilder::ReleaseListMarker() {
+    levels_.back().heldMarker = false;
+}
+
+bool TRVReadBuilder::ParagraphBlank() const {
+    const Level& l = levels_.back();
+    return !l.open || l.heldMarker;
+}
+
+void TRVReadBuilder::TrimParagraphEnd() {
+    Level& l = levels_.back();
+    if ((l.open && !l.hasItems) || l.pendingBR || l.data->Items.empty()) return;
+    TCustomRVItemInfo* last = l.data->Items.back().get();
+    if (last->StyleNo < 0) return;
+    QString& t = last->ItemText;
+    qsizetype end = t.size();
+    while (end > 0 && t[end - 1] == u' ') --end;
+    if (end == t.size()) return;
+    t.truncate(end);
+    if (t.isEmpty() && !last->IsParaStart() && !last->Checkpoint) l.data->Items.pop_back();
 }
 
 void TRVReadBuilder::SetParagraphStyle(int paraNo) {
@@ -260,6 +295,7 @@ void TRVReadBuilder::place(TCustomRVItemInfo& item) {
 
 void TRVReadBuilder::push(std::unique_ptr<TCustomRVItemInfo> item) {
     Level& l = levels_.back();
+    l.heldMarker = false;
     place(*item);
     if (l.anchor) item->Checkpoint = std::move(l.anchor);
     for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = l.data;
@@ -334,6 +370,10 @@ void TRVReadBuilder::AddLinkText(const QString& text, int styleNo, const QString
     QString tag = target, name;
     if (root_)
         root_->RootEvents.ReadHyperlink(Current(), target, extras, format_, linkStyle, tag, name);
+    if (tag.isEmpty()) {  // the hook dropped the link: its text stays
+        AddText(text, styleNo);
+        return;
+    }
     if (linkStyle < 0 || linkStyle >= int(style_->TextStyles.size())) linkStyle = styleNo;
     Level& l = levels_.back();
     TCustomRVItemInfo* last = l.data->Items.empty() ? nullptr : l.data->Items.back().get();
@@ -360,6 +400,7 @@ void TRVReadBuilder::AddInline(std::unique_ptr<TCustomRVItemInfo> item) {
 
 void TRVReadBuilder::AddBlock(std::unique_ptr<TCustomRVItemInfo> item, int paraNo) {
     Level& l = levels_.back();
+    l.heldMarker = false;  // a block never shares the marker's line
     const bool page = l.pendingPage;
     EndParagraph();
     StartParagraph(paraNo);
@@ -373,7 +414,14 @@ void TRVReadBuilder::AddPicture(const TRVGraphic& picture, const QString& alt,
                                 const QString& fileName, const QString& hint, const QString& link,
                                 const QString& extras, int width, int height) {
     if (!picture) return;
-    const bool hot = !link.isEmpty() && IsSafeLinkTarget(link);
+    bool hot = !link.isEmpty() && IsSafeLinkTarget(link);
+    QString tag = link;
+    int styleNo = rvsHotPicture;
+    if (hot && root_) {
+        QString name;
+        root_->RootEvents.ReadHyperlink(Current(), link, extras, format_, styleNo, tag, name);
+        hot = !tag.isEmpty();  // the hook may drop the link: the picture stays
+    }
     std::unique_ptr<TRVGraphicItemInfo> item =
         hot ? std::make_unique<TRVHotGraphicItemInfo>(&Current())
             : std::make_unique<TRVGraphicItemInfo>(&Current());
@@ -384,13 +432,7 @@ void TRVReadBuilder::AddPicture(const TRVGraphic& picture, const QString& alt,
     const int most = Units(RVReadMaxTwips);
     item->ImageWidth = std::clamp(width, 0, most);
     item->ImageHeight = std::clamp(height, 0, most);
-    if (hot) {
-        int styleNo = rvsHotPicture;
-        QString tag = link, name;
-        if (root_)
-            root_->RootEvents.ReadHyperlink(Current(), link, extras, format_, styleNo, tag, name);
-        item->Tag = tag;
-    }
+    if (hot) item->Tag = tag;
     push(std::move(item));
 }
 
@@ -408,7 +450,9 @@ QString TRVReadBuilder::PictureFileRoot() {
     return pictureFileRoot;
 }
 
-TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QString& base) {
+TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QString& base,
+                                              QString* resolvedPath) {
+    if (resolvedPath) resolvedPath->clear();
     const QString src = address.trimmed();
     QByteArray data;
     if (src.startsWith(u"data:", Qt::CaseInsensitive)) {
@@ -430,9 +474,12 @@ TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QStr
             !f.open(QIODevice::ReadOnly))
             return nullptr;
         data = f.readAll();
+        if (resolvedPath) *resolvedPath = QFileInfo(path).absoluteFilePath();
     }
-    if (data.isEmpty() || graphics::DetectFormat(data) == graphics::PictureFormat::Unknown)
+    if (data.isEmpty() || graphics::DetectFormat(data) == graphics::PictureFormat::Unknown) {
+        if (resolvedPath) resolvedPath->clear();
         return nullptr;
+    }
     return TRVGraphicObject::FromData(data);
 }
 

@@ -130,12 +130,24 @@ public:
                     int height);
     // The picture an address names: a "data:" address decoded, a file (relative to base) read;
     // none for a remote address (never fetched), a missing file, or bytes that are no picture
-    // format we know.
-    static TRVGraphic PictureFromAddress(const QString& address, const QString& base);
+    // format we know. A picture read from a file gives its absolute path in resolvedPath, so
+    // that it keeps naming the file whatever the working folder.
+    static TRVGraphic PictureFromAddress(const QString& address, const QString& base,
+                                         QString* resolvedPath = nullptr);
     // While not empty (on this thread), a picture file is read only when it resolves, links
     // followed, inside this folder: importers of packages set their unpacked folder.
     static void SetPictureFileRoot(const QString& folder);
     static QString PictureFileRoot();
+    // While the open paragraph holds only a list marker, it stays open for the next content:
+    // ending it does nothing, starting one continues it (a block of another reader opening a
+    // list item). Released by the first item placed after the marker, or by ReleaseListMarker.
+    void HoldListMarker();
+    void ReleaseListMarker();
+    // Whether no text has gone into the open paragraph yet (none open, or only a held marker).
+    bool ParagraphBlank() const;
+    // Drops the blanks ending the last paragraph's last text (a browser collapses them at the
+    // end of a block).
+    void TrimParagraphEnd();
     // A list paragraph: opens a paragraph starting with a marker of the list at that level;
     // the marker item, owned by the document being read.
     TRVMarkerItemInfo* StartListParagraph(int paraNo, int listNo, int level, int startFrom,
@@ -167,6 +179,7 @@ private:
         int paraNo = 0;
         int lastText = 0;
         std::unique_ptr<TRVCPInfo> anchor;
+        bool heldMarker = false;  // the open paragraph holds only a marker kept for content
     };
     void place(TCustomRVItemInfo& item);
     void push(std::unique_ptr<TCustomRVItemInfo> item);

@@ -19,9 +19,17 @@ std::unique_ptr<IDADataset> TDASqlConnection::Open(const QString& sql, const QVa
     return connection_.NewDataset(sql, &bound);
 }
 
+IDASQLCommand& TDASqlConnection::command(const QString& sql) {
+    auto it = commands_.find(sql);
+    if (it == commands_.end()) it = commands_.emplace(sql, connection_.NewCommand(sql)).first;
+    return *it->second;
+}
+
 std::vector<std::vector<QVariant>> TDASqlConnection::Query(const QString& sql,
                                                            const QVariantMap& params) {
-    auto ds = Open(sql, params);
+    IDASQLCommand& cmd = command(sql);
+    cmd.GetParams() = toParams(params);
+    auto ds = cmd.OpenDataset();
     std::vector<std::vector<QVariant>> rows;
     rows.reserve(ds->RecordCount());
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -34,9 +42,9 @@ std::vector<std::vector<QVariant>> TDASqlConnection::Query(const QString& sql,
 }
 
 qint64 TDASqlConnection::Execute(const QString& sql, const QVariantMap& params) {
-    auto cmd = connection_.NewCommand(sql);
-    cmd->GetParams() = toParams(params);
-    return cmd->Execute();
+    IDASQLCommand& cmd = command(sql);
+    cmd.GetParams() = toParams(params);
+    return cmd.Execute();
 }
 
 }  // namespace fxn::svr

@@ -1,7 +1,10 @@
 // The dataset layer's view of a server connection: its reads and delta updates run through the
-// SQLite driver's commands, every value bound as a named parameter. The project service reads
-// and writes through it too.
+// SQLite driver's commands, every value bound as a named parameter, each statement text prepared
+// once per object. The project service reads and writes through it too.
 #pragma once
+
+#include <map>
+#include <memory>
 
 #include "platform/dataset/DataService.h"
 #include "server/DAEUniDACDriver.h"
@@ -23,7 +26,12 @@ public:
     void Rollback() override { connection_.RollbackTransaction(); }
 
 private:
+    // The command of a statement text, prepared once for the life of this object: the rows of
+    // a delta share a few statements, and preparing one costs more than running it.
+    IDASQLCommand& command(const QString& sql);
+
     IDAConnection& connection_;
+    std::map<QString, std::unique_ptr<IDASQLCommand>> commands_;
 };
 
 }  // namespace fxn::svr

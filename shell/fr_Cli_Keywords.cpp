@@ -31,6 +31,7 @@ TfrCliKeywords::TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands,
     layout->setContentsMargins(0, 0, 0, 0);
     FTree = new ui::TreeList(this);
     FTree->setObjectName(QStringLiteral("tvKeywords"));
+    FTree->View()->setAccessibleName(FxnTr("Keywords"));
     layout->addWidget(FTree);
     setFocusProxy(FTree);
     FSvcEvents = FxnResolveIfRegistered<IFxnCliServiceEvents>();

@@ -109,6 +109,7 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner)
     auto* languageForm = new QFormLayout(language);
     auto* languageRow = new QHBoxLayout;
     cbProjectLanguage = fixedList(language, "cbProjectLanguage");
+    cbProjectLanguage->setAccessibleName(FxnTr("Project language :"));
     languageRow->addWidget(cbProjectLanguage, 1);
     lblUpdateDictionary = NewLinkLabel(FxnTr("Update Dictionary"), language);
     lblUpdateDictionary->setObjectName(QStringLiteral("lblUpdateDictionary"));
@@ -170,6 +171,7 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner)
     defaultsForm->addRow(FxnTr("Status :"), cmbTopicStatus);
     cmbTopicIncludedInBuild = new QListWidget(defaults);
     cmbTopicIncludedInBuild->setObjectName(QStringLiteral("cmbTopicIncludedInBuild"));
+    cmbTopicIncludedInBuild->setAccessibleName(FxnTr("Included in builds :"));
     cmbTopicIncludedInBuild->setMaximumHeight(90);
     defaultsForm->addRow(FxnTr("Included in builds :"), cmbTopicIncludedInBuild);
     cmbTopicVisibility =
@@ -186,6 +188,7 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner)
     galTopicIcon->setSelectionMode(QAbstractItemView::SingleSelection);
     galTopicIcon->setMaximumHeight(100);
     defaultsForm->addRow(FxnTr("Icon :"), galTopicIcon);
+    galTopicIcon->setAccessibleName(FxnTr("Icon :"));
     automatedLayout->addWidget(defaults);
     cbProjectCompressIncludedPictures =
         new QCheckBox(FxnTr("Compress un-compressed included library pictures"), automated);
@@ -336,6 +339,8 @@ void TfrmProjectOptions::SetupFields() {
                                     QString(), galTopicIcon);
             item->setData(Qt::UserRole, i);
             item->setToolTip(FxnTr("Custom icon"));
+            item->setData(Qt::AccessibleTextRole,
+                          QStringLiteral("%1 %2").arg(item->toolTip()).arg(i + 1));
         }
         auto* standard = new QListWidgetItem(FxnTr("Default"), galTopicIcon);
         standard->setData(Qt::UserRole, -1);

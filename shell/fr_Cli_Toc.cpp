@@ -12,6 +12,7 @@
 #include "core/Fxn.Cli.Options.Global.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.DevExpress.TreeList.h"
+#include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
@@ -69,6 +70,7 @@ TfrCliToc::TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTo
     layout->setContentsMargins(0, 0, 0, 0);
     FTree = new ui::TreeList(this);
     FTree->setObjectName(QStringLiteral("tvToc"));
+    FTree->View()->setAccessibleName(FxnTr("Table of contents"));
     layout->addWidget(FTree);
     setFocusProxy(FTree);
 

@@ -129,6 +129,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     FPageHeaders.push_back(header);
     rvTopicContent = new TRVEditControl(normal);
     rvTopicContent->setObjectName(QStringLiteral("rvTopicContent"));
+    rvTopicContent->setAccessibleName(FxnTr("Topic Editor"));
     rvTopicContent->setFrameShape(QFrame::NoFrame);
     normalLayout->addWidget(rvTopicContent, 1);
     pcTopicKind->addWidget(normal);
@@ -189,6 +190,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     urlLayout->addWidget(new QLabel(FxnTr("Specify URL :"), url));
     edSpecifyUrl = new QLineEdit(url);
     edSpecifyUrl->setObjectName(QStringLiteral("edSpecifyUrl"));
+    edSpecifyUrl->setAccessibleName(FxnTr("Specify URL :"));
     urlLayout->addWidget(edSpecifyUrl, 1);
     auto* openUrl = new QToolButton(url);
     openUrl->setText(QStringLiteral("..."));
@@ -213,6 +215,7 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     fileLayout->addWidget(new QLabel(FxnTr("Specify file path :"), file));
     edFilePath = new QLineEdit(file);
     edFilePath->setObjectName(QStringLiteral("edFilePath"));
+    edFilePath->setAccessibleName(FxnTr("Specify file path :"));
     fileLayout->addWidget(edFilePath, 1);
     auto* chooseFile = new QToolButton(file);
     chooseFile->setText(QStringLiteral("..."));

@@ -24,6 +24,7 @@
 #include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "platform/container/Container.h"
@@ -152,6 +153,7 @@ TfrmWelcome::TfrmWelcome(QWidget* AOwner) : TfrmBase(AOwner) {
         link->setText(caption);
         link->setCursor(Qt::PointingHandCursor);
         link->setToolTip(url);
+        link->setAccessibleName(caption);
         link->setProperty("url", url);
         link->installEventFilter(this);
         header->addWidget(link);
@@ -161,9 +163,12 @@ TfrmWelcome::TfrmWelcome(QWidget* AOwner) : TfrmBase(AOwner) {
     pnlRecent = new QWidget(this);
     auto* left = new QVBoxLayout(pnlRecent);
     auto list = [this, left](const QString& caption, const char* name) {
-        left->addWidget(new QLabel(caption, this));
+        auto* label = new QLabel(caption, this);
+        left->addWidget(label);
         auto* w = new QListWidget(this);
         w->setObjectName(QLatin1String(name));
+        w->setAccessibleName(caption);
+        label->setBuddy(w);
         left->addWidget(w);
         return w;
     };
@@ -189,6 +194,8 @@ TfrmWelcome::TfrmWelcome(QWidget* AOwner) : TfrmBase(AOwner) {
     rvRss->setObjectName(QStringLiteral("rvRss"));
     rvRss->setOpenLinks(false);
     rvRss->setReadOnly(true);
+    rvRss->setAccessibleName(lblRssNews->text());
+    lblRssNews->setBuddy(rvRss);
     right->addWidget(rvRss);
     body->addWidget(pnlRight);
     outer->addLayout(body, 1);
@@ -454,8 +461,7 @@ void TfrmWelcome::DoDisplayRssContent(const QList<TFxnRssItem>& anItems,
                            {}},
                           {FxnTr("Activate the RSS news feed."), "Link", "ShowRss"}});
             addParagraph(c, first, "Warning",
-                         {{FxnTr("This may trigger the Windows firewall as an attempt to connect "
-                                 "to Folionix's web-site will be made."),
+                         {{FxnTr("Folionix will then connect to its web-site to read the news."),
                            "Warning",
                            {}}});
         } else if (anItems.isEmpty()) {
@@ -477,9 +483,7 @@ void TfrmWelcome::DoDisplayRssContent(const QList<TFxnRssItem>& anItems,
                            {}},
                           {TFxnSiteAddresses::HomePage(), "Link", TFxnSiteAddresses::HomePage()}});
         } else {
-            const QString own = QCoreApplication::applicationVersion().isEmpty()
-                                    ? QStringLiteral("7.0.0.0")
-                                    : QCoreApplication::applicationVersion();
+            const QString own = ProgramVersionText;
             if (!aLatestVersion.isEmpty() && aLatestVersion != QLatin1String("0.0.0.0") &&
                 IsNewerVersion(aLatestVersion, own)) {
                 addParagraph(c, first, "Warning",

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QColorDialog>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QDir>
@@ -999,7 +1001,11 @@ QString TmodGeneral::RunProjectFileDialog(QFileDialog& aDialog, const QString& a
     }
     aDialog.selectFile(aFileName);
     if (FMainWindow) aDialog.setParent(FMainWindow, aDialog.windowFlags());
-    if (aDialog.exec() != QDialog::Accepted || aDialog.selectedFiles().isEmpty()) return QString();
+    const int result = aDialog.exec();
+    // The dialog is kept for the next use: its file-name completion list goes with it.
+    for (QCompleter* completer : aDialog.findChildren<QCompleter*>())
+        if (completer->popup()) completer->popup()->hide();
+    if (result != QDialog::Accepted || aDialog.selectedFiles().isEmpty()) return QString();
     return aDialog.selectedFiles().first();
 }
 

@@ -285,6 +285,15 @@ void fillMenu(QMenu& menu, const std::vector<Item>& items, const QString& owner,
             }
             case Item::Gallery: {
                 auto* gallery = new ui::Gallery(8, &menu);
+                // Named after its menu, else the command that owns the menu, else its own
+                // command (the topic icon gallery of the tree menus).
+                QString caption = menu.title();
+                if (caption.isEmpty())
+                    if (QAction* ownerAction = actions.action(owner)) caption = ownerAction->text();
+                if (caption.isEmpty() && item.name == QLatin1String("barGalTopicIcon"))
+                    if (QAction* icon = actions.action(QStringLiteral("actnTocTopicIcon")))
+                        caption = icon->text();
+                gallery->setCaption(caption.remove(QLatin1Char('&')));
                 widgetAction(menu, gallery);
                 controls.Galleries.insert(owner + QLatin1Char('.') + item.name, gallery);
                 break;

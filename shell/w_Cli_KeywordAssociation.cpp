@@ -11,10 +11,6 @@
 #include <QVBoxLayout>
 
 #include "core/Fxn.Cli.Services.Localization.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.Keywords.h"
-#include "data/client/Fxn.Data.Topics.h"
-#include "data/client/Fxn.Data.TopicsKeywords.h"
 #include "platform/ui/TreeList.h"
 #include "shell/u_Cli_ImageLists.h"
 
@@ -26,7 +22,7 @@ constexpr int kHeaderImage = 200;
 }  // namespace
 
 TwinKeywordAssociation::TwinKeywordAssociation(const ui::TreeList* aTopicTree, QWidget* aParent)
-    : TFxnForm(aParent), FTopicTree(aTopicTree) {
+    : TFxnForm(aParent), FStore(FxnKeywordAssociationStore()), FTopicTree(aTopicTree) {
     setObjectName(QStringLiteral("winKeywordAssociation"));
     setWindowTitle(FxnTr("Manage keyword association"));
     auto* layout = new QVBoxLayout(this);
@@ -48,6 +44,7 @@ TwinKeywordAssociation::TwinKeywordAssociation(const ui::TreeList* aTopicTree, Q
 
     tvTopicLink = new QTreeWidget(this);
     tvTopicLink->setObjectName(QStringLiteral("tvTopicLink"));
+    tvTopicLink->setAccessibleName(FxnTr("Topics"));
     tvTopicLink->setHeaderHidden(true);
     tvTopicLink->setColumnCount(1);
     tvTopicLink->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -88,10 +85,8 @@ int TwinKeywordAssociation::ShowAssociation(const QString& aKeywordId) {
 void TwinKeywordAssociation::LoadAssociation(const QString& aKeywordId) {
     FCurrentKeywordId = aKeywordId;
     FAssociatedTopics.clear();
-    if (TmodDataConnection* connection = TmodDataConnection::Instance()) {
-        FCurrentKeywordCaption = connection->Keywords().GetKeywordCaption(aKeywordId);
-        FAssociatedTopics = connection->TopicsKeywords().GetTopicsAssociatedWithKeyword(aKeywordId);
-    }
+    FCurrentKeywordCaption = FStore->KeywordCaption(aKeywordId);
+    FAssociatedTopics = FStore->TopicsAssociatedWithKeyword(aKeywordId);
     fill();
     updateStats();
 }
@@ -189,16 +184,8 @@ void TwinKeywordAssociation::applyFilter() {
 }
 
 void TwinKeywordAssociation::accept() {
-    if (TmodDataConnection* connection = TmodDataConnection::Instance()) {
-        TFxnDataControlsLock lock;
-        TFxnTopicsKeywords& links = connection->TopicsKeywords();
-        for (const auto& topic : connection->Topics().GetTopicList(false)) {
-            if (IsAssociated(topic.Id))
-                links.AssociateTopicWithKeyword(topic.Id, FCurrentKeywordId);
-            else
-                links.DissociateTopicFromKeyword(topic.Id, FCurrentKeywordId);
-        }
-    }
+    FStore->WriteAssociations(FCurrentKeywordId,
+                              [this](const QString& aTopicId) { return IsAssociated(aTopicId); });
     TFxnForm::accept();
 }
 

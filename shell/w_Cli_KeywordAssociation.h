@@ -8,8 +8,10 @@
 #pragma once
 
 #include "core/Fxn.Cli.Forms.h"
+#include "data/client/Fxn.Data.KeywordAssociation.h"
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -55,6 +57,7 @@ private:
     void updateStats();
     void applyFilter();
 
+    std::unique_ptr<IFxnKeywordAssociationStore> FStore;
     const ui::TreeList* FTopicTree;
     QString FCurrentKeywordId;
     QString FCurrentKeywordCaption;

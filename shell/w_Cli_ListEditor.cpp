@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "platform/container/Container.h"
 #include "platform/container/Exception.h"
@@ -35,10 +34,6 @@ std::optional<QString> ask(QWidget* parent, const char* prompt, const QString& s
 TwinListEditor::TwinListEditor(QWidget* aParent) : TFxnForm(aParent) {
     setObjectName(QStringLiteral("winListEditor"));
     setWindowTitle(T(ListEditorLogic::kCaption));
-    auto& services = container::ServiceLocator::global();
-    if (services.isRegistered<IFxnCliOptionsSettings>())
-        FOptionsSettings = &services.resolve<IFxnCliOptionsSettings>();
-
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -96,7 +91,6 @@ TwinListEditor::TwinListEditor(QWidget* aParent) : TFxnForm(aParent) {
         logic_.Select(row);
         updateActions();
     });
-    connect(lbItems, &QListWidget::itemDoubleClicked, actnRenameItem, &QAction::trigger);
     connect(actnAddItem, &QAction::triggered, this, [this] {
         logic_.Add(ask(this, ListEditorLogic::kAskAddPrompt, QString()));
         showItems();
@@ -116,14 +110,11 @@ TwinListEditor::TwinListEditor(QWidget* aParent) : TFxnForm(aParent) {
     resize(420, 380);
     // The designed size is the least one; the stored size and place follow.
     setMinimumSize(size());
-    if (FOptionsSettings) FOptionsSettings->FormSizeInit(this);
+    KeepFormSize();
     updateActions();
 }
 
-TwinListEditor::~TwinListEditor() {
-    if (FOptionsSettings) FOptionsSettings->FormSizeSave(this);
-    runDestroyHook();
-}
+TwinListEditor::~TwinListEditor() = default;
 
 template <class F>
 void TwinListEditor::onItem(F&& command) {
@@ -159,14 +150,6 @@ int TwinListEditor::EditList(QStringList* aList) {
     const int result = exec();
     if (result == QDialog::Accepted) *aList = logic_.Items();
     return result;
-}
-
-void TwinListEditor::onShow() {
-    if (FOptionsSettings) FOptionsSettings->FormSizeLoad(this);
-}
-
-void TwinListEditor::closeQuery(bool&) {
-    if (FOptionsSettings) FOptionsSettings->FormSizeSave(this);
 }
 
 }  // namespace fxn

@@ -2,7 +2,8 @@
 // Delete, then Move up and Move down in a group of their own), the list box and "OK" and
 // "Cancel". It edits a list of strings in place: EditList copies the list in, shows the dialog
 // modally and, on "OK", copies the edited items back. Every rule is ListEditorLogic's
-// (core/Fxn.Cli.ListEditor); the widgets only show it and ask the input box for names.
+// (core/Fxn.Cli.ListEditor); the widgets only show it and ask the input box for names. Its
+// size and place are kept under its name "winListEditor" (TFxnForm::KeepFormSize).
 #pragma once
 
 #include <QStringList>
@@ -16,8 +17,6 @@ class QPushButton;
 class QToolBar;
 
 namespace fxn {
-
-class IFxnCliOptionsSettings;
 
 class TwinListEditor : public TFxnForm {
     Q_OBJECT
@@ -42,10 +41,6 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-protected:
-    void onShow() override;
-    void closeQuery(bool& canClose) override;
-
 private:
     // Runs a command on the selected item; without one the user is told to select one first.
     template <class F>
@@ -54,7 +49,6 @@ private:
     void updateActions();
 
     ListEditorLogic logic_;
-    IFxnCliOptionsSettings* FOptionsSettings = nullptr;
 };
 
 }  // namespace fxn

@@ -34,12 +34,14 @@
 #include "core/Fxn.Cli.Services.DevExpress.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
+#include "data/client/Fxn.Data.UI.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "platform/container/Container.h"
 #include "platform/settings/RegistryStore.h"
@@ -242,6 +244,7 @@ void TwinMain::BuildDocking() {
     layout->addWidget(bar);
     lbFindResults = new QListWidget(results);
     lbFindResults->setObjectName(QStringLiteral("lbFindResults"));
+    lbFindResults->setAccessibleName(FxnTr("Find results"));
     layout->addWidget(lbFindResults);
     pnlFindResults =
         panel("pnlFindResults", FxnTr("Find results"), results, Qt::BottomDockWidgetArea, false);
@@ -310,8 +313,10 @@ void TwinMain::BuildBackstage() {
     auto* recentLayout = new QHBoxLayout(recent);
     backViewRecentProjects = new QListWidget(recent);
     backViewRecentProjects->setObjectName(QStringLiteral("backViewRecentProjects"));
+    backViewRecentProjects->setAccessibleName(FxnTr("Recent projects"));
     backViewRecentPlaces = new QListWidget(recent);
     backViewRecentPlaces->setObjectName(QStringLiteral("backViewRecentPlaces"));
+    backViewRecentPlaces->setAccessibleName(FxnTr("Recent places"));
     recentLayout->addWidget(backViewRecentProjects, 1);
     recentLayout->addWidget(backViewRecentPlaces, 1);
     back->addPage(FxnTr("Recent projects"), recent);
@@ -328,6 +333,7 @@ void TwinMain::BuildBackstage() {
         links->addWidget(title);
         auto* g = new ui::Gallery(1, help);
         g->setObjectName(QLatin1String(name));
+        g->setCaption(caption);
         int tag = 0;
         for (const auto& [image, text] : items)
             g->addItem(shell::FxnImageListIcon(shell::TFxnImageListKind::Large, image), text,
@@ -348,6 +354,8 @@ void TwinMain::BuildBackstage() {
     auto* about = new QVBoxLayout;
     auto* imgLogo = new QToolButton(help);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setAccessibleName(QStringLiteral("Folionix"));
+    imgLogo->setToolTip(TFxnSiteAddresses::HomePage());
     imgLogo->setAutoRaise(true);
     imgLogo->setIcon(QIcon(QStringLiteral(":/fxn/icons/folionix.svg")));
     imgLogo->setIconSize(QSize(96, 96));
@@ -387,7 +395,7 @@ void TwinMain::BuildBackstage() {
                     TmodGeneral::Instance()->Actions().action(QStringLiteral("actnOptions")))
                 if (a->isEnabled()) a->trigger();
         } else if (tag == 1) {
-            web(TFxnSiteAddresses::Download(QCoreApplication::applicationVersion()));
+            web(TFxnSiteAddresses::Download(ProgramVersionText));
         }
     });
     connect(backViewFollow, &ui::Gallery::itemClicked, this,
@@ -421,10 +429,9 @@ bool TwinMain::OpenHelpFile() {
 }
 
 void TwinMain::FillBackstage() {
-    lblVersion->setText(FxnTr("Version") + QLatin1Char(' ') +
-                        QCoreApplication::applicationVersion() + QLatin1Char('\n') +
-                        QSysInfo::prettyProductName() + QStringLiteral(" Build ") +
-                        QSysInfo::kernelVersion());
+    lblVersion->setText(FxnTr("Version") + QLatin1Char(' ') + ProgramVersionText +
+                        QLatin1Char('\n') + QSysInfo::prettyProductName() +
+                        QStringLiteral(" Build ") + QSysInfo::kernelVersion());
     auto fill = [](QListWidget* w, const TFxnRecentList& list) {
         w->clear();
         for (std::size_t i = 0; i < list.size() && i < 10; ++i) {
@@ -444,6 +451,7 @@ void TwinMain::BuildStatusBar() {
     barLblZoomLevel->setObjectName(QStringLiteral("barLblZoomLevel"));
     trackZoomLevel = new QSlider(Qt::Horizontal, bar);
     trackZoomLevel->setObjectName(QStringLiteral("trackZoomLevel"));
+    trackZoomLevel->setAccessibleName(FxnTr("Zoom"));
     trackZoomLevel->setRange(10, 500);
     trackZoomLevel->setValue(100);
     trackZoomLevel->setFixedWidth(140);
@@ -591,11 +599,12 @@ void TwinMain::SubscribeEvents() {
             case TUIControlType::uiMainBarManager:
                 control = barRibbon;
                 break;
+            // The trees answer with their panels, which the facade uses as IFxnUITree.
             case TUIControlType::uiTreeToc:
-                control = TreeOf(pnlToc);
+                control = TreePanelOf(pnlToc);
                 break;
             case TUIControlType::uiTreeKeywords:
-                control = TreeOf(pnlKeywords);
+                control = TreePanelOf(pnlKeywords);
                 break;
             case TUIControlType::uiTreeLibrary:
                 control = TreeOf(pnlLibrary);
@@ -1037,6 +1046,12 @@ void TwinMain::OpenProjectWithMigration(const QString& aFileName) {
                      FxnTr("Folionix is currently migrating a project. This can take some time."));
     QCoreApplication::processEvents();
     TmodGeneral::Instance()->OpenProject(aFileName, true, true);
+}
+
+QObject* TwinMain::TreePanelOf(QDockWidget* aPanel) const {
+    QWidget* content = aPanel ? aPanel->widget() : nullptr;
+    if (dynamic_cast<IFxnUITree*>(content)) return content;
+    return TreeOf(aPanel);
 }
 
 QTreeView* TwinMain::TreeOf(QDockWidget* aPanel) const {

@@ -213,6 +213,8 @@ private:
     void UnsubscribeEvents();
     void ApplyProjectName();
     QTreeView* TreeOf(QDockWidget* aPanel) const;
+    // The panel of a dock when it is a tree panel (IFxnUITree), else its tree.
+    QObject* TreePanelOf(QDockWidget* aPanel) const;
     void CancelTreeEditing(QDockWidget* aPanel);
     void FocusPanel(QDockWidget* aPanel);
     bool HandleBroadcast(const TFxnBroadcastEvent& aMessage);

@@ -13,7 +13,10 @@ namespace api {
 template <>
 struct Conv<TFxnScriptSelectedExec> {
     static TFxnScriptSelectedExec From(CallContext& c, const Value& v, const QString&) {
-        if (v.isNil()) return {};
+        // A function value holds its routine apart from the object of a bound method: a plain
+        // script function has no object and is still a function.
+        const bool none = v.t == script::VT::Func ? v.p == nullptr : v.isNil();
+        if (none) return {};
         CallContext* ctx = &c;
         return
             [ctx, v](const QString& anId) { return ctx->call(v, {Value::fromStr(anId)}).asBool(); };

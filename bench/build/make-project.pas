@@ -1,9 +1,12 @@
 // Makes the benchmark project @PROJECT@: @N@ topics in chapters of ten (a chapter topic and
-// its nine sub-topics), help ids tNNNN, each filled from @SOURCES@/tNNNN.md (which ends with
-// links to two other topics' pages).
+// its nine sub-topics), help ids tNNNN (four digits at least), each filled from
+// @SOURCES@/tNNNN.md (which ends with links to two other topics' pages).
 function HelpId(i: Integer): String;
 begin
-  Result := 't' + Copy(IntToStr(10000 + i), 2, 4);
+  if i < 10000 then
+    Result := 't' + Copy(IntToStr(10000 + i), 2, 4)
+  else
+    Result := 't' + IntToStr(i);
 end;
 
 FxnProjects.NewProject('@PROJECT@');

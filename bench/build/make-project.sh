@@ -11,7 +11,7 @@ fxn7="${FXN7:-$root/build/bin/fxn7}"
 [ $# -ge 1 ] || { echo "usage: $0 <out.fxn> [topics]" >&2; exit 2; }
 [ -x "$fxn7" ] || { echo "build first: tools/build.sh" >&2; exit 1; }
 n=${2:-1000}
-[[ "$n" =~ ^[1-9][0-9]{0,3}$ ]] || { echo "topics: 1 to 9999" >&2; exit 2; }
+[[ "$n" =~ ^[1-9][0-9]{0,4}$ ]] || { echo "topics: 1 to 99999" >&2; exit 2; }
 out=$(realpath -m "$1")
 folder=$(dirname "$out")
 mkdir -p "$folder"

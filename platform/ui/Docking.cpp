@@ -48,6 +48,7 @@ CentralPanel::CentralPanel(QWidget* parent)
       caption_(new QLabel(this)),
       content_(new QWidget(this)) {
     setObjectName(QStringLiteral("pnlMain"));
+    setAccessibleName(caption_->text());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -65,6 +66,7 @@ CentralPanel::CentralPanel(QWidget* parent)
 
 void CentralPanel::setCaption(const QString& caption) {
     caption_->setText(caption);
+    setAccessibleName(caption);
 }
 QString CentralPanel::caption() const {
     return caption_->text();
@@ -149,6 +151,7 @@ void DockManager::applyPanel(const QString& name) {
         if (!p.side) {
             p.side = new QToolButton(window_);
             p.side->setText(p.dock->windowTitle());
+            p.side->setAccessibleName(p.dock->windowTitle());
             p.side->setObjectName(QStringLiteral("autoHide_") + name);
             connect(p.side, &QToolButton::clicked, this,
                     [this, name]() { popped_ == name ? popIn() : popOut(name); });

@@ -289,15 +289,27 @@ QVariant GridViewModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole:
             if (col.Kind == GridColumnKind::Color) {
                 const QColor c = value(row, column).value<QColor>();
-                return c.isValid() ? QVariant(swatchIcon(c, QSize(12, 12))) : QVariant();
+                if (!c.isValid()) return {};
+                // One swatch a colour, not one a paint (a few hundred kept at most).
+                auto it = swatches_.find(c.rgb());
+                if (it == swatches_.end() && swatches_.size() >= 256) {
+                    swatches_.clear();
+                    it = swatches_.end();
+                }
+                if (it == swatches_.end())
+                    it = swatches_.insert(c.rgb(), swatchIcon(c, QSize(12, 12)));
+                return *it;
             }
             if (col.Kind == GridColumnKind::ImageCombo) {
                 const int i = image(row, column);
                 if (i >= 0 && i < int(images.size())) return images[std::size_t(i)];
             }
             return {};
-        case Qt::AccessibleTextRole:
-            return col.Kind == GridColumnKind::Check ? col.Caption : text(row, column);
+        case Qt::AccessibleTextRole: {
+            // A cell with nothing to read (a check cell, an empty one) reads its column.
+            const QString shown = text(row, column);
+            return shown.isEmpty() ? col.Caption : shown;
+        }
         default:
             return {};
     }
@@ -578,7 +590,7 @@ void GridView::SortBy(int column, Qt::SortOrder order) {
 
 void GridView::SetSortOnHeaderClick(bool on) {
     sortOnClick_ = on;
-    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setSectionsClickable(on);
 }
 
 QList<int> GridView::ShownRows() const {

@@ -17,10 +17,11 @@
 // - The find bar (Ctrl+F) filters the rows 500 ms after typing: every word or quoted phrase
 //   must occur in one of the shown columns, "-" excludes; Esc closes it.
 // - Accessible names: the grid's caption (SetCaption, also its table's), the headers'
-//   captions, and every cell's text (a check cell its column caption).
+//   captions, and every cell's text (a check or empty cell its column caption).
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QTableView>
 #include <QVariant>
@@ -193,6 +194,7 @@ private:
     // The shown position of each data row (-1 when hidden).
     std::vector<int> positions_;
     std::function<bool(int row)> keep_;
+    mutable QHash<QRgb, QIcon> swatches_;
 };
 
 // The table view of a grid: the empty text, type-ahead.

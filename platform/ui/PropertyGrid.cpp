@@ -569,14 +569,15 @@ void PropertyGridView::EndEditing(bool commit) {
 }
 
 bool PropertyGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    // Editing always takes place in the value column.
-    const QModelIndex value = index.siblingAtColumn(kValueColumn);
-    if (!(model()->flags(value) & Qt::ItemIsEditable)) return false;
-    if (trigger != AllEditTriggers && index.column() != kValueColumn && trigger != EditKeyPressed &&
+    // Editing always takes place in the value column; the caption opens it by key or double
+    // click. Qt's own handling stays for the rest (a click on a check box toggles it).
+    const bool onValue = index.column() == kValueColumn;
+    if (!onValue && trigger != AllEditTriggers && trigger != EditKeyPressed &&
         trigger != DoubleClicked)
         return false;
+    const QModelIndex value = index.siblingAtColumn(kValueColumn);
     if (!QTreeView::edit(value, trigger, event)) return false;
-    editing_ = value;
+    if (state() == EditingState) editing_ = value;
     return true;
 }
 

@@ -16,8 +16,11 @@
 // - An empty value shows the row's hint in grey (e.g. "Use picture width").
 // - Keys: F2 or Enter opens the editor of the current row; in an editor Enter commits (a memo
 //   takes Ctrl+Enter, Enter being a new line) and Esc cancels; Tab and Shift+Tab commit and move
-//   to the next or previous value row (skipping categories); Space toggles a check row.
-// - Every row's caption is its accessible name; editors and their buttons carry the caption too.
+//   to the next or previous value row (skipping categories and the rows of collapsed ones);
+//   Space or a click on its box toggles a check row.
+// - Accessible names: a caption cell reads its caption, a value cell its value (else its hint,
+//   a check row its state, an empty one the caption) with the caption as its description; an
+//   editor carries the row's caption, a button its own.
 #pragma once
 
 #include <QColor>

@@ -2,6 +2,8 @@
 #include "platform/ui/Ribbon.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -11,13 +13,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <vector>
 
 namespace fxn::ui {
 namespace {
@@ -34,6 +39,87 @@ QString plainCaption(const QString& caption) {
     text.remove(QLatin1Char('&'));
     text.replace(QChar(0x1), QLatin1Char('&'));
     return text.trimmed();
+}
+
+// A ribbon button as assistive technology sees it: its caption (else its tooltip) as name, its
+// hint as description, and actions that return at once: "press" clicks it and "showMenu" opens
+// its menu on the next turn of the event loop, so a caller on the bus is never held while a menu
+// or a dialog is open.
+class RibbonButtonAccessible : public QAccessibleWidget {
+public:
+    explicit RibbonButtonAccessible(QToolButton* button) : QAccessibleWidget(button) {}
+
+    // Asked each time: a menu or a check state may come after the button was made.
+    QAccessible::Role role() const override {
+        if (button()->menu()) return QAccessible::ButtonMenu;
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
+    }
+
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        QToolButton* b = button();
+        QAction* a = b->defaultAction();
+        switch (t) {
+            case QAccessible::Name: {
+                if (!b->accessibleName().isEmpty()) return b->accessibleName();
+                const QString caption = plainCaption(a ? a->text() : b->text());
+                return caption.isEmpty() ? plainCaption(b->toolTip()) : caption;
+            }
+            case QAccessible::Description:
+                if (!b->accessibleDescription().isEmpty()) return b->accessibleDescription();
+                return a && a->statusTip() != a->text() ? a->statusTip() : QString();
+            case QAccessible::Accelerator:
+                return a ? a->shortcut().toString(QKeySequence::NativeText) : QString();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        QToolButton* b = button();
+        s.pressed = b->isDown();
+        s.checkable = b->isCheckable();
+        s.checked = b->isChecked();
+        s.hasPopup = b->menu() != nullptr;
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        if (!widget()->isEnabled()) return {};
+        QStringList names;
+        if (button()->popupMode() != QToolButton::InstantPopup || !button()->menu())
+            names << pressAction();
+        if (button()->menu()) names << showMenuAction();
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        QToolButton* b = button();
+        if (!b->isEnabled()) return;
+        if (name == pressAction() && (b->popupMode() != QToolButton::InstantPopup || !b->menu()))
+            QTimer::singleShot(0, b, [b] { b->click(); });
+        else if ((name == showMenuAction() || name == pressAction()) && b->menu())
+            QTimer::singleShot(0, b, [b] { b->showMenu(); });
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* ribbonButtonFactory(const QString&, QObject* object) {
+    auto* button = qobject_cast<RibbonButton*>(object);
+    return button ? new RibbonButtonAccessible(button) : nullptr;
+}
+
+// A new button of the ribbon, its accessible interface ours (the factory installed once).
+RibbonButton* newRibbonButton(QWidget* parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&ribbonButtonFactory);
+        return true;
+    }();
+    (void)installed;
+    return new RibbonButton(parent);
 }
 
 QLabel* captionLabel(const QString& caption, QWidget* parent) {
@@ -63,6 +149,11 @@ Gallery::Gallery(int columns, QWidget* parent) : QWidget(parent), list_(new QLis
             [this](QListWidgetItem* item) { emit itemClicked(item->data(Qt::UserRole).toInt()); });
 }
 
+void Gallery::setCaption(const QString& caption) {
+    setAccessibleName(caption);
+    list_->setAccessibleName(caption);
+}
+
 void Gallery::clear() {
     list_->clear();
 }
@@ -70,6 +161,7 @@ void Gallery::clear() {
 int Gallery::addItem(const QIcon& icon, const QString& caption, int tag) {
     auto* item = new QListWidgetItem(icon, QString(), list_);
     item->setToolTip(caption);
+    item->setData(Qt::AccessibleTextRole, caption);
     item->setData(Qt::UserRole, tag);
     return list_->count() - 1;
 }
@@ -93,29 +185,36 @@ int Gallery::currentIndex() const {
 // ---- RibbonGroup ----
 
 RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent)
-    : QFrame(parent), caption_(captionLabel(caption, this)), columns_(new QHBoxLayout) {
+    : QFrame(parent),
+      caption_(captionLabel(caption, this)),
+      body_(new QWidget(this)),
+      columns_(new QHBoxLayout(body_)) {
     setFrameShape(QFrame::StyledPanel);
     setObjectName(plainCaption(caption));
-    // A group keeps the width its items need; a narrow window cuts the row, not the captions.
+    setAccessibleName(plainCaption(caption));
+    // A group keeps the width its items need; a narrow window shrinks it (RibbonTab::fitToWidth).
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
     // A group never shrinks below what its items need.
     outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->setContentsMargins(4, 2, 4, 2);
     outer->setSpacing(2);
+    columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(2);
-    outer->addLayout(columns_, 1);
+    outer->addWidget(body_, 1);
     outer->addWidget(caption_);
+}
+
+RibbonGroup::~RibbonGroup() {
+    // The popup of a collapsed group is a window of its own holding the items.
+    delete popup_;
 }
 
 QString RibbonGroup::caption() const {
     return caption_->text();
 }
 
-QToolButton* RibbonGroup::makeButton(QAction* action, bool large) {
-    auto* button = new QToolButton(this);
-    button->setDefaultAction(action);
-    button->setAutoRaise(true);
+void RibbonGroup::styleButton(QToolButton* button, bool large) {
     if (large) {
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(kLargeIcon, kLargeIcon));
@@ -123,32 +222,155 @@ QToolButton* RibbonGroup::makeButton(QAction* action, bool large) {
     } else {
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(kSmallIcon, kSmallIcon));
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
+}
+
+QToolButton* RibbonGroup::makeButton(QAction* action, bool large) {
+    auto* button = newRibbonButton(body_);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    styleButton(button, large);
     if (action) button->setObjectName(action->objectName());
+    // A command run from the popup of a collapsed group closes the popup.
+    connect(button, &QToolButton::triggered, this, [this] {
+        if (popup_) popup_->hide();
+    });
     if (hook_) hook_(button);
     return button;
 }
 
 void RibbonGroup::addLarge(QWidget* w) {
-    columns_->addWidget(w);
-    column_ = nullptr;
+    entries_.append({w, true, false});
+    breakNext_ = false;
     items_.append(w);
+    arrange();
 }
 
 void RibbonGroup::addSmall(QWidget* w) {
-    if (!column_ || columnCount_ >= kSmallPerColumn) {
-        column_ = new QVBoxLayout;
-        column_->setSpacing(1);
-        columns_->addLayout(column_);
-        columnCount_ = 0;
-    }
-    column_->addWidget(w);
-    ++columnCount_;
+    entries_.append({w, false, breakNext_});
+    breakNext_ = false;
     items_.append(w);
+    arrange();
 }
 
 void RibbonGroup::addColumnBreak() {
-    column_ = nullptr;
+    breakNext_ = true;
+}
+
+// Lays the items out in columns for the group's size: at the small size a large button stacks
+// with the small items; galleries keep their column.
+void RibbonGroup::arrange() {
+    while (QLayoutItem* item = columns_->takeAt(0)) {
+        if (QLayout* column = item->layout())
+            while (QLayoutItem* inner = column->takeAt(0)) delete inner;
+        delete item;
+    }
+    const bool small = size_ != GroupSize::Large;
+    QVBoxLayout* column = nullptr;
+    int inColumn = 0;
+    for (const Entry& e : entries_) {
+        auto* button = qobject_cast<QToolButton*>(e.widget);
+        const bool large = e.large && !(small && button);
+        if (button && e.large) styleButton(button, !small);
+        if (large) {
+            columns_->addWidget(e.widget);
+            column = nullptr;
+            continue;
+        }
+        if (!column || inColumn >= kSmallPerColumn || e.breakBefore) {
+            column = new QVBoxLayout;
+            column->setSpacing(1);
+            columns_->addLayout(column);
+            inColumn = 0;
+        }
+        column->addWidget(e.widget);
+        ++inColumn;
+    }
+    // Columns of fewer than three small items keep them at the top.
+    for (int i = 0; i < columns_->count(); ++i)
+        if (auto* c = qobject_cast<QVBoxLayout*>(columns_->itemAt(i)->layout())) c->addStretch(1);
+    columns_->invalidate();
+    body_->updateGeometry();
+    widths_[0] = widths_[1] = widths_[2] = -1;
+}
+
+void RibbonGroup::setGroupSize(GroupSize size) {
+    if (size == size_) return;
+    const bool wasCollapsed = size_ == GroupSize::Collapsed;
+    const bool wasSmall = size_ != GroupSize::Large;
+    size_ = size;
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    if (size == GroupSize::Collapsed) {
+        if (!collapsedButton_) {
+            collapsedButton_ = newRibbonButton(this);
+            collapsedButton_->setObjectName(objectName() + QLatin1String("Collapsed"));
+            collapsedButton_->setText(caption());
+            collapsedButton_->setToolTip(caption());
+            collapsedButton_->setAutoRaise(true);
+            collapsedButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            collapsedButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+            collapsedButton_->setIconSize(QSize(kLargeIcon, kLargeIcon));
+            for (const Entry& e : entries_)
+                if (auto* b = qobject_cast<QToolButton*>(e.widget); b && !b->icon().isNull()) {
+                    collapsedButton_->setIcon(b->icon());
+                    break;
+                }
+            connect(collapsedButton_, &QToolButton::clicked, this, [this] {
+                if (!popup_) return;
+                popup_->adjustSize();
+                // Below the button, kept on its screen.
+                QPoint at = collapsedButton_->mapToGlobal(QPoint(0, collapsedButton_->height()));
+                if (QScreen* screen = collapsedButton_->screen()) {
+                    const QRect area = screen->availableGeometry();
+                    at.setX(
+                        std::max(area.left(), std::min(at.x(), area.right() - popup_->width())));
+                }
+                popup_->move(at);
+                popup_->show();
+            });
+        }
+        if (!popup_) {
+            popup_ = new QFrame(nullptr, Qt::Popup);
+            popup_->setFrameShape(QFrame::StyledPanel);
+            popup_->setAccessibleName(caption());
+            auto* l = new QVBoxLayout(popup_);
+            l->setContentsMargins(4, 2, 4, 2);
+        }
+        outer->removeWidget(body_);
+        popup_->layout()->addWidget(body_);
+        body_->show();
+        outer->insertWidget(0, collapsedButton_, 1);
+        collapsedButton_->show();
+        caption_->hide();
+    } else if (wasCollapsed) {
+        popup_->hide();
+        popup_->layout()->removeWidget(body_);
+        outer->removeWidget(collapsedButton_);
+        collapsedButton_->hide();
+        body_->setParent(this);
+        outer->insertWidget(0, body_, 1);
+        body_->show();
+        caption_->show();
+    }
+    const int saved[3] = {widths_[0], widths_[1], widths_[2]};
+    if (wasSmall != (size != GroupSize::Large)) arrange();
+    // The widths belong to the items, not to the size shown now.
+    for (int i = 0; i < 3; ++i) widths_[i] = saved[i];
+    updateGeometry();
+}
+
+int RibbonGroup::widthAt(GroupSize size) {
+    int& width = widths_[int(size)];
+    if (width >= 0) return width;
+    const GroupSize shown = size_;
+    setGroupSize(size);
+    layout()->invalidate();
+    layout()->activate();
+    width = sizeHint().width();
+    setGroupSize(shown);
+    layout()->invalidate();
+    return width;
 }
 
 QToolButton* RibbonGroup::addLargeButton(QAction* action) {
@@ -219,6 +441,7 @@ QSpinBox* RibbonGroup::addSpinBox(const QString& caption, int minimum, int maxim
 
 Gallery* RibbonGroup::addGallery(int columns) {
     auto* gallery = new Gallery(columns, this);
+    gallery->setCaption(caption());
     addLarge(gallery);
     return gallery;
 }
@@ -235,6 +458,32 @@ RibbonTab::RibbonTab(const QString& caption, const QString& keyTip, int context,
     layout_->setContentsMargins(2, 2, 2, 2);
     layout_->setSpacing(4);
     layout_->addStretch(1);
+}
+
+void RibbonTab::fitToWidth(int width) {
+    using Size = RibbonGroup::GroupSize;
+    const int n = int(groups_.size());
+    if (n == 0) return;
+    const QMargins m = layout_->contentsMargins();
+    const int fixed = m.left() + m.right() + layout_->spacing() * n;
+    std::vector<Size> sizes(n, Size::Large);
+    auto total = [&] {
+        int sum = fixed;
+        for (int i = 0; i < n; ++i) sum += groups_[i]->widthAt(sizes[i]);
+        return sum;
+    };
+    // The last groups give way first: all to small buttons, then one after another folded.
+    for (Size step : {Size::Small, Size::Collapsed})
+        for (int i = n - 1; i >= 0 && total() > width; --i) sizes[i] = step;
+    // Room left over goes back to the first groups: folded ones open to small buttons, then
+    // small ones grow large, as long as the tab still fits.
+    for (auto [from, to] : {std::pair{Size::Collapsed, Size::Small}, {Size::Small, Size::Large}})
+        for (int i = 0; i < n; ++i) {
+            if (sizes[i] != from) continue;
+            sizes[i] = to;
+            if (total() > width) sizes[i] = from;
+        }
+    for (int i = 0; i < n; ++i) groups_[i]->setGroupSize(sizes[i]);
 }
 
 RibbonGroup* RibbonTab::addGroup(const QString& caption) {
@@ -262,7 +511,7 @@ Backstage::Backstage(QWidget* parent) : QFrame(parent), pages_(new QStackedWidge
 }
 
 QToolButton* Backstage::addCommand(QAction* action) {
-    auto* button = new QToolButton(this);
+    auto* button = newRibbonButton(this);
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -277,10 +526,11 @@ QToolButton* Backstage::addCommand(QAction* action) {
 
 int Backstage::addPage(const QString& caption, QWidget* page) {
     const int index = pages_->addWidget(page);
-    auto* button = new QToolButton(this);
+    auto* button = newRibbonButton(this);
     button->setText(plainCaption(caption));
     button->setCheckable(true);
     button->setAutoExclusive(true);
+    page->setAccessibleName(plainCaption(caption));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAutoRaise(true);
     connect(button, &QToolButton::clicked, this, [this, index]() { setCurrentPage(index); });
@@ -335,7 +585,7 @@ void Backstage::hideEvent(QHideEvent* event) {
 
 Ribbon::Ribbon(QWidget* parent)
     : QFrame(parent),
-      fileButton_(new QToolButton(this)),
+      fileButton_(newRibbonButton(this)),
       quickAccess_(new QToolBar(this)),
       title_(new QLabel(this)),
       tabBar_(new QTabBar(this)),
@@ -350,6 +600,8 @@ Ribbon::Ribbon(QWidget* parent)
 
     auto* top = new QHBoxLayout;
     quickAccess_->setObjectName(QStringLiteral("barQuickAccess"));
+    quickAccess_->setWindowTitle(QStringLiteral("Quick Access Toolbar"));
+    quickAccess_->setAccessibleName(quickAccess_->windowTitle());
     quickAccess_->setIconSize(QSize(kSmallIcon, kSmallIcon));
     quickAccess_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     quickAccess_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -368,6 +620,7 @@ Ribbon::Ribbon(QWidget* parent)
     auto* tabRow = new QHBoxLayout;
     fileButton_->setText(QStringLiteral("File"));
     fileButton_->setObjectName(QStringLiteral("ribbonFileButton"));
+    tabBar_->setAccessibleName(QStringLiteral("Ribbon tabs"));
     connect(fileButton_, &QToolButton::clicked, this, &Ribbon::showBackstage);
     tabRow->addWidget(fileButton_);
     tabBar_->setDrawBase(false);
@@ -376,6 +629,7 @@ Ribbon::Ribbon(QWidget* parent)
     tabRow->addStretch(1);
     searchBox_->setObjectName(QStringLiteral("barEditSearchBox"));
     searchBox_->setPlaceholderText(QStringLiteral("Type a command to execute..."));
+    searchBox_->setAccessibleName(searchBox_->placeholderText());
     searchBox_->setFixedWidth(204);
     searchBox_->setClearButtonEnabled(true);
     completer_->setModel(completerModel_);
@@ -450,7 +704,7 @@ void Ribbon::hideAllContexts() {
 }
 
 RibbonTab* Ribbon::addTab(const QString& caption, const QString& keyTip, int context) {
-    // A tab wider than the window scrolls sideways.
+    // A tab shrinks its groups to the window's width; only one too wide even then scrolls.
     auto* scroll = new QScrollArea(pages_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -461,6 +715,7 @@ RibbonTab* Ribbon::addTab(const QString& caption, const QString& keyTip, int con
     tabs_.append(tab);
     pages_->addWidget(scroll);
     tabBar_->addTab(tab->caption());
+    tabBar_->setAccessibleTabName(tabBar_->count() - 1, tab->caption());
     refreshTabBar();
     return tab;
 }
@@ -705,8 +960,18 @@ void Ribbon::setKeyTipsVisible(bool visible) {
     }
 }
 
+void Ribbon::fitTabs() {
+    const int width = pages_->width();
+    if (width <= 0) return;
+    for (RibbonTab* t : tabs_) t->fitToWidth(width);
+}
+
 bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == pages_ && (type == QEvent::Resize || type == QEvent::Show)) {
+        fitTabs();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != window()) return false;

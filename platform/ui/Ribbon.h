@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 
@@ -33,12 +34,23 @@ class QHBoxLayout;
 
 namespace fxn::ui {
 
+// A button of the ribbon, its backstage or a folded group: a class of its own, so assistive
+// technology gets the ribbon's accessible interface for it (actions that return at once).
+class RibbonButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    using QToolButton::QToolButton;
+};
+
 // A gallery of pictured items in columns (the item's data is its tag).
 class Gallery : public QWidget {
     Q_OBJECT
 
 public:
     explicit Gallery(int columns, QWidget* parent = nullptr);
+    // The name a screen reader gives the gallery (its group's, menu's or page's caption).
+    void setCaption(const QString& caption);
     void clear();
     // Adds an item; answers its index.
     int addItem(const QIcon& icon, const QString& caption, int tag);
@@ -56,12 +68,17 @@ private:
 };
 
 // One group of a ribbon tab: its items in columns (a large item takes a column, small items stack
-// three to a column) and its caption under them.
+// three to a column) and its caption under them. Where the tab lacks room a group shrinks: first
+// its large buttons become small ones, then the whole group folds into one drop-down button of
+// its caption whose popup shows the group as it is.
 class RibbonGroup : public QFrame {
     Q_OBJECT
 
 public:
+    enum class GroupSize { Large, Small, Collapsed };
+
     explicit RibbonGroup(const QString& caption, QWidget* parent = nullptr);
+    ~RibbonGroup() override;
     QString caption() const;
 
     QToolButton* addLargeButton(QAction* action);
@@ -83,17 +100,37 @@ public:
     // Called with every button the group makes (the ribbon adds its quick access menu).
     void setButtonHook(std::function<void(QToolButton*)> hook) { hook_ = std::move(hook); }
 
+    GroupSize groupSize() const { return size_; }
+    void setGroupSize(GroupSize size);
+    // The width the group takes at a size (measured once until an item is added).
+    int widthAt(GroupSize size);
+    // The drop-down button of the collapsed group, and its popup (null while not collapsed).
+    QToolButton* collapsedButton() const { return collapsedButton_; }
+    QWidget* collapsedPopup() const { return popup_; }
+
 private:
+    struct Entry {
+        QWidget* widget;
+        bool large;
+        bool breakBefore;
+    };
     QToolButton* makeButton(QAction* action, bool large);
     void addSmall(QWidget* w);
     void addLarge(QWidget* w);
+    void arrange();
+    void styleButton(QToolButton* button, bool large);
 
     QLabel* caption_;
+    QWidget* body_;
     QHBoxLayout* columns_;
-    QVBoxLayout* column_ = nullptr;
-    int columnCount_ = 0;
+    QList<Entry> entries_;
+    bool breakNext_ = false;
     QList<QWidget*> items_;
     std::function<void(QToolButton*)> hook_;
+    GroupSize size_ = GroupSize::Large;
+    int widths_[3] = {-1, -1, -1};
+    QToolButton* collapsedButton_ = nullptr;
+    QFrame* popup_ = nullptr;
 };
 
 // The page of one tab.
@@ -104,6 +141,10 @@ public:
     RibbonTab(const QString& caption, const QString& keyTip, int context, QWidget* parent);
     RibbonGroup* addGroup(const QString& caption);
     const QList<RibbonGroup*>& groups() const { return groups_; }
+    // Shrinks groups, the last first, until the tab fits a width (every group small before any
+    // folds), then gives room left over back to the first groups; a tab that does not fit even
+    // folded scrolls.
+    void fitToWidth(int width);
     QString caption() const { return caption_; }
     QString keyTip() const { return keyTip_; }
     // The contextual tab group it belongs to, -1 for none.
@@ -235,6 +276,7 @@ private:
         bool visible = false;
     };
     void refreshTabBar();
+    void fitTabs();
     void updateSearchModel(const QString& text);
     void collectMenu(QMenu* menu, const QString& path, QList<CommandHit>& out) const;
     void installButtonMenu(QToolButton* button);

@@ -1,5 +1,6 @@
 #include "richtext/view/RVEditControl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -11,6 +12,7 @@
 
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
+#include "richtext/view/RVEditAccessible.h"
 
 namespace fxn {
 
@@ -31,6 +33,11 @@ TRVDisplayContext layoutContext() {
 }  // namespace
 
 TRVEditControl::TRVEditControl(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&TRVEditControlAccessible::Factory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -55,6 +62,7 @@ void TRVEditControl::SetEditor(TRVEditor* anEditor) {
         anchor_ = editor_->Caret();
     }
     relayout();
+    notifyTextChanged();
 }
 
 void TRVEditControl::Format() {
@@ -87,6 +95,7 @@ void TRVEditControl::Format() {
         }
     }
     relayout();
+    notifyTextChanged();
 }
 
 void TRVEditControl::SetReadOnly(bool aValue) {
@@ -121,8 +130,12 @@ TRVPosition TRVEditControl::toLayout(TRVEditPosition p) const {
 }
 
 QRect TRVEditControl::CaretRectangle() const {
+    return editor_ ? PositionRectangle(editor_->Caret()) : QRect();
+}
+
+QRect TRVEditControl::PositionRectangle(TRVEditPosition aPosition) const {
     if (!editor_ || !layout_ || editor_->EditedData().ItemCount() == 0) return {};
-    const QRectF r = layout_->CaretRect(toLayout(editor_->Caret()));
+    const QRectF r = layout_->CaretRect(toLayout(aPosition));
     const QPoint topLeft = ToViewport(r.topLeft());
     const int height = std::max(1, int(std::lround(r.height() * Scale())));
     return {topLeft.x(), topLeft.y(), 2, height};
@@ -304,10 +317,22 @@ void TRVEditControl::moveTo(TRVEditPosition p, bool doExtend) {
     afterMove();
 }
 
+TRVEditPosition TRVEditControl::PositionAtPoint(const QPoint& aViewportPoint) const {
+    if (!editor_ || !layout_ || editor_->EditedData().ItemCount() == 0) return {-1, 0};
+    const TRVPosition hit = layout_->PointToPosition(ToDocument(aViewportPoint));
+    if (hit.Data != &editor_->EditedData() || hit.ItemNo < 0) return {-1, 0};
+    return {hit.ItemNo, hit.Offset};
+}
+
 void TRVEditControl::afterMove() {
     caretShown_ = true;
     ensureCaretVisible();
     viewport()->update();
+    if (editor_ && QAccessible::isActive()) {
+        const TRVLinearText linear(editor_->EditedData());
+        QAccessibleTextCursorEvent moved(this, linear.ToLinear(editor_->Caret()));
+        QAccessible::updateAccessibility(&moved);
+    }
     emit SelectionChanged();
 }
 
@@ -375,8 +400,15 @@ void TRVEditControl::afterEdit() {
     anchor_ = editor_->Caret();
     desiredX_ = -1;
     relayout();
+    notifyTextChanged();
     afterMove();
     emit Changed();
+}
+
+void TRVEditControl::notifyTextChanged() {
+    if (!editor_ || !QAccessible::isActive()) return;
+    QAccessibleEvent changed(this, QAccessible::TextUpdated);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TRVEditControl::insertTyped(const QString& aText) {

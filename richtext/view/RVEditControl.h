@@ -3,7 +3,8 @@
 // handles the caret (arrows, Home, End, Page Up and Down, Ctrl for documents ends), selections
 // by mouse and Shift, typing and input methods, Backspace and Delete, Enter (Shift+Enter a line
 // break), the clipboard (the native stream beside plain text) and the zoom. It lays the document
-// out again after each change and keeps the caret in sight. There is no undo.
+// out again after each change and keeps the caret in sight. There is no undo. Assistive
+// technology reads its text, caret and selection (RVEditAccessible).
 #pragma once
 
 #include <functional>
@@ -47,8 +48,12 @@ public:
     // Point conversions between the viewport (pixels) and the document (layout units).
     QPointF ToDocument(const QPoint& aViewportPoint) const;
     QPoint ToViewport(const QPointF& aDocumentPoint) const;
-    // The caret's rectangle in viewport pixels.
+    // The caret's rectangle in viewport pixels, and the caret's rectangle at a position of the
+    // edited document.
     QRect CaretRectangle() const;
+    QRect PositionRectangle(TRVEditPosition aPosition) const;
+    // The position of the edited document under a viewport point ({-1, 0} when none).
+    TRVEditPosition PositionAtPoint(const QPoint& aViewportPoint) const;
     // Scrolls so that a rectangle of the document (layout units) is visible.
     void ScrollToVisible(const QRectF& aDocumentRect);
 
@@ -100,6 +105,8 @@ private:
     void ensureCaretVisible();
     void afterEdit();
     void afterMove();
+    // Tells assistive technology that the text changed.
+    void notifyTextChanged();
     // The position a step to the left or right of a position (same document).
     TRVEditPosition stepLeft(TRVEditPosition p);
     TRVEditPosition stepRight(TRVEditPosition p);

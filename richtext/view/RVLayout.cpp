@@ -14,7 +14,9 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "platform/pagerecord/PageRecorder.h"
+#include "richtext/RVHTMLText.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVSymbolFonts.h"
 #include "richtext/view/RVShaping.h"
 
 namespace fxn {
@@ -124,10 +126,10 @@ struct TRVGlyphStore {
         QRawFont raw;
         bool rtl = false;
         uint32_t first = 0, count = 0;
-        float x = 0;      // the first glyph's x
-        float y = 0;      // the baseline of every glyph, unless ys says otherwise
-        int32_t xs = -1;  // where the glyphs' own x start in the store's xs, if they have them
-        int32_t ys = -1;  // where the glyphs' own heights start in the store's ys
+        float x = 0;          // the first glyph's x
+        float y = 0;          // the baseline of every glyph, unless ys says otherwise
+        int32_t xs = -1;      // where the glyphs' own x start in the store's xs, if they have them
+        int32_t ys = -1;      // where the glyphs' own heights start in the store's ys
         bool single = false;  // a glyph for each character, in the text's order
     };
     std::vector<quint16> ids;
@@ -174,8 +176,8 @@ struct TRVGlyphStore {
     }
     // Appends one run of simple text's glyphs [from, to) at x positions (1/64 units) on a
     // baseline.
-    void AddRun(const QRawFont& font, int from, int to, const TRVSimpleText& text,
-                const int64_t* x, float baseline) {
+    void AddRun(const QRawFont& font, int from, int to, const TRVSimpleText& text, const int64_t* x,
+                float baseline) {
         const size_t at = ids.size(), count = size_t(to - from);
         Run run{runs.empty() || !(runs.back().raw == font) ? font : runs.back().raw, false,
                 uint32_t(at), uint32_t(count)};
@@ -264,7 +266,7 @@ struct TRVSpan {
 // ascent, its width with and without the last glyph's overhang.
 struct TRVLine {
     double top = 0, height = 0, baseline = 0;  // in the block
-    int start = 0, length = 0, shown = 0;  // shown: characters with glyphs (simple text)
+    int start = 0, length = 0, shown = 0;      // shown: characters with glyphs (simple text)
     double x = 0, y = 0, width = 0, ascent = 0, natural = 0, advance = 0;
 };
 
@@ -310,6 +312,9 @@ struct TRVPara {
     QTextOption option;
     bool forceJustify = false;
     bool simple = false;  // laid out as simple text
+    // Laid out with its key (no floats about): its lines are the same when it is laid out
+    // again, so a compact layout may drop it and lay it out again to draw it.
+    bool keyed = false;
     std::vector<TRVSpan> spans;
     std::vector<TRVLine> lines;
     // What drawing needs, made once at layout: the fragments of each line (lineFragments[l]
@@ -431,6 +436,7 @@ struct TRVDocLayout::Block {
     std::unique_ptr<TRVTableLayout> table;
     int firstUnit = 0;
     bool pageFields = false;  // shows page numbers or counts
+    double natural = 0;       // the room its widest line needs (kept without the paragraph)
 };
 
 namespace {
@@ -705,7 +711,8 @@ std::vector<TRVFacePiece> FallbackPieces(const QString& text, const TRVFace& fac
         const std::vector<uint64_t>& bits = face.coverage->basic;
         const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
         int i = 0;
-        while (i < n && !QChar::isSurrogate(chars[i]) && (bits[chars[i] >> 6] >> (chars[i] & 63)) & 1)
+        while (i < n && !QChar::isSurrogate(chars[i]) &&
+               (bits[chars[i] >> 6] >> (chars[i] & 63)) & 1)
             ++i;
         if (i == n) return out;
     }
@@ -848,8 +855,8 @@ TRVFragment FragmentOf(const std::vector<TRVSpan>& spans, size_t k, int ls, int 
 // Whether drawing needs a span's ends in its lines: objects and tabs, what is drawn along the
 // text, links.
 bool NeedsEnds(const TRVSpan& s) {
-    return s.kind != TRVSpan::Text || s.back.isValid() || s.underline || s.strike ||
-           s.overline || s.jump;
+    return s.kind != TRVSpan::Text || s.back.isValid() || s.underline || s.strike || s.overline ||
+           s.jump;
 }
 
 // What drawing a laid-out paragraph needs, taken while Qt's shaping of it is at hand: each
@@ -901,8 +908,8 @@ std::unique_ptr<QTextLayout> MakeQtLayout(const TRVPara& P) {
     QList<QTextLayout::FormatRange> formats;
     for (const TRVSpan& s : P.spans) {
         const TRVFacePiece whole{0, s.length, nullptr};
-        for (const TRVFacePiece& piece : s.pieces.empty() ? std::span(&whole, 1)
-                                                           : std::span(s.pieces)) {
+        for (const TRVFacePiece& piece :
+             s.pieces.empty() ? std::span(&whole, 1) : std::span(s.pieces)) {
             QTextLayout::FormatRange range;
             range.start = s.start + piece.start;
             range.length = piece.length;
@@ -934,8 +941,8 @@ const QTextLayout& QtLayout(const TRVPara& P) {
 
 // Whether a paragraph can be laid out as simple text, and if so its text made ready for
 // breaking in fonts.simple (fonts.spanFonts: each span's font): left-to-right, text spans
-// only (no tabs, objects or line breaks), no fallback faces, only simple characters. Runs split the text as
-// Qt's items do: where a span's font differs from the paragraph's (each such span is a
+// only (no tabs, objects or line breaks), no fallback faces, only simple characters. Runs split the
+// text as Qt's items do: where a span's font differs from the paragraph's (each such span is a
 // format of its own) and where the script changes (characters of no script joining the
 // script before them, or after them at the start).
 bool IsAsciiLetter(char16_t c) {
@@ -967,7 +974,8 @@ bool PrepareSimple(TRVPara& P, const TParaInfo& ps, TRVFontCache& fonts) {
                 c < 0x80 ? (IsAsciiLetter(c) ? QChar::Script_Latin : QChar::Script_Common)
                          : QChar::script(char32_t(c));
             if (now > QChar::Script_Common && now != script) {
-                if (script > QChar::Script_Common && fonts.runs.back().end > fonts.runs.back().start)
+                if (script > QChar::Script_Common &&
+                    fonts.runs.back().end > fonts.runs.back().start)
                     fonts.runs.push_back({i, i, font});
                 script = now;
             }
@@ -1198,12 +1206,47 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
                 (b->kind == Block::Para && ps.Options.Has(rvpaoKeepWithNext)) ||
                 wish == rvipbKeepWithNext;
         }
+        if (b->para) {
+            for (const TRVLine& l : b->para->lines)
+                if (l.width > 0)  // not the line of an empty paragraph
+                    b->natural =
+                        std::max(b->natural, l.x + l.natural + (width_ - b->para->contentRight));
+        } else if (b->table) {
+            b->natural = b->table->left + b->table->width;
+        }
+        // A compact layout keeps of a paragraph only its block (its units are made).
+        if (compact_ && b->para && b->para->keyed) b->para.reset();
         y += b->height;
         blocks_.push_back(std::move(b));
     }
     height_ = y;
     for (const FloatBox& f : floats_) height_ = std::max(height_, f.bottom);
     previous_.clear();
+}
+
+std::unique_ptr<TRVDocLayout::Block> TRVDocLayout::LayOutAgain(const Block& b,
+                                                               const TRVDisplayContext& ctx) const {
+    // Only paragraphs laid out without floats about are dropped: they are laid out without.
+    auto* self = const_cast<TRVDocLayout*>(this);
+    std::vector<FloatBox> floats = std::move(self->floats_);
+    self->floats_.clear();
+    auto again = std::make_unique<Block>();
+    again->top = b.top;
+    again->first = b.first;
+    try {
+        self->FormatPara(*again, b.first, b.last, width_, ctx);
+    } catch (...) {
+        self->floats_ = std::move(floats);
+        throw;
+    }
+    self->floats_ = std::move(floats);
+    return again;
+}
+
+const TRVPara& TRVDocLayout::ParaOf(const Block& b, std::unique_ptr<Block>& again) const {
+    if (b.para) return *b.para;
+    again = LayOutAgain(b, context_);
+    return *again->para;
 }
 
 std::pair<double, double> TRVDocLayout::FloatInsets(double top, double bottom) const {
@@ -1269,6 +1312,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                     firstIndent = lv.FirstIndent * L;
                     P.marker->x = lv.MarkerIndent * L;
                     P.marker->align = lv.MarkerAlignment;
+                    // A symbol font's marker holds glyph codes: drawn as their characters
+                    // (U+F0B7 in "Symbol" is the bullet U+2022), as the HTML writer does.
+                    if (lv.Font)
+                        if (const int symbol = RVSymbolFontNo(lv.Font->Name); symbol >= 0)
+                            P.marker->text = RVSymbolToUnicode(P.marker->text, symbol);
                     if (lv.Font) {
                         P.marker->font = TRVFonts::Instance().Font(
                             lv.Font->Name, lv.Font->Style.Has(fsBold), lv.Font->Style.Has(fsItalic),
@@ -1433,6 +1481,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
                            s.leader);
         }
         key.hash = h;
+        P.keyed = true;
         const auto old = std::partition_point(previous_.begin(), previous_.end(),
                                               [&](const auto& o) { return o->first < first; });
         if (old != previous_.end() && *old && (*old)->first == first && (*old)->last == last &&
@@ -1531,8 +1580,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     int from = 0;
     for (;;) {
         QTextLine line;
-        if (simple ? from >= int(P.text.size()) : !(line = P.layout->createLine()).isValid())
-            break;
+        if (simple ? from >= int(P.text.size()) : !(line = P.layout->createLine()).isValid()) break;
         // Beside floats (judged by a line of the paragraph's first font) the line narrows.
         const auto [floatL, floatR] = FloatInsets(b.top + y, b.top + y + probe);
         const double indent = std::max(leftIndent + padL + (firstLine ? firstIndent : 0), floatL);
@@ -1717,6 +1765,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
             else
                 tc.doc = std::make_unique<TRVDocLayout>(*cell, style_);
             tc.doc->fonts_ = fonts_;
+            tc.doc->compact_ = compact_;
             if (cell->BackgroundImage && !cell->BackgroundImage->Empty())
                 tc.image = TRVPicture::Of(cell->BackgroundImage);
             double need = 0;
@@ -1773,15 +1822,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
 
 double TRVDocLayout::NaturalWidth() const {
     double w = 0;
-    for (const auto& b : blocks_) {
-        if (b->para) {
-            for (const TRVLine& l : b->para->lines)
-                if (l.width > 0)  // not the line of an empty paragraph
-                    w = std::max(w, l.x + l.natural + (width_ - b->para->contentRight));
-        } else if (b->table) {
-            w = std::max(w, b->table->left + b->table->width);
-        }
-    }
+    for (const auto& b : blocks_) w = std::max(w, b->natural);
     return w;
 }
 
@@ -1963,18 +2004,14 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
         }
         return;
     }
-    if (b.pageFields &&
-        (o.Context.PageNo != context_.PageNo || o.Context.PageCount != context_.PageCount)) {
-        // Page numbers show the page drawn: the paragraph is laid out again for it, in place.
-        auto* self = const_cast<TRVDocLayout*>(this);
-        const std::vector<FloatBox> floats = floats_;
-        Block again;
-        again.top = b.top;
-        again.first = b.first;
-        self->FormatPara(again, b.first, b.last, width_, o.Context);
-        self->floats_ = floats;
-        again.pageFields = false;
-        DrawBlock(p, origin, again, fromY, toY, o);
+    const bool otherPage = b.pageFields && (o.Context.PageNo != context_.PageNo ||
+                                            o.Context.PageCount != context_.PageCount);
+    if (otherPage || !b.para) {
+        // Page numbers show the page drawn: the paragraph is laid out again for it, in place;
+        // so is a paragraph a compact layout dropped.
+        std::unique_ptr<Block> again = LayOutAgain(b, otherPage ? o.Context : context_);
+        again->pageFields = false;
+        DrawBlock(p, origin, *again, fromY, toY, o);
         return;
     }
     const TRVPara& P = *b.para;
@@ -2230,7 +2267,8 @@ TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
         return best->doc->PointToPosition(
             CellContentTransform(*best).inverted().map(QPointF(pt.x() - r.left(), y - r.top())));
     }
-    const TRVPara& P = *b->para;
+    std::unique_ptr<Block> again;
+    const TRVPara& P = ParaOf(*b, again);
     int l = 0;
     for (size_t k = 0; k < P.lines.size(); ++k) {
         l = int(k);
@@ -2259,7 +2297,8 @@ QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
         }
         if (at.Data != &data_ || at.ItemNo < b->first || at.ItemNo > b->last) continue;
         if (b->kind == Block::Break) return QRectF(at.Offset ? width_ : 0, b->top, 0, b->height);
-        const TRVPara& P = *b->para;
+        std::unique_ptr<Block> again;
+        const TRVPara& P = ParaOf(*b, again);
         int pos = -1;
         for (const TRVSpan& s : P.spans)
             if (s.item == at.ItemNo)
@@ -2355,7 +2394,8 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
         return itemNo == b->first ? QRectF(b->table->left, b->top, b->table->width, b->height)
                                   : QRectF();
     if (b->kind == Block::Break) return QRectF(0, b->top, width_, b->height);
-    const TRVPara& P = *b->para;
+    std::unique_ptr<Block> again;
+    const TRVPara& P = ParaOf(*b, again);
     const TRVSpanAt at = SpanAt(P, itemNo);
     if (!at.span) return {};
     const TRVSpan& s = *at.span;
@@ -2379,10 +2419,10 @@ double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
     if (b->kind != Block::Para) return b->top;
     // The top of the item's line (of its box for an object), found without measuring across
     // the line.
-    const TRVSpanAt at = SpanAt(*b->para, itemNo);
+    std::unique_ptr<Block> again;
+    const TRVSpanAt at = SpanAt(ParaOf(*b, again), itemNo);
     if (!at.span) return b->top;
-    return b->top +
-           (at.span->kind == TRVSpan::Object ? ObjectTop(*at.span, *at.box) : at.box->top);
+    return b->top + (at.span->kind == TRVSpan::Object ? ObjectTop(*at.span, *at.box) : at.box->top);
 }
 
 }  // namespace fxn

@@ -80,6 +80,8 @@ struct TRVLayoutUnit {
 
 // The fonts of text styles made once for a document and the cells in it.
 struct TRVFontCache;
+// A paragraph's layout.
+struct TRVPara;
 
 class TRVDocLayout {
 public:
@@ -90,6 +92,13 @@ public:
 
     // Lays the document out at a width (layout units) for a context (page numbers, counts).
     void Format(double width, const TRVDisplayContext& ctx = {});
+    // A compact layout keeps of each paragraph only its pagination units and its place, and
+    // drops its lines and shaped glyphs once it is laid out: drawing and hit testing lay the
+    // paragraph out again, into the same lines, and a second Format lays it out anew. Memory
+    // then grows with the units, not with the glyphs. Paragraphs beside floating pictures are
+    // kept whole; LineStarts and SimpleText see only those. Set before Format; the layouts of
+    // table cells follow it.
+    void SetCompact(bool on) { compact_ = on; }
     double Width() const { return width_; }
     // The widest line laid out (layout units): the room the document needs unbroken.
     double NaturalWidth() const;
@@ -150,10 +159,15 @@ private:
     std::pair<double, double> FloatInsets(double top, double bottom) const;
     // The block holding an item of this document, none when no block does.
     const Block* BlockOf(int itemNo) const;
+    // A paragraph block laid out again at its place for a context, whole.
+    std::unique_ptr<Block> LayOutAgain(const Block& b, const TRVDisplayContext& ctx) const;
+    // A paragraph block's paragraph whole: its own, or laid out again into again.
+    const TRVPara& ParaOf(const Block& b, std::unique_ptr<Block>& again) const;
 
     TCustomRVData& data_;
     TRVStyle& style_;
     double width_ = 0, height_ = 0;
+    bool compact_ = false;
     std::vector<FloatBox> floats_;
     TRVDisplayContext context_;  // the context the document was laid out for
     std::shared_ptr<TRVFontCache> fonts_;  // shared with the layouts of its cells

@@ -106,6 +106,7 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
     // out the same keep their lines.
     if (!layout_ || &layout_->Data() != doc_)
         layout_ = std::make_unique<TRVDocLayout>(*doc_, *style);
+    layout_->SetCompact(compact_);
     layout_->Format(width_, context_);
     flows_ = {layout_.get()};
     endnotes_.clear();
@@ -115,6 +116,7 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
     for (TCustomRVNoteItemInfo* n : notes) {
         if (!n->Document) continue;
         auto l = std::make_unique<TRVDocLayout>(*n->Document, *style);
+        l->SetCompact(compact_);
         l->Format(width_, context_);
         flows_.push_back(l.get());
         endnotes_.push_back(std::move(l));
@@ -139,6 +141,18 @@ bool TRVReportHelper::NumberFootnotesByPage() {
     return true;
 }
 
+void TRVReportHelper::Release() {
+    layout_.reset();
+    endnotes_.clear();
+    footnotes_.clear();
+    flows_.clear();
+    pages_.clear();
+    mainPieces_.clear();
+    carried_.clear();
+    flow_ = unit_ = 0;
+    cut_ = 0;
+}
+
 bool TRVReportHelper::Finished() const {
     return !layout_ || (flow_ >= int(flows_.size()) && carried_.empty());
 }
@@ -149,6 +163,7 @@ TRVDocLayout* TRVReportHelper::FootnoteLayout(TCustomRVItemInfo* note, double wi
     auto* n = static_cast<TCustomRVNoteItemInfo*>(note);
     if (!n->Document) return nullptr;
     auto l = std::make_unique<TRVDocLayout>(*n->Document, *doc_->GetRVStyle());
+    l->SetCompact(compact_);
     l->Format(width > 0 ? width : width_, context_);
     footnotes_.emplace_back(note, std::move(l));
     return footnotes_.back().second.get();

@@ -36,6 +36,10 @@ public:
     // pageCount is what page-count items show (the previous pass's count, 0 for none).
     // A width of zero or less raises ERVPageSizeError naming it.
     void Init(int resolution, double width, int pageCount = 0);
+    // Compact layouts of the document and its notes (TRVDocLayout::SetCompact): memory grows
+    // with the lines, not with the shaped glyphs, and each page drawn lays its paragraphs out
+    // again. Set before Init.
+    void SetCompact(bool on) { compact_ = on; }
     // Formats the next page within a height (target pixels); true while content remains. A
     // height of zero or less raises ERVPageSizeError naming the size.
     bool FormatNextPage(double height);
@@ -43,6 +47,9 @@ public:
     void FormatPages(double height);
     bool Finished() const;
     int PagesCount() const { return int(pages_.size()); }
+    // Drops the pagination (the layouts and the pages), keeping the document: for a caller done
+    // with the pages before it writes the document. Page queries answer 0 until the next Init.
+    void Release();
     // Under the style's FootnotePageReset, numbers the footnotes from 1 on each page of the
     // pagination just made; the next Init shows those numbers. True when a number changed, so
     // that the pages are made once more.
@@ -134,6 +141,7 @@ private:
     // Footnotes running on to the next page: the note and where its rest starts.
     std::vector<std::pair<TCustomRVItemInfo*, double>> carried_;
     std::map<const TCustomRVItemInfo*, int> pageNoteNumbers_;  // footnote numbers by page
+    bool compact_ = false;
     int flow_ = 0, unit_ = 0;
     double cut_ = 0;  // part of the current unit already on earlier pages
     TRVDisplayContext context_;

@@ -63,6 +63,7 @@ FxnTopics.SetTopicUrlLink(web, 'https://example.org/folionix/');
 var notes := AddTopic('', 'Release notes', 'notes', 'notes.md');
 FxnTopics.SetTopicVisibility(notes, 1);  // generated, hidden from the table of contents
 FxnProjects.SetProjectDefaultTopic(intro);
+FxnProjects.SetProjectCopyright('Copyright the authors of the Folionix sample');
 
 // The picture, after the text of its topic.
 var ed := OpenTopic(pictures);
@@ -84,6 +85,9 @@ CloseTopic(ed, intro);
 // A paragraph for the builds tagged "web" only.
 FxnTags.CreateTag('web');
 ed := OpenTopic(usage);
+// An insertion joins the paragraph at the caret: a paragraph of its own first.
+FxnEditor.InsertContentFromHTML(ed, '<p><br></p><p><br></p>');
+FxnEditor.MoveCarretToEnd(ed);
 FxnEditor.InsertCondition(ed, 'IF', 'web');
 FxnEditor.InsertContentFromHTML(ed, '<p>On the web site, the search box of every page finds topics.</p>');
 FxnEditor.MoveCarretToEnd(ed);

@@ -181,7 +181,7 @@ TEST_F(CommandLineFixture, UsageOfTheBuildCommand) {
         " -variable     (-v)  Override variable",
     };
     EXPECT_EQ(console->lines, expected);
-    EXPECT_EQ(console->pauses, 1);
+    EXPECT_EQ(console->pauses, 0);  // the terminal keeps the usage: no key to wait for
 }
 
 TEST_F(CommandLineFixture, UsageOfTheScriptCommandWithoutWaitingWhenSilent) {

@@ -98,12 +98,12 @@ TEST_F(LogFixture, LogFileInAMissingFolderRaises) {
     EXPECT_NO_THROW(log->InitLogging());
 }
 
-TEST_F(LogFixture, WaitsForAKeyUnlessSilent) {
+// The terminal keeps the output: silent or not, the run never waits for a key.
+TEST_F(LogFixture, NeverWaitsForAKey) {
     log->WaitForUserInput();
-    EXPECT_EQ(console->pauses, 1);
     options->SetIsSilent(true);
     log->WaitForUserInput();
-    EXPECT_EQ(console->pauses, 1);
+    EXPECT_EQ(console->pauses, 0);
 }
 
 TEST_F(LogFixture, HeadlessNotificationsArePrefixedLinesAndQuestionsNeverSayYes) {

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "Fxn7Process.h"
@@ -60,7 +61,7 @@ const char* const kGeneralUsage =
 TEST_F(ProgramFixture, HelpPrintsTheUsageAndSucceeds) {
     const RunResult r = Start({QStringLiteral("-help")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QString::fromUtf8(kGeneralUsage) + QStringLiteral("\nPress any key...\n"));
+    EXPECT_EQ(r.out, QString::fromUtf8(kGeneralUsage));  // and no key to wait for
     const RunResult silent = Start({QStringLiteral("--h"), QStringLiteral("-s")});
     EXPECT_EQ(silent.exitCode, 0);
     EXPECT_EQ(silent.out, QString::fromUtf8(kGeneralUsage));
@@ -184,4 +185,23 @@ TEST_F(ProgramFixture, TheGraphicalRunEndsOnATerminationSignalAndSavesTheSetting
     const fxn::settings::RegistryKey root = fxn::settings::RegistryStore(RegistryFile()).read();
     EXPECT_NE(root.openKey(QStringLiteral("Software\\Korvex Software\\Folionix\\V7\\Settings")),
               nullptr);
+}
+
+// Under a terminal (a pseudo-terminal here) a run ends with its own exit code, waiting for no
+// key: the terminal keeps the output.
+TEST_F(ProgramFixture, UnderATerminalARunEndsWithoutWaitingForAKey) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    const QString spawn = QStringLiteral(
+        "import os, pty, sys\n"
+        "sys.exit(os.waitstatus_to_exitcode(pty.spawn(sys.argv[1:])))\n");
+    const QStringList runs[] = {{QStringLiteral("-help")}, {QStringLiteral("build")}};
+    for (const QStringList& args : runs) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const int plain = Start(args).exitCode;
+        const RunResult r = RunFxn7(
+            python, QStringList{QStringLiteral("-c"), spawn, QStringLiteral(FXN_TEST_FXN7)} + args);
+        EXPECT_EQ(r.exitCode, plain);
+    }
+    EXPECT_EQ(Start({QStringLiteral("-help")}).exitCode, 0);
 }

@@ -2,7 +2,9 @@
 // kind table, every generated topic is converted on its own, and a small template writes one
 // file per topic from the data access; the files are rendered with cmark-gfm.
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -235,4 +237,48 @@ TEST_F(MarkdownBuild, TheShippedTemplateWritesTheIndexUnderTheOutputNameAndEscap
     EXPECT_EQ(cmark(readFile(out + "group.md")),
               "<h1>Part [1] *</h1>\n<ul>\n<li><a href=\"child.md\">Child</a></li>\n</ul>\n"
               "<p>Copyright \xC2\xA9 &lt;Dates&gt; by &lt;Authors&gt;. All Rights Reserved.</p>");
+}
+
+// A picture inside a link (a hot picture) is written to the library folder like a plain one,
+// and keeps its link around the file's location.
+TEST_F(MarkdownBuild, ALinkedPictureIsWrittenWithItsLink) {
+    const QString intro = topic("Introduction", "intro");
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    TFxnLibraryItems& library = connection->LibraryItems();
+    const QString picture = library.CreateItem();
+    library.SetItemKind(picture, 1);
+    library.SetItemSource(picture, 1);
+    library.SetItemCaption(picture, "banner");
+    library.SetItemExtension(picture, "png");
+    library.SetItemContentFromBytes(picture, png);
+    TFxnEditor& f = TFxnEditor::Instance();
+    TRVEditor* e = f.CreateTemporaryEditor();
+    TRVDocument& d = e->Document();
+    d.Clear();
+    d.AddText("Before", 0, 0);
+    auto hot = std::make_unique<TRVHotGraphicItemInfo>(&d);
+    hot->ItemText = picture;
+    hot->Image = TRVGraphicObject::FromData(png);
+    TFxnHyperlinkInfo info;
+    info.Kind = TFxnHyperlinkKind::hlkInternetMail;
+    info.Param1 = "https://example.org/";
+    hot->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    d.AddItem(std::move(hot), 0);
+    f.SetAsTopicContent(e, intro);
+    f.DestroyTemporaryEditor(e);
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", templ)) << log().toStdString();
+    const QStringList files = filesBelow(out);
+    const auto written = std::find_if(files.begin(), files.end(),
+                                      [](const QString& n) { return n.endsWith(".png"); });
+    ASSERT_NE(written, files.end()) << files.join(' ').toStdString();
+    EXPECT_EQ(readFile(out + *written), png);
+    const QString html = QString::fromStdString(cmark(readFile(out + "intro.md")));
+    EXPECT_TRUE(html.contains("<a href=\"https://example.org/\"><img src=\"" + *written))
+        << html.toStdString();
 }

@@ -509,3 +509,24 @@ TEST_F(PdfBuild, HeaderFooterAndAnchorLinksCoverTheirTextAndReachTheirTargets) {
     const QRectF go = wordBox(pdf, morePage, "there");
     EXPECT_TRUE(toSpot[0].rect.adjusted(-1, -1, 1, 1).contains(go));
 }
+
+// An empty topic (a chapter heading) has its title on the page the contents give it, and a
+// bullet list read from HTML (its marker in a symbol font) shows the bullet character.
+TEST_F(PdfBuild, EmptyTopicsHaveTheirTitleAndSymbolBulletsAreBullets) {
+    const QString chapter = topic("Chapter heading", "chapter");
+    connection->Topics().SetTopicKind(chapter, 1);
+    const QString inside = topic("Inside", "inside", chapter);
+    TFxnEditor& f = TFxnEditor::Instance();
+    TRVEditor* e = f.CreateTemporaryEditor();
+    f.InsertContentFromHTML(e, QStringLiteral("<p>Listed:</p><ul><li>first point</li></ul>"));
+    f.SetAsTopicContent(e, inside);
+    f.DestroyTemporaryEditor(e);
+    const QString pdf = out + "chapters.pdf";
+    ASSERT_TRUE(compile(pdf, shipped("pdf"))) << log().toStdString();
+    const int contentsPage = pageOf(pdf, "Table of contents");
+    const QString all = text(pdf);
+    EXPECT_EQ(all.count("Chapter heading"), 2) << all.toStdString();  // contents and title
+    EXPECT_GT(contentsPage, 0);
+    EXPECT_TRUE(all.contains(QChar(0x2022))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QChar(0xB7))) << all.toStdString();
+}

@@ -143,20 +143,23 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
         const QString child = topicByCaption("Child"), grand = topicByCaption("Grand");
         EXPECT_EQ(Topics().GetTopicKind(topicByCaption("Web")), 2);
         EXPECT_EQ(Topics().GetTopicUrlLink(topicByCaption("Web")), "http://example.com/");
-        // The page map keeps the first entry of a page: keywords of intro.htm go to Intro.
+        // The page map keeps the first entry of a page: keywords of intro.htm go to Intro;
+        // the second entry naming the whole page again is empty.
         EXPECT_EQ(keywords(), (QStringList{"alpha: Intro,Other", "alpha/beta: Child", "gamma: "}));
         const Content c = content(intro);
         EXPECT_EQ(c.links,
-                  (QStringList{"topiclink," + intro + ",section", "topiclink," + other + ",part",
-                               "topiclink," + child + ",", "topiclink," + grand + ",",
-                               "urltopic,nowhere.htm,", "urltopic,\"http://x.org/a,b\","}));
+                  (QStringList{"topiclink," + intro + ",section,", "topiclink," + other + ",part,",
+                               "topiclink," + child + ",,", "topiclink," + grand + ",,",
+                               "urltopic,\"http://x.org/a,b\","}));
         EXPECT_EQ(c.anchors, QStringList{"section"});
         EXPECT_EQ(c.pictures, 1);
         EXPECT_EQ(content(grand).text, "grand");
-        EXPECT_TRUE(content(topicByCaption("Intro again")).text.startsWith("intro"));
+        EXPECT_EQ(content(topicByCaption("Intro again")).text, "");
+        // A link to a page nowhere in the help keeps its text without the link.
+        EXPECT_TRUE(c.text.contains("none"));
     }
-    // Each insertion of a page brings its picture in: Intro and Intro again, four times.
-    EXPECT_EQ(pictures().size(), 8);
+    // Each page is read once and its picture stored once per import: four imports.
+    EXPECT_EQ(pictures().size(), 4);
 }
 
 TEST_F(Chm, HelpContextsComeFromTheStringAndIvbFiles) {
@@ -309,4 +312,81 @@ TEST(ChmSitemap, IndexEntriesKeepTheKeywordAndEveryPage) {
     const TChmTOCItem& item = tree.Walk().front()->Item;
     EXPECT_EQ(item.sName, "search");
     EXPECT_EQ(item.aUrlList, (QStringList{"usage.html", "keywords.html"}));
+}
+
+namespace {
+
+QByteArray sitemapEntry(const QByteArray& aName, const QByteArray& aLocal) {
+    return "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + aName +
+           "\"><param name=\"Local\" value=\"" + aLocal + "\"></object>\n";
+}
+
+// A help project of the given pages, contents and index, compiled into "help.chm".
+bool compileHelp(const QString& aFolder, const std::vector<std::pair<QString, QByteArray>>& aPages,
+                 const QByteArray& aToc, const QByteArray& anIndex) {
+    QByteArray files;
+    for (const auto& [name, bytes] : aPages) {
+        writeFile(aFolder + u'/' + name, bytes);
+        files += name.toUtf8() + '\n';
+    }
+    writeFile(aFolder + "/help.hhp",
+              "[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nIndex file=index.hhk\n"
+              "Title=Split\n\n[FILES]\n" +
+                  files);
+    writeFile(aFolder + "/toc.hhc", "<html><body><ul>\n" + aToc + "</ul></body></html>\n");
+    writeFile(aFolder + "/index.hhk", "<html><body><ul>\n" + anIndex + "</ul></body></html>\n");
+    return compile(aFolder);
+}
+
+}  // namespace
+
+TEST_F(Chm, EntriesNamingPartsOfAPageShareItOnceAtTheirAnchors) {
+    const QByteArray page =
+        "<html><body><p>top text</p><p><a href=\"#s2\">to two</a> "
+        "<a href=\"ch.html#S1\">to one</a> <a href=\"#nothere\">lost</a> "
+        "<a href=\"gone.html\">gone</a></p>"
+        "<h2><a name=\"s1\"></a>One</h2><p>one text<a name=\"deep\"></a> more</p>"
+        "<table><tr><td><a name=\"s2\"></a>two cell</td></tr></table><p>two text</p>"
+        "</body></html>";
+    ASSERT_TRUE(compileHelp(
+        path("split"),
+        {{"ch.html", page}, {"other.html", "<p><a href=\"ch.html#deep\">in</a></p>"}},
+        sitemapEntry("Chapter", "ch.html") + "<ul>" + sitemapEntry("Second", "ch.html#s2") +
+            sitemapEntry("First", "ch.html#s1") + sitemapEntry("Again", "ch.html#s1") +
+            sitemapEntry("Missing", "ch.html#none") + "</ul>" + sitemapEntry("Other", "other.html"),
+        sitemapEntry("deep word", "ch.html#deep") + sitemapEntry("two word", "ch.html#S2") +
+            sitemapEntry("page word", "ch.html")));
+    TFxnImporterChm importer(path("split/help.chm"));
+    ASSERT_TRUE(importer.Import());
+    importer.AddTocToProject(Topics().GetProjectTopic());
+    importer.AddKeywordsToProject(connection->Keywords().GetProjectKeyword());
+    EXPECT_EQ(tree(),
+              (QStringList{"Chapter", "  Second", "  First", "  Again", "  Missing", "Other"}));
+    const QString chapter = topicByCaption("Chapter"), first = topicByCaption("First"),
+                  second = topicByCaption("Second");
+    // Page order, not entry order: each topic from its anchor to the next one's; every word once.
+    struct Share {
+        QString topic;
+        QStringList holds;
+    } shares[] = {{chapter, {"top text", "to two", "lost"}},
+                  {first, {"One", "one text", " more"}},
+                  {second, {"two text"}},
+                  {topicByCaption("Again"), {}},
+                  {topicByCaption("Missing"), {}}};
+    QStringList all;
+    for (const Share& sh : shares) {
+        const QStringList texts = content(sh.topic).text.split(u'|', Qt::SkipEmptyParts);
+        for (const QString& w : sh.holds) EXPECT_TRUE(texts.contains(w)) << w.toStdString();
+        if (sh.holds.isEmpty()) EXPECT_TRUE(texts.isEmpty());
+        all += texts;
+    }
+    for (const char* w : {"top text", "One", "one text", "two text"})
+        EXPECT_EQ(all.count(w), 1) << w;
+    EXPECT_EQ(content(chapter).links,
+              (QStringList{"topiclink," + second + ",s2,", "topiclink," + first + ",s1,",
+                           "topiclink," + chapter + ",,"}));
+    EXPECT_EQ(content(topicByCaption("Other")).links, QStringList{"topiclink," + first + ",deep,"});
+    EXPECT_EQ(keywords(),
+              (QStringList{"deep word: First", "page word: Chapter", "two word: Second"}));
+    EXPECT_EQ(importer.Warnings.size(), 4) << importer.Warnings.join('\n').toStdString();
 }

@@ -85,12 +85,16 @@ TEST_F(Documents, SplitByOutlineLevel) {
         {"levels 1 and 2",
          "chapters.html",
          outline({1, 2}),
-         {"A", "  A1", "B", "C"},
-         {{"A", "a text |to B"}, {"A1", "a1 text|A1a|deep text"}, {"B", "b text"}, {"C", ""}}},
+         {"chapters.html", "A", "  A1", "B", "C"},
+         {{"chapters.html", "before any heading"},
+          {"A", "a text |to B"},
+          {"A1", "a1 text|A1a|deep text"},
+          {"B", "b text"},
+          {"C", ""}}},
         {"all nine",
          "chapters.html",
          outline({1, 2, 3, 4, 5, 6, 7, 8, 9}),
-         {"A", "  A1", "    A1a", "B", "C"},
+         {"chapters.html", "A", "  A1", "    A1a", "B", "C"},
          {{"A1", "a1 text"}, {"A1a", "deep text"}}},
         {"a second level first, two in a row",
          "second.html",
@@ -130,7 +134,8 @@ TEST_F(Documents, AnEmptySectionDoesNotTakeTheNextHeadingsAnchor) {
     ASSERT_TRUE(importer.Import());
     ASSERT_EQ(tree(), (QStringList{"X", "Y"}));
     const QString y = topicByCaption("Y");
-    EXPECT_EQ(content(y).links, QStringList{"topiclink," + y + ",_Y,"});
+    // The heading's own anchor went into the caption: the link names the topic alone.
+    EXPECT_EQ(content(y).links, QStringList{"topiclink," + y + ",,"});
     EXPECT_EQ(content(topicByCaption("X")).text, "");
 }
 
@@ -208,4 +213,37 @@ TEST_F(Documents, DocxOfOurWriterSplitsAtItsHeadingsWithItsBookmarkLink) {
     EXPECT_EQ(content(topicByCaption("Start")).links,
               QStringList{"topiclink," + topicByCaption("Next") + ",target,"});
     EXPECT_EQ(content(topicByCaption("Sub")).text, "sub text");
+}
+
+TEST_F(Documents, SplitLinksLeadOnlyWhereTopicsAndPagesExist) {
+    writeFile(path("links.html"),
+              "<p>intro <a href=\"#beta-sec\">to beta</a> <a href=\"#nothing\">lost</a> "
+              "<a href=\"absent.html\">absent</a> <a href=\"here.html#x\">here</a></p>"
+              "<h1>Alpha</h1><p>alpha</p><h1><a id=\"beta-sec\"></a>Beta</h1><p>beta</p>");
+    writeFile(path("here.html"), "beside");
+    TFxnImporterDocument importer(path("links.html"));
+    importer.Split = true;
+    importer.SplitLevels = outline({1});
+    ASSERT_TRUE(importer.Import());
+    // Text before the first heading is a topic of its own, named after the file.
+    ASSERT_EQ(tree(), (QStringList{"links.html", "Alpha", "Beta"}));
+    const QString first = topicByCaption("links.html"), beta = topicByCaption("Beta");
+    const Content c = content(first);
+    EXPECT_TRUE(c.text.startsWith("intro")) << c.text.toStdString();
+    EXPECT_TRUE(c.text.contains("absent")) << c.text.toStdString();
+    // The heading's anchor went with its caption: the link names the topic alone; an anchor no
+    // section holds leaves the link on its own topic; a page not beside the file, no link.
+    EXPECT_EQ(c.links, (QStringList{"topiclink," + beta + ",,", "topiclink," + first + ",,",
+                                    "urltopic,here.html#x,"}));
+    EXPECT_EQ(content(beta).text, "beta");
+    EXPECT_EQ(importer.Warnings.size(), 2) << importer.Warnings.join('\n').toStdString();
+}
+
+TEST_F(Documents, HardWrappedMarkdownKeepsItsParagraphsWhole) {
+    writeFile(path("wrapped.md"), "# Title\n\nOne line\nwraps here.\n\n- item that\n  wraps\n");
+    TFxnImporterDocument importer(path("wrapped.md"));
+    importer.Split = true;
+    importer.SplitLevels = outline({1});
+    ASSERT_TRUE(importer.Import());
+    EXPECT_EQ(content(topicByCaption("Title")).text, "One line wraps here.|item that wraps");
 }

@@ -184,10 +184,11 @@ TEST_F(Epub, NavigationMapBecomesTheTopicTreeWithContentsAndLinks) {
     const Content c = content(ch1);
     EXPECT_TRUE(c.text.startsWith("one|next")) << c.text.toStdString();
     EXPECT_TRUE(c.text.contains("js"));  // a script link keeps its text
-    EXPECT_EQ(c.links, (QStringList{"topiclink," + ch2 + ",Sec", "topiclink," + ch1 + ",Local",
+    // An anchor no page defines leaves the link on its page's top.
+    EXPECT_EQ(c.links, (QStringList{"topiclink," + ch2 + ",Sec,", "topiclink," + ch1 + ",,",
                                     "urltopic,http://x.org/,"}));
-    // The page went to the first topic naming it; the fragment of the second finds no page.
-    EXPECT_EQ(content(topicByCaption("Part 2")).text, "");
+    // The page is shared at the entries' anchors.
+    EXPECT_EQ(content(topicByCaption("Part 2")).text, "Two");
     EXPECT_EQ(content(ch2).text, "two");
     EXPECT_EQ(content(ch2).pictures, 1);
     EXPECT_EQ(pictures().size(), 1);
@@ -272,7 +273,8 @@ TEST_F(Epub, PackageDocumentAndNavigationFallBackInOrder) {
         {"OEBPS/content.opf", opf("missing.ncx")},
         {"content.opf", opf("root.ncx")},
         {"root.ncx", ncx(point("From root", "x.xhtml"))},
-        {"OEBPS/toc.ncx", ncx(point("From OEBPS", "x.xhtml"))}};
+        {"OEBPS/toc.ncx", ncx(point("From OEBPS", "x.xhtml"))},
+        {"OEBPS/x.xhtml", "<p>x</p>"}};
     makeZip(path("fallback.epub"), book);
     ASSERT_TRUE(run(path("fallback.epub")));
     EXPECT_EQ(tree(), QStringList{"From OEBPS"});
@@ -294,7 +296,8 @@ TEST_F(Epub, PandocBookImportsToItsChapters) {
     ASSERT_TRUE(t.contains("  A section")) << t.join('|').toStdString();
     ASSERT_TRUE(t.contains("Second chapter")) << t.join('|').toStdString();
     const Content first = content(topicByCaption("First chapter"));
-    EXPECT_TRUE(first.text.contains("section text")) << first.text.toStdString();
+    EXPECT_FALSE(first.text.contains("section text")) << first.text.toStdString();
+    EXPECT_TRUE(content(topicByCaption("A section")).text.contains("section text"));
     ASSERT_FALSE(first.links.isEmpty());
     EXPECT_TRUE(first.links[0].startsWith("topiclink," + topicByCaption("Second chapter") + ","))
         << first.links[0].toStdString();
@@ -364,4 +367,106 @@ TEST_F(Epub, PackagesPastTheCapsFailToUnpack) {
     else
         qputenv("TMPDIR", temp);
     EXPECT_EQ(tree(), (QStringList{"Chapter 1", "  Part 2", "Chapter 2", "Web"}));
+}
+
+namespace {
+
+// A package document listing pages (ids p0, p1, ...) in its manifest and its spine.
+QByteArray opfWithSpine(const QList<QByteArray>& aPages, bool withNcx = true) {
+    QByteArray manifest, spine;
+    for (qsizetype i = 0; i < aPages.size(); ++i) {
+        const QByteArray id = "p" + QByteArray::number(i);
+        manifest += "<item id=\"" + id + "\" href=\"" + aPages[i] +
+                    "\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+    }
+    if (withNcx)
+        manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+           "version=\"2.0\"><metadata/><manifest>" +
+           manifest + "</manifest><spine>" + spine + "</spine></package>";
+}
+
+QByteArray page(const QByteArray& aTitle, const QByteArray& aBody) {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + aTitle +
+           "</title></head><body>" + aBody + "</body></html>";
+}
+
+}  // namespace
+
+TEST_F(Epub, EntriesNamingPartsOfAPageShareItOnceAtTheirAnchors) {
+    const QByteArray ch =
+        page("Ch",
+             "<p>top text <a href=\"#b\">to b</a> <a href=\"#nowhere\">lost</a></p>"
+             "<h2 id=\"a\">A head</h2><p>a text</p><h2 id=\"b\">B head</h2><p>b text</p>");
+    makeZip(path("split.epub"),
+            {{"META-INF/container.xml", kContainer},
+             {"OEBPS/content.opf", opfWithSpine({"ch.xhtml"})},
+             {"OEBPS/toc.ncx",
+              ncx(point("Top", "ch.xhtml") + point("B", "ch.xhtml#b") + point("A", "ch.xhtml#a") +
+                  point("A twice", "ch.xhtml#a") + point("Gone", "ch.xhtml#gone"))},
+             {"OEBPS/ch.xhtml", ch}});
+    TFxnImporterEPub importer(path("split.epub"));
+    ASSERT_TRUE(importer.Import());
+    importer.AddTocToProject(Topics().GetProjectTopic());
+    EXPECT_EQ(tree(), (QStringList{"Top", "B", "A", "A twice", "Gone"}));
+    const QString top = topicByCaption("Top"), a = topicByCaption("A"), b = topicByCaption("B");
+    const struct {
+        QString topic;
+        const char* text;
+    } cases[] = {{top, "top text "},
+                 {a, "A head|a text"},
+                 {b, "B head|b text"},
+                 {topicByCaption("A twice"), ""},
+                 {topicByCaption("Gone"), ""}};
+    for (const auto& c : cases) {
+        const QString text = content(c.topic).text;
+        EXPECT_TRUE(*c.text ? text.startsWith(c.text) : text.isEmpty())
+            << c.text << " in " << Topics().GetTopicCaption(c.topic).toStdString() << ": "
+            << text.toStdString();
+    }
+    EXPECT_FALSE(content(top).text.contains("a text"));
+    EXPECT_FALSE(content(a).text.contains("b text"));
+    const QStringList links = content(top).links;
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0].startsWith("topiclink," + b + ",b")) << links[0].toStdString();
+    EXPECT_TRUE(links[1].startsWith("topiclink," + top + ",")) << links[1].toStdString();
+    EXPECT_FALSE(links[1].contains("nowhere"));
+    EXPECT_EQ(importer.Warnings.size(), 3) << importer.Warnings.join('\n').toStdString();
+}
+
+TEST_F(Epub, NavigationThatMissesItsPagesLeavesThemToTheSpine) {
+    const QList<QByteArray> pages = {"one.xhtml", "two.xhtml", "three.xhtml"};
+    struct Case {
+        const char* name;
+        bool withNcx;
+        QStringList tree;
+        int warnings;
+    } cases[] = {
+        {"entries naming missing pages", true, {"One entry", "Second page", "Third page"}, 1},
+        {"no navigation file", false, {"First page", "Second page", "Third page"}, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topics().DeleteAllTopics();
+        std::vector<ZipEntry> book = {{"META-INF/container.xml", kContainer},
+                                      {"OEBPS/content.opf", opfWithSpine(pages, c.withNcx)},
+                                      {"OEBPS/one.xhtml", page("First page", "<p>one</p>")},
+                                      {"OEBPS/two.xhtml", page("Second page", "<p>two</p>")},
+                                      {"OEBPS/three.xhtml", page("Third page", "<p>three</p>")}};
+        if (c.withNcx)
+            book.push_back({"OEBPS/toc.ncx",
+                            ncx(point("One entry", "one.xhtml") + point("Lost", "missing.xhtml") +
+                                point("Lost too", "gone/x.xhtml#a"))});
+        const QString file = path(QString("spine%1.epub").arg(n++));
+        makeZip(file, book);
+        TFxnImporterEPub importer(file);
+        ASSERT_TRUE(importer.Import());
+        importer.AddTocToProject(Topics().GetProjectTopic());
+        EXPECT_EQ(tree(), c.tree);
+        EXPECT_EQ(content(topicByCaption("Third page")).text, "three");
+        EXPECT_EQ(importer.Warnings.size(), c.warnings)
+            << importer.Warnings.join('\n').toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -96,7 +97,20 @@ TEST(HTMLWriter, ListLevelJumpOpensAndClosesNestedLists) {
     EXPECT_EQ(out.count("<ol "), 2) << out.constData();  // levels 1 and 2 are numbered
     EXPECT_EQ(out.count("</ol>"), 2);
     EXPECT_EQ(out.count("</ul>"), 1);
-    EXPECT_EQ(out.count("<li"), 3);
+    // The skipped level 1 sits in an li without a marker: a list holds only li elements.
+    EXPECT_EQ(out.count("<li"), 4);
+    EXPECT_EQ(out.count("<li style=\"list-style-type: none\">"), 1);
+    static const QRegularExpression listInList("<[ou]l[^>]*>\\s*<[ou]l");
+    EXPECT_FALSE(listInList.match(QString::fromUtf8(out)).hasMatch()) << out.constData();
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (!xmllint.isEmpty()) {
+        QProcess p;
+        p.start(xmllint, {"--html", "--xpath", "count(//ul/ul|//ul/ol|//ol/ul|//ol/ol)", "-"});
+        p.write(out);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.readAllStandardOutput().trimmed(), "0");
+    }
     // Level 1 and 2 both open before "deep", both close before "back".
     const int deep = out.indexOf("deep"), back = out.indexOf("back");
     EXPECT_LT(out.lastIndexOf("<ol ", deep), deep);

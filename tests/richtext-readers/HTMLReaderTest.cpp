@@ -31,7 +31,17 @@ struct Case {
 
 TEST(HTMLReader, Structure) {
     const Case cases[] = {
-        {"paragraphs and blanks", "<p>  a\n  b </p><p>c</p>", "P0|a b \nP0|c"},
+        {"paragraphs and blanks", "<p>  a\n  b </p><p>c</p>", "P0|a b\nP0|c"},
+        {"blanks a browser collapses at a block's end",
+         "<p>a <b>b </b> </p><ul><li>c\n</li></ul><pre>d </pre>", "P0|a |b\nP0|[list0.0]|c\nP0|d "},
+        {"textless anchors in an item stay in its paragraph",
+         "<ul><li><a name=\"x\"></a>a <a id=\"y\"></a>b</li><li><a name=\"z\"></a></li>"
+         "<li>c</li></ul>",
+         "P0|[list0.0]{#x}|a {#y}|b\nP0{#z}|[list0.0]\nP0|[list0.0]|c"},
+        {"textless anchors opening or ending an item's paragraph",
+         "<ul><li><a id=\"y\"/><a id=\"z\"/>b</li></ul><ol><li><p>a <a id=\"q\"></a></p>"
+         "<ul><li>b</li></ul></li></ol>",
+         "P0|[list0.0]{#y}|{#z}|b\nP0|[list2.0 from 1]{#q}|a\nP0|[list2.1]|b"},
         {"implied paragraph end", "<p>a<p>b<div>c</div>", "P0|a\nP0|b\nP0|c"},
         {"formatting runs", "<p>a<b>b<i>c</i></b></p>", "P0|a|b|c"},
         {"breaks and rules", "<p>a<br>b</p><hr><p>c</p>", "P0|a<br>|b\nP0|[-1]\nP0|c"},
@@ -155,6 +165,27 @@ TEST(HTMLReader, Pictures) {
                        dir.path())
                   .toStdString(),
               "P0|[picture 5x4]|[picture 3x2]|remote");
+}
+
+TEST(HTMLReader, LinkedStyleSheetsAreReadFromInsideTheFilesFolderOnly) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("site"));
+    const auto write = [&](const QString& aName, const QByteArray& aText) {
+        QFile f(dir.filePath(aName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(aText);
+    };
+    write("site/in.css", ".a { font-weight: bold }");
+    write("out.css", ".b { font-weight: bold }");
+    Target t;
+    readHTML(t,
+             "<link rel=\"stylesheet\" href=\"in.css\"><link rel=\"stylesheet\" "
+             "href=\"../out.css\"><link rel=\"stylesheet\" href=\"http://example.com/r.css\">"
+             "<p class=\"a\">x</p><p class=\"b\">y</p>",
+             dir.filePath("site"));
+    ASSERT_EQ(t->ItemCount(), 2);
+    EXPECT_TRUE(t.style->TextStyles[size_t(t->GetItem(0)->StyleNo)].Style.Has(fsBold));
+    EXPECT_FALSE(t.style->TextStyles[size_t(t->GetItem(1)->StyleNo)].Style.Has(fsBold));
 }
 
 TEST(HTMLReader, OurOwnHTMLReadsBack) {

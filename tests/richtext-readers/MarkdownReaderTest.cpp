@@ -72,6 +72,8 @@ TEST(MarkdownReader, Structure) {
          "P0|a(link:my file.md)| |b(link:http://x.org/a%20b)"},
         {"html blocks split by blank lines are one fragment",
          "<table>\n\n<tr><td>x</td></tr>\n\n</table>", "P0|T1x1[0,0:P0|x]"},
+        {"an item opening with HTML keeps its marker, its later paragraphs its indentation",
+         "- <div>a</div>\n\n  <p>b</p>\n- c", "P0|[list0.0]|a\nP1|b\nP0|[list0.0]|c"},
         {"html block through the HTML reader", "<div>\n<p>Hello <b>there</b></p>\n</div>",
          "P0|Hello |there"},
     };

@@ -243,5 +243,36 @@ TEST(RTFReader, HostileInputEndsSafely) {
     }
 }
 
+// Word and LibreOffice write \ltrpar and \ltrch everywhere: a direction is read only where it
+// differs from the surrounding one (the document's for paragraphs, the paragraph's for text).
+TEST(RTFReader, DirectionsOnlyWhereTheyDifferFromTheSurroundingOne) {
+    struct Case {
+        const char* name;
+        const char* rtf;
+        TRVBiDiMode para, text;
+    } cases[] = {
+        {"left to right everywhere", R"({\rtf1\ansi\pard\ltrpar\plain\ltrch a\par})",
+         rvbdUnspecified, rvbdUnspecified},
+        {"complex-script pair ending left to right",
+         R"({\rtf1\ansi\pard\ltrpar{\rtlch\fcs1 \ltrch\fcs0 a}\par})", rvbdUnspecified,
+         rvbdUnspecified},
+        {"right-to-left paragraph", R"({\rtf1\ansi\pard\rtlpar\rtlch a\par})", rvbdRightToLeft,
+         rvbdRightToLeft},
+        {"left-to-right run in a right-to-left paragraph",
+         R"({\rtf1\ansi\pard\rtlpar\ltrch a\par})", rvbdRightToLeft, rvbdLeftToRight},
+        {"left-to-right paragraph of a right-to-left document",
+         R"({\rtf1\ansi\rtldoc\pard\ltrpar\ltrch a\par})", rvbdLeftToRight, rvbdUnspecified},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target t;
+        readRTF(t, c.rtf);
+        ASSERT_GT(t->ItemCount(), 0);
+        TCustomRVItemInfo* item = t->GetItem(0);
+        EXPECT_EQ(t.style->ParaStyles[size_t(item->ParaNo)].BiDiMode, c.para);
+        EXPECT_EQ(t.style->TextStyles[size_t(item->StyleNo)].BiDiMode, c.text);
+    }
+}
+
 }  // namespace
 }  // namespace fxn::test

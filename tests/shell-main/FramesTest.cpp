@@ -49,20 +49,9 @@ class Frames : public MainWindow {
 protected:
     void SetUp() override {
         MainWindow::SetUp();
-        // As the program's start-up does: the language list.
-        container::ServiceLocator::global()
-            .resolve<IFxnCliServiceLocalization>()
-            .InitLocalizationSystem();
         window->resize(1200, 800);
         window->activateWindow();
-        const QStringList lines = {"Alpha", "\tAlpha.A", "Beta"};
-        ASSERT_TRUE(general->NewProject("Frames", 1033, &lines, QString(), false));
-        settle();
-        for (const auto& t : connection->Topics().GetTopicList(false)) ids[t.Caption] = t.Id;
-    }
-    void select(const QString& anId) {
-        window->SetCurrentIdTopic(anId);
-        settle();
+        newProjectWithTopics("Frames", {"Alpha", "\tAlpha.A", "Beta"});
     }
     TfrmTopicEditor* editor() { return qobject_cast<TfrmTopicEditor*>(window->CurrentFrame()); }
     TfrmProjectOptions* options() {
@@ -86,7 +75,6 @@ protected:
         return connection->ProjectsMeta().GetItemMetaStringValue(
             projects().GetProjectId(), QLatin1String(aKey), QStringLiteral("<absent>"));
     }
-    QHash<QString, QString> ids;
 };
 
 }  // namespace

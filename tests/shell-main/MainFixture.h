@@ -15,10 +15,12 @@
 #include <functional>
 #include <memory>
 
+#include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
+#include "platform/container/Container.h"
 #include "platform/settings/RegistryStore.h"
 #include "platform/ui/Actions.h"
 #include "shell/m_Cli_General.h"
@@ -138,6 +140,20 @@ protected:
         return file;
     }
     fxn::TFxnProjects& projects() { return connection->Projects(); }
+    // A new unsaved project of topics (tab-indented lines), their ids by caption in ids, made
+    // as the program's start-up would (the language list loaded).
+    void newProjectWithTopics(const char* aTitle, const QStringList& lines) {
+        fxn::container::ServiceLocator::global()
+            .resolve<fxn::IFxnCliServiceLocalization>()
+            .InitLocalizationSystem();
+        ASSERT_TRUE(general->NewProject(QLatin1String(aTitle), 1033, &lines, QString(), false));
+        settle();
+        for (const auto& t : connection->Topics().GetTopicList(false)) ids[t.Caption] = t.Id;
+    }
+    void select(const QString& anId) {
+        window->SetCurrentIdTopic(anId);
+        settle();
+    }
     QStringList outline() {
         QStringList out;
         for (const auto& t : connection->Topics().GetTopicList(false))
@@ -152,6 +168,7 @@ protected:
     std::unique_ptr<fxn::TmodDataConnection> connection;
     std::deque<int> answers;
     std::vector<fxn::TFxnCliServiceUserNotificationInfo> shown;
+    QHash<QString, QString> ids;
 };
 
 }  // namespace shelltest

@@ -1,6 +1,6 @@
 // The tree panels inside the main window: the ribbon's commands act on them, their expansion is
-// kept with the project, the change lock holds the current topic, and the importers' wait
-// status is the program's wait window.
+// kept with the project, the change lock holds the current topic, the importers' wait status is
+// the program's wait window, and a script's loop over the selected topics sees them.
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
@@ -20,6 +20,9 @@
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "core/Fxn.Cli.Services.Strings.h"
+#include "data/client/Fxn.Data.UI.h"
+#include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
 using namespace fxn;
 using namespace shelltest;
@@ -206,6 +209,9 @@ TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     EXPECT_EQ(window->backViewTools->count(), 2);
     EXPECT_EQ(window->backViewFollow->count(), 1);
     EXPECT_TRUE(window->lblVersion->text().startsWith("Version "));
+    // The first line is the program's version, the operating system's build only below it.
+    EXPECT_EQ(window->lblVersion->text().section(QLatin1Char('\n'), 0, 0),
+              "Version " + ProgramVersionText);
     // The tools gallery's first item runs the options command once it has a handler.
     int ran = 0;
     general->SetActionHandler("actnOptions", [&ran] { ++ran; });
@@ -218,4 +224,38 @@ TEST_F(MainWindow, TheHelpPageOffersSupportToolsAndTheVersion) {
     QDir().mkpath(folder);
     EXPECT_TRUE(window->grab().save(folder + "/main-help.png"));
     window->barRibbon->hideBackstage();
+}
+
+// A script's loop over the selected topics runs over the topics selected in the window's contents:
+// the facade finds the panels (IFxnUITree) behind uiTreeToc and uiTreeKeywords, not their bare
+// tree views, and a script function reaches it as the loop's callback.
+TEST_F(MainWindow, AScriptLoopsOverTheTopicsSelectedInTheContents) {
+    newProjectWithTopics("S", {"Alpha", "Beta", "Gamma"});
+    toc().RestoreSelection({ids["Alpha"], ids["Gamma"]});
+    settle();
+    ASSERT_EQ(toc().SelectedIds().size(), 2);
+    for (TUIControlType tree : {TUIControlType::uiTreeToc, TUIControlType::uiTreeKeywords})
+        EXPECT_NE(dynamic_cast<IFxnUITree*>(connection->UI().GetControl(tree)), nullptr)
+            << int(tree);
+    TFxnCliServiceScripter_DWS host;
+    host.RegisterAll();
+    QString printed;
+    auto print = container::makeDelegate<const QString&>([&](const QString& s) { printed += s; });
+    host.OnPrint().Add(print);
+    // The callback answers False to go on with the next topic.
+    host.LoadFromString(
+        QStringLiteral("var seen := '';\n"
+                       "function Each(const aSelectedId: String): Boolean;\n"
+                       "begin\n"
+                       "  seen := seen + FxnTopics.GetTopicCaption(aSelectedId) + ';';\n"
+                       "  Result := False;\n"
+                       "end;\n"
+                       "FxnUI.ForEachSelectedTopicDo(Each);\n"
+                       "PrintLn(seen);"),
+        QString());
+    ASSERT_TRUE(host.CompileScript(true)) << host.GetMessagesCompile().front().msg.toStdString();
+    ASSERT_TRUE(host.RunScript(true));
+    EXPECT_EQ(printed.trimmed(), "Alpha;Gamma;");
+    // The selection is the same afterwards.
+    EXPECT_EQ(toc().SelectedIds().size(), 2);
 }

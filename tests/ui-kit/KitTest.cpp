@@ -439,3 +439,75 @@ TEST(ColorGallery, ChoicesReportTagsAndTheNoColourButtonStaysDown) {
     EXPECT_TRUE(gallery.isGroupVisible(custom));
     EXPECT_EQ(gallery.swatchCount(theme), 2);
 }
+
+// A narrow window shrinks the groups, the last first: large buttons become small ones, then a
+// group folds into one drop-down button whose popup holds the group; nothing scrolls while the
+// folded groups fit.
+TEST(RibbonWidth, GroupsShrinkThenFoldAndTheFoldedPopupRunsItsCommands) {
+    using Size = RibbonGroup::GroupSize;
+    QWidget window;
+    ActionRegistry registry;
+    QStringList ran;
+    auto* ribbon = new Ribbon(&window);
+    RibbonTab* tab = ribbon->addTab("Home", "H");
+    for (int g = 0; g < 4; ++g) {
+        RibbonGroup* group = tab->addGroup(QStringLiteral("Group %1").arg(g));
+        for (int b = 0; b < 3; ++b) {
+            const QString name = QStringLiteral("actnCommand%1%2").arg(g).arg(b);
+            registry.add({name, "c", QStringLiteral("Command %1.%2").arg(g).arg(b)},
+                         [&ran, name] { ran << name; });
+            group->addLargeButton(registry.action(name));
+        }
+    }
+    window.show();
+    struct Case {
+        int width;
+        std::vector<Size> sizes;
+    };
+    RibbonGroup* const* groups = tab->groups().data();
+    const int large = groups[0]->widthAt(Size::Large), small = groups[0]->widthAt(Size::Small),
+              folded = groups[0]->widthAt(Size::Collapsed);
+    ASSERT_LT(small, large);
+    ASSERT_LT(folded, small);
+    const int spacing = 4 * 4 + 4;  // the tab's margins and spacings
+    const std::vector<Case> cases = {
+        {4 * large + spacing + 10, {Size::Large, Size::Large, Size::Large, Size::Large}},
+        {3 * large + small + spacing + 2, {Size::Large, Size::Large, Size::Large, Size::Small}},
+        {4 * small + spacing + 2, {Size::Small, Size::Small, Size::Small, Size::Small}},
+        {3 * small + folded + spacing + 2,
+         {Size::Small, Size::Small, Size::Small, Size::Collapsed}},
+        {10, {Size::Collapsed, Size::Collapsed, Size::Collapsed, Size::Collapsed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        tab->fitToWidth(c.width);
+        for (int g = 0; g < 4; ++g) EXPECT_EQ(groups[g]->groupSize(), c.sizes[g]) << g;
+    }
+    // Wide again: every group as designed.
+    window.resize(4 * large + spacing + 200, 200);
+    ribbon->setGeometry(0, 0, window.width(), 160);
+    QApplication::processEvents();
+    for (int g = 0; g < 4; ++g) EXPECT_EQ(groups[g]->groupSize(), Size::Large);
+    // Narrow: the window's resize folds the last group; its popup shows the group's buttons and a
+    // command run from it closes the popup.
+    ribbon->setGeometry(0, 0, 3 * small + folded + spacing + 2, 160);
+    QApplication::processEvents();
+    RibbonGroup* last = groups[3];
+    ASSERT_EQ(last->groupSize(), Size::Collapsed);
+    ASSERT_NE(last->collapsedButton(), nullptr);
+    EXPECT_EQ(last->collapsedButton()->text(), "Group 3");
+    last->collapsedButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(last->collapsedPopup()->isVisible());
+    QToolButton* inPopup = nullptr;
+    for (QToolButton* b : last->collapsedPopup()->findChildren<QToolButton*>())
+        if (b->defaultAction() == registry.action("actnCommand31")) inPopup = b;
+    ASSERT_NE(inPopup, nullptr);
+    inPopup->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ran, QStringList({"actnCommand31"}));
+    EXPECT_FALSE(last->collapsedPopup()->isVisible());
+    // Back to large, the buttons are the group's again.
+    tab->fitToWidth(4 * large + spacing + 10);
+    EXPECT_EQ(inPopup->window(), &window);
+}

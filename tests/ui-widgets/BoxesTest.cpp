@@ -1,5 +1,6 @@
 // The colour box, the font box with its recent fonts, the input box's hook, the dialog header,
-// and the grid, vertical grid and font box operations of the UI conventions service.
+// the grid, vertical grid and font box operations of the UI conventions service, and a walk of
+// the accessible names a screen reader finds in the grids.
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
@@ -7,6 +8,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <functional>
 #include <QTimer>
 
 #include "Screenshot.h"
@@ -108,6 +112,9 @@ TEST(ColorBox, MoreColorsAsksTheProgramsColourDialog) {
     EXPECT_EQ(box.Color(), QColor(0x01, 0x02, 0x03));
     box.resize(200, 28);
     SaveScreenshot(box, "color-box");
+    box.showPopup();
+    SaveScreenshot(*box.view()->window(), "color-box-open");
+    box.hidePopup();
 }
 
 TEST(FontComboBox, ChosenFontsGoOnTopOfTheRecentOnes) {
@@ -129,6 +136,11 @@ TEST(FontComboBox, ChosenFontsGoOnTopOfTheRecentOnes) {
     // The recent ones stand on top of the box, above every family.
     EXPECT_EQ(box.itemText(0), QStringLiteral("D"));
     EXPECT_EQ(box.count(), 3 + 1 + int(FontComboBox::SystemFamilies().size()));
+
+    box.resize(220, 28);
+    box.showPopup();
+    SaveScreenshot(*box.view()->window(), "font-box-open");
+    box.hidePopup();
 
     // Replacing them tells nobody; duplicates and names past the maximum drop.
     box.SetRecentFonts({"X", "x", "Y", "Z", "W"});
@@ -230,4 +242,67 @@ TEST(DialogHeader, ShowsTitleSubtitleAndPicture) {
     EXPECT_TRUE(header.PictureLabel()->isHidden());
     header.SetSubtitle({});
     EXPECT_TRUE(header.SubtitleLabel()->isHidden());
+}
+
+namespace {
+
+// The names a screen reader finds below a widget: every accessible object with an empty name
+// that a user can act on is listed by its role.
+QStringList unnamed(QWidget* widget, int* seen = nullptr) {
+    QStringList missing;
+    int count = 0;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+        if (!a || depth > 6) return;
+        const QAccessible::Role role = a->role();
+        const bool actionable =
+            role == QAccessible::Cell || role == QAccessible::PushButton ||
+            role == QAccessible::ComboBox || role == QAccessible::EditableText ||
+            role == QAccessible::TreeItem || role == QAccessible::ColumnHeader ||
+            role == QAccessible::Table || role == QAccessible::Tree;
+        if (actionable && !a->state().invisible) {
+            ++count;
+            if (a->text(QAccessible::Name).isEmpty()) missing << QString::number(int(role));
+        }
+        for (int i = 0; i < a->childCount(); ++i) walk(a->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(widget), 0);
+    if (seen) *seen = count;
+    return missing;
+}
+
+}  // namespace
+
+TEST(Accessibility, GridsNameEveryCellHeaderAndButton) {
+    PropertyGrid properties;
+    properties.AddCategory(QStringLiteral("c"), QStringLiteral("General"));
+    PropertyRow text;
+    text.Name = QStringLiteral("title");
+    text.Caption = QStringLiteral("Title");
+    properties.AddRow(text);
+    PropertyRow check;
+    check.Kind = PropertyKind::Check;
+    check.Name = QStringLiteral("visible");
+    check.Caption = QStringLiteral("Visible");
+    properties.AddRow(check);
+    properties.resize(300, 200);
+    properties.show();
+    int seen = 0;
+    EXPECT_EQ(unnamed(&properties, &seen), QStringList());
+    // The tree, its two header sections and the cells of three rows.
+    EXPECT_GE(seen, 7);
+
+    GridView grid;
+    grid.SetCaption(QStringLiteral("Shortcuts"));
+    grid.SetColumns({{QStringLiteral("name"), QStringLiteral("Command")},
+                     {QStringLiteral("on"), QStringLiteral("On"), GridColumnKind::Check}});
+    grid.AppendRow({QStringLiteral(""), true});
+    grid.AppendRow({QStringLiteral("Save"), false});
+    grid.resize(300, 200);
+    grid.show();
+    grid.ShowFindBar(true);
+    const QStringList missing = unnamed(&grid, &seen);
+    EXPECT_GE(seen, 7);
+    EXPECT_EQ(missing, QStringList());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(grid.View())->text(QAccessible::Name),
+              QStringLiteral("Shortcuts"));
 }

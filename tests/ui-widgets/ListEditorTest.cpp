@@ -196,4 +196,6 @@ TEST(TwinListEditor, EveryControlHasAnAccessibleName) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
     }
     EXPECT_TRUE(editor.btnOK->isDefault());
+    // The designed size is the least one.
+    EXPECT_EQ(editor.minimumSize(), QSize(420, 380));
 }

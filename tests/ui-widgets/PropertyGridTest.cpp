@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -142,6 +144,18 @@ TEST(PropertyGrid, CheckRowsToggleWithSpaceAndEmit) {
     EXPECT_EQ(f.grid.Value(QStringLiteral("check")), QVariant(false));
     ASSERT_EQ(changed.size(), 2);
     EXPECT_EQ(changed[0][1], QVariant(true));
+    // A click on the box toggles it too.
+    const QRect cell =
+        f.grid.View()->visualRect(f.grid.Model()->indexOf(QStringLiteral("check"), 1));
+    QStyleOptionViewItem option;
+    option.initFrom(f.grid.View());
+    option.rect = cell;
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = f.grid.View()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator,
+                                                             &option, f.grid.View());
+    QTest::mouseClick(f.grid.View()->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(f.grid.Value(QStringLiteral("check")), QVariant(true));
+    EXPECT_FALSE(f.grid.IsEditing());
 }
 
 TEST(PropertyGrid, PictureRowsChooseThroughTheChooser) {

@@ -8,8 +8,15 @@
   var SEPARATORS = "\u0000\t\n\r !\"$'()*+,-./:;<=>?[\\]^{}";
   var MIN_LENGTH = 3;
 
-  function lowerAscii(word) {
-    return word.replace(/[A-Z]/g, function (l) { return l.toLowerCase(); });
+  // Each UTF-16 unit alone, as the index was built: a character whose lower case is more than
+  // one (U+0130) stays as it is.
+  function lowerEach(word) {
+    var out = "";
+    for (var i = 0; i < word.length; i++) {
+      var c = word.charAt(i), l = c.toLowerCase();
+      out += l.length === 1 ? l : c;
+    }
+    return out;
   }
 
   function words(text) {
@@ -17,8 +24,8 @@
     for (var i = 0; i <= text.length; i++) {
       var c = i < text.length ? text.charAt(i) : " ";
       if (SEPARATORS.indexOf(c) >= 0) {
-        if (word.length >= MIN_LENGTH && result.indexOf(lowerAscii(word)) < 0)
-          result.push(lowerAscii(word));
+        if (word.length >= MIN_LENGTH && result.indexOf(lowerEach(word)) < 0)
+          result.push(lowerEach(word));
         word = "";
       } else {
         word += c;

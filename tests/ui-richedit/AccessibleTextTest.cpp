@@ -1,0 +1,144 @@
+// The editing widget through Qt's accessibility text interface: the document read as one run of
+// characters (a line start a line feed, an object U+FFFC), offsets to positions and back, the
+// caret and the selection a screen reader follows and sets.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+#include "richtext/RVData.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVItem.h"
+#include "richtext/RVStyle.h"
+#include "richtext/view/RVEditAccessible.h"
+#include "richtext/view/RVEditControl.h"
+
+using namespace fxn;
+
+namespace {
+
+// A document from parts: "|" starts a paragraph, "+" joins the next text to the paragraph, "#"
+// is a break line (an object on a line of its own).
+void build(TRVDocument& doc, const std::vector<const char*>& parts) {
+    bool join = false;
+    for (const char* p : parts) {
+        const QString part = QString::fromUtf8(p);
+        if (part == QLatin1String("+")) {
+            join = true;
+            continue;
+        }
+        TCustomRVItemInfo& item = part == QLatin1String("#")
+                                      ? doc.AddItem(std::make_unique<TRVBreakItemInfo>(&doc), 0)
+                                      : doc.AddText(part, 0, 0);
+        if (join) item.SetSameAsPrev(true);
+        join = false;
+    }
+}
+
+}  // namespace
+
+TEST(LinearText, TheDocumentReadsAsOneRunWithItsOffsets) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> parts;
+        QString text;
+        // An offset and the position it stands for (and comes back from).
+        int linear;
+        TRVEditPosition position;
+    };
+    const Case cases[] = {
+        {"empty", {}, "", 0, {0, 0}},
+        {"one paragraph", {"Hello"}, "Hello", 3, {0, 3}},
+        {"two paragraphs", {"Hello", "World"}, "Hello\nWorld", 6, {1, 0}},
+        {"the line feed belongs to the end of its line",
+         {"Hello", "World"},
+         "Hello\nWorld",
+         5,
+         {0, 5}},
+        {"joined items", {"ab", "+", "cd"}, "abcd", 3, {1, 1}},
+        {"an object on its own line",
+         {"ab", "#", "cd"},
+         QString::fromUtf8("ab\n\uFFFC\ncd"),
+         5,
+         {2, 0}},
+        {"after the object", {"ab", "#", "cd"}, QString::fromUtf8("ab\n\uFFFC\ncd"), 4, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVStyle style;
+        TRVDocument doc(&style);
+        build(doc, c.parts);
+        const TRVLinearText linear(doc);
+        EXPECT_EQ(linear.Length(), c.text.size());
+        EXPECT_EQ(linear.Text(0, -1), c.text);
+        if (doc.ItemCount() == 0) continue;
+        EXPECT_EQ(linear.ToPosition(c.linear), c.position);
+        EXPECT_EQ(linear.ToLinear(c.position), c.linear);
+    }
+}
+
+TEST(LinearText, PartsAndOutOfRangeOffsets) {
+    TRVStyle style;
+    TRVDocument doc(&style);
+    build(doc, {"Hello", "World"});
+    const TRVLinearText linear(doc);
+    EXPECT_EQ(linear.Text(3, 8), "lo\nWo");
+    EXPECT_EQ(linear.Text(5, 6), "\n");
+    EXPECT_EQ(linear.Text(-4, 2), "He");
+    EXPECT_EQ(linear.Text(9, 400), "ld");
+    EXPECT_EQ(linear.Text(7, 3), "");
+    EXPECT_EQ(linear.ToPosition(-1), (TRVEditPosition{0, 0}));
+    EXPECT_EQ(linear.ToPosition(99), (TRVEditPosition{1, 5}));
+    EXPECT_EQ(linear.ToLinear({7, 0}), 6);
+}
+
+// A reader sees the control's name, the typed text, the caret after it, and sets a selection.
+TEST(AccessibleEditControl, AReaderReadsTheTextFollowsTheCaretAndSelects) {
+    TRVStyle style;
+    TRVDocument doc(&style);
+    build(doc, {"Harbour", "Quay"});
+    TRVEditor editor(doc);
+    TRVEditControl control;
+    control.setAccessibleName(QStringLiteral("Topic Editor"));
+    control.resize(400, 300);
+    control.SetEditor(&editor);
+    control.show();
+    control.activateWindow();
+    control.setFocus();
+    QApplication::processEvents();
+
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&control);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::EditableText);
+    EXPECT_EQ(a->text(QAccessible::Name), "Topic Editor");
+    EXPECT_TRUE(a->state().editable);
+    QAccessibleTextInterface* t = a->textInterface();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->text(0, t->characterCount()), "Harbour\nQuay");
+    EXPECT_EQ(a->text(QAccessible::Value), "Harbour\nQuay");
+
+    QTest::keyClick(&control, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&control, " east");
+    EXPECT_EQ(t->text(0, t->characterCount()), "Harbour\nQuay east");
+    EXPECT_EQ(t->cursorPosition(), t->characterCount());
+    EXPECT_EQ(t->selectionCount(), 0);
+
+    t->setSelection(0, 2, 10);
+    EXPECT_EQ(control.SelectedText(), "rbour\nQu");
+    int from = -1, to = -1;
+    t->selection(0, &from, &to);
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(to, 10);
+    t->setCursorPosition(8);
+    EXPECT_EQ(t->selectionCount(), 0);
+    EXPECT_EQ(editor.Caret(), (TRVEditPosition{1, 0}));
+    EXPECT_EQ(t->cursorPosition(), 8);
+
+    // A character's rectangle lies on the screen inside the control, and the offset at its
+    // left edge is that character.
+    const QRect r = t->characterRect(9);
+    EXPECT_GT(r.width(), 2);
+    EXPECT_TRUE(QRect(control.mapToGlobal(QPoint(0, 0)), control.size()).contains(r.center()));
+    EXPECT_EQ(t->offsetAtPoint(QPoint(r.left() + 1, r.center().y())), 9);
+}
