@@ -23,6 +23,8 @@
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/Fxn.Cli.Services.YouTube.h"
+#include "richtext/view/actions/Fxn.Cli.Services.RichView.DevExpressPopupMenu.h"
+#include "richtext/view/actions/Fxn.Cli.Services.RichView.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/Fxn.Services.FileLocking.h"
 #include "core/base/Fxn.Services.Files.h"
@@ -88,6 +90,9 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.HttpServer", services_httpserver::RegisterTypes},
     {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
     {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
+    {"Fxn.Cli.Services.RichView", services_richview::RegisterTypes},
+    {"Fxn.Cli.Services.RichView.DevExpressPopupMenu",
+     services_richview_devexpresspopupmenu::RegisterTypes},
     {"Fxn.Cli.Services.Scripter.DWS", RegisterTypes_ScripterDws},
     {"Fxn.Cli.Services.Scripter.DWS.Registration", RegisterTypes_ScripterDwsRegistration},
     {"Fxn.Cli.Services.Strings", services_strings::RegisterTypes},

@@ -237,6 +237,7 @@ std::unique_ptr<TRVEditor::UndoState> TRVEditor::capture(TRVUndoKind kind) {
     for (const auto& item : doc_.Items) state->Items.push_back(item->Clone());
     if (doc_.EndCheckpoint) state->EndCheckpoint = std::make_unique<TRVCPInfo>(*doc_.EndCheckpoint);
     if (cell_) pathTo(doc_, cell_, state->CellPath);
+    state->CellRange = cellRange_;
     state->Start = start_;
     state->End = end_;
     state->TextStyle = CurrentTextStyle;
@@ -250,6 +251,7 @@ void TRVEditor::restore(UndoState& state) {
         for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = &doc_;
     doc_.EndCheckpoint = std::move(state.EndCheckpoint);
     cell_ = cellAt(doc_, state.CellPath);
+    cellRange_ = cell_ ? state.CellRange : TRVCellRange{};
     start_ = state.Start;
     end_ = state.End;
     CurrentTextStyle = state.TextStyle;
@@ -361,6 +363,7 @@ void TRVEditor::MoveCaret(TRVCaretMove move) {
 
 void TRVEditor::SetEditedCell(TRVTableCellData* cell) {
     cell_ = cell;
+    cellRange_ = {};
     start_ = end_ = {};
 }
 
@@ -539,8 +542,13 @@ void TRVEditor::insertItemsAt(int gap, std::vector<std::unique_ptr<TCustomRVItem
                               bool firstStartsPara) {
     TCustomRVData& d = EditedData();
     if (items.empty()) return;
-    // Inserting before the first item of a line: the new item takes over the line's flags.
-    const bool beforeLineStart = gap < d.ItemCount() && !d.GetItem(gap)->SameAsPrev();
+    // Inserting before the first item of a line: the new item takes over the line's flags. A
+    // caret at the end of the previous item is at the end of that line, before the break: what
+    // is inserted there continues it.
+    const bool afterLineEnd = gap > 0 && end_.ItemNo == gap - 1 && end_.Offset > 0 &&
+                              end_.Offset >= ItemEndOffset(gap - 1);
+    const bool beforeLineStart =
+        !afterLineEnd && gap < d.ItemCount() && !d.GetItem(gap)->SameAsPrev();
     int para = gap > 0 ? d.GetItem(gap - 1)->ParaNo : (d.ItemCount() ? d.GetItem(0)->ParaNo : 0);
     if (beforeLineStart && !firstStartsPara) para = d.GetItem(gap)->ParaNo;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -579,6 +587,12 @@ void TRVEditor::InsertItem(std::unique_ptr<TCustomRVItemInfo> item) {
     insertItemsAt(gap, std::move(items), false);
 }
 
+static bool isJumpStyle(const TCustomRVData& d, int styleNo) {
+    const TRVStyle* st = d.GetRVStyle();
+    return st && styleNo >= 0 && styleNo < int(st->TextStyles.size()) &&
+           st->TextStyles[size_t(styleNo)].Jump;
+}
+
 // The style equal to a jump style but for the jump: found, or added once.
 static int plainStyleOf(TCustomRVData& d, int styleNo) {
     TRVStyle* st = d.GetRVStyle();
@@ -611,21 +625,22 @@ void TRVEditor::insertText(const QString& text) {
     DeleteSelection();
     TCustomRVData& d = EditedData();
     int style = CurrentTextStyle;
+    const int n = end_.ItemNo;
+    // Text typed at either end of a link is not part of it: it takes the link's style without
+    // the jump and never the link's target (typed inside, it stays in the link).
+    const bool atLinkEnd = n < d.ItemCount() && isText(*d.GetItem(n)) &&
+                           (end_.Offset <= 0 || end_.Offset >= d.GetItem(n)->ItemText.size()) &&
+                           (!d.GetItem(n)->Tag.isEmpty() || isJumpStyle(d, d.GetItem(n)->StyleNo));
     if (style < 0) {
-        const int n = end_.ItemNo;
         style = n < d.ItemCount() && isText(*d.GetItem(n)) ? d.GetItem(n)->StyleNo : 0;
-        // Text typed at either end of a link is not part of it: it takes the link's style without
-        // the jump (typed inside, it stays in the link).
-        if (n < d.ItemCount() && !d.GetItem(n)->Tag.isEmpty() &&
-            (end_.Offset <= 0 || end_.Offset >= d.GetItem(n)->ItemText.size()))
-            style = plainStyleOf(d, style);
+        if (atLinkEnd) style = plainStyleOf(d, style);
     }
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     const QStringList lines = normalized.split(u'\n');
-    // Typing into a text item of the same style extends it.
+    // Typing into a text item of the same style extends it (a link only inside).
     if (lines.size() == 1 && end_.ItemNo < d.ItemCount() && isText(*d.GetItem(end_.ItemNo)) &&
-        d.GetItem(end_.ItemNo)->StyleNo == style) {
+        d.GetItem(end_.ItemNo)->StyleNo == style && !atLinkEnd) {
         d.GetItem(end_.ItemNo)->ItemText.insert(end_.Offset, lines[0]);
         SetCaret(end_.ItemNo, end_.Offset + int(lines[0].size()));
         return;
@@ -743,18 +758,14 @@ void TRVEditor::ApplyParaStyle(int paraNo) {
     for (int i = paraStartOf(s.ItemNo); i <= last; ++i) d.GetItem(i)->ParaNo = paraNo;
 }
 
-bool TRVEditor::SetCellVAlign(TRVCellVAlign align) {
-    if (!cell_) return false;
-    UndoStep step(*this, TRVUndoKind::Other);
-    cell_->VAlign = align;
-    return true;
-}
-
 QByteArray TRVEditor::SelectionAsRVF() {
     if (cell_ || !SelectionExists()) return {};
     // Copy the selected range into a scratch document sharing the style, cut at the bounds.
     auto [s, e] = SelectionBounds();
     TRVDocument copy(doc_.GetRVStyle());
+    // Pictures are copied with their bytes.
+    copy.RootProperties.RVFOptions = doc_.RootProperties.RVFOptions;
+    copy.RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
     for (int i = s.ItemNo; i <= e.ItemNo && i < doc_.ItemCount(); ++i) {
         std::unique_ptr<TCustomRVItemInfo> item = doc_.GetItem(i)->Clone();
         const int from = i == s.ItemNo ? s.Offset : 0;

@@ -40,6 +40,19 @@ struct TRVEditPosition {
     bool operator==(const TRVEditPosition&) const = default;
 };
 
+// A rectangle of cells of one table (rows and columns, inclusive).
+struct TRVCellRange {
+    int TopRow = 0, LeftCol = 0, BottomRow = -1, RightCol = -1;
+    bool Empty() const { return BottomRow < TopRow || RightCol < LeftCol; }
+    bool Contains(int row, int col) const {
+        return row >= TopRow && row <= BottomRow && col >= LeftCol && col <= RightCol;
+    }
+    bool operator==(const TRVCellRange&) const = default;
+};
+
+// The sides of cell borders an operation sets.
+enum TRVCellSide { rvcsLeft = 1, rvcsTop = 2, rvcsRight = 4, rvcsBottom = 8, rvcsAll = 15 };
+
 // What made an undo step.
 enum class TRVUndoKind { Typing, Insert, Delete, Style, Paragraph, Other };
 
@@ -93,8 +106,58 @@ public:
     void ApplyParaStyle(int paraNo);
     // Text style conversion over the selection: each text item's style goes through convert.
     void ConvertTextStyles(const std::function<int(int)>& convert);
-    // Vertical alignment of the edited cell.
+    // Vertical alignment of the selected cells.
     bool SetCellVAlign(TRVCellVAlign align);
+
+    // Tables. The table is the one of the edited cell; a cell range selects rectangles of its
+    // cells (grown to whole merged cells) while the edited cell stays the caret's. Every
+    // operation is one undo step and answers false when there is no table to act on (or the
+    // change cannot be made); the caret stays in a cell of the table when one remains.
+    TRVTableItemInfo* EditedTable() const;
+    // The row and column of the edited cell (false without one).
+    bool EditedCellPosition(int& row, int& col) const;
+    void SetCellSelection(int row1, int col1, int row2, int col2);
+    void ClearCellSelection() { cellRange_ = {}; }
+    bool CellSelectionExists() const { return !cellRange_.Empty(); }
+    TRVCellRange CellSelection() const { return cellRange_; }
+    // The cells acted on: those of the cell range, else the edited cell (row by row).
+    std::vector<TRVTableCellData*> SelectedCells() const;
+    // The rows and columns acted on: the cell range, else the edited cell's span.
+    TRVCellRange SelectedRange() const;
+    // A table of empty cells at the caret (root or cell); the caret goes to its first cell.
+    bool InsertTable(int rows, int cols);
+    bool InsertRows(bool below, int count = 1);
+    bool InsertCols(bool right, int count = 1);
+    // Deletes the selected rows or columns (the whole table when none would remain).
+    bool DeleteRows();
+    bool DeleteCols();
+    // Deletes the table; the caret goes where it stood.
+    bool DeleteTable();
+    // Cell ranges of the whole table, the selected rows, the selected columns, the edited cell.
+    bool SelectTable();
+    bool SelectRows();
+    bool SelectCols();
+    bool SelectCell();
+    // Whether the cell range holds more than one cell, and merging it: the cells' contents go
+    // to the top-left cell, one paragraph after the other (empty cells add nothing).
+    bool CanMergeCells() const;
+    bool MergeCells();
+    // Splits the edited cell into rows x columns: a merged cell gives back its places first;
+    // where more are asked than it covers, columns or rows are added that the other cells of
+    // the table span.
+    bool SplitCells(int rows, int cols);
+    // Sorts the selected rows (all when one cell is selected) by the text of a column,
+    // optionally leaving the first row in place. False when a merged cell spans rows there.
+    bool SortTable(int col, bool ascending, bool skipFirstRow);
+    // Replaces the table by its text: a paragraph per row, cells parted by tabs.
+    bool TableToText();
+    // Cuts the table above the edited cell's row: that row and those below become a table of
+    // their own right after it. False on the first row or where a merged cell spans the cut.
+    bool SplitTable();
+    // Shows or hides sides of the selected cells' borders (rvcsAll on with no = all off).
+    bool SetCellBorders(int sides, bool visible);
+    // Background colour of the selected cells.
+    bool SetCellColor(TColor color);
 
     // Undo. Each editing operation above is one step: it keeps the document (root items, edited
     // cell, caret, selection and typing style) as it was before. Characters typed one at a time
@@ -164,6 +227,7 @@ private:
         std::vector<std::unique_ptr<TCustomRVItemInfo>> Items;
         std::unique_ptr<TRVCPInfo> EndCheckpoint;
         std::vector<int> CellPath;  // item and sub-document indexes down to the edited cell
+        TRVCellRange CellRange;
         TRVEditPosition Start, End;
         int TextStyle = -1;
         qsizetype Size = 0;  // characters held, for the budget
@@ -176,7 +240,13 @@ private:
     void trimUndo();
 
     TRVDocument& doc_;
+    // The edited cell's table and its place in the table's document (false without one).
+    bool tablePlace(TCustomRVData*& data, int& itemNo) const;
+    // Makes a cell of the edited table near (row, col) the edited cell.
+    void editCellNear(int row, int col);
+
     TRVTableCellData* cell_ = nullptr;
+    TRVCellRange cellRange_;
     TRVEditPosition start_, end_;
     int undoLimit_ = 0;
     std::vector<std::unique_ptr<UndoState>> undo_, redo_;

@@ -102,6 +102,212 @@ bool TRVTableItemInfo::MergeCells(int row, int col, int colSpan, int rowSpan) {
     return true;
 }
 
+std::unique_ptr<TRVTableCellData> TRVTableItemInfo::NewCell() const {
+    auto cell = std::make_unique<TRVTableCellData>(const_cast<TRVTableItemInfo*>(this));
+    cell->Parent = ownerData_;
+    cell->AddText(QString(), 0, 0);
+    return cell;
+}
+
+void TRVTableItemInfo::InsertRows(int index, int count) {
+    index = qBound(0, index, RowCount());
+    if (count <= 0 || colCount_ == 0) return;
+    // Spans that start above the new rows and reach below them grow over them.
+    std::vector<bool> covered(size_t(colCount_), false);
+    if (index > 0 && index < RowCount())
+        for (int c = 0; c < colCount_;) {
+            int top = 0, left = 0;
+            TRVTableCellData* cov = GetCellCovering(index, c, &top, &left);
+            const int span = cov ? cov->ColSpan : 1;
+            if (cov && top < index) {
+                cov->RowSpan += count;
+                for (int k = left; k < left + span && k < colCount_; ++k) covered[size_t(k)] = true;
+            }
+            c = cov ? left + span : c + 1;
+        }
+    const int model = index < RowCount() ? index : index - 1;
+    std::vector<TRVTableRow> rows(static_cast<size_t>(count));
+    for (TRVTableRow& row : rows)
+        for (int c = 0; c < colCount_; ++c) {
+            if (covered[size_t(c)]) {
+                row.Cells.emplace_back();
+                continue;
+            }
+            std::unique_ptr<TRVTableCellData> cell = NewCell();
+            if (model >= 0)
+                if (TRVTableCellData* like = GetCellCovering(model, c)) {
+                    cell->CopyPropertiesFrom(*like);
+                    cell->RowSpan = cell->ColSpan = 1;
+                }
+            row.Cells.push_back(std::move(cell));
+        }
+    Rows.insert(Rows.begin() + index, std::make_move_iterator(rows.begin()),
+                std::make_move_iterator(rows.end()));
+}
+
+void TRVTableItemInfo::InsertCols(int index, int count) {
+    index = qBound(0, index, colCount_);
+    if (count <= 0 || RowCount() == 0) return;
+    const int model = index < colCount_ ? index : index - 1;
+    for (int r = 0; r < RowCount(); ++r) {
+        int top = 0, left = 0;
+        TRVTableCellData* cov =
+            index > 0 && index < colCount_ ? GetCellCovering(r, index, &top, &left) : nullptr;
+        const bool crossing = cov && left < index;
+        if (crossing && top == r) cov->ColSpan += count;
+        auto& cells = Rows[size_t(r)].Cells;
+        std::vector<std::unique_ptr<TRVTableCellData>> added(static_cast<size_t>(count));
+        if (!crossing) {
+            TRVTableCellData* like = model >= 0 ? GetCellCovering(r, model, &top) : nullptr;
+            // A cell spanning rows down the model column: the new cells span the same rows.
+            if (like && top < r) {
+                cells.insert(cells.begin() + index, std::make_move_iterator(added.begin()),
+                             std::make_move_iterator(added.end()));
+                continue;
+            }
+            for (auto& cell : added) {
+                cell = NewCell();
+                if (like) {
+                    cell->CopyPropertiesFrom(*like);
+                    cell->ColSpan = 1;
+                }
+            }
+        }
+        cells.insert(cells.begin() + index, std::make_move_iterator(added.begin()),
+                     std::make_move_iterator(added.end()));
+    }
+    colCount_ += count;
+}
+
+void TRVTableItemInfo::DeleteRows(int index, int count) {
+    index = qBound(0, index, RowCount());
+    count = qBound(0, count, RowCount() - index);
+    if (count == 0) return;
+    const int end = index + count;
+    for (int c = 0; c < colCount_; ++c)
+        for (int r = 0; r < RowCount(); ++r) {
+            TRVTableCellData* cell = Cell(r, c);
+            if (!cell) continue;
+            const int last = r + cell->RowSpan;  // one past
+            const int overlap = qMax(0, qMin(last, end) - qMax(r, index));
+            if (overlap == 0) continue;
+            cell->RowSpan -= overlap;
+            // A cell starting in the deleted rows that reaches below moves to the first kept row.
+            if (r >= index && cell->RowSpan > 0)
+                Rows[size_t(end)].Cells[size_t(c)] = std::move(Rows[size_t(r)].Cells[size_t(c)]);
+        }
+    Rows.erase(Rows.begin() + index, Rows.begin() + end);
+    if (Rows.empty()) colCount_ = 0;
+}
+
+void TRVTableItemInfo::DeleteCols(int index, int count) {
+    index = qBound(0, index, colCount_);
+    count = qBound(0, count, colCount_ - index);
+    if (count == 0) return;
+    const int end = index + count;
+    for (TRVTableRow& row : Rows) {
+        for (int c = 0; c < colCount_; ++c) {
+            TRVTableCellData* cell = row.Cells[size_t(c)].get();
+            if (!cell) continue;
+            const int overlap = qMax(0, qMin(c + cell->ColSpan, end) - qMax(c, index));
+            if (overlap == 0) continue;
+            cell->ColSpan -= overlap;
+            if (c >= index && cell->ColSpan > 0)
+                row.Cells[size_t(end)] = std::move(row.Cells[size_t(c)]);
+        }
+        row.Cells.erase(row.Cells.begin() + index, row.Cells.begin() + end);
+    }
+    colCount_ -= count;
+    if (colCount_ == 0) Rows.clear();
+}
+
+bool TRVTableItemInfo::UnmergeCell(int row, int col) {
+    if (row < 0 || col < 0 || row >= RowCount() || col >= colCount_) return false;
+    TRVTableCellData* cell = Cell(row, col);
+    if (!cell) return false;
+    const int rows = qMin(cell->RowSpan, RowCount() - row);
+    const int cols = qMin(cell->ColSpan, colCount_ - col);
+    cell->RowSpan = cell->ColSpan = 1;
+    for (int r = row; r < row + rows; ++r)
+        for (int c = col; c < col + cols; ++c) {
+            auto& slot = Rows[size_t(r)].Cells[size_t(c)];
+            if (slot) continue;
+            slot = NewCell();
+            slot->CopyPropertiesFrom(*cell);
+        }
+    return true;
+}
+
+bool TRVTableItemInfo::SplitCell(int row, int col, int rows, int cols) {
+    if (row < 0 || col < 0 || row >= RowCount() || col >= colCount_ || rows < 1 || cols < 1)
+        return false;
+    TRVTableCellData* cell = Cell(row, col);
+    if (!cell) return false;
+    const int rs = qMin(cell->RowSpan, RowCount() - row);
+    const int cs = qMin(cell->ColSpan, colCount_ - col);
+    if (cols > cs) {
+        // New columns after the cell: the cells beside them in other rows span them.
+        const int extra = cols - cs;
+        for (int r = 0; r < RowCount(); ++r) {
+            if (r >= row && r < row + rs) continue;
+            int top = 0;
+            TRVTableCellData* cov = GetCellCovering(r, col + cs - 1, &top);
+            if (cov && top == r) cov->ColSpan += extra;
+        }
+        for (int r = 0; r < RowCount(); ++r) {
+            auto& cells = Rows[size_t(r)].Cells;
+            for (int k = 0; k < extra; ++k) {
+                std::unique_ptr<TRVTableCellData> added;
+                if (r >= row && r < row + rs && r == row) {
+                    added = NewCell();
+                    added->CopyPropertiesFrom(*cell);
+                    added->ColSpan = 1;
+                }
+                cells.insert(cells.begin() + col + cs + k, std::move(added));
+            }
+        }
+        colCount_ += extra;
+    }
+    const int width = qMax(cs, cols);
+    if (rows > rs) {
+        const int extra = rows - rs;
+        for (int c = 0; c < colCount_; ++c) {
+            if (c >= col && c < col + width) continue;
+            int left = 0, top = 0;
+            TRVTableCellData* cov = GetCellCovering(row + rs - 1, c, &top, &left);
+            if (cov && left == c) cov->RowSpan += extra;
+        }
+        std::vector<TRVTableRow> added(static_cast<size_t>(extra));
+        for (TRVTableRow& r : added) {
+            r.Cells.resize(size_t(colCount_));
+            for (int c = col; c < col + width; ++c) {
+                r.Cells[size_t(c)] = NewCell();
+                r.Cells[size_t(c)]->CopyPropertiesFrom(*cell);
+                r.Cells[size_t(c)]->RowSpan = r.Cells[size_t(c)]->ColSpan = 1;
+            }
+        }
+        Rows.insert(Rows.begin() + row + rs, std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+    }
+    const int height = qMax(rs, rows);
+    // The new cells of the added columns in the cell's first row span its rows.
+    for (int c = col + cs; c < col + width; ++c)
+        if (TRVTableCellData* addedCell = Cell(row, c)) addedCell->RowSpan = rs;
+    // Every place of the grown block becomes a cell, then the parts are merged back.
+    for (int c = col; c < col + width; ++c)
+        if (Cell(row, c)) UnmergeCell(row, c);
+    for (int r = row; r < row + height; ++r)
+        for (int c = col; c < col + width; ++c)
+            if (Cell(r, c)) UnmergeCell(r, c);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
+            const int r0 = row + i * height / rows, r1 = row + (i + 1) * height / rows;
+            const int c0 = col + j * width / cols, c1 = col + (j + 1) * width / cols;
+            if (r1 - r0 > 1 || c1 - c0 > 1) MergeCells(r0, c0, c1 - c0, r1 - r0);
+        }
+    return true;
+}
+
 TRVTableCellData* TRVTableItemInfo::GetCellCovering(int row, int col, int* topRow,
                                                     int* leftCol) const {
     for (int r = row; r >= 0; --r)

@@ -93,6 +93,24 @@ public:
     // The cell whose span covers (row, col), with its position.
     TRVTableCellData* GetCellCovering(int row, int col, int* topRow = nullptr,
                                       int* leftCol = nullptr) const;
+    // Structure changes that keep spans whole. New cells hold one empty text item in style 0
+    // and take the properties of the cell beside them (the row above or below, the column left
+    // or right). A span crossing the place of new rows or columns grows over them; deleted rows
+    // or columns shrink the spans crossing them, and a cell whose top-left corner goes moves to
+    // the first row or column kept. Counts outside the table are cut to it.
+    void InsertRows(int index, int count);
+    void InsertCols(int index, int count);
+    void DeleteRows(int index, int count);
+    void DeleteCols(int index, int count);
+    // Undoes the merge of the cell at (row, col): every place it covered gets a cell of its own
+    // (with its properties, empty). False when no cell starts there.
+    bool UnmergeCell(int row, int col);
+    // Splits the cell at (row, col) into rows x cols cells over the places it covers; where it
+    // covers fewer, rows or columns are added after it that the other cells span. The content
+    // stays in the first part.
+    bool SplitCell(int row, int col, int rows, int cols);
+    // A cell of this table with one empty text item in style 0.
+    std::unique_ptr<TRVTableCellData> NewCell() const;
 
     // Table properties (stored where they differ from these defaults).
     TColor Color = clNone, BorderColor = clBtnShadow, BorderLightColor = clBtnFace,

@@ -364,7 +364,8 @@ enum TRVSeqType {
 };
 
 // Document parameters.
-enum TRVUnits { rvuInches, rvuCentimeters, rvuMillimeters, rvuPicas, rvuPixels, rvuPoints };
+// A fixed base type, so the service interfaces of core/ can name it without this header.
+enum TRVUnits : int { rvuInches, rvuCentimeters, rvuMillimeters, rvuPicas, rvuPixels, rvuPoints };
 enum TPrinterOrientation { poPortrait, poLandscape };
 enum TRVZoomMode { rvzmFullPage, rvzmPageWidth, rvzmCustom };
 

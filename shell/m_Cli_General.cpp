@@ -30,6 +30,8 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Styles.h"
 #include "richtext/RVStyle.h"
+#include "richtext/view/actions/RVAControlPanel.h"
+#include "richtext/view/actions/RVActions.h"
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
@@ -1021,6 +1023,28 @@ void TmodGeneral::BuildActions() {
     FActions = std::make_unique<ui::ActionRegistry>();
     for (const TFxnActionRow& row : kActions) AddActionFromRow(row);
     ApplyShortcuts();
+    // The rich-text commands: Execute and State from the action set, on the panel's default
+    // editor; every dialog it makes passes the rich-text service.
+    FRVAControlPanel = std::make_unique<TRVAControlPanel>();
+    FRVActions = std::make_unique<TRVActions>(*FRVAControlPanel);
+    FRVAControlPanel->OnCreateForm = [](QWidget* aForm) {
+        auto& locator = container::ServiceLocator::global();
+        if (locator.isRegistered<IFxnCliServiceRichView>())
+            locator.resolve<IFxnCliServiceRichView>().HandleControlPanelOnCreateForm(aForm);
+    };
+    for (const QString& name : TRVActions::Names()) {
+        QAction* action = FActions->action(name);
+        if (!action) continue;
+        const bool toggle = TRVActions::IsToggle(name);
+        action->setCheckable(toggle);
+        SetActionHandler(name, [this, name] { FRVActions->Execute(name); });
+        FActions->setUpdate(name, [this, name, toggle](ui::ActionState& state) {
+            const TRVActionState rv = FRVActions->State(name);
+            state.enabled = rv.Enabled;
+            state.checkKnown = toggle;
+            state.checked = rv.Checked;
+        });
+    }
     // The lifecycle commands of this module.
     SetActionHandler(QStringLiteral("actnNewProject"), [this] { actnNewProjectExecute(); });
     SetActionHandler(QStringLiteral("actnOpen"), [this] { actnOpenExecute(); });

@@ -136,6 +136,8 @@ class IFxnCliServiceEvents;
 class IFxnCliServiceUserNotification;
 class TFxnProjects;
 class TmodDataConnection;
+class TRVAControlPanel;
+class TRVActions;
 class TRVStyle;
 
 class TmodGeneral {
@@ -231,6 +233,11 @@ public:
     // (OnMainRVStyleTemplateNeeded answers it).
     TRVStyle& RVStyleTemplates() { return *FRVStyleTemplates; }
 
+    // The rich-text actions' panel (its default editor: the editing control last focused) and
+    // the action set whose Execute and State the rich-text commands take.
+    TRVAControlPanel& RVAControlPanel() { return *FRVAControlPanel; }
+    TRVActions& RVActions() { return *FRVActions; }
+
 private:
     // The reactions to project events, one row each, subscribed by the constructor in the
     // table's order; a reaction's error is logged under the row's name and passed on. A new
@@ -274,6 +281,8 @@ private:
     TFxnEventProc<> FSettingsChangedHandler;
     std::unique_ptr<TRVStyle> FRVStyleTemplates;
     std::unique_ptr<ui::ActionRegistry> FActions;
+    std::unique_ptr<TRVAControlPanel> FRVAControlPanel;
+    std::unique_ptr<TRVActions> FRVActions;
     // Every registered row (the table's and those added), for the keys.
     std::vector<TFxnActionRow> FRows;
     QHash<int, QIcon> FIcons;

@@ -107,6 +107,11 @@ void TFxnStringList::SetDelimitedText(const QString& aText) {
 
 // ---- text forms ---------------------------------------------------------------------------------
 
+bool FxnIsSecretMetaKey(const QString& aKey) {
+    return aKey.compare(u"PdfOwnerPwd", Qt::CaseInsensitive) == 0 ||
+           aKey.compare(u"PdfUserPwd", Qt::CaseInsensitive) == 0;
+}
+
 namespace meta_text {
 
 QString StripFinalLineBreak(const QString& aText) {
@@ -358,7 +363,7 @@ void TFxnFuncBaseMetaWithId::SetItemMetaRawValue(const QString& anItemId, const 
     if (idField.isEmpty() || anItemId.isEmpty() || aKey.isEmpty()) return;
     RunGuarded(
         QStringLiteral("TFxnFuncBaseMetaWithId.SetItemMetaRawValue(\"%s\", \"%s\", \"%s\")"),
-        {anItemId, aKey, aText},
+        {anItemId, aKey, FxnIsSecretMetaKey(aKey) ? QStringLiteral("***") : aText},
         [&] {
             if (FDataTable->Locate(idField + QStringLiteral(";key"), {anItemId, aKey},
                                    TDALocateOptions{.CaseInsensitive = true})) {

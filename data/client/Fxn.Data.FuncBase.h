@@ -195,6 +195,9 @@ inline int FxnIntValue(const QVariant& v, int aDefault) {
     return v.isNull() || !ok ? aDefault : i;
 }
 
+// Keys whose values are secrets (the PDF passwords): logged texts show them masked.
+bool FxnIsSecretMetaKey(const QString& aKey);
+
 // Typed access to a table of global keys (columns `key` and `value`).
 class TFxnFuncBaseMeta : public TFxnFuncBase {
 public:

@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -10,8 +13,13 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "richtext/RVFStream.h"
+#include "richtext/RVHTMLReader.h"
+#include "richtext/RVReadBuilder.h"
 #include "richtext/RVItem.h"
+#include "richtext/RVRTFReader.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVText.h"
 #include "richtext/view/RVEditAccessible.h"
 
 namespace fxn {
@@ -215,6 +223,17 @@ void TRVEditControl::paintEvent(QPaintEvent*) {
             p.fillRect(QRectF(QPointF(0, b.top()), QPointF(b.left(), b.bottom())), fill);
         }
     }
+    if (TRVTableItemInfo* table = editor_->EditedTable(); table && editor_->CellSelectionExists()) {
+        // The cells of the range: each cell's content box, filled.
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlpha(90);
+        for (TRVTableCellData* cell : editor_->SelectedCells()) {
+            QRectF box;
+            for (int i = 0; i < cell->ItemCount(); ++i)
+                box = box.united(layout_->ItemRect(cell, i));
+            if (box.isValid() || box.height() > 0) p.fillRect(box, fill);
+        }
+    }
     TRVDrawOptions options;
     options.Context = layoutContext();
     options.Context.Canvas = &p;
@@ -301,6 +320,9 @@ TRVEditPosition TRVEditControl::lineEnd(bool toEnd) {
 }
 
 void TRVEditControl::moveTo(TRVEditPosition p, bool doExtend) {
+    // A caret the author moves types in the text's own style and leaves the cell range.
+    editor_->CurrentTextStyle = -1;
+    editor_->ClearCellSelection();
     if (doExtend) {
         if (!editor_->SelectionExists()) {
             anchor_ = editor_->Caret();
@@ -341,6 +363,22 @@ void TRVEditControl::MoveCaretToPoint(const QPoint& aViewportPoint, bool doExten
     const TRVPosition hit = layout_->PointToPosition(ToDocument(aViewportPoint));
     if (!hit.Data || hit.ItemNo < 0) return;
     if (hit.Data != &editor_->EditedData()) {
+        // Dragged into another cell of the edited cell's table: a cell range.
+        auto* hitCell = dynamic_cast<TRVTableCellData*>(hit.Data);
+        TRVTableItemInfo* table = editor_->EditedTable();
+        if (doExtend && hitCell && table && hitCell->OwnerItem == table) {
+            int row = 0, col = 0;
+            editor_->EditedCellPosition(row, col);
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (table->Cell(r, c) == hitCell) {
+                        cellAnchorRow_ = row, cellAnchorCol_ = col;
+                        cellFocusRow_ = r, cellFocusCol_ = c;
+                        editor_->SetCellSelection(row, col, r, c);
+                    }
+            afterMove();
+            return;
+        }
         if (doExtend) return;  // a selection stays inside one document
         editor_->SetEditedCell(dynamic_cast<TRVTableCellData*>(hit.Data));
         if (hit.Data != &editor_->EditedData()) return;
@@ -428,6 +466,34 @@ void TRVEditControl::deleteAtCaret(bool backward) {
     afterEdit();
 }
 
+void TRVEditControl::extendCellRange(int dRow, int dCol) {
+    TRVTableItemInfo* table = editor_->EditedTable();
+    if (!table) return;
+    if (!editor_->CellSelectionExists()) {
+        editor_->EditedCellPosition(cellAnchorRow_, cellAnchorCol_);
+        cellFocusRow_ = cellAnchorRow_;
+        cellFocusCol_ = cellAnchorCol_;
+    }
+    cellFocusRow_ = std::clamp(cellFocusRow_ + dRow, 0, table->RowCount() - 1);
+    cellFocusCol_ = std::clamp(cellFocusCol_ + dCol, 0, table->ColCount() - 1);
+    editor_->SetCellSelection(cellAnchorRow_, cellAnchorCol_, cellFocusRow_, cellFocusCol_);
+    viewport()->update();
+    emit SelectionChanged();
+}
+
+void TRVEditControl::CommandDone() {
+    if (!editor_) return;
+    const TRVCellRange range = editor_->CellSelection();
+    Format();
+    if (!range.Empty() && editor_->EditedTable())
+        editor_->SetCellSelection(range.TopRow, range.LeftCol, range.BottomRow, range.RightCol);
+    anchor_ = editor_->SelectionBounds().first == editor_->Caret()
+                  ? editor_->SelectionBounds().second
+                  : editor_->SelectionBounds().first;
+    afterMove();
+    emit Changed();
+}
+
 void TRVEditControl::Copy() {
     if (!editor_ || !editor_->SelectionExists()) return;
     auto* mime = new QMimeData;
@@ -444,24 +510,80 @@ void TRVEditControl::Cut() {
     afterEdit();
 }
 
+const QStringList& TRVEditControl::PasteMimeTypes() {
+    static const QStringList types{QLatin1String(kNativeMimeType),    QStringLiteral("text/rtf"),
+                                   QStringLiteral("application/rtf"), QStringLiteral("text/html"),
+                                   QStringLiteral("image/png"),       QStringLiteral("text/plain")};
+    return types;
+}
+
 bool TRVEditControl::CanPaste() const {
     const QMimeData* mime = QApplication::clipboard()->mimeData();
-    return !readOnly_ && editor_ && mime &&
-           (mime->hasText() || mime->hasFormat(QLatin1String(kNativeMimeType)));
+    if (readOnly_ || !editor_ || !mime) return false;
+    for (const QString& type : PasteMimeTypes())
+        if (mime->hasFormat(type)) return true;
+    return false;
+}
+
+bool TRVEditControl::insertRead(TRVDocument& aRead) {
+    if (aRead.ItemCount() == 0) return false;
+    // Pictures go into the stream with their bytes.
+    aRead.RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
+    if (!editor_->EditedCell()) return editor_->InsertRVF(SaveRVFToBytes(aRead));
+    TRVTextSavingData sd;
+    sd.TextOnly = true;
+    editor_->InsertText(RVDocumentText(aRead, sd, true));
+    return true;
+}
+
+bool TRVEditControl::PasteFormat(const QString& aMimeType) {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (readOnly_ || !editor_ || !mime || !mime->hasFormat(aMimeType)) return false;
+    const QByteArray bytes = mime->data(aMimeType);
+    TRVStyle* style = editor_->Document().GetRVStyle();
+    bool done = false;
+    if (aMimeType == QLatin1String(kNativeMimeType)) {
+        done = !editor_->EditedCell() && editor_->InsertRVF(bytes);
+    } else if (aMimeType.endsWith(QLatin1String("/rtf")) || aMimeType == u"text/html") {
+        // Read as an import reads: into a document sharing the style, then inserted. Pictures
+        // come from "data:" addresses only: a file another program's HTML names is not read
+        // (the reader is confined to an empty folder of its own meanwhile).
+        TRVDocument read(style);
+        QString error;
+        const QString savedRoot = TRVReadBuilder::PictureFileRoot();
+        QTemporaryDir confine;
+        TRVReadBuilder::SetPictureFileRoot(confine.isValid() ? QDir(confine.path()).canonicalPath()
+                                                             : QStringLiteral("."));
+        const auto restore = qScopeGuard([&] { TRVReadBuilder::SetPictureFileRoot(savedRoot); });
+        const bool ok = aMimeType == u"text/html" ? RVLoadHTMLFromBytes(read, bytes, error)
+                                                  : RVLoadRTFFromBytes(read, bytes, error);
+        done = ok && insertRead(read);
+    } else if (aMimeType == u"image/png") {
+        TRVGraphic picture = TRVGraphicObject::FromData(bytes);
+        if (picture && picture->Width() > 0) {
+            auto item = std::make_unique<TRVGraphicItemInfo>(&editor_->EditedData());
+            item->Image = picture;
+            editor_->InsertItem(std::move(item));
+            done = true;
+        }
+    } else if (aMimeType == u"text/plain" && mime->hasText()) {
+        editor_->InsertText(mime->text());
+        done = true;
+    }
+    if (!done) return false;
+    afterEdit();
+    emit AfterPaste();
+    return true;
 }
 
 void TRVEditControl::Paste() {
     if (!CanPaste()) return;
-    const QMimeData* mime = QApplication::clipboard()->mimeData();
-    const QByteArray native = mime->data(QLatin1String(kNativeMimeType));
-    bool done = !native.isEmpty() && !editor_->EditedCell() && editor_->InsertRVF(native);
-    if (!done && mime->hasText()) {
-        editor_->InsertText(mime->text());
-        done = true;
-    }
-    if (!done) return;
-    afterEdit();
-    emit AfterPaste();
+    for (const QString& type : PasteMimeTypes())
+        if (PasteFormat(type)) return;
+}
+
+void TRVEditControl::PasteAsText() {
+    PasteFormat(QStringLiteral("text/plain"));
 }
 
 // ---- Input -----------------------------------------------------------------------------------
@@ -533,6 +655,8 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
                 return moveTo(left ? from : to, false);
             }
             TRVEditPosition p = left ? stepLeft(caret) : stepRight(caret);
+            if (shift && editor_->EditedCell() && (p == caret || editor_->CellSelectionExists()))
+                return extendCellRange(0, left ? -1 : 1);
             if (ctrl) {
                 // By words: over the letters, then the spaces, of the item.
                 if (isText(d, p.ItemNo)) {
@@ -549,8 +673,14 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
             return moveTo(p, shift);
         }
         case Qt::Key_Up:
-        case Qt::Key_Down:
-            return moveTo(verticalStep(e->key() == Qt::Key_Up ? -1 : 1), shift);
+        case Qt::Key_Down: {
+            const bool up = e->key() == Qt::Key_Up;
+            const TRVEditPosition p = verticalStep(up ? -1 : 1);
+            // Shift at the first or last line of a cell: the range grows by a row.
+            if (shift && editor_->EditedCell() && (editor_->CellSelectionExists() || p == caret))
+                return extendCellRange(up ? -1 : 1, 0);
+            return moveTo(p, shift);
+        }
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             return moveTo(verticalStep(e->key() == Qt::Key_PageUp ? -page : page), shift);

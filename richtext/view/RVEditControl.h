@@ -2,9 +2,11 @@
 // (TRVDocLayout) in a scrolled view, edited through the headless editing layer (TRVEditor). It
 // handles the caret (arrows, Home, End, Page Up and Down, Ctrl for documents ends), selections
 // by mouse and Shift, typing and input methods, Backspace and Delete, Enter (Shift+Enter a line
-// break), the clipboard (the native stream beside plain text) and the zoom. It lays the document
-// out again after each change and keeps the caret in sight. There is no undo. Assistive
-// technology reads its text, caret and selection (RVEditAccessible).
+// break), the clipboard (the native stream beside plain text; RTF, HTML and pictures of other
+// programs pasted through the readers), cell ranges (Shift with the arrows or the mouse across
+// cells) and the zoom. It lays the document out again after each change and keeps the caret in
+// sight. Undo is the editing layer's. Assistive technology reads its text, caret and selection
+// (RVEditAccessible).
 #pragma once
 
 #include <functional>
@@ -67,8 +69,21 @@ public:
 
     void Copy();
     void Cut();
+    // Pastes the richest format the clipboard holds: the native stream, RTF, HTML (read by
+    // the document readers; pictures come with their bytes), a PNG picture, then plain text.
+    // In a table cell formatted text comes in as its plain text.
     void Paste();
+    // Pastes only the clipboard's plain text.
+    void PasteAsText();
+    // Pastes one format of the clipboard (a MIME type paste knows); false when it is not there.
+    bool PasteFormat(const QString& aMimeType);
     bool CanPaste() const;
+    // The clipboard formats paste knows, in the order it tries them (RTF under both its names).
+    static const QStringList& PasteMimeTypes();
+
+    // Lays the document out after a command changed it through the editing layer, keeps the
+    // caret in sight and reports the change.
+    void CommandDone();
 
     // Called before a key is handled; set handled to consume it.
     std::function<void(QKeyEvent*, bool& handled)> OnKeyDownHook;
@@ -115,12 +130,17 @@ private:
     void moveTo(TRVEditPosition p, bool doExtend);
     TRVPosition toLayout(TRVEditPosition p) const;
     void insertTyped(const QString& aText);
+    // Extends the cell range one cell towards a side (Shift with an arrow at a cell's edge).
+    void extendCellRange(int dRow, int dCol);
+    // Inserts a document read from another format (root: as a native stream; cell: its text).
+    bool insertRead(TRVDocument& aRead);
     // Deletes the selection, else the step before (backward) or after the caret.
     void deleteAtCaret(bool backward);
 
     TRVEditor* editor_ = nullptr;
     std::unique_ptr<TRVDocLayout> layout_;
     TRVEditPosition anchor_;
+    int cellAnchorRow_ = -1, cellAnchorCol_ = -1, cellFocusRow_ = -1, cellFocusCol_ = -1;
     bool readOnly_ = false;
     int zoom_ = 100;
     double desiredX_ = -1;

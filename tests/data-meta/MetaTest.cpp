@@ -419,6 +419,13 @@ TEST_F(CursorStateTest, FailingOperationsCancelRestoreLogAndRaise) {
          "TFxnFuncBaseMetaWithId.SetItemMetaRawValue(\"P1\", \"a\", \"x\")", "post refused"},
         {"append", [&] { projectMeta.SetItemMetaIntValue("P1", "z", 3); },
          "TFxnFuncBaseMetaWithId.SetItemMetaRawValue(\"P1\", \"z\", \"3\")", "post refused"},
+        // The PDF passwords never reach the log.
+        {"owner password", [&] { projectMeta.SetItemMetaStringValue("P1", "PdfOwnerPwd", "s3"); },
+         "TFxnFuncBaseMetaWithId.SetItemMetaRawValue(\"P1\", \"PdfOwnerPwd\", \"***\")",
+         "post refused"},
+        {"user password", [&] { projectMeta.SetItemMetaStringValue("P1", "pdfuserpwd", "s4"); },
+         "TFxnFuncBaseMetaWithId.SetItemMetaRawValue(\"P1\", \"pdfuserpwd\", \"***\")",
+         "post refused"},
         {"duplicate", [&] { projectMeta.DuplicateAllKeysToItemId("P2", "P4"); },
          "TFxnFuncBaseMetaWithId.DuplicateAllKeysToItemId(\"P2\", \"P4\")", "post refused"},
         {"delete", [&] { projectMeta.DeleteAllKeysForItemId("P2"); },

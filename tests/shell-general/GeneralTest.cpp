@@ -1,6 +1,7 @@
-// The command module's project-event table and the start-up stages.
+// The command module's project-event table, the start-up stages and the rich-text commands.
 #include <memory>
 #include <vector>
+#include <QAction>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,7 +11,12 @@
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Styles.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Actions.h"
+#include "richtext/RVData.h"
+#include "richtext/RVEdit.h"
 #include "richtext/RVStyle.h"
+#include "richtext/view/RVEditControl.h"
+#include "richtext/view/actions/RVAControlPanel.h"
 #include "shell/m_Cli_General.h"
 #include "shell/w_Cli_Main.h"
 
@@ -129,4 +135,30 @@ TEST_F(General, AFreedModuleLeavesNoReactionBehind) {
     EXPECT_EQ(counts(), alive);
     general.reset();
     EXPECT_EQ(counts(), freed);
+}
+
+TEST_F(General, RichTextCommandsFollowTheActionSet) {
+    // Without a default editor every rich-text command is disabled; with one the command takes
+    // the action set's state and runs its command.
+    general->UpdateActions();
+    QAction* bold = general->Actions().action(QStringLiteral("rvActionFontBold"));
+    ASSERT_NE(bold, nullptr);
+    EXPECT_FALSE(bold->isEnabled());
+    EXPECT_TRUE(bold->isCheckable());
+    TRVStyle style;
+    TRVDocument doc(&style);
+    doc.AddText(QStringLiteral("text"), 0, 0);
+    TRVEditor editor(doc);
+    TRVEditControl control;
+    control.SetEditor(&editor);
+    general->RVAControlPanel().SetDefaultControl(&control);
+    general->UpdateActions();
+    EXPECT_TRUE(bold->isEnabled());
+    editor.SelectAll();
+    bold->trigger();
+    general->UpdateActions();
+    EXPECT_TRUE(style.TextStyles[size_t(doc.GetItem(0)->StyleNo)].Style.Has(fsBold));
+    EXPECT_TRUE(bold->isChecked());
+    EXPECT_FALSE(general->Actions().action(QStringLiteral("rvActionTableMergeCells"))->isEnabled());
+    general->RVAControlPanel().SetDefaultControl(nullptr);
 }

@@ -2,5 +2,6 @@
 #include "../DataAccessMain.h"
 
 int main(int argc, char** argv) {
-    return RunDataAccessTests(argc, argv, "shell.log");
+    // A widget application: the rich-text commands act on an editing control.
+    return RunDataAccessTests(argc, argv, "shell.log", DataTestApp::Widgets);
 }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs the formatting benchmark: each command over a whole-document selection of a
+# document of paragraphs and a 20 x 5 table, and its undo, against a QTextEdit applying the same
+# change to the same text. Prints the times, the ratios and the growth from 500 to 5,000 paragraphs.
+# Usage: bench/editor/run.sh [runs]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build="$root/build"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j3 --target bench_editor >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bin/bench_editor" "$@"
