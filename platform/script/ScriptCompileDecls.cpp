@@ -420,6 +420,19 @@ void Compiler::parseConstSection() {
         next();
         return true;
     };
+    // A typed structured constant: a read-only global set up before anything runs, copied for
+    // each run.
+    auto declareData = [this](const Token& at, const QString& name, Type* type, Value data) {
+        Sym* s = newSym(Sym::Var);
+        s->type = type;
+        s->global = true;
+        s->readOnly = true;
+        s->constData = true;
+        s->slot = d_.nglobals++;
+        markConstant(data);
+        d_.instanceGlobals.push_back({s->slot, std::move(data)});
+        declare(at, name, s);
+    };
     while (true) {
         Token at = tok();
         QString name = expectIdent();
@@ -427,18 +440,7 @@ void Compiler::parseConstSection() {
         if (acceptSym(":")) declared = parseType();
         if (!acceptSym("=")) expectSym("=");
         if (declared && declared->kind == TK::Record) {
-            // A typed record or static array constant: a read-only global set up before
-            // anything runs, copied for each run.
-            Sym* s = newSym(Sym::Var);
-            s->type = declared;
-            s->global = true;
-            s->readOnly = true;
-            s->constData = true;
-            s->slot = d_.nglobals++;
-            Value data = parseTypedConstValue(declared);
-            markConstant(data);
-            d_.instanceGlobals.push_back({s->slot, std::move(data)});
-            declare(at, name, s);
+            declareData(at, name, declared, parseTypedConstValue(declared));
             if (!anotherConst()) break;
             continue;
         }
@@ -458,24 +460,13 @@ void Compiler::parseConstSection() {
         } else {
             if (declared) e = fold(convert(e, declared));
             e = fold(e);
-            Sym* s;
             if (e->isConst()) {
-                s = newSym(Sym::Const);
+                Sym* s = newSym(Sym::Const);
                 s->type = e->type;
                 s->value = static_cast<ConstExpr*>(e)->v;
                 declare(at, name, s);
             } else if (dynamic_cast<ArrayCtor*>(e)) {
-                // A typed array constant: a read-only global set up before anything runs.
-                s = newSym(Sym::Var);
-                s->type = e->type;
-                s->global = true;
-                s->readOnly = true;
-                s->constData = true;
-                s->slot = d_.nglobals++;
-                Value data = evalConst(e);
-                markConstant(data);
-                d_.instanceGlobals.push_back({s->slot, std::move(data)});
-                declare(at, name, s);
+                declareData(at, name, e->type, evalConst(e));
             } else {
                 errorAt(e, QStringLiteral("Constant expression expected"));
             }
