@@ -70,12 +70,8 @@ public:
                        const QByteArray& content) override {
         if (!c()) return {};
         TFxnLibraryItems& items = c()->LibraryItems();
-        const QString id = items.CreateItem();
-        if (!caption.isEmpty()) items.SetItemCaption(id, caption);
-        items.SetItemKind(id, kind);
-        items.SetItemSource(id, source);
-        items.SetItemExtension(id, ext);
-        items.SetItemContentFromBytes(id, content);
+        const QString id = items.CreateItemWithFields(caption, kind, source, ext);
+        if (!id.isEmpty()) items.SetItemContentFromBytes(id, content);
         return id;
     }
     bool GetCompressIncludedPics() override {
