@@ -108,6 +108,12 @@ public:
     void SetCurrentTopic(const QString& id) override {
         if (c()) c()->Topics().SetCurrentTopic(id);
     }
+    QString FindGeneratedTopicWithHelpId(const QString& helpId) override {
+        if (!c() || helpId.isEmpty()) return {};
+        const QString id = c()->TopicsEx().FindTopicWithHelpId(helpId);
+        if (id.isEmpty() || id == QLatin1String(kFxnRootTopicId)) return {};
+        return c()->TopicsEx().GetTopicIsGenerated(id, false, true) ? id : QString();
+    }
     QString GetNavigationTopic(const QString& which, const QString& from, bool sibling) override {
         if (!c()) return {};
         TFxnTopics& t = c()->Topics();
