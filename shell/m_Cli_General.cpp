@@ -1277,6 +1277,8 @@ void TmodGeneral::DoOnAfterProjectOpen() {
 
 // The caption of the spelling-language command joins the main window; headless only the rule.
 void TmodGeneral::DoOnActiveDictionariesChange() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    UpdateActiveDictionaryList(*this, connection ? connection->Dictionaries() : nullptr);
     UpdateActiveDictionarySettings();
 }
 

@@ -4,6 +4,14 @@
 #include <functional>
 #include <utility>
 
+#include <QAction>
+#include <QStringList>
+
+#include "core/Fxn.Cli.Dictionaries.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
+#include "platform/container/Container.h"
+#include "platform/ui/Actions.h"
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_FindResults.h"
 #include "shell/w_Cli_FindAndReplace.h"
@@ -37,6 +45,25 @@ void JoinToolCommands(TmodGeneral& aGeneral) {
     };
     for (const auto& [name, handler] : handlers)
         aGeneral.SetActionHandler(QLatin1String(name), handler);
+}
+
+QString FxnActiveDictionaryCaption(IFxnDictionaries* aDictionaries) {
+    if (!aDictionaries || aDictionaries->GetActiveDictionariesCount() == 0)
+        return FxnTr("No dictionaries enabled");
+    QStringList names;
+    for (const TFxnDictionaryInfo& d : aDictionaries->GetActiveDictionariesList()) names << d.name;
+    return names.join(QStringLiteral("; "));
+}
+
+void UpdateActiveDictionaryList(TmodGeneral& aGeneral, IFxnDictionaries* aDictionaries) {
+    try {
+        if (QAction* spell = aGeneral.Actions().action(QStringLiteral("actnSpellLanguage")))
+            spell->setText(FxnActiveDictionaryCaption(aDictionaries));
+    } catch (const std::exception& e) {
+        container::ServiceLocator::global().resolve<IFxnServiceDebugLogging>().LogException(
+            e, QStringLiteral("TmodGeneral.UpdateActiveDictionaryList"));
+        throw;
+    }
 }
 
 }  // namespace fxn
