@@ -10,9 +10,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "../shell-main/MainFixture.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
 #include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorProject.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/u_Cli_FindResults.h"
 #include "shell/w_Cli_FindAndReplace.h"
@@ -239,4 +242,59 @@ TEST_F(FindAndReplace, PatternErrorsAreToldAndTheResultsSoFarShown) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(messages().first().contains(QStringLiteral("missing closing parenthesis")));
     w.close();
+}
+
+TEST_F(FindAndReplace, LibraryItemsInTextAndCellsAreFoundOnceAndReplaced) {
+    project({"One"}, {""});
+    IFxnEditorProject& p = *FxnEditorProject();
+    const QString code =
+        p.CreateItem(QStringLiteral("Code"), fxnLibHtmlCode, kFxnLibSourceIncluded, {}, "<b>x</b>");
+    const QString other =
+        p.CreateItem(QStringLiteral("Other"), fxnLibHtmlCode, kFxnLibSourceIncluded, {}, "<i>y</i>");
+    // The item once in the text and once in a table cell.
+    TFxnEditor& e = TFxnEditor::Instance();
+    TRVEditor* ed = e.CreateTemporaryEditor();
+    ed->InsertText(QStringLiteral("a "));
+    e.InsertLibraryItem(ed, code, false);
+    ed->InsertText(QStringLiteral("\n"));
+    ASSERT_TRUE(ed->InsertTable(1, 2));
+    e.InsertLibraryItem(ed, code.toLower(), false);
+    e.SetAsTopicContent(ed, ids.value("One"));
+    e.DestroyTemporaryEditor(ed);
+    select(connection->Topics().GetProjectTopic());
+    select(ids.value("One"));
+
+    TwinFindAndReplace& w = open("", "", true);
+    w.pcFind->setCurrentIndex(2);
+    w.pcReplace->setCurrentIndex(1);
+    auto pick = [](QTreeWidget* tree, const QString& caption) {
+        const QList<QTreeWidgetItem*> items = tree->findItems(caption, Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        tree->setCurrentItem(items.first());
+    };
+    pick(w.tvFindLibraryItems, QStringLiteral("Code"));
+    w.btnFindAll->click();
+    shelltest::settle();
+    EXPECT_EQ(FxnFindResults()->rowCount(), 3);
+    // Single steps find the one in the cell too, and then end.
+    open("", "", false);
+    w.pcFind->setCurrentIndex(2);
+    pick(w.tvFindLibraryItems, QStringLiteral("Code"));
+    shown.clear();
+    for (int i = 0; i < 2; ++i) w.btnFindNext->click();
+    EXPECT_TRUE(shown.empty());
+    w.btnFindNext->click();
+    EXPECT_EQ(messages(), QStringList{"Folionix has finished searching the project."});
+    // Replace All puts the other item in both places.
+    w.pcReplace->setCurrentIndex(1);
+    pick(w.tvReplaceLibraryItems, QStringLiteral("Other"));
+    w.btnReplaceAll->click();
+    shelltest::settle();
+    TRVEditor* back = e.CreateTemporaryEditor();
+    e.InsertTopicContent(back, ids.value("One"));
+    QStringList used = e.GetUsedLibraryItems(&back->Document());
+    e.DestroyTemporaryEditor(back);
+    for (QString& id : used) id = id.toUpper();
+    used.removeDuplicates();
+    EXPECT_EQ(used, QStringList{other.toUpper()});
 }
