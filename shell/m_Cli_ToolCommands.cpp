@@ -14,6 +14,7 @@
 #include "platform/ui/Actions.h"
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_FindResults.h"
+#include "shell/w_Cli_Debug.h"
 #include "shell/w_Cli_FindAndReplace.h"
 
 namespace fxn {
@@ -45,6 +46,7 @@ void JoinToolCommands(TmodGeneral& aGeneral) {
     };
     for (const auto& [name, handler] : handlers)
         aGeneral.SetActionHandler(QLatin1String(name), handler);
+    JoinDebugWindow();
 }
 
 QString FxnActiveDictionaryCaption(IFxnDictionaries* aDictionaries) {

@@ -1,7 +1,11 @@
-// The spell command's caption follows the active dictionaries.
+// The spell command's caption follows the active dictionaries; the debug window shows the focused
+// tree.
+#include <QLabel>
+
 #include "../shell-main/MainFixture.h"
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "shell/m_Cli_ToolCommands.h"
+#include "shell/w_Cli_Debug.h"
 
 using namespace fxn;
 
@@ -53,4 +57,20 @@ TEST_F(ToolCommands, TheSpellCaptionNamesTheActiveDictionaries) {
         EXPECT_EQ(action("actnSpellLanguage")->text(), QString::fromUtf8(c.caption));
     }
     EXPECT_EQ(FxnActiveDictionaryCaption(nullptr), QStringLiteral("No dictionaries enabled"));
+}
+
+TEST_F(ToolCommands, TheDebugWindowShowsTheFocusedTree) {
+    newProjectWithTopics("Debug", {"One"});
+    action("actnFocusPanelToc")->trigger();
+    shelltest::settle();
+    action("actnDebugWindow")->trigger();
+    shelltest::settle();
+    TwinDebug* debug = FxnDebugWindow();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(debug->isVisible());
+    EXPECT_TRUE(debug->lblObject->text().startsWith(QStringLiteral("fxn::ui::TreeList")))
+        << debug->lblObject->text().toStdString();
+    EXPECT_TRUE(debug->lblObject->text().contains(QStringLiteral("name: tvToc")));
+    const QKeySequence keys = action("actnDebugWindow")->shortcut();
+    EXPECT_EQ(keys, QKeySequence(QStringLiteral("Ctrl+Shift+Alt+D"))) << keys.toString().toStdString();
 }
