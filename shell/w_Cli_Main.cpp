@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QUrl>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
@@ -59,9 +60,11 @@
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "shell/u_Cli_FindResults.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
 #include "shell/u_Cli_TreePanels.h"
+#include "shell/w_Cli_FindAndReplace.h"
 #include "shell/w_Cli_NewProject.h"
 
 namespace fxn {
@@ -117,6 +120,8 @@ void FinishLoading() {
         // The secondary forms: the frames of the editor panel, created hidden.
         for (const char* role : {"welcome", "projectoptions", "topiceditor"})
             gMainWindow->FrameForRole(QLatin1String(role));
+        // The find window lives as long as the main window.
+        new TwinFindAndReplace(gMainWindow, &TmodDataConnection::Instance);
     }
     if (TmodGeneral* general = TmodGeneral::Instance()) general->_DoFinishLoading();
     if (gMainWindow) gMainWindow->_DoFinishLoading();
@@ -173,6 +178,7 @@ TwinMain::~TwinMain() {
         FxnSetImportWaitStatus(nullptr);
     if (gMainWindow == this) gMainWindow = nullptr;
     if (FxnMainWindow() == this) SetFxnMainWindow(nullptr);
+    SetFxnFindResults(nullptr);
     if (TmodGeneral* general = TmodGeneral::Instance()) {
         general->SetMainWindow(nullptr);
         general->OnFillCommandSnapshot = nullptr;
@@ -207,13 +213,31 @@ void TwinMain::BuildDocking() {
     bar->setObjectName(QStringLiteral("barSearchResults"));
     bar->setWindowTitle(FxnTr("Search results"));
     layout->addWidget(bar);
-    lbFindResults = new QListWidget(results);
+    // The matches of the last find run; a double click locates one in its topic.
+    auto* resultsModel = new TFxnFindResultsModel(results);
+    SetFxnFindResults(resultsModel);
+    lbFindResults = new QListView(results);
     lbFindResults->setObjectName(QStringLiteral("lbFindResults"));
     lbFindResults->setAccessibleName(FxnTr("Find results"));
+    lbFindResults->setUniformItemSizes(true);
+    lbFindResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbFindResults->setModel(resultsModel);
+    connect(lbFindResults->selectionModel(), &QItemSelectionModel::currentChanged, resultsModel,
+            [resultsModel](const QModelIndex& i) { resultsModel->SetCurrentRow(i.row()); });
+    connect(resultsModel, &QAbstractItemModel::modelReset, lbFindResults,
+            [this] { lbFindResults->scrollToTop(); });
+    connect(lbFindResults, &QListView::doubleClicked, this, [] {
+        if (TmodGeneral* general = TmodGeneral::Instance())
+            if (QAction* locate = general->Actions().action(QStringLiteral("actnSearchLocate"))) {
+                general->UpdateActions();
+                if (locate->isEnabled()) locate->trigger();
+            }
+    });
     layout->addWidget(lbFindResults);
     pnlFindResults =
         panel("pnlFindResults", FxnTr("Find results"), results, Qt::BottomDockWidgetArea, false);
-    pnlTopicProperties = panel("pnlTopicProperties", FxnTr("Topic properties"), nullptr,
+    pnlTopicProperties = panel("pnlTopicProperties", FxnTr("Topic properties"),
+                               shell::CreateShellPanel(QStringLiteral("topicproperties"), nullptr),
                                Qt::RightDockWidgetArea, true);
     DesignedLayout();
 }
@@ -884,8 +908,9 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.CanUndo = editable && editor->Editor()->CanUndo();
         s.CanRedo = editable && editor->Editor()->CanRedo();
     }
-    s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
-    s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;
+    TFxnFindResultsModel* results = FxnFindResults();
+    s.FindResultLines = results ? results->rowCount() : 0;
+    s.FindResultSelected = results ? results->CurrentRow() : -1;
 }
 
 // ---- Panels while the welcome frame shows ------------------------------------------------------
@@ -1071,6 +1096,8 @@ void TwinMain::FocusPanel(QDockWidget* aPanel) {
         tree->setFocus();
     } else if (aPanel == pnlFindResults && lbFindResults->isVisible()) {
         lbFindResults->setFocus();
+    } else if (auto* frame = dynamic_cast<IFxnFrame*>(aPanel->widget())) {
+        frame->FocusContent();
     } else if (aPanel->widget()) {
         aPanel->widget()->setFocus();
     }
