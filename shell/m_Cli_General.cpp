@@ -36,6 +36,7 @@
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
 #include "shell/m_Cli_ToolCommands.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
@@ -1056,6 +1057,7 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
     JoinToolCommands(*this);
+    JoinLibraryCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {
