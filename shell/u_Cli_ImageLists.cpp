@@ -143,6 +143,21 @@ const CommandIcon kCommandIcons[] = {
     {253, "new-project"},
     {kCommandImageNeutral, "generic"},
     {266, "lock"},
+    // The generation log: the build kinds, then the line types.
+    {254, "doc-kind", "#7b5ea7"},  // chm
+    {255, "doc-kind", "#e67e22"},  // html
+    {256, "doc-kind", "#2d74b8"},  // word
+    {257, "doc-kind", "#d64545"},  // pdf
+    {258, "doc-kind", "#3a9a4a"},  // epub
+    {259, "doc-kind", "#f0b429"},  // kindle
+    {260, "doc-kind", "#2bb0a8"},  // qt help
+    {261, "doc-kind", "#52606d"},  // markdown
+    {262, "doc-kind", "#9b59b6"},  // code
+    {263, "log-debug"},
+    {264, "log-info"},
+    {265, "log-warning"},
+    {267, "log-error"},
+    {268, "log-success"},
 };
 
 graphics::ImageList makeCommands(QSize size) {
