@@ -38,6 +38,7 @@
 #include "shell/m_Cli_ToolCommands.h"
 #include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/m_Cli_GenerationCommands.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1058,6 +1059,7 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
     JoinToolCommands(*this);
     JoinLibraryCommands(*this);
+    JoinGenerationCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

@@ -173,6 +173,21 @@ const CommandIcon kCommandIcons[] = {
     {264, "counter"},
     {kCommandImageNeutral, "generic"},
     {266, "lock"},
+    // The generation log: the build kinds, then the line types.
+    {267, "doc-kind", "#7b5ea7"},  // chm
+    {268, "doc-kind", "#e67e22"},  // html
+    {269, "doc-kind", "#2d74b8"},  // word
+    {270, "doc-kind", "#d64545"},  // pdf
+    {271, "doc-kind", "#3a9a4a"},  // epub
+    {272, "doc-kind", "#f0b429"},  // kindle
+    {273, "doc-kind", "#2bb0a8"},  // qt help
+    {274, "doc-kind", "#52606d"},  // markdown
+    {275, "doc-kind", "#9b59b6"},  // code
+    {276, "log-debug"},
+    {277, "log-info"},
+    {278, "log-warning"},
+    {279, "log-error"},
+    {280, "log-success"},
 };
 
 graphics::ImageList makeCommands(QSize size) {

@@ -68,6 +68,7 @@
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_FindAndReplace.h"
 #include "shell/w_Cli_NewProject.h"
+#include "shell/w_Cli_Generator.h"
 
 namespace fxn {
 namespace {
@@ -127,9 +128,13 @@ void FinishLoading() {
     }
     if (TmodGeneral* general = TmodGeneral::Instance()) general->_DoFinishLoading();
     if (gMainWindow) gMainWindow->_DoFinishLoading();
+    // The generation window, made once for the program's life.
+    if (gMainWindow && TmodDataConnection::Instance())
+        FxnCreateGenerationWindow(*TmodDataConnection::Instance(), gMainWindow);
 }
 
 void StartUnloading() {
+    FxnFreeGenerationWindow();
     // The tree panels let the data connection's tables go before the connection goes.
     TFxnCliTreeCommands& commands = FxnTreeCommands();
     if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
