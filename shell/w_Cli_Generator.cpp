@@ -488,6 +488,7 @@ void TwinGenerator::buildGenerationPage(QWidget* aPage) {
     btnTemplate->setFlat(true);
     btnTemplate->setStyleSheet(QStringLiteral("text-align: left; color: palette(link)"));
     btnTemplate->setAccessibleDescription(lblTemplate->text());
+    btnTemplate->setAccessibleName(lblTemplate->text());
     connect(btnTemplate, &QPushButton::clicked, this,
             [this] { runGuarded([&] { showTemplateMenu(); }); });
     // The template editor opens here once it is part of the program.

@@ -57,7 +57,9 @@ bool partOfAComposite(QWidget* w) {
             qobject_cast<QAbstractItemView*>(p) || qobject_cast<QTabBar*>(p) ||
             qobject_cast<QLineEdit*>(p))
             return true;
-        if (p->isWindow()) break;
+        // A combo box's pop-up list is a window of its own, made the first time it opens.
+        if (p->isWindow())
+            return qstrcmp(p->metaObject()->className(), "QComboBoxPrivateContainer") == 0;
     }
     return false;
 }
