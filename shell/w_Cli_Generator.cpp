@@ -336,10 +336,9 @@ void TwinGenerator::buildGenerationPage(QWidget* aPage) {
         auto* b = new QToolButton(tbBuilds);
         b->setText(aMenu->title());
         b->setAccessibleName(aMenu->title());
-        // A click shows the menu without waiting in it, so assistive technology that pressed
-        // the button gets its answer while the menu is open.
-        b->setMenu(aMenu);
-        b->setPopupMode(QToolButton::DelayedPopup);
+        // A click shows the menu without waiting in it (the button holds no menu of its own),
+        // so assistive technology that pressed the button gets its answer while the menu is
+        // open.
         connect(b, &QToolButton::clicked, aMenu,
                 [b, aMenu] { aMenu->popup(b->mapToGlobal(QPoint(0, b->height()))); });
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
