@@ -1235,6 +1235,8 @@ TmodGeneral::~TmodGeneral() {
 }
 
 void TmodGeneral::_DoFinishLoading() {
+    // The dictionaries reach the editors' live spelling through the action panel.
+    SetLiveSpellHost(FRVAControlPanel.get());
     try {
         if (TmodDataConnection* connection = TmodDataConnection::Instance())
             connection->Styles()._ResetStyleTemplates(FRVStyleTemplates.get(), false);
@@ -1275,6 +1277,23 @@ void TmodGeneral::DoOnAfterProjectOpen() {
 
 // The caption of the spelling-language command joins the main window; headless only the rule.
 void TmodGeneral::DoOnActiveDictionariesChange() {
+    // The spelling language command names the active dictionaries.
+    try {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        IFxnDictionaries* dictionaries = connection ? connection->Dictionaries() : nullptr;
+        QAction* language = FActions->action(QStringLiteral("actnSpellLanguage"));
+        if (dictionaries && language) {
+            QStringList names;
+            if (dictionaries->GetActiveDictionariesCount() != 0)
+                for (const TFxnDictionaryInfo& d : dictionaries->GetActiveDictionariesList())
+                    names << d.name;
+            language->setText(names.isEmpty() ? FxnTr("No dictionaries enabled")
+                                              : names.join(QStringLiteral("; ")));
+        }
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TmodGeneral.UpdateActiveDictionaryList"));
+        throw;
+    }
     UpdateActiveDictionarySettings();
 }
 
