@@ -320,6 +320,7 @@ void TFxnLibraryCommands::InsertOtherLibraryItem(int aKind) {
         }
         editorChanged(target);
     }
+    target->window()->activateWindow();
     target->setFocus(Qt::OtherFocusReason);
 }
 

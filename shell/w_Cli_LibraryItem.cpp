@@ -305,16 +305,17 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
     }
 
     pnlProperties = new QWidget(split);
-    pnlProperties->setMinimumWidth(250);
+    pnlProperties->setMinimumWidth(330);
     pnlProperties->setObjectName(QStringLiteral("pnlProperties"));
     auto* pl = new QVBoxLayout(pnlProperties);
     pl->setContentsMargins(0, 0, 0, 0);
     grdProperties = new ui::PropertyGrid(pnlProperties);
     grdProperties->setObjectName(QStringLiteral("grdProperties"));
     grdProperties->setAccessibleName(FxnTr("Properties"));
+    grdProperties->SetCaptionWidth(180);
     pl->addWidget(grdProperties);
     split->setStretchFactor(1, 1);
-    split->setSizes({170, 330, 260});
+    split->setSizes({160, 320, 340});
     body->addWidget(split, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -347,7 +348,7 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
                 if (!ok) ok = text.toInt(&ok) >= 0 && ok;
                 if (!ok) grdProperties->SetValue(name, QString());
             });
-    resize(760, 480);
+    resize(860, 500);
     setMinimumSize(560, 380);
     KeepFormSize();
 }

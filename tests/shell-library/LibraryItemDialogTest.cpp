@@ -365,8 +365,10 @@ TEST_F(LibraryItemDialog, SnippetAndVariableThroughTheWidgets) {
 TEST_F(LibraryItemDialog, Screenshots) {
     const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(folder);
+    const QString picture = png("shown.png", Qt::darkCyan);
     for (int kind : {1, 2, 5, 6, 7, 8, 11}) {
         shelltest::whenModal([&](QWidget* w) {
+            if (kind == 1) qobject_cast<TwinLibraryItem*>(w)->SetIncludedFile(picture);
             w->grab().save(QStringLiteral("%1/dialog-kind-%2.png").arg(folder).arg(kind));
             static_cast<QDialog*>(w)->reject();
         });
