@@ -27,7 +27,9 @@
 #include "shell/fr_Cli_Toc.h"
 #include "shell/fr_Cli_TopicEditor.h"
 #include "shell/fr_Cli_Welcome.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/w_Cli_KeywordAssociation.h"
+#include "shell/w_Cli_LibraryItem.h"
 #include "shell/w_Cli_NewProject.h"
 
 using namespace fxn;
@@ -195,4 +197,19 @@ TEST_F(AccessibleNames, RibbonButtonsAnswerWithCaptionsAndTheirActionsReturn) {
     EXPECT_EQ(clicks, 0);
     settle();
     EXPECT_EQ(clicks, 1);
+}
+
+// The library item dialog, with the pages and property rows of every kind.
+TEST_F(AccessibleNames, LibraryItemDialogNamesEveryControl) {
+    openProject();
+    for (int kind = 1; kind <= 11; ++kind) {
+        if (kind == 4) continue;
+        QStringList missing;
+        whenModal([&missing](QWidget* w) {
+            missing = unnamed(w);
+            static_cast<QDialog*>(w)->reject();
+        });
+        FxnLibraryItemDialog().Insert(kind, QString(), true);
+        EXPECT_EQ(missing, QStringList()) << "library item dialog, kind " << kind;
+    }
 }
