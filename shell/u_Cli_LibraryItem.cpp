@@ -8,6 +8,7 @@
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.Meta.h"
+#include "data/client/Fxn.Data.Projects.h"
 
 namespace fxn {
 
@@ -141,6 +142,28 @@ void TFxnLibraryItemConnectionStore::SetMetaInt(const QString& anId, const QStri
 QString TFxnLibraryItemConnectionStore::UniqueCaption(const QString& aBase,
                                                       const QStringList& anExcluded) {
     return FConnection.LibraryItemsCache().GenerateUniqueCaption(aBase, anExcluded);
+}
+
+QString TFxnLibraryItemConnectionStore::Parent(const QString& anId) {
+    return FConnection.LibraryItems().GetItemParent(anId);
+}
+std::vector<std::pair<QString, QString>> TFxnLibraryItemConnectionStore::Folders() {
+    std::vector<std::pair<QString, QString>> folders;
+    for (const TFxnLibraryItemsInfo& info : FConnection.LibraryItems().GetItemList({kFxnLibKindFolder}))
+        folders.emplace_back(info.Id, info.Caption);
+    return folders;
+}
+QString TFxnLibraryItemConnectionStore::ProjectMeta(const QString& aKey) {
+    return FConnection.ProjectsMeta().GetItemMetaStringValue(
+        FConnection.Projects().GetProjectId(), aKey, QString());
+}
+void TFxnLibraryItemConnectionStore::SetProjectMeta(const QString& aKey, const QString& aValue) {
+    FConnection.ProjectsMeta().SetItemMetaStringValue(FConnection.Projects().GetProjectId(), aKey,
+                                                      aValue);
+}
+QString TFxnLibraryItemConnectionStore::ProjectFile() {
+    TFxnProjects& projects = FConnection.Projects();
+    return projects.GetProjectNeverSaved() ? QString() : projects.GetProjectName();
 }
 
 // ---- the logic ------------------------------------------------------------------------------

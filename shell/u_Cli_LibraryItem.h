@@ -91,6 +91,14 @@ public:
     virtual void SetMetaInt(const QString& anId, const QString& aKey, int aValue) = 0;
     // A caption no other item has, leaving out the items listed.
     virtual QString UniqueCaption(const QString& aBase, const QStringList& anExcluded) = 0;
+    virtual QString Parent(const QString& anId) = 0;
+    // The library's folders (id and caption), by caption.
+    virtual std::vector<std::pair<QString, QString>> Folders() = 0;
+    // A meta value of the open project.
+    virtual QString ProjectMeta(const QString& aKey) = 0;
+    virtual void SetProjectMeta(const QString& aKey, const QString& aValue) = 0;
+    // The project's file; empty while it has never been saved.
+    virtual QString ProjectFile() = 0;
 };
 
 class TFxnLibraryItemConnectionStore : public IFxnLibraryItemStore {
@@ -121,6 +129,11 @@ public:
     void SetMetaString(const QString& anId, const QString& aKey, const QString& aText) override;
     void SetMetaInt(const QString& anId, const QString& aKey, int aValue) override;
     QString UniqueCaption(const QString& aBase, const QStringList& anExcluded) override;
+    QString Parent(const QString& anId) override;
+    std::vector<std::pair<QString, QString>> Folders() override;
+    QString ProjectMeta(const QString& aKey) override;
+    void SetProjectMeta(const QString& aKey, const QString& aValue) override;
+    QString ProjectFile() override;
 
 private:
     TmodDataConnection& FConnection;

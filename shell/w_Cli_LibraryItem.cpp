@@ -68,6 +68,11 @@ public:
     void SetMetaString(const QString&, const QString&, const QString&) override {}
     void SetMetaInt(const QString&, const QString&, int) override {}
     QString UniqueCaption(const QString& aBase, const QStringList&) override { return aBase; }
+    QString Parent(const QString&) override { return {}; }
+    std::vector<std::pair<QString, QString>> Folders() override { return {}; }
+    QString ProjectMeta(const QString&) override { return {}; }
+    void SetProjectMeta(const QString&, const QString&) override {}
+    QString ProjectFile() override { return {}; }
 };
 
 TNoLibraryStore& noStore() {

@@ -29,6 +29,7 @@
 #include "shell/fr_Cli_Welcome.h"
 #include "shell/m_Cli_LibraryCommands.h"
 #include "shell/w_Cli_KeywordAssociation.h"
+#include "shell/w_Cli_LibraryImport.h"
 #include "shell/w_Cli_LibraryItem.h"
 #include "shell/w_Cli_NewProject.h"
 
@@ -212,4 +213,21 @@ TEST_F(AccessibleNames, LibraryItemDialogNamesEveryControl) {
         FxnLibraryItemDialog().Insert(kind, QString(), true);
         EXPECT_EQ(missing, QStringList()) << "library item dialog, kind " << kind;
     }
+}
+
+// The library import dialog with a row.
+TEST_F(AccessibleNames, LibraryImportDialogNamesEveryControl) {
+    openProject();
+    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(file));
+    TwinLibraryImport dialog(*connection, window.get());
+    QStringList missing;
+    whenModal([&missing](QWidget* w) {
+        missing = unnamed(w);
+        static_cast<QDialog*>(w)->reject();
+    });
+    dialog.ShowImportForFiles({file}, QString());
+    EXPECT_EQ(missing, QStringList());
 }
