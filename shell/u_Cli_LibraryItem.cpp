@@ -1,7 +1,10 @@
 // The library item dialog's rules.
 #include "shell/u_Cli_LibraryItem.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Connection.h"
@@ -147,6 +150,16 @@ QString TFxnLibraryItemConnectionStore::UniqueCaption(const QString& aBase,
 QString TFxnLibraryItemConnectionStore::Parent(const QString& anId) {
     return FConnection.LibraryItems().GetItemParent(anId);
 }
+QString TFxnLibraryItemConnectionStore::Extension(const QString& anId) {
+    return FConnection.LibraryItems().GetItemExtension(anId);
+}
+QStringList TFxnLibraryItemConnectionStore::Children(const QString& anId) {
+    QStringList ids;
+    TFxnLibraryItems& items = FConnection.LibraryItems();
+    for (const TFxnLibraryItemsInfo& info : items.GetItemList({}))
+        if (items.GetItemParent(info.Id).compare(anId, Qt::CaseInsensitive) == 0) ids << info.Id;
+    return ids;
+}
 std::vector<std::pair<QString, QString>> TFxnLibraryItemConnectionStore::Folders() {
     std::vector<std::pair<QString, QString>> folders;
     for (const TFxnLibraryItemsInfo& info : FConnection.LibraryItems().GetItemList({kFxnLibKindFolder}))
@@ -164,6 +177,52 @@ void TFxnLibraryItemConnectionStore::SetProjectMeta(const QString& aKey, const Q
 QString TFxnLibraryItemConnectionStore::ProjectFile() {
     TFxnProjects& projects = FConnection.Projects();
     return projects.GetProjectNeverSaved() ? QString() : projects.GetProjectName();
+}
+
+// ---- folder export --------------------------------------------------------------------------
+
+namespace {
+// A name that stays a file directly inside the folder it is written to.
+bool plainFileName(const QString& aName) {
+    if (aName.isEmpty() || aName == QLatin1String(".") || aName == QLatin1String(".."))
+        return false;
+    return !aName.contains(u'/') && !aName.contains(u'\\') && !aName.contains(QChar(0));
+}
+}  // namespace
+
+int FxnExportLibraryFolder(IFxnLibraryItemStore& aStore, const QString& aFolderId,
+                           const QString& aTargetFolder,
+                           const std::function<void(const QString&)>& aSkipped) {
+    const QDir target(aTargetFolder);
+    int count = 0;
+    QSet<QString> visited;
+    std::function<void(const QString&)> walk = [&](const QString& aFolder) {
+        if (visited.contains(aFolder.toUpper())) return;
+        visited.insert(aFolder.toUpper());
+        for (const QString& id : aStore.Children(aFolder)) {
+            if (aStore.Kind(id) == kFxnLibKindFolder) {
+                walk(id);
+                continue;
+            }
+            if (aStore.Source(id) != kFxnLibSourceIncluded) continue;
+            const QByteArray content = aStore.Content(id);
+            if (content.isEmpty()) continue;
+            const QString name = aStore.Caption(id) + QLatin1Char('.') + aStore.Extension(id);
+            if (!plainFileName(name)) {
+                if (aSkipped) aSkipped(name);
+                continue;
+            }
+            QSaveFile file(target.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+                !file.commit()) {
+                if (aSkipped) aSkipped(name);
+                continue;
+            }
+            ++count;
+        }
+    };
+    walk(aFolderId);
+    return count;
 }
 
 // ---- the logic ------------------------------------------------------------------------------
