@@ -72,5 +72,6 @@ TEST_F(ToolCommands, TheDebugWindowShowsTheFocusedTree) {
         << debug->lblObject->text().toStdString();
     EXPECT_TRUE(debug->lblObject->text().contains(QStringLiteral("name: tvToc")));
     const QKeySequence keys = action("actnDebugWindow")->shortcut();
-    EXPECT_EQ(keys, QKeySequence(QStringLiteral("Ctrl+Shift+Alt+D"))) << keys.toString().toStdString();
+    EXPECT_EQ(keys, QKeySequence(QStringLiteral("Ctrl+Shift+Alt+D")))
+        << keys.toString().toStdString();
 }
