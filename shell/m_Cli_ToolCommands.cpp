@@ -15,6 +15,7 @@
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_FindResults.h"
 #include "shell/w_Cli_Debug.h"
+#include "shell/w_Cli_InstallDictionaries.h"
 #include "shell/w_Cli_FindAndReplace.h"
 
 namespace fxn {
@@ -38,11 +39,17 @@ void locate() {
 
 }  // namespace
 
-void JoinToolCommands(TmodGeneral& aGeneral) {
+void JoinToolCommands(TmodGeneral& aGeneral, std::function<IFxnDictionaries*()> aDictionaries) {
+    TmodGeneral* general = &aGeneral;
     const std::pair<const char*, std::function<void()>> handlers[] = {
         {"actnSearchFindAndReplace", showFindAndReplace},
         {"actnSearchClearResults", clearResults},
         {"actnSearchLocate", locate},
+        {"actnManageDictionaries",
+         [general, aDictionaries] {
+             TwinInstallDictionaries dialog(general->MainWindow(), aDictionaries());
+             dialog.ShowModal();
+         }},
     };
     for (const auto& [name, handler] : handlers)
         aGeneral.SetActionHandler(QLatin1String(name), handler);

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace fxn {
 
 class IFxnDictionaries;
 class TmodGeneral;
 
-void JoinToolCommands(TmodGeneral& aGeneral);
+// aDictionaries answers the open project's dictionary manager (none without one).
+void JoinToolCommands(TmodGeneral& aGeneral, std::function<IFxnDictionaries*()> aDictionaries);
 
 // The spell command's caption: the active dictionaries' names joined by "; ", or "No
 // dictionaries enabled" (also without dictionaries at all).

@@ -30,6 +30,7 @@
 #include "shell/fr_Cli_Welcome.h"
 #include "shell/w_Cli_DateTimeFormat.h"
 #include "shell/w_Cli_FindAndReplace.h"
+#include "shell/w_Cli_InstallDictionaries.h"
 #include "shell/w_Cli_KeywordAssociation.h"
 #include "shell/w_Cli_NewProject.h"
 
@@ -162,6 +163,12 @@ TEST_F(AccessibleNames, EveryControlOfTheWindowsHasAName) {
     dates.show();
     settle();
     EXPECT_EQ(unnamed(&dates), QStringList()) << "date and time format dialog";
+    dates.hide();
+
+    TwinInstallDictionaries install(window.get(), nullptr);
+    install.show();
+    settle();
+    EXPECT_EQ(unnamed(&install), QStringList()) << "install dictionaries dialog";
 }
 
 // Ribbon buttons answer on the bus with their captions, and their actions return at once: a split
