@@ -38,7 +38,7 @@
 #include "data/client/Fxn.Data.BuildsStatus.h"
 #include "data/client/Fxn.Data.BuildsTags.h"
 #include "data/client/Fxn.Data.Connection.h"
-#include "generators/w_Cli_Generator.h"
+#include "generators/u_Cli_GenerationDriver.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "generators/u_Fxn_GeneratorBase.h"

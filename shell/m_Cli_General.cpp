@@ -36,7 +36,9 @@
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
 #include "shell/m_Cli_ToolCommands.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/m_Cli_GenerationCommands.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1059,6 +1061,8 @@ void TmodGeneral::BuildActions() {
         TmodDataConnection* connection = TmodDataConnection::Instance();
         return connection ? connection->Dictionaries() : nullptr;
     });
+    JoinLibraryCommands(*this);
+    JoinGenerationCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

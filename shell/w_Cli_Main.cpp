@@ -57,6 +57,8 @@
 #include "shell/fr_Cli_Welcome.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Keywords.h"
+#include "shell/fr_Cli_Library.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
@@ -66,6 +68,7 @@
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_FindAndReplace.h"
 #include "shell/w_Cli_NewProject.h"
+#include "shell/w_Cli_Generator.h"
 
 namespace fxn {
 namespace {
@@ -125,13 +128,18 @@ void FinishLoading() {
     }
     if (TmodGeneral* general = TmodGeneral::Instance()) general->_DoFinishLoading();
     if (gMainWindow) gMainWindow->_DoFinishLoading();
+    // The generation window, made once for the program's life.
+    if (gMainWindow && TmodDataConnection::Instance())
+        FxnCreateGenerationWindow(*TmodDataConnection::Instance(), gMainWindow);
 }
 
 void StartUnloading() {
+    FxnFreeGenerationWindow();
     // The tree panels let the data connection's tables go before the connection goes.
     TFxnCliTreeCommands& commands = FxnTreeCommands();
     if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
     if (TfrCliKeywords* keywords = commands.KeywordsPanel()) keywords->UnbindTable();
+    if (TfrCliLibrary* library = FxnLibraryPanel()) library->UnbindTable();
 }
 
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
@@ -201,7 +209,9 @@ void TwinMain::BuildDocking() {
     pnlToc = panel("pnlToc", FxnTr("Table of contents"),
                    shell::CreateShellPanel(QStringLiteral("toc"), nullptr), Qt::LeftDockWidgetArea,
                    true);
-    pnlLibrary = panel("pnlLibrary", FxnTr("Library"), nullptr, Qt::RightDockWidgetArea, true);
+    pnlLibrary = panel("pnlLibrary", FxnTr("Library"),
+                       shell::CreateShellPanel(QStringLiteral("library"), nullptr),
+                       Qt::RightDockWidgetArea, true);
     pnlKeywords = panel("pnlKeywords", FxnTr("Keywords"),
                         shell::CreateShellPanel(QStringLiteral("keywords"), nullptr),
                         Qt::RightDockWidgetArea, true);
@@ -508,6 +518,7 @@ void TwinMain::_DoFinishLoading() {
     if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
     if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
     BuildRibbon();
+    JoinLibraryToMainWindow(*this);
     BindTopicTools();
     auto* statusTools = new QToolBar(statusBar());
     statusTools->setObjectName(QStringLiteral("barTopicStats"));
@@ -570,7 +581,10 @@ void TwinMain::SubscribeEvents() {
         UpdateTopicTools();
         SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
     });
-    add(ev->OnAfterProjectNew(), [this] { FocusFirstTopic(true); });
+    add(ev->OnAfterProjectNew(), [this] {
+        FocusFirstTopic(true);
+        if (TfrCliLibrary* library = FxnLibraryPanel()) library->tvLibrary()->ExpandAll();
+    });
     add(ev->OnAfterProjectOpen(), [this] {
         if (QTreeView* tree = TreeOf(pnlToc))
             LoadTreeViewsStatus(tree, 0, QStringLiteral("StatusToc"));
@@ -608,7 +622,7 @@ void TwinMain::SubscribeEvents() {
                 control = TreePanelOf(pnlKeywords);
                 break;
             case TUIControlType::uiTreeLibrary:
-                control = TreeOf(pnlLibrary);
+                control = TreePanelOf(pnlLibrary);
                 break;
             default:
                 break;
@@ -894,6 +908,12 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.TopicsSelected = 1;
     }
     s.KeywordCurrent = !FCurrentIdKeyword.isEmpty();
+    if (const TfrCliLibrary* library = FxnLibraryPanel(); library && s.ProjectOpen) {
+        s.LibraryId = library->GetCurrentIdLibraryItem();
+        s.LibraryCurrent = !s.LibraryId.isEmpty();
+        s.LibraryKind = library->GetCurrentLibraryItemKind();
+        s.LibraryTreeFocused = library->isAncestorOf(QApplication::focusWidget());
+    }
     const TFxnCliTreeCommands& commands = FxnTreeCommands();
     s.HistoryPrevious = commands.CanHistoryPrevious();
     s.HistoryNext = commands.CanHistoryNext();
@@ -1013,6 +1033,9 @@ bool TwinMain::HandleBroadcast(const TFxnBroadcastEvent& aMessage) {
             return true;
         case CM_CancelLibraryEditing:
             CancelTreeEditing(pnlLibrary);
+            return true;
+        case CM_LibraryFilesDropped:
+            FxnImportDroppedLibraryFiles();
             return true;
         case CM_SaveQuickAccessBar:
             if (barRibbon)
