@@ -8,7 +8,12 @@
 #include <QPushButton>
 
 #include "../shell-main/MainFixture.h"
+#include <QCheckBox>
+#include <QListWidget>
+
 #include "core/Fxn.Cli.Dictionaries.h"
+#include "platform/spelling/SpellChecker.h"
+#include "platform/ui/SpellingOptions.h"
 #include "shell/m_Cli_ToolCommands.h"
 #include "shell/w_Cli_Debug.h"
 #include "shell/w_Cli_InstallDictionaries.h"
@@ -153,4 +158,35 @@ TEST_F(ToolCommands, InstallDictionariesTakesAnExtensionAndRefusesAnythingElse) 
               QStringLiteral("https://example.org/dicts"));
     for (const char* bad : {"", "file:///etc/passwd", "javascript:alert(1)", "example.org"})
         EXPECT_EQ(L::DownloadPage(bad), QLatin1String(L::kDefaultDownloadPage)) << bad;
+}
+
+TEST_F(ToolCommands, SpellingOptionsSetTheActiveDictionariesAndTheLiveCheck) {
+    newProjectWithTopics("Spell", {"One"});
+    IFxnDictionaries* dictionaries = connection->Dictionaries();
+    ASSERT_NE(dictionaries, nullptr);
+    const QString package = englishPackage(dir.path());
+    ASSERT_FALSE(package.isEmpty());
+    ASSERT_TRUE(dictionaries->InstallOOoDictionay(package));
+    const int count = dictionaries->GetDictionariesCount();
+    ASSERT_GT(count, 0);
+    const bool liveBefore = dictionaries->_SpellChecker().CheckAsYouType();
+    for (const bool enable : {true, false}) {
+        shelltest::whenModal([&](QWidget* w) {
+            auto* d = qobject_cast<ui::SpellingOptionsDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->Dictionaries()->count(), count);
+            for (int i = 0; i < count; ++i)
+                d->Dictionaries()->item(i)->setCheckState(enable ? Qt::Checked : Qt::Unchecked);
+            d->CheckAsYouType()->setChecked(!liveBefore);
+            d->accept();
+        });
+        action("actnSpellOptions")->trigger();
+        EXPECT_EQ(dictionaries->GetActiveDictionariesCount(), enable ? count : 0);
+        EXPECT_EQ(dictionaries->_SpellChecker().CheckAsYouType(), !liveBefore);
+        EXPECT_EQ(action("actnSpellLanguage")->text() == "No dictionaries enabled", !enable);
+    }
+    // Cancel changes nothing.
+    shelltest::whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    action("actnSpellOptions")->trigger();
+    EXPECT_EQ(dictionaries->GetActiveDictionariesCount(), 0);
 }
