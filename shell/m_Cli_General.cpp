@@ -1057,7 +1057,10 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
-    JoinToolCommands(*this);
+    JoinToolCommands(*this, [] {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        return connection ? connection->Dictionaries() : nullptr;
+    });
     JoinLibraryCommands(*this);
     JoinGenerationCommands(*this);
 }

@@ -31,6 +31,7 @@
 #include "shell/w_Cli_DateTimeFormat.h"
 #include "shell/w_Cli_FindAndReplace.h"
 #include "shell/m_Cli_LibraryCommands.h"
+#include "shell/w_Cli_InstallDictionaries.h"
 #include "shell/w_Cli_KeywordAssociation.h"
 #include "shell/w_Cli_LibraryImport.h"
 #include "shell/w_Cli_LibraryItem.h"
@@ -167,6 +168,12 @@ TEST_F(AccessibleNames, EveryControlOfTheWindowsHasAName) {
     dates.show();
     settle();
     EXPECT_EQ(unnamed(&dates), QStringList()) << "date and time format dialog";
+    dates.hide();
+
+    TwinInstallDictionaries install(window.get(), nullptr);
+    install.show();
+    settle();
+    EXPECT_EQ(unnamed(&install), QStringList()) << "install dictionaries dialog";
 }
 
 // Ribbon buttons answer on the bus with their captions, and their actions return at once: a split
