@@ -36,6 +36,7 @@
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1054,6 +1055,7 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
+    JoinTemplateToolCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

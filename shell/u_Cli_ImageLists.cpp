@@ -85,6 +85,8 @@ const CommandIcon kCommandIcons[] = {
     {74, "file-link"},
     {130, "page"},
     {135, "script"},
+    {144, "find"},  // the find and replace header
+    {183, "script"},  // the script editor header
     {153, "table"},
     {196, "picture"},
     {200, "keyword-linked"},  // the keyword association header

@@ -63,6 +63,7 @@
 #include "shell/u_Cli_Panels.h"
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_NewProject.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 
 namespace fxn {
 namespace {
@@ -472,6 +473,7 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
+    JoinScriptsMenu(*this);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
