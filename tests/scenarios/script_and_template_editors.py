@@ -48,14 +48,25 @@ def run_script_from_the_editor(program):
     fx.wait_for("the run's last line", lambda: "[Info] Done." in fx.tree_items(messages) and
                 any(i.startswith("created ") for i in fx.tree_items(messages)))
     fx.screenshot("script-run")
-    fx.wait_for("the new topic in the contents", lambda: CAPTION in fx.tree_items(toc(program)))
-    fx.click(fx.find(editor_window, "push button", "Close"))
-    # The script is modified: the question is answered No.
-    question = program.window("dialog", contains="")
-    fx.press(fx.find(question, "push button", "No"))
-    fx.wait_for("the script editor to close",
-                lambda: not [w for w in program.windows() if
-                             fx.matches(w, None, "Script authoring and execution")])
+    fx.press(fx.find(editor_window, "push button", "Close"))
+    # The typed script is unsaved: not saving it.
+    answer_no(program, "The current project has been modified. Do you want to save it first ?")
+    fx.wait_for("the script editor to close", lambda: not [
+        w for w in program.windows() if w.name == "Script authoring and execution"])
+    # The new topic is a child of the project topic.
+    tree = toc(program)
+    fx.click(fx.find(tree, "table cell", contains="Title"))
+    fx.key("Right")
+    fx.wait_for("the new topic in the contents (read %r)" % fx.tree_items(tree),
+                lambda: CAPTION in fx.tree_items(tree))
+    fx.screenshot("topic-added")
+
+
+def answer_no(program, question):
+    """Answers No to the program's question (a message box: an alert on the bus)."""
+    box = fx.wait_for("the question %r" % question, lambda: next(
+        (w for w in program.windows("alert") if fx.find_all(w, "label", question)), None))
+    fx.press(fx.find(box, "push button", contains="No"))
 
 
 def scenario():
@@ -66,8 +77,7 @@ def scenario():
     fx.click(program.find("push button", "File"))
     fx.press(program.find("push button", "Exit"))
     # The new project is unsaved: not saving it.
-    ask = program.window("dialog", contains="")
-    fx.press(fx.find(ask, "push button", "No"))
+    answer_no(program, "The current project has been modified. Do you want to save it first ?")
     code = program.wait_exit(60)
     fx.check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
 
