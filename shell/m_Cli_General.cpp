@@ -39,6 +39,7 @@
 #include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/m_Cli_GenerationCommands.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1063,6 +1064,7 @@ void TmodGeneral::BuildActions() {
     });
     JoinLibraryCommands(*this);
     JoinGenerationCommands(*this);
+    JoinTemplateToolCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

@@ -112,6 +112,8 @@ const CommandIcon kCommandIcons[] = {
     {130, "page"},
     {135, "script"},
     {76, "variable"},
+    {144, "find"},  // the find and replace header
+    {183, "script"},  // the script editor header
     {153, "table"},
     {195, "folder"},
     {196, "image-map"},

@@ -71,6 +71,7 @@
 #include "shell/w_Cli_FindAndReplace.h"
 #include "shell/w_Cli_NewProject.h"
 #include "shell/w_Cli_Generator.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 
 namespace fxn {
 namespace {
@@ -511,6 +512,7 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
+    JoinScriptsMenu(*this);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
