@@ -35,7 +35,9 @@
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
+#include "shell/m_Cli_ImportAnalyzeCommands.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/w_Cli_ServerConnection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1054,6 +1056,10 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
+    SetActionHandler(QStringLiteral("actnServerConnect"), [this] { actnServerConnectExecute(); });
+    SetActionHandler(QStringLiteral("actnServerDisconnect"),
+                     [this] { actnServerDisconnectExecute(); });
+    JoinImportAnalyzeCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {
@@ -1533,6 +1539,24 @@ void TmodGeneral::actnNewProjectExecute() {
         NewProject(title, language, &lines, QString(), false);
     else if (result == mrIgnore)
         NewProject(QString(), -1, nullptr, QString(), false);
+}
+
+void TmodGeneral::actnServerConnectExecute() {
+    if (!CanCloseCurrentProject()) return;
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (connection && connection->Projects().GetProjectIsOpen()) connection->Projects().CloseProject();
+    TwinServerConnection dialog(nullptr);
+    dialog.ShowModal();
+}
+
+void TmodGeneral::actnServerDisconnectExecute() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection) return;
+    try {
+        connection->DisconnectFromServer();
+    } catch (const std::exception& e) {
+        NotifySaveError(e);
+    }
 }
 
 void TmodGeneral::actnCloseExecute() {
