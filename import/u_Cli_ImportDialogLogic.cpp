@@ -204,6 +204,7 @@ bool TFxnImportDialogLogic::ImportFiles(const QStringList& aFileList) {
     FErrorList.clear();
     TmodDataConnection* c = TmodDataConnection::Instance();
     if (!c) return false;
+    FCreatedProject = false;
     if (!c->Projects().GetProjectIsOpen()) {
         QString id;
         try {
@@ -215,6 +216,7 @@ bool TFxnImportDialogLogic::ImportFiles(const QStringList& aFileList) {
             showError(QStringLiteral("An error occurred while trying to create a new project"));
             return false;
         }
+        FCreatedProject = true;
     }
     bool ok = true;
     // The window takes its part first (it may install the wait window the run uses).

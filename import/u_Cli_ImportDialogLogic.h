@@ -84,6 +84,9 @@ public:
     std::function<void()> OnRunBegin;
     std::function<void()> OnRunEnd;
 
+    // Whether the last run made the project it imported into.
+    bool CreatedProject() const { return FCreatedProject; }
+
     const std::vector<TFxnImporterError>& ErrorList() const { return FErrorList; }
     const QStringList& LastFileList() const { return FFileList; }
     // The document importer's split settings as the dialog hands them over.
@@ -97,6 +100,7 @@ private:
     std::vector<TFxnImporterError> FErrorList;
     QStringList FFileList;
     bool FUpdatingCheck = false;
+    bool FCreatedProject = false;
     QString FFilePath, FFolderPath;
     bool FSplitEnabled = false, FSplitChecked = false;
     int FSplitModeIndex = 1;

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/Fxn.Cli.MainWindow.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "platform/container/Container.h"
 #include "platform/ui/DialogHeader.h"
@@ -384,6 +385,9 @@ void TwinImport::done(int aResult) {
         setFocus();
         return;
     }
+    // A project the import made opens on its first topic, the tree expanded.
+    if (aResult == QDialog::Accepted && FLogic.CreatedProject())
+        if (IFxnCliMainWindow* main = FxnMainWindow()) main->FocusFirstTopic(true);
     TFxnForm::done(aResult);
 }
 

@@ -74,10 +74,10 @@ def import_file(program, path, split):
 def answer_question(program, button, timeout=5):
     """Presses a button of a message box when one comes up."""
     try:
-        box = program.window("dialog", timeout=timeout)
-    except Exception:
+        answer = program.find("push button", button, timeout=timeout)
+    except fx.ScenarioFailure:
         return
-    fx.press(fx.find(box, "push button", button))
+    fx.press(answer)
 
 
 def check_text(program, caption, text):
@@ -108,7 +108,7 @@ def import_and_analyze(home):
 
     # The page the first help topic links to goes: its link is broken.
     fx.click(fx.find(tree, "table cell", "Locks"))
-    fx.key("Delete")
+    fx.press(program.find("push button", "Delete"))
     answer_question(program, "Yes")
     fx.wait_for("the deleted topic gone from the contents",
                 lambda: "Locks" not in fx.tree_items(tree), 20)
@@ -118,7 +118,7 @@ def import_and_analyze(home):
     fx.press(fx.find(analyzer, "push button", "Analyze"))
     fx.wait_for("the run to end", lambda: fx.find_all(analyzer, "push button", "Refresh"), 60)
     fx.click(fx.find(analyzer, "list item", contains="Hyperlinks"))
-    grid = fx.find(analyzer, "tree table", "Hyperlinks")
+    grid = fx.find(analyzer, "tree", "Hyperlinks")
     fx.wait_for("the broken link on the hyperlinks page",
                 lambda: fx.find_all(grid, "table cell", "<Broken>"), 20)
     fx.screenshot("analyzer-broken-link")
@@ -148,8 +148,10 @@ def remote_project(home):
         open_backstage(program)
         fx.press(program.find("push button", "Connect to Server"))
         dialog = program.window("dialog", "Remote Server...")
-        for label, value in (("Port", port), ("Username", "alice"), ("Password", PASSWORD)):
-            edit = fx.find(dialog, "text", label)
+        # The password edit reads as a password text, masked.
+        for role, label, value in (("text", "Port", port), ("text", "Username", "alice"),
+                                   ("password text", "Password", PASSWORD)):
+            edit = fx.find(dialog, role, label)
             fx.click(edit)
             fx.key("ctrl+a")
             fx.type_text(value)
@@ -157,13 +159,14 @@ def remote_project(home):
         new = fx.find(dialog, "push button", "New")
         fx.wait_for("the connected dialog (\"New\" enabled)", lambda: enabled(new), 30)
         fx.screenshot("server-connected")
-        fx.press(fx.find(dialog, "push button", "New"))
+        # Buttons that open a modal dialog are clicked: their action would wait for it.
+        fx.click(fx.find(dialog, "push button", "New"))
         name = program.window("dialog", "New project")
-        edit = fx.find(name, "text", "Project name :")
+        edit = fx.find(name, "text", "Project name")
         fx.click(edit)
         fx.key("ctrl+a")
         fx.type_text("Quay")
-        fx.press(fx.find(name, "push button", "Create project"))
+        fx.click(fx.find(name, "push button", "Create project"))
         fx.wait_for("the project file on the server",
                     lambda: os.path.isfile(os.path.join(projects, "Quay.fxn")), 30)
         fx.wait_for("the server dialog to close",

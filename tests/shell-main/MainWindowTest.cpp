@@ -222,13 +222,13 @@ TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabl
         {"actnNewProject", true, true},
         {"actnOpen", true, true},
         {"actnExit", true, true},
+        {"actnImport", true, true},
         {"actnSave", false, true},
         {"actnSaveAs", false, true},
         {"actnClose", false, true},
         {"actnBackupProject", false, true},
         {"actnVacuumProject", false, true},
         // Their handlers come with later work: disabled whatever the state.
-        {"actnImport", false, false},
         {"actnGenerate", false, false},
         {"rvActionFontBold", false, false},
         // Drop-downs follow their rule only.
