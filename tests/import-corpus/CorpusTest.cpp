@@ -10,10 +10,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include "import-importers/Fixture.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "import/u_Cli_ImporterChm.h"
+#include "import/u_Cli_ImporterDocument.h"
 #include "import/u_Cli_ImporterEpub.h"
 #include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVHTMLReader.h"
@@ -388,4 +390,65 @@ TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
     EXPECT_LE(wrong.size() * 200, expected.size())
         << wrong.size() << " of " << expected.size() << ": "
         << wrong.mid(0, 10).join(" | ").toStdString();
+}
+
+namespace {
+
+// The body of a page, between its body tags.
+QByteArray bodyOf(const QByteArray& aPage) {
+    const qsizetype open = aPage.indexOf("<body");
+    const qsizetype start = open < 0 ? -1 : aPage.indexOf('>', open);
+    const qsizetype end = aPage.lastIndexOf("</body>");
+    return start < 0 || end < start ? aPage : aPage.mid(start + 1, end - start - 1);
+}
+
+}  // namespace
+
+// The handbook's chapter 12 (its page and its three section pages, joined) through pandoc to
+// GitHub Markdown without raw HTML, its pictures beside it, imported split at levels 1 to 3: every
+// picture the Markdown shows once by its bytes, and every word of what it renders once.
+TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
+    if (!QFileInfo::exists(kHandbook)) {
+        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
+        return;
+    }
+    const QString src = path("chapter");
+    QDir().mkpath(src);
+    for (const char* folder : {"images", "Common_Content/images"})
+        CopyDirectoryTree(QString(kHandbook) + u'/' + QLatin1String(folder),
+                          src + u'/' + QLatin1String(folder));
+    QByteArray joined = "<html><head><meta charset=\"utf-8\"></head><body>";
+    for (const char* page : {"advanced-administration.html", "sect.virtualization.html",
+                             "sect.automated-installation.html", "sect.monitoring.html"}) {
+        QFile f(QString(kHandbook) + u'/' + QLatin1String(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page;
+        joined += bodyOf(f.readAll());
+    }
+    writeFile(src + "/chapter.html", joined + "</body></html>");
+    ASSERT_TRUE(
+        run(QStringLiteral("pandoc"),
+            {"-f", "html", "-t", "gfm-raw_html", "--wrap=auto", "-o", "chapter.md", "chapter.html"},
+            src));
+    // What the Markdown renders: its words and pictures.
+    QProcess render;
+    render.setWorkingDirectory(src);
+    render.start(QStringLiteral("cmark-gfm"), {"-e", "table", "chapter.md"});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    QStringList words, named;
+    readPage("<body>" + render.readAllStandardOutput() + "</body>", QString(), words, named);
+    QSet<QByteArray> pictures;
+    for (const QString& picture : named) {
+        QFile f(src + u'/' + QUrl::fromPercentEncoding(picture.toUtf8()));
+        if (f.open(QIODevice::ReadOnly))
+            pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5));
+    }
+    EXPECT_EQ(pictures.size(), 3);  // of twelve: pandoc drops the callout pictures
+
+    TFxnImporterDocument importer(src + "/chapter.md");
+    importer.Split = true;
+    importer.SplitLevels = {{0, 1}, {0, 2}, {0, 3}};
+    ASSERT_TRUE(importer.Import()) << NotificationTexts().join('\n').toStdString();
+    EXPECT_EQ(Topics().GetTopicList(false).size(), 17u);
+    QStringList empty;
+    expectPicturesAndWords(pictures, words, empty);
 }
