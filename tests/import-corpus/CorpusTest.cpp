@@ -402,6 +402,71 @@ QByteArray bodyOf(const QByteArray& aPage) {
     return start < 0 || end < start ? aPage : aPage.mid(start + 1, end - start - 1);
 }
 
+// The handbook's chapter 12 as one page, "chapter.html" in aFolder, its pictures beside it.
+void joinChapter(const QString& aFolder) {
+    QDir().mkpath(aFolder);
+    for (const char* folder : {"images", "Common_Content/images"})
+        CopyDirectoryTree(QString(kHandbook) + u'/' + QLatin1String(folder),
+                          aFolder + u'/' + QLatin1String(folder));
+    QByteArray joined = "<html><head><meta charset=\"utf-8\"></head><body>";
+    for (const char* page : {"advanced-administration.html", "sect.virtualization.html",
+                             "sect.automated-installation.html", "sect.monitoring.html"}) {
+        QFile f(QString(kHandbook) + u'/' + QLatin1String(page));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << page;
+        joined += bodyOf(f.readAll());
+    }
+    writeFile(aFolder + "/chapter.html", joined + "</body></html>");
+}
+
+// The pictures of an RTF file by their bytes (the hexadecimal data of its PNG and JPEG blips).
+QSet<QByteArray> rtfPictures(const QByteArray& anRtf) {
+    QSet<QByteArray> out;
+    for (qsizetype at = 0; (at = anRtf.indexOf("blip", at)) >= 0;) {
+        const QByteArray kind = anRtf.mid(std::max<qsizetype>(0, at - 5), 5);
+        at += 4;
+        if (!kind.endsWith("\\png") && !kind.endsWith("jpeg")) continue;
+        // Past the picture's other control words, to its data.
+        while (at < anRtf.size()) {
+            if (anRtf[at] == '\\') {
+                ++at;
+                while (at < anRtf.size() && (std::isalnum(uchar(anRtf[at])) || anRtf[at] == '-'))
+                    ++at;
+            } else if (std::isspace(uchar(anRtf[at]))) {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        QByteArray hex;
+        while (at < anRtf.size() && anRtf[at] != '}') {
+            if (std::isxdigit(uchar(anRtf[at]))) hex += anRtf[at];
+            ++at;
+        }
+        out.insert(QCryptographicHash::hash(QByteArray::fromHex(hex), QCryptographicHash::Md5));
+    }
+    return out;
+}
+
+// The pictures of a DOCX package by their bytes (its "word/media" entries).
+QSet<QByteArray> docxPictures(const QString& aFile) {
+    QSet<QByteArray> out;
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(aFile).constData(), ZIP_RDONLY, &error);
+    if (!z) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        if (!QByteArray(zip_get_name(z, zip_uint64_t(i), 0)).startsWith("word/media/")) continue;
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray bytes(qsizetype(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        zip_fread(f, bytes.data(), st.size);
+        zip_fclose(f);
+        out.insert(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    }
+    zip_close(z);
+    return out;
+}
+
 }  // namespace
 
 // The handbook's chapter 12 (its page and its three section pages, joined) through pandoc to
@@ -413,18 +478,7 @@ TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
         return;
     }
     const QString src = path("chapter");
-    QDir().mkpath(src);
-    for (const char* folder : {"images", "Common_Content/images"})
-        CopyDirectoryTree(QString(kHandbook) + u'/' + QLatin1String(folder),
-                          src + u'/' + QLatin1String(folder));
-    QByteArray joined = "<html><head><meta charset=\"utf-8\"></head><body>";
-    for (const char* page : {"advanced-administration.html", "sect.virtualization.html",
-                             "sect.automated-installation.html", "sect.monitoring.html"}) {
-        QFile f(QString(kHandbook) + u'/' + QLatin1String(page));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page;
-        joined += bodyOf(f.readAll());
-    }
-    writeFile(src + "/chapter.html", joined + "</body></html>");
+    joinChapter(src);
     ASSERT_TRUE(
         run(QStringLiteral("pandoc"),
             {"-f", "html", "-t", "gfm-raw_html", "--wrap=auto", "-o", "chapter.md", "chapter.html"},
@@ -451,4 +505,58 @@ TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
     EXPECT_EQ(Topics().GetTopicList(false).size(), 17u);
     QStringList empty;
     expectPicturesAndWords(pictures, words, empty);
+}
+
+// The same chapter through LibreOffice, HTML to RTF and that RTF to DOCX, each imported split at
+// levels 1 to 3: every picture of the file (the RTF's blips, the package's media) once by its
+// bytes, and every word of the RTF once.
+TEST_F(Corpus, TheChapterThroughLibreOfficeComesInWhole) {
+    if (!QFileInfo::exists(kHandbook)) {
+        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
+        return;
+    }
+    const QString src = path("office");
+    joinChapter(src);
+    const QString profile = "-env:UserInstallation=file://" + path("office-profile");
+    ASSERT_TRUE(run(QStringLiteral("soffice"),
+                    {profile, "--headless", "--convert-to", "rtf:Rich Text Format", "--outdir",
+                     src + "/rtf", "chapter.html"},
+                    src));
+    ASSERT_TRUE(run(QStringLiteral("soffice"),
+                    {profile, "--headless", "--convert-to", "docx:MS Word 2007 XML", "--outdir",
+                     src + "/docx", src + "/rtf/chapter.rtf"},
+                    src));
+    // The words of the RTF as LibreOffice reads it (its HTML import leaves some words of the
+    // page out, picture texts among them); the DOCX is made from that RTF.
+    ASSERT_TRUE(run(QStringLiteral("soffice"),
+                    {profile, "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                     src + "/txt", src + "/rtf/chapter.rtf"},
+                    src));
+    QStringList words;
+    addWords(QString::fromUtf8(readFile(src + "/txt/chapter.txt")), words);
+    struct Case {
+        const char* name;
+        QString file;
+        QSet<QByteArray> pictures;
+    } cases[] = {
+        {"RTF", src + "/rtf/chapter.rtf", rtfPictures(readFile(src + "/rtf/chapter.rtf"))},
+        {"DOCX", src + "/docx/chapter.docx", docxPictures(src + "/docx/chapter.docx")},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (run++) {
+            Topics().DeleteAllTopics();
+            for (const auto& i : connection->LibraryItems().GetItemList({1}))
+                connection->LibraryItems().DeleteItem(i.Id);
+        }
+        EXPECT_GE(c.pictures.size(), 10);
+        TFxnImporterDocument importer(c.file);
+        importer.Split = true;
+        importer.SplitLevels = {{0, 1}, {0, 2}, {0, 3}};
+        ASSERT_TRUE(importer.Import()) << NotificationTexts().join('\n').toStdString();
+        EXPECT_EQ(Topics().GetTopicList(false).size(), 17u);
+        QStringList empty;
+        expectPicturesAndWords(c.pictures, words, empty);
+    }
 }
