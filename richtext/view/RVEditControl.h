@@ -191,6 +191,9 @@ private:
     bool insertRead(TRVDocument& aRead);
     // Makes a document of the edited document's tree the edited one (the root, or a cell).
     void editData(TCustomRVData* aData);
+    // Enter in a list item: the next item, or the end of the list after an empty one; false
+    // outside lists.
+    bool continueList();
     // Deletes the selection, else the step before (backward) or after the caret.
     void deleteAtCaret(bool backward);
 
