@@ -802,18 +802,19 @@ void TfrmTopicEditor::DoSetupPopupMenu() {
         };
         add(FPopupMenuService->OnLiveSpellAdd(),
             [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = SpellChecker())
+                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
                     checker->AddWordToUserDictionary(aWord);
                 rvTopicContent->StartLiveSpell();
             });
         add(FPopupMenuService->OnLiveSpellIgnoreAll(),
             [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = SpellChecker()) checker->IgnoreWord(aWord);
+                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
+                    checker->IgnoreWord(aWord);
                 rvTopicContent->StartLiveSpell();
             });
         add(FPopupMenuService->OnLiveSpellGetSuggestions(),
             [this](QObject*, QObject*, const QString& aWord, int, QStringList& aList) {
-                if (spelling::SpellChecker* checker = SpellChecker())
+                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
                     aList = SpellingSuggestions(checker->SuggestWords(aWord));
             });
         add(FPopupMenuService->OnPopup(), [this](QObject* aMenu) { AddMenuCommands(aMenu); });

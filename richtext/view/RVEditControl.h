@@ -112,6 +112,8 @@ public:
     // paragraph again. The source answers the checker each time one is needed (none: nothing is
     // checked), so a checker that goes away is never used.
     void SetSpellCheckerSource(std::function<spelling::SpellChecker*()> aSource);
+    // The checker the source answers now (none: nullptr).
+    spelling::SpellChecker* CurrentSpellChecker() const { return checker(); }
     // Forgets the marks and pauses the checks; starting checks the whole document again.
     void ClearLiveSpellMarks();
     void StartLiveSpell();
