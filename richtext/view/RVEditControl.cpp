@@ -762,7 +762,7 @@ void TRVEditControl::paintSpellMarks(QPainter& aPainter) {
                 continue;
             // A wave under the word.
             const double step = 2.0 / Scale();
-            const double y = a.bottom() - step;
+            const double y = a.bottom();
             QPainterPath wave(QPointF(a.left(), y));
             bool up = true;
             for (double x = a.left() + step; x <= b.left() + 0.01; x += step, up = !up)

@@ -111,6 +111,8 @@ TEST_F(Frame, TheContextMenuOffersSuggestionsAndTheProgramsCommands) {
     control->StartLiveSpell();
     control->setFocus();
     QTest::keyClicks(control, "A wrongg word");
+    if (const QString out = qEnvironmentVariable("FXN_SCREENSHOTS"); !out.isEmpty())
+        editor()->grab().save(out + "/topic-editor-spelling.png");
     auto* service =
         dynamic_cast<TFxnCliServiceRichViewDevExpressPopupMenu*>(editor()->PopupMenuService());
     ASSERT_NE(service, nullptr);
