@@ -1244,6 +1244,8 @@ TmodGeneral::~TmodGeneral() {
 }
 
 void TmodGeneral::_DoFinishLoading() {
+    // The dictionaries reach the editors' live spelling through the action panel.
+    SetLiveSpellHost(FRVAControlPanel.get());
     try {
         if (TmodDataConnection* connection = TmodDataConnection::Instance())
             connection->Styles()._ResetStyleTemplates(FRVStyleTemplates.get(), false);

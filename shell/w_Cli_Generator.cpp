@@ -336,8 +336,11 @@ void TwinGenerator::buildGenerationPage(QWidget* aPage) {
         auto* b = new QToolButton(tbBuilds);
         b->setText(aMenu->title());
         b->setAccessibleName(aMenu->title());
-        b->setMenu(aMenu);
-        b->setPopupMode(QToolButton::InstantPopup);
+        // A click shows the menu without waiting in it (the button holds no menu of its own),
+        // so assistive technology that pressed the button gets its answer while the menu is
+        // open.
+        connect(b, &QToolButton::clicked, aMenu,
+                [b, aMenu] { aMenu->popup(b->mapToGlobal(QPoint(0, b->height()))); });
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIcon(FxnImageListIcon(TFxnImageListKind::Small, anImage));
         tbBuilds->addWidget(b);
@@ -488,6 +491,7 @@ void TwinGenerator::buildGenerationPage(QWidget* aPage) {
     btnTemplate->setFlat(true);
     btnTemplate->setStyleSheet(QStringLiteral("text-align: left; color: palette(link)"));
     btnTemplate->setAccessibleDescription(lblTemplate->text());
+    btnTemplate->setAccessibleName(lblTemplate->text());
     connect(btnTemplate, &QPushButton::clicked, this,
             [this] { runGuarded([&] { showTemplateMenu(); }); });
     // The template editor opens here once it is part of the program.

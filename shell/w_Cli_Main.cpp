@@ -65,6 +65,8 @@
 #include "shell/u_Cli_FindResults.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
+#include "core/Fxn.Cli.Dictionaries.h"
+#include "shell/u_Cli_RibbonEditing.h"
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_FindAndReplace.h"
 #include "shell/w_Cli_NewProject.h"
@@ -135,6 +137,7 @@ void FinishLoading() {
 
 void StartUnloading() {
     FxnFreeGenerationWindow();
+    SetLiveSpellHost(nullptr);
     // The tree panels let the data connection's tables go before the connection goes.
     TFxnCliTreeCommands& commands = FxnTreeCommands();
     if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
@@ -274,6 +277,8 @@ void TwinMain::BuildRibbon() {
     // The search also finds the commands the ribbon does not place.
     barRibbon->setCommandSource([&actions] { return actions.actions(); });
     FxnBuildRibbon(*barRibbon, actions, FRibbonControls);
+    // The editing controls act on the rich-text actions' default editor.
+    new TFxnRibbonEditing(*barRibbon, FRibbonControls, general->RVActions(), this);
     barRibbon->setQuickAccessItems(
         FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("quickaccess"))));
     BuildBackstage();
@@ -448,7 +453,7 @@ void TwinMain::FillBackstage() {
 void TwinMain::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("barStatus"));
-    barLblZoomLevel = new QLabel(QStringLiteral("100%"), bar);
+    barLblZoomLevel = new QLabel(FxnZoomLabelText(100), bar);
     barLblZoomLevel->setObjectName(QStringLiteral("barLblZoomLevel"));
     trackZoomLevel = new QSlider(Qt::Horizontal, bar);
     trackZoomLevel->setObjectName(QStringLiteral("trackZoomLevel"));
@@ -457,7 +462,7 @@ void TwinMain::BuildStatusBar() {
     trackZoomLevel->setValue(100);
     trackZoomLevel->setFixedWidth(140);
     connect(trackZoomLevel, &QSlider::valueChanged, this, [this](int v) {
-        barLblZoomLevel->setText(QStringLiteral("%1%").arg(v));
+        barLblZoomLevel->setText(FxnZoomLabelText(v));
         // The topic editor zooms with it.
         if (FOptionsSettings) FOptionsSettings->SetZoomLevel(v);
         if (FSvcEvents) FSvcEvents->OnZoomLevelChanged().Invoke(v);
@@ -613,6 +618,9 @@ void TwinMain::SubscribeEvents() {
                 break;
             case TUIControlType::uiMainBarManager:
                 control = barRibbon;
+                break;
+            case TUIControlType::uiMainActionList:
+                if (TmodGeneral* general = TmodGeneral::Instance()) control = &general->Actions();
                 break;
             // The trees answer with their panels, which the facade uses as IFxnUITree.
             case TUIControlType::uiTreeToc:
