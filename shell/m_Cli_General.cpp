@@ -39,6 +39,9 @@
 #include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/m_Cli_GenerationCommands.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
+#include "shell/m_Cli_ImportAnalyzeCommands.h"
+#include "shell/w_Cli_ServerConnection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1063,6 +1066,11 @@ void TmodGeneral::BuildActions() {
     });
     JoinLibraryCommands(*this);
     JoinGenerationCommands(*this);
+    JoinTemplateToolCommands(*this);
+    SetActionHandler(QStringLiteral("actnServerConnect"), [this] { actnServerConnectExecute(); });
+    SetActionHandler(QStringLiteral("actnServerDisconnect"),
+                     [this] { actnServerDisconnectExecute(); });
+    JoinImportAnalyzeCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {
@@ -1546,6 +1554,24 @@ void TmodGeneral::actnNewProjectExecute() {
         NewProject(title, language, &lines, QString(), false);
     else if (result == mrIgnore)
         NewProject(QString(), -1, nullptr, QString(), false);
+}
+
+void TmodGeneral::actnServerConnectExecute() {
+    if (!CanCloseCurrentProject()) return;
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (connection && connection->Projects().GetProjectIsOpen()) connection->Projects().CloseProject();
+    TwinServerConnection dialog(nullptr);
+    dialog.ShowModal();
+}
+
+void TmodGeneral::actnServerDisconnectExecute() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection) return;
+    try {
+        connection->DisconnectFromServer();
+    } catch (const std::exception& e) {
+        NotifySaveError(e);
+    }
 }
 
 void TmodGeneral::actnCloseExecute() {

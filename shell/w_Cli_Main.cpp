@@ -69,8 +69,10 @@
 #include "shell/u_Cli_RibbonEditing.h"
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_FindAndReplace.h"
+#include "shell/w_Cli_Analyzer.h"
 #include "shell/w_Cli_NewProject.h"
 #include "shell/w_Cli_Generator.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 
 namespace fxn {
 namespace {
@@ -143,6 +145,8 @@ void StartUnloading() {
     if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
     if (TfrCliKeywords* keywords = commands.KeywordsPanel()) keywords->UnbindTable();
     if (TfrCliLibrary* library = FxnLibraryPanel()) library->UnbindTable();
+    // The analyzer window holds reporters over the project: it goes before the connection.
+    FxnFreeAnalyzerWindow();
 }
 
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
@@ -511,6 +515,7 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
+    JoinScriptsMenu(*this);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
@@ -540,11 +545,12 @@ void TwinMain::_DoFinishLoading() {
     barRibbon->hideAllContexts();
     barRibbon->setCurrentTab(barRibbon->tab(QStringLiteral("Home")));
     barRibbon->backstage()->setCurrentPage(0);
-    // The remote server buttons wait for the remote connection feature.
-    for (const char* name : {"actnServerConnect", "actnServerDisconnect"})
-        if (QToolButton* b = barRibbon->backstage()->commandButton(
-                general->Actions().action(QLatin1String(name))))
-            b->setVisible(false);
+    // The remote server buttons show the connection's state from the start.
+    {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        const bool remote = connection && connection->ChannelTCP().Active();
+        HandleBroadcast(TFxnBroadcastEvent(CM_ServerConnectionChanged, remote ? 1 : 0, 0));
+    }
     FImportWaitStatus = std::make_unique<TFxnImportWaitStatusWindow>(
         container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>(), this);
     FxnSetImportWaitStatus(FImportWaitStatus.get());
