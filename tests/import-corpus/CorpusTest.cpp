@@ -203,6 +203,13 @@ namespace {
 
 const char* const kHandbook = "/usr/share/doc/debian-handbook/html/en-US";
 
+// Whether the handbook is installed; a failure naming it when not.
+bool handbookInstalled() {
+    if (QFileInfo::exists(kHandbook)) return true;
+    ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
+    return false;
+}
+
 QString attr(const QString& aText) {
     return aText.toHtmlEscaped();
 }
@@ -314,10 +321,7 @@ QString epubCheck(TmodDataConnection& aConnection, const QString& aRoot, const Q
 // of the pages as keywords: one topic per contents entry holding its own part of its page, every
 // picture once by its bytes, every word once, and each keyword on the topic holding its anchor.
 TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
-    if (!QFileInfo::exists(kHandbook)) {
-        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
-        return;
-    }
+    if (!handbookInstalled()) return;
     const QString src = path("handbook");
     CopyDirectoryTree(kHandbook, src);
     QDir pages(src);
@@ -513,10 +517,7 @@ QSet<QByteArray> docxPictures(const QString& aFile) {
 // GitHub Markdown without raw HTML, its pictures beside it, imported split at levels 1 to 3: every
 // picture the Markdown shows once by its bytes, and every word of what it renders once.
 TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
-    if (!QFileInfo::exists(kHandbook)) {
-        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
-        return;
-    }
+    if (!handbookInstalled()) return;
     const QString src = path("chapter");
     joinChapter(src);
     ASSERT_TRUE(
@@ -551,10 +552,7 @@ TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
 // levels 1 to 3: every picture of the file (the RTF's blips, the package's media) once by its
 // bytes, and every word of the RTF once.
 TEST_F(Corpus, TheChapterThroughLibreOfficeComesInWhole) {
-    if (!QFileInfo::exists(kHandbook)) {
-        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
-        return;
-    }
+    if (!handbookInstalled()) return;
     const QString src = path("office");
     joinChapter(src);
     const QString profile = "-env:UserInstallation=file://" + path("office-profile");
