@@ -35,8 +35,12 @@
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
-#include "shell/m_Cli_ImportAnalyzeCommands.h"
+#include "shell/m_Cli_ToolCommands.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/m_Cli_GenerationCommands.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
+#include "shell/m_Cli_ImportAnalyzeCommands.h"
 #include "shell/w_Cli_ServerConnection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
@@ -1056,6 +1060,13 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
+    JoinToolCommands(*this, [] {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        return connection ? connection->Dictionaries() : nullptr;
+    });
+    JoinLibraryCommands(*this);
+    JoinGenerationCommands(*this);
+    JoinTemplateToolCommands(*this);
     SetActionHandler(QStringLiteral("actnServerConnect"), [this] { actnServerConnectExecute(); });
     SetActionHandler(QStringLiteral("actnServerDisconnect"),
                      [this] { actnServerDisconnectExecute(); });
@@ -1241,6 +1252,8 @@ TmodGeneral::~TmodGeneral() {
 }
 
 void TmodGeneral::_DoFinishLoading() {
+    // The dictionaries reach the editors' live spelling through the action panel.
+    SetLiveSpellHost(FRVAControlPanel.get());
     try {
         if (TmodDataConnection* connection = TmodDataConnection::Instance())
             connection->Styles()._ResetStyleTemplates(FRVStyleTemplates.get(), false);
@@ -1281,6 +1294,8 @@ void TmodGeneral::DoOnAfterProjectOpen() {
 
 // The caption of the spelling-language command joins the main window; headless only the rule.
 void TmodGeneral::DoOnActiveDictionariesChange() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    UpdateActiveDictionaryList(*this, connection ? connection->Dictionaries() : nullptr);
     UpdateActiveDictionarySettings();
 }
 
