@@ -48,6 +48,40 @@ public:
     }
 };
 
+}  // namespace
+
+// The wait window of a run: every message, but the progress only when the shown percentage, or
+// the kind of bar, changes (an import reports once per topic and keyword, and each report that
+// changes the window paints it).
+class TFxnImportWaitThrottle : public IFxnImportWaitStatus {
+public:
+    TFxnImportWaitThrottle(IFxnCliFormWaitStatus& aWindow, QWidget* anOwner)
+        : FWindow(aWindow, anOwner) {}
+    void ForceClose() override { FWindow.ForceClose(); }
+    void ShowMessage(const QString& aTitle, const QString& aMessage) override {
+        FWindow.ShowMessage(aTitle, aMessage);
+    }
+    void SetLog(const QString& aText, int aPos, int aMax) override {
+        const bool marquee = aPos < 0 || aMax <= 0 || aMax < aPos;
+        const int percent = marquee ? -1 : int(qint64(aPos) * 100 / aMax);
+        if (!FFirst && marquee == FMarquee && percent == FPercent && (!marquee || aText == FText))
+            return;
+        FFirst = false;
+        FMarquee = marquee;
+        FPercent = percent;
+        FText = aText;
+        FWindow.SetLog(aText, aPos, aMax);
+    }
+
+private:
+    TFxnImportWaitStatusWindow FWindow;
+    bool FFirst = true, FMarquee = false;
+    int FPercent = -1;
+    QString FText;
+};
+
+namespace {
+
 QLabel* linkLabel(QWidget* aParent, const char* anObjectName, const QString& aCaption,
                   const QString& aHint) {
     auto* label = new QLabel(aParent);
@@ -267,7 +301,7 @@ TwinImport::TwinImport(QWidget* aParent) : TFxnForm(aParent) {
         auto& locator = container::ServiceLocator::global();
         if (locator.isRegistered<IFxnCliFormWaitStatus>()) {
             FPreviousWaitStatus = &FxnImportWaitStatus();
-            FWaitStatus = std::make_unique<TFxnImportWaitStatusWindow>(
+            FWaitStatus = std::make_unique<TFxnImportWaitThrottle>(
                 locator.resolve<IFxnCliFormWaitStatus>(), this);
             FxnSetImportWaitStatus(FWaitStatus.get());
         }

@@ -24,7 +24,7 @@ class QWidget;
 namespace fxn {
 
 class IFxnImportWaitStatus;
-class TFxnImportWaitStatusWindow;
+class TFxnImportWaitThrottle;
 
 namespace ui {
 class DialogHeader;
@@ -82,7 +82,7 @@ private:
 
     TFxnImportDialogLogic FLogic;
     // During a run: the wait window over this dialog, and the wait status it stands in for.
-    std::unique_ptr<TFxnImportWaitStatusWindow> FWaitStatus;
+    std::unique_ptr<TFxnImportWaitThrottle> FWaitStatus;
     IFxnImportWaitStatus* FPreviousWaitStatus = nullptr;
 };
 

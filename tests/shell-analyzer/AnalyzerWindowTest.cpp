@@ -25,6 +25,8 @@
 #include "platform/ui/OrgChart.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVStyle.h"
+#include "richtext/view/RVEditControl.h"
+#include "shell/fr_Cli_TopicEditor.h"
 #include "shell/w_Cli_Analyzer.h"
 #include "shell/w_Cli_Analyzer_Merge.h"
 
@@ -433,6 +435,18 @@ TEST_F(Analyzer, OneWindowShowsTheRunAndClosesWithTheProject) {
     EXPECT_TRUE(project->font(0).bold());
     EXPECT_EQ(project->child(1)->text(1), QStringLiteral("3"));  // number of topics
     EXPECT_EQ(w.Model(P::apHyperlinks)->rowCount(), 2);
+    // Locating a link selects its text in the topic editor.
+    const TFxnReportPage& links = w.Logic().Report(P::apHyperlinks);
+    int guide = -1;
+    for (size_t r = 0; r < links.Rows.size(); ++r)
+        if (links.Cell(r, "Caption").toString() == "guide") guide = int(r);
+    ASSERT_GE(guide, 0);
+    w.Logic().Locate(P::apHyperlinks, size_t(guide));
+    settle();
+    auto* editor = qobject_cast<TfrmTopicEditor*>(window->CurrentFrame());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->CurrentTopicId(), ids["Intro"]);
+    EXPECT_EQ(editor->Editor()->SelectedText(), "guide");
     EXPECT_EQ(unnamedControls(&w), QStringList());
     saveScreenshot(&w, QStringLiteral("analyzer-general"));
     for (P page : {P::apCharts, P::apHyperlinks, P::apLibraryItems, P::apKeywords}) {

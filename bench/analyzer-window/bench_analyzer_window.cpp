@@ -1,0 +1,149 @@
+// Times the analyzer window's hyperlinks grid over 50,000 rows against a plain table view over a
+// standard item model of the same texts behind a sort-filter proxy: fill and first paint, paging
+// to the end, "Show broken items only" and clearing it. One mode per process (the script runs
+// each in its own, best of three, and reads the peak memory).
+// Usage: bench_analyzer_window window|plain [rows]
+#include <algorithm>
+#include <cstdio>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+
+#include "shell/w_Cli_Analyzer.h"
+
+using namespace fxn;
+
+namespace {
+
+double ms(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The page as the links reporter fills it: every tenth link broken.
+TFxnReportPage page(int aRows) {
+    TFxnReportPage p;
+    p.Caption = "Hyperlinks";
+    auto col = [](const char* n, bool visible = true,
+                  TFxnReportCellType t = TFxnReportCellType::ctText) {
+        return TFxnReportColumn{n, n, t, visible, {}};
+    };
+    p.Columns = {col("Kind", true, TFxnReportCellType::ctImage),
+                 col("Caption"),
+                 col("Action"),
+                 col("Extra"),
+                 col("Topic"),
+                 col("Topic ID", false),
+                 col("LinearPos", false, TFxnReportCellType::ctInteger),
+                 col("SelStart", false, TFxnReportCellType::ctInteger),
+                 col("SelLength", false, TFxnReportCellType::ctInteger)};
+    p.Columns[0].Images = {{0, "Topic"}, {2, "Internet/E-Mail"}};
+    for (int i = 0; i < aRows; ++i)
+        p.Rows.push_back({i % 3 ? 0 : 2, QStringLiteral("link %1").arg(i),
+                          i % 10 == 0 ? FxnAnalyzerBrokenMark() : QStringLiteral("Topic %1").arg(i),
+                          QString(), QStringLiteral("Holder %1").arg(i / 20),
+                          QStringLiteral("ID%1").arg(i), i, i, 4});
+    return p;
+}
+
+// Paints the view now (offscreen: the widget is rendered into a picture).
+void paint(QAbstractItemView& aView) {
+    aView.viewport()->repaint();
+    QApplication::processEvents();
+}
+
+// Pages down to the last row, painting each page.
+void pageToEnd(QAbstractItemView& aView) {
+    QScrollBar* bar = aView.verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        paint(aView);
+    }
+}
+
+struct Times {
+    double fill = 0, scroll = 0, filter = 0, clear = 0;
+};
+
+Times runWindow(const TFxnReportPage& aPage) {
+    Times t;
+    QTreeView view;
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(true);
+    view.resize(900, 600);
+    view.show();
+    TFxnAnalyzerReportModel model;
+    std::vector<size_t> shown;
+    QElapsedTimer clock;
+    clock.start();
+    shown.resize(aPage.Rows.size());
+    for (size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+    model.SetPage(&aPage, &shown);
+    view.setModel(&model);
+    paint(view);
+    t.fill = ms(clock);
+    clock.restart();
+    pageToEnd(view);
+    t.scroll = ms(clock);
+    clock.restart();
+    shown = FxnAnalyzerFilteredRows(aPage, FxnAnalyzerFilter(TFxnAnalyzerFilter::afBrokenLinks));
+    model.SetPage(&aPage, &shown);
+    paint(view);
+    t.filter = ms(clock);
+    clock.restart();
+    shown.resize(aPage.Rows.size());
+    for (size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+    model.SetPage(&aPage, &shown);
+    paint(view);
+    t.clear = ms(clock);
+    return t;
+}
+
+Times runPlain(const TFxnReportPage& aPage) {
+    Times t;
+    QTableView view;
+    view.resize(900, 600);
+    view.show();
+    QElapsedTimer clock;
+    clock.start();
+    QStandardItemModel model(int(aPage.Rows.size()), 5);
+    for (size_t r = 0; r < aPage.Rows.size(); ++r)
+        for (int c = 0; c < 5; ++c)
+            model.setItem(int(r), c, new QStandardItem(aPage.DisplayText(r, size_t(c))));
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFilterKeyColumn(2);
+    view.setModel(&proxy);
+    paint(view);
+    t.fill = ms(clock);
+    clock.restart();
+    pageToEnd(view);
+    t.scroll = ms(clock);
+    clock.restart();
+    proxy.setFilterFixedString(FxnAnalyzerBrokenMark());
+    paint(view);
+    t.filter = ms(clock);
+    clock.restart();
+    proxy.setFilterFixedString(QString());
+    paint(view);
+    t.clear = ms(clock);
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("window");
+    const int rows = argc > 2 ? std::max(1, atoi(argv[2])) : 50000;
+    const TFxnReportPage p = page(rows);
+    const Times t = mode == QLatin1String("plain") ? runPlain(p) : runWindow(p);
+    std::printf("%s fill=%.1f scroll=%.1f filter=%.1f clear=%.1f\n", qPrintable(mode), t.fill,
+                t.scroll, t.filter, t.clear);
+    return 0;
+}
