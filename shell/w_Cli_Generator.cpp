@@ -59,7 +59,9 @@
 #include "shell/fr_Cli_Base.h"
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/u_Cli_StatusListLogic.h"
 #include "shell/w_Cli_HttpServer.h"
+#include "shell/w_Cli_Status.h"
 #include "templates/u_Cli_Templates.h"
 
 namespace fxn {
@@ -590,7 +592,7 @@ QWidget* TwinGenerator::buildConditionalPage() {
     auto* page = new QWidget(pcSettings);
     auto* layout = new QHBoxLayout(page);
     const auto group = [&](const char* aCaption, const char* aButton, QListWidget*& aList,
-                           const char* aName) {
+                           const char* aName) -> QPushButton* {
         auto* box = new QGroupBox(T(aCaption), page);
         auto* v = new QVBoxLayout(box);
         aList = new QListWidget(box);
@@ -599,13 +601,22 @@ QWidget* TwinGenerator::buildConditionalPage() {
         v->addWidget(aList, 1);
         auto* button = new QPushButton(T(aButton), box);
         button->setAccessibleName(button->text());
-        // The tag and status managers open here once they are part of the program.
-        button->setEnabled(false);
         v->addWidget(button);
         layout->addWidget(box);
+        return button;
     };
-    group("Included tags", "Manage tags", lstTags, "lstTags");
-    group("Included statuses", "Manage statuses", lstStatuses, "lstStatuses");
+    // The build tag manager opens here once it is part of the program.
+    group("Included tags", "Manage tags", lstTags, "lstTags")->setEnabled(false);
+    QPushButton* statuses =
+        group("Included statuses", "Manage statuses", lstStatuses, "lstStatuses");
+    connect(statuses, &QPushButton::clicked, this, [this] {
+        runGuarded([&] {
+            TFxnStatusListProjectStore store(FConnection.Status());
+            TwinStatus dialog(store, this);
+            dialog.exec();
+            updateConditional();
+        });
+    });
     const auto store = [this](QListWidget* aList, bool aTags) {
         if (FFilling) return;
         runGuarded([&] {

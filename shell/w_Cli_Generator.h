@@ -80,6 +80,7 @@ public:
 
     TFxnGenerationDriver& Driver() { return *FDriver; }
     TFxnBuildSettingsLogic& Logic() { return *FLogic; }
+    TmodDataConnection& Connection() { return FConnection; }
 
     // One generation of the class's kind in log mode, the window shown modally; the result.
     bool QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
