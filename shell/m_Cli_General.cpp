@@ -35,6 +35,8 @@
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
+#include "shell/m_Cli_ToolCommands.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/m_Cli_GenerationCommands.h"
 #include "data/client/Fxn.Data.Topics.h"
@@ -1055,6 +1057,8 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
+    JoinToolCommands(*this);
+    JoinLibraryCommands(*this);
     JoinGenerationCommands(*this);
 }
 
@@ -1277,6 +1281,8 @@ void TmodGeneral::DoOnAfterProjectOpen() {
 
 // The caption of the spelling-language command joins the main window; headless only the rule.
 void TmodGeneral::DoOnActiveDictionariesChange() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    UpdateActiveDictionaryList(*this, connection ? connection->Dictionaries() : nullptr);
     UpdateActiveDictionarySettings();
 }
 

@@ -111,6 +111,8 @@ struct TFxnCommandSnapshot {
     bool LibraryCurrent = false;
     QString LibraryId;
     int LibraryKind = -1;
+    // The library tree holds the focus (the clipboard commands act on its current item).
+    bool LibraryTreeFocused = false;
     bool RichEditTarget = false;
     bool RichEditShowsSpecialChars = false;
     bool HistoryPrevious = false;

@@ -173,8 +173,8 @@ TFxnGeneratorLinkSeam& FxnGeneratorLinkSeam() {
 
 int FxnLogIconImageIndex(TFxnLogIcon anIcon) {
     // In TFxnLogIcon order: the kinds, the neutral kind, then the line types and the links.
-    static const int indexes[] = {254, 255, 256, 257, 258, 259, 260, 261, 262,
-                                  29,  263, 264, 265, 267, 268, 215, 8,   237};
+    static const int indexes[] = {267, 268, 269, 270, 271, 272, 273, 274, 275,
+                                  29,  276, 277, 278, 279, 280, 215, 8,   237};
     static_assert(std::size(indexes) == liWebServer + 1);
     return indexes[anIcon];
 }
@@ -493,6 +493,7 @@ void TwinGenerator::buildGenerationPage(QWidget* aPage) {
     btnTemplate->setFlat(true);
     btnTemplate->setStyleSheet(QStringLiteral("text-align: left; color: palette(link)"));
     btnTemplate->setAccessibleDescription(lblTemplate->text());
+    btnTemplate->setAccessibleName(lblTemplate->text());
     connect(btnTemplate, &QPushButton::clicked, this,
             [this] { runGuarded([&] { showTemplateMenu(); }); });
     // The template editor opens here once it is part of the program.

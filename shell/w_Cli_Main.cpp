@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QUrl>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
@@ -56,12 +57,16 @@
 #include "shell/fr_Cli_Welcome.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Keywords.h"
+#include "shell/fr_Cli_Library.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "shell/u_Cli_FindResults.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
 #include "shell/u_Cli_TreePanels.h"
+#include "shell/w_Cli_FindAndReplace.h"
 #include "shell/w_Cli_NewProject.h"
 #include "shell/w_Cli_Generator.h"
 
@@ -118,6 +123,8 @@ void FinishLoading() {
         // The secondary forms: the frames of the editor panel, created hidden.
         for (const char* role : {"welcome", "projectoptions", "topiceditor"})
             gMainWindow->FrameForRole(QLatin1String(role));
+        // The find window lives as long as the main window.
+        new TwinFindAndReplace(gMainWindow, &TmodDataConnection::Instance);
     }
     if (TmodGeneral* general = TmodGeneral::Instance()) general->_DoFinishLoading();
     if (gMainWindow) gMainWindow->_DoFinishLoading();
@@ -132,6 +139,7 @@ void StartUnloading() {
     TFxnCliTreeCommands& commands = FxnTreeCommands();
     if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
     if (TfrCliKeywords* keywords = commands.KeywordsPanel()) keywords->UnbindTable();
+    if (TfrCliLibrary* library = FxnLibraryPanel()) library->UnbindTable();
 }
 
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
@@ -178,6 +186,7 @@ TwinMain::~TwinMain() {
         FxnSetImportWaitStatus(nullptr);
     if (gMainWindow == this) gMainWindow = nullptr;
     if (FxnMainWindow() == this) SetFxnMainWindow(nullptr);
+    SetFxnFindResults(nullptr);
     if (TmodGeneral* general = TmodGeneral::Instance()) {
         general->SetMainWindow(nullptr);
         general->OnFillCommandSnapshot = nullptr;
@@ -200,7 +209,9 @@ void TwinMain::BuildDocking() {
     pnlToc = panel("pnlToc", FxnTr("Table of contents"),
                    shell::CreateShellPanel(QStringLiteral("toc"), nullptr), Qt::LeftDockWidgetArea,
                    true);
-    pnlLibrary = panel("pnlLibrary", FxnTr("Library"), nullptr, Qt::RightDockWidgetArea, true);
+    pnlLibrary = panel("pnlLibrary", FxnTr("Library"),
+                       shell::CreateShellPanel(QStringLiteral("library"), nullptr),
+                       Qt::RightDockWidgetArea, true);
     pnlKeywords = panel("pnlKeywords", FxnTr("Keywords"),
                         shell::CreateShellPanel(QStringLiteral("keywords"), nullptr),
                         Qt::RightDockWidgetArea, true);
@@ -212,13 +223,31 @@ void TwinMain::BuildDocking() {
     bar->setObjectName(QStringLiteral("barSearchResults"));
     bar->setWindowTitle(FxnTr("Search results"));
     layout->addWidget(bar);
-    lbFindResults = new QListWidget(results);
+    // The matches of the last find run; a double click locates one in its topic.
+    auto* resultsModel = new TFxnFindResultsModel(results);
+    SetFxnFindResults(resultsModel);
+    lbFindResults = new QListView(results);
     lbFindResults->setObjectName(QStringLiteral("lbFindResults"));
     lbFindResults->setAccessibleName(FxnTr("Find results"));
+    lbFindResults->setUniformItemSizes(true);
+    lbFindResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbFindResults->setModel(resultsModel);
+    connect(lbFindResults->selectionModel(), &QItemSelectionModel::currentChanged, resultsModel,
+            [resultsModel](const QModelIndex& i) { resultsModel->SetCurrentRow(i.row()); });
+    connect(resultsModel, &QAbstractItemModel::modelReset, lbFindResults,
+            [this] { lbFindResults->scrollToTop(); });
+    connect(lbFindResults, &QListView::doubleClicked, this, [] {
+        if (TmodGeneral* general = TmodGeneral::Instance())
+            if (QAction* locate = general->Actions().action(QStringLiteral("actnSearchLocate"))) {
+                general->UpdateActions();
+                if (locate->isEnabled()) locate->trigger();
+            }
+    });
     layout->addWidget(lbFindResults);
     pnlFindResults =
         panel("pnlFindResults", FxnTr("Find results"), results, Qt::BottomDockWidgetArea, false);
-    pnlTopicProperties = panel("pnlTopicProperties", FxnTr("Topic properties"), nullptr,
+    pnlTopicProperties = panel("pnlTopicProperties", FxnTr("Topic properties"),
+                               shell::CreateShellPanel(QStringLiteral("topicproperties"), nullptr),
                                Qt::RightDockWidgetArea, true);
     DesignedLayout();
 }
@@ -489,6 +518,7 @@ void TwinMain::_DoFinishLoading() {
     if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
     if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
     BuildRibbon();
+    JoinLibraryToMainWindow(*this);
     BindTopicTools();
     auto* statusTools = new QToolBar(statusBar());
     statusTools->setObjectName(QStringLiteral("barTopicStats"));
@@ -551,7 +581,10 @@ void TwinMain::SubscribeEvents() {
         UpdateTopicTools();
         SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
     });
-    add(ev->OnAfterProjectNew(), [this] { FocusFirstTopic(true); });
+    add(ev->OnAfterProjectNew(), [this] {
+        FocusFirstTopic(true);
+        if (TfrCliLibrary* library = FxnLibraryPanel()) library->tvLibrary()->ExpandAll();
+    });
     add(ev->OnAfterProjectOpen(), [this] {
         if (QTreeView* tree = TreeOf(pnlToc))
             LoadTreeViewsStatus(tree, 0, QStringLiteral("StatusToc"));
@@ -589,7 +622,7 @@ void TwinMain::SubscribeEvents() {
                 control = TreePanelOf(pnlKeywords);
                 break;
             case TUIControlType::uiTreeLibrary:
-                control = TreeOf(pnlLibrary);
+                control = TreePanelOf(pnlLibrary);
                 break;
             default:
                 break;
@@ -875,6 +908,12 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.TopicsSelected = 1;
     }
     s.KeywordCurrent = !FCurrentIdKeyword.isEmpty();
+    if (const TfrCliLibrary* library = FxnLibraryPanel(); library && s.ProjectOpen) {
+        s.LibraryId = library->GetCurrentIdLibraryItem();
+        s.LibraryCurrent = !s.LibraryId.isEmpty();
+        s.LibraryKind = library->GetCurrentLibraryItemKind();
+        s.LibraryTreeFocused = library->isAncestorOf(QApplication::focusWidget());
+    }
     const TFxnCliTreeCommands& commands = FxnTreeCommands();
     s.HistoryPrevious = commands.CanHistoryPrevious();
     s.HistoryNext = commands.CanHistoryNext();
@@ -889,8 +928,9 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.CanUndo = editable && editor->Editor()->CanUndo();
         s.CanRedo = editable && editor->Editor()->CanRedo();
     }
-    s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
-    s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;
+    TFxnFindResultsModel* results = FxnFindResults();
+    s.FindResultLines = results ? results->rowCount() : 0;
+    s.FindResultSelected = results ? results->CurrentRow() : -1;
 }
 
 // ---- Panels while the welcome frame shows ------------------------------------------------------
@@ -994,6 +1034,9 @@ bool TwinMain::HandleBroadcast(const TFxnBroadcastEvent& aMessage) {
         case CM_CancelLibraryEditing:
             CancelTreeEditing(pnlLibrary);
             return true;
+        case CM_LibraryFilesDropped:
+            FxnImportDroppedLibraryFiles();
+            return true;
         case CM_SaveQuickAccessBar:
             if (barRibbon)
                 FSvcDevExpress->SaveToRegistry_BarItems(barRibbon->quickAccessToolbar(), kBarsKey);
@@ -1076,6 +1119,8 @@ void TwinMain::FocusPanel(QDockWidget* aPanel) {
         tree->setFocus();
     } else if (aPanel == pnlFindResults && lbFindResults->isVisible()) {
         lbFindResults->setFocus();
+    } else if (auto* frame = dynamic_cast<IFxnFrame*>(aPanel->widget())) {
+        frame->FocusContent();
     } else if (aPanel->widget()) {
         aPanel->widget()->setFocus();
     }

@@ -661,24 +661,30 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
 }
 
 void TmodDataConnection::ApplyUpdates() {
-    // The table changes and the topic contents in one update, which the server writes in one
-    // transaction: a save that fails part-way leaves the project as it was, and every change
-    // stays pending for the next save. Then the staged library-item contents.
+    // The table changes, the topic contents and the library items' contents in one update,
+    // which the server writes in one transaction: a save that fails part-way leaves the project
+    // as it was, and every change stays pending for the next save. Then the deletions of
+    // library-item contents.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
     std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
-    std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
+    const std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
+    const std::optional<dataset::TDADelta> libraryContents = LibraryItems()._PendingDelta();
     if (contents) deltas.push_back(*contents);
+    if (libraryContents) deltas.push_back(*libraryContents);
     if (!deltas.empty()) {
         const dataset::SchemaDef& schema = data::ServedSchemaDef();
         const QByteArray answer = FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
         std::vector<dataset::TDADelta> answers = dataset::ReadDeltas(answer, schema);
-        if (contents) {
-            TopicsContent()._Sent(*contents);
-            std::erase_if(answers, [&](const dataset::TDADelta& d) {
-                return d.TableName.compare(contents->TableName, Qt::CaseInsensitive) == 0;
-            });
-        }
+        if (contents) TopicsContent()._Sent(*contents);
+        if (libraryContents) LibraryItems()._Sent(*libraryContents);
+        // The contents' answers concern no table of the session.
+        std::erase_if(answers, [&](const dataset::TDADelta& d) {
+            return (contents &&
+                    d.TableName.compare(contents->TableName, Qt::CaseInsensitive) == 0) ||
+                   (libraryContents &&
+                    d.TableName.compare(libraryContents->TableName, Qt::CaseInsensitive) == 0);
+        });
         const std::vector<dataset::TDARefusedChange> refused =
             dataset::ApplyAnswers(tables, answers);
         for (const dataset::TDARefusedChange& r : refused)
