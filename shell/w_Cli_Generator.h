@@ -33,6 +33,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -127,6 +128,10 @@ private:
     void buildOutputPage(QWidget* aPage);
     void buildCommands();
     QWidget* buildConditionalPage();
+    QWidget* buildOverridesPage();
+    void updateOverrides();
+    void storeOverrides();
+    void customizeDateTime();
     QWidget* buildSettingsTablePage(const std::vector<TFxnSettingRow>& aRows, bool aPdf);
     void bindDriver();
 
@@ -185,6 +190,12 @@ private:
     QWidget* tabTemplateSettings = nullptr;
     QWidget* tabConditional = nullptr;
     QWidget* tabVariables = nullptr;
+    QWidget* tabOverrides = nullptr;
+    std::vector<QLineEdit*> FOverrideEdits;  // title, author, version, copyright, summary
+    QPlainTextEdit* edOverrideComment = nullptr;
+    QComboBox* cbOverrideTopic = nullptr;
+    QComboBox* cbOverrideLanguage = nullptr;
+    QComboBox* cbOverrideCharset = nullptr;
     QWidget* tabChm = nullptr;
     QWidget* tabPdf = nullptr;
     ui::PropertyGrid* grdSettings = nullptr;
