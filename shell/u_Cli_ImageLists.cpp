@@ -93,6 +93,13 @@ struct CommandIcon {
 };
 const CommandIcon kCommandIcons[] = {
     {1, "picture"},
+    // The import, analyzer and server windows: link kinds, headers, the warning line.
+    {21, "link"},
+    {131, "arrow-right"},
+    {174, "analyze"},
+    {175, "chart"},
+    {177, "library-item"},
+    {190, "warning"},
     {8, "folder"},
     {9, "image-map"},
     {22, "library-item"},
@@ -112,6 +119,8 @@ const CommandIcon kCommandIcons[] = {
     {130, "page"},
     {135, "script"},
     {76, "variable"},
+    {144, "find"},  // the find and replace header
+    {183, "script"},  // the script editor header
     {153, "table"},
     {195, "folder"},
     {196, "image-map"},
@@ -173,6 +182,21 @@ const CommandIcon kCommandIcons[] = {
     {264, "counter"},
     {kCommandImageNeutral, "generic"},
     {266, "lock"},
+    // The generation log: the build kinds, then the line types.
+    {267, "doc-kind", "#7b5ea7"},  // chm
+    {268, "doc-kind", "#e67e22"},  // html
+    {269, "doc-kind", "#2d74b8"},  // word
+    {270, "doc-kind", "#d64545"},  // pdf
+    {271, "doc-kind", "#3a9a4a"},  // epub
+    {272, "doc-kind", "#f0b429"},  // kindle
+    {273, "doc-kind", "#2bb0a8"},  // qt help
+    {274, "doc-kind", "#52606d"},  // markdown
+    {275, "doc-kind", "#9b59b6"},  // code
+    {276, "log-debug"},
+    {277, "log-info"},
+    {278, "log-warning"},
+    {279, "log-error"},
+    {280, "log-success"},
 };
 
 graphics::ImageList makeCommands(QSize size) {

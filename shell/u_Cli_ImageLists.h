@@ -4,7 +4,7 @@
 // program name icons by them.
 //
 // Choices made here:
-// - The small and large lists hold an icon at every index the program names (up to 266); an
+// - The small and large lists hold an icon at every index the program names (up to 280); an
 //   index with no icon of its own shows the neutral icon (index 0). Every command names its
 //   image in its row of the command set (m_Cli_General); the ribbon, menus and toolbars show it.
 // - The topic list holds 43 icons: 0 closed, 1 open, 8 page, 42 project; the others are pages
@@ -38,7 +38,7 @@ inline constexpr int kLibraryOverlayFile = 12;
 inline constexpr int kLibraryOverlayUrl = 13;
 // The library icon of an item of that kind and source (the top-level node shows image 0).
 int FxnLibraryImageIndex(int aKind, int aSource, bool isTopLevel);
-inline constexpr int kCommandImageCount = 267;
+inline constexpr int kCommandImageCount = 281;
 // The neutral icon of a command without an image of its own.
 inline constexpr int kCommandImageNeutral = 0;
 
