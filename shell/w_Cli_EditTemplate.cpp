@@ -219,8 +219,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     synHooks->setObjectName(QStringLiteral("synHooks"));
     synHooks->setAccessibleName(T("Hooks script"));
     if (auto* synEdit = Service<IFxnCliServiceSynEdit>()) synEdit->SetupSynEdit(synHooks);
-    if (const syntax::Language* l = syntax::FindLanguage(QStringLiteral("ObjectPascal")))
-        synHooks->SetHighlighter(std::make_unique<syntax::Highlighter>(*l));
+    synHooks->SetHighlighter(syntax::NewScriptHighlighter());
     hooksLayout->addWidget(synHooks, 1);
     btnHelpIdHook = new QPushButton(T("Help ID Generation"), this);
     btnHelpIdHook->setObjectName(QStringLiteral("btnHelpIdHook"));

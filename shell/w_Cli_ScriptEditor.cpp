@@ -354,9 +354,11 @@ void TwinScriptEditor::SetupMode() {
     FNameFieldAction->setVisible(!script);
     btnSave->setVisible(!script);
     btnSave->setDefault(!script);
-    const char* language = script ? "ObjectPascal" : "HTML";
-    if (const syntax::Language* l = syntax::FindLanguage(QLatin1String(language)))
+    if (script) {
+        synEditor->SetHighlighter(syntax::NewScriptHighlighter());
+    } else if (const syntax::Language* l = syntax::FindLanguage(QStringLiteral("HTML"))) {
         synEditor->SetHighlighter(std::make_unique<syntax::Highlighter>(*l));
+    }
 }
 
 void TwinScriptEditor::onShow() {

@@ -80,6 +80,11 @@ private:
     std::vector<Attribute> attributes_;
 };
 
+// The script language's highlighting (not among the code sample languages): Pascal with the
+// script dialect's words and "..." strings over lines, coloured as the script editor shows it.
+const Language& ScriptLanguage();
+std::unique_ptr<Highlighter> NewScriptHighlighter();
+
 // Cuts a text into lines at CR, LF or CR LF; a text without a line end is one line.
 QStringList SplitLines(const QString& text);
 

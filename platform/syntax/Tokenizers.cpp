@@ -1119,6 +1119,20 @@ std::map<QString, Rules>& rulesTable() {
                 "pointer int64 widestring ansistring variant",
                 true);
             m["ObjectPascal"] = r;
+            // The script language: the same Pascal, its own words, and "..." strings that go
+            // on over lines.
+            Rules script = r;
+            script.quotes = "'\"";
+            script.multilineQuote = "\"";
+            script.keywords = words(
+                "and array as begin case class const constructor destructor div do downto else "
+                "end except finally for forward function if implies in inherited interface is "
+                "mod nil not of on or out procedure program property raise record repeat set shl "
+                "shr then to try type until uses var while xor abstract break continue default "
+                "exit lazy overload override private protected public published read sar step "
+                "virtual write",
+                true);
+            m["ScriptLanguage"] = script;
         }
         {
             Rules r;
@@ -1517,6 +1531,27 @@ const std::vector<Language>& Languages() {
         return v;
     }();
     return list;
+}
+
+const Language& ScriptLanguage() {
+    static const Language language{
+        QStringLiteral("ScriptLanguage"), QStringLiteral("Folionix Script"),
+        attrs("Assembler,Comment,Preprocessor,Identifier,ReservedWord,Number,Float,Hexadecimal,"
+              "Space,String,Character,Symbol,DataType"),
+        createGeneric};
+    return language;
+}
+
+std::unique_ptr<Highlighter> NewScriptHighlighter() {
+    auto h = std::make_unique<Highlighter>(ScriptLanguage());
+    // Comments green, directives teal, keywords navy, strings blue (red in the lowest byte).
+    const std::pair<const char*, std::int32_t> colours[] = {
+        {"Comment", 0x008000}, {"Preprocessor", 0x808000}, {"ReservedWord", 0x800000},
+        {"String", 0xFF0000}, {"Character", 0xFF0000}};
+    for (const auto& [name, colour] : colours)
+        if (const int i = h->IndexOf(QLatin1String(name)); i >= 0)
+            h->Attributes()[size_t(i)].Foreground = colour;
+    return h;
 }
 
 const Language* FindLanguage(const QString& name) {
