@@ -354,11 +354,8 @@ void TwinScriptEditor::SetupMode() {
     FNameFieldAction->setVisible(!script);
     btnSave->setVisible(!script);
     btnSave->setDefault(!script);
-    if (script) {
-        synEditor->SetHighlighter(syntax::NewScriptHighlighter());
-    } else if (const syntax::Language* l = syntax::FindLanguage(QStringLiteral("HTML"))) {
-        synEditor->SetHighlighter(std::make_unique<syntax::Highlighter>(*l));
-    }
+    synEditor->SetHighlighter(script ? syntax::NewScriptHighlighter()
+                                     : syntax::NewTemplatePageHighlighter());
 }
 
 void TwinScriptEditor::onShow() {

@@ -57,3 +57,79 @@ TEST(ScriptLanguageHighlight, ColoursAndNotASampleLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+// "text=Attribute" of a template page's non-space tokens, line after line.
+QStringList pageTokens(const QString& code) {
+    const auto h = syntax::NewTemplatePageHighlighter();
+    const QStringList lines = syntax::SplitLines(code);
+    const auto all = h->Tokenize(lines);
+    QStringList out;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        for (const syntax::Token& t : all[size_t(i)]) {
+            const QString text = lines[i].mid(t.Start, t.Length);
+            if (!text.trimmed().isEmpty())
+                out << text.trimmed() + "=" + h->language().Attributes[t.Attribute];
+        }
+    return out;
+}
+
+// The part ("HTML", "CSS", "JS", "Pascal") of the first token holding the text.
+QString partOf(const QString& code, const QString& text) {
+    for (const QString& t : pageTokens(code))
+        if (t.section('=', 0, -2).contains(text)) return t.section('=', -1).section('.', 0, 0);
+    return "<not found>";
+}
+
+TEST(TemplatePageHighlight, EachPartInItsLanguageAcrossLines) {
+    const QString page =
+        "<p class=\"x\">text</p>\n"
+        "<STYLE>\n"
+        "body { color: red; }\n"
+        "</style><% var n := 1;\n"
+        "PrintLn('in script'); %>\n"
+        "<script type=\"text/javascript\">\n"
+        "function f() { return 'js'; }\n"
+        "</SCRIPT> after";
+    struct Case {
+        const char* text;
+        const char* part;
+    } cases[] = {
+        {"class", "HTML"}, {"STYLE", "HTML"},    {"color", "CSS"}, {"style", "HTML"},
+        {"var", "Pascal"}, {"PrintLn", "Pascal"}, {"%>", "HTML"},   {"function", "JS"},
+        {"'js'", "JS"},    {"SCRIPT", "HTML"},    {"after", "HTML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(partOf(page, c.text), c.part) << pageTokens(page).join(" ").toStdString();
+    }
+    // The colours of the parts.
+    const auto h = syntax::NewTemplatePageHighlighter();
+    EXPECT_EQ(h->Attributes()[size_t(h->IndexOf("JS.ReservedWord"))].Foreground, 0x800080);
+    EXPECT_EQ(h->Attributes()[size_t(h->IndexOf("Pascal.ReservedWord"))].Foreground, 0x800000);
+}
+
+TEST(TemplatePageHighlight, TheStateCarriesTheOpenPartLineByLine) {
+    // As an editor colours it: one line at a time from the state of the line above.
+    const QStringList lines = {"<% begin", "  x := \"a", "b\"; end %> <b>"};
+    const auto h = syntax::NewTemplatePageHighlighter();
+    auto tokenizer = h->language().Create(h->language());
+    int state = 0;
+    QStringList attributes;
+    for (const QString& line : lines) {
+        tokenizer = h->language().Create(h->language());
+        tokenizer->RestoreState(state);
+        for (const syntax::Token& t : tokenizer->Line(line))
+            if (!line.mid(t.Start, t.Length).trimmed().isEmpty())
+                attributes << line.mid(t.Start, t.Length).trimmed() + "=" +
+                                  h->language().Attributes[t.Attribute];
+        state = tokenizer->SaveState();
+    }
+    EXPECT_TRUE(attributes.contains("\"a=Pascal.String")) << attributes.join(" ").toStdString();
+    EXPECT_TRUE(attributes.contains("b\"=Pascal.String")) << attributes.join(" ").toStdString();
+    EXPECT_TRUE(attributes.contains("end=Pascal.ReservedWord"));
+    EXPECT_TRUE(attributes.contains("b=HTML.ReservedWord")) << attributes.join(" ").toStdString();
+}
+
+}  // namespace
