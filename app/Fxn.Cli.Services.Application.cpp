@@ -38,7 +38,7 @@
 #include "data/client/Fxn.Data.BuildsStatus.h"
 #include "data/client/Fxn.Data.BuildsTags.h"
 #include "data/client/Fxn.Data.Connection.h"
-#include "generators/w_Cli_Generator.h"
+#include "generators/u_Cli_GenerationDriver.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "generators/u_Fxn_GeneratorBase.h"
@@ -47,6 +47,7 @@
 #include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Login.h"
 #include "shell/u_Cli_TreePanels.h"
+#include "shell/fr_Cli_TopicProperties.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
@@ -635,6 +636,7 @@ int TFxnCliServiceApplication::Run() {
     }
     // The dock panels by role, made with the main window.
     RegisterTreePanels();
+    RegisterTopicPropertiesPanel(&TmodDataConnection::Instance);
     FMainWindow = std::make_unique<TwinMain>();
     // Scripts' debug members reach the window (its title, size and messages).
     FxnRegisterScriptMainWindow(FMainWindow.get());

@@ -352,7 +352,11 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
             options.Include(rvsoDefault0Style);
             css.Include(rvcssDefault0Style);
         }
-        if (FxnBuild().Family() == gfEPub) options.Include(rvsoXHTML);
+        if (FxnBuild().Family() == gfEPub) {
+            options.Include(rvsoXHTML);
+            options.Include(rvsoDirAttributes);
+            css.Include(rvcssNoDirection);
+        }
     }
     QString html;
     TUtf8ToStringDevice buffer(html);
@@ -876,6 +880,11 @@ void TFxnEditor::MoveCaret(TRVEditor* anEditor, TRVCaretMove aDirection) {
         TFxnEditorHelper::MoveCaretByLine(*anEditor, aDirection == rvcmDown);
     else
         anEditor->MoveCaret(aDirection);
+}
+
+void TFxnEditor::MoveCaretTo(TRVEditor* anEditor, int X, int Y) {
+    if (IFxnEditorView* view = anEditor ? TFxnEditorHelper::ViewOf(anEditor) : nullptr)
+        view->PlaceCaretAtPoint(X, Y);
 }
 
 bool TFxnEditor::_SaveToXml(TRVDocument* anEditor, const QString& aFilePath) {

@@ -35,8 +35,13 @@
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
+#include "shell/m_Cli_ToolCommands.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/m_Cli_GenerationCommands.h"
 #include "shell/u_Cli_TemplateToolCommands.h"
+#include "shell/m_Cli_ImportAnalyzeCommands.h"
+#include "shell/w_Cli_ServerConnection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1055,7 +1060,17 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
+    JoinToolCommands(*this, [] {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        return connection ? connection->Dictionaries() : nullptr;
+    });
+    JoinLibraryCommands(*this);
+    JoinGenerationCommands(*this);
     JoinTemplateToolCommands(*this);
+    SetActionHandler(QStringLiteral("actnServerConnect"), [this] { actnServerConnectExecute(); });
+    SetActionHandler(QStringLiteral("actnServerDisconnect"),
+                     [this] { actnServerDisconnectExecute(); });
+    JoinImportAnalyzeCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {
@@ -1237,6 +1252,8 @@ TmodGeneral::~TmodGeneral() {
 }
 
 void TmodGeneral::_DoFinishLoading() {
+    // The dictionaries reach the editors' live spelling through the action panel.
+    SetLiveSpellHost(FRVAControlPanel.get());
     try {
         if (TmodDataConnection* connection = TmodDataConnection::Instance())
             connection->Styles()._ResetStyleTemplates(FRVStyleTemplates.get(), false);
@@ -1277,6 +1294,8 @@ void TmodGeneral::DoOnAfterProjectOpen() {
 
 // The caption of the spelling-language command joins the main window; headless only the rule.
 void TmodGeneral::DoOnActiveDictionariesChange() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    UpdateActiveDictionaryList(*this, connection ? connection->Dictionaries() : nullptr);
     UpdateActiveDictionarySettings();
 }
 
@@ -1535,6 +1554,24 @@ void TmodGeneral::actnNewProjectExecute() {
         NewProject(title, language, &lines, QString(), false);
     else if (result == mrIgnore)
         NewProject(QString(), -1, nullptr, QString(), false);
+}
+
+void TmodGeneral::actnServerConnectExecute() {
+    if (!CanCloseCurrentProject()) return;
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (connection && connection->Projects().GetProjectIsOpen()) connection->Projects().CloseProject();
+    TwinServerConnection dialog(nullptr);
+    dialog.ShowModal();
+}
+
+void TmodGeneral::actnServerDisconnectExecute() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection) return;
+    try {
+        connection->DisconnectFromServer();
+    } catch (const std::exception& e) {
+        NotifySaveError(e);
+    }
 }
 
 void TmodGeneral::actnCloseExecute() {
