@@ -26,6 +26,7 @@
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "shell/fr_Cli_Library.h"
+#include "shell/fr_Cli_TopicEditor.h"
 #include "shell/m_Cli_General.h"
 #include "shell/w_Cli_Hint.h"
 #include "shell/w_Cli_LibraryImport.h"
@@ -185,6 +186,33 @@ void JoinLibraryToMainWindow(IFxnCliMainWindow& aMain) {
         TmodGeneral* general = TmodGeneral::Instance();
         TwinLibraryImport dialog(*connection, general ? general->MainWindow() : nullptr);
         aFiles.isEmpty() ? dialog.ShowImport() : dialog.ShowImportForFiles(aFiles, aParent);
+    };
+    // The topic editor opens its library pictures and placeholders in the item dialog and
+    // imports the files dropped on it.
+    TfrmTopicEditor::EditLibraryItemHook = [](const TFxnEditLibraryItemRequest& aRequest) {
+        if (!libraryConnection()) return;
+        const TwinLibraryItemEditOptions options{aRequest.CounterCaption, aRequest.CounterId,
+                                                 aRequest.IsEditingRVItemInstance};
+        TwinLibraryItem& dialog = FxnLibraryItemDialog();
+        if (dialog.EditLibraryItem(aRequest.LibraryItemId, options) != QDialog::Accepted) return;
+        if (auto* counter = dynamic_cast<TFxnRVItemLibCounter*>(aRequest.EditedRVItemInstance)) {
+            counter->SetCaption(dialog.Logic().Values().CounterCaption);
+            counter->SetIdCustom(dialog.Logic().Values().CounterId);
+        }
+        if (TRVEditControl* control = TFxnLibraryCommands::DefaultEditorControl()) {
+            TFxnEditor::Instance().UpdateLibraryItem(control->Editor(), aRequest.LibraryItemId);
+            editorChanged(control);
+        }
+    };
+    TfrmTopicEditor::ImportFilesToLibraryHook = [](const QStringList& aFiles,
+                                                   QStringList& anImportedIds) {
+        TmodDataConnection* connection = libraryConnection();
+        if (!connection) return 0;
+        TmodGeneral* general = TmodGeneral::Instance();
+        TwinLibraryImport dialog(*connection, general ? general->MainWindow() : nullptr);
+        const int result = dialog.ShowImportForFiles(aFiles, QString());
+        anImportedIds = dialog.LastImportedIds();
+        return result == QDialog::Accepted ? 1 : 2;
     };
     for (const TFxnLibraryInsertMenu& spec : FxnLibraryInsertMenus()) {
         QMenu* menu = aMain.RibbonMenu(QLatin1String(spec.Action));

@@ -29,8 +29,9 @@ class TwinLibraryItem;
 
 // The handlers of the library commands.
 void JoinLibraryCommands(TmodGeneral& aGeneral);
-// The library panel bound to the running data connection, and the insertion submenus filled
-// when they open; run once the main window's ribbon exists.
+// The library panel bound to the running data connection, the preview and the item dialog made,
+// the topic editor's hooks for editing library items and importing dropped files set, and the
+// insertion submenus filled when they open; run once the main window's ribbon exists.
 void JoinLibraryToMainWindow(IFxnCliMainWindow& aMain);
 // Message 32840: the import of the files last dropped on the library tree.
 void FxnImportDroppedLibraryFiles();

@@ -2,6 +2,7 @@
 // topic in selection order, the insertion submenus.
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "LibraryFixture.h"
@@ -13,6 +14,8 @@
 #include "shell/w_Cli_LibraryItem.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Base.h"
+#include "shell/fr_Cli_TopicEditor.h"
+#include "shell/w_Cli_LibraryImport.h"
 
 namespace librarytest {
 namespace {
@@ -162,6 +165,30 @@ TEST_F(LibraryCommands, InsertAnotherPictureOnAPictureReplacesIt) {
     control->Editor()->InsertText(QStringLiteral("text "));
     addPicture("Third");
     EXPECT_EQ(pictures(control).size(), 2);
+}
+
+TEST_F(LibraryCommands, TopicEditorEditsItemsAndImportsDroppedFilesThroughTheDialogs) {
+    const QString value = item("Value", kFxnLibKindVariable);
+    lib().SetItemContentFromText(value, QStringLiteral("old"));
+    ASSERT_TRUE(TfrmTopicEditor::EditLibraryItemHook);
+    shelltest::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TwinLibraryItem*>(w);
+        ASSERT_NE(d, nullptr);
+        d->edVariable->setPlainText(QStringLiteral("new"));
+        d->btnOK->click();
+    });
+    TfrmTopicEditor::EditLibraryItemHook({.LibraryItemId = value});
+    EXPECT_EQ(lib().GetItemContentAsText(value), QStringLiteral("new"));
+    ASSERT_TRUE(TfrmTopicEditor::ImportFilesToLibraryHook);
+    shelltest::whenModal([](QWidget* w) {
+        auto* d = qobject_cast<TwinLibraryImport*>(w);
+        ASSERT_NE(d, nullptr);
+        d->btnOK->click();
+    });
+    QStringList imported;
+    EXPECT_EQ(TfrmTopicEditor::ImportFilesToLibraryHook({png("dropped.png")}, imported), 1);
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_EQ(lib().GetItemKind(imported[0]), kFxnLibKindPicture);
 }
 
 TEST_F(LibraryCommands, InsertAnotherOfAnUnknownKindRaises) {
