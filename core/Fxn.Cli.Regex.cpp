@@ -42,9 +42,8 @@ QString errorText(int code) {
 
 TFxnRegexSearch::TFxnRegexSearch(const QString& pattern, bool caseless) {
     if (pattern.size() > kMaxPatternLength)
-        throw EFxnRegexError(
-            QStringLiteral("The regular expression is longer than %1 characters.")
-                .arg(kMaxPatternLength));
+        throw EFxnRegexError(QStringLiteral("The regular expression is longer than %1 characters.")
+                                 .arg(kMaxPatternLength));
     int error = 0;
     PCRE2_SIZE offset = 0;
     // Text typed by people may hold lone surrogates: they never match, they never fail.
@@ -82,10 +81,10 @@ TFxnRegexSearch::~TFxnRegexSearch() {
 bool TFxnRegexSearch::Search(const QString& subject, int from, int& start, int& length) const {
     if (from < 0 || from > subject.size()) return false;
     auto* md = static_cast<pcre2_match_data*>(matchData_);
-    const int rc = pcre2_match(static_cast<pcre2_code*>(code_),
-                               reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
-                               PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), PCRE2_NOTEMPTY, md,
-                               static_cast<pcre2_match_context*>(context_));
+    const int rc =
+        pcre2_match(static_cast<pcre2_code*>(code_), reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
+                    PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), PCRE2_NOTEMPTY, md,
+                    static_cast<pcre2_match_context*>(context_));
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT ||

@@ -882,6 +882,11 @@ void TFxnEditor::MoveCaret(TRVEditor* anEditor, TRVCaretMove aDirection) {
         anEditor->MoveCaret(aDirection);
 }
 
+void TFxnEditor::MoveCaretTo(TRVEditor* anEditor, int X, int Y) {
+    if (IFxnEditorView* view = anEditor ? TFxnEditorHelper::ViewOf(anEditor) : nullptr)
+        view->PlaceCaretAtPoint(X, Y);
+}
+
 bool TFxnEditor::_SaveToXml(TRVDocument* anEditor, const QString& aFilePath) {
     if (!anEditor) return false;
     QSaveFile file(aFilePath);

@@ -113,8 +113,9 @@ public:
     // loading replaces the document and is false for a file of another form.
     bool _SaveToXml(TRVDocument* anEditor, const QString& aFilePath);
     bool _LoadFromXml(TRVEditor* anEditor, const QString& aFilePath);
-    // Operations that need a laid-out view give their neutral result on headless documents.
-    void MoveCaretTo(TRVEditor* anEditor, int X, int Y) {}
+    // Places a collapsed caret at the item under a point of the editor's view (its visible
+    // area's pixels); a headless editor or a point over no item leaves the caret.
+    void MoveCaretTo(TRVEditor* anEditor, int X, int Y);
 
     // The picture at the caret; getters answer 0 (baseline) and setters do nothing elsewhere.
     // Sizes are the displayed ones at the document's resolution, or converted to 96 ppi.

@@ -810,6 +810,11 @@ void TFxnEditorHelper::RegisterView(TRVEditor* anEditor, IFxnEditorView* aView) 
         views().erase(anEditor);
 }
 
+IFxnEditorView* TFxnEditorHelper::ViewOf(TRVEditor* anEditor) {
+    const auto it = views().find(anEditor);
+    return it == views().end() ? nullptr : it->second;
+}
+
 QRectF TFxnEditorHelper::SelectionRect(TRVEditor& anEditor, const TRVDocLayout& aLayout) {
     if (!anEditor.SelectionExists()) return {};
     TCustomRVData& d = anEditor.EditedData();

@@ -21,13 +21,20 @@ namespace fxn {
 class TRVEditor;
 class TRVDocLayout;
 
-// What an editing control shows of its editor: the layout of the document and a scroll that
-// brings a rectangle of it (layout units) into sight.
+// What an editing control shows of its editor: the layout of the document, a scroll that
+// brings a rectangle of it (layout units) into sight, the caret placed at a point of the view,
+// and the notice that an operation changed the document.
 class IFxnEditorView {
 public:
     virtual ~IFxnEditorView() = default;
     virtual const TRVDocLayout* Layout() = 0;
     virtual void ScrollToVisible(const QRectF& aRect) = 0;
+    // Focuses the control when it can take the focus, lays the document out and places a
+    // collapsed caret at the item under a point of the view (pixels of its visible area, the
+    // scroll position added); false when no item is there.
+    virtual bool PlaceCaretAtPoint(int, int) { return false; }
+    // The document was changed by an operation outside the control: lay out, repaint, report.
+    virtual void DocumentChanged() {}
 };
 
 // Where pictures named by a web address come from; tests replace it. Answers the HTTP status
@@ -122,6 +129,8 @@ public:
     static bool MoveCaretByLine(TRVEditor& anEditor, bool doMoveDown);
     // The view an editing control shows its editor in; the control registers it while it lives.
     static void RegisterView(TRVEditor* anEditor, IFxnEditorView* aView);
+    // The registered view of an editor (none: nullptr).
+    static IFxnEditorView* ViewOf(TRVEditor* anEditor);
 
     // The download of pictures named by an http(s) address: at most 10 seconds, 5 redirects
     // (http and https only) and 32 MiB; a failure gives status 0 and no body.

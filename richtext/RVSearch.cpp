@@ -101,7 +101,8 @@ struct LineCounter {
 // ---- queries -----------------------------------------------------------------------------------
 
 TRVTextQuery::TRVTextQuery(const QString& aText, bool aMatchCase, bool aWholeWord)
-    : FText(aText), FCase(aMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive),
+    : FText(aText),
+      FCase(aMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive),
       FWholeWord(aWholeWord) {
     FText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -147,8 +148,8 @@ bool RVFindText(TRVEditor& anEditor, const TRVTextQuery& aQuery, bool aDown) {
     const auto [selStart, selEnd] = anEditor.SelectionBounds();
     int start = 0, length = 0;
     if (aDown) {
-        for (int from = linearOf(linear, anEditor, selEnd);
-             aQuery.Next(text, from, start, length); from = start + 1)
+        for (int from = linearOf(linear, anEditor, selEnd); aQuery.Next(text, from, start, length);
+             from = start + 1)
             if (auto [a, b] = partRange(linear, start, start + length); a.Data) {
                 selectPlaces(anEditor, a, b);
                 return true;
@@ -192,8 +193,10 @@ bool RVFindItem(TRVEditor& anEditor, const TRVItemPredicate& aPredicate) {
     const TCustomRVData* data = &anEditor.EditedData();
     size_t at = 0;
     while (at < items.size() && !(items[at].Data == data && items[at].ItemNo == end.ItemNo)) ++at;
-    if (at == items.size()) at = 0;
-    else if (end.Offset > 0) ++at;
+    if (at == items.size())
+        at = 0;
+    else if (end.Offset > 0)
+        ++at;
     for (; at < items.size(); ++at) {
         const ItemRef& ref = items[at];
         if (!aPredicate(*ref.Data->GetItem(ref.ItemNo))) continue;
@@ -284,7 +287,8 @@ bool RVSearchAll(TRVEditor& anEditor, const TRVSearchQuery* aQuery,
         lines.Count(text, scanned, start, shift);
         LineCounter after = lines;
         after.Count(text, start, start + length, shift);
-        aHits.push_back({start + shift, length, after.Lines, after.ColumnAt(start + length + shift)});
+        aHits.push_back(
+            {start + shift, length, after.Lines, after.ColumnAt(start + length + shift)});
         if (aReplacement && from) {
             pending.push_back({*from, *to});
             lines.Count(inserted, 0, int(inserted.size()), start + shift);
@@ -314,7 +318,8 @@ bool RVSearchAll(TRVEditor& anEditor, const TRVSearchQuery* aQuery,
             for (const ItemRef& ref : items) {
                 if (!anItemPredicate(*ref.Data->GetItem(ref.ItemNo))) continue;
                 const int start = linear.ToLinear(*ref.Data, ref.ItemNo, 0);
-                const TRVLinearPositions::Place a{ref.Data, ref.ItemNo, 0}, b{ref.Data, ref.ItemNo, 1};
+                const TRVLinearPositions::Place a{ref.Data, ref.ItemNo, 0},
+                    b{ref.Data, ref.ItemNo, 1};
                 if (!found(start, 1, &a, &b)) break;
             }
         }

@@ -88,8 +88,7 @@ struct TRVReplacement {
 // The replacement by a text (a line feed starts a paragraph; empty deletes).
 TRVReplacement RVTextReplacement(const QString& aText);
 // Replaces the selection; the caret goes before the replacement when asked, else after it.
-void RVReplaceSelection(TRVEditor& anEditor, const TRVReplacement& aReplacement,
-                        bool aCaretBefore);
+void RVReplaceSelection(TRVEditor& anEditor, const TRVReplacement& aReplacement, bool aCaretBefore);
 
 // One match of a whole-document search: where it stood when it was found (earlier
 // replacements applied) and the caret's line and column after it.

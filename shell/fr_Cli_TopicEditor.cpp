@@ -29,7 +29,15 @@
 #include "editor/u_Fxn_EditorHelper.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
+#include "core/Fxn.Cli.Dictionaries.h"
+#include "core/Fxn.Cli.Services.h"
+#include "platform/container/Exception.h"
+#include "platform/spelling/SpellChecker.h"
+#include "platform/ui/Ribbon.h"
+#include "richtext/RVEditFormat.h"
+#include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/RVFStream.h"
+#include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
@@ -50,6 +58,12 @@ public:
     explicit TopicEditorView(TRVEditControl* aControl) : control_(aControl) {}
     const TRVDocLayout* Layout() override { return control_->Layout(); }
     void ScrollToVisible(const QRectF& aRect) override { control_->ScrollToVisible(aRect); }
+    bool PlaceCaretAtPoint(int X, int Y) override {
+        if (control_->CanFocus()) control_->setFocus(Qt::OtherFocusReason);
+        control_->Format();
+        return control_->MoveCaretToPoint(QPoint(X, Y), false);
+    }
+    void DocumentChanged() override { control_->CommandDone(); }
 
 private:
     TRVEditControl* control_;
@@ -206,7 +220,12 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
                 c->Topics().SetTopicUrlFile(FCurrentTopicId, edFilePath->text());
     });
 
-    connect(rvTopicContent, &TRVEditControl::Changed, this, [this] { ContentChanged(); });
+    connect(rvTopicContent, &TRVEditControl::Changed, this, [this] {
+        ContentChanged();
+        SelectionChangedInEditor();
+    });
+    connect(rvTopicContent, &TRVEditControl::SelectionChanged, this,
+            [this] { SelectionChangedInEditor(); });
     connect(rvTopicContent, &TRVEditControl::AfterPaste, this, [this] { AfterPaste(); });
     connect(rvTopicContent, &TRVEditControl::Jump, this, [this](TCustomRVData* aData, int anItem) {
         FxnTreeCommands().RunGuarded([&] {
@@ -215,6 +234,17 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
         });
     });
     rvTopicContent->OnKeyDownHook = [this](QKeyEvent* e, bool& handled) { EditorKey(e, handled); };
+    connect(rvTopicContent, &TRVEditControl::RightButtonUp, this,
+            [this](const QPoint& aPoint) { PopupMenuAt(aPoint); });
+    // Live spelling follows the focus: the dictionaries start or pause it.
+    rvTopicContent->SetSpellCheckerSource([this] { return SpellChecker(); });
+    rvTopicContent->ClearLiveSpellMarks();
+    connect(rvTopicContent, &TRVEditControl::Entered, this, [this] {
+        if (Busy()) return;
+        if (TmodGeneral* general = TmodGeneral::Instance())
+            general->RVAControlPanel().SetDefaultControl(rvTopicContent);
+        UpdateLiveSpell();
+    });
 
     // An empty document until a topic is loaded.
     FStyle = std::make_unique<TRVStyle>();
@@ -231,6 +261,9 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     };
     IFxnCliServiceEvents* ev = FSvcEvents;
     // The editor's Ctrl+K (when the command's own shortcut did not take it) runs the command.
+    add(ev->OnPopupNeededForRVEditor(), [this](QObject* anEditor) {
+        if (anEditor == rvTopicContent) PopupMenuAtCaret();
+    });
     add(ev->OnAddWordToKeywords(), [](QObject*, const QString&) {
         FxnTreeCommands().RunGuarded(
             [] { return !FxnTreeCommands().actnTopicAddToKeywordsExecute().isEmpty(); });
@@ -465,6 +498,7 @@ void TfrmTopicEditor::SetIsReadOnly(bool aValue) {
 void TfrmTopicEditor::OnFirstTimeShown() {
     try {
         TfrmBase::OnFirstTimeShown();
+        DoSetupPopupMenu();
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.OnFirstTimeShown"));
     }
@@ -512,6 +546,7 @@ void TfrmTopicEditor::UpdateContent() {
             ShowFooterKind(topics.GetTopicFooterKind(FCurrentTopicId));
         }
         UpdateBreadcrumb();
+        UpdateLiveSpell();
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.UpdateContent"));
     }
@@ -532,6 +567,7 @@ void TfrmTopicEditor::ReloadTopicContent(bool aValue) {
         }
         FNeedChangeStyleTemplates = false;
         FReloadingEditorContent = false;
+        FLastTextStyleNo = -1;
         FSvcEvents->OnUIResetPreviouslySelectedTopicEditorItem().Invoke();
         FSvcEvents->OnTopicEditorReady().Invoke(rvTopicContent);
     };
@@ -665,6 +701,133 @@ void TfrmTopicEditor::ContentChanged() {
     if (Busy()) return;
     FContentModified = true;
     if (TmodDataConnection* c = OpenProjectConnection()) c->Projects().SetProjectModified(true);
+}
+
+// ---- Context menu and live spelling -------------------------------------------------------------
+
+void TfrmTopicEditor::DoSetupPopupMenu() {
+    try {
+        QObject* barManager = nullptr;
+        QObject* styles = nullptr;
+        QObject* actions = nullptr;
+        FSvcEvents->OnUIControlNeeded().Invoke(TUIControlType::uiMainBarManager, barManager);
+        FSvcEvents->OnUIControlNeeded().Invoke(TUIControlType::uiMainBarStyleRepository, styles);
+        FSvcEvents->OnUIControlNeeded().Invoke(TUIControlType::uiMainActionList, actions);
+        if (!qobject_cast<ui::Ribbon*>(barManager))
+            throw Exception(QStringLiteral("Invalid TdxBarManager returned"));
+        if (!qobject_cast<ui::ActionRegistry*>(actions))
+            throw Exception(QStringLiteral("Invalid TActionList returned"));
+        auto& locator = container::ServiceLocator::global();
+        FPopupMenuService = locator.create<IFxnCliServiceRichViewDevExpressPopupMenu>();
+        // The bold item style of the window's style repository is the menu's default look.
+        FPopupMenuService->Setup(barManager, styles, actions);
+        auto add = [this](auto& anEvent, auto aHandler) {
+            auto proc = anEvent.Add(aHandler);
+            FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
+        };
+        add(FPopupMenuService->OnLiveSpellAdd(),
+            [this](QObject*, QObject*, const QString& aWord, int) {
+                if (spelling::SpellChecker* checker = SpellChecker())
+                    checker->AddWordToUserDictionary(aWord);
+                rvTopicContent->StartLiveSpell();
+            });
+        add(FPopupMenuService->OnLiveSpellIgnoreAll(),
+            [this](QObject*, QObject*, const QString& aWord, int) {
+                if (spelling::SpellChecker* checker = SpellChecker()) checker->IgnoreWord(aWord);
+                rvTopicContent->StartLiveSpell();
+            });
+        add(FPopupMenuService->OnLiveSpellGetSuggestions(),
+            [this](QObject*, QObject*, const QString& aWord, int, QStringList& aList) {
+                if (spelling::SpellChecker* checker = SpellChecker())
+                    aList = SpellingSuggestions(checker->SuggestWords(aWord));
+            });
+        add(FPopupMenuService->OnPopup(), [this](QObject* aMenu) { AddMenuCommands(aMenu); });
+    } catch (const std::exception& e) {
+        LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.DoSetupPopupMenu"));
+    }
+}
+
+QStringList TfrmTopicEditor::SpellingSuggestions(const QStringList& aSuggestions) {
+    return aSuggestions.size() > 10 ? aSuggestions.mid(0, 9) : aSuggestions;
+}
+
+void TfrmTopicEditor::AddMenuCommands(QObject* aMenu) {
+    auto* menu = qobject_cast<QMenu*>(aMenu);
+    TmodGeneral* general = TmodGeneral::Instance();
+    if (!menu || !general || FPopupMenuService == nullptr) return;
+    // The program's own commands after the editor's: conditions, keywords and snippets, then
+    // the clipboard.
+    const std::pair<const char*, bool> commands[] = {{"actnInsertCondition", true},
+                                                     {"actnTopicAddToKeywords", true},
+                                                     {"actnTopicConvertToSnippet", false},
+                                                     {"actnCut", true},
+                                                     {"actnCopy", false},
+                                                     {"actnPaste", false}};
+    general->UpdateActions();
+    for (const auto& [name, group] : commands) {
+        QAction* action = general->Actions().action(QLatin1String(name));
+        if (!action) continue;
+        if (group && !menu->isEmpty() && !menu->actions().last()->isSeparator())
+            menu->addSeparator();
+        menu->addAction(action);
+    }
+}
+
+void TfrmTopicEditor::PopupMenuAt(const QPoint& aGlobalPoint) {
+    if (!FPopupMenuService) return;
+    FPopupMenuService->PopupForComponent(aGlobalPoint.x(), aGlobalPoint.y(), rvTopicContent);
+}
+
+void TfrmTopicEditor::PopupMenuAtCaret() {
+    // Under the caret's line, so that the menu never hides the word it is about.
+    const QRect caret = rvTopicContent->CaretRectangle();
+    const QPoint at = caret.isValid() ? QPoint(caret.left(), caret.bottom())
+                                      : rvTopicContent->viewport()->rect().center();
+    PopupMenuAt(rvTopicContent->viewport()->mapToGlobal(at));
+}
+
+spelling::SpellChecker* TfrmTopicEditor::SpellChecker() {
+    TmodDataConnection* c = OpenProjectConnection();
+    IFxnDictionaries* dictionaries = c ? c->Dictionaries() : nullptr;
+    return dictionaries ? &dictionaries->_SpellChecker() : nullptr;
+}
+
+void TfrmTopicEditor::UpdateLiveSpell() {
+    TmodDataConnection* c = OpenProjectConnection();
+    if (IFxnDictionaries* dictionaries = c ? c->Dictionaries() : nullptr) {
+        try {
+            dictionaries->UpdateLiveSpell();
+        } catch (const std::exception& e) {
+            FSvcDebugLogging->LogException(
+                e, QStringLiteral("TfrmTopicEditor.UpdateContent.FxnDictionaries.UpdateLiveSpell"));
+        }
+    }
+}
+
+void TfrmTopicEditor::SelectionChangedInEditor() {
+    if (Busy() || FHiding || !FEditor || FDocument->ItemCount() == 0) return;
+    try {
+        TFxnEventEditorContext context;
+        TCustomRVItemInfo* item = TFxnEditor::Instance().GetCurrentItem(FEditor.get());
+        context.FInPicture = dynamic_cast<TRVGraphicItemInfo*>(item) != nullptr;
+        context.FInTable =
+            FEditor->EditedCell() != nullptr || dynamic_cast<TRVTableItemInfo*>(item) != nullptr;
+        FSvcEvents->OnTopicEditorContextToolsChanged().Invoke(rvTopicContent, context);
+        // The font boxes follow the text style at the caret.
+        const int styleNo = TRVEditFormat(*FEditor).CurrentTextStyleNo();
+        const TRVStyle* style = FDocument->GetRVStyle();
+        if (style && styleNo >= 0 && styleNo < int(style->TextStyles.size())) {
+            const TFontInfo& font = style->TextStyles[size_t(styleNo)];
+            if (styleNo != FLastTextStyleNo || font.FontName != FLastFontName) {
+                FLastTextStyleNo = styleNo;
+                FLastFontName = font.FontName;
+                FSvcEvents->OnUICurrentEditorFontChanged().Invoke(font.FontName,
+                                                                  font.SizeDouble / 2.0);
+            }
+        }
+    } catch (const std::exception& e) {
+        FSvcDebugLogging->LogException(e, QStringLiteral("TfrmTopicEditor.rvTopicContentSelect"));
+    }
 }
 
 void TfrmTopicEditor::AfterPaste() {

@@ -25,15 +25,36 @@ class QWidget;
 
 namespace fxn {
 
+namespace spelling {
+class SpellChecker;
+}
 class IFxnCliOptionsSettings;
+class IFxnCliServiceRichViewDevExpressPopupMenu;
 class IFxnEditorView;
 class IFxnCliServiceEvents;
 class TRVEditControl;
+
+// What a double click on a library picture or placeholder asks of the library item dialog: the
+// item's library id and, for a counter placeholder, the counter and the item being edited.
+struct TFxnEditLibraryItemRequest {
+    QString LibraryItemId;
+    QString CounterCaption;
+    QString CounterId;
+    bool IsEditingRVItemInstance = false;
+    TCustomRVItemInfo* EditedRVItemInstance = nullptr;
+};
 
 class TfrmTopicEditor : public TfrmBase {
     Q_OBJECT
 
 public:
+    // Set by the library dialogs. Editing a library item (unset: a double click does nothing);
+    // importing files into the library: the dialog's report (1 for OK) and the ids of the items
+    // it imported (unset: a drop that needs the import is refused when the drag enters).
+    static inline std::function<void(const TFxnEditLibraryItemRequest&)> EditLibraryItemHook;
+    static inline std::function<int(const QStringList& aFiles, QStringList& anImportedIds)>
+        ImportFilesToLibraryHook;
+
     explicit TfrmTopicEditor(QWidget* AOwner = nullptr);
     ~TfrmTopicEditor() override;
 
@@ -86,6 +107,16 @@ public:
                                     const QString& aCurrent, const QString& aDefault,
                                     const QString& aWhere, const QString& aParam2);
 
+    // The suggestions the context menu offers for a misspelled word: more than ten keep the
+    // first nine.
+    static QStringList SpellingSuggestions(const QStringList& aSuggestions);
+    // The context menu at a point of the screen, and at the caret (the Menu key).
+    void PopupMenuAt(const QPoint& aGlobalPoint);
+    void PopupMenuAtCaret();
+    IFxnCliServiceRichViewDevExpressPopupMenu* PopupMenuService() const {
+        return FPopupMenuService.get();
+    }
+
     // The texts of the header and footer labels for their kinds.
     static QString HeaderKindCaption(int aKind);
     static QString FooterKindCaption(int aKind);
@@ -104,6 +135,15 @@ private:
     void ApplySettings();
     void ContentChanged();
     void AfterPaste();
+    // The caret or selection moved: the ribbon's contextual tabs and font boxes follow.
+    void SelectionChangedInEditor();
+    // The context menu over the window's bar manager and actions, with the program's commands
+    // added whenever it opens.
+    void DoSetupPopupMenu();
+    void AddMenuCommands(QObject* aMenu);
+    // The open project's spell checker (none without a project) and the live-spelling refresh.
+    spelling::SpellChecker* SpellChecker();
+    void UpdateLiveSpell();
     void EditorKey(QKeyEvent* e, bool& handled);
     bool UndoOrRedo(bool aRedo);
     void CommitPendingValue();
@@ -118,6 +158,7 @@ private:
     IFxnCliOptionsSettings* FOptionsSettings = nullptr;
     IFxnCliServiceEvents* FSvcEvents = nullptr;
     std::vector<std::function<void()>> FUnsubscribe;
+    std::shared_ptr<IFxnCliServiceRichViewDevExpressPopupMenu> FPopupMenuService;
 
     std::unique_ptr<TRVStyle> FStyle;
     std::unique_ptr<TRVDocument> FDocument;
@@ -138,6 +179,8 @@ private:
     QLineEdit* edFilePath = nullptr;
     std::vector<QWidget*> FPageHeaders;
     std::unique_ptr<IFxnEditorView> FView;
+    int FLastTextStyleNo = -1;
+    QString FLastFontName;
     int FHeaderKind = 0;
     int FFooterKind = 0;
     QStringList FBreadcrumb;

@@ -44,7 +44,9 @@ public:
         c().Topics().SetTopicDescription(id, v);
     }
     QString HelpId(const QString& id) override { return c().Topics().GetTopicHelpId(id); }
-    void SetHelpId(const QString& id, const QString& v) override { c().Topics().SetTopicHelpId(id, v); }
+    void SetHelpId(const QString& id, const QString& v) override {
+        c().Topics().SetTopicHelpId(id, v);
+    }
     int HelpContext(const QString& id) override { return c().Topics().GetTopicHelpContext(id); }
     void SetHelpContext(const QString& id, int v) override {
         c().Topics().SetTopicHelpContext(id, v);
@@ -70,7 +72,8 @@ public:
     }
     std::vector<std::pair<QString, QString>> CustomProperties(const QString& id) override {
         std::vector<std::pair<QString, QString>> out;
-        for (const TFxnTopicsPropertyInfo& p : c().TopicsProperties().GetTopicCustomPropertiesList(id))
+        for (const TFxnTopicsPropertyInfo& p :
+             c().TopicsProperties().GetTopicCustomPropertiesList(id))
             out.emplace_back(p.key, p.value);
         return out;
     }
@@ -101,7 +104,8 @@ private:
 
 TfrmTopicProperties::TfrmTopicProperties(QWidget* aParent,
                                          std::function<TmodDataConnection*()> aConnection)
-    : TFxnFrame(aParent), FStore(std::make_unique<Store>(std::move(aConnection))),
+    : TFxnFrame(aParent),
+      FStore(std::make_unique<Store>(std::move(aConnection))),
       FLogic(std::make_unique<TFxnTopicPropertiesLogic>(*FStore)) {
     setObjectName(QStringLiteral("frmTopicProperties"));
     auto* layout = new QVBoxLayout(this);
@@ -111,7 +115,8 @@ TfrmTopicProperties::TfrmTopicProperties(QWidget* aParent,
     tbProperties->setObjectName(QStringLiteral("tbTopicProperties"));
     tbProperties->setWindowTitle(FxnTr("Topic properties"));
     tbProperties->setAccessibleName(FxnTr("Topic properties"));
-    auto action = [this](const char* name, const QString& caption, void (TfrmTopicProperties::*f)()) {
+    auto action = [this](const char* name, const QString& caption,
+                         void (TfrmTopicProperties::*f)()) {
         QAction* a = tbProperties->addAction(caption);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, [this, f] {
@@ -177,16 +182,19 @@ TfrmTopicProperties::TfrmTopicProperties(QWidget* aParent,
     add(ev.OnTopicDescriptionChanged(),
         [this, isCurrent](const QString& id, const QString&, const QString& aNew) {
             if (isCurrent(id))
-                grdCustomTopicProperties->SetValue(QLatin1String(TFxnTopicPropertiesLogic::kDescription), aNew);
+                grdCustomTopicProperties->SetValue(
+                    QLatin1String(TFxnTopicPropertiesLogic::kDescription), aNew);
         });
     add(ev.OnTopicHelpIdChanged(),
         [this, isCurrent](const QString& id, const QString&, const QString& aNew) {
             if (isCurrent(id))
-                grdCustomTopicProperties->SetValue(QLatin1String(TFxnTopicPropertiesLogic::kHelpId), aNew);
+                grdCustomTopicProperties->SetValue(QLatin1String(TFxnTopicPropertiesLogic::kHelpId),
+                                                   aNew);
         });
     add(ev.OnTopicHelpContextChanged(), [this, isCurrent](const QString& id, int, int aNew) {
         if (isCurrent(id))
-            grdCustomTopicProperties->SetValue(QLatin1String(TFxnTopicPropertiesLogic::kHelpContext), aNew);
+            grdCustomTopicProperties->SetValue(
+                QLatin1String(TFxnTopicPropertiesLogic::kHelpContext), aNew);
     });
     RefreshProperties();
 }
@@ -243,7 +251,8 @@ void TfrmTopicProperties::RefreshProperties() {
     FCurrentlyEditedCustomProperty.clear();
     if (const TFxnTopicPropertiesLogic::Row* r = row(current)) {
         grid.SetCurrentRow(current);
-        if (r->Tag == TFxnTopicPropertiesLogic::kTagCustom) FCurrentlyEditedCustomProperty = r->Caption;
+        if (r->Tag == TFxnTopicPropertiesLogic::kTagCustom)
+            FCurrentlyEditedCustomProperty = r->Caption;
     }
     updateActions();
 }
@@ -291,7 +300,8 @@ void TfrmTopicProperties::deleteProperty() {
         container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>().NotifyUser(
             TFxnTopicPropertiesLogic::DeleteQuestion(FCurrentlyEditedCustomProperty),
             TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1);
-    if (answer == mrYes) FLogic->DeleteCustomProperty(FCurrentTopicId, FCurrentlyEditedCustomProperty);
+    if (answer == mrYes)
+        FLogic->DeleteCustomProperty(FCurrentTopicId, FCurrentlyEditedCustomProperty);
 }
 
 void TfrmTopicProperties::updateActions() {

@@ -39,6 +39,9 @@
 #include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/m_Cli_GenerationCommands.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
+#include "shell/m_Cli_ImportAnalyzeCommands.h"
+#include "shell/w_Cli_ServerConnection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1057,9 +1060,17 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
-    JoinToolCommands(*this);
+    JoinToolCommands(*this, [] {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        return connection ? connection->Dictionaries() : nullptr;
+    });
     JoinLibraryCommands(*this);
     JoinGenerationCommands(*this);
+    JoinTemplateToolCommands(*this);
+    SetActionHandler(QStringLiteral("actnServerConnect"), [this] { actnServerConnectExecute(); });
+    SetActionHandler(QStringLiteral("actnServerDisconnect"),
+                     [this] { actnServerDisconnectExecute(); });
+    JoinImportAnalyzeCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {
@@ -1241,6 +1252,8 @@ TmodGeneral::~TmodGeneral() {
 }
 
 void TmodGeneral::_DoFinishLoading() {
+    // The dictionaries reach the editors' live spelling through the action panel.
+    SetLiveSpellHost(FRVAControlPanel.get());
     try {
         if (TmodDataConnection* connection = TmodDataConnection::Instance())
             connection->Styles()._ResetStyleTemplates(FRVStyleTemplates.get(), false);
@@ -1541,6 +1554,24 @@ void TmodGeneral::actnNewProjectExecute() {
         NewProject(title, language, &lines, QString(), false);
     else if (result == mrIgnore)
         NewProject(QString(), -1, nullptr, QString(), false);
+}
+
+void TmodGeneral::actnServerConnectExecute() {
+    if (!CanCloseCurrentProject()) return;
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (connection && connection->Projects().GetProjectIsOpen()) connection->Projects().CloseProject();
+    TwinServerConnection dialog(nullptr);
+    dialog.ShowModal();
+}
+
+void TmodGeneral::actnServerDisconnectExecute() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection) return;
+    try {
+        connection->DisconnectFromServer();
+    } catch (const std::exception& e) {
+        NotifySaveError(e);
+    }
 }
 
 void TmodGeneral::actnCloseExecute() {

@@ -177,6 +177,11 @@ public:
     void actnBackupProjectExecute();
     void actnVacuumProjectExecute();
     void actnExitExecute();
+    // The remote server: the guard, the open project closed, then the connection dialog;
+    // disconnecting saves and closes the project (a failed save stops it with the project
+    // still open) and returns to the in-process library.
+    void actnServerConnectExecute();
+    void actnServerDisconnectExecute();
 
     // Every action of the program (the rows of kActions), its handlers and rules.
     ui::ActionRegistry& Actions() { return *FActions; }

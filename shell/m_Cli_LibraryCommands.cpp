@@ -27,6 +27,7 @@
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "shell/fr_Cli_Library.h"
 #include "shell/m_Cli_General.h"
+#include "shell/w_Cli_LibraryImport.h"
 #include "shell/w_Cli_LibraryItem.h"
 #include "shell/m_Cli_TreeCommands.h"
 
@@ -175,6 +176,14 @@ void JoinLibraryToMainWindow(IFxnCliMainWindow& aMain) {
             panel->BindTable(*connection);
     // The item dialog is made with the main forms.
     FxnLibraryItemDialog();
+    // A new import dialog serves each import, over the library panel's project.
+    FxnLibraryImportRunner() = [](const QStringList& aFiles, const QString& aParent) {
+        TmodDataConnection* connection = libraryConnection();
+        if (!connection) return;
+        TmodGeneral* general = TmodGeneral::Instance();
+        TwinLibraryImport dialog(*connection, general ? general->MainWindow() : nullptr);
+        aFiles.isEmpty() ? dialog.ShowImport() : dialog.ShowImportForFiles(aFiles, aParent);
+    };
     for (const TFxnLibraryInsertMenu& spec : FxnLibraryInsertMenus()) {
         QMenu* menu = aMain.RibbonMenu(QLatin1String(spec.Action));
         if (!menu) continue;
@@ -320,6 +329,7 @@ void TFxnLibraryCommands::InsertOtherLibraryItem(int aKind) {
         }
         editorChanged(target);
     }
+    target->window()->activateWindow();
     target->setFocus(Qt::OtherFocusReason);
 }
 

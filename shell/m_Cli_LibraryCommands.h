@@ -9,7 +9,7 @@
 //   forms and owned by the main window).
 // - The topic editor is the editing control of the current frame; the insertion submenus and the
 //   "Insert another" commands insert into the rich-text action panel's default editor.
-// - Until the import dialog joins (FxnLibraryImportRunner), importing does nothing.
+// - Importing runs FxnLibraryImportRunner: the import dialog once the main window joined.
 #pragma once
 
 #include <QString>

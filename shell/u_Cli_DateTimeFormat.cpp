@@ -36,8 +36,11 @@ TFxnDateTimeFormatLogic::TFxnDateTimeFormatLogic(const TFxnProjectDateTimeFormat
                                                  bool isOverridenEdit, const QLocale& aLocale,
                                                  const TFxnLocaleDateTimeFormats& aLocaleFormats,
                                                  std::function<QDateTime()> aClock)
-    : FFormat(aFormat), FIsOverridenEdit(isOverridenEdit), FLocale(aLocale),
-      FLocaleFormats(aLocaleFormats), FClock(std::move(aClock)) {}
+    : FFormat(aFormat),
+      FIsOverridenEdit(isOverridenEdit),
+      FLocale(aLocale),
+      FLocaleFormats(aLocaleFormats),
+      FClock(std::move(aClock)) {}
 
 QString TFxnDateTimeFormatLogic::Placeholder() const {
     return FIsOverridenEdit ? FxnTr("<use default value>") : QString();
@@ -60,8 +63,9 @@ QString TFxnDateTimeFormatLogic::Preview(int aField) const {
 }
 
 QString TFxnDateTimeFormatLogic::ResetQuestion() {
-    return FxnTr("This will discard all currently defined formats, and use the project's current "
-                 "language to define date / time formats. Do you want to continue?");
+    return FxnTr(
+        "This will discard all currently defined formats, and use the project's current "
+        "language to define date / time formats. Do you want to continue?");
 }
 
 QString TFxnDateTimeFormatLogic::SaveQuestion() {

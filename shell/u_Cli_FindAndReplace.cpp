@@ -16,7 +16,9 @@ constexpr qint64 kEventInterval = 100;  // ms between pending-event runs inside 
 // Freezes the data-aware controls for a scope.
 class Freeze {
 public:
-    explicit Freeze(IFxnFindProject& aProject) : FProject(aProject) { FProject.FreezeControls(true); }
+    explicit Freeze(IFxnFindProject& aProject) : FProject(aProject) {
+        FProject.FreezeControls(true);
+    }
     ~Freeze() { FProject.FreezeControls(false); }
     Freeze(const Freeze&) = delete;
     Freeze& operator=(const Freeze&) = delete;
@@ -90,13 +92,15 @@ QString TFxnFindAndReplaceLogic::SearchInputError() {
             break;
         case TFxnFindPage::RegularExpression:
             if (FInput.FindRegEx.isEmpty())
-                return FxnTr("The regular expression to find is empty. Specify which regular "
-                             "expression to find.");
+                return FxnTr(
+                    "The regular expression to find is empty. Specify which regular "
+                    "expression to find.");
             break;
         case TFxnFindPage::LibraryItem:
             if (FInput.FindLibraryItem.isEmpty())
-                return FxnTr("No library items have been selected. Select a library item to "
-                             "find.");
+                return FxnTr(
+                    "No library items have been selected. Select a library item to "
+                    "find.");
             break;
     }
     if (!FInput.EntireProject) {
@@ -104,8 +108,9 @@ QString TFxnFindAndReplaceLogic::SearchInputError() {
         const QString topic = FProject.CurrentTopic();
         if (topic.isEmpty() || topic.compare(FProject.ProjectTopic(), Qt::CaseInsensitive) == 0 ||
             FProject.TopicKind(topic) != kNormalTopicKind)
-            return FxnTr("No topic is currently selected or the topic does not contain any "
-                         "content. Select a topic with content to perform the search.");
+            return FxnTr(
+                "No topic is currently selected or the topic does not contain any "
+                "content. Select a topic with content to perform the search.");
     }
     return {};
 }
@@ -122,8 +127,8 @@ std::unique_ptr<TFxnFindAndReplaceLogic::Query> TFxnFindAndReplaceLogic::makeQue
     q->Page = FInput.FindPage;
     switch (FInput.FindPage) {
         case TFxnFindPage::Text:
-            q->Text = std::make_unique<TRVTextQuery>(FInput.FindText, FInput.MatchCase,
-                                                     FInput.MatchWord);
+            q->Text =
+                std::make_unique<TRVTextQuery>(FInput.FindText, FInput.MatchCase, FInput.MatchWord);
             break;
         case TFxnFindPage::RegularExpression: {
             auto re = std::make_shared<TFxnRegexSearch>(FInput.FindRegEx, !FInput.MatchCase);
@@ -149,8 +154,8 @@ std::unique_ptr<TRVReplacement> TFxnFindAndReplaceLogic::makeReplacement() const
     if (FInput.ReplaceLibraryItem.isEmpty()) return nullptr;
     const QString id = FInput.ReplaceLibraryItem;
     TFxnInsertLibraryItem insert = FContent.InsertLibraryItem;
-    return std::make_unique<TRVReplacement>(TRVReplacement{
-        [insert, id](TRVEditor& e) { insert(e, id); }, QString(QChar(0xFFFC))});
+    return std::make_unique<TRVReplacement>(
+        TRVReplacement{[insert, id](TRVEditor& e) { insert(e, id); }, QString(QChar(0xFFFC))});
 }
 
 bool TFxnFindAndReplaceLogic::findInEditor(TRVEditor& anEditor, const Query& aQuery, bool aDown) {
@@ -241,8 +246,9 @@ void TFxnFindAndReplaceLogic::searchTopic(const QString& aTopicId, bool aReplace
     };
     bool changed = false;
     try {
-        changed = RVSearchAll(anEditor, aQuery.LinearQuery(), aQuery.Item,
-                              aReplace ? aReplacement : nullptr, [this] { return tick(); }, hits);
+        changed = RVSearchAll(
+            anEditor, aQuery.LinearQuery(), aQuery.Item, aReplace ? aReplacement : nullptr,
+            [this] { return tick(); }, hits);
     } catch (...) {
         collect();
         if (aReplace && !hits.empty()) FContent.Store(anEditor, aTopicId);
@@ -316,9 +322,8 @@ void TFxnFindAndReplaceLogic::step(bool aReplace) {
         return;
     }
     if (!found && !aReplace)
-        FHost.NotifyInformation(
-            FxnTr("%s has finished searching the project.").replace(QStringLiteral("%s"),
-                                                                     QStringLiteral("Folionix")));
+        FHost.NotifyInformation(FxnTr("%s has finished searching the project.")
+                                    .replace(QStringLiteral("%s"), QStringLiteral("Folionix")));
 }
 
 void TFxnFindAndReplaceLogic::FindNext() {

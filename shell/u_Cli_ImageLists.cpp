@@ -93,6 +93,13 @@ struct CommandIcon {
 };
 const CommandIcon kCommandIcons[] = {
     {1, "picture"},
+    // The import, analyzer and server windows: link kinds, headers, the warning line.
+    {21, "link"},
+    {131, "arrow-right"},
+    {174, "analyze"},
+    {175, "chart"},
+    {177, "library-item"},
+    {190, "warning"},
     {8, "folder"},
     {9, "image-map"},
     {22, "library-item"},
@@ -112,6 +119,8 @@ const CommandIcon kCommandIcons[] = {
     {130, "page"},
     {135, "script"},
     {76, "variable"},
+    {144, "find"},  // the find and replace header
+    {183, "script"},  // the script editor header
     {153, "table"},
     {195, "folder"},
     {196, "image-map"},

@@ -1,13 +1,17 @@
 // The library item dialog's rules.
 #include "shell/u_Cli_LibraryItem.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.Meta.h"
+#include "data/client/Fxn.Data.Projects.h"
 
 namespace fxn {
 
@@ -141,6 +145,84 @@ void TFxnLibraryItemConnectionStore::SetMetaInt(const QString& anId, const QStri
 QString TFxnLibraryItemConnectionStore::UniqueCaption(const QString& aBase,
                                                       const QStringList& anExcluded) {
     return FConnection.LibraryItemsCache().GenerateUniqueCaption(aBase, anExcluded);
+}
+
+QString TFxnLibraryItemConnectionStore::Parent(const QString& anId) {
+    return FConnection.LibraryItems().GetItemParent(anId);
+}
+QString TFxnLibraryItemConnectionStore::Extension(const QString& anId) {
+    return FConnection.LibraryItems().GetItemExtension(anId);
+}
+QStringList TFxnLibraryItemConnectionStore::Children(const QString& anId) {
+    QStringList ids;
+    TFxnLibraryItems& items = FConnection.LibraryItems();
+    for (const TFxnLibraryItemsInfo& info : items.GetItemList({}))
+        if (items.GetItemParent(info.Id).compare(anId, Qt::CaseInsensitive) == 0) ids << info.Id;
+    return ids;
+}
+std::vector<std::pair<QString, QString>> TFxnLibraryItemConnectionStore::Folders() {
+    std::vector<std::pair<QString, QString>> folders;
+    for (const TFxnLibraryItemsInfo& info : FConnection.LibraryItems().GetItemList({kFxnLibKindFolder}))
+        folders.emplace_back(info.Id, info.Caption);
+    return folders;
+}
+QString TFxnLibraryItemConnectionStore::ProjectMeta(const QString& aKey) {
+    return FConnection.ProjectsMeta().GetItemMetaStringValue(
+        FConnection.Projects().GetProjectId(), aKey, QString());
+}
+void TFxnLibraryItemConnectionStore::SetProjectMeta(const QString& aKey, const QString& aValue) {
+    FConnection.ProjectsMeta().SetItemMetaStringValue(FConnection.Projects().GetProjectId(), aKey,
+                                                      aValue);
+}
+QString TFxnLibraryItemConnectionStore::ProjectFile() {
+    TFxnProjects& projects = FConnection.Projects();
+    return projects.GetProjectNeverSaved() ? QString() : projects.GetProjectName();
+}
+
+// ---- folder export --------------------------------------------------------------------------
+
+namespace {
+// A name that stays a file directly inside the folder it is written to.
+bool plainFileName(const QString& aName) {
+    if (aName.isEmpty() || aName == QLatin1String(".") || aName == QLatin1String(".."))
+        return false;
+    return !aName.contains(u'/') && !aName.contains(u'\\') && !aName.contains(QChar(0));
+}
+}  // namespace
+
+int FxnExportLibraryFolder(IFxnLibraryItemStore& aStore, const QString& aFolderId,
+                           const QString& aTargetFolder,
+                           const std::function<void(const QString&)>& aSkipped) {
+    const QDir target(aTargetFolder);
+    int count = 0;
+    QSet<QString> visited;
+    std::function<void(const QString&)> walk = [&](const QString& aFolder) {
+        if (visited.contains(aFolder.toUpper())) return;
+        visited.insert(aFolder.toUpper());
+        for (const QString& id : aStore.Children(aFolder)) {
+            if (aStore.Kind(id) == kFxnLibKindFolder) {
+                walk(id);
+                continue;
+            }
+            if (aStore.Source(id) != kFxnLibSourceIncluded) continue;
+            const QByteArray content = aStore.Content(id);
+            if (content.isEmpty()) continue;
+            const QString name = aStore.Caption(id) + QLatin1Char('.') + aStore.Extension(id);
+            if (!plainFileName(name)) {
+                if (aSkipped) aSkipped(name);
+                continue;
+            }
+            QSaveFile file(target.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+                !file.commit()) {
+                if (aSkipped) aSkipped(name);
+                continue;
+            }
+            ++count;
+        }
+    };
+    walk(aFolderId);
+    return count;
 }
 
 // ---- the logic ------------------------------------------------------------------------------

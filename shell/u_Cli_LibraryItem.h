@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,17 @@ public:
     virtual void SetMetaInt(const QString& anId, const QString& aKey, int aValue) = 0;
     // A caption no other item has, leaving out the items listed.
     virtual QString UniqueCaption(const QString& aBase, const QStringList& anExcluded) = 0;
+    virtual QString Parent(const QString& anId) = 0;
+    virtual QString Extension(const QString& anId) = 0;
+    // The items directly under an item, by caption.
+    virtual QStringList Children(const QString& anId) = 0;
+    // The library's folders (id and caption), by caption.
+    virtual std::vector<std::pair<QString, QString>> Folders() = 0;
+    // A meta value of the open project.
+    virtual QString ProjectMeta(const QString& aKey) = 0;
+    virtual void SetProjectMeta(const QString& aKey, const QString& aValue) = 0;
+    // The project's file; empty while it has never been saved.
+    virtual QString ProjectFile() = 0;
 };
 
 class TFxnLibraryItemConnectionStore : public IFxnLibraryItemStore {
@@ -121,6 +133,13 @@ public:
     void SetMetaString(const QString& anId, const QString& aKey, const QString& aText) override;
     void SetMetaInt(const QString& anId, const QString& aKey, int aValue) override;
     QString UniqueCaption(const QString& aBase, const QStringList& anExcluded) override;
+    QString Parent(const QString& anId) override;
+    QString Extension(const QString& anId) override;
+    QStringList Children(const QString& anId) override;
+    std::vector<std::pair<QString, QString>> Folders() override;
+    QString ProjectMeta(const QString& aKey) override;
+    void SetProjectMeta(const QString& aKey, const QString& aValue) override;
+    QString ProjectFile() override;
 
 private:
     TmodDataConnection& FConnection;
@@ -159,6 +178,14 @@ struct TFxnLibraryItemValues {
     QString CounterCaption;
     QString CounterId;
 };
+
+// Writes the included items of a folder, and of the folders inside it, into aTargetFolder as
+// "caption.extension" (flat); external and address items are skipped, and so is every item
+// whose file name would not be a plain name inside the target (a separator, "." or ".."), which
+// aSkipped hears. Answers the number of files written.
+int FxnExportLibraryFolder(IFxnLibraryItemStore& aStore, const QString& aFolderId,
+                           const QString& aTargetFolder,
+                           const std::function<void(const QString& aName)>& aSkipped = {});
 
 // Options of an edit opened from a placeholder in a topic.
 struct TwinLibraryItemEditOptions {

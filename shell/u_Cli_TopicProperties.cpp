@@ -21,8 +21,7 @@ QString TFxnTopicPropertiesLogic::NewCustomRowName() {
     return QStringLiteral("cst") + NewItemId();
 }
 
-std::vector<TFxnTopicPropertiesLogic::Row> TFxnTopicPropertiesLogic::Rows(
-    const QString& aTopicId) {
+std::vector<TFxnTopicPropertiesLogic::Row> TFxnTopicPropertiesLogic::Rows(const QString& aTopicId) {
     const bool topic = !aTopicId.isEmpty();
     std::vector<Row> rows{
         {Kind::Category, L(kGroupSystem), FxnTr("System Properties"), {}, kTagCategory},
@@ -85,12 +84,12 @@ QString TFxnTopicPropertiesLogic::SetAliases(const QString& aTopicId, const QStr
     return AliasesDisplay(aList.join(QLatin1Char('|')));
 }
 
-QString TFxnTopicPropertiesLogic::AddCustomProperty(const QString& aTopicId,
-                                                    const QString& aName) {
+QString TFxnTopicPropertiesLogic::AddCustomProperty(const QString& aTopicId, const QString& aName) {
     if (aName.isEmpty() || aTopicId.isEmpty() || !FStore.IsOpen()) return {};
     if (FStore.CustomPropertyExists(aTopicId, aName))
-        return FxnTr("This property already exists. Make sure that you choose a unique property "
-                     "name.");
+        return FxnTr(
+            "This property already exists. Make sure that you choose a unique property "
+            "name.");
     FStore.SetCustomProperty(aTopicId, aName, QString());
     return {};
 }
@@ -99,8 +98,9 @@ QString TFxnTopicPropertiesLogic::RenameCustomProperty(const QString& aTopicId,
                                                        const QString& anOld, const QString& aNew) {
     if (aTopicId.isEmpty() || anOld.isEmpty() || aNew.isEmpty()) return {};
     if (!FStore.RenameCustomProperty(aTopicId, anOld, aNew))
-        return FxnTr("An error occurred while renaming this property. Make sure that the property "
-                     "exists first.");
+        return FxnTr(
+            "An error occurred while renaming this property. Make sure that the property "
+            "exists first.");
     return {};
 }
 
@@ -109,8 +109,7 @@ QString TFxnTopicPropertiesLogic::DeleteQuestion(const QString& aName) {
         .replace(QStringLiteral("%s"), aName);
 }
 
-void TFxnTopicPropertiesLogic::DeleteCustomProperty(const QString& aTopicId,
-                                                    const QString& aName) {
+void TFxnTopicPropertiesLogic::DeleteCustomProperty(const QString& aTopicId, const QString& aName) {
     if (aTopicId.isEmpty() || aName.isEmpty()) return;
     FStore.DeleteCustomProperty(aTopicId, aName);
 }

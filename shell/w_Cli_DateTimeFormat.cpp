@@ -163,9 +163,9 @@ void FxnCustomizeProjectDateTimeFormats(QWidget* aParent, TmodDataConnection& aC
     TmodDataConnection* c = &aConnection;
     TFxnProjectsMetaEx& meta = c->ProjectsMetaEx();
     const auto lcid = static_cast<std::uint32_t>(c->Projects().GetProjectLanguage());
-    const QLocale locale(container::ServiceLocator::global()
-                             .resolve<IFxnCliServiceLocalization>()
-                             .GetLanguageCode(lcid, false));
+    const QLocale locale(
+        container::ServiceLocator::global().resolve<IFxnCliServiceLocalization>().GetLanguageCode(
+            lcid, false));
     TwinDateTimeFormat dialog(aParent, locale, meta.LocaleFormats(lcid));
     TFxnProjectDateTimeFormat formats = meta.GetProjectDateTimeFormat();
     if (!dialog.EditDateTimeFormat(formats, false)) return;

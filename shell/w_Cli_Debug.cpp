@@ -61,8 +61,11 @@ QString TwinDebug::ObjectText(const QObject* anObject) {
     if (auto* w = qobject_cast<const QWidget*>(anObject)) {
         lines << QStringLiteral("accessible name: ") + w->accessibleName();
         const QRect g = w->geometry();
-        lines << QStringLiteral("geometry: %1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(
-                     g.height());
+        lines << QStringLiteral("geometry: %1,%2 %3x%4")
+                     .arg(g.x())
+                     .arg(g.y())
+                     .arg(g.width())
+                     .arg(g.height());
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -23,16 +23,13 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/Fxn.Data.Domain.h"
-#include "data/client/Fxn.Data.Connection.h"
-#include "data/client/Fxn.Data.LibraryItems.h"
-#include "data/client/Fxn.Data.Projects.h"
-#include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.UI.h"
 #include "platform/container/Container.h"
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/Docking.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Base.h"
+#include "shell/u_Cli_FindProject.h"
 #include "shell/u_Cli_ImageLists.h"
 
 namespace fxn {
@@ -56,82 +53,12 @@ TwinFindAndReplace* FxnFindAndReplaceWindow() {
     return gWindow;
 }
 
-// The project of the data connection, the current topic the main window's.
-class TwinFindAndReplace::Project : public IFxnFindProject {
-public:
-    explicit Project(std::function<TmodDataConnection*()> aConnection)
-        : FConnection(std::move(aConnection)) {}
-    QString CurrentTopic() override {
-        IFxnCliMainWindow* main = FxnMainWindow();
-        return main ? main->CurrentIdTopic() : QString();
-    }
-    void SetCurrentTopic(const QString& aTopicId) override {
-        if (IFxnCliMainWindow* main = FxnMainWindow()) main->SetCurrentIdTopic(aTopicId);
-    }
-    int TopicKind(const QString& aTopicId) override {
-        TmodDataConnection* c = open();
-        return c ? c->Topics().GetTopicKind(aTopicId) : -1;
-    }
-    QString TopicCaption(const QString& aTopicId) override {
-        TmodDataConnection* c = open();
-        return c ? c->Topics().GetTopicCaption(aTopicId) : QString();
-    }
-    QStringList TopicIds() override {
-        QStringList ids;
-        if (TmodDataConnection* c = open())
-            for (const TFxnTopicsInfo& t : c->Topics().GetTopicList(false)) ids << t.Id;
-        return ids;
-    }
-    QString NextTopic(const QString& aTopicId) override {
-        TmodDataConnection* c = open();
-        return c ? c->Topics().GetTopicNext(aTopicId) : QString();
-    }
-    QString PreviousTopic(const QString& aTopicId) override {
-        TmodDataConnection* c = open();
-        return c ? c->Topics().GetTopicPrevious(aTopicId) : QString();
-    }
-    QString ProjectTopic() override {
-        TmodDataConnection* c = open();
-        return c ? c->Topics().GetProjectTopic() : QString();
-    }
-    void FreezeControls(bool aFreeze) override {
-        TmodDataConnection* c = FConnection();
-        if (!c) return;
-        if (aFreeze)
-            c->BeginUpdateDataControls(data::dcgAll);
-        else
-            c->EndUpdateDataControls(data::dcgAll);
-    }
-    // The library as a tree: every item but the project item, with its parent.
-    struct LibraryNode {
-        TFxnLibraryItemsInfo Item;
-        QString Parent;
-    };
-    std::vector<LibraryNode> Library() {
-        std::vector<LibraryNode> out;
-        TmodDataConnection* c = open();
-        if (!c) return out;
-        TFxnLibraryItems& items = c->LibraryItems();
-        const QString root = items.GetProjectItem();
-        for (const TFxnLibraryItemsInfo& i : items.GetItemList({}))
-            if (i.Id.compare(root, Qt::CaseInsensitive) != 0)
-                out.push_back({i, items.GetItemParent(i.Id)});
-        return out;
-    }
-
-private:
-    TmodDataConnection* open() {
-        TmodDataConnection* c = FConnection();
-        return c && c->Projects().GetProjectIsOpen() ? c : nullptr;
-    }
-    std::function<TmodDataConnection*()> FConnection;
-};
-
 TwinFindAndReplace::TwinFindAndReplace(QWidget* aParent,
                                        std::function<TmodDataConnection*()> aConnection)
-    : TFxnForm(aParent), FProject(std::make_unique<Project>(std::move(aConnection))),
-      FLogic(std::make_unique<TFxnFindAndReplaceLogic>(
-          *FProject, static_cast<IFxnFindHost&>(*this), FxnEditorFindTopicContent())),
+    : TFxnForm(aParent),
+      FProject(std::make_unique<TFxnFindConnectionProject>(std::move(aConnection))),
+      FLogic(std::make_unique<TFxnFindAndReplaceLogic>(*FProject, static_cast<IFxnFindHost&>(*this),
+                                                       FxnEditorFindTopicContent())),
       FUI(std::make_unique<TFxnUI>()) {
     setObjectName(QStringLiteral("winFindAndReplace"));
     setWindowTitle(FxnTr("Find and Replace..."));
@@ -305,17 +232,17 @@ void TwinFindAndReplace::pageChanged() {
 }
 
 void TwinFindAndReplace::fillLibraryTrees() {
-    const std::vector<Project::LibraryNode> nodes = FProject->Library();
+    const std::vector<TFxnFindConnectionProject::LibraryNode> nodes = FProject->Library();
     for (QTreeWidget* tree : {tvFindLibraryItems, tvReplaceLibraryItems}) {
         tree->clear();
         QHash<QString, QTreeWidgetItem*> byId;
-        for (const Project::LibraryNode& n : nodes) {
+        for (const TFxnFindConnectionProject::LibraryNode& n : nodes) {
             auto* item = new QTreeWidgetItem({n.Item.Caption});
             item->setData(0, kIdRole, n.Item.Id);
             item->setIcon(0, shell::FxnImageListIcon(shell::TFxnImageListKind::Small, n.Item.Kind));
             byId.insert(n.Item.Id.toUpper(), item);
         }
-        for (const Project::LibraryNode& n : nodes) {
+        for (const TFxnFindConnectionProject::LibraryNode& n : nodes) {
             QTreeWidgetItem* item = byId.value(n.Item.Id.toUpper());
             if (QTreeWidgetItem* parent = byId.value(n.Parent.toUpper()))
                 parent->addChild(item);
@@ -378,7 +305,8 @@ void TwinFindAndReplace::LiveEditorSelected() {
 }
 
 void TwinFindAndReplace::SaveContentToDb() {
-    if (IFxnCliImplementsFramesSupport* frame = currentFrameSupport()) frame->SaveContentToDb(false);
+    if (IFxnCliImplementsFramesSupport* frame = currentFrameSupport())
+        frame->SaveContentToDb(false);
 }
 
 void TwinFindAndReplace::ReloadTopicContent() {

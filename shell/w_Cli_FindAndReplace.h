@@ -20,6 +20,7 @@ class QTreeWidget;
 
 namespace fxn {
 
+class TFxnFindConnectionProject;
 class TFxnUI;
 class TmodDataConnection;
 
@@ -84,8 +85,7 @@ private:
     void fillLibraryTrees();
     void pageChanged();
 
-    class Project;
-    std::unique_ptr<Project> FProject;
+    std::unique_ptr<TFxnFindConnectionProject> FProject;
     std::unique_ptr<TFxnFindAndReplaceLogic> FLogic;
     std::unique_ptr<TFxnUI> FUI;
 };

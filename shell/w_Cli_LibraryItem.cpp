@@ -68,6 +68,13 @@ public:
     void SetMetaString(const QString&, const QString&, const QString&) override {}
     void SetMetaInt(const QString&, const QString&, int) override {}
     QString UniqueCaption(const QString& aBase, const QStringList&) override { return aBase; }
+    QString Parent(const QString&) override { return {}; }
+    QString Extension(const QString&) override { return {}; }
+    QStringList Children(const QString&) override { return {}; }
+    std::vector<std::pair<QString, QString>> Folders() override { return {}; }
+    QString ProjectMeta(const QString&) override { return {}; }
+    void SetProjectMeta(const QString&, const QString&) override {}
+    QString ProjectFile() override { return {}; }
 };
 
 TNoLibraryStore& noStore() {
@@ -229,9 +236,9 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
         auto* l = new QVBoxLayout(w);
         auto* text = new QLabel(FxnTr("Container for various library items"), w);
         l->addWidget(text);
-        auto* exportButton = button(w, "btnExportContent", FxnTr("Export Content..."));
-        exportButton->setEnabled(false);
-        l->addWidget(exportButton, 0, Qt::AlignLeft);
+        btnExportContent = button(w, "btnExportContent", FxnTr("Export Content..."));
+        l->addWidget(btnExportContent, 0, Qt::AlignLeft);
+        connect(btnExportContent, &QPushButton::clicked, this, [this] { ExportFolderContent(); });
         l->addStretch(1);
     }
     {
@@ -305,16 +312,17 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
     }
 
     pnlProperties = new QWidget(split);
-    pnlProperties->setMinimumWidth(250);
+    pnlProperties->setMinimumWidth(330);
     pnlProperties->setObjectName(QStringLiteral("pnlProperties"));
     auto* pl = new QVBoxLayout(pnlProperties);
     pl->setContentsMargins(0, 0, 0, 0);
     grdProperties = new ui::PropertyGrid(pnlProperties);
     grdProperties->setObjectName(QStringLiteral("grdProperties"));
     grdProperties->setAccessibleName(FxnTr("Properties"));
+    grdProperties->SetCaptionWidth(180);
     pl->addWidget(grdProperties);
     split->setStretchFactor(1, 1);
-    split->setSizes({170, 330, 260});
+    split->setSizes({160, 320, 340});
     body->addWidget(split, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -347,7 +355,7 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
                 if (!ok) ok = text.toInt(&ok) >= 0 && ok;
                 if (!ok) grdProperties->SetValue(name, QString());
             });
-    resize(760, 480);
+    resize(860, 500);
     setMinimumSize(560, 380);
     KeepFormSize();
 }
@@ -420,6 +428,7 @@ void TwinLibraryItem::ShowValues() {
     edCounterCaption->setText(v.CounterCaption);
     edCounterId->setText(v.CounterId);
     grpCounterInstance->setVisible(FLogic.InsertedInEditor());
+    btnExportContent->setEnabled(!FLogic.InsertMode());
     imgBarcode->setPixmap(preview(v.BarcodePng, {}, QSize(360, 200)));
     LoadSnippetPreview();
     FillProperties();
@@ -557,6 +566,27 @@ void TwinLibraryItem::ChooseIncludedFile() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString file = dialog.selectedFiles().constFirst();
     SetIncludedFile(file);
+}
+
+void TwinLibraryItem::ExportFolderContent() {
+    if (!FStore || FLogic.LibraryItemId().isEmpty()) return;
+    QFileDialog dialog(this, FxnTr("Select a folder to import"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    auto* log = FxnResolveIfRegistered<IFxnServiceDebugLogging>();
+    const int count = FxnExportLibraryFolder(
+        *FStore, FLogic.LibraryItemId(), dialog.selectedFiles().constFirst(),
+        [log](const QString& aName) {
+            if (log)
+                log->LogWarning(QStringLiteral("TwinLibraryItem.ExportContent: \"%1\" skipped, "
+                                               "not a plain file name or not written")
+                                    .arg(aName));
+        });
+    if (auto* svc = FxnResolveIfRegistered<IFxnCliServiceUserNotification>())
+        svc->NotifyUser(FxnTr("Done. %1 item(s) were exported to disk.").arg(count),
+                        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, -1);
 }
 
 void TwinLibraryItem::LoadSnippetPreview() {

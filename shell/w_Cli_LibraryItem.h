@@ -88,6 +88,7 @@ public:
     TRVEditControl* rvSnippet = nullptr;
     QPushButton* btnUpdateSnippet = nullptr;
     QPushButton* btnClearSnippet = nullptr;
+    QPushButton* btnExportContent = nullptr;
     QLabel* lblImageMap = nullptr;
     QLabel* imgBarcode = nullptr;
     QPushButton* btnUpdateBarcode = nullptr;
@@ -114,6 +115,7 @@ private:
     void LoadSnippetPreview();
     QByteArray SaveSnippet();
     void ChooseIncludedFile();
+    void ExportFolderContent();
 
     TmodDataConnection* FConnection = nullptr;
     std::unique_ptr<TFxnLibraryItemConnectionStore> FStore;

@@ -65,10 +65,14 @@
 #include "shell/u_Cli_FindResults.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
+#include "core/Fxn.Cli.Dictionaries.h"
+#include "shell/u_Cli_RibbonEditing.h"
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_FindAndReplace.h"
+#include "shell/w_Cli_Analyzer.h"
 #include "shell/w_Cli_NewProject.h"
 #include "shell/w_Cli_Generator.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 
 namespace fxn {
 namespace {
@@ -135,11 +139,14 @@ void FinishLoading() {
 
 void StartUnloading() {
     FxnFreeGenerationWindow();
+    SetLiveSpellHost(nullptr);
     // The tree panels let the data connection's tables go before the connection goes.
     TFxnCliTreeCommands& commands = FxnTreeCommands();
     if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
     if (TfrCliKeywords* keywords = commands.KeywordsPanel()) keywords->UnbindTable();
     if (TfrCliLibrary* library = FxnLibraryPanel()) library->UnbindTable();
+    // The analyzer window holds reporters over the project: it goes before the connection.
+    FxnFreeAnalyzerWindow();
 }
 
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
@@ -274,6 +281,8 @@ void TwinMain::BuildRibbon() {
     // The search also finds the commands the ribbon does not place.
     barRibbon->setCommandSource([&actions] { return actions.actions(); });
     FxnBuildRibbon(*barRibbon, actions, FRibbonControls);
+    // The editing controls act on the rich-text actions' default editor.
+    new TFxnRibbonEditing(*barRibbon, FRibbonControls, general->RVActions(), this);
     barRibbon->setQuickAccessItems(
         FxnRibbonItemActions(FxnRibbonSurface(QStringLiteral("quickaccess"))));
     BuildBackstage();
@@ -448,7 +457,7 @@ void TwinMain::FillBackstage() {
 void TwinMain::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("barStatus"));
-    barLblZoomLevel = new QLabel(QStringLiteral("100%"), bar);
+    barLblZoomLevel = new QLabel(FxnZoomLabelText(100), bar);
     barLblZoomLevel->setObjectName(QStringLiteral("barLblZoomLevel"));
     trackZoomLevel = new QSlider(Qt::Horizontal, bar);
     trackZoomLevel->setObjectName(QStringLiteral("trackZoomLevel"));
@@ -457,7 +466,7 @@ void TwinMain::BuildStatusBar() {
     trackZoomLevel->setValue(100);
     trackZoomLevel->setFixedWidth(140);
     connect(trackZoomLevel, &QSlider::valueChanged, this, [this](int v) {
-        barLblZoomLevel->setText(QStringLiteral("%1%").arg(v));
+        barLblZoomLevel->setText(FxnZoomLabelText(v));
         // The topic editor zooms with it.
         if (FOptionsSettings) FOptionsSettings->SetZoomLevel(v);
         if (FSvcEvents) FSvcEvents->OnZoomLevelChanged().Invoke(v);
@@ -506,6 +515,7 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
+    JoinScriptsMenu(*this);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
@@ -535,11 +545,12 @@ void TwinMain::_DoFinishLoading() {
     barRibbon->hideAllContexts();
     barRibbon->setCurrentTab(barRibbon->tab(QStringLiteral("Home")));
     barRibbon->backstage()->setCurrentPage(0);
-    // The remote server buttons wait for the remote connection feature.
-    for (const char* name : {"actnServerConnect", "actnServerDisconnect"})
-        if (QToolButton* b = barRibbon->backstage()->commandButton(
-                general->Actions().action(QLatin1String(name))))
-            b->setVisible(false);
+    // The remote server buttons show the connection's state from the start.
+    {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        const bool remote = connection && connection->ChannelTCP().Active();
+        HandleBroadcast(TFxnBroadcastEvent(CM_ServerConnectionChanged, remote ? 1 : 0, 0));
+    }
     FImportWaitStatus = std::make_unique<TFxnImportWaitStatusWindow>(
         container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>(), this);
     FxnSetImportWaitStatus(FImportWaitStatus.get());
@@ -613,6 +624,9 @@ void TwinMain::SubscribeEvents() {
                 break;
             case TUIControlType::uiMainBarManager:
                 control = barRibbon;
+                break;
+            case TUIControlType::uiMainActionList:
+                if (TmodGeneral* general = TmodGeneral::Instance()) control = &general->Actions();
                 break;
             // The trees answer with their panels, which the facade uses as IFxnUITree.
             case TUIControlType::uiTreeToc:

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/client/Fxn.Data.Builds.h"
@@ -390,6 +391,8 @@ void TmodDataConnection::ChannelTCPConnected() {
         SetIsConnected(true);
         FIsServerMode = true;
         FRefreshTimer->start();
+        // Every window follows the remote connection (the server dialog lists the projects).
+        PostMessageToAllForms(CM_ServerConnectionChanged, 1, 0);
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ChannelTCPConnected"));
         throw;
@@ -410,6 +413,7 @@ void TmodDataConnection::ChannelTCPDisconnected() {
             FEventReceiver.reset();
             BindServicesToDLL();
         }
+        PostMessageToAllForms(CM_ServerConnectionChanged, 0, 0);
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e,
                                        QStringLiteral("TmodDataConnection.ChannelTCPDisconnected"));

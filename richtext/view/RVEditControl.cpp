@@ -17,10 +17,14 @@
 #include "richtext/RVHTMLReader.h"
 #include "richtext/RVReadBuilder.h"
 #include "richtext/RVItem.h"
+#include "richtext/RVLinear.h"
 #include "richtext/RVRTFReader.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVText.h"
 #include "richtext/view/RVEditAccessible.h"
+#include "platform/spelling/SpellChecker.h"
+#include <QElapsedTimer>
+#include <QPainterPath>
 
 namespace fxn {
 
@@ -50,6 +54,8 @@ TRVEditControl::TRVEditControl(QWidget* parent) : QAbstractScrollArea(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    spellTimer_.setInterval(0);
+    connect(&spellTimer_, &QTimer::timeout, this, [this] { spellSlice(); });
     caretTimer_.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
     connect(&caretTimer_, &QTimer::timeout, this, [this] {
         caretShown_ = !caretShown_;
@@ -69,6 +75,10 @@ void TRVEditControl::SetEditor(TRVEditor* anEditor) {
             std::make_unique<TRVDocLayout>(editor_->Document(), *editor_->Document().GetRVStyle());
         anchor_ = editor_->Caret();
     }
+    // A new document is checked again while live spelling runs.
+    const bool spelling = !spellPaused_;
+    ClearLiveSpellMarks();
+    if (spelling) StartLiveSpell();
     relayout();
     notifyTextChanged();
 }
@@ -102,6 +112,7 @@ void TRVEditControl::Format() {
             anchor_ = caret;
         }
     }
+    recheckCaretParagraph();
     relayout();
     notifyTextChanged();
 }
@@ -252,6 +263,7 @@ void TRVEditControl::paintEvent(QPaintEvent*) {
     const double fromY = verticalScrollBar()->value() / k - kPadding / k;
     const double toY = fromY + (viewport()->height() + kPadding) / k;
     layout_->Draw(p, QPointF(), fromY, std::max(toY, fromY + 1), options);
+    paintSpellMarks(p);
     p.restore();
     if (hasFocus() && caretShown_ && !readOnly_) {
         const QRect caret = CaretRectangle();
@@ -370,10 +382,10 @@ void TRVEditControl::afterMove() {
     emit SelectionChanged();
 }
 
-void TRVEditControl::MoveCaretToPoint(const QPoint& aViewportPoint, bool doExtend) {
-    if (!editor_ || !layout_ || editor_->Document().ItemCount() == 0) return;
+bool TRVEditControl::MoveCaretToPoint(const QPoint& aViewportPoint, bool doExtend) {
+    if (!editor_ || !layout_ || editor_->Document().ItemCount() == 0) return false;
     const TRVPosition hit = layout_->PointToPosition(ToDocument(aViewportPoint));
-    if (!hit.Data || hit.ItemNo < 0) return;
+    if (!hit.Data || hit.ItemNo < 0) return false;
     if (hit.Data != &editor_->EditedData()) {
         // Dragged into another cell of the edited cell's table: a cell range.
         auto* hitCell = dynamic_cast<TRVTableCellData*>(hit.Data);
@@ -389,14 +401,15 @@ void TRVEditControl::MoveCaretToPoint(const QPoint& aViewportPoint, bool doExten
                         editor_->SetCellSelection(row, col, r, c);
                     }
             afterMove();
-            return;
+            return true;
         }
-        if (doExtend) return;  // a selection stays inside one document
+        if (doExtend) return true;  // a selection stays inside one document
         editor_->SetEditedCell(dynamic_cast<TRVTableCellData*>(hit.Data));
-        if (hit.Data != &editor_->EditedData()) return;
+        if (hit.Data != &editor_->EditedData()) return false;
     }
     desiredX_ = -1;
     moveTo({hit.ItemNo, hit.Offset}, doExtend);
+    return true;
 }
 
 TRVPosition TRVEditControl::HyperlinkAt(const QPoint& aViewportPoint) const {
@@ -444,9 +457,315 @@ QString TRVEditControl::SelectedText() {
     return out;
 }
 
+// ---- The facade's view ------------------------------------------------------------------------
+
+namespace {
+
+// The document of a tree holding a checkpoint of that name, and the item it stands before (the
+// item count for an end checkpoint); the root first, then the cells in document order.
+std::pair<TCustomRVData*, int> findCheckpoint(TCustomRVData& aData, const QString& aName) {
+    for (int i = 0; i < aData.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = aData.GetItem(i);
+        if (item->Checkpoint && item->Checkpoint->Name == aName) return {&aData, i};
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->Cell(r, c))
+                        if (auto found = findCheckpoint(*cell, aName); found.first) return found;
+    }
+    if (aData.EndCheckpoint && aData.EndCheckpoint->Name == aName)
+        return {&aData, aData.ItemCount()};
+    return {nullptr, -1};
+}
+
+}  // namespace
+
+void TRVEditControl::editData(TCustomRVData* aData) {
+    auto* cell = dynamic_cast<TRVTableCellData*>(aData);
+    if (cell != editor_->EditedCell()) editor_->SetEditedCell(cell);
+    editor_->ClearCellSelection();
+    editor_->CurrentTextStyle = -1;
+    desiredX_ = -1;
+}
+
+bool TRVEditControl::IsEditable() {
+    return editor_ && !readOnly_;
+}
+
+void TRVEditControl::SetCaretLinear(int aPosition) {
+    SelectLinear(aPosition, 0);
+}
+
+void TRVEditControl::SelectLinear(int aStart, int aLength) {
+    if (!editor_ || editor_->Document().ItemCount() == 0) return;
+    const TRVLinearPositions positions(editor_->Document());
+    aStart = std::max(aStart, 0);
+    const TRVLinearPositions::Place from = positions.FromLinear(aStart);
+    TRVLinearPositions::Place to = positions.FromLinear(aStart + std::max(aLength, 0));
+    if (!from.Data) return;
+    editData(from.Data);
+    if (to.Data != from.Data) {
+        // Past the end of the document the selection starts in.
+        const int last = from.Data->ItemCount() - 1;
+        to = {from.Data, last, editor_->ItemEndOffset(last)};
+    }
+    const TRVEditPosition start{from.ItemNo, from.Offset};
+    editor_->SetSelection(start, {to.ItemNo, to.Offset});
+    anchor_ = start;
+    afterMove();
+}
+
+void TRVEditControl::GoToCheckpoint(const QString& aName) {
+    if (!editor_) return;
+    const auto [data, itemNo] = findCheckpoint(editor_->Document(), aName);
+    if (!data || data->ItemCount() == 0) return;
+    editData(data);
+    if (itemNo >= data->ItemCount())
+        editor_->SetCaret(itemNo - 1, editor_->ItemEndOffset(itemNo - 1));
+    else
+        editor_->SetCaret(itemNo, 0);
+    anchor_ = editor_->Caret();
+    afterMove();
+}
+
+void TRVEditControl::ScrollToSelection() {
+    if (!editor_ || !layout_ || editor_->EditedData().ItemCount() == 0) return;
+    // The end first, so that the start is in sight when both do not fit.
+    const auto [from, to] = editor_->SelectionBounds();
+    ScrollToVisible(layout_->CaretRect(toLayout(to)));
+    ScrollToVisible(layout_->CaretRect(toLayout(from)));
+}
+
+bool TRVEditControl::CanFocus() {
+    return isVisible() && isEnabled() && focusPolicy() != Qt::NoFocus;
+}
+
+void TRVEditControl::FocusSilently() {
+    if (QWidget* form = window(); form && !form->isActiveWindow()) form->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Live spelling ---------------------------------------------------------------------------
+
+namespace {
+
+bool wordChar(const QString& aText, int i) {
+    const QChar c = aText[i];
+    if (c.isLetter() || c.category() == QChar::Mark_NonSpacing) return true;
+    // An apostrophe between two letters belongs to the word ("don't").
+    return (c == u'\'' || c == QChar(0x2019)) && i > 0 && i + 1 < aText.size() &&
+           aText[i - 1].isLetter() && aText[i + 1].isLetter();
+}
+
+// The end of the paragraph that starts at an item (the next paragraph's first item).
+int paragraphEnd(const TCustomRVData& aData, int aFirstItem) {
+    int end = aFirstItem + 1;
+    while (end < aData.ItemCount() && !aData.IsParaStart(end)) ++end;
+    return end;
+}
+
+}  // namespace
+
+void TRVEditControl::SetSpellCheckerSource(std::function<spelling::SpellChecker*()> aSource) {
+    spellSource_ = std::move(aSource);
+    ClearLiveSpellMarks();
+    StartLiveSpell();
+}
+
+void TRVEditControl::ClearLiveSpellMarks() {
+    spellMarks_.clear();
+    spellQueue_.clear();
+    spellTimer_.stop();
+    spellPaused_ = true;
+    viewport()->update();
+}
+
+void TRVEditControl::StartLiveSpell() {
+    spellMarks_.clear();
+    spellPaused_ = false;
+    if (!checker() || !editor_) return;
+    queueAllParagraphs();
+    if (!spellQueue_.empty()) spellTimer_.start();
+}
+
+void TRVEditControl::queueAllParagraphs() {
+    spellQueue_.clear();
+    // Later paragraphs first: the queue is taken from its back.
+    std::vector<SpellParagraph> order;
+    std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
+        for (int i = 0; i < d.ItemCount(); ++i) {
+            if (i == 0 || d.IsParaStart(i)) order.push_back({&d, i});
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i)))
+                for (int r = 0; r < table->RowCount(); ++r)
+                    for (int c = 0; c < table->ColCount(); ++c)
+                        if (TRVTableCellData* cell = table->Cell(r, c)) walk(*cell);
+        }
+    };
+    walk(editor_->Document());
+    spellQueue_.assign(order.rbegin(), order.rend());
+}
+
+void TRVEditControl::spellSlice() {
+    // A few milliseconds at a time, so typing never waits for the check.
+    QElapsedTimer slice;
+    slice.start();
+    bool checked = false;
+    while (!spellQueue_.empty() && slice.elapsed() < 4) {
+        const SpellParagraph p = spellQueue_.back();
+        spellQueue_.pop_back();
+        if (p.FirstItem < p.Data->ItemCount()) checkParagraph(*p.Data, p.FirstItem);
+        checked = true;
+    }
+    if (spellQueue_.empty()) spellTimer_.stop();
+    if (checked) viewport()->update();
+}
+
+void TRVEditControl::checkParagraph(TCustomRVData& aData, int aFirstItem) {
+    spelling::SpellChecker* spellChecker = checker();
+    if (!spellChecker) return;
+    const int end = paragraphEnd(aData, aFirstItem);
+    // The paragraph's text items joined; any other item separates words.
+    QString text;
+    std::vector<std::pair<int, int>> places;  // item and offset of each character
+    for (int i = aFirstItem; i < end; ++i) {
+        const TCustomRVItemInfo* item = aData.GetItem(i);
+        spellMarks_.remove(item);
+        if (item->StyleNo < 0) {
+            text += u' ';
+            places.push_back({i, 0});
+            continue;
+        }
+        text += item->ItemText;
+        for (int k = 0; k < item->ItemText.size(); ++k) places.push_back({i, k});
+    }
+    for (int i = 0; i < text.size();) {
+        if (!wordChar(text, i)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < text.size() && wordChar(text, j)) ++j;
+        if (spellChecker->IsMisspelled(text.mid(i, j - i))) {
+            // One mark per item the word runs through.
+            for (int k = i; k < j;) {
+                const int item = places[size_t(k)].first;
+                int last = k;
+                while (last + 1 < j && places[size_t(last + 1)].first == item) ++last;
+                spellMarks_[aData.GetItem(item)].push_back(
+                    {places[size_t(k)].second, places[size_t(last)].second + 1});
+                k = last + 1;
+            }
+        }
+        i = j;
+    }
+}
+
+void TRVEditControl::recheckCaretParagraph() {
+    if (spellPaused_ || !editor_) return;
+    // A pending check may name documents the change removed (cells of a deleted table): it
+    // starts again over the document as it is.
+    if (!spellQueue_.empty()) queueAllParagraphs();
+    TCustomRVData& d = editor_->EditedData();
+    if (d.ItemCount() == 0) return;
+    const auto [from, to] = editor_->SelectionBounds();
+    const int first = d.GetFirstParaItem(std::clamp(from.ItemNo, 0, d.ItemCount() - 1));
+    const int last = std::clamp(to.ItemNo, 0, d.ItemCount() - 1);
+    for (int i = first; i <= last; i = paragraphEnd(d, i)) checkParagraph(d, i);
+}
+
+std::vector<TRVEditControl::TSpellMark> TRVEditControl::SpellMarks(
+    const TCustomRVData& aData) const {
+    std::vector<TSpellMark> out;
+    for (int i = 0; i < aData.ItemCount(); ++i) {
+        const auto it = spellMarks_.constFind(aData.GetItem(i));
+        if (it == spellMarks_.cend()) continue;
+        for (const auto& [from, to] : *it) out.push_back({i, from, to});
+    }
+    return out;
+}
+
+TRVEditControl::TMisspelling TRVEditControl::MisspellingAt(TRVEditPosition aPosition) {
+    TMisspelling out;
+    if (!editor_) return out;
+    TCustomRVData& d = editor_->EditedData();
+    if (aPosition.ItemNo < 0 || aPosition.ItemNo >= d.ItemCount()) return out;
+    if (!spellPaused_ && !spellQueue_.empty())
+        checkParagraph(d, d.GetFirstParaItem(aPosition.ItemNo));
+    const std::vector<TSpellMark> marks = SpellMarks(d);
+    for (size_t m = 0; m < marks.size(); ++m) {
+        const TSpellMark& mark = marks[m];
+        if (mark.ItemNo != aPosition.ItemNo || aPosition.Offset < mark.From ||
+            aPosition.Offset > mark.To)
+            continue;
+        // The word's parts in neighbouring items join it.
+        size_t first = m, last = m;
+        auto joins = [&](const TSpellMark& a, const TSpellMark& b) {
+            return b.ItemNo == a.ItemNo + 1 && b.From == 0 &&
+                   a.To == int(d.GetItem(a.ItemNo)->ItemText.size()) &&
+                   d.GetItem(b.ItemNo)->SameAsPrev();
+        };
+        while (first > 0 && joins(marks[first - 1], marks[first])) --first;
+        while (last + 1 < marks.size() && joins(marks[last], marks[last + 1])) ++last;
+        for (size_t k = first; k <= last; ++k)
+            out.Word += d.GetItem(marks[k].ItemNo)
+                            ->ItemText.mid(marks[k].From, marks[k].To - marks[k].From);
+        out.From = {marks[first].ItemNo, marks[first].From};
+        out.To = {marks[last].ItemNo, marks[last].To};
+        out.StyleNo = d.GetItem(marks[first].ItemNo)->StyleNo;
+        return out;
+    }
+    return out;
+}
+
+bool TRVEditControl::ReplaceMisspelling(const QString& aReplacement) {
+    if (readOnly_ || !editor_) return false;
+    const TMisspelling word = MisspellingAt(editor_->Caret());
+    if (word.Word.isEmpty()) return false;
+    {
+        TRVEditor::UndoStep step(*editor_, TRVUndoKind::Other);
+        editor_->SetSelection(word.From, word.To);
+        editor_->InsertText(aReplacement);
+    }
+    afterEdit();
+    return true;
+}
+
+void TRVEditControl::paintSpellMarks(QPainter& aPainter) {
+    if (spellMarks_.isEmpty() || !editor_ || !layout_) return;
+    aPainter.save();
+    QPen pen(QColor(0xE0, 0x20, 0x20));
+    pen.setWidthF(1.0 / Scale());
+    aPainter.setPen(pen);
+    aPainter.setBrush(Qt::NoBrush);
+    std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
+        for (const TSpellMark& mark : SpellMarks(d)) {
+            const QRectF a = layout_->CaretRect({&d, mark.ItemNo, mark.From});
+            const QRectF b = layout_->CaretRect({&d, mark.ItemNo, mark.To});
+            if (a.isNull() || std::abs(a.bottom() - b.bottom()) > 1 || b.left() <= a.left())
+                continue;
+            // A wave under the word.
+            const double step = 2.0 / Scale();
+            const double y = a.bottom() - step;
+            QPainterPath wave(QPointF(a.left(), y));
+            bool up = true;
+            for (double x = a.left() + step; x <= b.left() + 0.01; x += step, up = !up)
+                wave.lineTo(x, up ? y - step : y);
+            aPainter.drawPath(wave);
+        }
+        for (int i = 0; i < d.ItemCount(); ++i)
+            if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i)))
+                for (int r = 0; r < table->RowCount(); ++r)
+                    for (int c = 0; c < table->ColCount(); ++c)
+                        if (TRVTableCellData* cell = table->Cell(r, c)) walk(*cell);
+    };
+    walk(editor_->Document());
+    aPainter.restore();
+}
+
 // ---- Editing ---------------------------------------------------------------------------------
 
 void TRVEditControl::afterEdit() {
+    recheckCaretParagraph();
     anchor_ = editor_->Caret();
     desiredX_ = -1;
     relayout();
@@ -495,6 +814,7 @@ void TRVEditControl::extendCellRange(int dRow, int dCol) {
 
 void TRVEditControl::CommandDone() {
     if (!editor_) return;
+    recheckCaretParagraph();
     const TRVCellRange range = editor_->CellSelection();
     Format();
     if (!range.Empty() && editor_->EditedTable())
@@ -746,6 +1066,22 @@ QVariant TRVEditControl::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void TRVEditControl::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton && editor_) {
+        // The menu acts where the author pointed: the caret goes there unless the point is in
+        // the selection.
+        setFocus(Qt::MouseFocusReason);
+        const TRVEditPosition at = PositionAtPoint(e->position().toPoint());
+        const auto [from, to] = editor_->SelectionBounds();
+        auto before = [](TRVEditPosition a, TRVEditPosition b) {
+            return a.ItemNo < b.ItemNo || (a.ItemNo == b.ItemNo && a.Offset < b.Offset);
+        };
+        const bool inSelection =
+            editor_->SelectionExists() && at.ItemNo >= 0 && !before(at, from) && !before(to, at);
+        if (!inSelection && !editor_->CellSelectionExists())
+            MoveCaretToPoint(e->position().toPoint(), false);
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
@@ -776,6 +1112,7 @@ void TRVEditControl::mouseMoveEvent(QMouseEvent* e) {
 void TRVEditControl::mouseReleaseEvent(QMouseEvent* e) {
     selecting_ = false;
     e->accept();
+    if (e->button() == Qt::RightButton) emit RightButtonUp(e->globalPosition().toPoint());
 }
 
 void TRVEditControl::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -789,6 +1126,7 @@ void TRVEditControl::focusInEvent(QFocusEvent* e) {
     caretShown_ = true;
     caretTimer_.start();
     viewport()->update();
+    emit Entered();
 }
 
 void TRVEditControl::focusOutEvent(QFocusEvent* e) {
@@ -796,6 +1134,7 @@ void TRVEditControl::focusOutEvent(QFocusEvent* e) {
     caretTimer_.stop();
     selecting_ = false;
     viewport()->update();
+    emit Exited();
 }
 
 }  // namespace fxn

@@ -6,20 +6,28 @@
 // programs pasted through the readers), cell ranges (Shift with the arrows or the mouse across
 // cells) and the zoom. It lays the document out again after each change and keeps the caret in
 // sight. Undo is the editing layer's. Assistive technology reads its text, caret and selection
-// (RVEditAccessible).
+// (RVEditAccessible). The program's user-interface facade places its caret and selection by
+// linear positions (RVLinear) and checkpoint names through IFxnUIRichView.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QTimer>
 
+#include "data/client/Fxn.Data.UI.h"
 #include "richtext/RVEdit.h"
 #include "richtext/view/RVLayout.h"
 
 namespace fxn {
 
-class TRVEditControl : public QAbstractScrollArea {
+namespace spelling {
+class SpellChecker;
+}
+
+class TRVEditControl : public QAbstractScrollArea, public IFxnUIRichView {
     Q_OBJECT
 
 public:
@@ -64,8 +72,9 @@ public:
     // Scrolls to the document's end, its last line in sight.
     void ScrollToEnd();
 
-    // Places the caret at a viewport point (Shift-like extension when asked).
-    void MoveCaretToPoint(const QPoint& aViewportPoint, bool doExtend);
+    // Places the caret at a viewport point (Shift-like extension when asked); false when no item
+    // of the document is there.
+    bool MoveCaretToPoint(const QPoint& aViewportPoint, bool doExtend);
     // The hyperlink item under a viewport point (none: a null data).
     TRVPosition HyperlinkAt(const QPoint& aViewportPoint) const;
     // The selection as plain text (paragraphs joined by line feeds).
@@ -90,6 +99,47 @@ public:
     // caret in sight and reports the change.
     void CommandDone();
 
+    // The facade's view. Linear positions count through the table cells; a selection stays in
+    // the document (root or cell) where it starts, its end clamped to that document's end. A
+    // checkpoint places the caret before the item it belongs to (the end checkpoint: at the end
+    // of its document); an unknown name does nothing.
+    bool IsEditable() override;
+    void SelectLinear(int aStart, int aLength) override;
+    void SetCaretLinear(int aPosition) override;
+    void GoToCheckpoint(const QString& aName) override;
+    void ScrollToSelection() override;
+    bool CanFocus() override;
+    void FocusSilently() override;
+
+    // Live spelling: the checker marks misspelled words with a wavy underline (none: no marks).
+    // The words of a paragraph are read across its text items, so a word in two styles is one
+    // word; the document is checked in slices on the event loop, and an edit checks its
+    // paragraph again. The source answers the checker each time one is needed (none: nothing is
+    // checked), so a checker that goes away is never used.
+    void SetSpellCheckerSource(std::function<spelling::SpellChecker*()> aSource);
+    // Forgets the marks and pauses the checks; starting checks the whole document again.
+    void ClearLiveSpellMarks();
+    void StartLiveSpell();
+    // Whether the check of the whole document is done.
+    bool LiveSpellDone() const { return spellQueue_.empty(); }
+    // The misspelled word under a position of the edited document (empty: none), with its
+    // range (item and offsets of its start and end) and the text style of its first part.
+    struct TMisspelling {
+        QString Word;
+        TRVEditPosition From, To;
+        int StyleNo = 0;
+    };
+    // A paragraph the check has not reached yet is checked first.
+    TMisspelling MisspellingAt(TRVEditPosition aPosition);
+    // Every mark of a document: item number and the offsets within the item.
+    struct TSpellMark {
+        int ItemNo;
+        int From, To;
+    };
+    std::vector<TSpellMark> SpellMarks(const TCustomRVData& aData) const;
+    // Replaces the misspelled word at the caret (one undo step) and checks its paragraph again.
+    bool ReplaceMisspelling(const QString& aReplacement);
+
     // Called before a key is handled; set handled to consume it.
     std::function<void(QKeyEvent*, bool& handled)> OnKeyDownHook;
 
@@ -100,6 +150,11 @@ signals:
     void SelectionChanged();
     // After a paste.
     void AfterPaste();
+    // The right mouse button went up at a point of the screen.
+    void RightButtonUp(const QPoint& aGlobalPoint);
+    // The control took or lost the focus.
+    void Entered();
+    void Exited();
     // Ctrl+click on a hyperlink (a text item in a hyperlink style): its document and item. A
     // read-only control follows a plain click too and shows the hand over its links.
     void Jump(fxn::TCustomRVData* aData, int anItemNo);
@@ -140,8 +195,30 @@ private:
     void extendCellRange(int dRow, int dCol);
     // Inserts a document read from another format (root: as a native stream; cell: its text).
     bool insertRead(TRVDocument& aRead);
+    // Makes a document of the edited document's tree the edited one (the root, or a cell).
+    void editData(TCustomRVData* aData);
     // Deletes the selection, else the step before (backward) or after the caret.
     void deleteAtCaret(bool backward);
+
+    // Live spelling: the paragraphs waiting for a check (document, first item), one slice.
+    struct SpellParagraph {
+        TCustomRVData* Data;
+        int FirstItem;
+    };
+    void queueAllParagraphs();
+    void spellSlice();
+    void checkParagraph(TCustomRVData& aData, int aFirstItem);
+    void recheckCaretParagraph();
+    void paintSpellMarks(QPainter& aPainter);
+
+    spelling::SpellChecker* checker() const { return spellSource_ ? spellSource_() : nullptr; }
+
+    std::function<spelling::SpellChecker*()> spellSource_;
+    bool spellPaused_ = true;
+    std::vector<SpellParagraph> spellQueue_;
+    // The marks of each text item (offsets within it), by the item.
+    QHash<const TCustomRVItemInfo*, std::vector<std::pair<int, int>>> spellMarks_;
+    QTimer spellTimer_;
 
     TRVEditor* editor_ = nullptr;
     std::unique_ptr<TRVDocLayout> layout_;

@@ -169,7 +169,8 @@ TEST(Search, PatternErrorsAndLimits) {
     } catch (const EFxnRegexError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("missing closing parenthesis")))
             << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("position 2"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("position 2")))
+            << e.Message().toStdString();
     }
     EXPECT_THROW(TFxnRegexSearch(QString(TFxnRegexSearch::kMaxPatternLength + 1, 'a'), true),
                  EFxnRegexError);
@@ -313,7 +314,8 @@ TEST(Replace, TenThousandMatchesInOneTopic) {
     const TRVReplacement r = RVTextReplacement(QStringLiteral("xyz"));
     std::vector<TRVSearchHit> hits;
     int ticks = 0;
-    EXPECT_TRUE(RVSearchAll(d.ed, &q, {}, &r, [&] { return ++ticks > 0; }, hits));
+    EXPECT_TRUE(RVSearchAll(
+        d.ed, &q, {}, &r, [&] { return ++ticks > 0; }, hits));
     EXPECT_EQ(hits.size(), 10000u);
     EXPECT_EQ(ticks, 10000);
     EXPECT_EQ(hits.back().Line, 100);
@@ -334,7 +336,8 @@ TEST(Replace, AnErrorKeepsWhatWasFoundAndReplacedBefore) {
     Doc e({"a a a"});
     const TRVTextQuery t(QStringLiteral("a"), false, false);
     hits.clear();
-    RVSearchAll(e.ed, &t, {}, &r, [] { return false; }, hits);
+    RVSearchAll(
+        e.ed, &t, {}, &r, [] { return false; }, hits);
     EXPECT_EQ(hits.size(), 1u);
     EXPECT_EQ(e.text(), QStringLiteral("B a a"));
 }

@@ -44,8 +44,9 @@ TEST(DateTimeFormatLogic, ResetByMode) {
     EXPECT_TRUE(project.ResetAsks());
     EXPECT_TRUE(project.Placeholder().isEmpty());
     project.Reset();
-    const QStringList expected{"d/m/yyyy hh:nn", "d/m/yyyy", "dddd, d mmmm yyyy", "dd", "dddd",
-                               "mm", "mmmm", "hh:nn", "hh:nn:ss", "yy", "yyyy"};
+    const QStringList expected{
+        "d/m/yyyy hh:nn", "d/m/yyyy", "dddd, d mmmm yyyy", "dd", "dddd", "mm",
+        "mmmm",           "hh:nn",    "hh:nn:ss",          "yy", "yyyy"};
     for (int i = 0; i < TFxnDateTimeFormatLogic::kFieldCount; ++i)
         EXPECT_EQ(project.Value(i), expected[i]) << i;
     EXPECT_TRUE(project.Modified());
@@ -159,7 +160,8 @@ TEST_F(DateTimeDialog, CustomizeStoresTheFormatsAndInvalidatesTheVariables) {
         d->btnOK->click();
     });
     emit link->linkActivated(QStringLiteral("#"));
-    EXPECT_EQ(connection->ProjectsMetaEx().GetProjectDateTimeFormat().Year, QStringLiteral("yyyy!"));
+    EXPECT_EQ(connection->ProjectsMetaEx().GetProjectDateTimeFormat().Year,
+              QStringLiteral("yyyy!"));
     EXPECT_EQ(invalidated, TFxnDateTimeFormatLogic::VariableIds());
     events.OnLibraryItemCacheInvalidationNeeded().Remove(proc);
 }

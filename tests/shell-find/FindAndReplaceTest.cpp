@@ -27,8 +27,7 @@ namespace {
 class FindAndReplace : public shelltest::MainWindow {
 protected:
     // A project of topics with these texts (one paragraph per line; "" is an empty topic).
-    void project(const QStringList& captions, const QStringList& texts,
-                 const QString& file = {}) {
+    void project(const QStringList& captions, const QStringList& texts, const QString& file = {}) {
         container::ServiceLocator::global()
             .resolve<IFxnCliServiceLocalization>()
             .InitLocalizationSystem();
@@ -225,8 +224,7 @@ TEST_F(FindAndReplace, AbortStopsAProjectRun) {
 }
 
 TEST_F(FindAndReplace, PatternErrorsAreToldAndTheResultsSoFarShown) {
-    project({"One", "Two"},
-            {"b", QString(40, QLatin1Char('a')) + QStringLiteral("b")});
+    project({"One", "Two"}, {"b", QString(40, QLatin1Char('a')) + QStringLiteral("b")});
     TwinFindAndReplace& w = open("", "", true);
     w.pcFind->setCurrentIndex(1);
     w.edFindRegEx->setPlainText(QStringLiteral("^b|(a+)+$"));
@@ -249,8 +247,8 @@ TEST_F(FindAndReplace, LibraryItemsInTextAndCellsAreFoundOnceAndReplaced) {
     IFxnEditorProject& p = *FxnEditorProject();
     const QString code =
         p.CreateItem(QStringLiteral("Code"), fxnLibHtmlCode, kFxnLibSourceIncluded, {}, "<b>x</b>");
-    const QString other =
-        p.CreateItem(QStringLiteral("Other"), fxnLibHtmlCode, kFxnLibSourceIncluded, {}, "<i>y</i>");
+    const QString other = p.CreateItem(QStringLiteral("Other"), fxnLibHtmlCode,
+                                       kFxnLibSourceIncluded, {}, "<i>y</i>");
     // The item once in the text and once in a table cell.
     TFxnEditor& e = TFxnEditor::Instance();
     TRVEditor* ed = e.CreateTemporaryEditor();

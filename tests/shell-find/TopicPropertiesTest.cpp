@@ -63,10 +63,10 @@ TEST(TopicPropertiesLogic, RowsInTheirOrderWithTheAliasesCount) {
     QStringList shape;
     for (const L::Row& r : logic.Rows(QStringLiteral("T1")))
         shape << r.Caption + QLatin1Char('=') + r.Value.toString();
-    EXPECT_EQ(shape, (QStringList{"System Properties=", "Description=About", "Help id=",
-                                  "Help context=0", "HTML Properties=", "Aliases=3 alias(es)",
-                                  "Word/PDF Properties=", "Page break before=false",
-                                  "Custom Properties=", "Owner=Ann"}));
+    EXPECT_EQ(shape,
+              (QStringList{"System Properties=", "Description=About", "Help id=", "Help context=0",
+                           "HTML Properties=", "Aliases=3 alias(es)", "Word/PDF Properties=",
+                           "Page break before=false", "Custom Properties=", "Owner=Ann"}));
     EXPECT_EQ(logic.Rows(QString()).size(), 9u);
     for (const auto& [stored, shown] : std::vector<std::pair<QString, QString>>{
              {"", "0 alias(es)"}, {"one", "1 alias(es)"}, {"a|b", "2 alias(es)"}})
@@ -95,7 +95,8 @@ TEST(TopicPropertiesLogic, EditsShowWhatWasStored) {
         {L::kPageBreakBefore, QStringLiteral("maybe"), false},
         {L::kAliases, QStringLiteral("x|y"), QStringLiteral("2 alias(es)")},
     };
-    for (const Case& c : cases) EXPECT_EQ(logic.Edit("T1", rowNamed(c.row), c.typed), c.shown) << c.row;
+    for (const Case& c : cases)
+        EXPECT_EQ(logic.Edit("T1", rowNamed(c.row), c.typed), c.shown) << c.row;
     EXPECT_EQ(logic.SetAliases("T1", {"p", "q", "r"}), QStringLiteral("3 alias(es)"));
     EXPECT_EQ(store.aliases, QStringLiteral("p|q|r"));
 }
@@ -160,8 +161,8 @@ TEST_F(TopicPropertiesPanel, FollowsTheTopicAndWritesEachEdit) {
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown.back().Msg.startsWith(QStringLiteral("This property already exists.")));
     ui::InputBox::SetAnswerHook(previous);
-    EXPECT_TRUE(connection->TopicsProperties().GetTopicCustomPropertyExists(ids.value("One"),
-                                                                            "Owner"));
+    EXPECT_TRUE(
+        connection->TopicsProperties().GetTopicCustomPropertyExists(ids.value("One"), "Owner"));
     // The other topic has none.
     select(ids.value("Two"));
     captions.clear();

@@ -1,12 +1,16 @@
 // The library commands: deleting with read-only items in the selection, placing items in the
 // topic in selection order, the insertion submenus.
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 #include "LibraryFixture.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "platform/container/Exception.h"
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
+#include "richtext/RVItem.h"
+#include "shell/w_Cli_LibraryItem.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Base.h"
 
@@ -109,6 +113,55 @@ TEST_F(LibraryCommands, SubmenuEntryInsertsIntoTheEditor) {
     settle();
     FxnLibraryCommands().InsertFromMenu(value);
     EXPECT_EQ(placedItems(control), QStringList{value});
+}
+
+// The library pictures the document shows, in order.
+QStringList pictures(TRVEditControl* aControl) {
+    QStringList ids;
+    TRVDocument& doc = aControl->Editor()->Document();
+    for (int i = 0; i < doc.ItemCount(); ++i)
+        if (auto* picture = dynamic_cast<TRVGraphicItemInfo*>(doc.GetItem(i)))
+            ids << picture->ItemText;
+    return ids;
+}
+
+TEST_F(LibraryCommands, InsertAnotherPictureOnAPictureReplacesIt) {
+    const QString first = item("First", kFxnLibKindPicture);
+    lib().SetItemContentFromFile(first, png("first.png"));
+    lib().SetItemExtension(first, QStringLiteral("png"));
+    select(ids["One"]);
+    TRVEditControl* control = TFxnLibraryCommands::TopicEditorControl();
+    ASSERT_NE(control, nullptr);
+    control->setFocus();
+    FxnLibraryCommands().InsertFromMenu(first);
+    ASSERT_EQ(pictures(control), QStringList{first});
+    const QString second = png("second.png", Qt::blue);
+    auto addPicture = [&](const char* aName) {
+        shelltest::whenModal([&, aName](QWidget* w) {
+            auto* d = qobject_cast<TwinLibraryItem*>(w);
+            ASSERT_NE(d, nullptr);
+            d->edItemName->setText(QLatin1String(aName));
+            d->SetIncludedFile(second);
+            d->btnOK->click();
+        });
+        FxnLibraryCommands().InsertOtherLibraryItem(kFxnLibKindPicture);
+        settle();
+    };
+    // The caret on the picture: the new one takes its place.
+    TRVDocument& doc = control->Editor()->Document();
+    int at = -1;
+    for (int i = 0; i < doc.ItemCount(); ++i)
+        if (dynamic_cast<TRVGraphicItemInfo*>(doc.GetItem(i))) at = i;
+    ASSERT_GE(at, 0);
+    control->Editor()->SetCaret(at, 0);
+    addPicture("Second");
+    const QString secondId = lib().GetItemByCaption(QStringLiteral("Second"));
+    EXPECT_EQ(pictures(control), QStringList{secondId});
+    // The caret in text: one more picture.
+    control->Editor()->SetCaret(0, 0);
+    control->Editor()->InsertText(QStringLiteral("text "));
+    addPicture("Third");
+    EXPECT_EQ(pictures(control).size(), 2);
 }
 
 TEST_F(LibraryCommands, InsertAnotherOfAnUnknownKindRaises) {

@@ -285,6 +285,45 @@ TEST_F(LibraryItemLogic, EveryKindRoundTripsAndReachesTheProjectFile) {
               QStringLiteral("0"));
 }
 
+TEST_F(LibraryItemLogic, FolderExportWritesPlainNamesOnly) {
+    const QString folder = item("Out", kFxnLibKindFolder);
+    const QString inner = item("Inner", kFxnLibKindFolder, kFxnLibSourceIncluded, folder);
+    const QString a = item("Shot", kFxnLibKindPicture, kFxnLibSourceIncluded, folder);
+    lib().SetItemContentFromBytes(a, "AAA");
+    lib().SetItemExtension(a, QStringLiteral("png"));
+    const QString b = item("Deep", kFxnLibKindDocument, kFxnLibSourceIncluded, inner);
+    lib().SetItemContentFromBytes(b, "BB");
+    lib().SetItemExtension(b, QStringLiteral("txt"));
+    const QString linked = item("Linked", kFxnLibKindPicture, kFxnLibSourceFile, folder);
+    lib().SetItemExtension(linked, QStringLiteral("png"));
+    const QString empty = item("Empty", kFxnLibKindPicture, kFxnLibSourceIncluded, folder);
+    lib().SetItemExtension(empty, QStringLiteral("png"));
+    // An extension made elsewhere that would leave the target folder.
+    const QString bad = item("Bad", kFxnLibKindPicture, kFxnLibSourceIncluded, folder);
+    lib().SetItemContentFromBytes(bad, "X");
+    const QString target = path("export");
+    QDir().mkpath(target);
+    // The extension as another program could have stored it.
+    struct Store : TFxnLibraryItemConnectionStore {
+        using TFxnLibraryItemConnectionStore::TFxnLibraryItemConnectionStore;
+        QString BadId;
+        QString Extension(const QString& anId) override {
+            return anId == BadId ? QStringLiteral("png/../../escape")
+                                 : TFxnLibraryItemConnectionStore::Extension(anId);
+        }
+    } withBad(*connection);
+    withBad.BadId = bad;
+    QStringList skipped;
+    const int count = FxnExportLibraryFolder(withBad, folder, target,
+                                             [&skipped](const QString& n) { skipped << n; });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(fileBytes(target + QStringLiteral("/Shot.png")), QByteArray("AAA"));
+    EXPECT_EQ(fileBytes(target + QStringLiteral("/Deep.txt")), QByteArray("BB"));
+    EXPECT_EQ(skipped, QStringList{QStringLiteral("Bad.png/../../escape")});
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(path("escape")));
+}
+
 TEST_F(LibraryItemLogic, SystemVariablesAreNotEdited) {
     EXPECT_FALSE(logic->BeginEdit(systemVariable()));
 }
@@ -365,8 +404,10 @@ TEST_F(LibraryItemDialog, SnippetAndVariableThroughTheWidgets) {
 TEST_F(LibraryItemDialog, Screenshots) {
     const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(folder);
+    const QString picture = png("shown.png", Qt::darkCyan);
     for (int kind : {1, 2, 5, 6, 7, 8, 11}) {
         shelltest::whenModal([&](QWidget* w) {
+            if (kind == 1) qobject_cast<TwinLibraryItem*>(w)->SetIncludedFile(picture);
             w->grab().save(QStringLiteral("%1/dialog-kind-%2.png").arg(folder).arg(kind));
             static_cast<QDialog*>(w)->reject();
         });

@@ -226,6 +226,7 @@ TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabl
         {"actnNewProject", true, true},
         {"actnOpen", true, true},
         {"actnExit", true, true},
+        {"actnImport", true, true},
         {"actnSave", false, true},
         {"actnSaveAs", false, true},
         {"actnClose", false, true},

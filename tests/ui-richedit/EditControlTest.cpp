@@ -4,14 +4,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
+#include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
+#include "platform/spelling/SpellChecker.h"
 
 using namespace fxn;
 
@@ -248,4 +252,109 @@ TEST(EditControl, CtrlClickOnAHyperlinkReportsIt) {
     QTest::mouseClick(e.control.viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
     EXPECT_EQ(jumps, 1);
     EXPECT_EQ(item, 1);
+}
+
+// The user-interface facade reaches the control as its rich-text view: linear positions count
+// through table cells, a selection stays in the document it starts in, and checkpoints place the
+// caret before their item, in a cell too.
+TEST(EditControl, TheFacadePlacesTheCaretBySelectionAndCheckpoint) {
+    Edited e({"first line", "second"});
+    e.editor->SetCaret(1, 6);
+    ASSERT_TRUE(e.editor->InsertTable(1, 2));
+    TRVTableItemInfo* table = e.editor->EditedTable();
+    ASSERT_NE(table, nullptr);
+    table->Cell(0, 0)->GetItem(0)->ItemText = "ab";
+    table->Cell(0, 1)->GetItem(0)->ItemText = "cd";
+    e.doc.GetItem(1)->Checkpoint = std::make_unique<TRVCPInfo>();
+    e.doc.GetItem(1)->Checkpoint->Name = "second-part";
+    table->Cell(0, 1)->GetItem(0)->Checkpoint = std::make_unique<TRVCPInfo>();
+    table->Cell(0, 1)->GetItem(0)->Checkpoint->Name = "in-cell";
+    e.editor->SetEditedCell(nullptr);
+    e.control.Format();
+
+    IFxnUIRichView* view = dynamic_cast<IFxnUIRichView*>(static_cast<QObject*>(&e.control));
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int start, length;
+        TCustomRVData* data;  // the document then edited
+        const char* selected;
+    } cases[] = {
+        {6, 4, &e.doc, "line"},
+        {11, 3, &e.doc, "sec"},
+        {19, 2, table->Cell(0, 0), "ab"},
+        {20, 10, table->Cell(0, 0), "b"},  // clamped to the cell's end
+        {22, 2, table->Cell(0, 1), "cd"},
+        {-5, 5, &e.doc, "first"},  // clamped to the document's start
+    };
+    for (const Case& c : cases) {
+        view->SelectLinear(c.start, c.length);
+        EXPECT_EQ(&e.editor->EditedData(), c.data) << c.start;
+        EXPECT_EQ(e.control.SelectedText(), c.selected) << c.start;
+    }
+    view->SetCaretLinear(13);
+    EXPECT_EQ(e.editor->EditedCell(), nullptr);
+    EXPECT_FALSE(e.editor->SelectionExists());
+    EXPECT_EQ(e.editor->Caret(), (TRVEditPosition{1, 2}));
+
+    view->GoToCheckpoint("in-cell");
+    EXPECT_EQ(e.editor->EditedCell(), table->Cell(0, 1));
+    EXPECT_EQ(e.editor->Caret(), (TRVEditPosition{0, 0}));
+    view->GoToCheckpoint("second-part");
+    EXPECT_EQ(e.editor->EditedCell(), nullptr);
+    EXPECT_EQ(e.editor->Caret(), (TRVEditPosition{1, 0}));
+    view->GoToCheckpoint("no such anchor");
+    EXPECT_EQ(e.editor->Caret(), (TRVEditPosition{1, 0}));
+
+    EXPECT_TRUE(view->IsEditable());
+    EXPECT_TRUE(view->CanFocus());
+    e.control.SetReadOnly(true);
+    EXPECT_FALSE(view->IsEditable());
+}
+
+// Live spelling marks the words the checker refuses, reading a word across its styles as one,
+// and checks an edited paragraph again; a suggestion replaces the whole word.
+TEST(EditControl, LiveSpellingMarksMisspelledWordsAcrossStyles) {
+    const QString dictionary = QStringLiteral("/usr/share/hunspell/en_US");
+    ASSERT_TRUE(QFileInfo::exists(dictionary + ".dic")) << "hunspell-en-us is not installed";
+    spelling::SpellChecker checker;
+    checker.SetEnabled(checker.AddDictionary(1033, dictionary + ".aff", dictionary + ".dic"), true);
+    Edited e({"A wrongg word", "good text"});
+    // "Helo" in two styles: one misspelled word.
+    e.style.TextStyles.push_back(e.style.TextStyles[0]);
+    e.style.TextStyles.back().Style.Include(fsBold);
+    e.doc.AddText("He", 0, 0);
+    e.doc.AddText("lo there", 1, -1);
+    e.control.Format();
+    e.control.SetSpellCheckerSource([&checker] { return &checker; });
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(e.control.LiveSpellDone());
+    auto marks = [&] {
+        QStringList out;
+        for (const auto& m : e.control.SpellMarks(e.doc))
+            out << QStringLiteral("%1:%2-%3").arg(m.ItemNo).arg(m.From).arg(m.To);
+        return out;
+    };
+    EXPECT_EQ(marks(), (QStringList{"0:2-8", "2:0-2", "3:0-2"}));
+    const TRVEditControl::TMisspelling split = e.control.MisspellingAt({3, 1});
+    EXPECT_EQ(split.Word, "Helo");
+    EXPECT_EQ(split.From, (TRVEditPosition{2, 0}));
+    EXPECT_EQ(split.To, (TRVEditPosition{3, 2}));
+    EXPECT_TRUE(e.control.MisspellingAt({1, 2}).Word.isEmpty());
+    // Typing into the second paragraph checks it again.
+    e.editor->SetCaret(1, 9);
+    QTest::keyClicks(&e.control, " badd");
+    EXPECT_EQ(marks(), (QStringList{"0:2-8", "1:10-14", "2:0-2", "3:0-2"}));
+    // A suggestion replaces the word where the caret is.
+    e.editor->SetCaret(0, 4);
+    ASSERT_TRUE(e.control.ReplaceMisspelling("wrong"));
+    EXPECT_EQ(e.text(), "A wrong word|good text badd|Helo there");
+    EXPECT_EQ(marks(), (QStringList{"1:10-14", "2:0-2", "3:0-2"}));
+    // A paused check (a build runs) keeps no marks and checks no edit.
+    e.control.ClearLiveSpellMarks();
+    EXPECT_TRUE(marks().isEmpty());
+    QTest::keyClicks(&e.control, " nott");
+    EXPECT_TRUE(marks().isEmpty());
+    e.control.StartLiveSpell();
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    EXPECT_EQ(marks().size(), 4);
 }

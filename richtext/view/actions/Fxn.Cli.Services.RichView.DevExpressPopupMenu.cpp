@@ -21,6 +21,9 @@ TRVAPopupContext TRVAPopupContext::Of(TRVEditControl* aControl) {
     if (!aControl || !aControl->Editor()) return c;
     c.RichEditor = true;
     TRVEditor& e = *aControl->Editor();
+    const TRVEditControl::TMisspelling word = aControl->MisspellingAt(e.Caret());
+    c.MisspelledWord = word.Word;
+    c.MisspelledStyleNo = word.StyleNo;
     TCustomRVData& d = e.EditedData();
     const int n = e.Caret().ItemNo;
     // Pictures, lines and tables have properties of their own.
@@ -205,6 +208,12 @@ void TFxnCliServiceRichViewDevExpressPopupMenu::Setup(QObject*, QObject*, QObjec
     };
     menu_->OnLiveSpellIgnoreAll = [this, menu](QObject* editor, const QString& word, int style) {
         ignoreAll_.Invoke(menu, editor, word, style);
+    };
+    // A suggestion replaces the word in the editor the menu was opened for.
+    menu_->OnLiveSpellWordReplace = [](QObject* editor, const QString&, const QString& replacement,
+                                       int) {
+        if (auto* control = qobject_cast<TRVEditControl*>(editor))
+            control->ReplaceMisspelling(replacement);
     };
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(),
                      [this, menu] { popup_.Invoke(menu); });

@@ -51,14 +51,14 @@ public:
 // What the builder asks of the editor the menu is opened for.
 struct TRVAPopupContext {
     bool RichEditor = false;
-    QString MisspelledWord;  // empty: the caret is on no misspelled word
+    QString MisspelledWord;  // empty: the caret is on no misspelled word (the control's marks)
     int MisspelledStyleNo = 0;
     bool ItemHasProperties = false;
     bool InTable = false;
     bool CellSelection = false;  // a range of cells
     bool WholeColumns = false, WholeRows = false;
     bool CanMerge = false;
-    // The context of an editing control (no spelling marks: the editor supplies those).
+    // The context of an editing control, the misspelled word from its live-spell marks.
     static TRVAPopupContext Of(TRVEditControl* aControl);
 };
 

@@ -25,6 +25,19 @@ void TRVAControlPanel::SetDefaultControl(TRVEditControl* aControl) {
     emit DefaultControlChanged();
 }
 
+IFxnLiveSpellHost::TCurrentControl TRVAControlPanel::GetCurrentControl() {
+    if (!control_) return TCurrentControl::None;
+    return control_->hasFocus() ? TCurrentControl::FocusedRichEditor : TCurrentControl::Other;
+}
+
+void TRVAControlPanel::ClearLiveSpellMarks() {
+    if (control_) control_->ClearLiveSpellMarks();
+}
+
+void TRVAControlPanel::StartLiveSpell() {
+    if (control_) control_->StartLiveSpell();
+}
+
 void TRVAControlPanel::FormCreated(QWidget* aForm) const {
     if (OnCreateForm && aForm) OnCreateForm(aForm);
 }

@@ -1,7 +1,7 @@
 // The control panel of the rich-text actions: which editing control they act on (the default
 // editor: the one that last had the focus, followed through the application's focus changes),
 // the settings their dialogs share, and the hook every dialog they create passes through before
-// it shows.
+// it shows. It is the editor side of live spelling for the dictionaries (IFxnLiveSpellHost).
 #pragma once
 
 #include <QObject>
@@ -9,13 +9,14 @@
 #include <QString>
 #include <functional>
 
+#include "core/Fxn.Cli.Dictionaries.h"
 #include "richtext/view/RVEditControl.h"
 
 class QWidget;
 
 namespace fxn {
 
-class TRVAControlPanel : public QObject {
+class TRVAControlPanel : public QObject, public IFxnLiveSpellHost {
     Q_OBJECT
 
 public:
@@ -37,6 +38,12 @@ public:
     QString FormatTitle = QStringLiteral("Folionix Format");
     QString StyleExt = QStringLiteral("fxs");
     QString StyleFilter = QStringLiteral("Folionix style file  (*.fxs)|*.fxs");
+
+    // Live spelling of the default editor: focused or not, its marks cleared (paused), its
+    // check started.
+    TCurrentControl GetCurrentControl() override;
+    void ClearLiveSpellMarks() override;
+    void StartLiveSpell() override;
 
 signals:
     void DefaultControlChanged();

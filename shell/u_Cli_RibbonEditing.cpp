@@ -1,0 +1,342 @@
+// The ribbon's editing controls.
+#include "shell/u_Cli_RibbonEditing.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "core/Fxn.Cli.DevExColorPicker.h"
+#include "core/Fxn.Cli.Forms.h"
+#include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.Localization.h"
+#include "editor/u_Fxn_Editor.h"
+#include "platform/container/Container.h"
+#include "platform/ui/Ribbon.h"
+#include "richtext/RVEditFormat.h"
+#include "richtext/RVTable.h"
+#include "richtext/view/RVEditControl.h"
+#include "richtext/view/actions/RVAControlPanel.h"
+#include "richtext/view/actions/RVADialogValues.h"
+#include "richtext/view/actions/RVActions.h"
+#include "shell/m_Cli_General.h"
+#include "shell/u_Cli_ImageLists.h"
+#include "shell/u_Cli_RibbonLayout.h"
+
+namespace fxn {
+
+namespace {
+
+// The table gallery's place in the layout: the gallery of the insert-table drop-down.
+const char* const kTableCommand = "actnInsertTable";
+const char* const kTableGallery = "actnInsertTable.barGalTable";
+constexpr int kTableImage = 153;
+constexpr int kTableCell = 22;  // pixels of one item
+
+}  // namespace
+
+TFxnTableGallerySize FxnTableGallerySize(int aTag) {
+    if (aTag < 0 || aTag >= kFxnTableGalleryItems) return {};
+    return {(aTag + 1 + kFxnTableGalleryColumns - 1) / kFxnTableGalleryColumns,
+            aTag % kFxnTableGalleryColumns + 1};
+}
+
+bool FxnTableGalleryCovers(int anItem, int aHot) {
+    if (anItem < 0 || aHot < 0) return false;
+    return anItem % kFxnTableGalleryColumns <= aHot % kFxnTableGalleryColumns && anItem <= aHot;
+}
+
+int FxnFontSizeHalfPoints(const QString& aText, const QLocale& aLocale) {
+    bool ok = false;
+    const double points = aLocale.toDouble(aText.trimmed(), &ok);
+    if (!ok || !std::isfinite(points)) return -1;
+    const double half = std::round(points * 2);
+    return half < 1 || half > 1e6 ? -1 : int(half);
+}
+
+QString FxnFontSizeText(double aPoints) {
+    return QLocale().toString(aPoints, 'g', 6);
+}
+
+QString FxnZoomLabelText(int aPercent) {
+    return QString::asprintf("%3d %%", aPercent);
+}
+
+TFxnRibbonEditing::TFxnRibbonEditing(ui::Ribbon& aRibbon, TFxnRibbonControls& aControls,
+                                     TRVActions& anActions, QObject* aParent)
+    : QObject(aParent), FRibbon(aRibbon), FControls(aControls), FActions(anActions) {
+    SetupTableGallery();
+    SetupFontBoxes();
+    SetupColorGalleries();
+    if (ui::Gallery* styles = FControls.Galleries.value(QStringLiteral("barGroupGalleryStyles")))
+        connect(styles, &ui::Gallery::itemClicked, this, [this](int anId) {
+            TRVEditControl* control = Editor();
+            if (!control || !control->Editor() || control->ReadOnly()) return;
+            {
+                TRVEditor::UndoStep step(*control->Editor(), TRVUndoKind::Style);
+                TFxnEditor::Instance().ApplyStyleToSelection(control->Editor(), anId);
+            }
+            control->CommandDone();
+            FocusEditor();
+        });
+    FillStylesGallery();
+    IFxnCliServiceEvents& events =
+        container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    auto add = [this](auto& anEvent, auto aHandler) {
+        auto proc = anEvent.Add(aHandler);
+        FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
+    };
+    // The contextual tabs: "Picture Tools" in a picture, "Table Tools" in a table.
+    add(events.OnTopicEditorContextToolsChanged(),
+        [this](QObject*, const TFxnEventEditorContext& aContext) {
+            if (FRibbon.contextCount() < 2) return;
+            FRibbon.setContextVisible(0, aContext.FInPicture);
+            FRibbon.setContextVisible(1, aContext.FInTable);
+        });
+    add(events.OnStyleTemplatesChanged(), [this] { FillStylesGallery(); });
+    add(events.OnUICurrentEditorFontChanged(),
+        [this](const QString& aName, double aSize) { ShowEditorFont(aName, aSize); });
+}
+
+TFxnRibbonEditing::~TFxnRibbonEditing() {
+    for (auto& unsubscribe : FUnsubscribe) unsubscribe();
+}
+
+void TFxnRibbonEditing::SetupTableGallery() {
+    FTableGallery = FControls.Galleries.value(QLatin1String(kTableGallery));
+    if (!FTableGallery) return;
+    QListWidget* list = FTableGallery->list();
+    FTableGallery->clear();
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->setIconSize(QSize(16, 16));
+    list->setGridSize(QSize(kTableCell, kTableCell));
+    list->setSpacing(0);
+    list->setFixedSize(kFxnTableGalleryColumns * kTableCell + 6,
+                       kFxnTableGalleryItems / kFxnTableGalleryColumns * kTableCell + 6);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    const QIcon icon = shell::FxnImageListIcon(shell::TFxnImageListKind::Small, kTableImage);
+    for (int tag = 0; tag < kFxnTableGalleryItems; ++tag) {
+        const TFxnTableGallerySize size = FxnTableGallerySize(tag);
+        FTableGallery->addItem(icon, QStringLiteral("%1 x %2").arg(size.Rows).arg(size.Cols), tag);
+    }
+    connect(list, &QListWidget::entered, this,
+            [this](const QModelIndex& anIndex) { HotTrackTableGallery(anIndex.row()); });
+    connect(FTableGallery, &ui::Gallery::itemClicked, this, [this](int aTag) {
+        if (FSelectingTableItem) return;
+        if (QMenu* menu = FControls.Menus.value(QLatin1String(kTableCommand))) menu->close();
+        InsertGalleryTable(aTag);
+    });
+    // Opening the gallery starts without a selection.
+    if (QMenu* menu = FControls.Menus.value(QLatin1String(kTableCommand)))
+        connect(menu, &QMenu::aboutToShow, this, [this] { HotTrackTableGallery(-1); });
+}
+
+QIcon FxnStyleTemplateSample(const TRVStyleTemplate& aTemplate) {
+    QImage image(64, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const TCustomRVFontInfo& text = aTemplate.TextStyle;
+    QFont font(text.FontName);
+    font.setPointSizeF(std::clamp(text.SizeDouble / 2.0, 4.0, 20.0));
+    font.setBold(text.Style.Has(fsBold));
+    font.setItalic(text.Style.Has(fsItalic));
+    font.setUnderline(text.Style.Has(fsUnderline));
+    font.setStrikeOut(text.Style.Has(fsStrikeOut));
+    painter.setFont(font);
+    painter.setPen(text.Color == clWindowText || text.Color == clNone
+                       ? QColor(Qt::black)
+                       : FxnColorToQColor(text.Color));
+    painter.drawText(image.rect().adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz"));
+    painter.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+void TFxnRibbonEditing::FillStylesGallery() {
+    ui::Gallery* gallery = FControls.Galleries.value(QStringLiteral("barGroupGalleryStyles"));
+    TmodGeneral* general = TmodGeneral::Instance();
+    if (!gallery || !general) return;
+    QListWidget* list = gallery->list();
+    list->setIconSize(QSize(64, 30));
+    list->setGridSize(QSize(70, 36));
+    // The items are updated in place: readers that walked the gallery keep valid items.
+    const TRVStyleTemplateCollection& templates = general->RVStyleTemplates().StyleTemplates;
+    int row = 0;
+    for (int i = 0; i < templates.Count(); ++i) {
+        const TRVStyleTemplate& t = templates[i];
+        if (!t.QuickAccess) continue;
+        const QString caption = FxnTr(t.Name.toUtf8().constData());
+        if (row >= list->count()) gallery->addItem(QIcon(), QString(), 0);
+        QListWidgetItem* item = list->item(row++);
+        item->setIcon(FxnStyleTemplateSample(t));
+        item->setToolTip(caption);
+        item->setData(Qt::AccessibleTextRole, caption);
+        item->setData(Qt::UserRole, t.Id);
+    }
+    while (list->count() > row) delete list->takeItem(list->count() - 1);
+}
+
+namespace {
+
+// The colour galleries' commands, by TColorKind; the text colour's "no colour" is black.
+const char* const kColorCommands[] = {"actnFontColor", "actnFontHighlight", "actnParaBackColor",
+                                      "actnPictureBackColor"};
+
+}  // namespace
+
+void TFxnRibbonEditing::SetupColorGalleries() {
+    TmodGeneral* general = TmodGeneral::Instance();
+    for (int kind = ckText; kind <= ckPicture; ++kind) {
+        FCurrentColors.push_back(kind == ckText ? 0 : kind == ckHighlight ? 0x00FFFF : kFxnClNone);
+        QMenu* menu = FControls.Menus.value(QLatin1String(kColorCommands[kind]));
+        TFxnDevExColorPicker* picker = nullptr;
+        if (menu) {
+            picker = new TFxnDevExColorPicker(menu, 16);
+            picker->setParent(menu);
+            picker->SetClNoneIsBlack(kind == ckText);
+            picker->SetColor(FCurrentColors.back());
+            picker->OnColorChanged = [this, kind](TFxnDevExColorPicker& aPicker) {
+                if (QMenu* m = FControls.Menus.value(QLatin1String(kColorCommands[kind])))
+                    m->close();
+                ApplyColor(TColorKind(kind), aPicker.Color());
+            };
+        }
+        FColorPickers.push_back(picker);
+        // The button applies the current colour.
+        if (general)
+            general->SetActionHandler(QLatin1String(kColorCommands[kind]), [this, kind] {
+                ApplyColor(TColorKind(kind), FCurrentColors[size_t(kind)]);
+            });
+    }
+}
+
+TFxnDevExColorPicker* TFxnRibbonEditing::ColorPicker(TColorKind aKind) const {
+    return size_t(aKind) < FColorPickers.size() ? FColorPickers[size_t(aKind)] : nullptr;
+}
+
+bool TFxnRibbonEditing::ApplyColor(TColorKind aKind, std::int32_t aColor) {
+    if (size_t(aKind) >= FCurrentColors.size()) return false;
+    FCurrentColors[size_t(aKind)] = aColor;
+    TRVEditControl* control = Editor();
+    if (!control || !control->Editor()) return false;
+    bool done = false;
+    switch (aKind) {
+        case ckText:
+            done = FActions.ApplyTextColor(aColor == kFxnClNone ? 0 : aColor);
+            break;
+        case ckHighlight:
+            done = FActions.ApplyHighlightColor(aColor);
+            break;
+        case ckParagraph:
+            done = FActions.ApplyParaColor(aColor);
+            break;
+        case ckPicture:
+            if (!control->ReadOnly()) {
+                {
+                    TRVEditor::UndoStep step(*control->Editor(), TRVUndoKind::Other);
+                    TFxnEditor::Instance().SetCurrentPictureBackColor(control->Editor(), aColor);
+                }
+                control->CommandDone();
+                done = true;
+            }
+            break;
+    }
+    FocusEditor();
+    return done;
+}
+
+TRVEditControl* TFxnRibbonEditing::Editor() const {
+    return FActions.Panel().DefaultControl();
+}
+
+void TFxnRibbonEditing::FocusEditor() const {
+    if (TRVEditControl* control = Editor(); control && control->CanFocus())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void TFxnRibbonEditing::SetupFontBoxes() {
+    if (QLineEdit* name = FControls.TextBoxes.value(QStringLiteral("Font name")))
+        connect(name, &QLineEdit::returnPressed, this, [this] { ApplyFontNameBox(); });
+    if (QLineEdit* size = FControls.TextBoxes.value(QStringLiteral("Font size"))) {
+        size->setText(QStringLiteral("10"));
+        connect(size, &QLineEdit::returnPressed, this, [this] { ApplyFontSizeBox(); });
+    }
+}
+
+bool TFxnRibbonEditing::ApplyFontNameBox() {
+    QLineEdit* box = FControls.TextBoxes.value(QStringLiteral("Font name"));
+    if (FUpdatingFontCombo || !box || !Editor()) return false;
+    const bool done = FActions.ApplyFontName(box->text());
+    FocusEditor();
+    return done;
+}
+
+bool TFxnRibbonEditing::ApplyFontSizeBox() {
+    QLineEdit* box = FControls.TextBoxes.value(QStringLiteral("Font size"));
+    if (FUpdatingFontCombo || !box || !Editor()) return false;
+    const int halfPoints = FxnFontSizeHalfPoints(box->text(), QLocale());
+    if (halfPoints < 1) {
+        QApplication::beep();
+        return false;
+    }
+    const bool done = FActions.ApplyFontSize(halfPoints);
+    FocusEditor();
+    return done;
+}
+
+void TFxnRibbonEditing::ShowEditorFont(const QString& aName, double aSize) {
+    if (FUpdatingFontCombo) return;
+    FUpdatingFontCombo = true;
+    if (QLineEdit* name = FControls.TextBoxes.value(QStringLiteral("Font name")))
+        name->setText(aName);
+    if (QLineEdit* size = FControls.TextBoxes.value(QStringLiteral("Font size")))
+        size->setText(FxnFontSizeText(aSize));
+    FUpdatingFontCombo = false;
+}
+
+void TFxnRibbonEditing::HotTrackTableGallery(int aHot) {
+    if (!FTableGallery) return;
+    QListWidget* list = FTableGallery->list();
+    FSelectingTableItem = true;
+    for (int i = 0; i < list->count(); ++i) {
+        const bool covered = FxnTableGalleryCovers(i, aHot);
+        if (list->item(i)->isSelected() != covered) list->item(i)->setSelected(covered);
+    }
+    FSelectingTableItem = false;
+    list->viewport()->update();
+}
+
+bool TFxnRibbonEditing::InsertGalleryTable(int aTag) {
+    TRVEditControl* control = Editor();
+    if (!control || !control->Editor() || control->ReadOnly()) return false;
+    const TFxnTableGallerySize size = FxnTableGallerySize(aTag);
+    if (size.Rows < 1) return false;
+    TRVEditor& editor = *control->Editor();
+    TRVEditor::UndoStep step(editor, TRVUndoKind::Insert);
+    TRVEditFormat format(editor);
+    TRVAInsertTableValues values;
+    values.Rows = size.Rows;
+    values.Cols = size.Cols;
+    values.WidthPercent = 100;
+    values.BorderWidth = 1;
+    values.Apply(format);
+    TRVTableItemInfo* table = editor.EditedTable();
+    if (!table) return false;
+    table->Color = clNone;
+    table->BorderColor = table->CellBorderColor = clWindowText;
+    table->BorderLightColor = table->CellBorderLightColor = clBtnFace;
+    table->BorderHSpacing = table->BorderVSpacing = 2;
+    table->CellHSpacing = table->CellVSpacing = 2;
+    table->CellPadding = 1;
+    control->CommandDone();
+    control->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+}  // namespace fxn
