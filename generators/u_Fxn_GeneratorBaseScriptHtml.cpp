@@ -401,6 +401,11 @@ bool TFxnGeneratorBaseScriptHtml::DoBeforeCompile() {
     FHtmlPieces.clear();
     WarnAboutDefaultTopic();
     FTemplateHtmlTags->LoadFromFolder(TemplatePath());
+    // The movies of the topics take the template's tags while they are exported.
+    FxnTopicsGeneratorHooks().GetMovieTagContent = [this](const QString& aKey) {
+        return FTemplateHtmlTags->GetTagContentFor(TFxnCliServiceTemplateHtmlTagKind::htkMovie,
+                                                   aKey);
+    };
     SetupExportEditor();
     TFxnHtmlExportContent content;
     const TFxnHtmlContentExporter& exporter = contentExporter();

@@ -245,3 +245,37 @@ TEST(HtmlExport, AFailedExportFailsTheBuild) {
         [](TFxnGeneratorBaseScriptHtml&, TFxnHtmlExportContent&) { return false; });
     EXPECT_FALSE(b.make()->Compile(b.root + "out/index.html", b.templ));
 }
+
+// The topics' movies take the template's tags while the export runs: a tag naming the extension,
+// else the template's general tag, else the built-in snippet for a template without tags.
+TEST(HtmlExport, MoviesTakeTheTemplatesTagsDuringTheExport) {
+    struct Case {
+        const char* name;
+        bool tags;
+        const char* key;
+        const char* expected;  // a part of the snippet
+    };
+    const Case cases[] = {
+        {"the extension's tag", true, "webm", "<video class=\"webm\""},
+        {"the general tag", true, "avi", "<object data=\"%LOCATION%\""},
+        {"no tag of the template", false, "mp4", "<video"},
+        {"no tag of the template, a site", false, "youtube", "<iframe"},
+    };
+    for (const Case& c : cases) {
+        ExportBuild b;
+        if (c.tags) {
+            put(b.templ + "tags/movie_webm,ogv.html", "<video class=\"webm\" src=\"%LOCATION%\">");
+            put(b.templ + "tags/movie.html", "<object data=\"%LOCATION%\"></object>");
+        }
+        QString seen;
+        TFxnGeneratorBaseScriptHtml::SetContentExporter(
+            [&](TFxnGeneratorBaseScriptHtml&, TFxnHtmlExportContent&) {
+                if (const auto& movie = FxnTopicsGeneratorHooks().GetMovieTagContent)
+                    seen = movie(QString::fromLatin1(c.key));
+                return true;
+            });
+        ASSERT_TRUE(b.make()->Compile(b.root + "out/index.html", b.templ)) << c.name;
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(c.expected))) << c.name << ": " << seen.toStdString();
+        EXPECT_FALSE(FxnTopicsGeneratorHooks().GetMovieTagContent) << c.name << ": only in a run";
+    }
+}
