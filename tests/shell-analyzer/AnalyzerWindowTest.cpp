@@ -4,7 +4,11 @@
 // library items and keywords pages through a host that records what the window would do, the
 // merge dialog's rules, the window's life (one instance, the empty state after closing, the run,
 // the chart, closing with the project), and the workbook written whole or not at all.
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QMenu>
+#include <QToolButton>
 #include <QDir>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -619,4 +623,60 @@ TEST_F(AnalyzerPrint, APrinterGetsThePagesThePreviewShows) {
     preview.PrintTo(printer);
     EXPECT_EQ(pages(pdf), preview.PageCount());
     EXPECT_GE(preview.PageCount(), 9);
+}
+
+TEST_F(AnalyzerPrint, ALongTableRepeatsItsCaptionRowOnEveryPage) {
+    TFxnKeywords& k = connection->Keywords();
+    for (int i = 0; i < 120; ++i)
+        k.SetKeywordCaption(k.CreateKeyword(), QStringLiteral("Term %1").arg(i, 3, 10, QChar(u'0')));
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.Analyze();
+    settle();
+    const auto print = FxnAnalyzerPrint(w.Logic(), w.chtTopics, false, P::apKeywords);
+    ASSERT_GE(print->PageCount(), 2);
+    const QString pdf = path("keywords.pdf");
+    print->WritePdf(pdf);
+    EXPECT_EQ(pages(pdf), print->PageCount());
+    QStringList seen;
+    for (int i = 1; i <= print->PageCount(); ++i) {
+        const QString text = RunTool(QStringLiteral("pdftotext"),
+                                     {"-f", QString::number(i), "-l", QString::number(i), pdf, "-"})
+                                 .out;
+        // The caption row of the one visible column.
+        EXPECT_TRUE(text.split(u'\n').contains(QStringLiteral("Caption"))) << i;
+        EXPECT_EQ(text.contains(QStringLiteral("Page %1 of %2").arg(i).arg(print->PageCount())), true);
+        for (const QString& line : text.split(u'\n'))
+            if (line.startsWith(QStringLiteral("Term "))) seen << line.trimmed();
+    }
+    // Every row once, in the view's order, none lost at a page break.
+    ASSERT_EQ(seen.size(), 120);
+    EXPECT_EQ(seen.first(), QStringLiteral("Term 000"));
+    EXPECT_EQ(seen.last(), QStringLiteral("Term 119"));
+    EXPECT_EQ(seen.removeDuplicates(), 0);
+}
+
+TEST_F(AnalyzerPrint, TheExportEntriesOpenThePreviewInPlaceOfTheWindow) {
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    for (const char* name : {"actnExportPagePdf", "actnExportAllPdf"}) {
+        QAction* entry = w.btnExport->menu()->findChild<QAction*>(QLatin1String(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->isEnabled()) << name;
+        bool hidden = false;
+        int count = 0;
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                auto* preview = qobject_cast<TwinAnalyzerPreview*>(QApplication::activeModalWidget());
+                hidden = !w.isVisible();
+                if (preview) {
+                    count = preview->PageCount();
+                    preview->btnClose->click();
+                }
+            },
+            Qt::QueuedConnection);
+        entry->trigger();
+        EXPECT_TRUE(hidden) << name;
+        EXPECT_TRUE(w.isVisible()) << name;
+        EXPECT_EQ(count, QLatin1String(name) == "actnExportAllPdf" ? 9 : 1) << name;
+    }
 }
