@@ -629,6 +629,8 @@ TEST_F(AnalyzerPrint, ALongTableRepeatsItsCaptionRowOnEveryPage) {
     TFxnKeywords& k = connection->Keywords();
     for (int i = 0; i < 120; ++i)
         k.SetKeywordCaption(k.CreateKeyword(), QStringLiteral("Term %1").arg(i, 3, 10, QChar(u'0')));
+    // Beyond the Western code page.
+    k.SetKeywordCaption(k.CreateKeyword(), QStringLiteral("Ключ Übersicht"));
     TwinAnalyzer& w = FxnAnalyzerWindow();
     w.Analyze();
     settle();
@@ -638,6 +640,8 @@ TEST_F(AnalyzerPrint, ALongTableRepeatsItsCaptionRowOnEveryPage) {
     print->WritePdf(pdf);
     EXPECT_EQ(pages(pdf), print->PageCount());
     QStringList seen;
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, "-"}).out.contains(
+        QStringLiteral("Ключ Übersicht")));
     for (int i = 1; i <= print->PageCount(); ++i) {
         const QString text = RunTool(QStringLiteral("pdftotext"),
                                      {"-f", QString::number(i), "-l", QString::number(i), pdf, "-"})
