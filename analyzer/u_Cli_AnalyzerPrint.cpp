@@ -37,9 +37,10 @@ QFont font(double aSize, bool isBold = false, bool isItalic = false) {
 
 // Text measured as a page at one pixel per point shows it, whatever device draws it later.
 QFontMetricsF metrics(const QFont& aFont) {
-    static pagerecord::TPageRecorder device(QSizeF(kFxnAnalyzerPaperWidth, kFxnAnalyzerPaperHeight),
-                                            72);
-    return QFontMetricsF(aFont, &device);
+    // Kept to the end of the process: nothing of it runs at exit, after the application.
+    static auto* device = new pagerecord::TPageRecorder(
+        QSizeF(kFxnAnalyzerPaperWidth, kFxnAnalyzerPaperHeight), 72);
+    return QFontMetricsF(aFont, device);
 }
 
 QString elided(const QFont& aFont, const QString& aText, double aWidth) {
@@ -204,13 +205,17 @@ void TFxnAnalyzerPrint::paintTable(QPainter& aPainter, const Page& aPage) const 
                               elided(aPainter.font(), aCells.value(0), cell.width() - 2 * kCellPad));
             return;
         }
+        const QPen pen = aPainter.pen();
         for (int c = 0; c < aCells.size() && c < int(r.Widths.size()); ++c) {
             const QRectF cell(x, aTop, r.Widths[c], kRowHeight);
+            // The broken mark stands out in red, as on screen.
+            aPainter.setPen(aCells[c] == FxnAnalyzerBrokenMark() ? QPen(Qt::red) : pen);
             aPainter.drawText(cell.adjusted(kCellPad, 0, -kCellPad, 0),
                               Qt::AlignLeft | Qt::AlignVCenter,
                               elided(aPainter.font(), aCells[c], cell.width() - 2 * kCellPad));
             x += r.Widths[c];
         }
+        aPainter.setPen(pen);
     };
     double tableWidth = 0;
     for (double w : r.Widths) tableWidth += w;
