@@ -589,4 +589,41 @@ std::vector<TFxnChoice> TFxnBuildSettingsLogic::Variables() {
     return list;
 }
 
+TFxnProjectSettings TFxnBuildSettingsLogic::OptionsOverrides() {
+    if (FCurrentBuild.isEmpty())
+        return {QString(), QString(), QString(), QString(), QString(),
+                QString(), QString(), -1,        -1};
+    return FConnection.BuildsMetaEx().GetProjectSettingsOverrides(FCurrentBuild, false);
+}
+
+void TFxnBuildSettingsLogic::StoreOptionsOverrides(const TFxnProjectSettings& aSettings) {
+    if (!FCurrentBuild.isEmpty())
+        FConnection.BuildsMetaEx().SetProjectSettingsOverrides(FCurrentBuild, aSettings);
+}
+
+void TFxnBuildSettingsLogic::ResetOverrides() {
+    if (FCurrentBuild.isEmpty()) return;
+    FConnection.BuildsMetaEx().ResetProjectSettingsOverrides(FCurrentBuild);
+    FConnection.BuildsMetaEx().ResetProjectDateTimeFormatOverrides(FCurrentBuild);
+}
+
+const std::vector<std::pair<const char*, int>>& TFxnBuildSettingsLogic::Charsets() {
+    static const std::vector<std::pair<const char*, int>> charsets{
+        {"Arabic", 178},
+        {"Baltic", 186},
+        {"Central European", 238},
+        {"Chinese Simplified", 134},
+        {"Chinese Traditional", 136},
+        {"Cyrillic", 204},
+        {"Greek", 161},
+        {"Hebrew", 177},
+        {"Japanese", 128},
+        {"Korean", 129},
+        {"Thai", 222},
+        {"Turkish", 162},
+        {"Western European", 0},
+    };
+    return charsets;
+}
+
 }  // namespace fxn

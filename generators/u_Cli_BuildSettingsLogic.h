@@ -12,6 +12,7 @@
 
 #include "core/Fxn.Cli.Types.h"
 #include "data/client/Fxn.Data.Builds.h"
+#include "data/client/Fxn.Data.Projects.h"
 
 namespace fxn {
 
@@ -170,6 +171,15 @@ public:
     void SetTemplate(const QString& aName);
     // The variable library items the variables overrides page lists (id and caption).
     std::vector<TFxnChoice> Variables();
+
+    // The options overrides of the current build without the project's own values (unset texts
+    // empty, unset language and charset -1), one field stored, and all of them and the date and
+    // time format overrides removed.
+    TFxnProjectSettings OptionsOverrides();
+    void StoreOptionsOverrides(const TFxnProjectSettings& aSettings);
+    void ResetOverrides();
+    // The character sets of the charset list: name and the number stored, sorted by name.
+    static const std::vector<std::pair<const char*, int>>& Charsets();
 
     // "VarOverride_" plus the library item id.
     QString VariableOverride(const QString& aItemId);

@@ -1,5 +1,9 @@
 #include "generators/u_Fxn_GeneratorQtHelp.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -156,16 +160,29 @@ void TFxnGeneratorQtHelp::exportIcon(const QString& aSettingId, const QString& a
 }
 
 // The compressed help lands beside the collection project, the collection at "-o"; the run
-// succeeds with exit code 0.
+// succeeds with exit code 0. The collection is written under a temporary name beside it and
+// renamed over the old one only after a run that succeeded, so a failed or stopped run leaves
+// the old collection whole (one a stopped run left goes with the next).
 bool TFxnGeneratorQtHelp::runCompiler(const QString& aCompiler) {
     Log(QStringLiteral("Running the QtHelp Compiler"), ltInfo);
+    const QFileInfo target(FileName());
+    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                         QStringLiteral(".fxn-part");
+    QFile::remove(part);
     QString output;
-    const bool ok = RunProgramAndWait(
-        QFileInfo(aCompiler).absolutePath(), aCompiler,
-        {FProjectFile, QStringLiteral("-o"), FileName()}, output, std::nullopt,
-        [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs);
+    bool ok = RunProgramAndWait(
+        QFileInfo(aCompiler).absolutePath(), aCompiler, {FProjectFile, QStringLiteral("-o"), part},
+        output, std::nullopt, [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs);
     const QString text = output.trimmed();
     if (!text.isEmpty()) Log(text, ok ? ltInfo : ltError);
+    if (ok && ::rename(QFile::encodeName(part).constData(),
+                       QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        Log(QStringLiteral("\"%1\" can't be written: %2")
+                .arg(target.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno))),
+            ltError);
+        ok = false;
+    }
+    QFile::remove(part);
     return ok;
 }
 

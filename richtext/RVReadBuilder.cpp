@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "platform/graphics/Picture.h"
+#include "richtext/RVHTMLText.h"
 
 #include "richtext/RVFStream.h"
 #include "richtext/RVNumbering.h"
@@ -351,10 +352,11 @@ QString TRVReadBuilder::LinkExtras(const QString& frame, const QString& title) {
     QString extras;
     QString f = frame;
     if (f.startsWith(u'_')) f.remove(0, 1);
-    if (!f.isEmpty()) extras = QStringLiteral("target=\"%1\"").arg(f);
+    // The values come from the document: escaped, they stay values wherever the text goes.
+    if (!f.isEmpty()) extras = QStringLiteral("target=\"%1\"").arg(RVEscapeHTMLAttr(f));
     if (!title.isEmpty()) {
         if (!extras.isEmpty()) extras += u' ';
-        extras += QStringLiteral("title=\"%1\"").arg(title);
+        extras += QStringLiteral("title=\"%1\"").arg(RVEscapeHTMLAttr(title));
     }
     return extras;
 }

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 #include "core/Fxn.Cli.FormBroadcast.h"
@@ -22,6 +24,7 @@
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
 #include "shell/m_Cli_General.h"
+#include "shell/w_Cli_Hint.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
 #include "shell/m_Cli_TreeCommands.h"
@@ -87,6 +90,12 @@ TfrCliLibrary::TfrCliLibrary(QWidget* aParent) : QWidget(aParent) {
     connect(FTree, &ui::TreeList::ContextMenuRequested, this,
             [this](const QPoint& pos, const QString&) { ShowContextMenu(pos); });
     FTree->View()->viewport()->installEventFilter(this);
+    FTree->View()->viewport()->setMouseTracking(true);
+    // Starting a drag or leaving the program hides the preview.
+    connect(FTree, &ui::TreeList::DragStarted, this, [this] { HidePreview(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive) HidePreview();
+    });
 
     if (auto* global = FxnResolveIfRegistered<IFxnCliOptionsGlobal>())
         if (auto* settings = FxnResolveIfRegistered<IFxnCliOptionsSettings>())
@@ -264,9 +273,46 @@ void TfrCliLibrary::ShowContextMenu(const QPoint& aGlobalPos) {
     menu->popup(aGlobalPos);
 }
 
+void TfrCliLibrary::HidePreview() {
+    FCurrentHoverNodeLibrary.clear();
+    if (TwinHint* hint = FxnLibraryPreview()) hint->HideHint();
+}
+
+void TfrCliLibrary::tvLibraryMouseMove(const QPoint& aPos) {
+    TwinHint* hint = FxnLibraryPreview();
+    if (!hint) return;
+    if (FTree->IsEditing() || FTree->View()->Dragging()) {
+        hint->HideHint();
+        return;
+    }
+    const QString id = FTree->IdAt(aPos);
+    if (id == FCurrentHoverNodeLibrary) return;
+    FCurrentHoverNodeLibrary = id;
+    const TFxnLibraryItemsCacheInfo* info =
+        !id.isEmpty() && FConnection && !IsRootItem(id)
+            ? FConnection->LibraryItemsCache().GetItemFromCache(id)
+            : nullptr;
+    if (!info || info->Kind == kFxnLibKindFolder) {
+        hint->HideHint();
+        return;
+    }
+    QWidget* viewport = FTree->View()->viewport();
+    const QRect node = FTree->View()->visualRect(FTree->IndexOf(id));
+    const QRect nodeOnScreen(viewport->mapToGlobal(node.topLeft()), node.size());
+    const QRect treeOnScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    hint->SetConnection(FConnection);
+    hint->SetTitle(info->Caption);
+    hint->SetSubTitle(info->HintDescription);
+    hint->ShowHintWindow(treeOnScreen, nodeOnScreen);
+    hint->SetLibraryItem(info->Id, info->Kind, info->Source);
+}
+
 bool TfrCliLibrary::eventFilter(QObject* aWatched, QEvent* anEvent) {
     if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::Resize)
         FTree->FitColumnsToContent();
+    if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::MouseMove)
+        tvLibraryMouseMove(static_cast<QMouseEvent*>(anEvent)->position().toPoint());
+    if (aWatched == FTree->View()->viewport() && anEvent->type() == QEvent::Leave) HidePreview();
     return QWidget::eventFilter(aWatched, anEvent);
 }
 

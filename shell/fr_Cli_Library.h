@@ -10,6 +10,8 @@
 // - An in-place edit is cancelled when the focus leaves the tree.
 // - Dropped files are kept until the main window runs their import (message 32840), so the drag
 //   has ended before any dialog opens.
+// - Resting the mouse on an item shows its preview (w_Cli_Hint); leaving the tree, dragging,
+//   editing and the program losing the focus hide it.
 // - The panel knows the data connection it was bound with; the library commands and dialogs
 //   reach the project through it (FxnLibraryPanel()).
 #pragma once
@@ -51,6 +53,10 @@ public:
     void ForEachLibraryItemSelectedDo(const TFxnSelectedExecMethod& anOperation);
     // Shows the panel, focuses the tree and opens the focused node's caption editor.
     void StartCaptionEditing();
+    // The hover preview of the item under a point of the tree's viewport (hidden over the root,
+    // a folder or an item the library cache does not hold), and hiding it.
+    void tvLibraryMouseMove(const QPoint& aPos);
+    void HidePreview();
     // The files of the last drop and the item they were dropped on, taken (and so cleared).
     QStringList TakeDroppedFiles(QString& oDroppedItemId);
 
@@ -83,6 +89,7 @@ private:
     TmodDataConnection* FConnection = nullptr;
     QString FCurrentIdLibraryItem;
     QString FPreviousTvLibraryValue;
+    QString FCurrentHoverNodeLibrary;
     QStringList FDroppedFileList;
     QString FDroppedItemId;
     IFxnCliServiceEvents* FSvcEvents = nullptr;

@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QBuffer>
 #include <QFileDialog>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,6 +36,7 @@
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "core/Fxn.Cli.Services.h"
 #include "platform/container/Exception.h"
+#include "platform/dataset/MemTable.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Ribbon.h"
 #include "richtext/RVEditFormat.h"
@@ -453,6 +458,24 @@ void TfrmTopicEditor::ChooseFile() {
     emit edFilePath->editingFinished();
 }
 
+void TfrmTopicEditor::FollowTopicRows() {
+    TmodDataConnection* c = OpenProjectConnection();
+    if (!c) return;
+    dataset::TDAMemTable* table = &c->DoGetTable_UI(QStringLiteral("topics"));
+    if (table == FFollowedTopics) return;
+    FFollowedTopics = table;
+    // A renamed or moved topic changes the breadcrumb at once. The observer holds the frame
+    // weakly: it never reaches a frame that is gone, and a table that goes takes it along.
+    FRowsLink = std::make_shared<TfrmTopicEditor*>(this);
+    std::weak_ptr<TfrmTopicEditor*> link = FRowsLink;
+    table->AddRowObserver([link](dataset::TDARowChange, const auto&) {
+        if (auto frame = link.lock())
+            QTimer::singleShot(0, *frame, [frame = *frame] {
+                if (!frame->FCurrentTopicId.isEmpty()) frame->UpdateBreadcrumb();
+            });
+    });
+}
+
 void TfrmTopicEditor::UpdateBreadcrumb() {
     TmodDataConnection* c = OpenProjectConnection();
     FBreadcrumb.clear();
@@ -546,6 +569,7 @@ void TfrmTopicEditor::UpdateContent() {
             ShowFooterKind(topics.GetTopicFooterKind(FCurrentTopicId));
         }
         UpdateBreadcrumb();
+        FollowTopicRows();
         UpdateLiveSpell();
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.UpdateContent"));
@@ -687,14 +711,65 @@ void TfrmTopicEditor::FollowLink(const QString& aTag) {
             }
             break;
         case TFxnHyperlinkKind::hlkInternetMail:
-        case TFxnHyperlinkKind::hlkFile:
-            if (!link.Param1.isEmpty())
+        case TFxnHyperlinkKind::hlkFile: {
+            const QString target = link.Param1.trimmed();
+            if (target.isEmpty()) break;
+            const bool file = link.Kind == TFxnHyperlinkKind::hlkFile ||
+                              target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+            if (!file) {
                 container::ServiceLocator::global().resolve<IFxnCliServiceUtils>().OpenWebBrowser(
-                    link.Param1);
+                    target);
+                break;
+            }
+            const QString project = c ? c->Projects().GetProjectName() : QString();
+            QString path;
+            if (FileLinkAction(target, project.isEmpty() ? QString() : QFileInfo(project).path(),
+                               path) == TFileLinkAction::Nothing)
+                break;
+            if (OpenLocalPathHook)
+                OpenLocalPathHook(path);
+            else
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
             break;
+        }
         case TFxnHyperlinkKind::hlkCounter:
             break;
     }
+}
+
+TfrmTopicEditor::TFileLinkAction TfrmTopicEditor::FileLinkAction(const QString& aTarget,
+                                                                 const QString& aProjectFolder,
+                                                                 QString& aPath) {
+    aPath.clear();
+    QString local = aTarget.trimmed();
+    if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(local);
+        // Only this machine's files: a host names another machine's share.
+        const bool otherHost = !url.host().isEmpty() && url.host() != QLatin1String("localhost");
+        if (!url.isValid() || !url.isLocalFile() || otherHost) return TFileLinkAction::Nothing;
+        local = url.toLocalFile();
+    }
+    if (local.isEmpty()) return TFileLinkAction::Nothing;
+    if (QDir::isRelativePath(local)) {
+        if (aProjectFolder.isEmpty()) return TFileLinkAction::Nothing;
+        local = QDir(aProjectFolder).absoluteFilePath(local);
+    }
+    const QFileInfo info(QDir::cleanPath(local));
+    const bool safe = info.exists() && info.isFile() && !info.isExecutable() &&
+                      info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) != 0;
+    if (safe) {
+        aPath = info.canonicalFilePath();
+        return TFileLinkAction::Open;
+    }
+    // Shown, never run: the nearest folder that exists.
+    QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder) return TFileLinkAction::Nothing;
+        folder = up;
+    }
+    aPath = folder;
+    return TFileLinkAction::ShowFolder;
 }
 
 void TfrmTopicEditor::ContentChanged() {
@@ -727,18 +802,19 @@ void TfrmTopicEditor::DoSetupPopupMenu() {
         };
         add(FPopupMenuService->OnLiveSpellAdd(),
             [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = SpellChecker())
+                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
                     checker->AddWordToUserDictionary(aWord);
                 rvTopicContent->StartLiveSpell();
             });
         add(FPopupMenuService->OnLiveSpellIgnoreAll(),
             [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = SpellChecker()) checker->IgnoreWord(aWord);
+                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
+                    checker->IgnoreWord(aWord);
                 rvTopicContent->StartLiveSpell();
             });
         add(FPopupMenuService->OnLiveSpellGetSuggestions(),
             [this](QObject*, QObject*, const QString& aWord, int, QStringList& aList) {
-                if (spelling::SpellChecker* checker = SpellChecker())
+                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
                     aList = SpellingSuggestions(checker->SuggestWords(aWord));
             });
         add(FPopupMenuService->OnPopup(), [this](QObject* aMenu) { AddMenuCommands(aMenu); });

@@ -117,6 +117,16 @@ public:
         return FPopupMenuService.get();
     }
 
+    // What Ctrl+click does with a file link (a path relative to the project's folder, an
+    // absolute one or a "file:" address): an existing regular file that is neither executable
+    // nor a desktop entry opens; anything else is shown in its folder, never started. The
+    // answer names the file or folder to hand to the desktop (empty: nothing to show).
+    enum class TFileLinkAction { Open, ShowFolder, Nothing };
+    static TFileLinkAction FileLinkAction(const QString& aTarget, const QString& aProjectFolder,
+                                          QString& aPath);
+    // How the desktop opens a local file or folder (tests replace it).
+    static inline std::function<void(const QString& aLocalPath)> OpenLocalPathHook;
+
     // The texts of the header and footer labels for their kinds.
     static QString HeaderKindCaption(int aKind);
     static QString FooterKindCaption(int aKind);
@@ -131,6 +141,8 @@ private:
     void ShowFooterKind(int aKind);
     void ConvertTo(TFxnTopicKind aKind);
     void UpdateBreadcrumb();
+    // Follows the rows of the topics table (renames and moves) for the breadcrumb.
+    void FollowTopicRows();
     void ApplyZoom(int aLevel);
     void ApplySettings();
     void ContentChanged();
@@ -184,6 +196,8 @@ private:
     int FHeaderKind = 0;
     int FFooterKind = 0;
     QStringList FBreadcrumb;
+    void* FFollowedTopics = nullptr;
+    std::shared_ptr<TfrmTopicEditor*> FRowsLink;
 };
 
 }  // namespace fxn

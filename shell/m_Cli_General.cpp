@@ -32,6 +32,7 @@
 #include "richtext/RVStyle.h"
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/view/actions/RVActions.h"
+#include "shell/u_Cli_EditorCommands.h"
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
@@ -1071,6 +1072,7 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnServerDisconnect"),
                      [this] { actnServerDisconnectExecute(); });
     JoinImportAnalyzeCommands(*this);
+    JoinEditorCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

@@ -5,7 +5,9 @@
 #include "generators/u_Fxn_GeneratorPdf.h"
 #include "shell/m_Cli_General.h"
 #include "shell/w_Cli_Generator.h"
+#include "shell/u_Cli_StatusListLogic.h"
 #include "shell/w_Cli_HttpServer.h"
+#include "shell/w_Cli_Status.h"
 
 namespace fxn {
 
@@ -39,6 +41,13 @@ void JoinGenerationCommands(TmodGeneral& aGeneral) {
             window->SetLogMode(false);
             window->exec();
         }
+    });
+    aGeneral.SetActionHandler(QStringLiteral("acntStatusManage"), [] {
+        TwinGenerator* window = FxnGenerationWindow();
+        if (!window) return;
+        TFxnStatusListProjectStore store(window->Connection().Status());
+        TwinStatus dialog(store);
+        dialog.exec();
     });
     aGeneral.SetActionHandler(QStringLiteral("actnLaunchWebServer"), [] {
         TwinHttpServer server;

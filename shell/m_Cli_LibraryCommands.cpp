@@ -27,6 +27,7 @@
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "shell/fr_Cli_Library.h"
 #include "shell/m_Cli_General.h"
+#include "shell/w_Cli_Hint.h"
 #include "shell/w_Cli_LibraryImport.h"
 #include "shell/w_Cli_LibraryItem.h"
 #include "shell/m_Cli_TreeCommands.h"
@@ -174,7 +175,8 @@ void JoinLibraryToMainWindow(IFxnCliMainWindow& aMain) {
     if (TfrCliLibrary* panel = FxnLibraryPanel())
         if (TmodDataConnection* connection = TmodDataConnection::Instance())
             panel->BindTable(*connection);
-    // The item dialog is made with the main forms.
+    // The preview and the item dialog are made with the main forms.
+    if (!FxnLibraryPreview()) new TwinHint(aMain.Window());
     FxnLibraryItemDialog();
     // A new import dialog serves each import, over the library panel's project.
     FxnLibraryImportRunner() = [](const QStringList& aFiles, const QString& aParent) {

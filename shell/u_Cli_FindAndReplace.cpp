@@ -233,16 +233,16 @@ bool TFxnFindAndReplaceLogic::tick() {
     return !FAborted;
 }
 
-void TFxnFindAndReplaceLogic::searchTopic(const QString& aTopicId, bool aReplace,
+void TFxnFindAndReplaceLogic::searchTopic(const IFxnFindProject::Topic& aTopic, bool aReplace,
                                           const Query& aQuery, const TRVReplacement* aReplacement,
                                           TRVEditor& anEditor, TFxnFindResultList& aResults) {
-    if (FProject.TopicKind(aTopicId) != kNormalTopicKind) return;
-    FContent.Load(anEditor, aTopicId);
+    if (aTopic.Kind != kNormalTopicKind) return;
+    const QString& id = aTopic.Id;
+    FContent.Load(anEditor, id);
     std::vector<TRVSearchHit> hits;
-    const QString caption = FProject.TopicCaption(aTopicId);
     auto collect = [&] {
         for (const TRVSearchHit& h : hits)
-            aResults.push_back({aTopicId, caption, h.Line, h.Column, h.Start, h.Length});
+            aResults.push_back({id, aTopic.Caption, h.Line, h.Column, h.Start, h.Length});
     };
     bool changed = false;
     try {
@@ -251,11 +251,11 @@ void TFxnFindAndReplaceLogic::searchTopic(const QString& aTopicId, bool aReplace
             [this] { return tick(); }, hits);
     } catch (...) {
         collect();
-        if (aReplace && !hits.empty()) FContent.Store(anEditor, aTopicId);
+        if (aReplace && !hits.empty()) FContent.Store(anEditor, id);
         throw;
     }
     collect();
-    if (changed) FContent.Store(anEditor, aTopicId);
+    if (changed) FContent.Store(anEditor, id);
 }
 
 void TFxnFindAndReplaceLogic::SearchTopic(const QString& aTopicId, bool aReplace,
@@ -269,7 +269,8 @@ void TFxnFindAndReplaceLogic::SearchTopic(const QString& aTopicId, bool aReplace
         TRVEditor* E;
         ~Release() { C.DestroyEditor(E); }
     } release{FContent, editor};
-    searchTopic(aTopicId, aReplace, *query, replacement.get(), *editor, aResults);
+    searchTopic({aTopicId, FProject.TopicCaption(aTopicId), FProject.TopicKind(aTopicId)}, aReplace,
+                *query, replacement.get(), *editor, aResults);
 }
 
 void TFxnFindAndReplaceLogic::SearchProject(bool aReplace, TFxnFindResultList& aResults) {
@@ -286,7 +287,7 @@ void TFxnFindAndReplaceLogic::SearchProject(bool aReplace, TFxnFindResultList& a
     const std::unique_ptr<Query> query = makeQuery();
     const std::unique_ptr<TRVReplacement> replacement = makeReplacement();
     Freeze freeze(FProject);
-    const QStringList topics = FProject.TopicIds();
+    const std::vector<IFxnFindProject::Topic> topics = FProject.Topics();
     FHost.ShowProgress(int(topics.size()));
     FHost.ProcessEvents();
     TRVEditor* editor = FContent.CreateEditor();
@@ -296,12 +297,12 @@ void TFxnFindAndReplaceLogic::SearchProject(bool aReplace, TFxnFindResultList& a
         ~Release() { C.DestroyEditor(E); }
     } release{FContent, editor};
     int position = 0;
-    for (const QString& topic : topics) {
+    for (const IFxnFindProject::Topic& topic : topics) {
         if (FLengthySearchCount < 1) break;
         try {
             searchTopic(topic, aReplace, *query, replacement.get(), *editor, aResults);
         } catch (const EFxnRegexTooComplex&) {
-            throw tooComplex(FProject.TopicCaption(topic));
+            throw tooComplex(topic.Caption);
         }
         FHost.SetProgress(++position);
         FHost.ProcessEvents();

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "richtext/RVSearch.h"
 #include "shell/u_Cli_FindResults.h"
@@ -54,7 +55,12 @@ public:
     virtual int TopicKind(const QString& aTopicId) = 0;
     virtual QString TopicCaption(const QString& aTopicId) = 0;
     // Every topic in tree order, the project (root) topic left out.
-    virtual QStringList TopicIds() = 0;
+    struct Topic {
+        QString Id;
+        QString Caption;
+        int Kind = 0;
+    };
+    virtual std::vector<Topic> Topics() = 0;
     virtual QString NextTopic(const QString& aTopicId) = 0;
     virtual QString PreviousTopic(const QString& aTopicId) = 0;
     virtual QString ProjectTopic() = 0;
@@ -157,7 +163,7 @@ private:
     bool findInEditor(TRVEditor& anEditor, const Query& aQuery, bool aDown);
     bool findNextInCurrentTopic(const Query& aQuery, const TFxnFindOptions& anOptions,
                                 bool aReplace);
-    void searchTopic(const QString& aTopicId, bool aReplace, const Query& aQuery,
+    void searchTopic(const IFxnFindProject::Topic& aTopic, bool aReplace, const Query& aQuery,
                      const TRVReplacement* aReplacement, TRVEditor& anEditor,
                      TFxnFindResultList& aResults);
     void bulk(bool aReplace);

@@ -36,11 +36,12 @@ QString TFxnFindConnectionProject::TopicCaption(const QString& aTopicId) {
     return c ? c->Topics().GetTopicCaption(aTopicId) : QString();
 }
 
-QStringList TFxnFindConnectionProject::TopicIds() {
-    QStringList ids;
+std::vector<IFxnFindProject::Topic> TFxnFindConnectionProject::Topics() {
+    std::vector<Topic> topics;
     if (TmodDataConnection* c = open())
-        for (const TFxnTopicsInfo& t : c->Topics().GetTopicList(false)) ids << t.Id;
-    return ids;
+        for (const TFxnTopicsInfo& t : c->Topics().GetTopicList(false))
+            topics.push_back({t.Id, t.Caption, t.Kind});
+    return topics;
 }
 
 QString TFxnFindConnectionProject::NextTopic(const QString& aTopicId) {

@@ -21,7 +21,7 @@ public:
     void SetCurrentTopic(const QString& aTopicId) override;
     int TopicKind(const QString& aTopicId) override;
     QString TopicCaption(const QString& aTopicId) override;
-    QStringList TopicIds() override;
+    std::vector<Topic> Topics() override;
     QString NextTopic(const QString& aTopicId) override;
     QString PreviousTopic(const QString& aTopicId) override;
     QString ProjectTopic() override;

@@ -6,7 +6,10 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QCursor>
 #include <QPainter>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +19,7 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "editor/u_Fxn_Editor.h"
 #include "platform/container/Container.h"
+#include "platform/ui/Actions.h"
 #include "platform/ui/Ribbon.h"
 #include "richtext/RVEditFormat.h"
 #include "richtext/RVTable.h"
@@ -132,9 +136,24 @@ void TFxnRibbonEditing::SetupTableGallery() {
         if (QMenu* menu = FControls.Menus.value(QLatin1String(kTableCommand))) menu->close();
         InsertGalleryTable(aTag);
     });
-    // Opening the gallery starts without a selection.
-    if (QMenu* menu = FControls.Menus.value(QLatin1String(kTableCommand)))
-        connect(menu, &QMenu::aboutToShow, this, [this] { HotTrackTableGallery(-1); });
+    // Opening the gallery starts without a selection; the command itself opens it under its
+    // button.
+    QMenu* menu = FControls.Menus.value(QLatin1String(kTableCommand));
+    if (!menu) return;
+    connect(menu, &QMenu::aboutToShow, this, [this] { HotTrackTableGallery(-1); });
+    if (TmodGeneral* general = TmodGeneral::Instance())
+        general->SetActionHandler(QLatin1String(kTableCommand), [this, menu] {
+            QAction* action =
+                TmodGeneral::Instance()->Actions().action(QLatin1String(kTableCommand));
+            // The button opens its own menu once its click is over.
+            for (QToolButton* button : FRibbon.findChildren<QToolButton*>())
+                if (button->defaultAction() == action && button->menu() == menu &&
+                    button->isVisible()) {
+                    QTimer::singleShot(0, button, [button] { button->showMenu(); });
+                    return;
+                }
+            menu->popup(QCursor::pos());
+        });
 }
 
 QIcon FxnStyleTemplateSample(const TRVStyleTemplate& aTemplate) {

@@ -34,6 +34,7 @@
 #include "platform/ui/InputBox.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/w_Cli_ScriptEditor.h"
+#include "shell/w_Cli_TemplateVariable.h"
 #include "templates/u_Cli_Templates.h"
 
 namespace fxn {
@@ -182,7 +183,28 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     tvVariables->setAccessibleName(T("Variables"));
     tvVariables->setHeaderLabels({T("Id"), T("Name"), T("Kind"), T("Default Value")});
     tvVariables->setRootIsDecorated(false);
-    pages->addWidget(tvVariables);
+    tvVariables->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* variables = new QWidget(this);
+    auto* variablesLayout = new QVBoxLayout(variables);
+    variablesLayout->setContentsMargins(0, 0, 0, 0);
+    variablesLayout->addWidget(
+        new QLabel(T("Manage variables which can be used by this template."), this));
+    variablesLayout->addWidget(tvVariables, 1);
+    auto* variableButtons = new QHBoxLayout;
+    const auto variableButton = [this, variableButtons](const char* name, const char* caption) {
+        auto* b = new QPushButton(T(caption), this);
+        b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(T(caption));
+        b->setAutoDefault(false);
+        variableButtons->addWidget(b);
+        return b;
+    };
+    btnNewVariable = variableButton("btnNewVariable", "New Variable");
+    btnEditVariable = variableButton("btnEditVariable", "Edit Variable");
+    btnDeleteVariable = variableButton("btnDeleteVariable", "Delete Variable");
+    variableButtons->addStretch(1);
+    variablesLayout->addLayout(variableButtons);
+    pages->addWidget(variables);
 
     // Script files.
     auto* scripts = new QWidget(this);
@@ -219,8 +241,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     synHooks->setObjectName(QStringLiteral("synHooks"));
     synHooks->setAccessibleName(T("Hooks script"));
     if (auto* synEdit = Service<IFxnCliServiceSynEdit>()) synEdit->SetupSynEdit(synHooks);
-    if (const syntax::Language* l = syntax::FindLanguage(QStringLiteral("ObjectPascal")))
-        synHooks->SetHighlighter(std::make_unique<syntax::Highlighter>(*l));
+    synHooks->SetHighlighter(syntax::NewScriptHighlighter());
     hooksLayout->addWidget(synHooks, 1);
     btnHelpIdHook = new QPushButton(T("Help ID Generation"), this);
     btnHelpIdHook->setObjectName(QStringLiteral("btnHelpIdHook"));
@@ -281,6 +302,38 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     connect(btnHelpIdHook, &QPushButton::clicked, this, [this] {
         QString text = synHooks->toPlainText();
         if (TFxnTemplateEditorLogic::AddHelpIdHook(text)) synHooks->setPlainText(text);
+    });
+    connect(btnNewVariable, &QPushButton::clicked, this, [this] {
+        TwinTemplateVariable dialog(this);
+        auto& list = FLogic->Html().VariableList;
+        if (auto v = dialog.NewVariable(list)) {
+            list.Items.append(*v);
+            FLogic->SetModified();
+            FillVariables();
+        }
+    });
+    const auto editVariable = [this] {
+        QTreeWidgetItem* item = tvVariables->currentItem();
+        auto& list = FLogic->Html().VariableList;
+        const int index = item ? list.FindById(item->text(0)) : -1;
+        if (index < 0 || FLogic->IsStandard()) return;
+        TwinTemplateVariable dialog(this);
+        if (dialog.EditVariable(list, list.Items[index])) {
+            FLogic->SetModified();
+            FillVariables();
+        }
+    };
+    connect(btnEditVariable, &QPushButton::clicked, this, editVariable);
+    connect(tvVariables, &QTreeWidget::itemDoubleClicked, this, editVariable);
+    connect(btnDeleteVariable, &QPushButton::clicked, this, [this] {
+        const auto selected = tvVariables->selectedItems();
+        if (selected.isEmpty() || !Confirm(T("Do you want to delete the selected variables ?")))
+            return;
+        auto& list = FLogic->Html().VariableList;
+        for (QTreeWidgetItem* item : selected)
+            if (const int i = list.FindById(item->text(0)); i >= 0) list.Items.removeAt(i);
+        FLogic->SetModified();
+        FillVariables();
     });
     connect(btnNewScript, &QPushButton::clicked, this, [this] { EditScript(true); });
     connect(btnEditScript, &QPushButton::clicked, this, [this] { EditScript(false); });
@@ -406,10 +459,7 @@ void TwinEditTemplate::ShowCurrent() {
             if (other.kind == t.kind && other.name != t.name && cbInherits->findText(other.name) < 0)
                 cbInherits->addItem(other.name);
         cbInherits->setCurrentIndex(std::max(0, cbInherits->findText(g.Inherits_From)));
-        tvVariables->clear();
-        for (const TFxnHtmlBasedTemplateVariable& v : FLogic->Html().VariableList.Items)
-            tvVariables->addTopLevelItem(new QTreeWidgetItem(
-                {v.Id, v.Name, v.GetKindAsString(), v.DefaultValue}));
+        FillVariables();
         FillScripts();
         synHooks->setPlainText(FLogic->Html().Hooks);
     } else {
@@ -420,10 +470,21 @@ void TwinEditTemplate::ShowCurrent() {
     }
     for (QWidget* w : std::initializer_list<QWidget*>{edFileExtension, cbInherits, edLinkTopics,
                                                       edLinkAnchors, btnNewScript,
+                                                      btnNewVariable, btnEditVariable,
+                                                      btnDeleteVariable,
                                                       btnDeleteScript, btnHelpIdHook})
         w->setEnabled(!standard);
     synHooks->setReadOnly(standard);
     FRefreshingUI = false;
+}
+
+void TwinEditTemplate::FillVariables() {
+    tvVariables->clear();
+    for (const TFxnHtmlBasedTemplateVariable& v : FLogic->Html().VariableList.Items)
+        tvVariables->addTopLevelItem(
+            new QTreeWidgetItem({v.Id, v.Name, v.GetKindAsString(), v.DefaultValue}));
+    if (tvVariables->topLevelItemCount() > 0)
+        tvVariables->setCurrentItem(tvVariables->topLevelItem(0));
 }
 
 void TwinEditTemplate::FillScripts() {

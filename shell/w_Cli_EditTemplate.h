@@ -65,6 +65,9 @@ public:
     QLineEdit* edLinkTopics = nullptr;
     QLineEdit* edLinkAnchors = nullptr;
     QTreeWidget* tvVariables = nullptr;
+    QPushButton* btnNewVariable = nullptr;
+    QPushButton* btnEditVariable = nullptr;
+    QPushButton* btnDeleteVariable = nullptr;
     QListWidget* lbScripts = nullptr;
     QPushButton* btnNewScript = nullptr;
     QPushButton* btnEditScript = nullptr;
@@ -86,6 +89,7 @@ private:
     void OnTemplateChosen(int anIndex);
     void ShowCurrent();
     void FillScripts();
+    void FillVariables();
     void EditScript(bool isNew);
     bool Prompt(const QString& aPrompt, QString& aValue);
     void Duplicate();

@@ -239,7 +239,9 @@ void TwinFindAndReplace::fillLibraryTrees() {
         for (const TFxnFindConnectionProject::LibraryNode& n : nodes) {
             auto* item = new QTreeWidgetItem({n.Item.Caption});
             item->setData(0, kIdRole, n.Item.Id);
-            item->setIcon(0, shell::FxnImageListIcon(shell::TFxnImageListKind::Small, n.Item.Kind));
+            item->setIcon(0, shell::FxnImageListIcon(
+                                 shell::TFxnImageListKind::Library,
+                                 shell::FxnLibraryImageIndex(n.Item.Kind, n.Item.Source, false)));
             byId.insert(n.Item.Id.toUpper(), item);
         }
         for (const TFxnFindConnectionProject::LibraryNode& n : nodes) {

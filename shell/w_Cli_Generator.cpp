@@ -43,10 +43,14 @@
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/base/Fxn.Services.Files.h"
 #include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.BuildsMeta.h"
+#include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/dataset/DataStreamer.h"
 #include "platform/dataset/MemTable.h"
@@ -59,7 +63,10 @@
 #include "shell/fr_Cli_Base.h"
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/u_Cli_StatusListLogic.h"
+#include "shell/w_Cli_DateTimeFormat.h"
 #include "shell/w_Cli_HttpServer.h"
+#include "shell/w_Cli_Status.h"
 #include "templates/u_Cli_Templates.h"
 
 namespace fxn {
@@ -560,6 +567,9 @@ void TwinGenerator::buildGenerationPage(QWidget* aPage) {
     tabConditional = buildConditionalPage();
     pcSettings->addTab(tabConditional, T("Conditional generation"));
 
+    tabOverrides = buildOverridesPage();
+    pcSettings->addTab(tabOverrides, T("Options overrides"));
+
     tabVariables = new QWidget(pcSettings);
     auto* variablesLayout = new QVBoxLayout(tabVariables);
     variablesLayout->addWidget(
@@ -591,7 +601,7 @@ QWidget* TwinGenerator::buildConditionalPage() {
     auto* page = new QWidget(pcSettings);
     auto* layout = new QHBoxLayout(page);
     const auto group = [&](const char* aCaption, const char* aButton, QListWidget*& aList,
-                           const char* aName) {
+                           const char* aName) -> QPushButton* {
         auto* box = new QGroupBox(T(aCaption), page);
         auto* v = new QVBoxLayout(box);
         aList = new QListWidget(box);
@@ -600,13 +610,22 @@ QWidget* TwinGenerator::buildConditionalPage() {
         v->addWidget(aList, 1);
         auto* button = new QPushButton(T(aButton), box);
         button->setAccessibleName(button->text());
-        // The tag and status managers open here once they are part of the program.
-        button->setEnabled(false);
         v->addWidget(button);
         layout->addWidget(box);
+        return button;
     };
-    group("Included tags", "Manage tags", lstTags, "lstTags");
-    group("Included statuses", "Manage statuses", lstStatuses, "lstStatuses");
+    // The build tag manager opens here once it is part of the program.
+    group("Included tags", "Manage tags", lstTags, "lstTags")->setEnabled(false);
+    QPushButton* statuses =
+        group("Included statuses", "Manage statuses", lstStatuses, "lstStatuses");
+    connect(statuses, &QPushButton::clicked, this, [this] {
+        runGuarded([&] {
+            TFxnStatusListProjectStore store(FConnection.Status());
+            TwinStatus dialog(store, this);
+            dialog.exec();
+            updateConditional();
+        });
+    });
     const auto store = [this](QListWidget* aList, bool aTags) {
         if (FFilling) return;
         runGuarded([&] {
@@ -624,6 +643,142 @@ QWidget* TwinGenerator::buildConditionalPage() {
     connect(lstStatuses, &QListWidget::itemChanged, this,
             [this, store] { store(lstStatuses, false); });
     return page;
+}
+
+QWidget* TwinGenerator::buildOverridesPage() {
+    auto* page = new QWidget(pcSettings);
+    auto* layout = new QVBoxLayout(page);
+    auto* intro = new QLabel(
+        T("Project options can be overridden for this build only. Specify their new values:"),
+        page);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    const QString hint = T("<use default value>");
+    for (const char* caption :
+         {"Project title :", "Author :", "Version :", "Copyright :", "Summary :"}) {
+        auto* edit = new QLineEdit(page);
+        edit->setPlaceholderText(hint);
+        edit->setAccessibleName(T(caption));
+        form->addRow(T(caption), edit);
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (!FFilling && edit->isModified()) runGuarded([&] { storeOverrides(); });
+            edit->setModified(false);
+        });
+        FOverrideEdits.push_back(edit);
+    }
+    edOverrideComment = new QPlainTextEdit(page);
+    edOverrideComment->setPlaceholderText(hint);
+    edOverrideComment->setMaximumHeight(70);
+    edOverrideComment->setAccessibleName(T("Comment :"));
+    edOverrideComment->installEventFilter(this);
+    form->addRow(T("Comment :"), edOverrideComment);
+    const auto combo = [&](const char* aCaption, QComboBox*& aBox) {
+        aBox = new QComboBox(page);
+        aBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        aBox->setMinimumContentsLength(16);
+        aBox->setAccessibleName(T(aCaption));
+        form->addRow(T(aCaption), aBox);
+        connect(aBox, &QComboBox::currentIndexChanged, this, [this] {
+            if (!FFilling) runGuarded([&] { storeOverrides(); });
+        });
+    };
+    combo("Default topic :", cbOverrideTopic);
+    combo("Project language :", cbOverrideLanguage);
+    combo("Project charset :", cbOverrideCharset);
+    auto* buttons = new QHBoxLayout;
+    auto* customize = new QPushButton(T("Customize..."), page);
+    customize->setAccessibleName(T("Date / Time format :") + QStringLiteral(" ") +
+                                 customize->text());
+    auto* reset = new QPushButton(T("Reset"), page);
+    reset->setAccessibleName(reset->text());
+    buttons->addWidget(new QLabel(T("Date / Time format :"), page));
+    buttons->addWidget(customize);
+    buttons->addStretch(1);
+    buttons->addWidget(reset);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    connect(customize, &QPushButton::clicked, this,
+            [this] { runGuarded([&] { customizeDateTime(); }); });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        runGuarded([&] {
+            FLogic->ResetOverrides();
+            updateOverrides();
+        });
+    });
+    return page;
+}
+
+void TwinGenerator::updateOverrides() {
+    const bool wasFilling = std::exchange(FFilling, true);
+    const TFxnProjectSettings o = FLogic->OptionsOverrides();
+    const QString texts[] = {o.Title, o.Author, o.Version, o.Copyright, o.Summary};
+    for (size_t i = 0; i < FOverrideEdits.size(); ++i) {
+        FOverrideEdits[i]->setText(texts[i]);
+        FOverrideEdits[i]->setModified(false);
+    }
+    edOverrideComment->setPlainText(o.Comment);
+    edOverrideComment->document()->setModified(false);
+    const QString useDefault = T("<use default value>");
+    cbOverrideTopic->clear();
+    cbOverrideTopic->addItem(useDefault, QString());
+    if (!FLogic->CurrentBuild().isEmpty()) {
+        std::vector<TFxnTopicsInfo> topics;
+        for (const TFxnTopicsInfo& t : FConnection.Topics().GetTopicList(false))
+            topics.push_back(t);
+        std::stable_sort(topics.begin(), topics.end(), [](const auto& a, const auto& b) {
+            return a.Caption.compare(b.Caption, Qt::CaseInsensitive) < 0;
+        });
+        for (const TFxnTopicsInfo& t : topics) cbOverrideTopic->addItem(t.Caption, t.Id);
+    }
+    cbOverrideTopic->setCurrentIndex(std::max(0, cbOverrideTopic->findData(o.DefaultTopic)));
+    cbOverrideLanguage->clear();
+    cbOverrideLanguage->addItem(useDefault, -1);
+    if (auto* localization = optionalService<IFxnCliServiceLocalization>())
+        for (const TFxnLanguageListItem& l : localization->GetLanguageList())
+            cbOverrideLanguage->addItem(l.name, int(l.lcid));
+    cbOverrideLanguage->setCurrentIndex(std::max(0, cbOverrideLanguage->findData(o.Language)));
+    cbOverrideCharset->clear();
+    cbOverrideCharset->addItem(useDefault, -1);
+    for (const auto& [name, number] : TFxnBuildSettingsLogic::Charsets())
+        cbOverrideCharset->addItem(T(name), number);
+    cbOverrideCharset->setCurrentIndex(std::max(0, cbOverrideCharset->findData(o.Charset)));
+    FFilling = wasFilling;
+}
+
+void TwinGenerator::storeOverrides() {
+    TFxnProjectSettings o;
+    o.Title = FOverrideEdits[0]->text();
+    o.Author = FOverrideEdits[1]->text();
+    o.Version = FOverrideEdits[2]->text();
+    o.Copyright = FOverrideEdits[3]->text();
+    o.Summary = FOverrideEdits[4]->text();
+    o.Comment = edOverrideComment->toPlainText();
+    o.DefaultTopic = cbOverrideTopic->currentData().toString();
+    o.Language = cbOverrideLanguage->currentData().toInt();
+    o.Charset = cbOverrideCharset->currentData().toInt();
+    FLogic->StoreOptionsOverrides(o);
+}
+
+void TwinGenerator::customizeDateTime() {
+    if (FLogic->CurrentBuild().isEmpty()) return;
+    try {
+        const auto lcid = static_cast<std::uint32_t>(FConnection.Projects().GetProjectLanguage());
+        const QLocale locale(service<IFxnCliServiceLocalization>().GetLanguageCode(lcid, false));
+        TwinDateTimeFormat dialog(this, locale, FConnection.ProjectsMetaEx().LocaleFormats(lcid));
+        TFxnProjectDateTimeFormat formats =
+            FConnection.BuildsMetaEx().GetProjectDateTimeFormatOverrides(FLogic->CurrentBuild(),
+                                                                         false);
+        if (dialog.EditDateTimeFormat(formats, true))
+            FConnection.BuildsMetaEx().SetProjectDateTimeOverrides(FLogic->CurrentBuild(), formats);
+    } catch (const std::exception& e) {
+        if (auto* log = optionalService<IFxnServiceDebugLogging>())
+            log->LogException(
+                e, QStringLiteral(
+                       "TwinGenerator.lytProjectOptionsDateTimeFormatCustomizeCaptionClick"));
+        throw;
+    }
 }
 
 QWidget* TwinGenerator::buildSettingsTablePage(const std::vector<TFxnSettingRow>& aRows,
@@ -871,6 +1026,11 @@ bool TwinGenerator::eventFilter(QObject* aWatched, QEvent* anEvent) {
             tvBuilds->FitColumnsToContent();
         }
     }
+    if (anEvent->type() == QEvent::FocusOut && aWatched == edOverrideComment && !FFilling &&
+        edOverrideComment->document()->isModified()) {
+        runGuarded([&] { storeOverrides(); });
+        edOverrideComment->document()->setModified(false);
+    }
     if (anEvent->type() == QEvent::FocusOut)
         if (auto* memo = qobject_cast<QPlainTextEdit*>(aWatched))
             for (const SettingControl& c : FSettingControls)
@@ -906,6 +1066,7 @@ void TwinGenerator::updateBuildSettings() {
     updateTemplateSettings();
     updateConditional();
     updateVariables();
+    updateOverrides();
     updateTablePages();
     using P = TFxnBuildSettingsPage;
     const int variables = int(FVariables.size());
@@ -913,6 +1074,8 @@ void TwinGenerator::updateBuildSettings() {
                               FLogic->IsPageVisible(P::TemplateSettings, variables));
     pcSettings->setTabVisible(pcSettings->indexOf(tabConditional),
                               FLogic->IsPageVisible(P::ConditionalGeneration, variables));
+    pcSettings->setTabVisible(pcSettings->indexOf(tabOverrides),
+                              FLogic->IsPageVisible(P::OptionsOverrides, variables));
     pcSettings->setTabVisible(pcSettings->indexOf(tabVariables),
                               FLogic->IsPageVisible(P::VariablesOverrides, variables));
     pcSettings->setTabVisible(pcSettings->indexOf(tabChm),

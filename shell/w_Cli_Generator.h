@@ -33,6 +33,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -80,6 +81,7 @@ public:
 
     TFxnGenerationDriver& Driver() { return *FDriver; }
     TFxnBuildSettingsLogic& Logic() { return *FLogic; }
+    TmodDataConnection& Connection() { return FConnection; }
 
     // One generation of the class's kind in log mode, the window shown modally; the result.
     bool QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
@@ -126,6 +128,10 @@ private:
     void buildOutputPage(QWidget* aPage);
     void buildCommands();
     QWidget* buildConditionalPage();
+    QWidget* buildOverridesPage();
+    void updateOverrides();
+    void storeOverrides();
+    void customizeDateTime();
     QWidget* buildSettingsTablePage(const std::vector<TFxnSettingRow>& aRows, bool aPdf);
     void bindDriver();
 
@@ -184,6 +190,12 @@ private:
     QWidget* tabTemplateSettings = nullptr;
     QWidget* tabConditional = nullptr;
     QWidget* tabVariables = nullptr;
+    QWidget* tabOverrides = nullptr;
+    std::vector<QLineEdit*> FOverrideEdits;  // title, author, version, copyright, summary
+    QPlainTextEdit* edOverrideComment = nullptr;
+    QComboBox* cbOverrideTopic = nullptr;
+    QComboBox* cbOverrideLanguage = nullptr;
+    QComboBox* cbOverrideCharset = nullptr;
     QWidget* tabChm = nullptr;
     QWidget* tabPdf = nullptr;
     ui::PropertyGrid* grdSettings = nullptr;

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
@@ -308,6 +309,10 @@ void TwinLibraryImport::ImportAndClose() {
                                           QApplication::processEvents(
                                               QEventLoop::ExcludeUserInputEvents);
                                       });
+    // The new items join the library cache (their previews and captions).
+    if (!FLastImportedIds.isEmpty())
+        if (auto* events = FxnResolveIfRegistered<IFxnCliServiceEvents>())
+            events->OnLibraryItemCacheInvalidationNeeded().Invoke(FLastImportedIds);
     accept();
 }
 

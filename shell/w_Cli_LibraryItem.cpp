@@ -382,7 +382,13 @@ int TwinLibraryItem::EditLibraryItem(const QString& aLibraryItem,
 
 int TwinLibraryItem::Insert(int aKind, const QString& aParentItem, bool isInsertedInEditor) {
     FLogic.BeginInsert(aKind, aParentItem, isInsertedInEditor);
-    return Run();
+    const int result = Run();
+    // The new item joins the library cache (its preview and captions).
+    if (result == QDialog::Accepted)
+        if (auto* events = FxnResolveIfRegistered<IFxnCliServiceEvents>())
+            events->OnLibraryItemCacheInvalidationNeeded().Invoke(
+                QStringList{FLogic.LibraryItemId()});
+    return result;
 }
 
 int TwinLibraryItem::Run() {

@@ -66,6 +66,7 @@
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
 #include "core/Fxn.Cli.Dictionaries.h"
+#include "shell/u_Cli_EditorCommands.h"
 #include "shell/u_Cli_RibbonEditing.h"
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_FindAndReplace.h"
@@ -936,12 +937,14 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
     // The topic editor's control with the focus is the target of the editing commands.
     if (auto* editor = qobject_cast<TRVEditControl*>(QApplication::focusWidget())) {
         s.RichEditTarget = FCurrentFrame && FCurrentFrame->isAncestorOf(editor);
-        s.CanCopy = s.RichEditTarget && editor->Editor() && editor->Editor()->SelectionExists();
-        s.CanPaste = s.RichEditTarget && editor->CanPaste();
         const bool editable = s.RichEditTarget && !editor->ReadOnly() && editor->Editor();
         s.CanUndo = editable && editor->Editor()->CanUndo();
         s.CanRedo = editable && editor->Editor()->CanRedo();
     }
+    const TFxnClipboardEnabling clipboard =
+        FxnClipboardEnabling(FxnClipboardFocusOf(QApplication::focusWidget()), FxnClipboardFormats());
+    s.CanCopy = clipboard.CanCopy;
+    s.CanPaste = clipboard.CanPaste;
     TFxnFindResultsModel* results = FxnFindResults();
     s.FindResultLines = results ? results->rowCount() : 0;
     s.FindResultSelected = results ? results->CurrentRow() : -1;

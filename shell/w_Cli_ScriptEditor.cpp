@@ -354,9 +354,8 @@ void TwinScriptEditor::SetupMode() {
     FNameFieldAction->setVisible(!script);
     btnSave->setVisible(!script);
     btnSave->setDefault(!script);
-    const char* language = script ? "ObjectPascal" : "HTML";
-    if (const syntax::Language* l = syntax::FindLanguage(QLatin1String(language)))
-        synEditor->SetHighlighter(std::make_unique<syntax::Highlighter>(*l));
+    synEditor->SetHighlighter(script ? syntax::NewScriptHighlighter()
+                                     : syntax::NewTemplatePageHighlighter());
 }
 
 void TwinScriptEditor::onShow() {

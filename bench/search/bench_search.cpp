@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
 
     TFxnEditor& editor = TFxnEditor::Instance();
     std::vector<TRVEditor*> built;
-    for (const QString& id : project.TopicIds()) {
+    for (const IFxnFindProject::Topic& topic : project.Topics()) {
+        const QString& id = topic.Id;
         TRVEditor* e = editor.CreateTemporaryEditor();
         editor.InsertTopicContent(e, id);
         built.push_back(e);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <algorithm>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -142,7 +143,9 @@ void jpegExit(j_common_ptr cinfo) {
 }
 void jpegSilent(j_common_ptr, int) {}
 
-QImage decodeJpeg(const QByteArray& d, QString* error, const DecodeLimits& limits) {
+// side > 0: libjpeg's DCT scaling picks the smallest of 1/1, 1/2, 1/4 and 1/8 whose larger side
+// is still at least side.
+QImage decodeJpeg(const QByteArray& d, QString* error, const DecodeLimits& limits, int side = 0) {
     jpeg_decompress_struct cinfo;
     JpegError jerr;
     jerr.message[0] = 0;
@@ -163,6 +166,13 @@ QImage decodeJpeg(const QByteArray& d, QString* error, const DecodeLimits& limit
         std::longjmp(jerr.jump, 1);
     }
     cinfo.out_color_space = JCS_RGB;
+    if (side > 0) {
+        const unsigned larger = std::max(cinfo.image_width, cinfo.image_height);
+        unsigned denom = 1;
+        while (denom < 8 && larger / (denom * 2) >= unsigned(side)) denom *= 2;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+    }
     jpeg_start_decompress(&cinfo);
     image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
     if (image.isNull()) {
@@ -380,6 +390,34 @@ QImage Decode(const QByteArray& data, QString* error, const DecodeLimits& limits
     QImage image = reader.read();
     if (image.isNull() && error) *error = reader.errorString();
     return image;
+}
+
+QImage DecodeScaled(const QByteArray& data, int side, QString* error, const DecodeLimits& limits) {
+    if (side <= 0) return Decode(data, error, limits);
+    const PictureFormat f = DetectFormat(data);
+    QImage image;
+    if (f == PictureFormat::Jpeg) {
+        image = decodeJpeg(data, error, limits, side);
+    } else if (f == PictureFormat::Png || f == PictureFormat::Unknown) {
+        image = Decode(data, error, limits);
+    } else {
+        const QSize s = PixelSize(data);
+        if (overLimits(s, limits)) {
+            if (error) *error = QStringLiteral("picture size unknown or too large");
+            return {};
+        }
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAllocationLimit(int(limits.maxPixels * 4 / (1024 * 1024)) + 1);
+        if (std::max(s.width(), s.height()) > side)
+            reader.setScaledSize(s.scaled(side, side, Qt::KeepAspectRatio));
+        image = reader.read();
+        if (image.isNull() && error) *error = reader.errorString();
+    }
+    if (image.isNull() || std::max(image.width(), image.height()) <= side) return image;
+    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QByteArray EncodePng(const QImage& source) {

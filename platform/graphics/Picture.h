@@ -39,6 +39,12 @@ bool HasTransparency(const QByteArray& data);
 // error (when given) then holds the reason.
 QImage Decode(const QByteArray& data, QString* error = nullptr, const DecodeLimits& limits = {});
 
+// Decodes a picture no larger than side by side (kept proportional; a smaller one keeps its
+// size) under the same limits: JPEG through libjpeg's DCT scaling, then smoothed to the size;
+// formats Qt reads through QImageReader's scaled size.
+QImage DecodeScaled(const QByteArray& data, int side, QString* error = nullptr,
+                    const DecodeLimits& limits = {});
+
 // Encodes an image. PNG keeps the alpha channel; JPEG drops it over a white background; BMP,
 // GIF and ICO through QImage (GIF and ICO only where the Qt plug-in can write them). Empty on
 // failure.

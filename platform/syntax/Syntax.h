@@ -80,6 +80,16 @@ private:
     std::vector<Attribute> attributes_;
 };
 
+// The script language's highlighting (not among the code sample languages): Pascal with the
+// script dialect's words and "..." strings over lines, coloured as the script editor shows it.
+const Language& ScriptLanguage();
+std::unique_ptr<Highlighter> NewScriptHighlighter();
+// A template page's highlighting: HTML with "<style>" (CSS), "<script>" (JavaScript) and "<% %>"
+// (the script language) parts, markers found without regard to case; attributes are named
+// "HTML.", "CSS.", "JS." and "Pascal." and the part's own attribute name.
+const Language& TemplatePageLanguage();
+std::unique_ptr<Highlighter> NewTemplatePageHighlighter();
+
 // Cuts a text into lines at CR, LF or CR LF; a text without a line end is one line.
 QStringList SplitLines(const QString& text);
 

@@ -1119,6 +1119,20 @@ std::map<QString, Rules>& rulesTable() {
                 "pointer int64 widestring ansistring variant",
                 true);
             m["ObjectPascal"] = r;
+            // The script language: the same Pascal, its own words, and "..." strings that go
+            // on over lines.
+            Rules script = r;
+            script.quotes = "'\"";
+            script.multilineQuote = "\"";
+            script.keywords = words(
+                "and array as begin case class const constructor destructor div do downto else "
+                "end except finally for forward function if implies in inherited interface is "
+                "mod nil not of on or out procedure program property raise record repeat set shl "
+                "shr then to try type until uses var while xor abstract break continue default "
+                "exit lazy overload override private protected public published read sar step "
+                "virtual write",
+                true);
+            m["ScriptLanguage"] = script;
         }
         {
             Rules r;
@@ -1517,6 +1531,183 @@ const std::vector<Language>& Languages() {
         return v;
     }();
     return list;
+}
+
+namespace {
+
+// The template page: HTML with style sheets, scripts and "<% %>" script blocks, each coloured
+// by its own language. The markers are found without regard to case and coloured as HTML; the
+// line state carries the open scheme and that tokenizer's own state.
+struct Scheme {
+    const char* name;
+    const char* start;
+    const char* end;
+    int language;  // 0 HTML, 1 CSS, 2 JavaScript, 3 the script language
+};
+const Scheme kSchemes[] = {
+    {"CSS Full", "<style type=\"text/css\">", "</style>", 1},
+    {"CSS", "<style>", "</style>", 1},
+    {"JS Full", "<script language=\"JavaScript\" type=\"text/javascript\">", "</script>", 2},
+    {"JS Light", "<script type=\"text/javascript\">", "</script>", 2},
+    {"JS", "<script>", "</script>", 2},
+    {"Pascal", "<%", "%>", 3},
+};
+constexpr int kSchemeCount = int(std::size(kSchemes));
+
+const Language& PartLanguage(int aIndex) {
+    switch (aIndex) {
+        case 1:
+            return *FindLanguage(QStringLiteral("CascadingStyleSheet"));
+        case 2:
+            return *FindLanguage(QStringLiteral("JavaScript"));
+        case 3:
+            return ScriptLanguage();
+        default:
+            return *FindLanguage(QStringLiteral("HTML"));
+    }
+}
+
+class MultiTokenizer : public Tokenizer {
+public:
+    explicit MultiTokenizer(const Language&) {
+        int offset = 0;
+        for (int i = 0; i < 4; ++i) {
+            const Language& l = PartLanguage(i);
+            parts_[i] = l.Create(l);
+            offsets_[i] = offset;
+            offset += int(l.Attributes.size());
+        }
+    }
+
+    std::vector<Token> Line(const QString& line) override {
+        std::vector<Token> out;
+        qsizetype pos = 0;
+        while (pos <= line.size()) {
+            if (scheme_ < 0) {
+                // The earliest start marker; at one place the first scheme in order.
+                qsizetype best = -1;
+                int which = -1;
+                for (int i = 0; i < kSchemeCount; ++i) {
+                    const qsizetype at =
+                        line.indexOf(QLatin1String(kSchemes[i].start), pos, Qt::CaseInsensitive);
+                    if (at >= 0 && (best < 0 || at < best)) {
+                        best = at;
+                        which = i;
+                    }
+                }
+                if (which < 0) {
+                    add(out, 0, line.mid(pos), pos);
+                    break;
+                }
+                const qsizetype markerEnd = best + qsizetype(qstrlen(kSchemes[which].start));
+                add(out, 0, line.mid(pos, markerEnd - pos), pos);
+                scheme_ = which;
+                parts_[kSchemes[which].language]->RestoreState(0);
+                pos = markerEnd;
+            } else {
+                const Scheme& sc = kSchemes[scheme_];
+                const qsizetype at = line.indexOf(QLatin1String(sc.end), pos, Qt::CaseInsensitive);
+                if (at < 0) {
+                    add(out, sc.language, line.mid(pos), pos);
+                    break;
+                }
+                add(out, sc.language, line.mid(pos, at - pos), pos);
+                const qsizetype markerEnd = at + qsizetype(qstrlen(sc.end));
+                parts_[0]->RestoreState(0);
+                add(out, 0, line.mid(at, markerEnd - at), at);
+                scheme_ = -1;
+                pos = markerEnd;
+            }
+            if (pos >= line.size()) break;
+        }
+        return out;
+    }
+
+    // (scheme + 1) in the top bits, the open part's own state below.
+    int SaveState() const override {
+        const int part = scheme_ < 0 ? 0 : kSchemes[scheme_].language;
+        return ((scheme_ + 1) << 24) | (parts_[part]->SaveState() & 0xFFFFFF);
+    }
+    void RestoreState(int v) override {
+        scheme_ = ((v >> 24) & 0x7F) - 1;
+        if (scheme_ >= kSchemeCount) scheme_ = -1;
+        const int part = scheme_ < 0 ? 0 : kSchemes[scheme_].language;
+        parts_[part]->RestoreState(v & 0xFFFFFF);
+    }
+
+private:
+    void add(std::vector<Token>& out, int part, const QString& text, qsizetype start) {
+        if (text.isEmpty()) return;
+        for (Token t : parts_[part]->Line(text)) {
+            t.Start += int(start);
+            t.Attribute += offsets_[part];
+            out.push_back(t);
+        }
+    }
+
+    std::unique_ptr<Tokenizer> parts_[4];
+    int offsets_[4] = {};
+    int scheme_ = -1;
+};
+
+std::unique_ptr<Tokenizer> createMulti(const Language& l) {
+    return std::make_unique<MultiTokenizer>(l);
+}
+
+}  // namespace
+
+const Language& TemplatePageLanguage() {
+    static const Language language = [] {
+        QStringList attributes;
+        const char* const prefixes[] = {"HTML", "CSS", "JS", "Pascal"};
+        for (int i = 0; i < 4; ++i)
+            for (const QString& a : PartLanguage(i).Attributes)
+                attributes << QString::fromLatin1(prefixes[i]) + QLatin1Char('.') + a;
+        return Language{QStringLiteral("TemplatePage"), QStringLiteral("Template page"),
+                        attributes, createMulti};
+    }();
+    return language;
+}
+
+std::unique_ptr<Highlighter> NewTemplatePageHighlighter() {
+    auto h = std::make_unique<Highlighter>(TemplatePageLanguage());
+    const std::pair<const char*, std::int32_t> colours[] = {
+        // JavaScript: comments green, keywords purple, strings blue, symbols teal.
+        {"JS.Comment", 0x008000}, {"JS.ReservedWord", 0x800080}, {"JS.String", 0xFF0000},
+        {"JS.Symbol", 0x808000},
+        // The script language as the script editor shows it.
+        {"Pascal.Comment", 0x008000}, {"Pascal.Preprocessor", 0x808000},
+        {"Pascal.ReservedWord", 0x800000}, {"Pascal.String", 0xFF0000},
+        {"Pascal.Character", 0xFF0000}};
+    for (const auto& [name, colour] : colours)
+        if (const int i = h->IndexOf(QLatin1String(name)); i >= 0)
+            h->Attributes()[size_t(i)].Foreground = colour;
+    return h;
+}
+
+namespace {
+
+}  // namespace
+
+const Language& ScriptLanguage() {
+    static const Language language{
+        QStringLiteral("ScriptLanguage"), QStringLiteral("Folionix Script"),
+        attrs("Assembler,Comment,Preprocessor,Identifier,ReservedWord,Number,Float,Hexadecimal,"
+              "Space,String,Character,Symbol,DataType"),
+        createGeneric};
+    return language;
+}
+
+std::unique_ptr<Highlighter> NewScriptHighlighter() {
+    auto h = std::make_unique<Highlighter>(ScriptLanguage());
+    // Comments green, directives teal, keywords navy, strings blue (red in the lowest byte).
+    const std::pair<const char*, std::int32_t> colours[] = {
+        {"Comment", 0x008000}, {"Preprocessor", 0x808000}, {"ReservedWord", 0x800000},
+        {"String", 0xFF0000}, {"Character", 0xFF0000}};
+    for (const auto& [name, colour] : colours)
+        if (const int i = h->IndexOf(QLatin1String(name)); i >= 0)
+            h->Attributes()[size_t(i)].Foreground = colour;
+    return h;
 }
 
 const Language* FindLanguage(const QString& name) {

@@ -584,6 +584,20 @@ void Backstage::hideEvent(QHideEvent* event) {
 
 // ---- Ribbon ----
 
+namespace {
+// Set on the search box while the key press that ran a hit is handled: the completion list and
+// the box both see the same Return, and a toggled command must not run twice.
+const char* const kRanSearchHit = "ranSearchHit";
+}  // namespace
+
+void Ribbon::runSearchHitOnce(QAction* anAction) {
+    if (!anAction || searchBox_->property(kRanSearchHit).toBool()) return;
+    searchBox_->setProperty(kRanSearchHit, true);
+    QTimer::singleShot(0, searchBox_,
+                       [box = searchBox_] { box->setProperty(kRanSearchHit, false); });
+    if (anAction->isEnabled()) anAction->trigger();
+}
+
 Ribbon::Ribbon(QWidget* parent)
     : QFrame(parent),
       fileButton_(newRibbonButton(this)),
@@ -647,7 +661,7 @@ Ribbon::Ribbon(QWidget* parent)
                 if (row < 0 || row >= lastHits_.size()) return;
                 QAction* a = lastHits_[row].action;
                 searchBox_->clear();
-                if (a && a->isEnabled()) a->trigger();
+                runSearchHitOnce(a);
             });
     connect(searchBox_, &QLineEdit::returnPressed, this, [this]() {
         QAbstractItemView* popup = completer_->popup();
@@ -660,8 +674,8 @@ Ribbon::Ribbon(QWidget* parent)
         const QString text = searchBox_->text();
         if (chosen) {
             searchBox_->clear();
-            if (chosen->isEnabled()) chosen->trigger();
-        } else if (runSearch(text)) {
+            runSearchHitOnce(chosen);
+        } else if (!searchBox_->property(kRanSearchHit).toBool() && runSearch(text)) {
             searchBox_->clear();
         }
     });

@@ -283,6 +283,8 @@ private:
     void refreshTabBar();
     void fitTabs();
     void updateSearchModel(const QString& text);
+    // Triggers a hit of the search once for the key press that chose it.
+    void runSearchHitOnce(QAction* anAction);
     void collectMenu(QMenu* menu, const QString& path, QList<CommandHit>& out) const;
     void installButtonMenu(QToolButton* button);
     QToolButton* quickAccessButton(QAction* action) const;

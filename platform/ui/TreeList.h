@@ -305,6 +305,7 @@ public:
     // Ends the open editor, handing its value over or not.
     void EndEditing(bool commit);
     bool Editing() const { return state() == EditingState; }
+    bool Dragging() const { return state() == DraggingState; }
     // The width the cells of a column want (the rows shown).
     int ContentWidth(int column) const { return sizeHintForColumn(column); }
 

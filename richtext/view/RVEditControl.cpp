@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "richtext/RVEditFormat.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVHTMLReader.h"
 #include "richtext/RVReadBuilder.h"
@@ -545,6 +546,34 @@ void TRVEditControl::FocusSilently() {
     setFocus(Qt::OtherFocusReason);
 }
 
+bool TRVEditControl::continueList() {
+    // Enter in a list item starts the next item of the same list and level; Enter in an empty
+    // item ends the list there.
+    TRVEditFormat format(*editor_);
+    int level = 0;
+    const int listNo = format.CurrentListNo(&level);
+    const TRVStyle* style = editor_->Document().GetRVStyle();
+    if (listNo < 0 || !style || listNo >= int(style->ListStyles.size()) ||
+        editor_->SelectionExists())
+        return false;
+    TCustomRVData& d = editor_->EditedData();
+    const int first = d.GetFirstParaItem(editor_->Caret().ItemNo);
+    bool empty = true;
+    for (int i = first; i < d.ItemCount() && (i == first || !d.IsParaStart(i)); ++i)
+        if (d.GetItem(i)->StyleNo != rvsListMarker &&
+            !(d.GetItem(i)->StyleNo >= 0 && d.GetItem(i)->ItemText.isEmpty()))
+            empty = false;
+    TRVEditor::UndoStep step(*editor_, TRVUndoKind::Paragraph);
+    if (empty) {
+        format.RemoveList();
+        return true;
+    }
+    const TRVListInfo list = style->ListStyles[size_t(listNo)];
+    editor_->InsertText(QStringLiteral("\n"));
+    format.ApplyList(list, level);
+    return true;
+}
+
 // ---- Live spelling ---------------------------------------------------------------------------
 
 namespace {
@@ -745,7 +774,7 @@ void TRVEditControl::paintSpellMarks(QPainter& aPainter) {
                 continue;
             // A wave under the word.
             const double step = 2.0 / Scale();
-            const double y = a.bottom() - step;
+            const double y = a.bottom();
             QPainterPath wave(QPointF(a.left(), y));
             bool up = true;
             for (double x = a.left() + step; x <= b.left() + 0.01; x += step, up = !up)
@@ -1035,6 +1064,7 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (readOnly_) return;
+            if (!shift && continueList()) return afterEdit();
             editor_->InsertText(QStringLiteral("\n"));
             if (shift) editor_->SetLineBreak(true);
             return afterEdit();

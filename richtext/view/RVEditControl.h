@@ -117,6 +117,8 @@ public:
     // paragraph again. The source answers the checker each time one is needed (none: nothing is
     // checked), so a checker that goes away is never used.
     void SetSpellCheckerSource(std::function<spelling::SpellChecker*()> aSource);
+    // The checker the source answers now (none: nullptr).
+    spelling::SpellChecker* CurrentSpellChecker() const { return checker(); }
     // Forgets the marks and pauses the checks; starting checks the whole document again.
     void ClearLiveSpellMarks();
     void StartLiveSpell();
@@ -197,6 +199,9 @@ private:
     bool insertRead(TRVDocument& aRead);
     // Makes a document of the edited document's tree the edited one (the root, or a cell).
     void editData(TCustomRVData* aData);
+    // Enter in a list item: the next item, or the end of the list after an empty one; false
+    // outside lists.
+    bool continueList();
     // Deletes the selection, else the step before (backward) or after the caret.
     void deleteAtCaret(bool backward);
 

@@ -1,6 +1,8 @@
 // The build list and build settings rules on a real project made through the data connection.
 #include <map>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
@@ -512,6 +514,41 @@ TEST_F(BuildSettings, TemplateSettingCaptionsAndDescriptionsFollowTheLanguage) {
     EXPECT_EQ(TFxnBuildSettingsLogic::DescriptionFor(v, "en"), "About Toc (default: checked)");
     EXPECT_EQ(TFxnBuildSettingsLogic::DescriptionFor(variable("Depth", "int", "2"), "en"),
               "About Depth (default: 2)");
+}
+
+TEST_F(BuildSettings, OptionsOverridesAreStoredWithoutTheProjectsValuesAndResetTogether) {
+    const QString site = add("Site", "html");
+    logic->SetCurrentBuild(site);
+    // nothing stored: empty texts and -1, not the project's own title
+    TFxnProjectSettings o = logic->OptionsOverrides();
+    EXPECT_TRUE(o.Title.isEmpty());
+    EXPECT_EQ(o.Language, -1);
+    EXPECT_EQ(o.Charset, -1);
+    o.Title = "Site title";
+    o.Charset = 204;
+    logic->StoreOptionsOverrides(o);
+    EXPECT_EQ(connection->BuildsMeta().GetItemMetaStringValue(
+                  site, "ProjectSettingsOverride_caption", {}),
+              "Site title");
+    o = logic->OptionsOverrides();
+    EXPECT_EQ(o.Title, "Site title");
+    EXPECT_EQ(o.Charset, 204);
+    EXPECT_TRUE(o.Author.isEmpty());
+    // the charset list: thirteen names, sorted, Cyrillic stored as 204
+    const auto& charsets = TFxnBuildSettingsLogic::Charsets();
+    ASSERT_EQ(charsets.size(), 13u);
+    EXPECT_TRUE(std::is_sorted(charsets.begin(), charsets.end(),
+                               [](auto& a, auto& b) { return qstrcmp(a.first, b.first) < 0; }));
+    // "Reset" removes the options and the date and time overrides
+    TFxnProjectDateTimeFormat formats;
+    formats.Date = "yyyy";
+    connection->BuildsMetaEx().SetProjectDateTimeOverrides(site, formats);
+    logic->ResetOverrides();
+    o = logic->OptionsOverrides();
+    EXPECT_TRUE(o.Title.isEmpty());
+    EXPECT_EQ(o.Charset, -1);
+    EXPECT_TRUE(
+        connection->BuildsMetaEx().GetProjectDateTimeFormatOverrides(site, false).Date.isEmpty());
 }
 
 }  // namespace

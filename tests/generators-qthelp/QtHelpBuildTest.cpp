@@ -24,6 +24,7 @@ using namespace fxn;
 namespace {
 
 using test::filesBelow;
+using test::readFile;
 using test::writeFile;
 
 const char* const kCollection =
@@ -139,6 +140,26 @@ TEST_F(QtHelpBuild, EveryFailureOfTheRunFailsTheBuildWithItsError) {
         EXPECT_FALSE(QFile::exists(out + "page.html"));
         writeFile(templ + "guide.pas.qhcp", kCollection);
     }
+}
+
+// The collection is written under a temporary name and renamed over the old one only after a run
+// that succeeded: a compiler failing half-way leaves the old collection whole and nothing else.
+TEST_F(QtHelpBuild, AFailedRunLeavesTheOldCollectionWhole) {
+    writeFile(out + "guide.qhc", "the old collection");
+    const QString half = root + "half.sh";
+    writeFile(half, "#!/bin/sh\necho written half > \"$3\"\necho disk full\nexit 1\n");
+    QFile::setPermissions(half, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto g = generator();
+    g->compiler = half;
+    EXPECT_FALSE(g->Compile(out + "guide.qhc", templ));
+    EXPECT_EQ(readFile(out + "guide.qhc"), QByteArray("the old collection"));
+    EXPECT_EQ(filesBelow(out), QStringList{"guide.qhc"}) << log().toStdString();
+    // A run that succeeds replaces it.
+    lines.clear();
+    g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.qhc", templ)) << log().toStdString();
+    EXPECT_EQ(filesBelow(out), (QStringList{"guide.qch", "guide.qhc"})) << log().toStdString();
+    EXPECT_NE(readFile(out + "guide.qhc"), QByteArray("the old collection"));
 }
 
 TEST_F(QtHelpBuild, IconProblemsAreLoggedAndTheCompilerStillRuns) {

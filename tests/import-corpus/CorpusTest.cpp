@@ -10,16 +10,23 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "import-importers/Fixture.h"
 #include "core/base/u_Fxn_Utils.h"
+#include "core/Fxn.Cli.Options.Settings.h"
+#include "data/client/Fxn.Data.Builds.h"
+#include "data/client/Fxn.Data.BuildsMeta.h"
+#include "generators/u_Fxn_GeneratorEPub.h"
+#include "generators/u_Fxn_GeneratorProject.h"
 #include "import/u_Cli_ImporterChm.h"
 #include "import/u_Cli_ImporterDocument.h"
 #include "import/u_Cli_ImporterEpub.h"
 #include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVHTMLReader.h"
 #include "richtext/RVItemWalk.h"
+#include "templates/u_Cli_Templates.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -196,6 +203,13 @@ namespace {
 
 const char* const kHandbook = "/usr/share/doc/debian-handbook/html/en-US";
 
+// Whether the handbook is installed; a failure naming it when not.
+bool handbookInstalled() {
+    if (QFileInfo::exists(kHandbook)) return true;
+    ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
+    return false;
+}
+
 QString attr(const QString& aText) {
     return aText.toHtmlEscaped();
 }
@@ -272,16 +286,42 @@ bool run(const QString& aProgram, const QStringList& anArguments, const QString&
     return true;
 }
 
+// The project built as an e-book with the shipped template, into aBook; the checker's answer.
+QString epubCheck(TmodDataConnection& aConnection, const QString& aRoot, const QString& aBook) {
+    container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>().SetTemplatesUserPath(
+        aRoot + "/templates/");
+    const QString templ = aRoot + "/templates/epub/shipped/";
+    CopyDirectoryTree(qEnvironmentVariable("FXN_BIN_DIR") + "/Templates/epub/default", templ);
+    TFxnTemplates::Global()->UpdateTemplateList();
+    const QString build = aConnection.Builds().CreateBuild();
+    aConnection.BuildsMeta().SetItemMetaStringValue(
+        build, "BookId", "urn:uuid:6f1f3b1e-5d7a-4f7e-9d5e-0a1b2c3d4e5f");
+    FxnUpdateGeneratorEnvironment(TFxnGeneratorBase::DefaultEnvironment());
+    TFxnGeneratorEPub generator;
+    generator.GeneratorInfo().SetCurrentBuildId(build);
+    QStringList errors;
+    generator.OnLog = [&](TFxnGeneratorBase*, const QString& s, TFxnGeneratorLogType t) {
+        if (t == ltError) errors << s;
+    };
+    if (!generator.Compile(aBook, templ)) return "the build failed: " + errors.join(u'\n');
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(
+        QStringLiteral("java"),
+        {QStringLiteral("-jar"),
+         QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath(),
+         aBook});
+    p.waitForFinished(600000);
+    return QString::fromUtf8(p.readAll());
+}
+
 }  // namespace
 
 // The handbook's HTML pages compiled into a CHM, with the front page's contents and index terms
 // of the pages as keywords: one topic per contents entry holding its own part of its page, every
 // picture once by its bytes, every word once, and each keyword on the topic holding its anchor.
 TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
-    if (!QFileInfo::exists(kHandbook)) {
-        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
-        return;
-    }
+    if (!handbookInstalled()) return;
     const QString src = path("handbook");
     CopyDirectoryTree(kHandbook, src);
     QDir pages(src);
@@ -390,6 +430,10 @@ TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
     EXPECT_LE(wrong.size() * 200, expected.size())
         << wrong.size() << " of " << expected.size() << ": "
         << wrong.mid(0, 10).join(" | ").toStdString();
+
+    // Its consumer: the e-book of the project passes the checker.
+    const QString report = epubCheck(*connection, path("build"), path("build/handbook.epub"));
+    EXPECT_TRUE(report.contains("No errors or warnings detected")) << report.toStdString();
 }
 
 namespace {
@@ -473,10 +517,7 @@ QSet<QByteArray> docxPictures(const QString& aFile) {
 // GitHub Markdown without raw HTML, its pictures beside it, imported split at levels 1 to 3: every
 // picture the Markdown shows once by its bytes, and every word of what it renders once.
 TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
-    if (!QFileInfo::exists(kHandbook)) {
-        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
-        return;
-    }
+    if (!handbookInstalled()) return;
     const QString src = path("chapter");
     joinChapter(src);
     ASSERT_TRUE(
@@ -511,10 +552,7 @@ TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
 // levels 1 to 3: every picture of the file (the RTF's blips, the package's media) once by its
 // bytes, and every word of the RTF once.
 TEST_F(Corpus, TheChapterThroughLibreOfficeComesInWhole) {
-    if (!QFileInfo::exists(kHandbook)) {
-        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
-        return;
-    }
+    if (!handbookInstalled()) return;
     const QString src = path("office");
     joinChapter(src);
     const QString profile = "-env:UserInstallation=file://" + path("office-profile");

@@ -11,6 +11,7 @@
 #include "richtext/RVHTML.h"
 #include "richtext/RVHTMLReader.h"
 #include "richtext/RVNumbering.h"
+#include "richtext/RVReadBuilder.h"
 #include "tests/Fxn7Process.h"
 #include "tests/richtext-readers/ReaderFixtures.h"
 
@@ -257,6 +258,24 @@ TEST(HTMLReader, HostileInputIsReadIntoABoundedDocument) {
         EXPECT_LE(e.cells, c.maxCells) << c.name;
         EXPECT_LE(e.listLevel, c.maxListLevel) << c.name;
     }
+}
+
+// The frame and title a document gives a link reach the link's extras as attribute values only,
+// whatever they hold.
+TEST(ReadBuilder, LinkExtrasHoldTheDocumentsFrameAndTitleAsValues) {
+    const struct {
+        const char* frame;
+        const char* title;
+        const char* extras;
+    } cases[] = {
+        {"_blank", "", "target=\"blank\""},
+        {"", "Plain title", "title=\"Plain title\""},
+        {"top\" onclick=\"x()", "a\"b <i> & c",
+         "target=\"top&quot; onclick=&quot;x()\" "
+         "title=\"a&quot;b &lt;i&gt; &amp; c\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRVReadBuilder::LinkExtras(c.frame, c.title).toStdString(), c.extras) << c.title;
 }
 
 }  // namespace

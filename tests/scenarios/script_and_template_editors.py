@@ -4,12 +4,26 @@ in the table of contents; then the template editor duplicates the default HTML t
 build of the project through the copy succeeds."""
 
 import os
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fxnscenario as fx  # noqa: E402
 
 CAPTION = "Added by a script"
+TEMPLATE = "Scenario site"
+
+# A build of kind html through the duplicated template, written into the project.
+ADD_BUILD = """
+var b := FxnBuilds.CreateBuild;
+FxnBuilds.SetBuildKind(b, 'html');
+FxnBuilds.SetBuildName(b, 'Site');
+FxnBuilds.SetBuildTemplate(b, '%s');
+FxnBuilds.SetBuildOutput(b, '%s');
+FxnProjects.SaveProject;
+PrintLn('build ' + b);
+"""
 SCRIPT = ("var id := FxnTopics.CreateTopic;\n"
           "FxnTopics.SetTopicCaption(id, '" + CAPTION + "');\n"
           "PrintLn('created ' + id);\n")
@@ -62,6 +76,65 @@ def run_script_from_the_editor(program):
     fx.screenshot("topic-added")
 
 
+def user_template_folder():
+    """The duplicated template's folder under the private HOME, once it exists."""
+    for root, dirs, _ in os.walk(os.environ["HOME"]):
+        if TEMPLATE in dirs and os.path.basename(root) == "html":
+            return os.path.join(root, TEMPLATE)
+    return None
+
+
+def duplicate_the_html_template(program):
+    tools_tab(program)
+    fx.press(program.find("push button", "Templates Editor"))
+    window = program.window("dialog", "Edit template")
+    # The selector comes first; the bus names a combo box by its current entry.
+    selector = fx.find(window, "combo box")
+    # Every kind's standard template is "Default", listed in kind order: chm, epub, html, ...
+    fx.click(selector)
+    time.sleep(0.5)
+    fx.key("Down", "Down", "Return")
+    fx.wait_for("the standard template's warning", lambda: fx.find_all(
+        window, "label", "Standard template can't be modified. Duplicate it first."))
+    fx.click(fx.find(window, "push button", "Duplicate"))
+    prompt = program.window("dialog", "New template name")
+    name = fx.find(prompt, "text", "New name")
+    fx.click(name)
+    fx.key("ctrl+a")
+    fx.type_text(TEMPLATE)
+    fx.press(fx.find(prompt, "push button", "OK"))
+    folder = fx.wait_for("the copy in the user templates", user_template_folder)
+    fx.check(os.path.isfile(os.path.join(folder, "template.info")), "the copy has its settings")
+    fx.screenshot("template-duplicated")
+    fx.press(fx.find(window, "push button", "Save"))
+    fx.wait_for("the template editor to close",
+                lambda: not [w for w in program.windows() if w.name == "Edit template"])
+
+
+def save_project(program, project):
+    # The main window takes the keys again: a click in its contents.
+    fx.click(fx.find(toc(program), "table cell", CAPTION))
+    fx.key("ctrl+s")
+    save = program.window("dialog", contains="Save")
+    name = fx.find(save, "text", contains="ile name")
+    fx.click(name)
+    fx.key("ctrl+a")
+    fx.type_text(project)
+    fx.key("Return")
+    fx.wait_for("the saved project file", lambda: os.path.isfile(project))
+    fx.wait_for("the save dialog to close", lambda: not program.windows("dialog"))
+
+
+def build_through_the_copy(project):
+    output = os.path.join(os.environ["HOME"], "site", "index.html")
+    out = fx.run_script(project, "script", "-execute=" + ADD_BUILD % (TEMPLATE, output))
+    fx.check("build " in out, "the build was added (%s)" % out)
+    r = subprocess.run([fx.fxn7_path(), project, "build", "-only=Site"], capture_output=True,
+                       text=True, timeout=300, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    fx.check(r.returncode == 0, "the build through the copy failed: %s" % r.stdout[-2000:])
+    fx.check(os.path.isfile(output), "the built page %s" % output)
+
+
 def answer_no(program, question):
     """Answers No to the program's question (a message box: an alert on the bus)."""
     box = fx.wait_for("the question %r" % question, lambda: next(
@@ -74,12 +147,14 @@ def scenario():
     program.window("frame")
     new_project(program)
     run_script_from_the_editor(program)
+    duplicate_the_html_template(program)
+    project = os.path.join(os.environ["HOME"], "Documents", "scripted.fxn")
+    save_project(program, project)
     fx.click(program.find("push button", "File"))
     fx.press(program.find("push button", "Exit"))
-    # The new project is unsaved: not saving it.
-    answer_no(program, "The current project has been modified. Do you want to save it first ?")
     code = program.wait_exit(60)
     fx.check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
+    build_through_the_copy(project)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // templates by name and applies them, the contextual tabs follow the caret into a table.
 #include <QAccessible>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 
 #include "platform/ui/Ribbon.h"
@@ -78,4 +79,31 @@ TEST_F(RibbonEditing, TheStylesGalleryNamesTheQuickAccessTemplates) {
     ASSERT_GT(a->childCount(), 0);
     EXPECT_EQ(a->child(0)->text(QAccessible::Name), names[0])
         << a->childCount() << " " << names.size();
+}
+
+// The command search runs a rich-text command on the editor that had the focus before it.
+TEST_F(RibbonEditing, TheCommandSearchRunsBulletsOnTheEditor) {
+    ui::Ribbon* ribbon = window->findChild<ui::Ribbon*>();
+    QTest::keyClicks(editor()->Editor(), "Item");
+    QStringList paths;
+    for (const ui::CommandHit& hit : ribbon->searchCommands("Bullets")) paths << hit.path;
+    ribbon->searchBox()->setFocus();
+    settle();
+    EXPECT_TRUE(ribbon->runSearch("Bullets")) << paths.join(" | ").toStdString();
+    settle();
+    const TRVDocument& doc = editor()->DocumentEditor()->Document();
+    ASSERT_GT(doc.ItemCount(), 0);
+    EXPECT_EQ(doc.GetItem(0)->StyleNo, rvsListMarker) << paths.join(" | ").toStdString();
+}
+
+// The insert-table command opens the gallery under its button (looked at as a picture).
+TEST_F(RibbonEditing, TheInsertTableCommandOpensTheGallery) {
+    general->Actions().action("actnInsertTable")->trigger();
+    settle();
+    QMenu* menu = window->RibbonControls().Menus.value("actnInsertTable");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    const QString out = qEnvironmentVariable("FXN_SCREENSHOTS");
+    if (!out.isEmpty()) menu->grab().save(out + "/table-gallery.png");
+    menu->close();
 }

@@ -143,6 +143,18 @@ TEST_F(FindAndReplace, FindAllOverTheProjectSkipsAnEmptyTopic) {
     action("actnSearchLocate")->trigger();
     shelltest::settle();
     EXPECT_EQ(window->CurrentIdTopic(), ids.value("Three"));
+    auto* control = window->findChild<TRVEditControl*>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->SelectedText(), QStringLiteral("cat"));
+    // The second hit of the first topic, in its second paragraph.
+    FxnFindResults()->SetCurrentRow(2);
+    action("actnSearchLocate")->trigger();
+    shelltest::settle();
+    EXPECT_EQ(window->CurrentIdTopic(), ids.value("One"));
+    EXPECT_EQ(control->SelectedText(), QStringLiteral("cat"));
+    int start = 0, length = 0;
+    RVSelectionLinear(*control->Editor(), start, length);
+    EXPECT_EQ(start, 14);
     EXPECT_TRUE(enabled("actnSearchClearResults"));
     action("actnSearchClearResults")->trigger();
     EXPECT_EQ(FxnFindResults()->rowCount(), 0);

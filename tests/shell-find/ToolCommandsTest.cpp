@@ -89,9 +89,9 @@ TEST_F(ToolCommands, TheDebugWindowShowsTheFocusedTree) {
 
 namespace {
 
-// An extension package of Debian's en_US dictionary, packed with zip.
-QString englishPackage(const QString& aFolder) {
-    const QString source = aFolder + QStringLiteral("/oxt");
+// An extension package of Debian's en_US dictionary files for a locale, packed with zip.
+QString englishPackage(const QString& aFolder, const char* aLocale = "en-US") {
+    const QString source = aFolder + QStringLiteral("/oxt-") + QLatin1String(aLocale);
     QDir().mkpath(source);
     for (const char* ext : {"aff", "dic"})
         QFile::copy(QStringLiteral("/usr/share/hunspell/en_US.") + QLatin1String(ext),
@@ -109,10 +109,11 @@ QString englishPackage(const QString& aFolder) {
         "<value>%origin%/en_US.aff %origin%/en_US.dic</value></prop>\n"
         "    <prop oor:name=\"Format\" oor:type=\"xs:string\"><value>DICT_SPELL</value>"
         "</prop>\n"
-        "    <prop oor:name=\"Locales\" oor:type=\"oor:string-list\"><value>en-US</value>"
-        "</prop>\n   </node>\n  </node>\n </node>\n</oor:component-data>\n");
+        "    <prop oor:name=\"Locales\" oor:type=\"oor:string-list\"><value>" +
+        QByteArray(aLocale) +
+        "</value></prop>\n   </node>\n  </node>\n </node>\n</oor:component-data>\n");
     xcu.close();
-    const QString target = aFolder + QStringLiteral("/en-us.oxt");
+    const QString target = aFolder + QLatin1Char('/') + QLatin1String(aLocale) + ".oxt";
     QProcess zip;
     zip.setWorkingDirectory(source);
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), target, "."});
@@ -189,4 +190,23 @@ TEST_F(ToolCommands, SpellingOptionsSetTheActiveDictionariesAndTheLiveCheck) {
     shelltest::whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     action("actnSpellOptions")->trigger();
     EXPECT_EQ(dictionaries->GetActiveDictionariesCount(), 0);
+}
+
+TEST_F(ToolCommands, AFrenchDictionarySplitsWordsAtApostrophes) {
+    newProjectWithTopics("Apostrophes", {"One"});
+    IFxnDictionaries* dictionaries = connection->Dictionaries();
+    ASSERT_NE(dictionaries, nullptr);
+    for (const char* locale : {"en-US", "fr-CA"})
+        ASSERT_TRUE(dictionaries->InstallOOoDictionay(englishPackage(dir.path(), locale)));
+    spelling::SpellChecker& checker = dictionaries->_SpellChecker();
+    struct Case {
+        QStringList active;
+        bool apostropheInWord;
+    } cases[] = {{{"1033"}, true}, {{"1033", "3084"}, false}, {{"1033"}, true}};
+    for (const Case& c : cases) {
+        dictionaries->EnableDictionaries(c.active, true);
+        dictionaries->NotifyActiveDictionariesChange(dictionaries, false);
+        EXPECT_EQ(checker.ApostropheInWord(), c.apostropheInWord)
+            << c.active.join(',').toStdString();
+    }
 }

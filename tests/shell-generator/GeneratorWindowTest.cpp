@@ -170,6 +170,12 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
     }
+    bool pageShown(const QString& aCaption) {
+        QTabWidget* pages = window->SettingsPages();
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == aCaption) return pages->isTabVisible(i);
+        return false;
+    }
     void screenshot(QWidget* aWidget, const QString& aName) {
         QDir().mkpath(QStringLiteral("screenshots"));
         EXPECT_TRUE(aWidget->grab().save(QStringLiteral("screenshots/") + aName + ".png"));
@@ -195,8 +201,9 @@ TEST_F(GeneratorWindow, BuildsAddedNamedTickedAndSetUpComeBackOnTheNextShowing) 
     // the new build is the current one, its output the default path
     EXPECT_EQ(window->Logic().CurrentBuild(), build("Book"));
     EXPECT_FALSE(window->OutputEdit()->text().isEmpty());
-    EXPECT_TRUE(window->SettingsPages()->isTabVisible(4));
-    EXPECT_FALSE(window->SettingsPages()->isTabVisible(3));  // no CHM page for a PDF build
+    EXPECT_TRUE(pageShown("PDF settings"));
+    EXPECT_TRUE(pageShown("Options overrides"));
+    EXPECT_FALSE(pageShown("CHM settings"));  // no CHM page for a PDF build
     // Space on the focused row unticks it
     window->BuildList()->FocusNode(build("Site"));
     settle();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -120,6 +121,8 @@ TEST_F(HttpServerWindow, FromTheLogItServesAtOnceAndTheFirstCloseStopsIt) {
     TwinHttpServer window;
     whenModal([&](QWidget*) {
         address = window.Address();
+        QDir().mkpath("screenshots");
+        window.grab().save("screenshots/http-running.png");
         during = get(address);
         window.reject();
     });
@@ -159,6 +162,8 @@ TEST_F(HttpServerWindow, TheMenuShowsTheRecentPathAndDefaultPortAndTheWarningSto
         path = w->findChild<QLineEdit*>("edFileOrDirectory")->text();
         port = w->findChild<QLineEdit*>("edPort")->text();
         serving = window.IsServing();
+        QDir().mkpath("screenshots");
+        w->grab().save("screenshots/http-server.png");
         window.reject();
     });
     window.LaunchServer();
@@ -169,7 +174,8 @@ TEST_F(HttpServerWindow, TheMenuShowsTheRecentPathAndDefaultPortAndTheWarningSto
 
     settings().SetShowAgainHttpServerWarning(true);
     TwinHttpServerWarning warning;
-    whenModal([&](QWidget*) {
+    whenModal([&](QWidget* w) {
+        w->grab().save("screenshots/http-warning.png");
         warning.ShowAgain()->setChecked(false);
         warning.reject();
     });

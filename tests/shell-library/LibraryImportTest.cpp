@@ -156,6 +156,7 @@ TEST_F(LibraryImport, FilesDroppedOnAPictureGoIntoItsFolder) {
     const QString id = lib().GetItemByCaption(QStringLiteral("dropped"));
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(lib().GetItemParent(id), folder);
+    EXPECT_NE(connection->LibraryItemsCache().GetItemFromCache(id), nullptr);
 }
 
 TEST_F(LibraryImport, NothingImportableWarns) {

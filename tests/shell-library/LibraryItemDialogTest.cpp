@@ -357,8 +357,10 @@ TEST_F(LibraryItemDialog, AddPictureThroughTheWidgets) {
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(lib().GetItemKind(id), kFxnLibKindPicture);
     EXPECT_EQ(md5(lib().GetItemContent(id)->data()), md5(fileBytes(picture)));
-    // The panel shows the new item as current.
+    // The panel shows the new item as current, and the library cache knows it (its preview).
     EXPECT_EQ(panel()->GetCurrentIdLibraryItem(), id);
+    ASSERT_NE(connection->LibraryItemsCache().GetItemFromCache(id), nullptr);
+    EXPECT_EQ(connection->LibraryItemsCache().GetItemFromCache(id)->Kind, kFxnLibKindPicture);
 }
 
 TEST_F(LibraryItemDialog, SnippetAndVariableThroughTheWidgets) {

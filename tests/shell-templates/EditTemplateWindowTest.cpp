@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "../templates/TemplateFixture.h"
 #include "platform/codeedit/CodeEditor.h"
 #include "shell/w_Cli_EditTemplate.h"
+#include "shell/w_Cli_TemplateVariable.h"
 #include "templates/Fxn.Cli.IniDocument.h"
 
 using namespace fxn;
@@ -48,6 +50,20 @@ TEST(EditTemplateWindow, DuplicateTheStandardTemplateEditAndSave) {
         EXPECT_TRUE(w.btnSave->isEnabled());
         EXPECT_TRUE(w.edFileExtension->isEnabled());
         QTest::keyClicks(w.edFileExtension, "x");
+        // A variable through the variable dialog.
+        w.lbSections->setCurrentRow(1);
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<TwinTemplateVariable*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            EXPECT_TRUE(d->edId->isEnabled());
+            d->grab().save("template-variable.png");
+            d->edId->setText("Footer");
+            d->edName->setText("Footer text");
+            d->edDefault->setText("Made with care");
+            d->btnSave->click();
+        });
+        w.btnNewVariable->click();
+        EXPECT_EQ(w.tvVariables->topLevelItemCount(), 1);
         w.lbSections->setCurrentRow(3);
         w.btnHelpIdHook->click();
         EXPECT_TRUE(w.Logic().Modified());
@@ -63,6 +79,7 @@ TEST(EditTemplateWindow, DuplicateTheStandardTemplateEditAndSave) {
     EXPECT_EQ(ini.ReadString("config", "extension"), "htmlx");
     EXPECT_EQ(test::readFile(site + "index.pas.html"), "<% PrintLn('x'); %>");
     EXPECT_TRUE(test::readFile(site + "hooks/hooks.pas").contains("function Hook_HelpIds("));
+    EXPECT_EQ(ini.ReadString("var_Footer", "default"), "Made with care");
 
     // Reopened on it: the saved values, nothing modified.
     TwinEditTemplate again(nullptr, &roots);

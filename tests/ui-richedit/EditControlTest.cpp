@@ -11,6 +11,7 @@
 
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
+#include "richtext/RVEditFormat.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
@@ -357,4 +358,27 @@ TEST(EditControl, LiveSpellingMarksMisspelledWordsAcrossStyles) {
     e.control.StartLiveSpell();
     for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
     EXPECT_EQ(marks().size(), 4);
+}
+
+// Enter in a list item starts the next item of the list; Enter in an empty item ends the list.
+TEST(EditControl, EnterContinuesAListAndAnEmptyItemEndsIt) {
+    Edited e({"one"});
+    e.editor->SetCaret(0, 3);
+    TRVEditFormat(*e.editor).ToggleList(TRVStandardList::Bullets);
+    e.control.Format();
+    const int listNo = TRVEditFormat(*e.editor).CurrentListNo();
+    ASSERT_GE(listNo, 0);
+    e.editor->SetCaret(e.doc.ItemCount() - 1, e.editor->ItemEndOffset(e.doc.ItemCount() - 1));
+    QTest::keyClick(&e.control, Qt::Key_Return);
+    QTest::keyClicks(&e.control, "two");
+    EXPECT_EQ(TRVEditFormat(*e.editor).CurrentListNo(), listNo);
+    QTest::keyClick(&e.control, Qt::Key_Return);
+    QTest::keyClick(&e.control, Qt::Key_Return);  // an empty item: the list ends
+    QTest::keyClicks(&e.control, "after");
+    EXPECT_EQ(TRVEditFormat(*e.editor).CurrentListNo(), -1);
+    int markers = 0;
+    for (int i = 0; i < e.doc.ItemCount(); ++i)
+        markers += e.doc.GetItem(i)->StyleNo == rvsListMarker;
+    EXPECT_EQ(markers, 2);
+    EXPECT_EQ(e.text(), "one|two|after");
 }

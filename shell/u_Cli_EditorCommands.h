@@ -1,0 +1,36 @@
+// The commands that work on the editor the author types in and the clipboard commands, which
+// work on whatever control has the focus: topics in the table of contents, rich text in an
+// editor, plain text in edit boxes. Their enabling is one pure function of the focused control's
+// kind and the clipboard's formats.
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace fxn {
+
+class TmodGeneral;
+
+// What the clipboard commands read of the focused control.
+struct TFxnClipboardFocus {
+    enum class TKind { Other, TextBox, TopicTree, RichEditor } Kind = TKind::Other;
+    bool HasSelection = false;    // text selected, a rich-text selection, a tree node
+    bool RootTopic = false;       // the tree's current topic is the project's root
+    bool ReadOnly = false;        // the text box or editor refuses changes
+    bool EditorCanPaste = false;  // the rich-text editor reads one of the clipboard's formats
+};
+struct TFxnClipboardEnabling {
+    bool CanCopy = false;  // Cut and Copy
+    bool CanPaste = false;
+};
+TFxnClipboardEnabling FxnClipboardEnabling(const TFxnClipboardFocus& aFocus,
+                                           const QStringList& aClipboardFormats);
+// The focus record of a widget (none: Other) and the clipboard's formats now.
+TFxnClipboardFocus FxnClipboardFocusOf(QWidget* aFocus);
+QStringList FxnClipboardFormats();
+
+// Joins the handlers of the editor and clipboard commands to the command module.
+void JoinEditorCommands(TmodGeneral& aGeneral);
+
+}  // namespace fxn
