@@ -39,6 +39,7 @@
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/w_Cli_Analyzer_Merge.h"
+#include "shell/w_Cli_AnalyzerPreview.h"
 
 namespace fxn {
 
@@ -420,9 +421,14 @@ TwinAnalyzer::TwinAnalyzer()
     QAction* allXlsx = exportMenu->addAction(FxnTr("Export all to Excel"));
     pageXlsx->setObjectName(QStringLiteral("actnExportPageExcel"));
     allXlsx->setObjectName(QStringLiteral("actnExportAllExcel"));
-    // Printing comes with the print preview; until then its entries stay off.
-    pagePdf->setEnabled(false);
-    allPdf->setEnabled(false);
+    pagePdf->setObjectName(QStringLiteral("actnExportPagePdf"));
+    allPdf->setObjectName(QStringLiteral("actnExportAllPdf"));
+    connect(pagePdf, &QAction::triggered, this, [this] {
+        FxnShowAnalyzerPreview(*this, *FLogic, chtTopics, false, FCurrentPage);
+    });
+    connect(allPdf, &QAction::triggered, this, [this] {
+        FxnShowAnalyzerPreview(*this, *FLogic, chtTopics, true, FCurrentPage);
+    });
     connect(exportMenu, &QMenu::aboutToShow, this, [this, pageXlsx] {
         pageXlsx->setEnabled(FCurrentPage != P::apCharts);
     });

@@ -4,7 +4,15 @@
 // library items and keywords pages through a host that records what the window would do, the
 // merge dialog's rules, the window's life (one instance, the empty state after closing, the run,
 // the chart, closing with the project), and the workbook written whole or not at all.
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QMenu>
+#include <QToolButton>
+#include <QDir>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -14,6 +22,7 @@
 #include <deque>
 
 #include "../TestFiles.h"
+#include "../ToolRun.h"
 #include "../shell-import/Windows.h"
 #include "../shell-main/MainFixture.h"
 #include "analyzer/u_Cli_AnalyzerMergeLogic.h"
@@ -29,6 +38,7 @@
 #include "shell/fr_Cli_TopicEditor.h"
 #include "shell/w_Cli_Analyzer.h"
 #include "shell/w_Cli_Analyzer_Merge.h"
+#include "shell/w_Cli_AnalyzerPreview.h"
 
 using namespace fxn;
 using namespace shelltest;
@@ -509,4 +519,168 @@ TEST_F(Analyzer, AWorkbookIsWrittenWholeOrNotAtAll) {
                  std::runtime_error);
     EXPECT_EQ(readFile(file), first);
     EXPECT_EQ(QDir(dir.path()).entryList({"*.xlsx.*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The printed report: the PDF (checked by qpdf and read back by poppler), its pages in the
+// window's order with the linked topics under their keyword, the file replaced only when whole,
+// and a printer given as many pages as the preview shows.
+class AnalyzerPrint : public Analyzer {
+protected:
+    void SetUp() override {
+        Analyzer::SetUp();
+        for (const char* tool : {"qpdf", "pdftotext", "pdfinfo"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool;
+        TwinAnalyzer& w = FxnAnalyzerWindow();
+        w.ShowAndFocus();
+        w.Analyze();
+        settle();
+        ASSERT_TRUE(w.Logic().HasResults());
+    }
+    static QString info(const QString& aPdf) {
+        return RunTool(QStringLiteral("pdfinfo"), {aPdf}).out;
+    }
+    static int pages(const QString& aPdf) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info(aPdf));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+};
+
+TEST_F(AnalyzerPrint, ThePdfHoldsTheCoverThenEveryReportOnLetterPaper) {
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    const auto print = FxnAnalyzerPrint(w.Logic(), w.chtTopics, true, P::apGeneral);
+    const QString pdf = path("report.pdf");
+    print->WritePdf(pdf);
+    const ToolRun check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    const QString meta = info(pdf);
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792 pts"))))
+        << meta.toStdString();
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Title:\\s+Folionix Project Analyzer\\n"))));
+    EXPECT_TRUE(meta.contains(QRegularExpression(QStringLiteral("Creator:\\s+Folionix\\n"))));
+    EXPECT_EQ(pages(pdf), print->PageCount());
+
+    // Page by page: the cover first, then each report's title in the window's order.
+    const QStringList order = {"Folionix Project Analyzer Report", "General information",
+                               "Charts", "Hyperlinks", "Anchors", "Library items", "Keywords",
+                               "Conditions", "Spelling"};
+    QStringList firsts;
+    for (int i = 1; i <= print->PageCount(); ++i) {
+        const QString text = RunTool(QStringLiteral("pdftotext"),
+                                     {"-f", QString::number(i), "-l", QString::number(i), pdf, "-"})
+                                 .out;
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(i).arg(print->PageCount())));
+        const QString title = i == 1 ? order[0] : print->PageReportTitle(i - 1);
+        EXPECT_TRUE(text.contains(title)) << i;
+        if (firsts.isEmpty() || firsts.last() != title) firsts << title;
+    }
+    EXPECT_EQ(firsts, order);
+    // The whole text: the grids' captions, the broken link, each keyword before its topic.
+    const QString all = RunTool(QStringLiteral("pdftotext"), {"-layout", pdf, "-"}).out;
+    for (const char* caption : {"Caption", "Action", "lost page", "Parent", "Child"})
+        EXPECT_TRUE(all.contains(QLatin1String(caption))) << caption;
+    const qsizetype keyword = all.indexOf(QStringLiteral("Parent"));
+    EXPECT_GT(all.indexOf(QStringLiteral("Intro"), keyword), keyword);
+
+    // One report alone: its own pages, numbered from one.
+    const auto one = FxnAnalyzerPrint(w.Logic(), w.chtTopics, false, P::apHyperlinks);
+    ASSERT_EQ(one->PageCount(), 1);
+    EXPECT_EQ(one->PageReportTitle(0), QStringLiteral("Hyperlinks"));
+    const auto chart = FxnAnalyzerPrint(w.Logic(), w.chtTopics, false, P::apCharts);
+    EXPECT_EQ(chart->PageCount(), 1);
+}
+
+TEST_F(AnalyzerPrint, AFailedPdfKeepsTheEarlierFile) {
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    const auto print = FxnAnalyzerPrint(w.Logic(), w.chtTopics, false, P::apGeneral);
+    const QString pdf = path("kept.pdf");
+    print->WritePdf(pdf);
+    const QByteArray first = readFile(pdf);
+    ASSERT_TRUE(first.startsWith("%PDF"));
+    QDir().mkpath(path("taken.pdf"));
+    EXPECT_THROW(print->WritePdf(path("taken.pdf")), std::runtime_error);
+    EXPECT_THROW(print->WritePdf(path("missing/folder/x.pdf")), std::runtime_error);
+    EXPECT_EQ(readFile(pdf), first);
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf.*", ".*pdf*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
+TEST_F(AnalyzerPrint, APrinterGetsThePagesThePreviewShows) {
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    const auto print = FxnAnalyzerPrint(w.Logic(), w.chtTopics, true, P::apGeneral);
+    TwinAnalyzerPreview preview(*print);
+    preview.show();
+    settle();
+    EXPECT_EQ(preview.size(), QSize(950, 750));
+    EXPECT_EQ(unnamedControls(&preview), QStringList());
+    saveScreenshot(&preview, QStringLiteral("analyzer-preview"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setFullPage(true);
+    const QString pdf = path("printed.pdf");
+    printer.setOutputFileName(pdf);
+    preview.PrintTo(printer);
+    EXPECT_EQ(pages(pdf), preview.PageCount());
+    EXPECT_GE(preview.PageCount(), 9);
+}
+
+TEST_F(AnalyzerPrint, ALongTableRepeatsItsCaptionRowOnEveryPage) {
+    TFxnKeywords& k = connection->Keywords();
+    for (int i = 0; i < 120; ++i)
+        k.SetKeywordCaption(k.CreateKeyword(), QStringLiteral("Term %1").arg(i, 3, 10, QChar(u'0')));
+    // Beyond the Western code page.
+    k.SetKeywordCaption(k.CreateKeyword(), QStringLiteral("Ключ Übersicht"));
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.Analyze();
+    settle();
+    const auto print = FxnAnalyzerPrint(w.Logic(), w.chtTopics, false, P::apKeywords);
+    ASSERT_GE(print->PageCount(), 2);
+    const QString pdf = path("keywords.pdf");
+    print->WritePdf(pdf);
+    EXPECT_EQ(pages(pdf), print->PageCount());
+    QStringList seen;
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, "-"}).out.contains(
+        QStringLiteral("Ключ Übersicht")));
+    for (int i = 1; i <= print->PageCount(); ++i) {
+        const QString text = RunTool(QStringLiteral("pdftotext"),
+                                     {"-f", QString::number(i), "-l", QString::number(i), pdf, "-"})
+                                 .out;
+        // The caption row of the one visible column.
+        EXPECT_TRUE(text.split(u'\n').contains(QStringLiteral("Caption"))) << i;
+        EXPECT_EQ(text.contains(QStringLiteral("Page %1 of %2").arg(i).arg(print->PageCount())), true);
+        for (const QString& line : text.split(u'\n'))
+            if (line.startsWith(QStringLiteral("Term "))) seen << line.trimmed();
+    }
+    // Every row once, in the view's order, none lost at a page break.
+    ASSERT_EQ(seen.size(), 120);
+    EXPECT_EQ(seen.first(), QStringLiteral("Term 000"));
+    EXPECT_EQ(seen.last(), QStringLiteral("Term 119"));
+    EXPECT_EQ(seen.removeDuplicates(), 0);
+}
+
+TEST_F(AnalyzerPrint, TheExportEntriesOpenThePreviewInPlaceOfTheWindow) {
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    for (const char* name : {"actnExportPagePdf", "actnExportAllPdf"}) {
+        QAction* entry = w.btnExport->menu()->findChild<QAction*>(QLatin1String(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->isEnabled()) << name;
+        bool hidden = false;
+        int count = 0;
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                auto* preview = qobject_cast<TwinAnalyzerPreview*>(QApplication::activeModalWidget());
+                hidden = !w.isVisible();
+                if (preview) {
+                    count = preview->PageCount();
+                    preview->btnClose->click();
+                }
+            },
+            Qt::QueuedConnection);
+        entry->trigger();
+        EXPECT_TRUE(hidden) << name;
+        EXPECT_TRUE(w.isVisible()) << name;
+        EXPECT_EQ(count, QLatin1String(name) == "actnExportAllPdf" ? 9 : 1) << name;
+    }
 }
