@@ -98,15 +98,7 @@ def locate(program, results):
 
 
 def save(program, project):
-    fx.key("ctrl+s")
-    dialog = program.window("dialog", contains="Save")
-    name = fx.find(dialog, "text", contains="ile name")
-    fx.click(name)
-    fx.key("ctrl+a")
-    fx.type_text(project)
-    fx.key("Return")
-    fx.wait_for("the saved project file", lambda: os.path.isfile(project))
-    fx.wait_for("the save dialog to close", lambda: not program.windows("dialog"))
+    fx.save_project_as(program, project)
 
 
 def check_file(project):

@@ -331,6 +331,18 @@ class Program:
         self.log.close()
 
 
+def save_project_as(program, path):
+    """Ctrl+S on an unsaved project: the path typed into the save dialog, Return, and the file there."""
+    key("ctrl+s")
+    dialog = program.window("dialog", contains="Save")
+    click(find(dialog, "text", contains="ile name"))
+    key("ctrl+a")
+    type_text(path)
+    key("Return")
+    wait_for("the saved project file", lambda: os.path.isfile(path))
+    wait_for("the save dialog to close", lambda: not program.windows("dialog"))
+
+
 def run_script(*args, timeout=120):
     """A headless fxn7 run (`fxn7 <project> script -execute=...`); answers its console output."""
     r = subprocess.run([fxn7_path()] + list(args), capture_output=True, text=True,

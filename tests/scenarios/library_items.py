@@ -139,15 +139,7 @@ def create(project, picture):
     fx.screenshot("topic-with-items")
 
     fx.click(editor)
-    fx.key("ctrl+s")
-    save = program.window("dialog", contains="Save")
-    name = fx.find(save, "text", contains="ile name")
-    fx.click(name)
-    fx.key("ctrl+a")
-    fx.type_text(project)
-    fx.key("Return")
-    fx.wait_for("the saved project file", lambda: os.path.isfile(project))
-    fx.wait_for("the save dialog to close", lambda: not program.windows("dialog"))
+    fx.save_project_as(program, project)
     exit_program(program)
 
 

@@ -118,18 +118,6 @@ def insert_table(program, editor):
     fx.screenshot("table-merged")
 
 
-def save(program, project):
-    fx.key("ctrl+s")
-    dialog = program.window("dialog", contains="Save")
-    name = fx.find(dialog, "text", contains="ile name")
-    fx.click(name)
-    fx.key("ctrl+a")
-    fx.type_text(project)
-    fx.key("Return")
-    fx.wait_for("the saved project file", lambda: os.path.isfile(project))
-    fx.wait_for("the save dialog to close", lambda: not program.windows("dialog"))
-
-
 def build(project, build_name, output):
     r = subprocess.run([fx.fxn7_path(), project, "build", "-only=" + build_name,
                         "-output=%s:%s" % (build_name, output)],
@@ -185,7 +173,7 @@ def scenario():
     editor = program.find("text", "Topic Editor")
     write(program, editor)
     insert_table(program, editor)
-    save(program, project)
+    fx.save_project_as(program, project)
     exit_program(program)
     check_html(project)
     check_pdf(project)

@@ -114,15 +114,7 @@ def duplicate_the_html_template(program):
 def save_project(program, project):
     # The main window takes the keys again: a click in its contents.
     fx.click(fx.find(toc(program), "table cell", CAPTION))
-    fx.key("ctrl+s")
-    save = program.window("dialog", contains="Save")
-    name = fx.find(save, "text", contains="ile name")
-    fx.click(name)
-    fx.key("ctrl+a")
-    fx.type_text(project)
-    fx.key("Return")
-    fx.wait_for("the saved project file", lambda: os.path.isfile(project))
-    fx.wait_for("the save dialog to close", lambda: not program.windows("dialog"))
+    fx.save_project_as(program, project)
 
 
 def build_through_the_copy(project):
