@@ -11,6 +11,7 @@
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.DevExpress.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/Fxn.Cli.Forms.Components.SynEdit.FindReplace.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Clipboard.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
@@ -101,6 +102,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.UserNotification", services_usernotification::RegisterTypes},
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
     {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
+    {"Fxn.Cli.Forms.Components.SynEdit.FindReplace", forms_synedit_findreplace::RegisterTypes},
     {"Fxn.Cli.Forms.WaitStatus", forms_waitstatus::RegisterTypes},
 };
 

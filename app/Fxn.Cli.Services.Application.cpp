@@ -38,7 +38,7 @@
 #include "data/client/Fxn.Data.BuildsStatus.h"
 #include "data/client/Fxn.Data.BuildsTags.h"
 #include "data/client/Fxn.Data.Connection.h"
-#include "generators/w_Cli_Generator.h"
+#include "generators/u_Cli_GenerationDriver.h"
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "generators/u_Fxn_GeneratorBase.h"
@@ -47,10 +47,12 @@
 #include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Login.h"
 #include "shell/u_Cli_TreePanels.h"
+#include "shell/fr_Cli_TopicProperties.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 #include "templates/Fxn.Cli.Services.Scripter.h"
 #include "templates/u_Cli_GeneratorInfo.h"
 #include "templates/u_Cli_Templates.h"
+#include "templates/u_Cli_ScriptRun.h"
 
 namespace fxn {
 
@@ -60,9 +62,6 @@ namespace {
 const QString kGlobalTag = QStringLiteral("Global");
 
 std::atomic<bool> gTerminateRequested{false};
-// The running script's cancel flag while a script runs; a termination signal sets it.
-std::atomic<std::atomic<bool>*> gScriptCancel{nullptr};
-static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Qt's own messages: to the diagnostic log once it exists, to the console in verbose mode only.
@@ -86,10 +85,13 @@ ProcessArgs& Args() {
 }
 
 // The first signal asks the run to stop (a running script is cancelled); a second one ends the
-// process at once.
+// process at once. A script the script editor runs is only cancelled by the first signal: the
+// program and its project stay open.
 void OnTerminateSignal(int) {
+    std::atomic<bool>* cancel = FxnRunningScriptCancel().load();
+    if (cancel && FxnSignalOnlyCancelsScript().load() && !cancel->exchange(true)) return;
     if (gTerminateRequested.exchange(true)) ::_exit(1);
-    if (std::atomic<bool>* cancel = gScriptCancel.load()) cancel->store(true);
+    if (cancel) cancel->store(true);
 }
 
 void InstallTerminateHandlers() {
@@ -405,36 +407,27 @@ void TFxnCliServiceApplication::DoOnGeneratorLog(const QString& aText, TFxnGener
     FSvcLogging->Log(aText, level, kGlobalTag);
 }
 
-// The whole text of a script file: a byte-order mark selects the encoding, else UTF-8.
-QString TFxnCliServiceApplication::DoReadScriptFile(const QString& aFileName) {
-    QByteArray data;
-    QString error;
-    if (!ReadWholeFile(aFileName, data, error))
-        throw EFxnCliApplication(
-            QStringLiteral("%1: \"%2\"")
-                .arg(FxnTr("Invalid or missing script file specified"), aFileName));
-    const auto encoding = QStringConverter::encodingForData(data);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    return decoder.decode(data);
-}
-
-void TFxnCliServiceApplication::DoLogScriptMessages(const TFxnScriptMessageList& aMessages) {
-    for (const TFxnScriptMessage& m : aMessages) {
-        QString format;
-        switch (m.kind) {
-            case TFxnCliServiceLoggingLevel::llWarning:
-                format = FxnTr("[Warning] %s(%d, %d): %s");
-                break;
-            case TFxnCliServiceLoggingLevel::llError:
-                format = FxnTr("[Error] %s(%d, %d): %s");
-                break;
-            default:
-                format = FxnTr("%s(%d, %d): %s");
-                break;
-        }
-        FSvcLogging->Log(format, {m.module, m.line, m.col, m.msg}, m.kind, kGlobalTag);
+// The script command's lines: progress and messages to the log, printed text as raw lines.
+class TFxnScriptLogSink : public IFxnScriptRunSink {
+public:
+    TFxnScriptLogSink(IFxnCliServiceLogging* aLog, TFxnPrintedLines& aPrinted)
+        : FLog(aLog), FPrinted(aPrinted) {}
+    void Line(int aLevel, const QString& aText) override {
+        TFxnCliServiceLoggingLevel level = TFxnCliServiceLoggingLevel::llInfo;
+        if (aLevel == sllWarning) level = TFxnCliServiceLoggingLevel::llWarning;
+        if (aLevel == sllError) level = TFxnCliServiceLoggingLevel::llError;
+        if (aLevel == sllDebug) level = TFxnCliServiceLoggingLevel::llVerbose;
+        FLog->Log(aText, level, kGlobalTag);
     }
-}
+    void Message(TFxnCliServiceLoggingLevel aKind, const QString& aText) override {
+        FLog->Log(aText, aKind, kGlobalTag);
+    }
+    void RunEnded() override { FPrinted.Flush(); }
+
+private:
+    IFxnCliServiceLogging* FLog;
+    TFxnPrintedLines& FPrinted;
+};
 
 TFxnPrintedLines::TFxnPrintedLines(IFxnCliServiceLogging* aLog) : FLog(aLog) {}
 
@@ -472,47 +465,6 @@ void TFxnPrintedLines::Flush() {
     FMidLine = false;
 }
 
-bool TFxnCliServiceApplication::DoRunScript(IFxnCliServiceScripter& aScripter,
-                                            const QString& aScriptText,
-                                            TFxnPrintedLines& aPrinted) {
-    // The data-aware controls of every table group stay disabled while the script is built and
-    // run; each block re-enables them and writes its closing line, also when it fails.
-    struct ControlsLocked {
-        IFxnCliServiceLogging* log;
-        std::optional<TFxnDataControlsLock> lock;
-        explicit ControlsLocked(IFxnCliServiceLogging* aLog) : log(aLog) { lock.emplace(); }
-        ~ControlsLocked() {
-            lock.reset();  // the controls come back before the closing line
-            log->LogInfo(FxnTr("Done") + QLatin1String("."), kGlobalTag);
-        }
-    };
-    ControlsLocked outerDone{FSvcLogging};
-
-    FSvcLogging->LogInfo(FxnTr("Building") + QLatin1String("..."), kGlobalTag);
-    bool built = false;
-    {
-        ControlsLocked buildDone{FSvcLogging};
-        aScripter.LoadFromString(aScriptText, QString());
-        built = aScripter.CompileScript(true);
-        const TFxnScriptMessageList messages = aScripter.GetMessagesCompile();
-        const int count = static_cast<int>(messages.size());
-        if (built)
-            FSvcLogging->Log(FxnTr("Build successful with %d messages"), {count},
-                             TFxnCliServiceLoggingLevel::llInfo, kGlobalTag);
-        else
-            FSvcLogging->Log(FxnTr("%d errors occurred while building script"), {count},
-                             TFxnCliServiceLoggingLevel::llError, kGlobalTag);
-        DoLogScriptMessages(messages);
-    }
-    if (!built) return false;
-
-    FSvcLogging->LogInfo(FxnTr("Running") + QLatin1String("..."), kGlobalTag);
-    const bool ran = aScripter.RunScript(true);
-    aPrinted.Flush();
-    if (!ran) DoLogScriptMessages(aScripter.GetMessagesRuntime());
-    return ran;
-}
-
 int TFxnCliServiceApplication::DoHandleScript() {
     int result = 1;
     if (FOptionsScript->GetShowHelp()) {
@@ -543,7 +495,15 @@ int TFxnCliServiceApplication::DoHandleScript() {
                 .arg(FxnTr("Invalid or missing project file specified"), projectPath));
 
     FSvcLogging->LogInfo(FxnTr("Loading script content") + QLatin1String("..."), kGlobalTag);
-    const QString scriptText = !inlineScript.isEmpty() ? inlineScript : DoReadScriptFile(fileName);
+    QString scriptText = inlineScript;
+    if (scriptText.isEmpty()) {
+        const std::optional<QString> read = FxnReadScriptFile(fileName);
+        if (!read)
+            throw EFxnCliApplication(
+                QStringLiteral("%1: \"%2\"")
+                    .arg(FxnTr("Invalid or missing script file specified"), fileName));
+        scriptText = *read;
+    }
 
     if (scriptText.isEmpty()) {
         FSvcLogging->LogWarning(FxnTr("Empty script content or file. Aborting."), kGlobalTag);
@@ -563,14 +523,10 @@ int TFxnCliServiceApplication::DoHandleScript() {
         scripter->OnPrint().Add([&printed](const QString& aText) { printed.Add(aText); });
 
         // A termination signal cancels the script; a signal before the run cancels it at once.
-        struct CancelOnSignal {
-            explicit CancelOnSignal(std::atomic<bool>& aFlag) {
-                gScriptCancel = &aFlag;
-                if (gTerminateRequested) aFlag = true;
-            }
-            ~CancelOnSignal() { gScriptCancel = nullptr; }
-        } cancelOnSignal(scripter->CancelFlag());
-        if (DoRunScript(*scripter, scriptText, printed) && !gTerminateRequested) result = 0;
+        TFxnScriptCancelOnSignal cancelOnSignal(scripter->CancelFlag(), false);
+        if (gTerminateRequested) scripter->CancelFlag() = true;
+        TFxnScriptLogSink sink(FSvcLogging, printed);
+        if (FxnBuildAndRunScript(*scripter, scriptText, sink) && !gTerminateRequested) result = 0;
         scripter->SetVariableAddress_GeneratorInfo(nullptr);
     }
 
@@ -680,6 +636,7 @@ int TFxnCliServiceApplication::Run() {
     }
     // The dock panels by role, made with the main window.
     RegisterTreePanels();
+    RegisterTopicPropertiesPanel(&TmodDataConnection::Instance);
     FMainWindow = std::make_unique<TwinMain>();
     // Scripts' debug members reach the window (its title, size and messages).
     FxnRegisterScriptMainWindow(FMainWindow.get());

@@ -96,10 +96,6 @@ private:
     void DoOnGeneratorLog(const QString& aText, TFxnGeneratorLogType aKind);
     int DoHandleScript();
     bool DoOpenProject(const QString& aProjectPath);
-    QString DoReadScriptFile(const QString& aFileName);
-    bool DoRunScript(IFxnCliServiceScripter& aScripter, const QString& aScriptText,
-                     TFxnPrintedLines& aPrinted);
-    void DoLogScriptMessages(const TFxnScriptMessageList& aMessages);
     bool TerminateRequested();
     void EnsureApplicationObject();
 

@@ -1,7 +1,10 @@
-// A compiled regular expression over UTF-16 text (PCRE2), for the link recognisers.
+// Compiled regular expressions over UTF-16 text (PCRE2): the anchored matcher of the link
+// recognisers, and the bounded search of find and replace.
 #pragma once
 
 #include <QString>
+
+#include "platform/container/Exception.h"
 
 namespace fxn {
 
@@ -17,6 +20,38 @@ public:
 
 private:
     void* code_ = nullptr;
+};
+
+// A pattern that cannot be compiled (PCRE2's message and the offset in the pattern), and a
+// search stopped by one of the limits below.
+FXN_DECLARE_EXCEPTION(EFxnRegexError, Exception);
+FXN_DECLARE_EXCEPTION(EFxnRegexTooComplex, EFxnRegexError);
+
+// A search pattern of find and replace: Unicode properties, "^" and "$" at every line, caseless
+// unless asked otherwise, only non-empty matches. Each call is bounded (match limit, depth limit,
+// heap limit), so no pattern can hang the program; JIT-compiled when the platform has it.
+class TFxnRegexSearch {
+public:
+    static constexpr int kMaxPatternLength = 65535;
+    static constexpr unsigned kMatchLimit = 10'000'000;
+    static constexpr unsigned kDepthLimit = 10'000;
+    static constexpr unsigned kHeapLimitKiB = 64 * 1024;
+
+    // Throws EFxnRegexError for an invalid or over-long pattern.
+    TFxnRegexSearch(const QString& pattern, bool caseless);
+    ~TFxnRegexSearch();
+    TFxnRegexSearch(const TFxnRegexSearch&) = delete;
+    TFxnRegexSearch& operator=(const TFxnRegexSearch&) = delete;
+
+    // The first non-empty match starting at or after `from` (UTF-16 units); false when none.
+    // Throws EFxnRegexTooComplex when a limit ends the search.
+    bool Search(const QString& subject, int from, int& start, int& length) const;
+
+private:
+    void* code_ = nullptr;
+    void* context_ = nullptr;
+    void* jitStack_ = nullptr;
+    void* matchData_ = nullptr;
 };
 
 }  // namespace fxn

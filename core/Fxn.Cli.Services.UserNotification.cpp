@@ -38,7 +38,8 @@ const char* PrefixOf(TMsgDlgType type) {
 
 int RunMessageBox(const TFxnCliServiceUserNotificationInfo& info) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
-    QMessageBox box;
+    // Over the active window, so that no box hides behind a window that stays on top.
+    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Folionix"));
     box.setText(info.Msg);
     switch (info.DlgType) {

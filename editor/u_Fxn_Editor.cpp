@@ -352,7 +352,11 @@ QString TFxnEditor::GetContentAsHtml(TRVDocument* anEditor, QString& aCssContent
             options.Include(rvsoDefault0Style);
             css.Include(rvcssDefault0Style);
         }
-        if (FxnBuild().Family() == gfEPub) options.Include(rvsoXHTML);
+        if (FxnBuild().Family() == gfEPub) {
+            options.Include(rvsoXHTML);
+            options.Include(rvsoDirAttributes);
+            css.Include(rvcssNoDirection);
+        }
     }
     QString html;
     TUtf8ToStringDevice buffer(html);

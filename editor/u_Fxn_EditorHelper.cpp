@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "core/Fxn.Cli.Options.Settings.h"
@@ -29,6 +30,8 @@
 #include "richtext/RVEdit.h"
 #include "richtext/RVItemWalk.h"
 #include "richtext/RVMarkdown.h"
+#include "richtext/RVRTFSave.h"
+#include "richtext/RVSafeText.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVLayout.h"
 #include "data/Fxn.Data.Domain.h"
@@ -65,16 +68,32 @@ void topicTarget(const QString& topicId, const QString& anchor, QString& Target)
     if (scriptBased()) {
         const QString format =
             FxnBuild().LinkFormat ? FxnBuild().LinkFormat(anchor.isEmpty()) : QString();
-        Target = replaceAll(format, topicId, helpId, anchor);
+        // The pages write anchor names as ids: the fragment names the id.
+        Target = replaceAll(format, topicId, helpId,
+                            anchor.isEmpty() ? anchor : RVValidAnchorName(anchor));
         return;
     }
     const bool word = FxnBuildRunning() && FxnBuild().Family() == gfWord;
     if (!anchor.isEmpty()) {
-        Target = u'#' + anchor;
-        if (word) Target.replace(u' ', u'_');
+        // Word outputs name their bookmarks by one rule: the fragment follows it.
+        Target = u'#' + (word ? MakeRTFBookmarkName(anchor) : anchor);
     } else {
         Target = QStringLiteral("#_topic_") + (word ? QString(helpId).replace(u'-', u'_') : helpId);
     }
+}
+
+// A web link written as a generated topic's page: "name.htm" or "name.html", optionally with a
+// fragment, without folder or scheme, whose name is the help id of a topic the build generates.
+// The topic and the fragment (percent escapes decoded); false for any other address.
+bool topicOfPageLink(const QString& anAddress, QString& aTopicId, QString& anAnchor) {
+    static const QRegularExpression page(QStringLiteral("^([^/\\\\:?#]+)\\.html?(?:#(.*))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    IFxnEditorProject* p = FxnEditorProject();
+    const QRegularExpressionMatch m = page.match(anAddress);
+    if (!p || !m.hasMatch()) return false;
+    aTopicId = p->FindGeneratedTopicWithHelpId(QUrl::fromPercentEncoding(m.captured(1).toUtf8()));
+    anAnchor = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+    return !aTopicId.isEmpty();
 }
 
 }  // namespace
@@ -378,7 +397,18 @@ void TFxnEditorHelper::DoOnWriteHyperlink(TCustomRVData& aData, int anItemNo, QS
     if (!FxnBuildRunning()) return;
     const QString tag = aData.GetItemTag(anItemNo);
     if (tag.isEmpty()) return;
-    GetHyperlinkTargetExtraFromString(tag, aTarget, anExtras);
+    // A web link to a page this build writes for a topic leads to that topic in every output
+    // (the PDF, Word and Markdown builds have no such page).
+    const TFxnHyperlinkInfo info = GetHyperlinkInfoFromString(tag);
+    QString topicId, anchor;
+    if (info.Kind == TFxnHyperlinkKind::hlkInternetMail &&
+        topicOfPageLink(info.Param1, topicId, anchor)) {
+        aTarget.clear();
+        anExtras.clear();
+        topicTarget(topicId, anchor, aTarget);
+    } else {
+        GetHyperlinkTargetExtraFromString(tag, aTarget, anExtras);
+    }
     aTarget = FxnRecursiveUrlDecode(aTarget);
 }
 

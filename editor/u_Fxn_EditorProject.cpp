@@ -70,12 +70,8 @@ public:
                        const QByteArray& content) override {
         if (!c()) return {};
         TFxnLibraryItems& items = c()->LibraryItems();
-        const QString id = items.CreateItem();
-        if (!caption.isEmpty()) items.SetItemCaption(id, caption);
-        items.SetItemKind(id, kind);
-        items.SetItemSource(id, source);
-        items.SetItemExtension(id, ext);
-        items.SetItemContentFromBytes(id, content);
+        const QString id = items.CreateItemWithFields(caption, kind, source, ext);
+        if (!id.isEmpty()) items.SetItemContentFromBytes(id, content);
         return id;
     }
     bool GetCompressIncludedPics() override {
@@ -111,6 +107,12 @@ public:
     QString GetCurrentTopic() override { return c() ? c()->Topics().GetCurrentTopic() : QString(); }
     void SetCurrentTopic(const QString& id) override {
         if (c()) c()->Topics().SetCurrentTopic(id);
+    }
+    QString FindGeneratedTopicWithHelpId(const QString& helpId) override {
+        if (!c() || helpId.isEmpty()) return {};
+        const QString id = c()->TopicsEx().FindTopicWithHelpId(helpId);
+        if (id.isEmpty() || id == QLatin1String(kFxnRootTopicId)) return {};
+        return c()->TopicsEx().GetTopicIsGenerated(id, false, true) ? id : QString();
     }
     QString GetNavigationTopic(const QString& which, const QString& from, bool sibling) override {
         if (!c()) return {};

@@ -68,6 +68,12 @@ public:
     // (siblings only when asked); the generated order skips topics hidden in the contents.
     virtual QString GetNavigationTopic(const QString& aWhich, const QString& aFromTopic,
                                        bool aSibling) = 0;
+    // The topic of a help id (stored, any case) that the running build generates; empty when
+    // none does.
+    virtual QString FindGeneratedTopicWithHelpId(const QString& aHelpId) {
+        Q_UNUSED(aHelpId);
+        return {};
+    }
     // The folder of the project file, with a trailing "/".
     virtual QString GetProjectFolder() = 0;
 

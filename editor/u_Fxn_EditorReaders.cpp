@@ -15,6 +15,12 @@ namespace fxn {
 
 namespace {
 
+// The reason of the last refused read on this thread.
+QString& readError() {
+    thread_local QString text;
+    return text;
+}
+
 using TLoad = std::function<bool(TCustomRVData& target, const QByteArray& bytes, QString& error,
                                  const QString& basePath)>;
 
@@ -36,7 +42,13 @@ public:
         // Link styles come with the "Hyperlink" template from the read itself, so the style
         // lookup finds those of earlier inserts and nothing is added twice.
         QString error;
-        if (!FLoad(scratch, aBytes, error, aBasePath) || scratch.ItemCount() == 0) return false;
+        const bool read = FLoad(scratch, aBytes, error, aBasePath);
+        if (!read || scratch.ItemCount() == 0) {
+            readError() =
+                !read && !error.isEmpty() ? error : QStringLiteral("The document holds nothing");
+            return false;
+        }
+        readError().clear();
         return anEditor.InsertRVF(SaveRVFToBytes(scratch));
     }
 
@@ -47,6 +59,14 @@ private:
 thread_local const TFxnMarkdownReadScope* markdownScope = nullptr;
 
 }  // namespace
+
+QString FxnLastDocumentReadError() {
+    return readError();
+}
+
+void FxnClearDocumentReadError() {
+    readError().clear();
+}
 
 TFxnMarkdownReadScope::TFxnMarkdownReadScope(const TRVMarkdownLoadOptions& anOptions)
     : FPrevious(markdownScope), FOptions(anOptions) {

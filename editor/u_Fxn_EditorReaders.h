@@ -3,6 +3,8 @@
 // at the caret.
 #pragma once
 
+#include <QString>
+
 #include "richtext/RVMarkdown.h"
 
 namespace fxn {
@@ -23,6 +25,11 @@ private:
     const TFxnMarkdownReadScope* FPrevious;
     TRVMarkdownLoadOptions FOptions;
 };
+
+// Why the last document read on this thread was refused, as its reader gave it ("The document
+// holds nothing" for a document read empty); empty after a read that succeeded and after Clear.
+QString FxnLastDocumentReadError();
+void FxnClearDocumentReadError();
 
 // Registers the four readers with the editor facade.
 void FxnRegisterEditorReaders();

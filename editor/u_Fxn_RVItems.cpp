@@ -1,5 +1,7 @@
 #include "editor/u_Fxn_RVItems.h"
 
+#include "editor/u_Fxn_ImageMapText.h"
+
 #include <mutex>
 #include <set>
 #include <QDir>
@@ -940,8 +942,9 @@ std::unique_ptr<TCustomRVItemInfo> TFxnRVItemBarCode::Clone() const {
     return cloneOf(*this);
 }
 
+// The map text is read by the one reader of image map texts, so quoted titles and links (which
+// may hold "|") keep the later fields in place and coordinates are always numbers.
 QString ConvertImageMapTextToHtml(const QString& aMapText) {
-    const QStringList f = aMapText.split(u'|');
     // Area texts: quotes as "&#34;", and the markup characters escaped as well.
     const auto text = [](QString t) {
         t.replace(u'&', QStringLiteral("&amp;"));
@@ -950,44 +953,34 @@ QString ConvertImageMapTextToHtml(const QString& aMapText) {
         t.replace(u'"', QStringLiteral("&#34;"));
         return t;
     };
+    using K = TFxnImageMapShape::TKind;
     QString out;
-    int i = 0;
-    const int n = int(f.size());
-    while (i < n) {
-        const QString kind = f[i];
+    for (const TFxnImageMapShape& area : FxnReadImageMapText(aMapText).Shapes) {
         QStringList coords;
         QString shape;
-        int next = i + 1;
-        if (kind == QLatin1String("R") || kind == QLatin1String("C")) {
-            const int count = kind == QLatin1String("R") ? 4 : 3;
-            if (next + count + 2 > n) break;
-            coords = f.mid(next, count);
-            next += count;
-            shape = kind == QLatin1String("R") ? QStringLiteral("rect") : QStringLiteral("circle");
-        } else if (kind == QLatin1String("P")) {
-            if (next >= n) break;
-            bool ok = false;
-            const qint64 pairs = f[next].toInt(&ok);
-            ++next;
-            if (!ok || pairs < 0) {
-                if (next + 2 > n) break;
-            } else if (pairs * 2 + 2 > n - next) {
+        switch (area.Kind) {
+            case K::Rectangle:
+                shape = QStringLiteral("rect");
+                for (int v : {area.Left, area.Top, area.Right, area.Bottom})
+                    coords << QString::number(v);
                 break;
-            }
-            if (ok && pairs > 0) coords = f.mid(next, int(pairs * 2));
-            next += int(coords.size());
-            shape = QStringLiteral("poly");
-        } else {
-            break;
+            case K::Circle:
+                shape = QStringLiteral("circle");
+                for (int v : {area.X, area.Y, area.Radius}) coords << QString::number(v);
+                break;
+            case K::Polygon:
+                shape = QStringLiteral("poly");
+                for (const QPoint& p : area.Points)
+                    coords << QString::number(p.x()) << QString::number(p.y());
+                break;
         }
-        const QString areaText = text(f[next]);
+        const QString areaText = text(area.Title);
         QString target, extras;
-        TFxnEditorHelper::GetHyperlinkTargetExtraFromString(f[next + 1], target, extras);
+        TFxnEditorHelper::GetHyperlinkTargetExtraFromString(area.Link, target, extras);
         out += QStringLiteral("<area shape=\"%1\" coords=\"%2\"").arg(shape, coords.join(u','));
         out += QStringLiteral(" alt=\"%1\" title=\"%1\"").arg(areaText);
         out += QStringLiteral(" href=\"%1\" %2").arg(FxnHtmlEncode(target), extras);
         out += u'>';
-        i = next + 2;
     }
     return out;
 }

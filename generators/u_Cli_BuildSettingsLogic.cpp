@@ -16,6 +16,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "data/client/Fxn.Data.Tags.h"
+#include "templates/u_Cli_Templates.h"
 
 namespace fxn {
 
@@ -542,6 +543,50 @@ void TFxnBuildSettingsLogic::SetVariableOverride(const QString& aItemId, const Q
     if (!FCurrentBuild.isEmpty())
         FConnection.BuildsMeta().SetItemMetaStringValue(FCurrentBuild, kVarOverridePrefix + aItemId,
                                                         aValue);
+}
+
+TFxnTemplateInfo TFxnBuildSettingsLogic::CurrentTemplate() {
+    TFxnTemplates* templates = TFxnTemplates::Global();
+    if (FCurrentBuild.isEmpty() || !templates) return {};
+    TFxnBuilds& builds = FConnection.Builds();
+    const QString kind = builds.GetBuildKind(FCurrentBuild);
+    TFxnTemplateInfo info =
+        templates->GetTemplateFromName(builds.GetBuildTemplate(FCurrentBuild), kind);
+    if (info.folder.isEmpty()) info = templates->GetDefaultTemplateFor(kind);
+    return info;
+}
+
+QString TFxnBuildSettingsLogic::TemplateShown() {
+    if (FCurrentBuild.isEmpty()) return {};
+    const QString name = FConnection.Builds().GetBuildTemplate(FCurrentBuild);
+    if (!name.isEmpty()) return name;
+    TFxnTemplates* templates = TFxnTemplates::Global();
+    return templates
+               ? templates->GetDefaultTemplateFor(FConnection.Builds().GetBuildKind(FCurrentBuild))
+                     .name
+               : QString();
+}
+
+TFxnTemplateInfoArray TFxnBuildSettingsLogic::TemplatesOfKind() {
+    TFxnTemplateInfoArray list;
+    TFxnTemplates* templates = TFxnTemplates::Global();
+    if (FCurrentBuild.isEmpty() || !templates) return list;
+    const QString kind = FConnection.Builds().GetBuildKind(FCurrentBuild);
+    for (const TFxnTemplateInfo& t : templates->GetTemplateList())
+        if (t.kind.compare(kind, Qt::CaseInsensitive) == 0) list.push_back(t);
+    return list;
+}
+
+void TFxnBuildSettingsLogic::SetTemplate(const QString& aName) {
+    if (!FCurrentBuild.isEmpty()) FConnection.Builds().SetBuildTemplate(FCurrentBuild, aName);
+}
+
+std::vector<TFxnChoice> TFxnBuildSettingsLogic::Variables() {
+    std::vector<TFxnChoice> list;
+    for (const TFxnLibraryItemsInfo& item :
+         FConnection.LibraryItems().GetItemList({kFxnLibKindVariable}))
+        list.push_back({item.Caption, item.Id});
+    return list;
 }
 
 }  // namespace fxn

@@ -160,6 +160,17 @@ public:
     static QString ColorToText(int aColor);
     static int TextToColor(const QString& aText);
 
+    // The current build's template: by its name and kind in the catalogue, else the kind's
+    // default (empty without a build or catalogue).
+    TFxnTemplateInfo CurrentTemplate();
+    // The name the template row shows: the build's template, else the kind's default's.
+    QString TemplateShown();
+    // The catalogue's templates of the current build's kind, in catalogue order.
+    TFxnTemplateInfoArray TemplatesOfKind();
+    void SetTemplate(const QString& aName);
+    // The variable library items the variables overrides page lists (id and caption).
+    std::vector<TFxnChoice> Variables();
+
     // "VarOverride_" plus the library item id.
     QString VariableOverride(const QString& aItemId);
     void SetVariableOverride(const QString& aItemId, const QString& aValue);

@@ -12,6 +12,10 @@
 
 namespace fxn {
 
+const char* const kFxnChmCompilerMissing =
+    "The required CHM compiler chmcmd hasn't been found on this system. Install the package "
+    "fp-utils or set its path in the options dialog.";
+
 namespace {
 
 // The "Compiled file" entry of a ".hhp" project, empty when it has none.
@@ -85,10 +89,7 @@ bool TFxnGeneratorChm::DoAfterCompile() {
         } else {
             const QString compiler = GetCompilerPath();
             if (compiler.isEmpty() || !QFileInfo(compiler).isFile())
-                Log(QStringLiteral("The required CHM compiler chmcmd hasn't been found on this "
-                                   "system. Install the package fp-utils or set its path in the "
-                                   "options dialog."),
-                    ltError);
+                Log(QString::fromLatin1(kFxnChmCompilerMissing), ltError);
             else
                 result = runCompiler(compiler);
         }

@@ -8,6 +8,10 @@ namespace fxn {
 
 class IFxnCliOptionsSettings;
 
+// The line logged when the CHM compiler is missing; the generation log links it to the page
+// on installing the compiler.
+extern const char* const kFxnChmCompilerMissing;
+
 class TFxnGeneratorChm : public TFxnGeneratorBaseScriptHtml {
 public:
     TFxnGeneratorChm();

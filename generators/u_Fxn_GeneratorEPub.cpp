@@ -1,11 +1,13 @@
 #include "generators/u_Fxn_GeneratorEPub.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QUrl>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
@@ -173,42 +175,11 @@ QString TFxnGeneratorEPub::GetHtmlExportPath() {
     return OutputPath() + QStringLiteral("OEBPS/");
 }
 
-QString TFxnGeneratorEPub::pageLink(const QString& aTagCode) {
-    html::Options options;
-    options.keepNamedReferences = true;
-    options.keepNumericReferences = true;
-    html::Tokenizer tokenizer(aTagCode, options);
-    html::Token tag;
-    if (!tokenizer.next(tag) || tag.kind != html::TokenKind::StartTag || !Project())
-        return aTagCode;
-    for (html::Attribute& a : tag.attributes) {
-        if (a.name != u"href") continue;
-        const qsizetype hash = a.rawValue.indexOf(u'#');
-        const QString path = hash < 0 ? a.rawValue : a.rawValue.left(hash);
-        static const QRegularExpression webPage(QStringLiteral("^([^/:?]+)\\.html?$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = webPage.match(path);
-        if (!m.hasMatch()) return aTagCode;
-        const QString helpId = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
-        if (!FHelpIds) {
-            FHelpIds.emplace();
-            for (const auto& [id, stored] : Project()->GetTopicHelpIds())
-                FHelpIds->insert(stored.toCaseFolded());
-        }
-        if (!FHelpIds->contains(helpId.toCaseFolded())) return aTagCode;
-        a.rawValue = m.captured(1) + QStringLiteral(".xhtml") +
-                     (hash < 0 ? QString() : a.rawValue.mid(hash));
-        return html::TagCode(tag);
-    }
-    return aTagCode;
-}
-
 void TFxnGeneratorEPub::AddHtmlPiece(const QString& aKey, const QString& aText) {
     if (aText.size() > 1 && aText.startsWith(QStringLiteral("<a"))) {
         QString text = aText;
         const qsizetype at = text.indexOf(QStringLiteral(" name="), 0, Qt::CaseInsensitive);
         if (at >= 0) text.replace(at, 6, QStringLiteral(" id="));
-        if (text.contains(QStringLiteral(" href="))) text = pageLink(text);
         TFxnGeneratorBaseScriptHtml::AddHtmlPiece(aKey, text);
         return;
     }
@@ -234,7 +205,6 @@ QString TFxnGeneratorEPub::CoverCopyName(const QString& aCaption, const QString&
 }
 
 bool TFxnGeneratorEPub::DoBeforeCompile() {
-    FHelpIds.reset();
     if (!TFxnGeneratorBaseScriptHtml::DoBeforeCompile()) return false;
     if (GeneratorInfo().GetCustomSettingValue(QStringLiteral("BookId")).toString().isEmpty())
         Log(QStringLiteral("Unique book ID hasn't been defined. Using project title instead."),
@@ -298,12 +268,36 @@ void TFxnGeneratorEPub::writeCover() {
     }
 }
 
+QString TFxnGeneratorEPub::PartFileName(const QString& aBook) {
+    const QFileInfo book(aBook);
+    return book.absolutePath() + QStringLiteral("/.") + book.fileName() +
+           QStringLiteral(".fxn-part");
+}
+
+void TFxnGeneratorEPub::RemovePartFiles(const QString& aBook) {
+    // The package's temporary file, and the one the zip library makes from its name while it
+    // writes ("<name>.XXXXXX"): what a build ended on the way left.
+    const QFileInfo part(PartFileName(aBook));
+    const QDir folder = part.absoluteDir();
+    for (const QFileInfo& f :
+         folder.entryInfoList({part.fileName(), part.fileName() + QStringLiteral(".??????")},
+                              QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(f.absoluteFilePath());
+}
+
 bool TFxnGeneratorEPub::PackageFiles() {
     Log(QStringLiteral("Building EPub file") + QStringLiteral("..."), ltInfo);
     const QString base = OutputPath();
     const QString book = QFileInfo(FileName()).absoluteFilePath();
+    const QString part = PartFileName(book);
+    RemovePartFiles(book);
+    // However the packing ends, no temporary file stays.
+    struct Cleanup {
+        QString book;
+        ~Cleanup() { RemovePartFiles(book); }
+    } cleanup{book};
     try {
-        zip::Writer writer(FileName());
+        zip::Writer writer(part);
         // The book holds the files this build wrote, never older or unrelated ones.
         writer.AddFile(QStringLiteral("mimetype"), base + QStringLiteral("mimetype"), true);
         for (const QString& file : GeneratorInfo().GetGeneratedFiles()) {
@@ -326,6 +320,10 @@ bool TFxnGeneratorEPub::PackageFiles() {
         writer.Close([this](int aPercent) {
             Log(QStringLiteral("Progress: %1%").arg(aPercent), ltVolatile);
         });
+        // The finished package replaces the old book in one step.
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(book).constData()) != 0)
+            throw EFxnGenerator(QStringLiteral("\"%1\" can't be written: %2")
+                                    .arg(book, QString::fromLocal8Bit(std::strerror(errno))));
     } catch (const std::exception& e) {
         Log(QStringLiteral("An error occurred while saving the file: \"%1\"")
                 .arg(QString::fromUtf8(e.what())),

@@ -5,9 +5,6 @@
 // The intermediate files are deleted after.
 #pragma once
 
-#include <optional>
-#include <QSet>
-
 #include "generators/u_Fxn_GeneratorBaseScriptHtml.h"
 
 namespace fxn {
@@ -40,19 +37,19 @@ protected:
     bool DoBeforeCompile() override;
     bool DoAfterCompile() override;
     void BeforeHtmlParse() override;
-    // Builds the book from what the build wrote.
+    // Builds the book from what the build wrote: packed under the temporary name beside it and
+    // renamed over the old book when complete.
     virtual bool PackageFiles();
+    // The temporary name of a book while it is packed (".<name>.fxn-part" beside it).
+    static QString PartFileName(const QString& aBook);
+    // Removes the temporary files a packing of the book leaves when it is stopped.
+    static void RemovePartFiles(const QString& aBook);
 
 private:
-    // A link written for a topic's web page ("<help id>.html", with or without an anchor) leads
-    // to the book's page of that topic; other links stay.
-    QString pageLink(const QString& aTagCode);
     void writeCover();
     void writeGeneratedFile(const QString& aPath, const QByteArray& aBytes);
 
     std::shared_ptr<IFxnCliServiceGraphics> FSvcGraphics;
-    // The stored help ids of the project's topics, case folded, read once per build.
-    std::optional<QSet<QString>> FHelpIds;
 };
 
 class TFxnGeneratorMobi : public TFxnGeneratorEPub {

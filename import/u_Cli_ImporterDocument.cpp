@@ -23,6 +23,9 @@ namespace fxn {
 
 namespace {
 
+// The largest document the editor reads (larger ones are refused unread).
+constexpr qint64 kMaxDocumentBytes = qint64(256) << 20;
+
 bool isJump(TCustomRVData& aData, TCustomRVItemInfo& anItem) {
     return anItem.GetBoolValueEx(rvbpJump, aData.GetRVStyle());
 }
@@ -103,7 +106,17 @@ bool TFxnImporterDocument::DoImport() {
     TRVMarkdownLoadOptions markdown = TRVMarkdownProperties::ProgramEditors().LoadOptions;
     markdown.Exclude(rvmdloKeepLineBreaks);
     const TFxnMarkdownReadScope scope(markdown);
-    if (!TFxnEditor::Instance().InsertFile(editor.get(), FileName())) return false;
+    FxnClearDocumentReadError();
+    if (!TFxnEditor::Instance().InsertFile(editor.get(), FileName())) {
+        // The author learns why: the reader's reason, else the file's size or its reading.
+        QString why = FxnLastDocumentReadError();
+        if (why.isEmpty())
+            why = QFileInfo(FileName()).size() > kMaxDocumentBytes
+                      ? QStringLiteral("The file is larger than %1 MB").arg(kMaxDocumentBytes >> 20)
+                      : QStringLiteral("The file can't be read");
+        ShowError(QStringLiteral("Error importing file - %1").arg(why));
+        return false;
+    }
     doAddAnchorsToHeadings(*editor.get());
     if (Split) {
         splitDocument(*editor.get());

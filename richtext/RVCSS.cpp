@@ -290,12 +290,14 @@ QByteArray RVCSSFontFamily(const QString& fontName, bool utf8) {
 }
 
 QByteArray RVTextStyleCSS(const TRVStyle& style, const TFontInfo& s, const TFontInfo* b,
-                          bool multiline, bool utf8, bool link, const QByteArray& indent) {
+                          bool multiline, bool utf8, bool link, const QByteArray& indent,
+                          bool withDirection) {
     QByteArray out;
     Emitter put(out, multiline, indent);
     if (!b || sizeKey(*b) != sizeKey(s)) put("font-size: " + sizeText(s) + ";");
     if (s.Options.Has(rvteoHidden) && !(b && b->Options.Has(rvteoHidden))) put("display: none;");
-    if ((!b && s.BiDiMode != rvbdUnspecified) || (b && b->BiDiMode != s.BiDiMode))
+    if (withDirection &&
+        ((!b && s.BiDiMode != rvbdUnspecified) || (b && b->BiDiMode != s.BiDiMode)))
         put(" direction: " + bidiText(s.BiDiMode) + ";");
     if (!b || b->FontName.compare(s.FontName, Qt::CaseInsensitive) != 0)
         put("font-family: " + RVCSSFontFamily(s.FontName, utf8) + ";");
@@ -323,7 +325,8 @@ QByteArray RVTextStyleCSS(const TRVStyle& style, const TFontInfo& s, const TFont
 
 QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
                           const TCustomRVParaInfo* b, bool multiline, bool ignoreLeftAlign,
-                          bool ignoreStartIndents, TRVBiDiMode mainDir, const QByteArray& indent) {
+                          bool ignoreStartIndents, TRVBiDiMode mainDir, const QByteArray& indent,
+                          bool withDirection) {
     QByteArray out;
     Emitter put(out, multiline, indent);
     static const char* const align[] = {"left", "right", "center", "justify", "justify"};
@@ -338,7 +341,8 @@ QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
         static const char* const last[] = {"auto", "left", "right", "center", "justify"};
         put(QByteArray("text-align-last: ") + last[s.LastLineAlignment] + ";");
     }
-    if ((!b && s.BiDiMode != rvbdUnspecified) || (b && b->BiDiMode != s.BiDiMode))
+    if (withDirection &&
+        ((!b && s.BiDiMode != rvbdUnspecified) || (b && b->BiDiMode != s.BiDiMode)))
         put("direction: " + bidiText(s.BiDiMode) + ";");
     if (!ignoreStartIndents && (!b || b->FirstIndent != s.FirstIndent))
         put("text-indent: " + RVGetCSSSize(style, s.FirstIndent) + ";");
@@ -549,7 +553,10 @@ QByteArray RVStyleCSS(const TRVStyle& style, TRVSaveCSSOptions options, const QB
             base = &style.TextStyles[size_t(s.BaseStyleNo)];
         else if (n > 0 && !t0.Jump && t0.BackColor == clNone && !noDef)
             base = &t0;
-        out += "{" + CRLF + RVTextStyleCSS(style, s, base, true, utf8, s.Jump, indent) + "}" + CRLF;
+        out += "{" + CRLF +
+               RVTextStyleCSS(style, s, base, true, utf8, s.Jump, indent,
+                              !options.Has(rvcssNoDirection)) +
+               "}" + CRLF;
         const TColor hc = hoverColorOf(style, s);
         if (s.Jump && (hc != clNone || s.HoverBackColor != clNone || !s.HoverEffects.Empty())) {
             QByteArray hover;
@@ -591,7 +598,7 @@ QByteArray RVStyleCSS(const TRVStyle& style, TRVSaveCSSOptions options, const QB
         }
         out += "{" + CRLF +
                RVParaStyleCSS(style, s, base, true, options.Has(rvcssIgnoreLeftAlignment), false,
-                              rvbdUnspecified, indent) +
+                              rvbdUnspecified, indent, !options.Has(rvcssNoDirection)) +
                "}" + CRLF;
     }
     TRVHTMLListCSSList lists;

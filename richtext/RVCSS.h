@@ -23,7 +23,8 @@ enum TRVSaveCSSOption {
     rvcssNoDefCSSStyle,
     rvcssUTF8,
     rvcssDefault0Style,
-    rvcssMarkersAsText
+    rvcssMarkersAsText,
+    rvcssNoDirection  // no "direction" (e-books): the pages carry dir attributes instead
 };
 using TRVSaveCSSOptions = TRVSet<TRVSaveCSSOption>;
 
@@ -48,13 +49,16 @@ int RVGetAsHTMLPixels(const TRVStyle& style, int value);
 QByteArray RVCSSFontFamily(const QString& fontName, bool utf8);
 
 // Properties of one text style; base may be null. multiline: each property as a line after the
-// indentation, else one line with the indentation between properties.
+// indentation, else one line with the indentation between properties. withDirection false
+// leaves the direction out.
 QByteArray RVTextStyleCSS(const TRVStyle& style, const TFontInfo& s, const TFontInfo* base,
-                          bool multiline, bool utf8, bool link, const QByteArray& indent);
+                          bool multiline, bool utf8, bool link, const QByteArray& indent,
+                          bool withDirection = true);
 // Properties of one paragraph style.
 QByteArray RVParaStyleCSS(const TRVStyle& style, const TCustomRVParaInfo& s,
                           const TCustomRVParaInfo* base, bool multiline, bool ignoreLeftAlign,
-                          bool ignoreStartIndents, TRVBiDiMode mainDir, const QByteArray& indent);
+                          bool ignoreStartIndents, TRVBiDiMode mainDir, const QByteArray& indent,
+                          bool withDirection = true);
 // CSS text of a list level (previous: the level before it, or null).
 QByteArray RVListLevelCSS(const TRVStyle& style, const TRVListLevel& level,
                           const TRVListLevel* previous, TRVBiDiMode dir, bool onlyListType);

@@ -1291,7 +1291,10 @@ bool RVLoadDocXFromBytes(TCustomRVData& target, const QByteArray& docx, QString&
         error = QStringLiteral("Cannot keep the DOCX document in a temporary file");
         return false;
     }
-    return RVLoadDocXFromFile(target, file.fileName(), error, props);
+    const bool read = RVLoadDocXFromFile(target, file.fileName(), error, props);
+    // The reason names the document, not the temporary file holding it.
+    error.replace(u'"' + file.fileName() + u'"', QStringLiteral("The DOCX document"));
+    return read;
 }
 
 }  // namespace fxn

@@ -496,7 +496,9 @@ void TRVEditor::DeleteRange(TRVEditPosition from, TRVEditPosition to) {
         SetCaret(a, 0);
         return;
     }
-    if (a > 0 && !(a < d.ItemCount() && !d.GetItem(a)->SameAsPrev()))
+    // A range that began inside a line leaves the caret at that line's end, also when the next
+    // line follows at once.
+    if (a > 0 && (!startedAtLine || !(a < d.ItemCount() && !d.GetItem(a)->SameAsPrev())))
         SetCaret(a - 1, ItemEndOffset(a - 1));
     else
         SetCaret(a, 0);

@@ -83,6 +83,8 @@ private:
     QByteArray paraOwnCSS(int itemNo, bool listPara) const;
     QByteArray paraAttrs(int itemNo) const;
     QByteArray classAttr(int paraNo, const QByteArray& pb) const;
+    // " dir=..." for a style's own direction when the pages carry directions as attributes.
+    QByteArray dirAttr(TRVBiDiMode aMode) const;
     QByteArray textClassAttr(int styleNo) const;
     void closePara(int nextItemNo = -1);
     void closeLists();
@@ -144,10 +146,15 @@ QByteArray Walker::paraOwnCSS(int itemNo, bool listPara) const {
     return p;
 }
 
+QByteArray Walker::dirAttr(TRVBiDiMode aMode) const {
+    if (!sd_.Has(rvsoDirAttributes) || aMode == rvbdUnspecified) return {};
+    return " dir=" + sd_.GetStrAttrVal(aMode == rvbdRightToLeft ? "rtl" : "ltr");
+}
+
 QByteArray Walker::classAttr(int paraNo, const QByteArray& pb) const {
     QByteArray c = "class=" + sd_.GetStrAttrVal("rvps" + QByteArray::number(paraNo));
     if (!pb.isEmpty()) c += " style=\"" + pb + "\"";
-    return c;
+    return c + dirAttr(para(paraNo).BiDiMode);
 }
 
 QByteArray Walker::paraAttrs(int itemNo) const {
@@ -158,7 +165,9 @@ QByteArray Walker::paraAttrs(int itemNo) const {
         return p.isEmpty() ? QByteArray() : "style=\"" + p + "\"";
     }
     if (paraNo > 0 || sd_.Has(rvsoNoDefCSSStyle)) return classAttr(paraNo, pb);
-    return pb.isEmpty() ? QByteArray() : "style=\"" + pb + "\"";
+    const QByteArray dir = dirAttr(para(paraNo).BiDiMode).trimmed();
+    if (pb.isEmpty()) return dir;
+    return "style=\"" + pb + "\"" + (dir.isEmpty() ? QByteArray() : QByteArray(" ") + dir);
 }
 
 QByteArray Walker::textClassAttr(int styleNo) const {
@@ -167,7 +176,8 @@ QByteArray Walker::textClassAttr(int styleNo) const {
         return "style=\"" + RVTextStyleCSS(st_, f, nullptr, false, sd_.Has(rvsoUTF8), f.Jump, " ") +
                "\"";
     }
-    return "class=" + sd_.GetStrAttrVal("rvts" + QByteArray::number(styleNo));
+    return "class=" + sd_.GetStrAttrVal("rvts" + QByteArray::number(styleNo)) +
+           dirAttr(st_.TextStyles[size_t(styleNo)].BiDiMode);
 }
 
 QByteArray Walker::font0(bool open) const {
@@ -393,7 +403,8 @@ void Walker::openLi(int itemNo, TRVMarkerItemInfo& k) {
     if (!css.isEmpty()) attrs = "style=\"" + css + "\"";
     if (!sd_.Has(rvsoInlineCSS) && (paraNo > 0 || sd_.Has(rvsoNoDefCSSStyle))) {
         if (!attrs.isEmpty()) attrs += " ";
-        attrs += "class=" + sd_.GetStrAttrVal("rvps" + QByteArray::number(paraNo));
+        attrs += "class=" + sd_.GetStrAttrVal("rvps" + QByteArray::number(paraNo)) +
+                 dirAttr(para(paraNo).BiDiMode);
     }
     if (!attrs.isEmpty()) li += " " + attrs;
     o_.w(li + ">");

@@ -45,7 +45,8 @@ enum TRVSaveOption {
     rvsoUseItemImageFileNames,
     rvsoXHTML,
     rvsoUTF8,
-    rvsoHeaderFooter
+    rvsoHeaderFooter,
+    rvsoDirAttributes  // class styles: directions as dir attributes (e-books forbid the CSS one)
 };
 using TRVSaveOptions = TRVSet<TRVSaveOption>;
 

@@ -295,6 +295,7 @@ struct Elem {
     bool skip = false;  // inside an element whose content is dropped
     bool opensParagraph = false;
     bool cell = false, table = false, list = false;
+    quint64 itemsAtOpen = 0;  // the builder's items when the element opened
 };
 
 class HTMLReader {
@@ -530,6 +531,7 @@ void HTMLReader::start(const html::Token& t) {
         if (!isVoid(n) && !t.selfClosing && stack_.size() < MaxDepth) {
             Elem e = parent;
             e.name = n;
+            e.itemsAtOpen = b_.ItemsPlaced();
             stack_.push_back(e);
         }
         return;
@@ -736,6 +738,7 @@ void HTMLReader::start(const html::Token& t) {
         e.css.back = std::nullopt;
         b_.EnterDocument(cell);
     }
+    e.itemsAtOpen = b_.ItemsPlaced();
     stack_.push_back(e);
 }
 
@@ -772,6 +775,12 @@ void HTMLReader::close(Elem& e) {
     if (isBlock(n) && !inTableWithoutCell()) {
         if (!e.pre && b_.ParagraphOpen()) trimPending_ = true;
         b_.EndParagraph();
+        // Anchors ending a division (index terms at a section's end) belong to what it held,
+        // not to the heading of the next one.
+        if (n == u"div" && b_.AnchorWaiting() && b_.ItemsPlaced() > e.itemsAtOpen) {
+            trimEndedBlock();
+            b_.KeepAnchorBehind();
+        }
     }
     if (isBlock(n)) lastSpace_ = true;
     if (e.cell && !tables_.empty() && tables_.back().cell) {

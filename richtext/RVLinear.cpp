@@ -15,7 +15,10 @@ void TRVLinearPositions::index(TCustomRVData& aData) {
     std::vector<int> entries(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i) {
         TCustomRVItemInfo& item = *aData.GetItem(i);
-        if (i > 0 && !item.SameAsPrev()) ++FLength;
+        if (i > 0 && !item.SameAsPrev()) {
+            ++FLength;
+            FText += QLatin1Char('\n');
+        }
         const size_t at = FEntries.size();
         entries[size_t(i)] = int(at);
         FEntries.push_back({&aData, i, FLength, FLength});
@@ -24,11 +27,17 @@ void TRVLinearPositions::index(TCustomRVData& aData) {
                 for (int c = 0; c < table->ColCount(); ++c)
                     if (TRVTableCellData* cell = table->Cell(r, c)) {
                         ++FLength;
+                        FText += QLatin1Char('\n');
                         index(*cell);
                     }
             ++FLength;
+            FText += QLatin1Char('\n');
+        } else if (item.StyleNo >= 0) {
+            FLength += int(item.ItemText.size());
+            FText += item.ItemText;
         } else {
-            FLength += item.StyleNo >= 0 ? int(item.ItemText.size()) : 1;
+            ++FLength;
+            FText += QChar(0xFFFC);
         }
         FEntries[at].End = FLength;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QHash>
+#include <QString>
 #include <vector>
 
 #include "richtext/RVData.h"
@@ -31,6 +32,9 @@ public:
     Place FromLinear(int aPosition) const;
     // The position after the last character.
     int Length() const { return FLength; }
+    // The linear text: the characters of text items, a line feed for each line start, cell mark
+    // and table end, U+FFFC for every other item; its index i is linear position i.
+    const QString& Text() const { return FText; }
 
 private:
     struct Entry {
@@ -44,6 +48,7 @@ private:
     std::vector<Entry> FEntries;                                 // in document order
     QHash<const TCustomRVData*, std::vector<int>> FItemEntries;  // entry of each item
     int FLength = 0;
+    QString FText;
 };
 
 }  // namespace fxn

@@ -273,6 +273,7 @@ void TRVReadBuilder::SetParagraphStyle(int paraNo) {
 // Places an item after the last one: the first of a paragraph starts it, a pending line break
 // starts a new line, any other continues the line.
 void TRVReadBuilder::place(TCustomRVItemInfo& item) {
+    ++placed_;
     Level& l = levels_.back();
     if (!l.open) {
         // text after a paragraph ended inside it continues in the same paragraph style
@@ -523,6 +524,19 @@ void TRVReadBuilder::AddAnchor(const QString& name) {
     }
     l.anchor = std::make_unique<TRVCPInfo>();
     l.anchor->Name = name;
+}
+
+void TRVReadBuilder::KeepAnchorBehind() {
+    Level& l = levels_.back();
+    if (!l.anchor || l.open || l.data->Items.empty()) return;
+    const TCustomRVItemInfo& last = *l.data->Items.back();
+    if (last.StyleNo < 0) return;
+    auto item = std::make_unique<TRVTextItemInfo>(l.data);
+    item->StyleNo = last.StyleNo;
+    item->ParaNo = last.ParaNo;
+    item->SetSameAsPrev(true);
+    item->Checkpoint = std::move(l.anchor);
+    l.data->Items.push_back(std::move(item));
 }
 
 TRVMarkerItemInfo* TRVReadBuilder::StartListParagraph(int paraNo, int listNo, int level,

@@ -123,6 +123,13 @@ public:
     void AddPageBreak();
     // An anchor before the next item (or at the end of the document).
     void AddAnchor(const QString& name);
+    // With no paragraph open: the anchor waiting for the next item stays behind instead, at the
+    // end of the paragraph before (an anchor that ends a part of the source belongs to it).
+    // Nothing when no anchor waits or the last item is not text.
+    void KeepAnchorBehind();
+    bool AnchorWaiting() const { return bool(levels_.back().anchor); }
+    // How many items were placed so far (at every level).
+    quint64 ItemsPlaced() const { return placed_; }
     // A picture in the open paragraph; a link picture when the link target is safe (through
     // the read-hyperlink hook). width and height in style units, 0 for the natural size.
     void AddPicture(const TRVGraphic& picture, const QString& alt, const QString& fileName,
@@ -189,6 +196,7 @@ private:
     TRVDocument* root_;
     TRVLoadFormat format_;
     std::vector<Level> levels_;
+    quint64 placed_ = 0;
     std::vector<int> jumpOf_;  // text style -> its link style (-1 unknown)
     std::unique_ptr<TRVReadBuilderIndex> index_;
 };

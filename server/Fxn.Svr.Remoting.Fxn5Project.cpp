@@ -166,8 +166,10 @@ TFxnSvrRemotingFxn5Project::TFxnSvrRemotingFxn5Project(container::Container& c)
       FSvcLockTopicContent(c.resolve<IFxnServiceResourceLocking>()),
       FServer(c.resolve<TFxnSvrRemotingServer>()),
       dataService_(ServedSchemaDef()) {
-    // A save sends the topic contents it stages with its table changes, as content rows.
-    dataService_.SetReplacingInserts({QStringLiteral("topicscontent")});
+    // A save sends the topic and library item contents it stages with its table changes, as
+    // content rows.
+    dataService_.SetReplacingInserts(
+        {QStringLiteral("topicscontent"), QStringLiteral("libraryitemscontent")});
     try {
         for (const dataset::TableDef& t : ServedSchemaDef().tables) {
             auto p = std::make_unique<dataset::TDABusinessProcessor>(t, ServerRulesIdOf(t.name));

@@ -1,5 +1,6 @@
 // The keyword panel.
 #include "shell/fr_Cli_Keywords.h"
+#include "shell/w_Cli_Debug.h"
 
 #include <QDockWidget>
 #include <QKeyEvent>
@@ -31,6 +32,8 @@ TfrCliKeywords::TfrCliKeywords(QWidget* aParent, TFxnCliTreeCommands& aCommands,
     layout->setContentsMargins(0, 0, 0, 0);
     FTree = new ui::TreeList(this);
     FTree->setObjectName(QStringLiteral("tvKeywords"));
+    // The debug window shows the tree once it has the focus.
+    FxnInspectOnFocus(FTree);
     FTree->View()->setAccessibleName(FxnTr("Keywords"));
     layout->addWidget(FTree);
     setFocusProxy(FTree);

@@ -25,6 +25,7 @@
 #include "data/client/Fxn.Data.ProjectOptions.h"
 #include "platform/container/Container.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/w_Cli_DateTimeFormat.h"
 
 namespace fxn {
 
@@ -119,8 +120,6 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner)
     languageForm->addRow(FxnTr("Project charset :"), cbProjectLanguageCharset);
     lblDateTimeFormatCustomize = NewLinkLabel(FxnTr("Customize..."), language);
     lblDateTimeFormatCustomize->setObjectName(QStringLiteral("lblDateTimeFormatCustomize"));
-    // The date and time format dialog comes with its own commands.
-    lblDateTimeFormatCustomize->setEnabled(false);
     languageForm->addRow(FxnTr("Date / Time format :"), lblDateTimeFormatCustomize);
     pcOptions->addTab(language, FxnTr("Language settings"));
 
@@ -228,6 +227,12 @@ TfrmProjectOptions::TfrmProjectOptions(QWidget* AOwner)
     connect(lblUpdateDictionary, &QLabel::linkActivated, this, [this] {
         guarded("TfrmProjectOptions.lblUpdateDictionaryCaptionClick",
                 [&] { updateDictionaryClick(); });
+    });
+    connect(lblDateTimeFormatCustomize, &QLabel::linkActivated, this, [this] {
+        guarded("lblDateTimeFormatCustomizeCaptionClick", [&] {
+            if (TmodDataConnection* c = OpenProjectConnection())
+                FxnCustomizeProjectDateTimeFormats(window(), *c);
+        });
     });
     connect(lblHelpIdSynchronizeNow, &QLabel::linkActivated, this, [this] {
         guarded("TfrmProjectOptions.lblHelpIdSynchronizeNowCaptionClick",

@@ -1,5 +1,6 @@
 // The table of contents panel.
 #include "shell/fr_Cli_Toc.h"
+#include "shell/w_Cli_Debug.h"
 
 #include <QDockWidget>
 #include <QKeyEvent>
@@ -69,6 +70,8 @@ TfrCliToc::TfrCliToc(QWidget* aParent, TFxnCliTreeCommands& aCommands, IFxnCliTo
     layout->setContentsMargins(0, 0, 0, 0);
     FTree = new ui::TreeList(this);
     FTree->setObjectName(QStringLiteral("tvToc"));
+    // The debug window shows the tree once it has the focus.
+    FxnInspectOnFocus(FTree);
     FTree->View()->setAccessibleName(FxnTr("Table of contents"));
     layout->addWidget(FTree);
     setFocusProxy(FTree);

@@ -36,7 +36,13 @@
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
+#include "shell/m_Cli_ToolCommands.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/m_Cli_GenerationCommands.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
+#include "shell/m_Cli_ImportAnalyzeCommands.h"
+#include "shell/w_Cli_ServerConnection.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 
@@ -1056,6 +1062,17 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
     JoinEditorCommands(*this);
+    JoinToolCommands(*this, [] {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        return connection ? connection->Dictionaries() : nullptr;
+    });
+    JoinLibraryCommands(*this);
+    JoinGenerationCommands(*this);
+    JoinTemplateToolCommands(*this);
+    SetActionHandler(QStringLiteral("actnServerConnect"), [this] { actnServerConnectExecute(); });
+    SetActionHandler(QStringLiteral("actnServerDisconnect"),
+                     [this] { actnServerDisconnectExecute(); });
+    JoinImportAnalyzeCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {
@@ -1279,23 +1296,8 @@ void TmodGeneral::DoOnAfterProjectOpen() {
 
 // The caption of the spelling-language command joins the main window; headless only the rule.
 void TmodGeneral::DoOnActiveDictionariesChange() {
-    // The spelling language command names the active dictionaries.
-    try {
-        TmodDataConnection* connection = TmodDataConnection::Instance();
-        IFxnDictionaries* dictionaries = connection ? connection->Dictionaries() : nullptr;
-        QAction* language = FActions->action(QStringLiteral("actnSpellLanguage"));
-        if (dictionaries && language) {
-            QStringList names;
-            if (dictionaries->GetActiveDictionariesCount() != 0)
-                for (const TFxnDictionaryInfo& d : dictionaries->GetActiveDictionariesList())
-                    names << d.name;
-            language->setText(names.isEmpty() ? FxnTr("No dictionaries enabled")
-                                              : names.join(QStringLiteral("; ")));
-        }
-    } catch (const std::exception& e) {
-        FSvcDebugLogging->LogException(e, QStringLiteral("TmodGeneral.UpdateActiveDictionaryList"));
-        throw;
-    }
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    UpdateActiveDictionaryList(*this, connection ? connection->Dictionaries() : nullptr);
     UpdateActiveDictionarySettings();
 }
 
@@ -1554,6 +1556,24 @@ void TmodGeneral::actnNewProjectExecute() {
         NewProject(title, language, &lines, QString(), false);
     else if (result == mrIgnore)
         NewProject(QString(), -1, nullptr, QString(), false);
+}
+
+void TmodGeneral::actnServerConnectExecute() {
+    if (!CanCloseCurrentProject()) return;
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (connection && connection->Projects().GetProjectIsOpen()) connection->Projects().CloseProject();
+    TwinServerConnection dialog(nullptr);
+    dialog.ShowModal();
+}
+
+void TmodGeneral::actnServerDisconnectExecute() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!connection) return;
+    try {
+        connection->DisconnectFromServer();
+    } catch (const std::exception& e) {
+        NotifySaveError(e);
+    }
 }
 
 void TmodGeneral::actnCloseExecute() {

@@ -111,6 +111,8 @@ struct TFxnCommandSnapshot {
     bool LibraryCurrent = false;
     QString LibraryId;
     int LibraryKind = -1;
+    // The library tree holds the focus (the clipboard commands act on its current item).
+    bool LibraryTreeFocused = false;
     bool RichEditTarget = false;
     bool RichEditShowsSpecialChars = false;
     bool HistoryPrevious = false;
@@ -175,6 +177,11 @@ public:
     void actnBackupProjectExecute();
     void actnVacuumProjectExecute();
     void actnExitExecute();
+    // The remote server: the guard, the open project closed, then the connection dialog;
+    // disconnecting saves and closes the project (a failed save stops it with the project
+    // still open) and returns to the in-process library.
+    void actnServerConnectExecute();
+    void actnServerDisconnectExecute();
 
     // Every action of the program (the rows of kActions), its handlers and rules.
     ui::ActionRegistry& Actions() { return *FActions; }

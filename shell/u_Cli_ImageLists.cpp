@@ -57,6 +57,32 @@ graphics::ImageList makeKeywords() {
     return list;
 }
 
+// The library icons by kind, then the two overlays, then the kinds with a source drawn with
+// each overlay.
+const char* const kLibraryIcons[] = {
+    "library-item", "picture",  "movie",   "page",      "system-variable", "variable",
+    "html-code",    "snippet",  "folder",  "image-map", "barcode",         "counter",
+    "overlay-file", "overlay-url"};
+const int kLibraryOverlaidKinds[] = {1, 2, 3, 6};
+
+// The drawing of an SVG without its outer element (every icon draws on the same 32 by 32 box).
+QByteArray svgBody(const QByteArray& svg) {
+    const qsizetype start = svg.indexOf('>', svg.indexOf("<svg"));
+    const qsizetype end = svg.lastIndexOf("</svg>");
+    return start < 0 || end < start ? QByteArray() : svg.mid(start + 1, end - start - 1);
+}
+
+graphics::ImageList makeLibrary() {
+    graphics::ImageList list(QSize(16, 16));
+    for (const char* name : kLibraryIcons) list.AddSvg(iconSource(name));
+    for (const char* overlay : {"overlay-file", "overlay-url"})
+        for (int kind : kLibraryOverlaidKinds)
+            list.AddSvg("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\">" +
+                        svgBody(iconSource(kLibraryIcons[kind])) +
+                        svgBody(iconSource(overlay)) + "</svg>");
+    return list;
+}
+
 // The indexes of the command lists that have icons of their own; the others show the neutral
 // icon. 43, 44 and 55 are the colour buttons' icons: their "#CCCCCC" and "#999999" parts take
 // the chosen colour.
@@ -67,16 +93,23 @@ struct CommandIcon {
 };
 const CommandIcon kCommandIcons[] = {
     {1, "picture"},
+    // The import, analyzer and server windows: link kinds, headers, the warning line.
+    {21, "link"},
+    {131, "arrow-right"},
+    {174, "analyze"},
+    {175, "chart"},
+    {177, "library-item"},
+    {190, "warning"},
     {8, "folder"},
-    {9, "picture"},  // image map
+    {9, "image-map"},
     {22, "library-item"},
     {24, "folionix"},
-    {25, "page-mark", "#6c5ce7"},  // snippet
+    {25, "snippet"},
     {28, "link"},
     {29, "page"},
-    {31, "generic", "#e67e22"},  // HTML code
+    {31, "html-code"},
     {kLargeImageLibraryItem, "library-item"},
-    {33, "generic", "#d9534f"},  // movie
+    {33, "movie"},
     {43, "color-text"},
     {44, "color-highlight"},
     {55, "color-paragraph"},
@@ -85,8 +118,12 @@ const CommandIcon kCommandIcons[] = {
     {74, "file-link"},
     {130, "page"},
     {135, "script"},
+    {76, "variable"},
+    {144, "find"},  // the find and replace header
+    {183, "script"},  // the script editor header
     {153, "table"},
-    {196, "picture"},
+    {195, "folder"},
+    {196, "image-map"},
     {200, "keyword-linked"},  // the keyword association header
     {201, "folder-open"},
     {202, "save"},
@@ -141,8 +178,25 @@ const CommandIcon kCommandIcons[] = {
     {251, "symbol"},
     {252, "styles"},
     {253, "new-project"},
+    {261, "barcode"},
+    {264, "counter"},
     {kCommandImageNeutral, "generic"},
     {266, "lock"},
+    // The generation log: the build kinds, then the line types.
+    {267, "doc-kind", "#7b5ea7"},  // chm
+    {268, "doc-kind", "#e67e22"},  // html
+    {269, "doc-kind", "#2d74b8"},  // word
+    {270, "doc-kind", "#d64545"},  // pdf
+    {271, "doc-kind", "#3a9a4a"},  // epub
+    {272, "doc-kind", "#f0b429"},  // kindle
+    {273, "doc-kind", "#2bb0a8"},  // qt help
+    {274, "doc-kind", "#52606d"},  // markdown
+    {275, "doc-kind", "#9b59b6"},  // code
+    {276, "log-debug"},
+    {277, "log-info"},
+    {278, "log-warning"},
+    {279, "log-error"},
+    {280, "log-success"},
 };
 
 graphics::ImageList makeCommands(QSize size) {
@@ -161,9 +215,21 @@ graphics::ImageList makeCommands(QSize size) {
 }  // namespace
 
 const graphics::ImageList& FxnImageList(TFxnImageListKind aKind) {
-    static const std::array<graphics::ImageList, 4> lists = {
-        makeCommands(QSize(16, 16)), makeCommands(QSize(32, 32)), makeTopics(), makeKeywords()};
+    static const std::array<graphics::ImageList, 5> lists = {
+        makeCommands(QSize(16, 16)), makeCommands(QSize(32, 32)), makeTopics(), makeKeywords(),
+        makeLibrary()};
     return lists[std::size_t(aKind)];
+}
+
+int FxnLibraryImageIndex(int aKind, int aSource, bool isTopLevel) {
+    if (isTopLevel) return 0;
+    if (aKind < 1 || aKind > 11) return 0;
+    const int overlay = aSource == 2 ? 0 : aSource == 3 ? 1 : -1;
+    if (overlay < 0) return aKind;
+    const int n = int(std::size(kLibraryOverlaidKinds));
+    for (int i = 0; i < n; ++i)
+        if (kLibraryOverlaidKinds[i] == aKind) return int(std::size(kLibraryIcons)) + overlay * n + i;
+    return aKind;
 }
 
 QIcon FxnImageListIcon(TFxnImageListKind aKind, int anIndex) {

@@ -9,6 +9,7 @@
 #include "core/Fxn.Cli.MainWindow.h"
 #include "platform/ui/Actions.h"
 #include "shell/fr_Cli_Keywords.h"
+#include "shell/fr_Cli_Library.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
@@ -152,6 +153,7 @@ void RegisterTreePanels() {
     shell::RegisterShellPanel(QStringLiteral("keywords"), [](QWidget* parent) -> QWidget* {
         return new TfrCliKeywords(parent, FxnTreeCommands(), currentTocHost());
     });
+    RegisterLibraryPanel();
 }
 
 }  // namespace fxn

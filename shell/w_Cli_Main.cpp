@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QUrl>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
@@ -56,16 +57,23 @@
 #include "shell/fr_Cli_Welcome.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_Keywords.h"
+#include "shell/fr_Cli_Library.h"
+#include "shell/m_Cli_LibraryCommands.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "shell/u_Cli_FindResults.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "shell/u_Cli_EditorCommands.h"
 #include "shell/u_Cli_RibbonEditing.h"
 #include "shell/u_Cli_TreePanels.h"
+#include "shell/w_Cli_FindAndReplace.h"
+#include "shell/w_Cli_Analyzer.h"
 #include "shell/w_Cli_NewProject.h"
+#include "shell/w_Cli_Generator.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 
 namespace fxn {
 namespace {
@@ -120,17 +128,26 @@ void FinishLoading() {
         // The secondary forms: the frames of the editor panel, created hidden.
         for (const char* role : {"welcome", "projectoptions", "topiceditor"})
             gMainWindow->FrameForRole(QLatin1String(role));
+        // The find window lives as long as the main window.
+        new TwinFindAndReplace(gMainWindow, &TmodDataConnection::Instance);
     }
     if (TmodGeneral* general = TmodGeneral::Instance()) general->_DoFinishLoading();
     if (gMainWindow) gMainWindow->_DoFinishLoading();
+    // The generation window, made once for the program's life.
+    if (gMainWindow && TmodDataConnection::Instance())
+        FxnCreateGenerationWindow(*TmodDataConnection::Instance(), gMainWindow);
 }
 
 void StartUnloading() {
+    FxnFreeGenerationWindow();
     SetLiveSpellHost(nullptr);
     // The tree panels let the data connection's tables go before the connection goes.
     TFxnCliTreeCommands& commands = FxnTreeCommands();
     if (TfrCliToc* toc = commands.TocPanel()) toc->UnbindTable();
     if (TfrCliKeywords* keywords = commands.KeywordsPanel()) keywords->UnbindTable();
+    if (TfrCliLibrary* library = FxnLibraryPanel()) library->UnbindTable();
+    // The analyzer window holds reporters over the project: it goes before the connection.
+    FxnFreeAnalyzerWindow();
 }
 
 void RegisterShellFrame(const QString& aRole, TFxnFrameFactory aFactory) {
@@ -177,6 +194,7 @@ TwinMain::~TwinMain() {
         FxnSetImportWaitStatus(nullptr);
     if (gMainWindow == this) gMainWindow = nullptr;
     if (FxnMainWindow() == this) SetFxnMainWindow(nullptr);
+    SetFxnFindResults(nullptr);
     if (TmodGeneral* general = TmodGeneral::Instance()) {
         general->SetMainWindow(nullptr);
         general->OnFillCommandSnapshot = nullptr;
@@ -199,7 +217,9 @@ void TwinMain::BuildDocking() {
     pnlToc = panel("pnlToc", FxnTr("Table of contents"),
                    shell::CreateShellPanel(QStringLiteral("toc"), nullptr), Qt::LeftDockWidgetArea,
                    true);
-    pnlLibrary = panel("pnlLibrary", FxnTr("Library"), nullptr, Qt::RightDockWidgetArea, true);
+    pnlLibrary = panel("pnlLibrary", FxnTr("Library"),
+                       shell::CreateShellPanel(QStringLiteral("library"), nullptr),
+                       Qt::RightDockWidgetArea, true);
     pnlKeywords = panel("pnlKeywords", FxnTr("Keywords"),
                         shell::CreateShellPanel(QStringLiteral("keywords"), nullptr),
                         Qt::RightDockWidgetArea, true);
@@ -211,13 +231,31 @@ void TwinMain::BuildDocking() {
     bar->setObjectName(QStringLiteral("barSearchResults"));
     bar->setWindowTitle(FxnTr("Search results"));
     layout->addWidget(bar);
-    lbFindResults = new QListWidget(results);
+    // The matches of the last find run; a double click locates one in its topic.
+    auto* resultsModel = new TFxnFindResultsModel(results);
+    SetFxnFindResults(resultsModel);
+    lbFindResults = new QListView(results);
     lbFindResults->setObjectName(QStringLiteral("lbFindResults"));
     lbFindResults->setAccessibleName(FxnTr("Find results"));
+    lbFindResults->setUniformItemSizes(true);
+    lbFindResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbFindResults->setModel(resultsModel);
+    connect(lbFindResults->selectionModel(), &QItemSelectionModel::currentChanged, resultsModel,
+            [resultsModel](const QModelIndex& i) { resultsModel->SetCurrentRow(i.row()); });
+    connect(resultsModel, &QAbstractItemModel::modelReset, lbFindResults,
+            [this] { lbFindResults->scrollToTop(); });
+    connect(lbFindResults, &QListView::doubleClicked, this, [] {
+        if (TmodGeneral* general = TmodGeneral::Instance())
+            if (QAction* locate = general->Actions().action(QStringLiteral("actnSearchLocate"))) {
+                general->UpdateActions();
+                if (locate->isEnabled()) locate->trigger();
+            }
+    });
     layout->addWidget(lbFindResults);
     pnlFindResults =
         panel("pnlFindResults", FxnTr("Find results"), results, Qt::BottomDockWidgetArea, false);
-    pnlTopicProperties = panel("pnlTopicProperties", FxnTr("Topic properties"), nullptr,
+    pnlTopicProperties = panel("pnlTopicProperties", FxnTr("Topic properties"),
+                               shell::CreateShellPanel(QStringLiteral("topicproperties"), nullptr),
                                Qt::RightDockWidgetArea, true);
     DesignedLayout();
 }
@@ -478,6 +516,7 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
+    JoinScriptsMenu(*this);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
@@ -490,6 +529,7 @@ void TwinMain::_DoFinishLoading() {
     if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
     if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
     BuildRibbon();
+    JoinLibraryToMainWindow(*this);
     BindTopicTools();
     auto* statusTools = new QToolBar(statusBar());
     statusTools->setObjectName(QStringLiteral("barTopicStats"));
@@ -506,11 +546,12 @@ void TwinMain::_DoFinishLoading() {
     barRibbon->hideAllContexts();
     barRibbon->setCurrentTab(barRibbon->tab(QStringLiteral("Home")));
     barRibbon->backstage()->setCurrentPage(0);
-    // The remote server buttons wait for the remote connection feature.
-    for (const char* name : {"actnServerConnect", "actnServerDisconnect"})
-        if (QToolButton* b = barRibbon->backstage()->commandButton(
-                general->Actions().action(QLatin1String(name))))
-            b->setVisible(false);
+    // The remote server buttons show the connection's state from the start.
+    {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        const bool remote = connection && connection->ChannelTCP().Active();
+        HandleBroadcast(TFxnBroadcastEvent(CM_ServerConnectionChanged, remote ? 1 : 0, 0));
+    }
     FImportWaitStatus = std::make_unique<TFxnImportWaitStatusWindow>(
         container::ServiceLocator::global().resolve<IFxnCliFormWaitStatus>(), this);
     FxnSetImportWaitStatus(FImportWaitStatus.get());
@@ -552,7 +593,10 @@ void TwinMain::SubscribeEvents() {
         UpdateTopicTools();
         SetCurrentFrame(FrameForRole(QStringLiteral("welcome")));
     });
-    add(ev->OnAfterProjectNew(), [this] { FocusFirstTopic(true); });
+    add(ev->OnAfterProjectNew(), [this] {
+        FocusFirstTopic(true);
+        if (TfrCliLibrary* library = FxnLibraryPanel()) library->tvLibrary()->ExpandAll();
+    });
     add(ev->OnAfterProjectOpen(), [this] {
         if (QTreeView* tree = TreeOf(pnlToc))
             LoadTreeViewsStatus(tree, 0, QStringLiteral("StatusToc"));
@@ -593,7 +637,7 @@ void TwinMain::SubscribeEvents() {
                 control = TreePanelOf(pnlKeywords);
                 break;
             case TUIControlType::uiTreeLibrary:
-                control = TreeOf(pnlLibrary);
+                control = TreePanelOf(pnlLibrary);
                 break;
             default:
                 break;
@@ -879,6 +923,12 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         s.TopicsSelected = 1;
     }
     s.KeywordCurrent = !FCurrentIdKeyword.isEmpty();
+    if (const TfrCliLibrary* library = FxnLibraryPanel(); library && s.ProjectOpen) {
+        s.LibraryId = library->GetCurrentIdLibraryItem();
+        s.LibraryCurrent = !s.LibraryId.isEmpty();
+        s.LibraryKind = library->GetCurrentLibraryItemKind();
+        s.LibraryTreeFocused = library->isAncestorOf(QApplication::focusWidget());
+    }
     const TFxnCliTreeCommands& commands = FxnTreeCommands();
     s.HistoryPrevious = commands.CanHistoryPrevious();
     s.HistoryNext = commands.CanHistoryNext();
@@ -895,8 +945,9 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
         FxnClipboardEnabling(FxnClipboardFocusOf(QApplication::focusWidget()), FxnClipboardFormats());
     s.CanCopy = clipboard.CanCopy;
     s.CanPaste = clipboard.CanPaste;
-    s.FindResultLines = lbFindResults ? lbFindResults->count() : 0;
-    s.FindResultSelected = lbFindResults ? lbFindResults->currentRow() : -1;
+    TFxnFindResultsModel* results = FxnFindResults();
+    s.FindResultLines = results ? results->rowCount() : 0;
+    s.FindResultSelected = results ? results->CurrentRow() : -1;
 }
 
 // ---- Panels while the welcome frame shows ------------------------------------------------------
@@ -1000,6 +1051,9 @@ bool TwinMain::HandleBroadcast(const TFxnBroadcastEvent& aMessage) {
         case CM_CancelLibraryEditing:
             CancelTreeEditing(pnlLibrary);
             return true;
+        case CM_LibraryFilesDropped:
+            FxnImportDroppedLibraryFiles();
+            return true;
         case CM_SaveQuickAccessBar:
             if (barRibbon)
                 FSvcDevExpress->SaveToRegistry_BarItems(barRibbon->quickAccessToolbar(), kBarsKey);
@@ -1082,6 +1136,8 @@ void TwinMain::FocusPanel(QDockWidget* aPanel) {
         tree->setFocus();
     } else if (aPanel == pnlFindResults && lbFindResults->isVisible()) {
         lbFindResults->setFocus();
+    } else if (auto* frame = dynamic_cast<IFxnFrame*>(aPanel->widget())) {
+        frame->FocusContent();
     } else if (aPanel->widget()) {
         aPanel->widget()->setFocus();
     }

@@ -27,6 +27,7 @@
 
 class QDockWidget;
 class QLabel;
+class QListView;
 class QListWidget;
 class QSlider;
 class QTreeView;
@@ -160,7 +161,7 @@ public:
     QDockWidget* pnlKeywords = nullptr;
     QDockWidget* pnlFindResults = nullptr;
     QDockWidget* pnlTopicProperties = nullptr;
-    QListWidget* lbFindResults = nullptr;
+    QListView* lbFindResults = nullptr;
     QSlider* trackZoomLevel = nullptr;
     QLabel* barLblZoomLevel = nullptr;
     QListWidget* backViewRecentProjects = nullptr;

@@ -17,6 +17,7 @@
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
+#include "import/u_Cli_ImporterChm.h"
 #include "platform/container/Container.h"
 #include "shell/m_Cli_General.h"
 
@@ -157,10 +158,34 @@ bool TwinNewProject::eventFilter(QObject* watched, QEvent* event) {
 
 void TwinNewProject::ImportTableOfContents(const QString& aFileName) {
     QString error;
-    if (FLogic.ImportTableOfContents(aFileName, error)) {
+    if (NewProjectDialogLogic::ImportSourceOf(aFileName) ==
+        NewProjectDialogLogic::TImportSource::HelpFile) {
+        // The help file's contents as indented lines; the open project is not touched (the
+        // importer only reads the trees) and its private folder goes with it.
+        TFxnImporterChm importer(aFileName);
+        bool imported = false;
+        try {
+            imported = importer.Import();
+        } catch (const std::exception&) {
+            imported = false;
+        }
+        if (imported) {
+            QStringList lines;
+            for (const auto* node : importer.TocTree().Walk())
+                lines << QString(node->Depth, QLatin1Char('\t')) +
+                             FxnImportCaption(node->Item.sName);
+            FLogic.SetTableOfContentsText(lines.join(QLatin1Char('\n')));
+            const QSignalBlocker block(edNewProjectToc);
+            edNewProjectToc->setPlainText(FLogic.TableOfContentsText());
+            return;
+        }
+        error = FxnTr(NewProjectDialogLogic::kHelpFileError);
+    } else if (FLogic.ImportTableOfContents(aFileName, error)) {
         const QSignalBlocker block(edNewProjectToc);
         edNewProjectToc->setPlainText(FLogic.TableOfContentsText());
-    } else if (!error.isEmpty()) {
+        return;
+    }
+    if (!error.isEmpty()) {
         container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>().NotifyUser(
             error, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
     }

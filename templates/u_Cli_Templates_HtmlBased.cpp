@@ -189,11 +189,20 @@ void TFxnHtmlBasedTemplateScripts::LoadFromFolder(const QString& aFolder) {
 
 void TFxnHtmlBasedTemplateScripts::SaveToFolder(const QString& aFolder) const {
     const QDir dir(aFolder);
-    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (f.fileName().contains(QLatin1String(".pas.")) && !QFile::remove(f.absoluteFilePath()))
+    // New and changed scripts first, each replaced whole (QSaveFile); a script whose text is
+    // unchanged keeps its file, bytes and all. Only then the scripts the model no longer has go,
+    // so a failed write loses nothing.
+    for (const auto& [name, text] : Files) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).isFile() && readText(path) == text) continue;
+        writeAll(path, text.toUtf8());
+    }
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!f.fileName().contains(QLatin1String(".pas.")) || Files.count(f.fileName())) continue;
+        if (!QFile::remove(f.absoluteFilePath()))
             throw EFxnHtmlBasedTemplate(
                 QStringLiteral("Cannot delete \"%1\"").arg(f.absoluteFilePath()));
-    for (const auto& [name, text] : Files) writeAll(dir.filePath(name), text.toUtf8());
+    }
 }
 
 // ---- Assets ----
@@ -211,12 +220,15 @@ void TFxnHtmlBasedTemplateAssets::LoadFromFolder(const QString& aFolder) {
     FileTree.append(root);
 }
 
-void TFxnHtmlBasedTemplateAssets::SaveToFolder(const QString& aFolder) const {
+void TFxnHtmlBasedTemplateAssets::SaveToFolder(const QString& aFolder) {
     const QString folder = withoutTrailingSlash(aFolder);
     if (!QFileInfo(folder).isDir()) return;
     QDir().mkpath(folder + QStringLiteral("/assets"));
     using K = TFxnHtmlBasedTemplateAssetsActionKind;
-    for (const TFxnHtmlBasedTemplateAssetsAction& a : ActionList) {
+    // Each action leaves the list once carried out: a failed save keeps only those still to do,
+    // and a second save does not replay the done ones.
+    while (!ActionList.isEmpty()) {
+        const TFxnHtmlBasedTemplateAssetsAction a = ActionList.first();
         const QString target = folder + a.path;
         const QFileInfo t(withoutTrailingSlash(target));
         switch (a.kind) {
@@ -263,6 +275,7 @@ void TFxnHtmlBasedTemplateAssets::SaveToFolder(const QString& aFolder) const {
                 }
                 break;
         }
+        ActionList.removeFirst();
     }
 }
 

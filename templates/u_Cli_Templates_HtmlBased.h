@@ -89,7 +89,8 @@ public:
     void Reset() { Files.clear(); }
     void Assign(const TFxnHtmlBasedTemplateScripts& Source) { Files = Source.Files; }
     void LoadFromFolder(const QString& aFolder);
-    // Deletes every script file of the folder, then writes each entry. Raises on a write error.
+    // Writes the new and changed entries (unchanged files stay untouched), then deletes the
+    // script files the model no longer has. Raises on a write error, before deleting anything.
     void SaveToFolder(const QString& aFolder) const;
 
     std::map<QString, QString> Files;
@@ -129,9 +130,9 @@ public:
     }
     // Clears the actions and mirrors the "assets" subfolder (one root item) when it exists.
     void LoadFromFolder(const QString& aFolder);
-    // Carries out the actions in order on aFolder. A failing action raises
-    // EFxnHtmlBasedTemplate; the actions after it are not carried out. The list is kept.
-    void SaveToFolder(const QString& aFolder) const;
+    // Carries out the actions in order on aFolder, each leaving the list once done. A failing
+    // action raises EFxnHtmlBasedTemplate and stays first in the list with those after it.
+    void SaveToFolder(const QString& aFolder);
 
     QList<TFxnHtmlBasedTemplateAssetsFileItem> FileTree;
     QList<TFxnHtmlBasedTemplateAssetsAction> ActionList;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "core/Fxn.Cli.FormBroadcast.h"
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "data/Fxn.Schemas.Fxn5.Dataset.h"
 #include "data/client/Fxn.Data.Builds.h"
@@ -390,6 +391,8 @@ void TmodDataConnection::ChannelTCPConnected() {
         SetIsConnected(true);
         FIsServerMode = true;
         FRefreshTimer->start();
+        // Every window follows the remote connection (the server dialog lists the projects).
+        PostMessageToAllForms(CM_ServerConnectionChanged, 1, 0);
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TmodDataConnection.ChannelTCPConnected"));
         throw;
@@ -410,6 +413,7 @@ void TmodDataConnection::ChannelTCPDisconnected() {
             FEventReceiver.reset();
             BindServicesToDLL();
         }
+        PostMessageToAllForms(CM_ServerConnectionChanged, 0, 0);
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e,
                                        QStringLiteral("TmodDataConnection.ChannelTCPDisconnected"));
@@ -661,24 +665,30 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
 }
 
 void TmodDataConnection::ApplyUpdates() {
-    // The table changes and the topic contents in one update, which the server writes in one
-    // transaction: a save that fails part-way leaves the project as it was, and every change
-    // stays pending for the next save. Then the staged library-item contents.
+    // The table changes, the topic contents and the library items' contents in one update,
+    // which the server writes in one transaction: a save that fails part-way leaves the project
+    // as it was, and every change stays pending for the next save. Then the deletions of
+    // library-item contents.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
     std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
-    std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
+    const std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
+    const std::optional<dataset::TDADelta> libraryContents = LibraryItems()._PendingDelta();
     if (contents) deltas.push_back(*contents);
+    if (libraryContents) deltas.push_back(*libraryContents);
     if (!deltas.empty()) {
         const dataset::SchemaDef& schema = data::ServedSchemaDef();
         const QByteArray answer = FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
         std::vector<dataset::TDADelta> answers = dataset::ReadDeltas(answer, schema);
-        if (contents) {
-            TopicsContent()._Sent(*contents);
-            std::erase_if(answers, [&](const dataset::TDADelta& d) {
-                return d.TableName.compare(contents->TableName, Qt::CaseInsensitive) == 0;
-            });
-        }
+        if (contents) TopicsContent()._Sent(*contents);
+        if (libraryContents) LibraryItems()._Sent(*libraryContents);
+        // The contents' answers concern no table of the session.
+        std::erase_if(answers, [&](const dataset::TDADelta& d) {
+            return (contents &&
+                    d.TableName.compare(contents->TableName, Qt::CaseInsensitive) == 0) ||
+                   (libraryContents &&
+                    d.TableName.compare(libraryContents->TableName, Qt::CaseInsensitive) == 0);
+        });
         const std::vector<dataset::TDARefusedChange> refused =
             dataset::ApplyAnswers(tables, answers);
         for (const dataset::TDARefusedChange& r : refused)

@@ -88,7 +88,7 @@ QString FilterLibraryCaptionString(const QString& aCaption) {
 
 TFxnLibraryItems::TFxnLibraryItems(dataset::TDAMemTable* aDataTable,
                                    TmodDataConnection& aConnection)
-    : TFxnFuncBase(aDataTable), FConnection(aConnection) {
+    : TFxnFuncBase(aDataTable), FConnection(aConnection), FCaptions(aDataTable) {
     container::Container& c = container::ServiceLocator::global();
     FSvcFiles = &c.resolve<IFxnServiceFiles>();
     FSvcUserNotification = &c.resolve<IFxnCliServiceUserNotification>();
@@ -148,37 +148,46 @@ QString TFxnLibraryItems::GenerateUniqueCaption(const QString& aBaseCaption,
     base = FilterLibraryCaptionString(base).left(kFxnLibCaptionSize);
     QString result = base;
     RunGuarded(fmt("GenerateUniqueCaption", "\"%s\", LIST"), {aBaseCaption}, [&] {
-        FDataTable->SetFiltered(false);
-        std::set<QString> taken;
-        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next()) {
-            if (aFilteredItems.contains(FDataTable->Value(kId).toString())) continue;
-            taken.insert(FxnAsciiLower(FDataTable->Value(kCaption).toString()));
-        }
-        qint64 counter = std::max(GetTrailingNumber(base), 0);
-        while (taken.count(FxnAsciiLower(result))) {
-            ++counter;
-            const QString digits = QString::number(counter);
-            result = base.left(kFxnLibCaptionSize - static_cast<int>(digits.size())) + digits;
-        }
+        result = FxnUniqueLibraryCaption(base, kFxnLibCaptionSize, [&](const QString& aLowered) {
+            return FCaptions.IsTaken(aLowered, aFilteredItems);
+        });
     });
     return result;
 }
 
 QString TFxnLibraryItems::CreateItem() {
     QString result;
-    RunGuarded(fmt("CreateItem", ""), {}, [&] {
-        if (!LocateItem(QLatin1String(kFxnRootLibraryItemId))) return;
-        const QString rootId = FDataTable->Value(kId).toString();
-        const QString caption = GenerateUniqueCaption(QStringLiteral("NewItem"), {});
-        const QString id = NewItemId(32);
-        FDataTable->Append();
-        FDataTable->SetValue(kId, id);
-        FDataTable->SetValue(kParent, rootId);
-        FDataTable->SetValue(kCaption, caption);
-        FDataTable->Post();
-        result = id;
-    });
+    RunGuarded(fmt("CreateItem", ""), {},
+               [&] { result = AppendItem(QString(), -1, -1, QString()); });
     return result;
+}
+
+QString TFxnLibraryItems::CreateItemWithFields(const QString& aCaption, int aKind, int aSource,
+                                               const QString& anExtension) {
+    QString result;
+    RunGuarded(fmt("CreateItemWithFields", "\"%s\", %d, %d, \"%s\""),
+               {aCaption, aKind, aSource, anExtension},
+               [&] { result = AppendItem(aCaption, aKind, aSource, anExtension); });
+    return result;
+}
+
+QString TFxnLibraryItems::AppendItem(const QString& aCaption, int aKind, int aSource,
+                                     const QString& anExtension) {
+    if (!LocateItem(QLatin1String(kFxnRootLibraryItemId))) return QString();
+    const QString rootId = FDataTable->Value(kId).toString();
+    const QString base = aCaption.trimmed().isEmpty() ? QStringLiteral("NewItem") : aCaption;
+    const QString caption = FCaptions.UniqueForNewRow(
+        FilterLibraryCaptionString(base).left(kFxnLibCaptionSize), kFxnLibCaptionSize);
+    const QString id = NewItemId(32);
+    FDataTable->Append();
+    FDataTable->SetValue(kId, id);
+    FDataTable->SetValue(kParent, rootId);
+    FDataTable->SetValue(kCaption, caption);
+    if (aKind != -1) FDataTable->SetValue(kKind, static_cast<int>(static_cast<qint8>(aKind)));
+    if (aSource != -1) FDataTable->SetValue(kSource, static_cast<int>(static_cast<qint8>(aSource)));
+    if (!anExtension.isEmpty()) FDataTable->SetValue(kExtension, anExtension);
+    FDataTable->Post();
+    return id;
 }
 
 bool TFxnLibraryItems::DeleteItem(const QString& anItemId) {
@@ -550,6 +559,43 @@ void TFxnLibraryItems::_ApplyUpdates() {
     } catch (...) {
         LogCurrentException(QStringLiteral("TFxnLibraryItems._ApplyUpdates"), {});
         throw;
+    }
+}
+
+std::optional<dataset::TDADelta> TFxnLibraryItems::_PendingDelta() {
+    dataset::TDADelta delta;
+    delta.TableName = QStringLiteral("libraryitemscontent");
+    delta.FieldNames = {QStringLiteral("idlibraryitems"), QStringLiteral("content"),
+                        QStringLiteral("idproject")};
+    int recId = 0;
+    try {
+        for (const auto& [id, path] : FContentsToSave) {
+            if (path.isEmpty()) continue;  // a deletion
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                throw Exception(
+                    QStringLiteral("The staged content of the library item \"%1\" is missing.")
+                        .arg(id));
+            dataset::TDADeltaChange& change =
+                delta.Add(dataset::TDADeltaChangeType::ctInsert, recId++);
+            change.New(0) = {true, id};
+            change.New(1) = {true, f.readAll()};
+            change.New(2) = {true, QVariant()};  // the server stamps the session's project
+        }
+    } catch (...) {
+        LogCurrentException(QStringLiteral("TFxnLibraryItems._PendingDelta"), {});
+        throw;
+    }
+    if (delta.Changes.empty()) return std::nullopt;
+    return delta;
+}
+
+void TFxnLibraryItems::_Sent(const dataset::TDADelta& aDelta) {
+    for (const dataset::TDADeltaChange& change : aDelta.Changes) {
+        const auto it = FContentsToSave.find(change.New(0).value.toString());
+        if (it == FContentsToSave.end() || it->second.isEmpty()) continue;
+        QFile::remove(it->second);
+        FContentsToSave.erase(it);
     }
 }
 

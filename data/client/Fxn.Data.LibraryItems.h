@@ -14,6 +14,8 @@
 //   table has): a caption unique only among some cached items could repeat one the table holds.
 //   The rule is that of the library's caption cache: filtered, cut to 45 characters, then the
 //   base's trailing number counted up until no other item has the candidate (ASCII case ignored).
+//   The captions are counted as the table changes (TFxnLibraryCaptions), so no caption is found by
+//   a scan of the library.
 // - Each pending content is written through a save file (written aside, then renamed), so a failed
 //   write leaves the previous staged content whole; a first write that fails stages nothing.
 // - _ApplyUpdates drops each entry from the pending map as soon as it is sent: after an error
@@ -32,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 #include <QBuffer>
@@ -40,6 +43,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/client/Fxn.Data.LibraryCaptions.h"
 #include "data/client/Fxn.Data.FuncBase.h"
 #include "data/Fxn.Data.Domain.h"
 
@@ -116,6 +120,11 @@ public:
 
     // Items and fields.
     QString CreateItem();
+    // A new item under the root with its fields, in one post (so the cache refreshes it once): the
+    // caption made unique ("NewItem" when blank), kind and source as given (-1 keeps the table's
+    // default), the extension when not empty. Empty when the root item is missing.
+    QString CreateItemWithFields(const QString& aCaption, int aKind, int aSource,
+                                 const QString& anExtension);
     bool DeleteItem(const QString& anItemId);
     QString GetItemByCaption(const QString& aCaption);
     QString GetItemCaption(const QString& anItemId);
@@ -161,6 +170,12 @@ public:
 
     // Sends every pending content change to the server (after the tables were saved).
     void _ApplyUpdates();
+    // The staged contents as inserts of content rows, for a save that sends them in one update
+    // with the table changes (deletions stay for _ApplyUpdates after it); none when nothing is
+    // staged. Raises when a staged file has disappeared, before anything is sent.
+    std::optional<dataset::TDADelta> _PendingDelta();
+    // Drops the staged contents that _PendingDelta gave, once the server stored them.
+    void _Sent(const dataset::TDADelta& aDelta);
     // Throws every pending content change away (closing without saving).
     void _CancelUpdates();
 
@@ -175,6 +190,8 @@ public:
 
 private:
     bool LocateItem(const QString& anItemId);
+    // The work of CreateItem, unguarded.
+    QString AppendItem(const QString& aCaption, int aKind, int aSource, const QString& anExtension);
     QString ReadText(const QString& anItemId, const char* aField, const char* aMethod);
     int ReadInt(const QString& anItemId, const char* aField, const char* aMethod);
     bool WriteValue(const QString& anItemId, const char* aField, const QVariant& aValue,
@@ -190,6 +207,7 @@ private:
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;  // not owned
     std::map<QString, QString> FContentsToSave;
     TFxnBuiltInVariableValueSource FBuiltInVariableValue;
+    TFxnLibraryCaptions FCaptions;
 };
 
 }  // namespace fxn

@@ -2,7 +2,7 @@
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 #include <QSet>
 
 #include "core/Fxn.Cli.Services.Events.h"
@@ -34,7 +34,7 @@ QString fmt(const char* aMethod, const char* anArgs) {
 
 TFxnLibraryItemsCache::TFxnLibraryItemsCache(dataset::TDAMemTable* aDataTable,
                                              TmodDataConnection& aConnection)
-    : TFxnFuncBase(aDataTable), FConnection(aConnection) {
+    : TFxnFuncBase(aDataTable), FConnection(aConnection), FTableCaptions(aDataTable) {
     FSvcEvents = &container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
     FOnDeletionNeeded = FSvcEvents->OnLibraryItemCacheDeletionNeeded().Add(
         [this](const QStringList& ids) { RemoveItemsFromCache(ids); });
@@ -57,6 +57,12 @@ const TFxnLibraryItemsCacheInfo* TFxnLibraryItemsCache::GetItemFromCache(
 
 void TFxnLibraryItemsCache::ClearCache() {
     FCacheData.clear();
+    FCachedCaptions.clear();
+}
+
+void TFxnLibraryItemsCache::forgetCaption(const QString& aCaption) {
+    const auto it = FCachedCaptions.find(FxnAsciiLower(aCaption));
+    if (it != FCachedCaptions.end() && --*it <= 0) FCachedCaptions.erase(it);
 }
 
 int TFxnLibraryItemsCache::CaptionFieldSize() const {
@@ -75,32 +81,56 @@ QString TFxnLibraryItemsCache::GenerateUniqueCaption(const QString& aBaseCaption
     QString base = aBaseCaption.trimmed().isEmpty() ? FxnTr("NewItem") : aBaseCaption;
     base = TFxnLibraryItemsEx::FilterCaptionString(base).left(size);
 
-    std::set<QString> taken;
-    for (const auto& [id, info] : FCacheData)
-        if (!aFilteredItems.contains(id)) taken.insert(FxnAsciiLower(info->Caption));
+    // Held by a cached record (not one of those filtered) or by a row of the table.
+    const auto cached = [&](const QString& aLowered) {
+        int count = FCachedCaptions.value(aLowered);
+        for (const QString& id : aFilteredItems) {
+            const auto it = FCacheData.find(id);
+            if (it != FCacheData.end() && FxnAsciiLower(it->second->Caption) == aLowered) --count;
+        }
+        return count > 0;
+    };
+    QString result = base;
     RunGuarded(fmt("GenerateUniqueCaption", "\"%s\", LIST"), {aBaseCaption}, [&] {
-        FDataTable->SetFiltered(false);
-        for (FDataTable->First(); !FDataTable->Eof(); FDataTable->Next())
-            if (!aFilteredItems.contains(FDataTable->Value(kId).toString()))
-                taken.insert(FxnAsciiLower(FDataTable->Value(kCaption).toString()));
+        result = FxnUniqueLibraryCaption(base, size, [&](const QString& aLowered) {
+            return cached(aLowered) || FTableCaptions.IsTaken(aLowered, aFilteredItems);
+        });
     });
-
-    QString candidate = base;
-    qint64 counter = std::max(GetTrailingNumber(base), 0);
-    while (taken.count(FxnAsciiLower(candidate))) {
-        ++counter;
-        const QString digits = QString::number(counter);
-        candidate = base.left(size - static_cast<int>(digits.size())) + digits;
-    }
-    return candidate;
+    return result;
 }
 
 void TFxnLibraryItemsCache::RefreshItemsInCache(const QStringList& anItemIds) {
-    QSet<QString> wanted;
-    for (const QString& id : anItemIds) wanted.insert(id.toLower());
     RunGuarded(fmt("RefreshItemsInCache", "LIST"), {}, [&] {
-        for (const TFxnLibraryItemsInfo& item : FConnection.LibraryItems().GetItemList({}))
-            if (wanted.isEmpty() || wanted.contains(item.Id.toLower())) RefreshItemInCache(item.Id);
+        if (anItemIds.isEmpty()) {
+            for (const TFxnLibraryItemsInfo& item : FConnection.LibraryItems().GetItemList({}))
+                RefreshItemInCache(item.Id);
+            return;
+        }
+        // The items named, found by their id, in the library's caption order (nulls first,
+        // without regard to case, then storage order) as a listing of the library gives them.
+        struct Found {
+            QVariant Caption;
+            qint64 Seq;
+            QString Id;
+        };
+        std::vector<Found> found;
+        QSet<QString> seen;
+        FDataTable->SetFiltered(false);
+        for (const QString& id : anItemIds) {
+            if (id.isEmpty() || !FDataTable->Locate(kId, {id}, {.CaseInsensitive = true})) continue;
+            const QString stored = FDataTable->Value(kId).toString();
+            if (seen.contains(stored)) continue;
+            seen.insert(stored);
+            found.push_back({FDataTable->Value(kCaption), FDataTable->CurrentRow()->Seq, stored});
+        }
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            const bool aNull = FxnIsNull(a.Caption), bNull = FxnIsNull(b.Caption);
+            if (aNull != bNull) return aNull;
+            const int c =
+                aNull ? 0 : a.Caption.toString().compare(b.Caption.toString(), Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a.Seq < b.Seq;
+        });
+        for (const Found& f : found) RefreshItemInCache(f.Id);
     });
 }
 
@@ -186,9 +216,14 @@ void TFxnLibraryItemsCache::RefreshItemInCache(const QString& anItemId) {
         // The record is taken only now: the calls above may show a message to the user, and
         // whatever runs meanwhile finds the cache as it was.
         std::unique_ptr<TFxnLibraryItemsCacheInfo>& slot = FCacheData[id];
-        if (!slot) slot = std::make_unique<TFxnLibraryItemsCacheInfo>();
+        const bool added = !slot;
+        if (added) slot = std::make_unique<TFxnLibraryItemsCacheInfo>();
         TFxnLibraryItemsCacheInfo& info = *slot;
         const QString previousCaption = info.Caption;
+        if (added || previousCaption != caption) {
+            if (!added) forgetCaption(previousCaption);
+            ++FCachedCaptions[FxnAsciiLower(caption)];
+        }
         info.Id = id;
         info.Caption = caption;
         info.Kind = kind;
@@ -216,7 +251,12 @@ void TFxnLibraryItemsCache::RemoveItemsFromCache(const QStringList& anItemIds) {
                 ids << FDataTable->Value(kId).toString();
         });
     }
-    for (const QString& id : ids) FCacheData.erase(id);
+    for (const QString& id : ids) {
+        const auto it = FCacheData.find(id);
+        if (it == FCacheData.end()) continue;
+        forgetCaption(it->second->Caption);
+        FCacheData.erase(it);
+    }
 }
 
 }  // namespace fxn

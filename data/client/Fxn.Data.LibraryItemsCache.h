@@ -14,6 +14,7 @@
 //   while a project is open, against the captions of every row of the library table too, so a
 //   caption is never repeated just because the cache has not been filled yet (a command-line run
 //   with no window to ask for a refresh). Ids of aFilteredItems are compared exactly in both.
+//   Both sets of captions are counted as they change, so a candidate costs no scan.
 // - OnLibraryItemCaptionChanged is raised after the refresh has put the table's cursor back, so its
 //   handlers see the table as it was before the refresh.
 // - Records are keyed by the id as the table holds it; an invalidation finds its items without
@@ -28,11 +29,13 @@
 
 #include <map>
 #include <memory>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include "core/base/Fxn.Services.h"
 #include "data/client/Fxn.Data.FuncBase.h"
+#include "data/client/Fxn.Data.LibraryCaptions.h"
 
 namespace fxn {
 
@@ -77,8 +80,8 @@ public:
     int Count() const { return static_cast<int>(FCacheData.size()); }
 
     // The handlers, public for callers that hold the cache itself.
-    // Refreshes the listed items (found without regard to case), every item for an empty list, in
-    // caption order.
+    // Refreshes the listed items (found without regard to case, each by its id: the library is not
+    // listed), every item for an empty list, in caption order.
     void RefreshItemsInCache(const QStringList& anItemIds);
     // Refreshes one item's record, creating it when missing; nothing when the item does not exist.
     void RefreshItemInCache(const QString& anItemId);
@@ -89,9 +92,13 @@ public:
 
 private:
     int CaptionFieldSize() const;
+    // One record fewer holds the caption.
+    void forgetCaption(const QString& aCaption);
 
     TmodDataConnection& FConnection;
     std::map<QString, std::unique_ptr<TFxnLibraryItemsCacheInfo>> FCacheData;
+    QHash<QString, int> FCachedCaptions;         // lowered caption -> records holding it
+    TFxnLibraryCaptions FTableCaptions;          // the captions of the table's rows
     IFxnCliServiceEvents* FSvcEvents = nullptr;  // not owned
     TFxnEventProc<QStringList> FOnDeletionNeeded, FOnInvalidationNeeded;
     TFxnEventProc<> FOnBeforeProjectClose;

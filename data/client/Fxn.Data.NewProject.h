@@ -65,8 +65,8 @@ public:
     enum class TImportSource { HelpFile, Project, Unknown };
     static TImportSource ImportSourceOf(const QString& aFileName);
     // Imports the table of contents of a file: true when it replaced the text; otherwise the
-    // error to show (help files are decompiled by the help file importer, which is not part of
-    // the program yet).
+    // error to show (help files are not read here: the dialog runs the help file importer for
+    // them).
     bool ImportTableOfContents(const QString& aFileName, QString& anError);
 
 private:

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -75,6 +77,36 @@ TreeDropTarget MapTreeDrop(const QString& parentId, int row, const QStringList& 
 // ---- delegate -------------------------------------------------------------------------------
 
 TreeListDelegate::TreeListDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+
+bool TreeListDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* owner = qobject_cast<TreeList*>(view_->parentWidget());
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(object);
+    if (!owner || !editor) return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress && !owner->Validating()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QModelIndex index = view_->currentIndex();
+            QString text = editor->text();
+            const bool valid =
+                owner->ValidateEdit(index.data(TreeListIdRole).toString(), index.column(), text);
+            if (!editor) return true;
+            if (text != editor->text()) editor->setText(text);
+            if (!valid) {
+                editor->selectAll();
+                editor->setFocus();
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // A message of the validator takes the focus for a while: the edit stays open.
+        if (owner->Validating()) return true;
+        if (owner->CancelEditOnFocusLeave()) {
+            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
 
 void TreeListDelegate::initStyleOption(QStyleOptionViewItem* option,
                                        const QModelIndex& index) const {
@@ -655,8 +687,26 @@ bool TreeListView::event(QEvent* e) {
     return QTreeView::event(e);
 }
 
+namespace {
+// The local files a drag from outside carries; empty when it carries anything else.
+QStringList localFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+}  // namespace
+
 void TreeListView::dragEnterEvent(QDragEnterEvent* event) {
     if (event->source() != this) {
+        if (owner_->AcceptsFileDrops() && !localFiles(event->mimeData()).isEmpty()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+            return;
+        }
         event->ignore();
         return;
     }
@@ -665,6 +715,11 @@ void TreeListView::dragEnterEvent(QDragEnterEvent* event) {
 
 void TreeListView::dragMoveEvent(QDragMoveEvent* event) {
     if (event->source() != this) {
+        if (owner_->AcceptsFileDrops() && !localFiles(event->mimeData()).isEmpty()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+            return;
+        }
         event->ignore();
         return;
     }
@@ -673,10 +728,44 @@ void TreeListView::dragMoveEvent(QDragMoveEvent* event) {
 
 void TreeListView::dropEvent(QDropEvent* event) {
     if (event->source() != this) {
-        event->ignore();
+        const QStringList paths = localFiles(event->mimeData());
+        if (!owner_->AcceptsFileDrops() || paths.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        owner_->fileDropHandler_(paths, owner_->IdAt(event->position().toPoint()));
         return;
     }
     QTreeView::dropEvent(event);
+}
+
+void TreeListView::startDrag(Qt::DropActions supportedActions) {
+    emit owner_->DragStarted();
+    QTreeView::startDrag(supportedActions);
+}
+
+void TreeListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    QTreeView::mouseDoubleClickEvent(event);
+    // The indent and the expand button lie left of the first cell's rectangle.
+    if (event->button() == Qt::LeftButton && index.isValid() &&
+        pos.x() >= visualRect(index.siblingAtColumn(0)).left())
+        emit owner_->NodeDoubleClicked(index.data(TreeListIdRole).toString());
+}
+
+void TreeListView::contextMenuEvent(QContextMenuEvent* event) {
+    QString id;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        id = index.data(TreeListIdRole).toString();
+    } else {
+        id = owner_->FocusedId();
+    }
+    emit owner_->ContextMenuRequested(event->globalPos(), id);
+    event->accept();
 }
 
 void TreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -952,6 +1041,28 @@ bool TreeList::StartEditing(int column) {
     view_->scrollTo(index);
     view_->edit(index);
     return view_->Editing();
+}
+
+void TreeList::SetFileDropHandler(FileDropHandler h) {
+    fileDropHandler_ = std::move(h);
+}
+
+void TreeList::SetEditValidator(EditValidator h) {
+    editValidator_ = std::move(h);
+}
+
+bool TreeList::ValidateEdit(const QString& id, int column, QString& text) {
+    if (!editValidator_) return true;
+    validating_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{validating_};
+    return editValidator_(id, column, text);
+}
+
+QString TreeList::IdAt(const QPoint& viewportPos) const {
+    return view_->indexAt(viewportPos).data(TreeListIdRole).toString();
 }
 
 bool TreeList::IsEditing() const {

@@ -23,6 +23,10 @@
 //   filters the nodes 500 ms after the last change: every word or quoted phrase must occur in
 //   one of the shown columns, a "-" before one excludes the nodes holding it; a hit keeps its
 //   ancestors visible.
+// - Files dragged in from outside (local file URLs only) go to the file drop handler with the
+//   node under the drop point; without a handler they are refused.
+// - An edit validator sees the typed text before it is handed over; when it refuses, the
+//   editor stays open showing the text the validator corrected.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -112,6 +116,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
+    // Enter runs the owner's validator first; leaving the editor may cancel it.
+    bool eventFilter(QObject* editor, QEvent* event) override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
@@ -140,6 +146,11 @@ public:
     using FocusHandler = std::function<void(const QString& previousId, const QString& id)>;
     using CanFocusHandler = std::function<void(const QString& id)>;
     using FindBarHandler = std::function<void(bool visible)>;
+    // Local files dropped on the tree, in the drop's order; nodeId is the node at the drop
+    // point, empty over empty space.
+    using FileDropHandler = std::function<void(const QStringList& paths, const QString& nodeId)>;
+    // Answers false to keep the editor open; it may correct the text, which the editor shows.
+    using EditValidator = std::function<bool(const QString& id, int column, QString& text)>;
 
     explicit TreeList(QWidget* parent = nullptr);
     ~TreeList() override;
@@ -164,6 +175,17 @@ public:
     // Before another node takes the focus (its id).
     void SetCanFocusHandler(CanFocusHandler h);
     void SetFindBarHandler(FindBarHandler h);
+    void SetFileDropHandler(FileDropHandler h);
+    bool AcceptsFileDrops() const { return bool(fileDropHandler_); }
+    void SetEditValidator(EditValidator h);
+    // Whether an open editor is cancelled when the focus leaves it (else it hands its text over).
+    void SetCancelEditOnFocusLeave(bool cancel) { cancelOnFocusLeave_ = cancel; }
+    bool CancelEditOnFocusLeave() const { return cancelOnFocusLeave_; }
+    // Runs the validator on a typed text (true without one); the view's editor calls it.
+    bool ValidateEdit(const QString& id, int column, QString& text);
+    bool Validating() const { return validating_; }
+    // The node under a point of the view's viewport (empty over empty space).
+    QString IdAt(const QPoint& viewportPos) const;
 
     // Shows or hides the column headers and the columns after the first, which take their
     // content's width but at most a quarter of the view each (the first one fills the rest).
@@ -224,6 +246,12 @@ public:
 
 signals:
     void FocusedNodeChanged(const QString& id);
+    // A drag of nodes is about to start.
+    void DragStarted();
+    // A double click on a node, outside its indent and expand button.
+    void NodeDoubleClicked(const QString& id);
+    // The context menu was asked for (right click or the menu key) at a global position.
+    void ContextMenuRequested(const QPoint& globalPos, const QString& id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -261,6 +289,10 @@ private:
     FocusHandler focusHandler_;
     CanFocusHandler canFocusHandler_;
     FindBarHandler findBarHandler_;
+    FileDropHandler fileDropHandler_;
+    EditValidator editValidator_;
+    bool cancelOnFocusLeave_ = false;
+    bool validating_ = false;
     QString focusedId_;
 };
 
@@ -282,6 +314,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:

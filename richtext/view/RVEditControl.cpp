@@ -120,6 +120,8 @@ void TRVEditControl::Format() {
 
 void TRVEditControl::SetReadOnly(bool aValue) {
     readOnly_ = aValue;
+    // The hand over links needs the moves without a button.
+    if (aValue) viewport()->setMouseTracking(true);
 }
 
 void TRVEditControl::SetZoom(int aPercent) {
@@ -179,6 +181,16 @@ void TRVEditControl::updateScrollBars() {
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+}
+
+void TRVEditControl::ScrollItemToTop(const TCustomRVData* aData, int anItemNo) {
+    if (!layout_) return;
+    const double top = layout_->ItemTop(aData, anItemNo);
+    if (top >= 0) verticalScrollBar()->setValue(int(std::floor(top * Scale())));
+}
+
+void TRVEditControl::ScrollToEnd() {
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TRVEditControl::ScrollToVisible(const QRectF& aRect) {
@@ -1105,8 +1117,8 @@ void TRVEditControl::mousePressEvent(QMouseEvent* e) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    if (e->modifiers() & Qt::ControlModifier) {
-        // Links are followed with Ctrl+click.
+    if ((e->modifiers() & Qt::ControlModifier) || readOnly_) {
+        // Links are followed with Ctrl+click, in a read-only control with a click.
         const TRVPosition link = HyperlinkAt(e->position().toPoint());
         if (link.Data) {
             emit Jump(link.Data, link.ItemNo);
@@ -1118,6 +1130,9 @@ void TRVEditControl::mousePressEvent(QMouseEvent* e) {
 }
 
 void TRVEditControl::mouseMoveEvent(QMouseEvent* e) {
+    if (readOnly_)
+        viewport()->setCursor(HyperlinkAt(e->position().toPoint()).Data ? Qt::PointingHandCursor
+                                                                         : Qt::ArrowCursor);
     if (selecting_ && (e->buttons() & Qt::LeftButton))
         MoveCaretToPoint(e->position().toPoint(), true);
     else

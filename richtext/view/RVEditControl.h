@@ -66,6 +66,11 @@ public:
     TRVEditPosition PositionAtPoint(const QPoint& aViewportPoint) const;
     // Scrolls so that a rectangle of the document (layout units) is visible.
     void ScrollToVisible(const QRectF& aDocumentRect);
+    // Scrolls so that an item of the document stands at the top of the view (as far as the
+    // document's length lets it).
+    void ScrollItemToTop(const TCustomRVData* aData, int anItemNo);
+    // Scrolls to the document's end, its last line in sight.
+    void ScrollToEnd();
 
     // Places the caret at a viewport point (Shift-like extension when asked); false when no item
     // of the document is there.
@@ -152,7 +157,8 @@ signals:
     // The control took or lost the focus.
     void Entered();
     void Exited();
-    // Ctrl+click on a hyperlink (a text item in a hyperlink style): its document and item.
+    // Ctrl+click on a hyperlink (a text item in a hyperlink style): its document and item. A
+    // read-only control follows a plain click too and shows the hand over its links.
     void Jump(fxn::TCustomRVData* aData, int anItemNo);
 
 protected:

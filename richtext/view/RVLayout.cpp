@@ -529,6 +529,23 @@ const TParaInfo& ParaStyle(const TRVStyle& st, int no) {
 }
 
 // A picture, or the style's invalid picture when it cannot be shown.
+// The pictures of image-list items, by the list's tag.
+std::map<int, std::vector<QImage>>& ImageLists() {
+    static std::map<int, std::vector<QImage>> lists;
+    return lists;
+}
+
+// The picture an image-list item shows, none when its list or index is unknown.
+const QImage* ImageListImage(const TCustomRVItemInfo* item) {
+    if (item->StyleNo != rvsBullet) return nullptr;
+    const auto* bullet = static_cast<const TRVBulletItemInfo*>(item);
+    const auto it = ImageLists().find(bullet->ImageListTag);
+    if (it == ImageLists().end() || bullet->ImageIndex < 0 ||
+        bullet->ImageIndex >= int(it->second.size()))
+        return nullptr;
+    return &it->second[size_t(bullet->ImageIndex)];
+}
+
 TRVPicture PictureOf(const TRVGraphic& g, const TRVStyle& style) {
     TRVPicture pic = TRVPicture::Of(g);
     if (pic.Null()) pic = TRVPicture::Of(style.InvalidPicture);
@@ -2088,7 +2105,9 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                 TRVDisplayContext dc = o.Context;
                 dc.Canvas = &p;
                 dc.PixelsPerInch = int(kRVLayoutDpi);
-                if (!item->Paint(dc, data_, itemRect)) {
+                if (const QImage* listed = ImageListImage(item)) {
+                    p.drawImage(itemRect, *listed);
+                } else if (!item->Paint(dc, data_, itemRect)) {
                     const auto* g = dynamic_cast<const TRVGraphicItemInfo*>(item);
                     const double inset = g ? (g->Spacing + g->BorderWidth) * L : 0;
                     const QRectF pic = itemRect.adjusted(inset, inset, -inset, -inset);
@@ -2423,6 +2442,10 @@ double TRVDocLayout::ItemTop(const TCustomRVData* data, int itemNo) const {
     const TRVSpanAt at = SpanAt(ParaOf(*b, again), itemNo);
     if (!at.span) return b->top;
     return b->top + (at.span->kind == TRVSpan::Object ? ObjectTop(*at.span, *at.box) : at.box->top);
+}
+
+void RVSetImageList(int anImageListTag, std::vector<QImage> anImages) {
+    ImageLists()[anImageListTag] = std::move(anImages);
 }
 
 }  // namespace fxn

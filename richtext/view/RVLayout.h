@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <vector>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -177,6 +178,11 @@ private:
     std::vector<TCustomRVItemInfo*> notes_;  // the units' footnotes
     std::vector<int> boxes_;                 // the units' boxes
 };
+
+// The pictures of image-list items (TRVBulletItemInfo) with that tag, by ImageIndex; drawn into
+// the item's box (16 pixels square), vertically placed by its VAlign. Items of a list nobody gave
+// show the empty object box.
+void RVSetImageList(int anImageListTag, std::vector<QImage> anImages);
 
 // Lengths of the style's units in layout units.
 double RVToLayout(const TRVStyle& style, double length);

@@ -545,3 +545,42 @@ TEST_F(Projects, ASaveOnAFullDiskChangesNothingKeepsItsChangesAndSavesOnceThereI
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->readAll(), content);
 }
+
+// A new library item and its staged content are saved together: with room for the item's row
+// but not for its content, neither reaches the file (the content used to be sent after the
+// tables, leaving the item without it); both are saved once there is room.
+TEST_F(Projects, ALibraryItemIsSavedWithItsContentOrNotAtAll) {
+    SmallDisk disk(path("disk"));
+    const QString file = disk.Path() + "/library.fxn";
+    ASSERT_FALSE(projects->NewProject(file).isEmpty());
+    projects->SaveProject();
+    TFxnLibraryItems& library = connection->LibraryItems();
+    const QString item = library.CreateItemWithFields(QStringLiteral("Large"), kFxnLibKindPicture,
+                                                      kFxnLibSourceIncluded, QStringLiteral("png"));
+    ASSERT_FALSE(item.isEmpty());
+    QByteArray content(4 * 1024 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i) content[i] = char((i * 7919) >> 3);
+    ASSERT_TRUE(library.SetItemContentFromBytes(item, content));
+
+    ASSERT_TRUE(disk.Fill(256 * 1024));
+    EXPECT_ANY_THROW(projects->SaveProject());
+    ASSERT_TRUE(disk.Grow());
+    EXPECT_TRUE(connection->ServiceFxn5().GetLibraryItemContent(item).isEmpty());
+    bool rowStored = false;
+    for (const dataset::TDATableData& t :
+         dataset::ReadTables(connection->ServiceFxn5().GetData({QStringLiteral("libraryitems")})))
+        for (const auto& row : t.Rows)
+            if (!row.empty() && row[0].toString() == item) rowStored = true;
+    EXPECT_FALSE(rowStored);
+    EXPECT_TRUE(connection->HasPendingChanges());
+    EXPECT_EQ(library.ContentsToSave().count(item), 1u);
+
+    projects->SaveProject();
+    EXPECT_TRUE(library.ContentsToSave().empty());
+    projects->CloseProject();
+    ASSERT_FALSE(projects->OpenProject(file, false).isEmpty());
+    EXPECT_EQ(library.GetItemCaption(item), QStringLiteral("Large"));
+    const std::unique_ptr<QBuffer> stored = library.GetItemContent(item);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->data(), content);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "core/Fxn.Cli.Services.Events.h"
@@ -357,6 +358,37 @@ TEST_F(LibraryCache, UniqueCaptions) {
     item(QStringLiteral("pic35"), kFxnLibKindPicture);
     EXPECT_EQ(cache->GenerateUniqueCaption(QStringLiteral("Pic3"), {}), QStringLiteral("Pic36"));
     EXPECT_EQ(cache->GenerateUniqueCaption(QStringLiteral("Pic3"), {pic}), QStringLiteral("Pic3"));
+}
+
+// An import making thousands of items: each post refreshes its own item, found by its id, and
+// each caption is found free without walking the library (both were a listing of the whole
+// library per item: the work grew with the square of the items).
+TEST_F(LibraryCache, ThousandsOfNewItemsAreRefreshedOneByOne) {
+    refreshAfterEveryPost();
+    constexpr int kItems = 20000;
+    CaptionNotices notices;
+    QStringList ids;
+    for (int i = 0; i < kItems; ++i)
+        ids << (i % 2 ? item(QStringLiteral("Pic %1").arg(i), kFxnLibKindPicture)
+                      : lib().CreateItemWithFields(QString(), kFxnLibKindPicture,
+                                                   kFxnLibSourceIncluded, QStringLiteral("png")));
+    QSet<QString> captions;
+    for (int i = 0; i < kItems; ++i) {
+        const TFxnLibraryItemsCacheInfo* info = cache->GetItemFromCache(ids[i]);
+        ASSERT_NE(info, nullptr) << i;
+        ASSERT_EQ(info->Caption, lib().GetItemCaption(ids[i])) << i;
+        EXPECT_EQ(info->Kind, kFxnLibKindPicture);
+        captions.insert(info->Caption.toLower());
+    }
+    EXPECT_EQ(captions.size(), kItems);
+    EXPECT_EQ(cache->GetItemFromCache(ids[0])->Caption, QStringLiteral("NewItem"));
+    EXPECT_EQ(cache->GetItemFromCache(ids[kItems - 2])->Caption,
+              QStringLiteral("NewItem%1").arg(kItems / 2 - 1));
+    // An item made with its fields is posted once: one notice; the others announce their first
+    // caption and the one they were given.
+    EXPECT_EQ(notices.seen.size(), std::size_t(kItems / 2 + 2 * (kItems / 2)));
+    EXPECT_EQ(cache->GenerateUniqueCaption(QString(), {}),
+              QStringLiteral("NewItem%1").arg(kItems / 2));
 }
 
 TEST_F(LibraryCache, ErrorsAreLoggedWithTheOperationAndRaisedAgain) {

@@ -3,6 +3,8 @@
 // staging of contents until the project is saved or closed without saving.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -204,6 +206,64 @@ TEST_F(Library, CaptionsAreFilteredAndUniqueAcrossTheWholeLibrary) {
     EXPECT_EQ(lib->GetItemByCaption(longBase), b);
     EXPECT_EQ(lib->GetItemByCaption(QStringLiteral("FOLDER")), QString());  // same case only
     EXPECT_EQ(lib->GetItemByCaption(QStringLiteral("Folder")), folder);
+}
+
+// An item made with its fields is one post; unnamed items are numbered on, and a number given up
+// (deleted, renamed, or never saved: the rows read again after a reopen) is taken again first.
+TEST_F(Library, NewItemsWithTheirFieldsArePostedOnceAndNumberedPastTakenCaptions) {
+    int posts = 0;
+    api().Handlers().AfterPost.push_back([&](TDAMemTable&) { ++posts; });
+    const QString logo = lib->CreateItemWithFields(QStringLiteral("Logo.png"), kFxnLibKindPicture,
+                                                   kFxnLibSourceIncluded, QStringLiteral(".PNG"));
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(lib->GetItemParent(logo), root);
+    EXPECT_EQ(lib->GetItemCaption(logo), QStringLiteral("Logopng"));
+    EXPECT_EQ(lib->GetItemKind(logo), kFxnLibKindPicture);
+    EXPECT_EQ(lib->GetItemSource(logo), kFxnLibSourceIncluded);
+    // The extension as the table's rules store it for any write.
+    const QString other = item(QStringLiteral("Other"), kFxnLibKindPicture);
+    lib->SetItemExtension(other, QStringLiteral(".PNG"));
+    EXPECT_EQ(lib->GetItemExtension(logo), lib->GetItemExtension(other));
+
+    QStringList unnamed;
+    const auto make = [&] {
+        unnamed << lib->CreateItemWithFields(QString(), kFxnLibKindPicture, kFxnLibSourceIncluded,
+                                             {});
+        return lib->GetItemCaption(unnamed.last());
+    };
+    for (int i = 0; i < 5; ++i) make();
+    EXPECT_EQ(lib->GetItemCaption(unnamed[4]), QStringLiteral("NewItem4"));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* next;  // the caption the next unnamed item gets
+    };
+    const Step steps[] = {
+        {"nothing given up", [] {}, "NewItem5"},
+        {"a number deleted", [&] { ASSERT_TRUE(lib->DeleteItem(unnamed[2])); }, "NewItem2"},
+        {"a number renamed", [&] { lib->SetItemCaption(unnamed[1], QStringLiteral("Kept")); },
+         "NewItem1"},
+        {"the base renamed", [&] { lib->SetItemCaption(unnamed[0], QStringLiteral("Base")); },
+         "NewItem"},
+        {"a caption taken by another item",
+         [&] { item(QStringLiteral("NewItem7"), kFxnLibKindPicture); }, "NewItem6"},
+        {"saved and read again",
+         [&] {
+             save();
+             connection->Projects().CloseProject();
+             ASSERT_FALSE(connection->Projects().OpenProject(projectFile, false).isEmpty());
+         },
+         "NewItem8"},  // past the one taken by the other item
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(make(), QLatin1String(step.next)) << step.what;
+    }
+    // Many changes between two new items (more than the table keeps track of one by one).
+    for (int i = 0; i < 600; ++i) lib->SetItemKind(logo, i % 2 ? 1 : 3);
+    ASSERT_TRUE(lib->DeleteItem(unnamed[3]));
+    EXPECT_EQ(make(), QStringLiteral("NewItem3"));
+    EXPECT_EQ(lib->GenerateUniqueCaption(QString(), {}), QStringLiteral("NewItem9"));
 }
 
 TEST_F(Library, FieldsOfMissingItemsGiveNeutralResultsAndWritesRefuse) {

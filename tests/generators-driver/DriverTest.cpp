@@ -13,7 +13,10 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
-#include "generators/w_Cli_Generator.h"
+#include "data/client/Fxn.Data.BuildsMeta.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
+#include "generators/u_Cli_GenerationDriver.h"
+#include "generators/u_Fxn_GeneratorChm.h"
 #include "platform/container/Container.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVTable.h"
@@ -98,7 +101,7 @@ void flatten(const TCustomRVData& d, QStringList& lines) {
     }
 }
 
-QStringList lines(TwinGenerator& w) {
+QStringList lines(TFxnGenerationDriver& w) {
     QStringList l;
     flatten(w.Log(), l);
     return l;
@@ -159,7 +162,7 @@ protected:
     QString root = dir.path() + u'/';
     std::unique_ptr<TmodDataConnection> connection;
     std::map<QString, QString> ids;
-    TwinGenerator w;
+    TFxnGenerationDriver w;
     QStringList progress, states;
 };
 
@@ -353,10 +356,10 @@ TEST_F(Driver, AQuickGenerationUsesTheFirstBuildOfTheKindAsStored) {
 }
 
 TEST_F(Driver, TheLogWriterReplacesVolatileLinesAndLinksTheChmCompilerMessage) {
-    const QString chm = QStringLiteral(
-        "The required Microsoft HTML HelpWorkshop CHM compiler hasn't been found on this system. "
-        "Download and install it or set its path in the options dialog.");
-    const QString download = QStringLiteral("<Download Microsoft's HTML Help Workshop|HTMLHELPWS>");
+    // the CHM generator's own line
+    const QString chm = QString::fromLatin1(kFxnChmCompilerMissing);
+    const QString download =
+        QStringLiteral("<How to install the CHM compiler (fp-utils)|HTMLHELPWS>");
     struct Case {
         std::vector<std::pair<TFxnGeneratorLogType, QString>> in;
         QStringList out;
@@ -413,6 +416,80 @@ TEST_F(Driver, LinkTagsBecomeActions) {
         EXPECT_EQ(a.Argument, c.argument);
         EXPECT_EQ(a.Checkpoint, c.checkpoint);
     }
+}
+
+TEST_F(Driver, AStopStartsNoFurtherBuildAndARunAskedDuringARunDoesNothing) {
+    build("First", "probe", root + "out/1.txt").lines = {"i One"};
+    build("Second", "probe", root + "out/2.txt").lines = {"i Two"};
+    build("Third", "probe", root + "out/3.txt");
+    // the first build's log line asks for another batch, a quick generation, an activation and
+    // a stop, as clicks heard by the refresh would
+    int refreshes = 0;
+    bool quick = true;
+    w.OnRefresh = [&] {
+        if (!w.IsRunning() || refreshes++) return;
+        w.GenerateAll();
+        quick = w.QuickGenerate(probeClass("probe"), {});
+        w.FormActivate();
+        w.RequestStop();
+    };
+    w.GenerateAll();
+    EXPECT_FALSE(quick);
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_EQ(probes()[ids["First"]].runs, 1);
+    EXPECT_EQ(probes()[ids["Second"]].runs, 0);
+    EXPECT_EQ(probes()[ids["Third"]].runs, 0);
+    EXPECT_EQ(states, QStringList({"running", "completed"}));
+    const QStringList l = lines(w);
+    const QStringList expected{
+        "#First = Generating: First",
+        "[info]One",
+        "[success]Generation successful: <" + root + "out/1.txt|" + root + "out/1.txt>",
+        "[warning]Generation stopped by the user.",
+        "= Summary",
+        "{[other]First: | }",
+    };
+    ASSERT_GE(l.size(), expected.size()) << show(l);
+    EXPECT_EQ(l.mid(0, expected.size()), expected) << show(l);
+    EXPECT_EQ(l.size(), expected.size() + 1) << show(l);
+
+    // the next run starts afresh
+    w.OnRefresh = nullptr;
+    w.GenerateAll();
+    EXPECT_EQ(probes()[ids["Third"]].runs, 1);
+    EXPECT_FALSE(lines(w).contains("[warning]Generation stopped by the user."));
+}
+
+TEST_F(Driver, AStopCancelsTheScriptOfAScriptBuildAndItsOverridesAreRestored) {
+    // a code template whose script would run for a long time
+    test::writeFile(root + "templates/code/slow/template.info",
+                    "[config]\nname=Slow\nextension=txt\n");
+    test::writeFile(root + "templates/code/slow/index.pas.txt",
+                    "<% var i: Integer; for i := 1 to 2000000000 do begin end; Print('done'); %>");
+    TFxnTemplates::Global()->UpdateTemplateList();
+    const QString variable = connection->LibraryItems().CreateItem();
+    ASSERT_FALSE(variable.isEmpty());
+    connection->LibraryItems().SetItemKind(variable, 5);
+    connection->LibraryItems().SetItemContentFromText(variable, "Standard");
+    build("Slow", "code", root + "out/slow/index.txt", "Slow");
+    build("After", "probe", root + "out/after.txt");
+    connection->BuildsMeta().SetItemMetaStringValue(ids["Slow"], "VarOverride_" + variable, "Pro");
+    // the stop comes with the first line the build logs
+    w.OnRefresh = [&] {
+        if (w.IsRunning() && !w.StopRequested()) w.RequestStop();
+    };
+    w.GenerateAll();
+    const QStringList l = lines(w);
+    EXPECT_TRUE(l.filter("Script cancelled").size() >= 1) << show(l);
+    EXPECT_TRUE(l.contains("[warning]Generation stopped by the user.")) << show(l);
+    // the build failed and its summary says so
+    EXPECT_EQ(l.filter("[error]An error occurred while generating the documentation.").size(), 1)
+        << show(l);
+    EXPECT_EQ(probes()[ids["After"]].runs, 0);
+    EXPECT_FALSE(QFileInfo::exists(root + "out/slow/index.txt") &&
+                 test::readFile(root + "out/slow/index.txt").contains("done"));
+    // the build's override went back to the library's value
+    EXPECT_EQ(connection->LibraryItems().GetItemContentAsText(variable), "Standard");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
+#include "core/Fxn.Types.Uri.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "generators/u_Fxn_GeneratorEPub.h"
 #include "generators/u_Fxn_GeneratorHtml.h"
@@ -243,6 +244,73 @@ TEST_F(EPubBuild, TheShippedTemplateMakesABookTheCheckerAccepts) {
     Q_UNUSED(first);
 }
 
+// Right-to-left text, an anchor whose name holds blanks (as older projects and Word documents
+// name them) and the links to it, one a web link written as the topic's web page: the checker
+// forbids the style sheet's "direction" and ids with blanks, and the page link must lead to the
+// book's page.
+TEST_F(EPubBuild, RightToLeftTextAndAnchorsWithBlanksPassTheChecker) {
+    const QString welcome = connection->Topics().CreateTopic();
+    connection->Topics().SetTopicCaption(welcome, "Welcome");
+    connection->Topics().SetTopicHelpId(welcome, "welcome");
+    const QString second = topic("Second", "second", "More.");
+    TFxnEditor& f = TFxnEditor::Instance();
+    const auto write = [&](const QString& aTopic, const auto& fill) {
+        TRVEditor* e = f.CreateTemporaryEditor();
+        TRVDocument& d = e->Document();
+        d.RootProperties.UseStyleTemplates = false;
+        d.Clear();
+        fill(d, *d.GetRVStyle());
+        f.MoveCarretToEnd(e);
+        f.SetAsTopicContent(e, aTopic);
+        f.DestroyTemporaryEditor(e);
+    };
+    write(welcome, [](TRVDocument& d, TRVStyle& s) {
+        TParaInfo rtl;
+        rtl.BiDiMode = rvbdRightToLeft;
+        s.ParaStyles.push_back(rtl);
+        TCustomRVItemInfo& text =
+            d.AddText(QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), 0, int(s.ParaStyles.size()) - 1);
+        text.Checkpoint = std::make_unique<TRVCPInfo>();
+        text.Checkpoint->Name = QStringLiteral("banner Copy 1");
+        d.AddText(QStringLiteral("Left to right."), 0, 0);
+    });
+    write(second, [&](TRVDocument& d, TRVStyle& s) {
+        TFontInfo link;
+        link.Jump = true;
+        s.TextStyles.push_back(link);
+        const int linkStyle = int(s.TextStyles.size()) - 1;
+        TFxnHyperlinkInfo web;
+        web.Kind = TFxnHyperlinkKind::hlkInternetMail;
+        web.Param1 = QStringLiteral("welcome.html#banner%20Copy%201");
+        TFxnHyperlinkInfo toTopic;
+        toTopic.Kind = TFxnHyperlinkKind::hlkTopic;
+        toTopic.Param1 = welcome;
+        toTopic.Param2 = QStringLiteral("banner Copy 1");
+        d.AddText(QStringLiteral("See "), 0, 0);
+        d.AddText(QStringLiteral("the page"), linkStyle, 0).Tag =
+            TFxnEditorHelper::SetHyperlinkInfoToString(web);
+        d.AddText(QStringLiteral(" and "), 0, 0).SetSameAsPrev(true);
+        d.AddText(QStringLiteral("the topic"), linkStyle, 0).Tag =
+            TFxnEditorHelper::SetHyperlinkInfoToString(toTopic);
+    });
+    setting("BookId", "urn:uuid:6f1f3b1e-5d7a-4f7e-9d5e-0a1b2c3d4e5f");
+    auto g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.epub", shippedTemplate("epub"))) << log().toStdString();
+    const ToolRun check = epubcheck(out + "guide.epub");
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains("No errors or warnings detected")) << check.out.toStdString();
+
+    const QString page = QString::fromUtf8(entry(out + "guide.epub", "OEBPS/welcome.xhtml"));
+    EXPECT_TRUE(page.contains("dir=\"rtl\"")) << page.toStdString();
+    EXPECT_TRUE(page.contains("id=\"banner_Copy_1\"")) << page.toStdString();
+    for (const QString& name : entries(out + "guide.epub"))
+        if (name.endsWith(".css"))
+            EXPECT_FALSE(entry(out + "guide.epub", name).contains("direction"))
+                << name.toStdString();
+    const QString links = QString::fromUtf8(entry(out + "guide.epub", "OEBPS/second.xhtml"));
+    EXPECT_EQ(links.count("href=\"welcome.xhtml#banner_Copy_1\""), 2) << links.toStdString();
+}
+
 TEST_F(EPubBuild, OnlyWhatTheBuildWroteIsPacked) {
     topic("Welcome", "welcome", "Hello");
     // An earlier book, a stray file and a stale page of an earlier run.
@@ -286,6 +354,21 @@ TEST_F(EPubBuild, ALinkLeavingTheOutputFolderIsNotPacked) {
     EXPECT_EQ(readFile(root + "secret.txt"), "not for the book");
 }
 
+// The book is packed under a temporary name and renamed over the old one; what a killed build
+// left under that name (its own temporary file and the zip library's) goes with the next build,
+// other files beside the book stay.
+TEST_F(EPubBuild, TheNextBuildRemovesTheTemporaryFilesOfAKilledOne) {
+    topic("Welcome", "welcome", "Hello");
+    const QStringList left = {".book.epub.fxn-part", ".book.epub.fxn-part.Ab12Cd"};
+    for (const QString& name : left) writeFile(out + name, "PK\x03\x04 cut short");
+    writeFile(out + "book.epub.backup", "the author's own");
+    writeFile(out + "book.epub", "the old book");
+    auto g = generator();
+    ASSERT_TRUE(g->Compile(out + "book.epub", smallTemplate())) << log().toStdString();
+    EXPECT_EQ(filesBelow(out), (QStringList{"book.epub", "book.epub.backup"}));
+    EXPECT_EQ(entries(out + "book.epub"), (QStringList{"mimetype", "OEBPS/welcome.xhtml"}));
+}
+
 TEST_F(EPubBuild, AFailedPackageFailsTheBuildAndStillDeletesTheIntermediateFiles) {
     topic("Welcome", "welcome", "Hello");
     auto g = generator();
@@ -296,8 +379,8 @@ TEST_F(EPubBuild, AFailedPackageFailsTheBuildAndStillDeletesTheIntermediateFiles
 }
 
 // The export for the pages: an anchor's name becomes its id, the non-breaking space a character,
-// presentational attributes style and a link to a topic's web page its book page, for the
-// e-book kinds only; an HTML site built after keeps them as written.
+// presentational attributes style, for the e-book kinds only; an HTML site built after keeps
+// them as written. (Links to a topic's web page are mapped when the topic is written.)
 TEST_F(EPubBuild, TheExportWritesXhtmlForTheBookOnly) {
     const QString id = topic("Welcome", "welcome", "Hello");
     TFxnGeneratorBaseScriptHtml::SetContentExporter(
@@ -334,7 +417,7 @@ TEST_F(EPubBuild, TheExportWritesXhtmlForTheBookOnly) {
                                 "<tr style=\"vertical-align:top\"><td style=\"width:50px;"
                                 "background-color:#FFFFFF;color:red\">c</td></tr></table>"
                                 "<img src=\"a.png\" width=\"10\" style=\"float:left\" />"
-                                "<a href=\"welcome.xhtml#top\">w</a><a href=\"other.html\">o</a>")},
+                                "<a href=\"welcome.html#top\">w</a><a href=\"other.html\">o</a>")},
         {"html", QStringLiteral("<a name=\"here\" title=\"a&nbsp;b\">x</a>a&nbsp;b&amp;c&copy;"
                                 "<table width=\"100%\" border=\"1\" cellpadding=\"2\" "
                                 "cellspacing=\"0\"><tr valign=\"top\"><td width=\"50\" "

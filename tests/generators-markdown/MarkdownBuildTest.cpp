@@ -282,3 +282,55 @@ TEST_F(MarkdownBuild, ALinkedPictureIsWrittenWithItsLink) {
     EXPECT_TRUE(html.contains("<a href=\"https://example.org/\"><img src=\"" + *written))
         << html.toStdString();
 }
+
+// A web link written as a generated topic's web page ("name.html", no folder or scheme) leads to
+// that topic's file, its fragment to the topic's anchor; every other address stays as written.
+TEST_F(MarkdownBuild, WebLinksToATopicsPageLeadToTheTopic) {
+    const QString intro = topic("Introduction", "intro");
+    topic("Notes", "notes");
+    const QString draft = topic("Draft", "draft");
+    connection->Topics().SetTopicVisibility(draft, 2);  // never generated
+    struct Case {
+        const char* address;
+        const char* target;
+    } cases[] = {
+        {"notes.html", "notes.md"},
+        {"NOTES.HTM#Part%20two", "notes.md#Part_two"},
+        {"notes.html#a", "notes.md#a"},
+        {"draft.html", "draft.html"},
+        {"absent.html", "absent.html"},
+        {"sub/notes.html", "sub/notes.html"},
+        {"https://example.org/notes.html", "https://example.org/notes.html"},
+        {"notes.html?page=2", "notes.html?page=2"},
+        {"notes.txt", "notes.txt"},
+    };
+    TFxnEditor& f = TFxnEditor::Instance();
+    TRVEditor* e = f.CreateTemporaryEditor();
+    TRVDocument& d = e->Document();
+    TRVStyle& s = *d.GetRVStyle();
+    d.RootProperties.UseStyleTemplates = false;
+    d.Clear();
+    TFontInfo link;
+    link.Jump = true;
+    s.TextStyles.push_back(link);
+    for (const Case& c : cases) {
+        TFxnHyperlinkInfo info;
+        info.Kind = TFxnHyperlinkKind::hlkInternetMail;
+        info.Param1 = QLatin1String(c.address);
+        d.AddText(QStringLiteral("link"), int(s.TextStyles.size()) - 1, 0).Tag =
+            TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    }
+    f.MoveCarretToEnd(e);
+    f.SetAsTopicContent(e, intro);
+    f.DestroyTemporaryEditor(e);
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", templ)) << log().toStdString();
+    const QString html = QString::fromStdString(cmark(readFile(out + "intro.md")));
+    QStringList targets;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(html);
+    while (it.hasNext()) targets << it.next().captured(1);
+    ASSERT_EQ(targets.size(), qsizetype(std::size(cases))) << html.toStdString();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(targets[qsizetype(i)].toStdString(), cases[i].target) << cases[i].address;
+}

@@ -2,12 +2,20 @@
 // comes in once, and the topics follow its navigation.
 #include <zip.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include "import-importers/Fixture.h"
+#include "core/base/u_Fxn_Utils.h"
+#include "import/u_Cli_ImporterChm.h"
+#include "import/u_Cli_ImporterDocument.h"
 #include "import/u_Cli_ImporterEpub.h"
 #include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVHTMLReader.h"
@@ -27,6 +35,24 @@ void addWords(const QString& aText, QStringList& aWords) {
         } else if (!word.isEmpty()) {
             aWords << word;
             word.clear();
+        }
+    }
+}
+
+// The words of a page's body (picture texts included) and the pictures it shows, by their path
+// from aFolder.
+void readPage(const QByteArray& aBytes, const QString& aFolder, QStringList& aWords,
+              QStringList& aPictures) {
+    const QString text = RVDecodeHTMLBytes(aBytes);
+    html::Tokenizer tokenizer(text);
+    html::Token t;
+    bool body = false;
+    while (tokenizer.next(t)) {
+        if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("body")) body = true;
+        if (body && t.kind == html::TokenKind::Text) addWords(t.text, aWords);
+        if (body && t.kind == html::TokenKind::StartTag && t.name == QLatin1String("img")) {
+            addWords(t.attributeValue(u"alt"), aWords);
+            aPictures << QDir::cleanPath(aFolder + t.attributeValue(u"src"));
         }
     }
 }
@@ -63,18 +89,7 @@ Package readPackage(const QString& aFile) {
             continue;
         }
         const QString folder = name.contains(u'/') ? name.left(name.lastIndexOf(u'/') + 1) : "";
-        const QString text = RVDecodeHTMLBytes(bytes);
-        html::Tokenizer tokenizer(text);
-        html::Token t;
-        bool body = false;
-        while (tokenizer.next(t)) {
-            if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("body")) body = true;
-            if (body && t.kind == html::TokenKind::Text) addWords(t.text, p.words);
-            if (body && t.kind == html::TokenKind::StartTag && t.name == QLatin1String("img")) {
-                addWords(t.attributeValue(u"alt"), p.words);
-                named << QDir::cleanPath(folder + t.attributeValue(u"src"));
-            }
-        }
+        readPage(bytes, folder, p.words, named);
     }
     zip_close(z);
     for (const QString& name : named)
@@ -102,6 +117,27 @@ protected:
         }
         return words;
     }
+    // Every picture by its bytes, none the placeholder; the input's own distinct words covered
+    // and every text once.
+    void expectPicturesAndWords(const QSet<QByteArray>& aPictures, const QStringList& aWords,
+                                QStringList& anEmpty) {
+        const QByteArray placeholder = QCryptographicHash::hash(
+            TFxnEditorHelper::PlaceholderPicture()->Data(), QCryptographicHash::Md5);
+        const QSet<QByteArray> library = libraryMd5s();
+        EXPECT_FALSE(library.contains(placeholder));
+        EXPECT_EQ(library, aPictures);
+        EXPECT_EQ(connection->LibraryItems().GetItemList({1}).size(), aPictures.size());
+        const QStringList words = topicWords(anEmpty);
+        const QSet<QString> have(words.begin(), words.end());
+        const QSet<QString> want(aWords.begin(), aWords.end());
+        int covered = 0;
+        for (const QString& w : want) covered += have.contains(w);
+        EXPECT_GE(double(covered) / std::max<qsizetype>(1, want.size()), 0.995)
+            << covered << " of " << want.size();
+        const double ratio = double(words.size()) / std::max<qsizetype>(1, aWords.size());
+        EXPECT_GE(ratio, 0.995) << words.size() << " of " << aWords.size();
+        EXPECT_LE(ratio, 1.05) << words.size() << " of " << aWords.size();
+    }
     QSet<QByteArray> libraryMd5s() {
         QSet<QByteArray> out;
         TFxnLibraryItems& items = connection->LibraryItems();
@@ -126,8 +162,6 @@ TEST_F(Corpus, DebiansEpubManualsComeInWhole) {
         {"packaging guide",
          "/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub", -1, true, 28},
     };
-    const QByteArray placeholder = QCryptographicHash::hash(
-        TFxnEditorHelper::PlaceholderPicture()->Data(), QCryptographicHash::Md5);
     int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,23 +178,8 @@ TEST_F(Corpus, DebiansEpubManualsComeInWhole) {
         ASSERT_TRUE(importer.Import());
         importer.AddTocToProject(Topics().GetProjectTopic());
         const Package package = readPackage(c.file);
-        // Pictures: each one the pages show by its bytes, once, never the placeholder.
-        const QSet<QByteArray> library = libraryMd5s();
-        EXPECT_FALSE(library.contains(placeholder));
-        EXPECT_EQ(library, package.pictureMd5s);
-        EXPECT_EQ(connection->LibraryItems().GetItemList({1}).size(), package.pictureMd5s.size());
-        // Words: the book's own distinct words are covered, each text comes in once.
         QStringList empty;
-        const QStringList words = topicWords(empty);
-        const QSet<QString> have(words.begin(), words.end());
-        const QSet<QString> want(package.words.begin(), package.words.end());
-        int covered = 0;
-        for (const QString& w : want) covered += have.contains(w);
-        EXPECT_GE(double(covered) / std::max<qsizetype>(1, want.size()), 0.995)
-            << covered << " of " << want.size();
-        const double ratio = double(words.size()) / std::max<qsizetype>(1, package.words.size());
-        EXPECT_GE(ratio, 0.995) << words.size() << " of " << package.words.size();
-        EXPECT_LE(ratio, 1.05) << words.size() << " of " << package.words.size();
+        expectPicturesAndWords(package.pictureMd5s, package.words, empty);
         // Structure.
         if (c.topics >= 0) {
             EXPECT_EQ(Topics().GetTopicList(false).size(), c.topics);
@@ -170,5 +189,374 @@ TEST_F(Corpus, DebiansEpubManualsComeInWhole) {
             std::any_of(importer.Warnings.begin(), importer.Warnings.end(),
                         [](const QString& w) { return w.contains("navigation entries"); });
         EXPECT_EQ(warned, c.warning) << importer.Warnings.join('\n').toStdString();
+    }
+}
+
+namespace {
+
+const char* const kHandbook = "/usr/share/doc/debian-handbook/html/en-US";
+
+QString attr(const QString& aText) {
+    return aText.toHtmlEscaped();
+}
+
+QByteArray sitemapEntry(const QString& aName, const QString& aLocal) {
+    return ("<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + attr(aName) +
+            "\"><param name=\"Local\" value=\"" + attr(aLocal) + "\"></object>\n")
+        .toUtf8();
+}
+
+struct Entry {
+    QString name, local;
+};
+
+// The contents of the book's front page as a sitemap: the book itself, then its table of contents
+// (nested lists of definition lists) entry for entry.
+QByteArray handbookContents(const QByteArray& anIndexPage, std::vector<Entry>& anEntries) {
+    const QString text = RVDecodeHTMLBytes(anIndexPage);
+    QByteArray out = "<html><body><ul>\n" +
+                     sitemapEntry(QStringLiteral("The Debian Administrator's Handbook"),
+                                  QStringLiteral("index.html")) +
+                     "<ul>\n";
+    anEntries.push_back({QStringLiteral("The Debian Administrator's Handbook"), "index.html"});
+    html::Tokenizer tokenizer(text);
+    html::Token t;
+    bool inToc = false, inLink = false;
+    int depth = 0;
+    Entry entry;
+    while (tokenizer.next(t)) {
+        if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("dl") &&
+            t.attributeValue(u"class") == QLatin1String("toc"))
+            inToc = true;
+        if (!inToc) continue;
+        if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("dl")) {
+            if (depth++ > 0) out += "<ul>\n";
+        } else if (t.kind == html::TokenKind::EndTag && t.name == QLatin1String("dl")) {
+            if (--depth > 0) out += "</ul>\n";
+            if (depth == 0) break;
+        } else if (t.kind == html::TokenKind::StartTag && t.name == QLatin1String("a")) {
+            entry = {QString(), t.attributeValue(u"href")};
+            inLink = true;
+        } else if (t.kind == html::TokenKind::Text && inLink) {
+            entry.name += t.text;
+        } else if (t.kind == html::TokenKind::EndTag && t.name == QLatin1String("a") && inLink) {
+            inLink = false;
+            entry.name = entry.name.simplified();
+            out += sitemapEntry(entry.name, entry.local);
+            anEntries.push_back(entry);
+        }
+    }
+    return out + "</ul>\n</ul></body></html>\n";
+}
+
+// Offsets in a page of its ids.
+QHash<QString, qsizetype> idOffsets(const QString& aPage) {
+    QHash<QString, qsizetype> out;
+    static const QRegularExpression id(QStringLiteral("\\sid=\"([^\"]+)\""));
+    for (QRegularExpressionMatchIterator it = id.globalMatch(aPage); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!out.contains(m.captured(1))) out.insert(m.captured(1), m.capturedStart());
+    }
+    return out;
+}
+
+bool run(const QString& aProgram, const QStringList& anArguments, const QString& aFolder) {
+    QProcess p;
+    p.setWorkingDirectory(aFolder);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(aProgram, anArguments);
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << aProgram.toStdString() << ": " << p.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The handbook's HTML pages compiled into a CHM, with the front page's contents and index terms
+// of the pages as keywords: one topic per contents entry holding its own part of its page, every
+// picture once by its bytes, every word once, and each keyword on the topic holding its anchor.
+TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
+    if (!QFileInfo::exists(kHandbook)) {
+        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
+        return;
+    }
+    const QString src = path("handbook");
+    CopyDirectoryTree(kHandbook, src);
+    QDir pages(src);
+    std::vector<Entry> entries;
+    QFile indexPage(src + "/index.html");
+    ASSERT_TRUE(indexPage.open(QIODevice::ReadOnly));
+    writeFile(src + "/toc.hhc", handbookContents(indexPage.readAll(), entries));
+    EXPECT_EQ(entries.size(), 418u);
+
+    // The input: words and pictures of every page; keywords at every seventh index term, each
+    // expected on the entry of its page whose anchor comes last before it (the page's top
+    // belongs to its first entry).
+    QStringList words, named, files;
+    QByteArray index = "<html><body><ul>\n";
+    QStringList expected;
+    int term = 0;
+    for (const QString& name : pages.entryList({"*.html"}, QDir::Files, QDir::Name)) {
+        files << name;
+        QFile f(src + u'/' + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        readPage(bytes, QString(), words, named);
+        const QString page = QString::fromUtf8(bytes);
+        const QHash<QString, qsizetype> ids = idOffsets(page);
+        std::vector<std::pair<qsizetype, int>> starts;  // offset, entry (in tree order)
+        QSet<QString> placed;
+        for (int i = 0; i < int(entries.size()); ++i) {
+            const Entry& e = entries[std::size_t(i)];
+            const QString file = e.local.section(u'#', 0, 0);
+            const QString anchor = e.local.section(u'#', 1);
+            if (file != name || placed.contains(anchor)) continue;
+            placed.insert(anchor);
+            if (anchor.isEmpty())
+                starts.push_back({0, i});
+            else if (ids.contains(anchor))
+                starts.push_back({ids.value(anchor), i});
+        }
+        std::sort(starts.begin(), starts.end());
+        if (starts.empty()) continue;
+        starts.front().first = 0;
+        static const QRegularExpression indexTerm(
+            QStringLiteral("<a id=\"([^\"]+)\" class=\"indexterm\">"));
+        for (QRegularExpressionMatchIterator it = indexTerm.globalMatch(page); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (term++ % 7) continue;
+            const auto at =
+                std::upper_bound(starts.begin(), starts.end(), m.capturedStart(),
+                                 [](qsizetype pos, const auto& s) { return pos < s.first; });
+            const QString keyword = QStringLiteral("term %1").arg(term);
+            index += sitemapEntry(keyword, name + u'#' + m.captured(1));
+            expected << keyword + QStringLiteral(": ") + QString::number(std::prev(at)->second);
+        }
+    }
+    writeFile(src + "/index.hhk", index + "</ul></body></html>\n");
+    for (const QString& f : QDir(src + "/images").entryList(QDir::Files)) files << "images/" + f;
+    for (const QString& f : QDir(src + "/Common_Content/images").entryList(QDir::Files))
+        files << "Common_Content/images/" + f;
+    for (const QString& f : QDir(src + "/Common_Content/css").entryList(QDir::Files))
+        files << "Common_Content/css/" + f;
+    writeFile(src + "/help.hhp",
+              ("[OPTIONS]\nCompiled file=handbook.chm\nContents file=toc.hhc\nIndex "
+               "file=index.hhk\nDefault topic=index.html\nTitle=Handbook\n\n[FILES]\n" +
+               files.join(u'\n') + u'\n')
+                  .toUtf8());
+    ASSERT_TRUE(run(QStringLiteral("chmcmd"), {QStringLiteral("help.hhp")}, src));
+    QSet<QByteArray> pictures;
+    for (const QString& picture : named) {
+        QFile f(src + u'/' + picture);
+        if (f.open(QIODevice::ReadOnly))
+            pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5));
+    }
+    EXPECT_EQ(pictures.size(), 64);
+
+    TFxnImporterChm importer(src + "/handbook.chm");
+    ASSERT_TRUE(importer.Import());
+    importer.AddTocToProject(Topics().GetProjectTopic());
+    importer.AddKeywordsToProject(connection->Keywords().GetProjectKeyword());
+    EXPECT_EQ(Topics().GetTopicList(false).size(), entries.size());
+    QStringList empty;
+    expectPicturesAndWords(pictures, words, empty);
+    // Keywords on the topic holding their anchor, by the place of the topics in the tree (the
+    // entries' order).
+    QHash<QString, int> place;
+    for (const TFxnTopicsInfo& t : Topics().GetTopicList(false)) place.insert(t.Id, place.size());
+    QStringList have;
+    for (const TFxnKeywordsInfo& kw : connection->Keywords().GetKeywordList(false)) {
+        QStringList at;
+        for (const QString& t : connection->TopicsKeywords().GetTopicsAssociatedWithKeyword(kw.Id))
+            at << QString::number(place.value(t, -1));
+        have << kw.Caption + QStringLiteral(": ") + at.join(u',');
+    }
+    have.sort();
+    expected.sort();
+    EXPECT_GT(expected.size(), 400);
+    QStringList wrong;
+    for (const QString& e : expected)
+        if (!have.contains(e))
+            wrong << e + QStringLiteral(" (") +
+                         have
+                             .filter(QRegularExpression(
+                                 "^" + QRegularExpression::escape(e.section(u':', 0, 0)) + ":"))
+                             .join(u',') +
+                         u')';
+    // An index term between a section's last block and the heading of a section nested in it
+    // goes with that heading, as any anchor before a heading does (one in the book).
+    EXPECT_LE(wrong.size() * 200, expected.size())
+        << wrong.size() << " of " << expected.size() << ": "
+        << wrong.mid(0, 10).join(" | ").toStdString();
+}
+
+namespace {
+
+// The body of a page, between its body tags.
+QByteArray bodyOf(const QByteArray& aPage) {
+    const qsizetype open = aPage.indexOf("<body");
+    const qsizetype start = open < 0 ? -1 : aPage.indexOf('>', open);
+    const qsizetype end = aPage.lastIndexOf("</body>");
+    return start < 0 || end < start ? aPage : aPage.mid(start + 1, end - start - 1);
+}
+
+// The handbook's chapter 12 as one page, "chapter.html" in aFolder, its pictures beside it.
+void joinChapter(const QString& aFolder) {
+    QDir().mkpath(aFolder);
+    for (const char* folder : {"images", "Common_Content/images"})
+        CopyDirectoryTree(QString(kHandbook) + u'/' + QLatin1String(folder),
+                          aFolder + u'/' + QLatin1String(folder));
+    QByteArray joined = "<html><head><meta charset=\"utf-8\"></head><body>";
+    for (const char* page : {"advanced-administration.html", "sect.virtualization.html",
+                             "sect.automated-installation.html", "sect.monitoring.html"}) {
+        QFile f(QString(kHandbook) + u'/' + QLatin1String(page));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << page;
+        joined += bodyOf(f.readAll());
+    }
+    writeFile(aFolder + "/chapter.html", joined + "</body></html>");
+}
+
+// The pictures of an RTF file by their bytes (the hexadecimal data of its PNG and JPEG blips).
+QSet<QByteArray> rtfPictures(const QByteArray& anRtf) {
+    QSet<QByteArray> out;
+    for (qsizetype at = 0; (at = anRtf.indexOf("blip", at)) >= 0;) {
+        const QByteArray kind = anRtf.mid(std::max<qsizetype>(0, at - 5), 5);
+        at += 4;
+        if (!kind.endsWith("\\png") && !kind.endsWith("jpeg")) continue;
+        // Past the picture's other control words, to its data.
+        while (at < anRtf.size()) {
+            if (anRtf[at] == '\\') {
+                ++at;
+                while (at < anRtf.size() && (std::isalnum(uchar(anRtf[at])) || anRtf[at] == '-'))
+                    ++at;
+            } else if (std::isspace(uchar(anRtf[at]))) {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        QByteArray hex;
+        while (at < anRtf.size() && anRtf[at] != '}') {
+            if (std::isxdigit(uchar(anRtf[at]))) hex += anRtf[at];
+            ++at;
+        }
+        out.insert(QCryptographicHash::hash(QByteArray::fromHex(hex), QCryptographicHash::Md5));
+    }
+    return out;
+}
+
+// The pictures of a DOCX package by their bytes (its "word/media" entries).
+QSet<QByteArray> docxPictures(const QString& aFile) {
+    QSet<QByteArray> out;
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(aFile).constData(), ZIP_RDONLY, &error);
+    if (!z) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        if (!QByteArray(zip_get_name(z, zip_uint64_t(i), 0)).startsWith("word/media/")) continue;
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray bytes(qsizetype(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        zip_fread(f, bytes.data(), st.size);
+        zip_fclose(f);
+        out.insert(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    }
+    zip_close(z);
+    return out;
+}
+
+}  // namespace
+
+// The handbook's chapter 12 (its page and its three section pages, joined) through pandoc to
+// GitHub Markdown without raw HTML, its pictures beside it, imported split at levels 1 to 3: every
+// picture the Markdown shows once by its bytes, and every word of what it renders once.
+TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
+    if (!QFileInfo::exists(kHandbook)) {
+        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
+        return;
+    }
+    const QString src = path("chapter");
+    joinChapter(src);
+    ASSERT_TRUE(
+        run(QStringLiteral("pandoc"),
+            {"-f", "html", "-t", "gfm-raw_html", "--wrap=auto", "-o", "chapter.md", "chapter.html"},
+            src));
+    // What the Markdown renders: its words and pictures.
+    QProcess render;
+    render.setWorkingDirectory(src);
+    render.start(QStringLiteral("cmark-gfm"), {"-e", "table", "chapter.md"});
+    ASSERT_TRUE(render.waitForFinished(120000));
+    QStringList words, named;
+    readPage("<body>" + render.readAllStandardOutput() + "</body>", QString(), words, named);
+    QSet<QByteArray> pictures;
+    for (const QString& picture : named) {
+        QFile f(src + u'/' + QUrl::fromPercentEncoding(picture.toUtf8()));
+        if (f.open(QIODevice::ReadOnly))
+            pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5));
+    }
+    EXPECT_EQ(pictures.size(), 3);  // of twelve: pandoc drops the callout pictures
+
+    TFxnImporterDocument importer(src + "/chapter.md");
+    importer.Split = true;
+    importer.SplitLevels = {{0, 1}, {0, 2}, {0, 3}};
+    ASSERT_TRUE(importer.Import()) << NotificationTexts().join('\n').toStdString();
+    EXPECT_EQ(Topics().GetTopicList(false).size(), 17u);
+    QStringList empty;
+    expectPicturesAndWords(pictures, words, empty);
+}
+
+// The same chapter through LibreOffice, HTML to RTF and that RTF to DOCX, each imported split at
+// levels 1 to 3: every picture of the file (the RTF's blips, the package's media) once by its
+// bytes, and every word of the RTF once.
+TEST_F(Corpus, TheChapterThroughLibreOfficeComesInWhole) {
+    if (!QFileInfo::exists(kHandbook)) {
+        ADD_FAILURE() << kHandbook << " is not installed (tools/deps/corpus.txt)";
+        return;
+    }
+    const QString src = path("office");
+    joinChapter(src);
+    const QString profile = "-env:UserInstallation=file://" + path("office-profile");
+    ASSERT_TRUE(run(QStringLiteral("soffice"),
+                    {profile, "--headless", "--convert-to", "rtf:Rich Text Format", "--outdir",
+                     src + "/rtf", "chapter.html"},
+                    src));
+    ASSERT_TRUE(run(QStringLiteral("soffice"),
+                    {profile, "--headless", "--convert-to", "docx:MS Word 2007 XML", "--outdir",
+                     src + "/docx", src + "/rtf/chapter.rtf"},
+                    src));
+    // The words of the RTF as LibreOffice reads it (its HTML import leaves some words of the
+    // page out, picture texts among them); the DOCX is made from that RTF.
+    ASSERT_TRUE(run(QStringLiteral("soffice"),
+                    {profile, "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                     src + "/txt", src + "/rtf/chapter.rtf"},
+                    src));
+    QStringList words;
+    addWords(QString::fromUtf8(readFile(src + "/txt/chapter.txt")), words);
+    struct Case {
+        const char* name;
+        QString file;
+        QSet<QByteArray> pictures;
+    } cases[] = {
+        {"RTF", src + "/rtf/chapter.rtf", rtfPictures(readFile(src + "/rtf/chapter.rtf"))},
+        {"DOCX", src + "/docx/chapter.docx", docxPictures(src + "/docx/chapter.docx")},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (run++) {
+            Topics().DeleteAllTopics();
+            for (const auto& i : connection->LibraryItems().GetItemList({1}))
+                connection->LibraryItems().DeleteItem(i.Id);
+        }
+        EXPECT_GE(c.pictures.size(), 10);
+        TFxnImporterDocument importer(c.file);
+        importer.Split = true;
+        importer.SplitLevels = {{0, 1}, {0, 2}, {0, 3}};
+        ASSERT_TRUE(importer.Import()) << NotificationTexts().join('\n').toStdString();
+        EXPECT_EQ(Topics().GetTopicList(false).size(), 17u);
+        QStringList empty;
+        expectPicturesAndWords(c.pictures, words, empty);
     }
 }

@@ -4,7 +4,7 @@
 
 #include "Fixture.h"
 #include "import/u_Cli_ImporterDocument.h"
-#include "import/w_Cli_Import.h"
+#include "import/u_Cli_ImportDialogLogic.h"
 #include "core/Fxn.Cli.Services.Events.h"
 
 using namespace fxn;
@@ -12,7 +12,7 @@ using namespace fxn::test;
 
 namespace {
 
-QString checkedPrefix(const TwinImport& d) {
+QString checkedPrefix(const TFxnImportDialogLogic& d) {
     QString s;
     for (const auto& r : d.Levels()) s += r.Checked ? u'x' : u'.';
     return s;
@@ -29,7 +29,7 @@ TEST_F(Dialog, SplitBoxFollowsTheExtension) {
     } cases[] = {{"a.docx", true}, {"a.HTML", true}, {"a.md", true},    {"a.rvf", true},
                  {"a.txt", false}, {"a.chm", false}, {"a.epub", false}, {"noext", false}};
     for (const Case& c : cases) {
-        TwinImport d;
+        TFxnImportDialogLogic d;
         d.SetFilePath("a.rtf");
         d.SetSplitChecked(true);
         d.SetFilePath(c.file);
@@ -55,7 +55,7 @@ TEST_F(Dialog, LevelRowsStayACheckedPrefixAndReachTheImporter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TwinImport d;
+        TFxnImportDialogLogic d;
         d.SetFilePath(path("x.docx"));
         d.SetSplitChecked(true);
         d.SetSplitModeIndex(c.mode);
@@ -87,7 +87,7 @@ TEST_F(Dialog, FolderScanListsKnownExtensionsAsWritten) {
         {true, {"/a.txt", "/c.md", "/g.tar.hlp", "/sub/deeper/f.epub", "/sub/e.rtf"}},
     };
     for (const Case& c : cases) {
-        TwinImport d;
+        TFxnImportDialogLogic d;
         d.SetFolderPath(folder);
         EXPECT_TRUE(d.RefreshHighlighted());
         d.IncludeSubFolders = c.recurse;
@@ -104,8 +104,8 @@ TEST_F(Dialog, RunImportsEachFileAndFailsForAMissingOneWhileImportingTheRest) {
     writeFile(folder + "/b.txt", "bee");
     writeFile(folder + "/c.md", "# Sea\n\nwater\n");
     writeFile(folder + "/d.unknown", "?");
-    TwinImport d;
-    d.ActivePage = TwinImport::tabFolder;
+    TFxnImportDialogLogic d;
+    d.ActivePage = TFxnImportDialogLogic::tabFolder;
     d.SetFolderPath(folder);
     d.Refresh();
     ASSERT_EQ(d.FileList().size(), 2u);
@@ -114,9 +114,11 @@ TEST_F(Dialog, RunImportsEachFileAndFailsForAMissingOneWhileImportingTheRest) {
     EXPECT_EQ(tree(), QStringList{"c.md"});
     ASSERT_EQ(d.ErrorList().size(), 1u);
     EXPECT_EQ(d.ErrorList()[0].ErrorFile, folder + "/b.txt");
+    // The message names the missing file.
     EXPECT_EQ(NotificationTexts(),
               QStringList{"Some files couldn't be imported. They might have an unknown format, be "
-                          "unavailable, or already opened by another application."});
+                          "unavailable, or already opened by another application.\n\n" +
+                          folder + "/b.txt"});
     EXPECT_FALSE(FxnImportWaitStatusHeadless().Visible);
 }
 
@@ -141,7 +143,7 @@ TEST_F(Dialog, CloseQueryCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Notifications()->Clear();
-        TwinImport d;
+        TFxnImportDialogLogic d;
         d.SetFilePath(c.file);
         EXPECT_EQ(d.CloseQuery(c.ok), c.closes);
         EXPECT_EQ(NotificationTexts(), c.messages);
@@ -151,7 +153,7 @@ TEST_F(Dialog, CloseQueryCases) {
 
 TEST_F(Dialog, SplitSettingsOfTheDialogReachTheDocumentImport) {
     writeFile(path("book.md"), "# One\n\n1\n\n## Two\n\n2\n\n### Three\n\n3\n");
-    TwinImport d;
+    TFxnImportDialogLogic d;
     d.SetFilePath(path("book.md"));
     d.SetSplitChecked(true);
     d.SetLevelChecked(2, false);
@@ -167,7 +169,7 @@ protected:
 
 TEST_F(DialogWithoutProject, ARunWithoutAProjectCreatesOne) {
     writeFile(path("n.txt"), "x");
-    TwinImport d;
+    TFxnImportDialogLogic d;
     d.SetFilePath(path("n.txt"));
     EXPECT_TRUE(d.CloseQuery(true));
     EXPECT_TRUE(connection->Projects().GetProjectIsOpen());
@@ -180,7 +182,7 @@ TEST_F(DialogWithoutProject, AFailingProjectCreationImportsNothingAndLeavesNoPro
         container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
     auto failing = events.OnAfterProjectNew().Add(
         [] { throw std::runtime_error("the new project cannot be set up"); });
-    TwinImport d;
+    TFxnImportDialogLogic d;
     d.SetFilePath(path("n.txt"));
     EXPECT_FALSE(d.CloseQuery(true));
     events.OnAfterProjectNew().Remove(failing);

@@ -57,6 +57,31 @@ TEST_F(Documents, MissingFileFailsWithTheMessageAndCreatesNothing) {
     EXPECT_TRUE(tree().isEmpty());
 }
 
+// A document its reader refuses fails the import with the reader's reason.
+TEST_F(Documents, ARefusedDocumentTellsTheAuthorWhy) {
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        const char* reason;  // what the message names after "Error importing file - "
+    } cases[] = {
+        {"cut.docx", QByteArray("PK\x03\x04 cut short"), "DOCX"},
+        {"empty.rtf", QByteArray("{\\rtf1}"), "The document holds nothing"},
+        {"plain.rtf", QByteArray("no rich text here"), "RTF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(path(c.file), c.bytes);
+        TFxnImporterDocument importer(path(c.file));
+        Notifications()->Clear();
+        EXPECT_FALSE(importer.Import());
+        const QStringList messages = NotificationTexts();
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith("Error importing file - ")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QLatin1String(c.reason))) << messages[0].toStdString();
+    }
+    EXPECT_TRUE(tree().isEmpty());
+}
+
 TEST_F(Documents, WholeDocumentIsOneTopicWhoseInternalLinksPointToIt) {
     writeFile(path("report.html"), kChapters);
     TFxnImporterDocument importer(path("report.html"));

@@ -42,6 +42,12 @@ TEST(HTMLReader, Structure) {
          "<ul><li><a id=\"y\"/><a id=\"z\"/>b</li></ul><ol><li><p>a <a id=\"q\"></a></p>"
          "<ul><li>b</li></ul></li></ol>",
          "P0|[list0.0]{#y}|{#z}|b\nP0|[list2.0 from 1]{#q}|a\nP0|[list2.1]|b"},
+        {"textless anchors ending a division stay with what it held",
+         "<div><p>one</p><a id=\"x\"></a></div><p>two</p><div>three<a id=\"y\"></a></div>"
+         "<p>four</p>",
+         "P0|one{#x}|\nP0|two\nP0{#y}|three\nP0|four"},
+        {"a division holding only an anchor leaves it to what follows",
+         "<p>one</p><div><a id=\"x\"></a></div><p>two</p>", "P0|one\nP0{#x}|two"},
         {"implied paragraph end", "<p>a<p>b<div>c</div>", "P0|a\nP0|b\nP0|c"},
         {"formatting runs", "<p>a<b>b<i>c</i></b></p>", "P0|a|b|c"},
         {"breaks and rules", "<p>a<br>b</p><hr><p>c</p>", "P0|a<br>|b\nP0|[-1]\nP0|c"},

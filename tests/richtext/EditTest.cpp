@@ -113,6 +113,20 @@ TEST(Edit, InsertAndDeleteKeepTheLines) {
          nullptr,
          "|ab",
          {0, 2}},
+        {"typing over a paragraph's last word stays in it",
+         "|ab cd|ef",
+         {0, 3},
+         {0, 5},
+         "Q",
+         "|ab Q|ef",
+         {0, 4}},
+        {"delete a paragraph's end keeps the caret there",
+         "|ab cd|ef",
+         {0, 3},
+         {0, 5},
+         nullptr,
+         "|ab |ef",
+         {0, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -27,7 +28,13 @@
 #include "shell/fr_Cli_Toc.h"
 #include "shell/fr_Cli_TopicEditor.h"
 #include "shell/fr_Cli_Welcome.h"
+#include "shell/w_Cli_DateTimeFormat.h"
+#include "shell/w_Cli_FindAndReplace.h"
+#include "shell/m_Cli_LibraryCommands.h"
+#include "shell/w_Cli_InstallDictionaries.h"
 #include "shell/w_Cli_KeywordAssociation.h"
+#include "shell/w_Cli_LibraryImport.h"
+#include "shell/w_Cli_LibraryItem.h"
 #include "shell/w_Cli_NewProject.h"
 
 using namespace fxn;
@@ -54,7 +61,9 @@ bool partOfAComposite(QWidget* w) {
             qobject_cast<QAbstractItemView*>(p) || qobject_cast<QTabBar*>(p) ||
             qobject_cast<QLineEdit*>(p))
             return true;
-        if (p->isWindow()) break;
+        // A combo box's pop-up list is a window of its own, made the first time it opens.
+        if (p->isWindow())
+            return qstrcmp(p->metaObject()->className(), "QComboBoxPrivateContainer") == 0;
     }
     return false;
 }
@@ -142,6 +151,29 @@ TEST_F(AccessibleNames, EveryControlOfTheWindowsHasAName) {
     association.show();
     settle();
     EXPECT_EQ(unnamed(&association), QStringList()) << "keyword association dialog";
+    association.hide();
+
+    TwinFindAndReplace* find = FxnFindAndReplaceWindow();
+    ASSERT_NE(find, nullptr);
+    find->ShowWindow();
+    settle();
+    for (int page = 0; page < find->pcFind->count(); ++page) {
+        find->pcFind->setCurrentIndex(page);
+        find->pcReplace->setCurrentIndex(page % find->pcReplace->count());
+        EXPECT_EQ(unnamed(find), QStringList()) << "find and replace window, page " << page;
+    }
+    find->hide();
+
+    TwinDateTimeFormat dates(window.get(), QLocale::c(), {});
+    dates.show();
+    settle();
+    EXPECT_EQ(unnamed(&dates), QStringList()) << "date and time format dialog";
+    dates.hide();
+
+    TwinInstallDictionaries install(window.get(), nullptr);
+    install.show();
+    settle();
+    EXPECT_EQ(unnamed(&install), QStringList()) << "install dictionaries dialog";
 }
 
 // Ribbon buttons answer on the bus with their captions, and their actions return at once: a split
@@ -195,4 +227,36 @@ TEST_F(AccessibleNames, RibbonButtonsAnswerWithCaptionsAndTheirActionsReturn) {
     EXPECT_EQ(clicks, 0);
     settle();
     EXPECT_EQ(clicks, 1);
+}
+
+// The library item dialog, with the pages and property rows of every kind.
+TEST_F(AccessibleNames, LibraryItemDialogNamesEveryControl) {
+    openProject();
+    for (int kind = 1; kind <= 11; ++kind) {
+        if (kind == 4) continue;
+        QStringList missing;
+        whenModal([&missing](QWidget* w) {
+            missing = unnamed(w);
+            static_cast<QDialog*>(w)->reject();
+        });
+        FxnLibraryItemDialog().Insert(kind, QString(), true);
+        EXPECT_EQ(missing, QStringList()) << "library item dialog, kind " << kind;
+    }
+}
+
+// The library import dialog with a row.
+TEST_F(AccessibleNames, LibraryImportDialogNamesEveryControl) {
+    openProject();
+    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(file));
+    TwinLibraryImport dialog(*connection, window.get());
+    QStringList missing;
+    whenModal([&missing](QWidget* w) {
+        missing = unnamed(w);
+        static_cast<QDialog*>(w)->reject();
+    });
+    dialog.ShowImportForFiles({file}, QString());
+    EXPECT_EQ(missing, QStringList());
 }

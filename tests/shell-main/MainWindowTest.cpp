@@ -214,6 +214,10 @@ TEST_F(MainWindow, SaveAsksForAFileCloseAndReopenFromTheRecentProjects) {
 }
 
 TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabled) {
+    general->AddAction({.Name = "actnTestPending",
+                        .Caption = "Pending command",
+                        .Update = TFxnUpdateRule::ProjectIsOpen,
+                        .Category = "Test"});
     struct Case {
         const char* name;
         bool withoutProject;
@@ -222,14 +226,14 @@ TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabl
         {"actnNewProject", true, true},
         {"actnOpen", true, true},
         {"actnExit", true, true},
+        {"actnImport", true, true},
         {"actnSave", false, true},
         {"actnSaveAs", false, true},
         {"actnClose", false, true},
         {"actnBackupProject", false, true},
         {"actnVacuumProject", false, true},
-        // Their handlers come with later work: disabled whatever the state.
-        {"actnImport", false, false},
-        {"actnGenerate", false, false},
+        // A row whose handler has not landed: disabled whatever the state.
+        {"actnTestPending", false, false},
         {"rvActionFontBold", false, false},
         // Drop-downs follow their rule only.
         {"rvActionDummyEnabled", false, true},
@@ -244,10 +248,10 @@ TEST_F(MainWindow, EnablingFollowsTheProjectAndCommandsWithoutHandlersStayDisabl
     ASSERT_TRUE(general->NewProject("E", 1033, &lines, QString(), false));
     for (const Case& c : cases) EXPECT_EQ(enabled(c.name), c.withProject) << c.name;
     // A command whose handler lands joins its rule.
-    general->SetActionHandler("actnGenerate", [] {});
-    EXPECT_TRUE(enabled("actnGenerate"));
+    general->SetActionHandler("actnTestPending", [] {});
+    EXPECT_TRUE(enabled("actnTestPending"));
     // The command set and the window's commands behind the named shortcuts.
-    EXPECT_EQ(general->Actions().names().size(), 253);
+    EXPECT_EQ(general->Actions().names().size(), 254);
 }
 
 TEST_F(MainWindow, ClosingWithUnsavedChangesAsks) {

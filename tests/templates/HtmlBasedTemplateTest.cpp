@@ -186,7 +186,9 @@ TEST_F(HtmlBasedTemplate, AssetActionsAreCarriedOutInOrderOnSave) {
     EXPECT_FALSE(QFileInfo::exists(folder + "/assets/b.css"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/assets/other.css"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/assets/a"));
-    EXPECT_EQ(t.Assets.ActionList.size(), 8);  // the list is kept
+    EXPECT_TRUE(t.Assets.ActionList.isEmpty()) << "each action leaves the list once done";
+    // A second save replays nothing: the added file is not added again.
+    EXPECT_NO_THROW(t.SaveToIniFile(info));
 }
 
 TEST_F(HtmlBasedTemplate, FailingAssetActionStopsTheRestButTheSettingsAreWritten) {
@@ -207,6 +209,30 @@ TEST_F(HtmlBasedTemplate, FailingAssetActionStopsTheRestButTheSettingsAreWritten
     EXPECT_EQ(readFile(folder + "/assets/b.css"), "b");
     EXPECT_TRUE(QFileInfo::exists(folder + "/assets/a/x.png"));
     EXPECT_EQ(TFxnIniDocument::Load(info).ReadString("config", "extension"), "htm");
+    // The failed action and those after it stay for the next save.
+    ASSERT_EQ(t.Assets.ActionList.size(), 2);
+    EXPECT_EQ(t.Assets.ActionList[0].path, "/assets/b.css");
+}
+
+TEST_F(HtmlBasedTemplate, ScriptsSaveWritesBeforeDeletingAndLeavesUnchangedFilesAlone) {
+    // A script file that is not UTF-8 survives a save that does not change it.
+    writeFile(folder + "/latin.pas.txt", "caf\xE9");
+    TFxnHtmlBasedTemplate t(nullptr);
+    t.LoadFromIniFile(info);
+    t.Scripts.Files["index.pas.html"] = "changed";
+    t.Scripts.Files.erase("readme.pas.txt");
+    t.SaveToIniFile(info);
+    EXPECT_EQ(readFile(folder + "/latin.pas.txt"), "caf\xE9");
+    EXPECT_EQ(readFile(folder + "/index.pas.html"), "changed");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/readme.pas.txt"));
+
+    // A write that fails deletes nothing: the lost script is still there.
+    TFxnHtmlBasedTemplate u(nullptr);
+    u.LoadFromIniFile(info);
+    u.Scripts.Files.erase("latin.pas.txt");
+    u.Scripts.Files["sub/none/new.pas.html"] = "x";  // its folder does not exist
+    EXPECT_THROW(u.SaveToIniFile(info), EFxnHtmlBasedTemplate);
+    EXPECT_EQ(readFile(folder + "/latin.pas.txt"), "caf\xE9");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "data/client/Fxn.Data.InProcessChannel.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_Editor.h"
-#include "import/w_Cli_Import.h"
+#include "import/u_Cli_ImportDialogLogic.h"
 
 using namespace fxn;
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         files << folder + u'/' + name;
     TmodDataConnection connection;
     connection.Projects().NewProject(home.filePath("bench.fxn"));
-    TwinImport dialog;
+    TFxnImportDialogLogic dialog;
     QElapsedTimer t;
     t.start();
     const bool ok = dialog.ImportFiles(files);

@@ -3,6 +3,12 @@
 // output kind, and the generation log as a rich-text document with its summary of clickable
 // actions. The window binds the log document to its viewer, the callbacks to its progress bar,
 // scroll bars and message loop, and carries out the actions that the link tags name.
+//
+// Runs are synchronous. While one runs (IsRunning), another batch, quick generation or
+// activation does nothing but note it in the diagnostic log: the refresh after each log line
+// processes pending events, so a click may ask for one. A stop request (RequestStop) starts no
+// further build; a script-based build in progress gets its script host's cancel flag, the others
+// finish; the log then says so before the summary of the builds that ran.
 #pragma once
 
 #include <functional>
@@ -52,6 +58,8 @@ enum TFxnLogIcon {
     liWebServer,
 };
 constexpr int kFxnLogImageListTag = 1;
+// The page "HTMLHELPWS" opens: how to install the CHM compiler.
+extern const char* const kFxnChmCompilerInstallUrl;
 TFxnLogIcon FxnLogIconOfKind(const QString& aKind);
 
 // The log's text and paragraph styles.
@@ -100,12 +108,14 @@ struct TFxnBuildRunEvents {
 TFxnGenerationSummary FxnRunBuild(TFxnGeneratorBase& aGenerator, const TFxnBuildInfo& aBuild,
                                   const TFxnBuildRunEvents& aEvents);
 
-class TwinGenerator {
+class TFxnGenerationDriver {
 public:
-    TwinGenerator();
-    ~TwinGenerator();
-    TwinGenerator(const TwinGenerator&) = delete;
-    TwinGenerator& operator=(const TwinGenerator&) = delete;
+    static const char* const kStoppedByUser;
+
+    TFxnGenerationDriver();
+    ~TFxnGenerationDriver();
+    TFxnGenerationDriver(const TFxnGenerationDriver&) = delete;
+    TFxnGenerationDriver& operator=(const TFxnGenerationDriver&) = delete;
 
     // The generation log and its style sheet.
     TRVDocument& Log() { return *FLog; }
@@ -141,6 +151,12 @@ public:
     void SetLogMode(bool aValue) { FLogMode = aValue; }
     bool LastGenerationResult() const { return FLastGenerationResult; }
 
+    // A batch or quick generation is running.
+    bool IsRunning() const { return FRunning; }
+    // Asks the running generation to stop (nothing when none runs).
+    void RequestStop();
+    bool StopRequested() const { return FStopRequested; }
+
     // The item that holds checkpoint aIndex of the log, -1 when there is none.
     int CheckpointItemNo(int aIndex) const;
 
@@ -155,6 +171,9 @@ private:
     void endQuickRun();
     void logTemplateNotFound(const QString& aTemplateName);
     TFxnBuildRunEvents runEvents();
+    // Notes in the diagnostic log a run asked while one runs; true when one runs.
+    bool refuseWhileRunning(const char* aWhat);
+    void logStopped();
 
     std::unique_ptr<TRVStyle> FLogStyle;
     std::unique_ptr<TRVDocument> FLog;
@@ -167,6 +186,9 @@ private:
     int FLastVolatileItemNo = -1;  // the items of the last volatile line, from here
     int FLastVolatileEnd = -1;     // up to here
     int FProgress = 0, FProgressMax = 0;
+    bool FRunning = false;
+    bool FStopRequested = false;
+    bool FStopLogged = false;
 };
 
 }  // namespace fxn

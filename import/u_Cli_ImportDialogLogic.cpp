@@ -1,5 +1,5 @@
 // The import dialog's rules.
-#include "import/w_Cli_Import.h"
+#include "import/u_Cli_ImportDialogLogic.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,37 +63,36 @@ void addFolderFiles(const QString& aBase, const QString& aFolder, bool aRecurse,
 
 }  // namespace
 
-TwinImport::TwinImport() {
+TFxnImportDialogLogic::TFxnImportDialogLogic() {
     auto& locator = container::ServiceLocator::global();
     if (locator.isRegistered<IFxnCliServiceUserNotification>())
         FSvcUserNotification = &locator.resolve<IFxnCliServiceUserNotification>();
-    FSvcFormWaitStatus = &FxnImportWaitStatus();
     SetSplitModeIndex(1);
 }
 
-void TwinImport::showError(const QString& aMessage) {
+void TFxnImportDialogLogic::showError(const QString& aMessage) {
     if (FSvcUserNotification)
         FSvcUserNotification->NotifyUser(aMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
 }
 
-void TwinImport::SetFilePath(const QString& aText) {
+void TFxnImportDialogLogic::SetFilePath(const QString& aText) {
     FFilePath = aText;
     FSplitEnabled = isDocumentExtension(lowerExtension(aText));
     if (!FSplitEnabled) FSplitChecked = false;
 }
 
-void TwinImport::SetSplitChecked(bool aValue) {
+void TFxnImportDialogLogic::SetSplitChecked(bool aValue) {
     FSplitChecked = aValue && FSplitEnabled;
 }
 
-void TwinImport::SetSplitModeIndex(int anIndex) {
+void TFxnImportDialogLogic::SetSplitModeIndex(int anIndex) {
     FSplitModeIndex = anIndex == 0 ? 0 : 1;
     FLevelColumnCaption =
         FSplitModeIndex == 0 ? QStringLiteral("Font size") : QStringLiteral("Outline level");
     for (int i = 0; i < 9; ++i) FLevels[size_t(i)].Value = FSplitModeIndex == 0 ? 20 - i : i + 1;
 }
 
-void TwinImport::SetLevelChecked(int aRow, bool aChecked) {
+void TFxnImportDialogLogic::SetLevelChecked(int aRow, bool aChecked) {
     if (aRow < 0 || aRow >= 9) return;
     FLevels[size_t(aRow)].Checked = aChecked;
     if (FUpdatingCheck) return;
@@ -105,18 +104,18 @@ void TwinImport::SetLevelChecked(int aRow, bool aChecked) {
     FUpdatingCheck = false;
 }
 
-void TwinImport::SetFolderPath(const QString& aText) {
+void TFxnImportDialogLogic::SetFolderPath(const QString& aText) {
     FFolderPath = aText;
     FListItems.clear();
     FRefreshHighlighted = true;
 }
 
-void TwinImport::AddFolderFiles(const QString& aBase, const QString& aFolder, bool aRecurse,
+void TFxnImportDialogLogic::AddFolderFiles(const QString& aBase, const QString& aFolder, bool aRecurse,
                                 QStringList& aItems) {
     addFolderFiles(aBase, aFolder, aRecurse, 0, aItems);
 }
 
-void TwinImport::Refresh() {
+void TFxnImportDialogLogic::Refresh() {
     FListItems.clear();
     FRefreshHighlighted = false;
     QStringList items;
@@ -125,11 +124,11 @@ void TwinImport::Refresh() {
     for (const QString& t : items) FListItems.push_back({t, true});
 }
 
-void TwinImport::CheckAll(bool aChecked) {
+void TFxnImportDialogLogic::CheckAll(bool aChecked) {
     for (TListItem& i : FListItems) i.Checked = aChecked;
 }
 
-QString TwinImport::PickFileFilter() {
+QString TFxnImportDialogLogic::PickFileFilter() {
     return QStringList{
         QStringLiteral(
             "All documents|*.chm;*.doc;*.docx;*.epub;*.hlp;*.htm;*.html;*.md;*.rtf;*.txt"),
@@ -144,7 +143,7 @@ QString TwinImport::PickFileFilter() {
         .join(u'|');
 }
 
-QStringList TwinImport::BuildFileList() {
+QStringList TFxnImportDialogLogic::BuildFileList() {
     FFileList.clear();
     if (ActivePage == tabFile) {
         const QString p = FFilePath.trimmed();
@@ -159,21 +158,32 @@ QStringList TwinImport::BuildFileList() {
     return FFileList;
 }
 
-bool TwinImport::CloseQuery(bool isOk) {
+bool TFxnImportDialogLogic::CloseQuery(bool isOk) {
     if (!isOk) return true;
     BuildFileList();
     if (FFileList.isEmpty()) {
         showError(kNoFile);
         return false;
     }
-    if (ImportFiles(FFileList)) return true;
-    showError(
+    try {
+        if (ImportFiles(FFileList)) return true;
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    QString message =
         QStringLiteral("Some files couldn't be imported. They might have an unknown format, "
-                       "be unavailable, or already opened by another application."));
+                       "be unavailable, or already opened by another application.");
+    constexpr size_t kMaxListed = 10;
+    for (size_t i = 0; i < FErrorList.size() && i < kMaxListed; ++i)
+        message += (i == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n")) +
+                   FErrorList[i].ErrorFile;
+    if (FErrorList.size() > kMaxListed) message += QStringLiteral("\n...");
+    showError(message);
     return false;
 }
 
-void TwinImport::ConfigureImporter(TFxnImporterBase& anImporter) const {
+void TFxnImportDialogLogic::ConfigureImporter(TFxnImporterBase& anImporter) const {
     auto* doc = dynamic_cast<TFxnImporterDocument*>(&anImporter);
     if (!doc) return;
     doc->Split = FSplitChecked;
@@ -190,10 +200,11 @@ void TwinImport::ConfigureImporter(TFxnImporterBase& anImporter) const {
     }
 }
 
-bool TwinImport::ImportFiles(const QStringList& aFileList) {
+bool TFxnImportDialogLogic::ImportFiles(const QStringList& aFileList) {
     FErrorList.clear();
     TmodDataConnection* c = TmodDataConnection::Instance();
     if (!c) return false;
+    FCreatedProject = false;
     if (!c->Projects().GetProjectIsOpen()) {
         QString id;
         try {
@@ -205,14 +216,22 @@ bool TwinImport::ImportFiles(const QStringList& aFileList) {
             showError(QStringLiteral("An error occurred while trying to create a new project"));
             return false;
         }
+        FCreatedProject = true;
     }
     bool ok = true;
+    // The window takes its part first (it may install the wait window the run uses).
+    if (OnRunBegin) OnRunBegin();
+    FSvcFormWaitStatus = &FxnImportWaitStatus();
     struct Frame {
         IFxnImportWaitStatus* wait;
+        const std::function<void()>& onEnd;
         TFxnDataControlsLock lock;
-        explicit Frame(IFxnImportWaitStatus* w) : wait(w) {}
-        ~Frame() { wait->ForceClose(); }
-    } frame(FSvcFormWaitStatus);
+        Frame(IFxnImportWaitStatus* w, const std::function<void()>& e) : wait(w), onEnd(e) {}
+        ~Frame() {
+            wait->ForceClose();
+            if (onEnd) onEnd();
+        }
+    } frame(FSvcFormWaitStatus, OnRunEnd);
     for (const QString& path : aFileList) {
         if (!QFileInfo(path).isFile()) {
             ok = false;

@@ -1,13 +1,17 @@
-#include "generators/w_Cli_Generator.h"
+#include "generators/u_Cli_GenerationDriver.h"
 
 #include <exception>
 #include <QDir>
 #include <QFileInfo>
 
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/base/Fxn.Services.DebugLogging.h"
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "data/client/Fxn.Data.BuildsEx.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "generators/u_Fxn_GeneratorBaseScript.h"
+#include "generators/u_Fxn_GeneratorChm.h"
+#include "platform/container/Container.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVTable.h"
 #include "templates/u_Cli_Templates.h"
@@ -20,9 +24,19 @@ namespace {
 constexpr TColor clHotLight = TColor(0xFF00001A);
 constexpr TColor clInfoBk = TColor(0xFF000018);
 
-const char* const kChmCompilerMissing =
-    "The required Microsoft HTML HelpWorkshop CHM compiler hasn't been found on this system. "
-    "Download and install it or set its path in the options dialog.";
+// Ends a run on every way out: the running state and the stop request go.
+struct RunningScope {
+    bool& running;
+    bool& stop;
+    explicit RunningScope(bool& aRunning, bool& aStop) : running(aRunning), stop(aStop) {
+        running = true;
+        stop = false;
+    }
+    ~RunningScope() {
+        running = false;
+        stop = false;
+    }
+};
 
 // The rest of aTag after aPrefix when it begins with it (ASCII case-insensitive).
 bool takePrefix(const QString& aTag, QLatin1String aPrefix, QString& aRest) {
@@ -47,6 +61,9 @@ QString templateFolder(const QString& aName, const QString& aKind,
 }
 
 }  // namespace
+
+const char* const kFxnChmCompilerInstallUrl = "https://packages.debian.org/stable/fp-utils";
+const char* const TFxnGenerationDriver::kStoppedByUser = "Generation stopped by the user.";
 
 TFxnLogIcon FxnLogIconOfKind(const QString& aKind) {
     static const std::pair<const char*, TFxnLogIcon> kinds[] = {
@@ -114,7 +131,7 @@ TFxnGenerationSummary FxnRunBuild(TFxnGeneratorBase& aGenerator, const TFxnBuild
     return s;
 }
 
-TwinGenerator::TwinGenerator()
+TFxnGenerationDriver::TFxnGenerationDriver()
     : FLogStyle(std::make_unique<TRVStyle>()),
       FLog(std::make_unique<TRVDocument>(FLogStyle.get())) {
     TRVStyle& s = *FLogStyle;
@@ -153,18 +170,18 @@ TwinGenerator::TwinGenerator()
         s.ParaStyles[size_t(i)].Background.Color = clInfoBk;
 }
 
-TwinGenerator::~TwinGenerator() = default;
+TFxnGenerationDriver::~TFxnGenerationDriver() = default;
 
-void TwinGenerator::ClearLog() {
+void TFxnGenerationDriver::ClearLog() {
     FLog->Clear();
     FLastVolatileItemNo = -1;
 }
 
-void TwinGenerator::refresh() {
+void TFxnGenerationDriver::refresh() {
     if (OnRefresh) OnRefresh();
 }
 
-void TwinGenerator::addIcon(TFxnLogIcon anIcon, int aParaNo, TCustomRVData* aData) {
+void TFxnGenerationDriver::addIcon(TFxnLogIcon anIcon, int aParaNo, TCustomRVData* aData) {
     TCustomRVData& d = aData ? *aData : *FLog;
     auto item = std::make_unique<TRVBulletItemInfo>(&d);
     item->ImageListTag = kFxnLogImageListTag;
@@ -173,17 +190,17 @@ void TwinGenerator::addIcon(TFxnLogIcon anIcon, int aParaNo, TCustomRVData* aDat
     d.AddItem(std::move(item), aParaNo);
 }
 
-void TwinGenerator::addLink(const QString& aText, const QString& anAction, int aParaNo,
-                            TCustomRVData* aData) {
+void TFxnGenerationDriver::addLink(const QString& aText, const QString& anAction, int aParaNo,
+                                   TCustomRVData* aData) {
     TCustomRVData& d = aData ? *aData : *FLog;
     d.AddText(aText, lsJump, aParaNo).Tag = anAction;
 }
 
-void TwinGenerator::addHeading(const QString& aText) {
+void TFxnGenerationDriver::addHeading(const QString& aText) {
     FLog->AddText(aText, lsHeading, lpHeading);
 }
 
-int TwinGenerator::addCheckpointHeading(const QString& aName, const QString& aText) {
+int TFxnGenerationDriver::addCheckpointHeading(const QString& aName, const QString& aText) {
     const int index = int(FLog->GetCheckpoints().size()) - (FLog->EndCheckpoint ? 1 : 0);
     TCustomRVItemInfo& item = FLog->AddText(aText, lsHeading, lpHeading);
     item.Checkpoint = std::make_unique<TRVCPInfo>();
@@ -191,14 +208,14 @@ int TwinGenerator::addCheckpointHeading(const QString& aName, const QString& aTe
     return index;
 }
 
-int TwinGenerator::CheckpointItemNo(int aIndex) const {
+int TFxnGenerationDriver::CheckpointItemNo(int aIndex) const {
     int seen = 0;
     for (int i = 0; i < FLog->ItemCount(); ++i)
         if (FLog->GetItemCheckpoint(i) && seen++ == aIndex) return i;
     return -1;
 }
 
-void TwinGenerator::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogType) {
+void TFxnGenerationDriver::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogType) {
     const bool isVolatile = aLogType == ltVolatile;
     if (isVolatile && FLastVolatileItemNo >= 0 && FLastVolatileEnd <= FLog->ItemCount())
         FLog->DeleteItems(FLastVolatileItemNo, FLastVolatileEnd - FLastVolatileItemNo);
@@ -229,8 +246,8 @@ void TwinGenerator::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogTy
     if (icon >= 0) addIcon(TFxnLogIcon(icon), lpDefault);
     for (qsizetype k = 0; k < lines.size(); ++k)
         FLog->AddText(lines[k], lsNormalText, k == 0 && icon >= 0 ? -1 : lpDefault);
-    if (aText.startsWith(QLatin1String(kChmCompilerMissing), Qt::CaseInsensitive))
-        addLink(FxnTr("Download Microsoft's HTML Help Workshop"), QStringLiteral("HTMLHELPWS"),
+    if (aText.startsWith(QLatin1String(kFxnChmCompilerMissing), Qt::CaseInsensitive))
+        addLink(FxnTr("How to install the CHM compiler (fp-utils)"), QStringLiteral("HTMLHELPWS"),
                 lpDefault);
     refresh();
     if (isVolatile) {
@@ -239,14 +256,14 @@ void TwinGenerator::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogTy
     }
 }
 
-void TwinGenerator::logTemplateNotFound(const QString& aTemplateName) {
+void TFxnGenerationDriver::logTemplateNotFound(const QString& aTemplateName) {
     AddLogLine(FxnFormat(FxnTr("Template \"%s\" couldn't be found on this system. Using default "
                                "template instead."),
                          {aTemplateName}),
                ltWarning);
 }
 
-TFxnBuildRunEvents TwinGenerator::runEvents() {
+TFxnBuildRunEvents TFxnGenerationDriver::runEvents() {
     TFxnBuildRunEvents events;
     events.OnLog = [this](TFxnGeneratorBase*, const QString& aText, TFxnGeneratorLogType aType) {
         AddLogLine(aText, aType);
@@ -255,8 +272,8 @@ TFxnBuildRunEvents TwinGenerator::runEvents() {
     return events;
 }
 
-void TwinGenerator::GenerateBuild(const TFxnBuildInfo& aBuild,
-                                  TFxnGenerationSummaryList& aSummaries) {
+void TFxnGenerationDriver::GenerateBuild(const TFxnBuildInfo& aBuild,
+                                         TFxnGenerationSummaryList& aSummaries) {
     const TFxnGeneratorBase::TFxnGeneratorClass generatorClass =
         TFxnGeneratorBase::GetGeneratorClassFromBuildKind(aBuild.Kind);
     if (!generatorClass) throw EFxnGenerator(FxnTr("Invalid generator class"));
@@ -284,25 +301,58 @@ void TwinGenerator::GenerateBuild(const TFxnBuildInfo& aBuild,
     refresh();
 }
 
-void TwinGenerator::GenerateAll() {
+bool TFxnGenerationDriver::refuseWhileRunning(const char* aWhat) {
+    if (!FRunning) return false;
+    auto& locator = container::ServiceLocator::global();
+    if (locator.isRegistered<IFxnServiceDebugLogging>())
+        locator.resolve<IFxnServiceDebugLogging>().LogDebug(
+            QStringLiteral("TFxnGenerationDriver.%1: a generation is running")
+                .arg(QLatin1String(aWhat)));
+    return true;
+}
+
+void TFxnGenerationDriver::RequestStop() {
+    if (!FRunning) return;
+    FStopRequested = true;
+    // A script stops at its next statement; the other kinds finish the build in progress.
+    if (auto* script = dynamic_cast<TFxnGeneratorBaseScript*>(FCurrentGenerator.get()))
+        script->Scripter().CancelFlag() = true;
+}
+
+void TFxnGenerationDriver::logStopped() {
+    if (FStopLogged) return;
+    FStopLogged = true;
+    AddLogLine(FxnTr(kStoppedByUser), ltWarning);
+}
+
+void TFxnGenerationDriver::GenerateAll() {
+    if (refuseWhileRunning("GenerateAll")) return;
+    FStopLogged = false;
     ClearLog();
     const TFxnBuildInfoArray list = builds().GetBuildList();
     FProgress = 0;
     FProgressMax = int(list.size());
     if (OnProgress) OnProgress(FProgress, FProgressMax);
     TFxnGenerationSummaryList summaries;
+    // The window hears the end of the run once the running state has gone, on every way out.
+    struct EndRun {
+        TFxnGenerationDriver& w;
+        int unwinding = std::uncaught_exceptions();
+        ~EndRun() {
+            if (w.OnRunState) w.OnRunState(false, std::uncaught_exceptions() == unwinding);
+        }
+    } end{*this};
+    RunningScope running(FRunning, FStopRequested);
     if (OnRunState) OnRunState(true, false);
-    try {
-        for (const TFxnBuildInfo& build : list) GenerateBuild(build, summaries);
-        WriteGenerationSummary(summaries);
-    } catch (...) {
-        if (OnRunState) OnRunState(false, false);
-        throw;
+    for (const TFxnBuildInfo& build : list) {
+        if (FStopRequested) break;
+        GenerateBuild(build, summaries);
     }
-    if (OnRunState) OnRunState(false, true);
+    if (FStopRequested) logStopped();
+    WriteGenerationSummary(summaries);
 }
 
-void TwinGenerator::WriteGenerationSummary(const TFxnGenerationSummaryList& aSummaries) {
+void TFxnGenerationDriver::WriteGenerationSummary(const TFxnGenerationSummaryList& aSummaries) {
     addHeading(FxnTr("Summary"));
     const QString groupGap = QStringLiteral("     ");
     for (const TFxnGenerationSummary& s : aSummaries) {
@@ -372,8 +422,9 @@ void TwinGenerator::WriteGenerationSummary(const TFxnGenerationSummaryList& aSum
     refresh();
 }
 
-bool TwinGenerator::QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass,
-                                  const QString& aTemplatePath) {
+bool TFxnGenerationDriver::QuickGenerate(
+    const TFxnGeneratorBase::TFxnGeneratorClass& aGeneratorClass, const QString& aTemplatePath) {
+    if (refuseWhileRunning("QuickGenerate")) return false;
     FTempBuild.clear();
     FLastVolatileItemNo = -1;
     FLogMode = true;
@@ -408,7 +459,7 @@ bool TwinGenerator::QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& a
     // never activated leaves nothing behind either.
     ClearLog();
     struct EndShow {
-        TwinGenerator& w;
+        TFxnGenerationDriver& w;
         ~EndShow() { w.endQuickRun(); }
     } end{*this};
     if (OnShowModal)
@@ -418,24 +469,28 @@ bool TwinGenerator::QuickGenerate(const TFxnGeneratorBase::TFxnGeneratorClass& a
     return FLastGenerationResult;
 }
 
-void TwinGenerator::endQuickRun() {
+void TFxnGenerationDriver::endQuickRun() {
     if (!FTempBuild.isEmpty()) builds().DeleteBuild(FTempBuild);
     FTempBuild.clear();
     FCurrentGenerator.reset();
 }
 
-void TwinGenerator::FormActivate() {
+void TFxnGenerationDriver::FormActivate() {
+    if (refuseWhileRunning("FormActivate")) return;
     if (FAlreadyActivated || !FLogMode || !FCurrentGenerator) return;
     FAlreadyActivated = true;
+    FStopLogged = false;
     struct EndRun {
-        TwinGenerator& w;
+        TFxnGenerationDriver& w;
+        int unwinding = std::uncaught_exceptions();
         ~EndRun() {
-            if (w.OnRunState) w.OnRunState(false, std::uncaught_exceptions() == 0);
+            if (w.OnRunState) w.OnRunState(false, std::uncaught_exceptions() == unwinding);
             w.endQuickRun();
         }
     };
-    if (OnRunState) OnRunState(true, false);
     EndRun end{*this};
+    RunningScope running(FRunning, FStopRequested);
+    if (OnRunState) OnRunState(true, false);
     TFxnGeneratorBase& g = *FCurrentGenerator;
     TFxnGenerationSummary s;
     s.BuildName = s.Kind = g.Kind();
@@ -453,6 +508,7 @@ void TwinGenerator::FormActivate() {
                        [this](const QString& aName) { logTemplateNotFound(aName); });
     }
     FLastGenerationResult = g.Compile();
+    if (FStopRequested) logStopped();
     refresh();
     s.Success = FLastGenerationResult;
     if (s.Success) s.GeneratedFile = g.FileName();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 #include <QString>
 #include <QStringList>
@@ -20,9 +21,9 @@ struct TFxnImporterError {
     QString ErrorMessage;
 };
 
-class TwinImport {
+class TFxnImportDialogLogic {
 public:
-    TwinImport();
+    TFxnImportDialogLogic();
 
     enum TImportPage { tabFile, tabFolder };
     struct TLevelRow {
@@ -70,10 +71,21 @@ public:
 
     // "Import": the file list of the active page.
     QStringList BuildFileList();
-    // Close query with OK (true) or another result: whether the dialog closes.
+    // Close query with OK (true) or another result: whether the dialog closes. A failed run
+    // shows the general message followed by the missing paths (ten at most); an importer's
+    // exception shows its message; the dialog then stays open.
     bool CloseQuery(bool isOk);
     // Imports every path in order; true when a project was open or made and no path failed.
     bool ImportFiles(const QStringList& aFileList);
+
+    // The window's part of a run: OnRunBegin once the project exists, before the first file
+    // (the window disables itself and installs the wait window over itself), OnRunEnd after the
+    // last one, also when an import raises. The run uses the wait status installed then.
+    std::function<void()> OnRunBegin;
+    std::function<void()> OnRunEnd;
+
+    // Whether the last run made the project it imported into.
+    bool CreatedProject() const { return FCreatedProject; }
 
     const std::vector<TFxnImporterError>& ErrorList() const { return FErrorList; }
     const QStringList& LastFileList() const { return FFileList; }
@@ -88,6 +100,7 @@ private:
     std::vector<TFxnImporterError> FErrorList;
     QStringList FFileList;
     bool FUpdatingCheck = false;
+    bool FCreatedProject = false;
     QString FFilePath, FFolderPath;
     bool FSplitEnabled = false, FSplitChecked = false;
     int FSplitModeIndex = 1;
