@@ -33,6 +33,7 @@
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/view/actions/RVActions.h"
 #include "shell/u_Cli_EditorCommands.h"
+#include "shell/w_Cli_ManageBuildTags.h"
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
@@ -1062,6 +1063,10 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
     JoinEditorCommands(*this);
+    JoinBuildTagsCommands(*this, [] {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        return connection ? &connection->Tags() : nullptr;
+    });
     JoinToolCommands(*this, [] {
         TmodDataConnection* connection = TmodDataConnection::Instance();
         return connection ? connection->Dictionaries() : nullptr;
