@@ -1,7 +1,10 @@
 // The hyperlink dialog and the build tag manager in the window: a topic link made through the
 // insert-hyperlink command, and tags added and deleted through "Manage build tags...". Every
-// focusable control of both has an accessible name.
+// focusable control of both has an accessible name; the topic link reaches the HTML build as a
+// link to the other topic's page.
+#include <QDir>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -9,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "Fxn7Process.h"
 #include "data/client/Fxn.Data.Tags.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "richtext/view/RVEditControl.h"
@@ -101,6 +105,33 @@ TEST_F(LinkAndTagDialogs, TheInsertHyperlinkCommandLinksToTheChosenTopic) {
     EXPECT_EQ(links(), QStringList{"Beta>" + TFxnEditorHelper::SetHyperlinkInfoToString(topic)});
     EXPECT_TRUE(editor()->ContentModified());
 
+    // Saved and built as a web site: Alpha's page links to Beta's page.
+    editor()->SaveContentToDb(true);
+    connection->Projects().SaveProject();
+    connection->Projects().CloseProject();
+    settle();
+    const QString site = path("site");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QDir().mkpath(path("home"));
+    env.insert("HOME", path("home"));
+    const RunResult r =
+        RunFxn7(FXN_TEST_FXN7,
+                {path("links.fxn"), "-s", "build", "-only=Build html documentation",
+                 "-output=Build HTML documentation:" + site + "/index.html"},
+                env);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    // Alpha's page is named after its topic.
+    QFile page(site + "/Alpha.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << QDir(site).entryList().join(' ').toStdString();
+    const QString alpha = QString::fromUtf8(page.readAll());
+    // The text link, not the page navigation's own (rel="next").
+    const QRegularExpression textLink(
+        R"(<a (?![^>]*\brel=)[^>]*href="([^"#]+)[^"]*"[^>]*>\s*Beta\s*</a>)");
+    const QRegularExpressionMatch m = textLink.match(alpha);
+    ASSERT_TRUE(m.hasMatch()) << alpha.toStdString();
+    QFile beta(site + u'/' + m.captured(1));
+    ASSERT_TRUE(beta.open(QIODevice::ReadOnly)) << m.captured(1).toStdString();
+    EXPECT_TRUE(QString::fromUtf8(beta.readAll()).contains("Beta"));
 }
 
 TEST_F(LinkAndTagDialogs, EditingALinkShowsItsPageAndClearLinkEmptiesItsTarget) {
