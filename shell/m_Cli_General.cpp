@@ -33,6 +33,7 @@
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/view/actions/RVActions.h"
 #include "shell/u_Cli_EditorCommands.h"
+#include "shell/w_Cli_ManageBuildTags.h"
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
 #include "platform/ui/Actions.h"
@@ -1061,6 +1062,11 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnBackupProject"), [this] { actnBackupProjectExecute(); });
     SetActionHandler(QStringLiteral("actnVacuumProject"), [this] { actnVacuumProjectExecute(); });
     SetActionHandler(QStringLiteral("actnExit"), [this] { actnExitExecute(); });
+    JoinEditorCommands(*this);
+    JoinBuildTagsCommands(*this, [] {
+        TmodDataConnection* connection = TmodDataConnection::Instance();
+        return connection ? &connection->Tags() : nullptr;
+    });
     JoinToolCommands(*this, [] {
         TmodDataConnection* connection = TmodDataConnection::Instance();
         return connection ? connection->Dictionaries() : nullptr;
@@ -1072,7 +1078,6 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnServerDisconnect"),
                      [this] { actnServerDisconnectExecute(); });
     JoinImportAnalyzeCommands(*this);
-    JoinEditorCommands(*this);
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

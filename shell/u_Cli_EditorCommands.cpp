@@ -24,6 +24,8 @@
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
 #include "shell/w_Cli_Condition.h"
+#include "shell/w_Cli_Hyperlink.h"
+#include "richtext/view/actions/RVADialogValues.h"
 
 namespace fxn {
 
@@ -51,7 +53,27 @@ bool tocHasFocus(QWidget* w) {
     return w && toc && toc->tvToc() && (toc->tvToc() == w || toc->tvToc()->isAncestorOf(w));
 }
 
+// The program's hyperlink dialog over the link at the caret (or a new one for the selection).
+void insertHyperlink(TmodGeneral& aGeneral) {
+    TRVEditControl* control = aGeneral.RVAControlPanel().DefaultControl();
+    if (!control || !control->Editor() || control->ReadOnly()) return;
+    TRVEditFormat format(*control->Editor());
+    TRVAHyperlinkValues link = TRVAHyperlinkValues::From(format);
+    TwinHyperlink dialog(control->window());
+    if (!dialog.Process(true, !link.Editing, link.Text, link.Target)) return;
+    if (link.Target.isEmpty() && !link.Editing) return;
+    link.Apply(format);
+    control->CommandDone();
+    control->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
+
+void SetHyperlinkUseStandardAction(TmodGeneral& aGeneral, bool aStandard) {
+    TmodGeneral* general = &aGeneral;
+    aGeneral.RVActions().OnHyperlinkForm =
+        aStandard ? std::function<void()>() : [general] { insertHyperlink(*general); };
+}
 
 TFxnClipboardEnabling FxnClipboardEnabling(const TFxnClipboardFocus& aFocus,
                                            const QStringList& aClipboardFormats) {
@@ -190,6 +212,7 @@ void JoinEditorCommands(TmodGeneral& aGeneral) {
     });
     aGeneral.SetActionHandler(QStringLiteral("actnInsertCondition"),
                               [general] { insertCondition(*general); });
+    SetHyperlinkUseStandardAction(aGeneral, false);
 }
 
 }  // namespace fxn

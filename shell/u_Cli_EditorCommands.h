@@ -32,5 +32,8 @@ QStringList FxnClipboardFormats();
 
 // Joins the handlers of the editor and clipboard commands to the command module.
 void JoinEditorCommands(TmodGeneral& aGeneral);
+// The insert-hyperlink command runs the rich-text actions' own dialog (true) or the program's
+// hyperlink dialog (false, the default once joined).
+void SetHyperlinkUseStandardAction(TmodGeneral& aGeneral, bool aStandard);
 
 }  // namespace fxn
