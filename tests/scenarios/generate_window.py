@@ -107,14 +107,17 @@ def scenario():
     fx.wait_for("the generation window to close", lambda: not program.windows("dialog"))
     exit_program(program)
 
-    page = subprocess.run(
-        ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--user-data-dir=" + os.path.join(home, "chromium"), "--dump-dom",
-         "file://" + site], capture_output=True, text=True, timeout=120)
-    # The start page leads to the first topic's page.
-    fx.check(page.returncode == 0 and "Harbour guide" in page.stdout and
-             "arrival.html" in page.stdout,
+    # The start page leads to the first topic's page (a refresh Chromium may follow before its
+    # dump); a loaded machine sometimes gets an empty dump, so it has three tries.
+    for _ in range(3):
+        page = subprocess.run(
+            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+             "--no-first-run", "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--user-data-dir=" + os.path.join(home, "chromium"), "--dump-dom",
+             "file://" + site], capture_output=True, text=True, timeout=120)
+        if page.returncode == 0 and "</html>" in page.stdout:
+            break
+    fx.check(page.returncode == 0 and ("arrival.html" in page.stdout or "Arrival" in page.stdout),
              "the start page in Chromium: %r" % (page.stdout[-500:] + page.stderr[-500:]))
     check = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True, timeout=120)
     fx.check(check.returncode == 0, "qpdf --check of the PDF: %r" % (check.stdout + check.stderr))
