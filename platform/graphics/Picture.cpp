@@ -188,6 +188,27 @@ QImage decodeJpeg(const QByteArray& d, QString* error, const DecodeLimits& limit
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The formats Qt's readers decode (GIF, BMP, ICO, ...), under the limits; a side above 0 has the
+// reader scale the picture down to fit it as it decodes.
+QImage readOtherFormat(const QByteArray& data, QString* error, const DecodeLimits& limits,
+                       int side) {
+    const QSize s = PixelSize(data);
+    if (overLimits(s, limits)) {
+        if (error) *error = QStringLiteral("picture size unknown or too large");
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(int(limits.maxPixels * 4 / (1024 * 1024)) + 1);
+    if (side > 0 && std::max(s.width(), s.height()) > side)
+        reader.setScaledSize(s.scaled(side, side, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull() && error) *error = reader.errorString();
+    return image;
+}
+
 }  // namespace
 
 PictureFormat DetectFormat(const QByteArray& data) {
@@ -377,19 +398,7 @@ QImage Decode(const QByteArray& data, QString* error, const DecodeLimits& limits
         if (error) *error = QStringLiteral("unknown picture format");
         return {};
     }
-    QSize s = PixelSize(data);
-    if (overLimits(s, limits)) {
-        if (error) *error = QStringLiteral("picture size unknown or too large");
-        return {};
-    }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(int(limits.maxPixels * 4 / (1024 * 1024)) + 1);
-    QImage image = reader.read();
-    if (image.isNull() && error) *error = reader.errorString();
-    return image;
+    return readOtherFormat(data, error, limits, 0);
 }
 
 QImage DecodeScaled(const QByteArray& data, int side, QString* error, const DecodeLimits& limits) {
@@ -401,20 +410,7 @@ QImage DecodeScaled(const QByteArray& data, int side, QString* error, const Deco
     } else if (f == PictureFormat::Png || f == PictureFormat::Unknown) {
         image = Decode(data, error, limits);
     } else {
-        const QSize s = PixelSize(data);
-        if (overLimits(s, limits)) {
-            if (error) *error = QStringLiteral("picture size unknown or too large");
-            return {};
-        }
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAllocationLimit(int(limits.maxPixels * 4 / (1024 * 1024)) + 1);
-        if (std::max(s.width(), s.height()) > side)
-            reader.setScaledSize(s.scaled(side, side, Qt::KeepAspectRatio));
-        image = reader.read();
-        if (image.isNull() && error) *error = reader.errorString();
+        image = readOtherFormat(data, error, limits, side);
     }
     if (image.isNull() || std::max(image.width(), image.height()) <= side) return image;
     return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
