@@ -1,5 +1,6 @@
 // The project analyzer window.
 #include "shell/w_Cli_Analyzer.h"
+#include "shell/u_Cli_FileDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -812,27 +813,16 @@ bool TwinAnalyzer::event(QEvent* event) {
 void TwinAnalyzer::exportWorkbook(bool allPages) {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return;
-    QFileDialog& dialog = general->SaveDialog();
-    // The shared dialog gets its settings back whatever happens.
-    const QStringList filters = dialog.nameFilters();
-    const QString filter = dialog.selectedNameFilter();
-    const QString suffix = dialog.defaultSuffix();
-    const QString folder = dialog.directory().absolutePath();
-    const QStringList xlsx = TmodGeneral::QtFileFilters(
-        FxnTr("Excel file  (*.xlsx)|*.xlsx") + QLatin1Char('|') + FxnTr("All Files  (*.*)|*.*"));
-    dialog.setNameFilters(xlsx);
-    dialog.selectNameFilter(xlsx.first());
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
     auto& locator = container::ServiceLocator::global();
-    if (locator.isRegistered<IFxnCliOptionsSettings>())
-        dialog.setDirectory(locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath());
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    const QString file = chosen ? dialog.selectedFiles().first() : QString();
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filter);
-    dialog.setDefaultSuffix(suffix);
-    dialog.setDirectory(folder);
-    if (!chosen) return;
+    const QString file = FxnAskFileName(
+        general->SaveDialog(),
+        TmodGeneral::QtFileFilters(FxnTr("Excel file  (*.xlsx)|*.xlsx") + QLatin1Char('|') +
+                                   FxnTr("All Files  (*.*)|*.*")),
+        QStringLiteral("xlsx"),
+        locator.isRegistered<IFxnCliOptionsSettings>()
+            ? locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath()
+            : QString());
+    if (file.isEmpty()) return;
     try {
         FLogic->ExportWorkbook(file, allPages, FCurrentPage);
         FHost->Tell(FxnTr("Report has been successfully saved."), false);

@@ -1,4 +1,5 @@
 #include "shell/w_Cli_AnalyzerPreview.h"
+#include "shell/u_Cli_FileDialogs.h"
 
 #include <QFileDialog>
 #include <QIcon>
@@ -177,27 +178,16 @@ bool TwinAnalyzerPreview::ExportPdf(const QString& aFileName) {
 void TwinAnalyzerPreview::exportPdf() {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general) return;
-    QFileDialog& dialog = general->SaveDialog();
-    // The shared dialog gets its settings back whatever happens.
-    const QStringList filters = dialog.nameFilters();
-    const QString filter = dialog.selectedNameFilter();
-    const QString suffix = dialog.defaultSuffix();
-    const QString folder = dialog.directory().absolutePath();
-    const QStringList pdf = TmodGeneral::QtFileFilters(
-        FxnTr("PDF file  (*.pdf)|*.pdf") + QLatin1Char('|') + FxnTr("All Files  (*.*)|*.*"));
-    dialog.setNameFilters(pdf);
-    dialog.selectNameFilter(pdf.first());
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
     auto& locator = container::ServiceLocator::global();
-    if (locator.isRegistered<IFxnCliOptionsSettings>())
-        dialog.setDirectory(locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath());
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    const QString file = chosen ? dialog.selectedFiles().first() : QString();
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filter);
-    dialog.setDefaultSuffix(suffix);
-    dialog.setDirectory(folder);
-    if (chosen) ExportPdf(file);
+    const QString file = FxnAskFileName(
+        general->SaveDialog(),
+        TmodGeneral::QtFileFilters(FxnTr("PDF file  (*.pdf)|*.pdf") + QLatin1Char('|') +
+                                   FxnTr("All Files  (*.*)|*.*")),
+        QStringLiteral("pdf"),
+        locator.isRegistered<IFxnCliOptionsSettings>()
+            ? locator.resolve<IFxnCliOptionsSettings>().GetOutputUserPath()
+            : QString());
+    if (!file.isEmpty()) ExportPdf(file);
 }
 
 std::unique_ptr<TFxnAnalyzerPrint> FxnAnalyzerPrint(const TFxnAnalyzerWindowLogic& aLogic,

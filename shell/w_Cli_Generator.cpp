@@ -1,5 +1,6 @@
 // The generation window: the build list and settings, the log, the progress and the links.
 #include "shell/w_Cli_Generator.h"
+#include "shell/u_Cli_FileDialogs.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -1235,27 +1236,14 @@ void TwinGenerator::chooseOutputFile() {
     TmodGeneral* general = TmodGeneral::Instance();
     if (!general || FLogic->CurrentBuild().isEmpty()) return;
     const TFxnTemplateInfo info = FLogic->CurrentTemplate();
-    QFileDialog& dialog = general->SaveDialog();
-    // The shared dialog gets its settings back after this use.
-    const QString folder = dialog.directory().absolutePath();
-    const QStringList filters = dialog.nameFilters();
-    const QString suffix = dialog.defaultSuffix();
     const QFileInfo current(edOutput->text());
-    dialog.setDirectory(current.absolutePath());
-    dialog.selectFile(current.fileName());
     QStringList ours;
     if (!info.extension.isEmpty())
         ours << QStringLiteral("%1 file  (*.%2)").arg(info.category, info.extension);
     ours << T("All Files  (*.*)");
-    dialog.setNameFilters(ours);
-    dialog.selectNameFilter(ours.first());
-    dialog.setDefaultSuffix(info.extension);
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    const QString file = chosen ? dialog.selectedFiles().first() : QString();
-    dialog.setDirectory(folder);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffix);
-    if (!chosen) return;
+    const QString file = FxnAskFileName(general->SaveDialog(), ours, info.extension,
+                                        current.absolutePath(), current.fileName());
+    if (file.isEmpty()) return;
     edOutput->setText(QDir::toNativeSeparators(file));
     FLogic->CommitOutput(edOutput->text());
     validateOutput();
