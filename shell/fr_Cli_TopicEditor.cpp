@@ -269,6 +269,10 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     add(ev->OnPopupNeededForRVEditor(), [this](QObject* anEditor) {
         if (anEditor == rvTopicContent) PopupMenuAtCaret();
     });
+    add(ev->OnAutoCompletionNeeded(), [this](QObject* anEditor, const QString& aWord) {
+        if (anEditor == rvTopicContent && AutoCompletionHook && !FIsReadOnly && !Busy())
+            AutoCompletionHook(*this, aWord);
+    });
     add(ev->OnAddWordToKeywords(), [](QObject*, const QString&) {
         FxnTreeCommands().RunGuarded(
             [] { return !FxnTreeCommands().actnTopicAddToKeywordsExecute().isEmpty(); });

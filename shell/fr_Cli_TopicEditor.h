@@ -54,6 +54,10 @@ public:
     static inline std::function<void(const TFxnEditLibraryItemRequest&)> EditLibraryItemHook;
     static inline std::function<int(const QStringList& aFiles, QStringList& anImportedIds)>
         ImportFilesToLibraryHook;
+    // Set by the auto-completion window's unit: Ctrl+Space asks it for completions of the word
+    // at the caret (unset, or a read-only editor: nothing happens).
+    static inline std::function<void(TfrmTopicEditor& aFrame, const QString& aWord)>
+        AutoCompletionHook;
 
     explicit TfrmTopicEditor(QWidget* AOwner = nullptr);
     ~TfrmTopicEditor() override;

@@ -33,6 +33,7 @@
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/view/actions/RVActions.h"
 #include "shell/u_Cli_EditorCommands.h"
+#include "shell/u_Cli_EditorPopupCommands.h"
 #include "shell/w_Cli_ManageBuildTags.h"
 #include "platform/container/Container.h"
 #include "platform/spelling/SpellChecker.h"
@@ -1078,6 +1079,7 @@ void TmodGeneral::BuildActions() {
     SetActionHandler(QStringLiteral("actnServerDisconnect"),
                      [this] { actnServerDisconnectExecute(); });
     JoinImportAnalyzeCommands(*this);
+    JoinEditorPopupCommands(*this, [] { return TmodDataConnection::Instance(); });
 }
 
 QAction* TmodGeneral::AddAction(const TFxnActionRow& aRow) {

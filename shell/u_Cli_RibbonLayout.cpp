@@ -158,6 +158,16 @@ const QList<TFxnRibbonSurfaceRow>& surfaceRows() {
          "actnLibraryAddVariable,actnLibraryAddSnippet,actnLibraryAddBarcode,"
          "actnLibraryAddCounter),actnLibraryDelete,-,actnLibraryRename,actnLibraryEdit,"
          "actnLibraryInsert(actnLibraryInsert,actnLibraryInsertContentInTopic),-"},
+        {"editorpopup.main",
+         "rvActionFontBold,rvActionFontItalic,rvActionFontUnderline,rvActionFontStrikeout,"
+         "rvActionSubscript,rvActionSuperscript,-,rvActionAlignLeft,rvActionAlignCenter,"
+         "rvActionAlignRight,rvActionAlignJustify,-,rvActionFontGrowOnePoint,"
+         "rvActionFontShrinkOnePoint,rvActionFontEx,rvActionParagraph"},
+        {"editorpopup.secondary",
+         "rvActionParaBorder,rvActionParaBullets,rvActionParaNumbering,rvActionIndentDec,"
+         "rvActionIndentInc,-,rvActionInsertHyperlink,rvActionInsertTable,"
+         "rvActionInsertPictureStandard,actnFontColor,actnFontHighlight,-,rvActionInsertSymbol,"
+         "rvActionInsertHLine,rvActionInsertPageBreak,actnSelectAll"},
     };
     return rows;
 }

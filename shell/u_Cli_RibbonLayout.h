@@ -37,7 +37,8 @@ struct TFxnRibbonGroupRow {
 };
 
 // The surfaces outside the ribbon's tabs, by name: "quickaccess", "backstage",
-// "status.stats", "status.spell", "findresults", "menu.toc", "menu.keywords", "menu.library".
+// "status.stats", "status.spell", "findresults", "menu.toc", "menu.keywords", "menu.library",
+// and the pop-up editor's two toolbars "editorpopup.main" and "editorpopup.secondary".
 struct TFxnRibbonSurfaceRow {
     const char* Surface;
     const char* Items;

@@ -34,6 +34,7 @@
 #include "richtext/view/RVEditControl.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "shell/w_Cli_EditorPopup.h"
 
 namespace fxn {
 
@@ -220,12 +221,19 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
         l->addWidget(rvSnippet, 1);
         auto* row = new QHBoxLayout;
         btnUpdateSnippet = button(w, "btnUpdateSnippet", FxnTr("Update snippet..."));
-        btnUpdateSnippet->setEnabled(false);
         btnClearSnippet = button(w, "btnClearSnippet", FxnTr("Clear snippet"));
         row->addWidget(btnUpdateSnippet);
         row->addWidget(btnClearSnippet);
         row->addStretch(1);
         l->addLayout(row);
+        // The pop-up editor starts from the page's content; OK brings its document back.
+        connect(btnUpdateSnippet, &QPushButton::clicked, this, [this] {
+            QByteArray data = SaveSnippet();
+            TwinEditorPopup popup(this);
+            if (popup.EditStream(data, true, -1, -1) != QDialog::Accepted) return;
+            FLogic.Values().SnippetData = data;
+            LoadSnippetPreview();
+        });
         connect(btnClearSnippet, &QPushButton::clicked, this, [this] {
             FLogic.Values().SnippetData.clear();
             LoadSnippetPreview();

@@ -2,11 +2,13 @@
 #include "data/client/Fxn.Data.UI.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QWidget>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Topics.h"
@@ -529,7 +531,21 @@ void TFxnUI::ForEachSelectedLibraryItemDo(const TFxnSelectedExecMethod& aSelecte
 }
 
 bool TFxnUI::EditSnippetContent(const QString& aSnippetId, int aSelStart, int aSelLength) {
-    return false;
+    return logged(QStringLiteral("TFxnUI.EditSnippetContent(\"%1\", %2, %3)")
+                      .arg(aSnippetId)
+                      .arg(aSelStart)
+                      .arg(aSelLength),
+                  [&] {
+                      TmodDataConnection* connection = TmodDataConnection::Instance();
+                      if (!connection || !EditSnippetHook) return false;
+                      std::unique_ptr<QBuffer> stream =
+                          connection->LibraryItems().GetItemContent(aSnippetId);
+                      QByteArray content = stream ? stream->data() : QByteArray();
+                      if (content.isEmpty()) return false;
+                      if (!EditSnippetHook(content, aSelStart, aSelLength)) return false;
+                      return connection->LibraryItems().SetItemContentFromBytes(aSnippetId,
+                                                                                content);
+                  });
 }
 
 }  // namespace fxn

@@ -16,11 +16,13 @@
 //   by the localization service. Qt counts no eras: "e" and "ee" give the year, "g" and "gg" give
 //   nothing. The date and time separators are the first separator of the locale's short date
 //   and short time patterns.
-// - EditSnippetContent comes with the popup editor window; until then it answers false.
+// - EditSnippetContent hands the snippet's content to the pop-up editor through
+//   EditSnippetHook, which the shell sets (unset: nothing is edited, the answer is false).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -118,6 +120,10 @@ public:
     void ForEachSelectedKeywordDo(const TFxnSelectedExecMethod& aSelectedExecMethod);
     void ForEachSelectedLibraryItemDo(const TFxnSelectedExecMethod& aSelectedExecMethod);
     bool EditSnippetContent(const QString& aSnippetId, int aSelStart, int aSelLength);
+    // The pop-up editor in snippet mode on a native stream with an initial selection (-1: none);
+    // true when confirmed, the stream then holding the edited document.
+    static inline std::function<bool(QByteArray& aContent, int aSelStart, int aSelLength)>
+        EditSnippetHook;
 
     bool _GetIsTranslating() const { return FIsTranslating; }
     void _SetIsTranslating(bool isTranslating) { FIsTranslating = isTranslating; }
