@@ -84,6 +84,8 @@ def create(project):
     fx.wait_for("the library item dialog to close", lambda: not program.windows("dialog"))
 
     # The snippet again, from the library panel: its text changed in the pop-up editor.
+    # The library panel hides at the side: its focus key (Ctrl+F4) shows it.
+    fx.key("ctrl+F4")
     library = program.find("tree", "Library")
     fx.click(fx.find(library, "table cell", SNIPPET))
     fx.click(fx.find(program.window("frame"), "page tab", "Home"))
