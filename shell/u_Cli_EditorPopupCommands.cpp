@@ -88,7 +88,14 @@ void FxnApplyAutoCompletion(TRVEditControl& aControl, const TwinAutoCompletionAc
                 facade.InsertHyperLinkToTopicId(editor, anAction.ItemText, anAction.ItemId);
                 break;
             case TwinAutoCompletionMode::amInsertLibraryItem:
+                // An item that places nothing (a folder) leaves the typed word as it was, still
+                // selected: placing replaces the selection first.
                 facade.InsertLibraryItem(editor, anAction.ItemId, false);
+                if (editor->SelectionExists()) {
+                    step.SetChanged(false);
+                    QApplication::beep();
+                    return;
+                }
                 break;
             case TwinAutoCompletionMode::amInsertHyperlink:
                 facade.InsertHyperLinkToUrl(editor, anAction.ItemText, anAction.ItemText);

@@ -32,7 +32,8 @@ private:
 
 // What the completion callback does with the chosen row in an editing control: without a
 // selection the word at the caret (delimited by spaces only) is selected; then a topic link, a
-// library item or a hyperlink replaces it, followed by a space. One undo step.
+// library item or a hyperlink replaces it, followed by a space. One undo step; an item that
+// places nothing (a folder) changes nothing.
 void FxnApplyAutoCompletion(TRVEditControl& aControl, const TwinAutoCompletionAction& anAction);
 
 // The connection getter answers the open project's data connection (none: no project).

@@ -314,6 +314,22 @@ TEST_F(EditorPopup, CompletionsAreChosenByKeysInTheTopicEditor) {
     EXPECT_TRUE(placed) << textOf(doc).toStdString();
     EXPECT_FALSE(textOf(doc).contains("!hour"));
 
+    // A folder places nothing: the typed word stays.
+    const QString folder = lib().CreateItem();
+    lib().SetItemCaption(folder, "Archive folder");
+    lib().SetItemKind(folder, kFxnLibKindFolder);
+    settle();
+    QTest::keyClicks(control, "!archive");
+    QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(completion->grdItems->count(), 1);
+    QTest::keyClick(completion->edFilter, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(textOf(doc).endsWith("!archive")) << textOf(doc).toStdString();
+    EXPECT_TRUE(editor()->DocumentEditor()->SelectionExists());
+    QTest::keyClick(control, Qt::Key_End);
+    QTest::keyClick(control, Qt::Key_Space);
+
     // An address becomes a link to itself.
     QTest::keyClicks(control, "https://example.org");
     QTest::keyClick(control, Qt::Key_Space, Qt::ControlModifier);
