@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -269,19 +270,28 @@ void TwinEditorPopup::DoSetupPopupMenu() {
             for (const char* name : {"actnCut", "actnCopy", "actnPaste"})
                 if (QAction* a = general->Actions().action(QLatin1String(name))) menu->addAction(a);
         });
-        // The menu key asks the bus; the menu opens under the caret's line.
+        // The menu key (through the bus or on the editor) opens it under the caret's line.
         add(events.OnPopupNeededForRVEditor(), [this](QObject* anEditor) {
-            if (anEditor != rvEditor || !FPopupMenuService) return;
-            const QRect caret = rvEditor->CaretRectangle();
-            const QPoint at = caret.isValid() ? QPoint(caret.left(), caret.bottom())
-                                              : rvEditor->viewport()->rect().center();
-            const QPoint global = rvEditor->viewport()->mapToGlobal(at);
-            FPopupMenuService->PopupForComponent(global.x(), global.y(), rvEditor);
+            if (anEditor == rvEditor) PopupMenuAtCaret();
         });
+        rvEditor->OnKeyDownHook = [this](QKeyEvent* e, bool& handled) {
+            if (e->key() != Qt::Key_Menu || !FPopupMenuService) return;
+            PopupMenuAtCaret();
+            handled = true;
+        };
     } catch (const std::exception& e) {
         logError(e, "TwinEditorPopup.DoSetupPopupMenu");
         FPopupMenuService.reset();
     }
+}
+
+void TwinEditorPopup::PopupMenuAtCaret() {
+    if (!FPopupMenuService) return;
+    const QRect caret = rvEditor->CaretRectangle();
+    const QPoint at = caret.isValid() ? QPoint(caret.left(), caret.bottom())
+                                      : rvEditor->viewport()->rect().center();
+    const QPoint global = rvEditor->viewport()->mapToGlobal(at);
+    FPopupMenuService->PopupForComponent(global.x(), global.y(), rvEditor);
 }
 
 void TwinEditorPopup::ShowDocument(int aSelStart, int aSelLength) {

@@ -57,6 +57,12 @@ public:
     std::function<TFxnPopupAnswer()> OnAskSave;
 
     TFxnEditorPopupLogic& Logic() { return FLogic; }
+    // The context menu (none without the main window's bar manager and actions), and opening it
+    // under the caret as the Menu key does.
+    IFxnCliServiceRichViewDevExpressPopupMenu* PopupMenuService() const {
+        return FPopupMenuService.get();
+    }
+    void PopupMenuAtCaret();
 
     TRVEditControl* rvEditor = nullptr;
     QToolBar* barMain = nullptr;

@@ -538,6 +538,10 @@ bool TFxnUI::EditSnippetContent(const QString& aSnippetId, int aSelStart, int aS
                   [&] {
                       TmodDataConnection* connection = TmodDataConnection::Instance();
                       if (!connection || !EditSnippetHook) return false;
+                      // Only a snippet holds a document: another item's content would be
+                      // replaced by one.
+                      if (connection->LibraryItems().GetItemKind(aSnippetId) != kFxnLibKindSnippet)
+                          return false;
                       std::unique_ptr<QBuffer> stream =
                           connection->LibraryItems().GetItemContent(aSnippetId);
                       QByteArray content = stream ? stream->data() : QByteArray();

@@ -23,6 +23,7 @@
 #include "richtext/RVFStream.h"
 #include "richtext/RVStyle.h"
 #include "richtext/view/RVEditControl.h"
+#include "richtext/view/actions/Fxn.Cli.Services.RichView.DevExpressPopupMenu.h"
 #include "shell-main/MainFixture.h"
 #include "shell/fr_Cli_TopicEditor.h"
 #include "shell/m_Cli_LibraryCommands.h"
@@ -137,6 +138,12 @@ TEST_F(EditorPopup, ASnippetEditedThroughTheFacadeIsStoredAndBuilt) {
     // An empty snippet opens nothing.
     const QString empty = snippet("Empty", QString());
     EXPECT_FALSE(connection->UI().EditSnippetContent(empty, -1, -1));
+    // Nor does another kind of item: a variable keeps its text.
+    const QString variable = lib().CreateItem();
+    lib().SetItemKind(variable, kFxnLibKindVariable);
+    lib().SetItemContentFromText(variable, "42");
+    EXPECT_FALSE(connection->UI().EditSnippetContent(variable, -1, -1));
+    EXPECT_EQ(lib().GetItemContentAsText(variable), "42");
 
     QString selected;
     whenModal([&](QWidget* w) {
@@ -214,6 +221,18 @@ TEST_F(EditorPopup, OutsideSnippetModeTheSystemVariablesAndFontBoxesApply) {
         popup->rvEditor->Editor()->SelectAll();
         popup->barComboFontSize->setCurrentText("14");
         emit popup->barComboFontSize->textActivated("14");
+        // The Menu key opens the context menu, the clipboard commands at its end.
+        auto* service =
+            dynamic_cast<TFxnCliServiceRichViewDevExpressPopupMenu*>(popup->PopupMenuService());
+        ASSERT_NE(service, nullptr);
+        QTest::keyClick(popup->rvEditor, Qt::Key_Menu);
+        settle();
+        const QList<QAction*> menu = service->Menu()->actions();
+        EXPECT_TRUE(service->Menu()->isVisible());
+        ASSERT_GE(menu.size(), 3);
+        EXPECT_EQ(menu.mid(menu.size() - 3),
+                  (QList<QAction*>{action("actnCut"), action("actnCopy"), action("actnPaste")}));
+        service->Menu()->close();
         popup->rvEditor->Editor()->SetCaret(0, 5);
         entries.back()->trigger();
         screenshot(popup, "editor-popup-cover.png");
