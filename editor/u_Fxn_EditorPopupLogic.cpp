@@ -72,7 +72,8 @@ bool TFxnEditorPopupLogic::Save(QString* anError) {
     TFxnEditorHelper::CleanContent(*FEditor);
     if (!FDocumentFile.isEmpty()) {
         if (SaveRVF(*FDocument, FDocumentFile)) return true;
-        if (anError) *anError = QStringLiteral("The file \"%1\" could not be written.").arg(FDocumentFile);
+        if (anError)
+            *anError = QStringLiteral("The file \"%1\" could not be written.").arg(FDocumentFile);
         return false;
     }
     if (FDocumentStream) *FDocumentStream = SaveRVFToBytes(*FDocument);
@@ -94,8 +95,8 @@ bool TFxnEditorPopupLogic::CloseQuery(bool isConfirmed, QString* anError) {
     return canClose;
 }
 
-std::vector<TFxnEditorPopupLogic::TSystemVariableEntry>
-TFxnEditorPopupLogic::SystemVariableEntries(std::vector<TFxnEditorListRow> someItems) {
+std::vector<TFxnEditorPopupLogic::TSystemVariableEntry> TFxnEditorPopupLogic::SystemVariableEntries(
+    std::vector<TFxnEditorListRow> someItems) {
     std::stable_sort(someItems.begin(), someItems.end(),
                      [](const TFxnEditorListRow& a, const TFxnEditorListRow& b) {
                          return a.Caption.compare(b.Caption, Qt::CaseInsensitive) < 0;

@@ -131,7 +131,8 @@ void JoinEditorPopupCommands(TmodGeneral& aGeneral,
         QWidget* owner = general && general->MainWindow() ? general->MainWindow() : aFrame.window();
         QPointer<TRVEditControl> target(control);
         TwinAutoCompletion::Instance(owner)->ShowAutoCompleteFor(
-            control, aWord, [target](TwinAutoCompletion*, const TwinAutoCompletionAction& anAction) {
+            control, aWord,
+            [target](TwinAutoCompletion*, const TwinAutoCompletionAction& anAction) {
                 if (target) FxnApplyAutoCompletion(*target, anAction);
             });
     };

@@ -163,8 +163,7 @@ bool TwinAutoCompletion::eventFilter(QObject* aWatched, QEvent* anEvent) {
 
 void TwinAutoCompletion::changeEvent(QEvent* anEvent) {
     // Leaving the window hides it.
-    if (anEvent->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
-        hide();
+    if (anEvent->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) hide();
     QWidget::changeEvent(anEvent);
 }
 

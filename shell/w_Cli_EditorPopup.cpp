@@ -59,9 +59,9 @@ TwinEditorPopup::TwinEditorPopup(QWidget* aParent) : TFxnForm(aParent) {
     setWindowTitle(FxnTr(TFxnEditorPopupLogic::kCaption));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto* header = new ui::DialogHeader(this, FxnTr(TFxnEditorPopupLogic::kCaption),
-                                        FxnTr(TFxnEditorPopupLogic::kSubTitle),
-                                        shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 25));
+    auto* header = new ui::DialogHeader(
+        this, FxnTr(TFxnEditorPopupLogic::kCaption), FxnTr(TFxnEditorPopupLogic::kSubTitle),
+        shell::FxnImageListIcon(shell::TFxnImageListKind::Large, 25));
     header->setObjectName(QStringLiteral("pnlHeader"));
     root->addWidget(header);
 
@@ -71,7 +71,8 @@ TwinEditorPopup::TwinEditorPopup(QWidget* aParent) : TFxnForm(aParent) {
         b->setObjectName(QLatin1String(aName));
         b->setAccessibleName(b->windowTitle());
         b->setIconSize(QSize(16, 16));
-        if (general) FxnBuildToolBar(*b, FxnRibbonSurface(QLatin1String(aSurface)), general->Actions());
+        if (general)
+            FxnBuildToolBar(*b, FxnRibbonSurface(QLatin1String(aSurface)), general->Actions());
         return b;
     };
     barMain = bar("barMain", "Main", "editorpopup.main");
@@ -152,23 +153,26 @@ TwinEditorPopup::TwinEditorPopup(QWidget* aParent) : TFxnForm(aParent) {
     });
     connect(rvEditor, &TRVEditControl::SelectionChanged, this, [this] { FollowTextStyle(); });
     connect(rvEditor, &TRVEditControl::RightButtonUp, this, [this](const QPoint& aPoint) {
-        if (FPopupMenuService) FPopupMenuService->PopupForComponent(aPoint.x(), aPoint.y(), rvEditor);
+        if (FPopupMenuService)
+            FPopupMenuService->PopupForComponent(aPoint.x(), aPoint.y(), rvEditor);
     });
     connect(rvEditor, &TRVEditControl::Entered, this, [this] {
-        if (TmodGeneral* g = TmodGeneral::Instance()) g->RVAControlPanel().SetDefaultControl(rvEditor);
+        if (TmodGeneral* g = TmodGeneral::Instance())
+            g->RVAControlPanel().SetDefaultControl(rvEditor);
         rvEditor->StartLiveSpell();
     });
     connect(rvEditor, &TRVEditControl::Exited, this, [this] { rvEditor->ClearLiveSpellMarks(); });
-    rvEditor->SetSpellCheckerSource([] { return SpellCheckerSource ? SpellCheckerSource() : nullptr; });
+    rvEditor->SetSpellCheckerSource(
+        [] { return SpellCheckerSource ? SpellCheckerSource() : nullptr; });
 
     FLogic.AskSave = [this] {
         if (OnAskSave) return OnAskSave();
         auto* n = FxnResolveIfRegistered<IFxnCliServiceUserNotification>();
         if (!n) return TFxnPopupAnswer::Cancel;
-        const int answer = n->NotifyUser(FxnTr(TFxnEditorPopupLogic::kAskSave),
-                                         TMsgDlgType::mtConfirmation,
-                                         {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, -1);
-        return answer == mrYes ? TFxnPopupAnswer::Yes
+        const int answer =
+            n->NotifyUser(FxnTr(TFxnEditorPopupLogic::kAskSave), TMsgDlgType::mtConfirmation,
+                          {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel}, -1);
+        return answer == mrYes  ? TFxnPopupAnswer::Yes
                : answer == mrNo ? TFxnPopupAnswer::No
                                 : TFxnPopupAnswer::Cancel;
     };
@@ -243,11 +247,12 @@ void TwinEditorPopup::DoSetupPopupMenu() {
             auto proc = anEvent.Add(aHandler);
             FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
         };
-        add(FPopupMenuService->OnLiveSpellAdd(), [this](QObject*, QObject*, const QString& aWord, int) {
-            if (spelling::SpellChecker* checker = rvEditor->CurrentSpellChecker())
-                checker->AddWordToUserDictionary(aWord);
-            rvEditor->StartLiveSpell();
-        });
+        add(FPopupMenuService->OnLiveSpellAdd(),
+            [this](QObject*, QObject*, const QString& aWord, int) {
+                if (spelling::SpellChecker* checker = rvEditor->CurrentSpellChecker())
+                    checker->AddWordToUserDictionary(aWord);
+                rvEditor->StartLiveSpell();
+            });
         add(FPopupMenuService->OnLiveSpellIgnoreAll(),
             [this](QObject*, QObject*, const QString& aWord, int) {
                 if (spelling::SpellChecker* checker = rvEditor->CurrentSpellChecker())
@@ -311,8 +316,8 @@ void TwinEditorPopup::PrepareFile(const QString& aDocumentFile, bool isSnippetMo
     ShowDocument(-1, -1);
 }
 
-void TwinEditorPopup::PrepareStream(QByteArray& aDocumentStream, bool isSnippetMode,
-                                    int aSelStart, int aSelLength) {
+void TwinEditorPopup::PrepareStream(QByteArray& aDocumentStream, bool isSnippetMode, int aSelStart,
+                                    int aSelLength) {
     SetSnippetMode(isSnippetMode);
     FLogic.EditStream(&aDocumentStream, isSnippetMode);
     ShowDocument(aSelStart, aSelLength);

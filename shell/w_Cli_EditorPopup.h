@@ -41,8 +41,7 @@ public:
     // Edits a file, or a stream with an initial selection (applied when both values are 0 or
     // more); shows the window modally and answers its result (QDialog::Accepted for OK).
     int EditFile(const QString& aDocumentFile, bool isSnippetMode);
-    int EditStream(QByteArray& aDocumentStream, bool isSnippetMode, int aSelStart,
-                   int aSelLength);
+    int EditStream(QByteArray& aDocumentStream, bool isSnippetMode, int aSelStart, int aSelLength);
     // The same without showing the window (EditFile and EditStream call them first).
     void PrepareFile(const QString& aDocumentFile, bool isSnippetMode);
     void PrepareStream(QByteArray& aDocumentStream, bool isSnippetMode, int aSelStart,

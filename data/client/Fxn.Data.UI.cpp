@@ -531,25 +531,23 @@ void TFxnUI::ForEachSelectedLibraryItemDo(const TFxnSelectedExecMethod& aSelecte
 }
 
 bool TFxnUI::EditSnippetContent(const QString& aSnippetId, int aSelStart, int aSelLength) {
-    return logged(QStringLiteral("TFxnUI.EditSnippetContent(\"%1\", %2, %3)")
-                      .arg(aSnippetId)
-                      .arg(aSelStart)
-                      .arg(aSelLength),
-                  [&] {
-                      TmodDataConnection* connection = TmodDataConnection::Instance();
-                      if (!connection || !EditSnippetHook) return false;
-                      // Only a snippet holds a document: another item's content would be
-                      // replaced by one.
-                      if (connection->LibraryItems().GetItemKind(aSnippetId) != kFxnLibKindSnippet)
-                          return false;
-                      std::unique_ptr<QBuffer> stream =
-                          connection->LibraryItems().GetItemContent(aSnippetId);
-                      QByteArray content = stream ? stream->data() : QByteArray();
-                      if (content.isEmpty()) return false;
-                      if (!EditSnippetHook(content, aSelStart, aSelLength)) return false;
-                      return connection->LibraryItems().SetItemContentFromBytes(aSnippetId,
-                                                                                content);
-                  });
+    return logged(
+        QStringLiteral("TFxnUI.EditSnippetContent(\"%1\", %2, %3)")
+            .arg(aSnippetId)
+            .arg(aSelStart)
+            .arg(aSelLength),
+        [&] {
+            TmodDataConnection* connection = TmodDataConnection::Instance();
+            if (!connection || !EditSnippetHook) return false;
+            // Only a snippet holds a document: another item's content would be replaced by one.
+            if (connection->LibraryItems().GetItemKind(aSnippetId) != kFxnLibKindSnippet)
+                return false;
+            std::unique_ptr<QBuffer> stream = connection->LibraryItems().GetItemContent(aSnippetId);
+            QByteArray content = stream ? stream->data() : QByteArray();
+            if (content.isEmpty()) return false;
+            if (!EditSnippetHook(content, aSelStart, aSelLength)) return false;
+            return connection->LibraryItems().SetItemContentFromBytes(aSnippetId, content);
+        });
 }
 
 }  // namespace fxn

@@ -12,10 +12,8 @@ using M = TwinAutoCompletionMode;
 namespace {
 
 struct FixtureLists : IFxnEditorItemLists {
-    std::vector<TFxnEditorListRow> topics{{"T1", "Getting started"},
-                                          {"T2", "Install"},
-                                          {"T3", "Start 100%"},
-                                          {"T4", "under_score"}};
+    std::vector<TFxnEditorListRow> topics{
+        {"T1", "Getting started"}, {"T2", "Install"}, {"T3", "Start 100%"}, {"T4", "under_score"}};
     std::vector<TFxnEditorListRow> items{{"L1", "Opening hours"}, {"L2", "Logo"}};
     std::vector<std::vector<int>> askedKinds;
     std::vector<TFxnEditorListRow> Topics() override { return topics; }
@@ -68,7 +66,8 @@ TEST(AutoCompletionLogic, TheWordChoosesTheMode) {
               "Auto-completion: insert hyperlink...");
 }
 
-TEST(AutoCompletionLogic, TheFilterIsACaseInsensitiveSubstringWithPercentAndUnderscoreAsThemselves) {
+TEST(AutoCompletionLogic,
+     TheFilterIsACaseInsensitiveSubstringWithPercentAndUnderscoreAsThemselves) {
     FixtureLists lists;
     struct Case {
         const char* filter;

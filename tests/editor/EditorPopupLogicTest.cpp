@@ -45,7 +45,8 @@ TEST(EditorPopupLogic, AStreamLoadsItsDocumentAndABadOrEmptyOneAnEmptyLine) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"two paragraphs", documentOf({"Opening hours", "Nine to five"}),
+        {"two paragraphs",
+         documentOf({"Opening hours", "Nine to five"}),
          {"Opening hours", "Nine to five"}},
         {"empty", QByteArray(), {""}},
         {"not a document", QByteArray("\x01\x02garbage\xff", 11), {""}},
@@ -156,6 +157,6 @@ TEST(EditorPopupLogic, SystemVariablesAreSortedByCaptionOrOneDisabledEntry) {
               (std::vector<E>{{"(no item in the library)", "", false}}));
     EXPECT_EQ(TFxnEditorPopupLogic::SystemVariableEntries(
                   {{"3", "Topic Title"}, {"1", "date"}, {"2", "Date - long"}}),
-              (std::vector<E>{{"date", "1", true}, {"Date - long", "2", true},
-                              {"Topic Title", "3", true}}));
+              (std::vector<E>{
+                  {"date", "1", true}, {"Date - long", "2", true}, {"Topic Title", "3", true}}));
 }

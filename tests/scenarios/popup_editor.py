@@ -1,10 +1,10 @@
-"""The pop-up content editor and auto-completion: a new project of two topics; from the Insert
-tab's "Insert another snippet..." the library item dialog's "Update snippet..." opens the
-"Content Editor", where the snippet's text is typed and confirmed with OK; the snippet is placed
-in the first topic. Then the snippet is opened again from the library panel's "Item properties" and changed
-in the pop-up editor. In the topic a word is completed with Ctrl+Space into a link to the second
-topic, chosen with Return. Saved, closed, built with `fxn7 build`: the first topic's page holds
-the changed snippet text (not the first one) and the link to the second topic's page."""
+"""The pop-up content editor and auto-completion: a new project of two topics; from the Insert tab's
+"Insert another snippet..." the library item dialog's "Update snippet..." opens the "Content
+Editor", where the snippet's text is typed and confirmed with OK; the snippet is placed in the
+first topic. Then the snippet is opened again from the library panel's "Item properties" and
+changed in the pop-up editor. In the topic a word is completed with Ctrl+Space into a link to the
+second topic, chosen with Return. Saved, closed, built with `fxn7 build`: the first topic's page
+holds the changed snippet text (not the first one) and the link to the second topic's page."""
 
 import glob
 import os

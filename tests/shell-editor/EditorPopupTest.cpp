@@ -359,8 +359,9 @@ TEST_F(EditorPopup, CompletionsAreChosenByKeysInTheTopicEditor) {
     settle();
     bool linked = false;
     for (int i = 0; i < doc.ItemCount(); ++i)
-        linked = linked || (doc.GetItemText(i) == "https://example.org" &&
-                            TFxnEditorHelper::GetHyperlinkInfoFromString(doc.GetItem(i)->Tag)
-                                    .Param1 == "https://example.org");
+        linked =
+            linked || (doc.GetItemText(i) == "https://example.org" &&
+                       TFxnEditorHelper::GetHyperlinkInfoFromString(doc.GetItem(i)->Tag).Param1 ==
+                           "https://example.org");
     EXPECT_TRUE(linked) << textOf(doc).toStdString();
 }
