@@ -56,8 +56,9 @@ public:
     void ApplyDeltas(ISqlConnection& connection, std::vector<TDADelta>& deltas,
                      const std::map<QString, TDABusinessProcessor*>& processors) const;
 
-    // Tables whose inserts replace a row with the same key and are not read back: content
-    // tables, whose rows a client writes without knowing whether one is stored.
+    // Tables whose inserts replace a row with the same key and are not read back, and whose
+    // deletions of a key not stored do nothing: content tables, whose rows a client writes and
+    // deletes without knowing whether one is stored.
     void SetReplacingInserts(const QStringList& tables) { replacing_ = tables; }
 
 private:
