@@ -1,8 +1,12 @@
 // Server table rules.
 #include "server/Fxn.Svr.Rules.Server.h"
 
+#include <algorithm>
 #include <map>
+#include <QHash>
+#include <QSet>
 #include "core/base/u_Fxn_Utils.h"
+#include "platform/dataset/DataService.h"
 #include "server/Fxn.Svr.Services.Application.Dll.h"
 
 namespace fxn::svr {
@@ -181,6 +185,89 @@ public:
             process = false;
         }
         TtopicsBusinessProcessorRules::BeforeProcessChange(s, t, c, process);
+    }
+
+    // Siblings keep distinct orders when several sessions insert or move topics under one
+    // parent: each client numbers its rows from what it last read, so two appends both take
+    // the greatest order plus one. Under every parent a change of this delta placed a topic, a
+    // placed row whose order another sibling already holds (one stored before this delta, or
+    // one placed earlier in it) moves after the last sibling, in the delta's order; the rows
+    // that were there keep their places.
+    void AfterProcessDelta(TDABusinessProcessor& s, dataset::ISqlConnection& sql,
+                           dataset::TDADelta& d) override {
+        const int iId = d.FieldNames.indexOf(QStringLiteral("idtopics"));
+        const int iParent = d.FieldNames.indexOf(QStringLiteral("idparent"));
+        const int iOrder = d.FieldNames.indexOf(QStringLiteral("order"));
+        if (iId < 0 || iOrder < 0) return;
+        // The delta's placed rows, by id, in the delta's order.
+        QHash<QString, TDADeltaChange*> placed;
+        QStringList ids;
+        for (TDADeltaChange& c : d.Changes) {
+            if (c.Status() != dataset::TDAChangeStatus::csResolved) continue;
+            // The new values hold the written row by now: an update moved its row when they
+            // differ from the old values it carries.
+            auto differs = [&c](int i) {
+                return i >= 0 && c.New(std::size_t(i)).value != c.Old(std::size_t(i)).value;
+            };
+            const bool moved = c.ChangeType() == CT::ctInsert ||
+                               (c.ChangeType() == CT::ctUpdate && (differs(iOrder) || differs(iParent)));
+            if (!moved) continue;
+            const dataset::DeltaValue& key = c.New(std::size_t(iId)).present
+                                                 ? c.New(std::size_t(iId))
+                                                 : c.Old(std::size_t(iId));
+            const QString id = key.value.toString();
+            if (id.isEmpty() || placed.contains(id)) continue;
+            placed.insert(id, &c);
+            ids << id;
+        }
+        if (placed.isEmpty()) return;
+        const QString project = sessionProjectId(s);
+        QStringList parents;
+        for (const QString& id : ids) {
+            const auto rows = sql.Query(
+                QStringLiteral("SELECT `idparent` FROM `topics` WHERE `idtopics` = :id AND "
+                               "`idproject` = :project"),
+                {{QStringLiteral("id"), id}, {QStringLiteral("project"), project}});
+            if (rows.empty() || rows.front().front().isNull()) continue;
+            const QString parent = rows.front().front().toString();
+            if (!parents.contains(parent)) parents << parent;
+        }
+        for (const QString& parent : parents) {
+            std::vector<std::pair<QString, qint64>> mine;  // the placed rows, in delta order
+            QSet<qint64> taken;
+            qint64 last = -1;
+            for (const auto& row :
+                 sql.Query(QStringLiteral("SELECT `idtopics`, `order` FROM `topics` WHERE "
+                                          "`idparent` = :parent AND `idproject` = :project AND "
+                                          "`order` IS NOT NULL"),
+                           {{QStringLiteral("parent"), parent},
+                            {QStringLiteral("project"), project}})) {
+                const QString id = row.at(0).toString();
+                const qint64 order = row.at(1).toLongLong();
+                last = std::max(last, order);
+                if (placed.contains(id))
+                    mine.emplace_back(id, order);
+                else
+                    taken.insert(order);
+            }
+            std::sort(mine.begin(), mine.end(), [&](const auto& a, const auto& b) {
+                return ids.indexOf(a.first) < ids.indexOf(b.first);
+            });
+            for (const auto& [id, order] : mine) {
+                if (!taken.contains(order)) {
+                    taken.insert(order);
+                    continue;
+                }
+                const qint64 moved = ++last;
+                taken.insert(moved);
+                sql.Execute(QStringLiteral("UPDATE `topics` SET `order` = :order WHERE "
+                                           "`idtopics` = :id AND `idproject` = :project"),
+                            {{QStringLiteral("order"), moved},
+                             {QStringLiteral("id"), id},
+                             {QStringLiteral("project"), project}});
+                placed.value(id)->New(std::size_t(iOrder)) = {true, int(moved)};
+            }
+        }
     }
 };
 

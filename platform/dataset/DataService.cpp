@@ -100,6 +100,8 @@ void TDADataService::ApplyDeltas(ISqlConnection& c, std::vector<TDADelta>& delta
                 }
                 processor.SetCurrent(nullptr, nullptr);
             }
+            current = nullptr;
+            if (processor.Rules()) processor.Rules()->AfterProcessDelta(processor, c, d);
         }
         current = nullptr;
         c.Commit();

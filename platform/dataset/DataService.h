@@ -49,7 +49,8 @@ public:
                                       const std::vector<TDATableRequest>& requests) const;
 
     // Applies the deltas in order, each change through its table's processor (rules hook
-    // first), and refreshes inserted and updated rows from the database into the new values.
+    // first, then the rules' hook over the whole delta), and refreshes inserted and updated rows
+    // from the database into the new values.
     // An update writes only the fields it carries new values for; those its client changed must
     // still hold the old values it carries (else EDAUpdateConflict fails the call).
     // `processors` maps a table name to its processor; a table without one is refused.
