@@ -198,9 +198,10 @@ public:
         const int iId = d.FieldNames.indexOf(QStringLiteral("idtopics"));
         const int iParent = d.FieldNames.indexOf(QStringLiteral("idparent"));
         const int iOrder = d.FieldNames.indexOf(QStringLiteral("order"));
-        if (iId < 0 || iOrder < 0) return;
-        // The delta's placed rows, by id, in the delta's order.
+        if (iId < 0 || iOrder < 0 || iParent < 0) return;
+        // The delta's placed rows by id, and their places in the delta.
         QHash<QString, TDADeltaChange*> placed;
+        QHash<QString, int> rank;
         QStringList ids;
         for (TDADeltaChange& c : d.Changes) {
             if (c.Status() != dataset::TDAChangeStatus::csResolved) continue;
@@ -218,40 +219,53 @@ public:
             const QString id = key.value.toString();
             if (id.isEmpty() || placed.contains(id)) continue;
             placed.insert(id, &c);
+            rank.insert(id, int(ids.size()));
             ids << id;
         }
         if (placed.isEmpty()) return;
         const QString project = sessionProjectId(s);
         QStringList parents;
+        QSet<QString> seen;
         for (const QString& id : ids) {
-            const auto rows = sql.Query(
-                QStringLiteral("SELECT `idparent` FROM `topics` WHERE `idtopics` = :id AND "
-                               "`idproject` = :project"),
-                {{QStringLiteral("id"), id}, {QStringLiteral("project"), project}});
-            if (rows.empty() || rows.front().front().isNull()) continue;
-            const QString parent = rows.front().front().toString();
-            if (!parents.contains(parent)) parents << parent;
+            // The written row's parent: the new values hold the row as stored by now.
+            const dataset::DeltaValue& v = placed.value(id)->New(std::size_t(iParent));
+            if (v.IsNull()) continue;
+            const QString parent = v.value.toString();
+            if (!seen.contains(parent)) {
+                seen.insert(parent);
+                parents << parent;
+            }
+        }
+        // One read of the project's placed topics (the parent column has no index: a query per
+        // parent would scan the table once for each).
+        struct Siblings {
+            std::vector<std::pair<QString, qint64>> mine;  // the placed rows
+            QSet<qint64> taken;                             // the other rows' orders
+            qint64 last = -1;
+        };
+        QHash<QString, Siblings> byParent;
+        for (const auto& row :
+             sql.Query(QStringLiteral("SELECT `idtopics`, `idparent`, `order` FROM `topics` WHERE "
+                                      "`idproject` = :project AND `order` IS NOT NULL"),
+                       {{QStringLiteral("project"), project}})) {
+            const QString parent = row.at(1).toString();
+            if (!seen.contains(parent)) continue;
+            Siblings& sib = byParent[parent];
+            const QString id = row.at(0).toString();
+            const qint64 order = row.at(2).toLongLong();
+            sib.last = std::max(sib.last, order);
+            if (placed.contains(id))
+                sib.mine.emplace_back(id, order);
+            else
+                sib.taken.insert(order);
         }
         for (const QString& parent : parents) {
-            std::vector<std::pair<QString, qint64>> mine;  // the placed rows, in delta order
-            QSet<qint64> taken;
-            qint64 last = -1;
-            for (const auto& row :
-                 sql.Query(QStringLiteral("SELECT `idtopics`, `order` FROM `topics` WHERE "
-                                          "`idparent` = :parent AND `idproject` = :project AND "
-                                          "`order` IS NOT NULL"),
-                           {{QStringLiteral("parent"), parent},
-                            {QStringLiteral("project"), project}})) {
-                const QString id = row.at(0).toString();
-                const qint64 order = row.at(1).toLongLong();
-                last = std::max(last, order);
-                if (placed.contains(id))
-                    mine.emplace_back(id, order);
-                else
-                    taken.insert(order);
-            }
+            Siblings& sib = byParent[parent];
+            auto& mine = sib.mine;
+            auto& taken = sib.taken;
+            qint64& last = sib.last;
             std::sort(mine.begin(), mine.end(), [&](const auto& a, const auto& b) {
-                return ids.indexOf(a.first) < ids.indexOf(b.first);
+                return rank.value(a.first) < rank.value(b.first);
             });
             for (const auto& [id, order] : mine) {
                 if (!taken.contains(order)) {
