@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -159,30 +161,125 @@ void TFxnGeneratorQtHelp::exportIcon(const QString& aSettingId, const QString& a
     }
 }
 
+namespace {
+
+// The collection project rewritten so that the help files it generates land in a staging folder
+// (a sub-folder of the project's folder): every generated output given as a plain file name, and
+// the registration of the same name, get the folder in front. Empty when the project cannot be
+// read as XML; the plain names staged in aStaged.
+QByteArray stagedProject(const QByteArray& aProject, const QString& aStage, QStringList& aStaged) {
+    auto plain = [](const QString& aName) {
+        return !aName.isEmpty() && !aName.contains(u'/') && !aName.contains(u'\\') &&
+               aName != u"." && aName != u"..";
+    };
+    // Which outputs there are: the registrations may come first.
+    {
+        QXmlStreamReader r(aProject);
+        QStringList stack;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement()) stack << r.name().toString();
+            if (r.isEndElement() && !stack.isEmpty()) stack.removeLast();
+            if (r.isCharacters() && stack.size() >= 3 && stack.last() == u"output" &&
+                stack[stack.size() - 3] == u"generate") {
+                const QString name = r.text().toString().trimmed();
+                if (plain(name) && !aStaged.contains(name)) aStaged << name;
+            }
+        }
+        if (r.hasError()) return {};
+    }
+    QByteArray out;
+    QXmlStreamReader r(aProject);
+    QXmlStreamWriter w(&out);
+    QStringList stack;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.hasError()) return {};
+        if (r.isStartElement()) stack << r.name().toString();
+        if (r.isCharacters() && stack.size() >= 2) {
+            const bool output = stack.size() >= 3 && stack.last() == u"output" &&
+                                stack[stack.size() - 3] == u"generate";
+            const bool registered = stack.last() == u"file" && stack[stack.size() - 2] == u"register";
+            const QString name = r.text().toString().trimmed();
+            if ((output || registered) && aStaged.contains(name)) {
+                w.writeCharacters(aStage + u'/' + name);
+                continue;
+            }
+        }
+        if (r.isEndElement() && !stack.isEmpty()) stack.removeLast();
+        w.writeCurrentToken(r);
+    }
+    return out;
+}
+
+bool renameOver(const QString& aFrom, const QString& aTo) {
+    return ::rename(QFile::encodeName(aFrom).constData(), QFile::encodeName(aTo).constData()) == 0;
+}
+
+}  // namespace
+
 // The compressed help lands beside the collection project, the collection at "-o"; the run
-// succeeds with exit code 0. The collection is written under a temporary name beside it and
-// renamed over the old one only after a run that succeeded, so a failed or stopped run leaves
-// the old collection whole (one a stopped run left goes with the next).
+// succeeds with exit code 0. Both are written into a staging folder first and renamed over the
+// old ones only after a run that succeeded, so a failed or stopped run leaves the old help and
+// collection whole (what a stopped run left goes with the next). The collection refers to the
+// help files by their paths relative to it: staged side by side and moved side by side, the
+// reference holds. Where the collection does not go beside its project, only the collection is
+// staged (the help then is written in place).
 bool TFxnGeneratorQtHelp::runCompiler(const QString& aCompiler) {
     Log(QStringLiteral("Running the QtHelp Compiler"), ltInfo);
     const QFileInfo target(FileName());
-    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                         QStringLiteral(".fxn-part");
-    QFile::remove(part);
+    const QFileInfo project(FProjectFile);
+    const QString folder = target.absolutePath();
+    const QString stageName = QStringLiteral(".fxn-part-") + target.fileName();
+    const QString stage = folder + u'/' + stageName;
+    const QString stagedFile = project.absolutePath() + QStringLiteral("/.fxn-part-") +
+                               project.fileName();
+    QDir(stage).removeRecursively();
+    QFile::remove(stagedFile);
     QString output;
-    bool ok = RunProgramAndWait(
-        QFileInfo(aCompiler).absolutePath(), aCompiler, {FProjectFile, QStringLiteral("-o"), part},
+    bool ok = QDir().mkpath(stage);
+    if (!ok) {
+        Log(QStringLiteral("\"%1\" can't be created").arg(stage), ltError);
+        return false;
+    }
+    QStringList staged;
+    QString projectToRun = FProjectFile;
+    if (QDir(project.absolutePath()) == QDir(folder)) {
+        QFile in(FProjectFile);
+        const QByteArray rewritten =
+            in.open(QIODevice::ReadOnly) ? stagedProject(in.readAll(), stageName, staged) : QByteArray();
+        QFile out(stagedFile);
+        if (!rewritten.isEmpty() && out.open(QIODevice::WriteOnly) &&
+            out.write(rewritten) == rewritten.size() && out.flush()) {
+            out.close();
+            projectToRun = stagedFile;
+        } else {
+            staged.clear();
+        }
+    }
+    const QString part = stage + u'/' + target.fileName();
+    ok = RunProgramAndWait(
+        QFileInfo(aCompiler).absolutePath(), aCompiler, {projectToRun, QStringLiteral("-o"), part},
         output, std::nullopt, [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs);
     const QString text = output.trimmed();
     if (!text.isEmpty()) Log(text, ok ? ltInfo : ltError);
-    if (ok && ::rename(QFile::encodeName(part).constData(),
-                       QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    // The help files first, then the collection that refers to them.
+    for (const QString& name : staged)
+        if (ok && QFileInfo::exists(stage + u'/' + name) &&
+            !renameOver(stage + u'/' + name, folder + u'/' + name)) {
+            Log(QStringLiteral("\"%1\" can't be written: %2")
+                    .arg(folder + u'/' + name, QString::fromLocal8Bit(std::strerror(errno))),
+                ltError);
+            ok = false;
+        }
+    if (ok && !renameOver(part, target.absoluteFilePath())) {
         Log(QStringLiteral("\"%1\" can't be written: %2")
                 .arg(target.absoluteFilePath(), QString::fromLocal8Bit(std::strerror(errno))),
             ltError);
         ok = false;
     }
-    QFile::remove(part);
+    QDir(stage).removeRecursively();
+    QFile::remove(stagedFile);
     return ok;
 }
 

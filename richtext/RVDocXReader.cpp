@@ -1269,7 +1269,9 @@ bool RVLoadDocXFromFile(TCustomRVData& target, const QString& fileName, QString&
                                     QStringLiteral("DOCX"), error))
         return false;
     try {
-        zip::Archive zip(fileName, zip::Limits{MaxPackageEntries, MaxPackageBytes});
+        // A part stops inflating at the size the reader accepts, long before the package's total.
+        zip::Archive zip(fileName,
+                         zip::Limits{MaxPackageEntries, MaxPackageBytes, RVReadMaxFileSize});
         DocXReader reader(target, zip, props);
         reader.Run();
         return true;

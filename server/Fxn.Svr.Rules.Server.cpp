@@ -1,8 +1,12 @@
 // Server table rules.
 #include "server/Fxn.Svr.Rules.Server.h"
 
+#include <algorithm>
 #include <map>
+#include <QHash>
+#include <QSet>
 #include "core/base/u_Fxn_Utils.h"
+#include "platform/dataset/DataService.h"
 #include "server/Fxn.Svr.Services.Application.Dll.h"
 
 namespace fxn::svr {
@@ -181,6 +185,103 @@ public:
             process = false;
         }
         TtopicsBusinessProcessorRules::BeforeProcessChange(s, t, c, process);
+    }
+
+    // Siblings keep distinct orders when several sessions insert or move topics under one
+    // parent: each client numbers its rows from what it last read, so two appends both take
+    // the greatest order plus one. Under every parent a change of this delta placed a topic, a
+    // placed row whose order another sibling already holds (one stored before this delta, or
+    // one placed earlier in it) moves after the last sibling, in the delta's order; the rows
+    // that were there keep their places.
+    void AfterProcessDelta(TDABusinessProcessor& s, dataset::ISqlConnection& sql,
+                           dataset::TDADelta& d) override {
+        const int iId = d.FieldNames.indexOf(QStringLiteral("idtopics"));
+        const int iParent = d.FieldNames.indexOf(QStringLiteral("idparent"));
+        const int iOrder = d.FieldNames.indexOf(QStringLiteral("order"));
+        if (iId < 0 || iOrder < 0 || iParent < 0) return;
+        // The delta's placed rows by id, and their places in the delta.
+        QHash<QString, TDADeltaChange*> placed;
+        QHash<QString, int> rank;
+        QStringList ids;
+        for (TDADeltaChange& c : d.Changes) {
+            if (c.Status() != dataset::TDAChangeStatus::csResolved) continue;
+            // The new values hold the written row by now: an update moved its row when they
+            // differ from the old values it carries.
+            auto differs = [&c](int i) {
+                return i >= 0 && c.New(std::size_t(i)).value != c.Old(std::size_t(i)).value;
+            };
+            const bool moved = c.ChangeType() == CT::ctInsert ||
+                               (c.ChangeType() == CT::ctUpdate && (differs(iOrder) || differs(iParent)));
+            if (!moved) continue;
+            const dataset::DeltaValue& key = c.New(std::size_t(iId)).present
+                                                 ? c.New(std::size_t(iId))
+                                                 : c.Old(std::size_t(iId));
+            const QString id = key.value.toString();
+            if (id.isEmpty() || placed.contains(id)) continue;
+            placed.insert(id, &c);
+            rank.insert(id, int(ids.size()));
+            ids << id;
+        }
+        if (placed.isEmpty()) return;
+        const QString project = sessionProjectId(s);
+        QStringList parents;
+        QSet<QString> seen;
+        for (const QString& id : ids) {
+            // The written row's parent: the new values hold the row as stored by now.
+            const dataset::DeltaValue& v = placed.value(id)->New(std::size_t(iParent));
+            if (v.IsNull()) continue;
+            const QString parent = v.value.toString();
+            if (!seen.contains(parent)) {
+                seen.insert(parent);
+                parents << parent;
+            }
+        }
+        // One read of the project's placed topics (the parent column has no index: a query per
+        // parent would scan the table once for each).
+        struct Siblings {
+            std::vector<std::pair<QString, qint64>> mine;  // the placed rows
+            QSet<qint64> taken;                             // the other rows' orders
+            qint64 last = -1;
+        };
+        QHash<QString, Siblings> byParent;
+        for (const auto& row :
+             sql.Query(QStringLiteral("SELECT `idtopics`, `idparent`, `order` FROM `topics` WHERE "
+                                      "`idproject` = :project AND `order` IS NOT NULL"),
+                       {{QStringLiteral("project"), project}})) {
+            const QString parent = row.at(1).toString();
+            if (!seen.contains(parent)) continue;
+            Siblings& sib = byParent[parent];
+            const QString id = row.at(0).toString();
+            const qint64 order = row.at(2).toLongLong();
+            sib.last = std::max(sib.last, order);
+            if (placed.contains(id))
+                sib.mine.emplace_back(id, order);
+            else
+                sib.taken.insert(order);
+        }
+        for (const QString& parent : parents) {
+            Siblings& sib = byParent[parent];
+            auto& mine = sib.mine;
+            auto& taken = sib.taken;
+            qint64& last = sib.last;
+            std::sort(mine.begin(), mine.end(), [&](const auto& a, const auto& b) {
+                return rank.value(a.first) < rank.value(b.first);
+            });
+            for (const auto& [id, order] : mine) {
+                if (!taken.contains(order)) {
+                    taken.insert(order);
+                    continue;
+                }
+                const qint64 moved = ++last;
+                taken.insert(moved);
+                sql.Execute(QStringLiteral("UPDATE `topics` SET `order` = :order WHERE "
+                                           "`idtopics` = :id AND `idproject` = :project"),
+                            {{QStringLiteral("order"), moved},
+                             {QStringLiteral("id"), id},
+                             {QStringLiteral("project"), project}});
+                placed.value(id)->New(std::size_t(iOrder)) = {true, int(moved)};
+            }
+        }
     }
 };
 

@@ -87,10 +87,15 @@ QString TFxnServerConnectionLogic::UnencryptedWarning() {
 }
 
 bool TFxnServerConnectionLogic::Connect() {
+    // The connection message may arrive while Connect waits (a login dialog's event loop runs
+    // meanwhile): listing then would ask for the login a second time; Connect lists itself.
+    FConnecting = true;
     try {
         setList(FSession.Connect(Address, Port, UserName, Password));
+        FConnecting = false;
         return true;
     } catch (const std::exception& e) {
+        FConnecting = false;
         // The address, port and user only: the password stays out of the log.
         FSession.LogError(QStringLiteral("TwinServerConnection.actnServerConnectExecute: %1:%2 "
                                          "as \"%3\": %4")
@@ -174,6 +179,7 @@ void TFxnServerConnectionLogic::Cancel() {
 }
 
 void TFxnServerConnectionLogic::ConnectionChanged(bool isConnected) {
+    if (FConnecting) return;
     if (isConnected)
         Refresh();
     else

@@ -70,7 +70,8 @@ public:
     void Delete();
     // Cancel: back to the in-process library.
     void Cancel();
-    // The connection message: connected lists the projects, disconnected empties the list.
+    // The connection message: connected lists the projects, disconnected empties the list;
+    // ignored while Connect runs (it lists itself).
     void ConnectionChanged(bool isConnected);
 
     // The file name of a new project: the trimmed name plus ".fxn" (unless it ends so); empty
@@ -90,6 +91,7 @@ private:
     IFxnServerSession& FSession;
     QStringList FProjects;
     int FChecked = -1;
+    bool FConnecting = false;
 };
 
 }  // namespace fxn

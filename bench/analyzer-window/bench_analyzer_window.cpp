@@ -2,19 +2,34 @@
 // standard item model of the same texts behind a sort-filter proxy: fill and first paint, paging
 // to the end, "Show broken items only" and clearing it. One mode per process (the script runs
 // each in its own, best of three, and reads the peak memory).
+// The mode "analyze DIR" opens DIR/bench.fxn in the program's main window and times the analyzer
+// window from the Analyze click until its six report pages and the chart are painted (the peer
+// is "bench_analyzer all DIR", the same run without a window).
 // Usage: bench_analyzer_window window|plain [rows]
+//        bench_analyzer_window analyze DIR
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeView>
 
+#include "app/Fxn.Cli.Init.h"
+#include "core/Fxn.Cli.Dictionaries.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "editor/u_Fxn_RVItems.h"
+#include "platform/ui/OrgChart.h"
+#include "shell/m_Cli_General.h"
+#include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_Analyzer.h"
+#include "shell/w_Cli_Main.h"
 
 using namespace fxn;
 
@@ -134,12 +149,69 @@ Times runPlain(const TFxnReportPage& aPage) {
     return t;
 }
 
+// The analyzer window over the project: seconds from the Analyze click until every report page
+// and the chart have been painted once.
+int runAnalyze(const QString& aFolder) {
+    TFxnCliInit::BuildDiContainer();
+    FxnRegisterRVItems();
+    RegisterTreePanels();
+    auto window = std::make_unique<TwinMain>();
+    auto general = std::make_unique<TmodGeneral>();
+    auto connection = std::make_unique<TmodDataConnection>();
+    connection->SetGeneralModuleExists(true);
+    JoinTreePanelsToMainWindow(*window);
+    FinishLoading();
+    window->show();
+    QApplication::processEvents();
+    if (!general->OpenProject(aFolder + "/bench.fxn", true, false)) {
+        std::fprintf(stderr, "cannot open %s/bench.fxn\n", qPrintable(aFolder));
+        return 1;
+    }
+    IFxnDictionaries* d = connection->Dictionaries();
+    if (!d || !d->EnableDictionary(1033, true)) {
+        std::fprintf(stderr, "no en_US dictionary\n");
+        return 1;
+    }
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.ShowAndFocus();
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    w.btnAnalyze->click();
+    const double run = clock.nsecsElapsed() / 1e9;
+    for (TFxnAnalyzerPage p :
+         {TFxnAnalyzerPage::apGeneral, TFxnAnalyzerPage::apCharts, TFxnAnalyzerPage::apHyperlinks,
+          TFxnAnalyzerPage::apAnchors, TFxnAnalyzerPage::apLibraryItems,
+          TFxnAnalyzerPage::apKeywords, TFxnAnalyzerPage::apConditions,
+          TFxnAnalyzerPage::apSpelling}) {
+        w.ShowPage(p);
+        if (p == TFxnAnalyzerPage::apCharts)
+            w.chtTopics->repaint();
+        else if (QTreeView* grid = w.Grid(p))
+            grid->viewport()->repaint();
+        QApplication::processEvents();
+    }
+    const double secs = clock.nsecsElapsed() / 1e9;
+    // Seconds in all, chart nodes, seconds until the click returned (run and models filled).
+    std::printf("%.3f %d %.3f\n", secs, w.chtTopics->NodeCount(), run);
+    // A measuring run: it ends here, without taking the program down piece by piece.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("window");
+    if (mode == QLatin1String("analyze")) {
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: bench_analyzer_window analyze DIR\n");
+            return 2;
+        }
+        return runAnalyze(QString::fromLocal8Bit(argv[2]));
+    }
     const int rows = argc > 2 ? std::max(1, atoi(argv[2])) : 50000;
     const TFxnReportPage p = page(rows);
     const Times t = mode == QLatin1String("plain") ? runPlain(p) : runWindow(p);

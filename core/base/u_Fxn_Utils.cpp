@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +28,6 @@
 #include "platform/log/Format.h"
 #include "platform/container/Container.h"
 
-extern char** environ;
 
 namespace fxn {
 
@@ -419,26 +418,66 @@ bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPat
     for (QByteArray& b : argBytes) argv.push_back(b.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+    // A program searched on the PATH is found here: the child may only make async-signal-safe
+    // calls between fork and exec.
+    QByteArray program = argBytes[0];
+    if (!aProgramPath.contains(QLatin1Char('/'))) {
+        const QString found = QStandardPaths::findExecutable(aProgramPath);
+        if (found.isEmpty()) {
+            ::close(outFd);
+            ::unlink(outPath.constData());
+            aOutput = systemError(ENOENT);
+            return false;
+        }
+        program = QFile::encodeName(found);
+    }
     const QByteArray cwd = QFile::encodeName(aWorkingFolder);
-    if (!aWorkingFolder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own process group, so that a time limit stops the program's children too.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-
-    pid_t pid = -1;
-    const bool searchPath = !aProgramPath.contains(QLatin1Char('/'));
-    const int rc = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                              : ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    // The child reports a failed exec through a pipe that the exec closes.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        ::close(outFd);
+        ::unlink(outPath.constData());
+        aOutput = systemError(e);
+        return false;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Its own process group, so that a time limit stops the program's children too; and
+        // it dies with this process, also when this one is killed.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int e = 0;
+        if (::getppid() != parent) ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(outFd, 2) < 0)
+            e = errno;
+        if (!e && !aWorkingFolder.isEmpty() && ::chdir(cwd.constData()) != 0) e = errno;
+        if (!e) {
+            ::execv(program.constData(), argv.data());
+            e = errno;
+        }
+        while (::write(report[1], &e, sizeof e) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+    const int forkError = pid < 0 ? errno : 0;
+    ::close(report[1]);
     ::close(outFd);
+    int rc = forkError;
+    if (pid > 0) {
+        int childError = 0;
+        ssize_t n;
+        while ((n = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+        }
+        if (n == sizeof childError) {
+            rc = childError;
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    ::close(report[0]);
     if (rc != 0) {
         ::unlink(outPath.constData());
         aOutput = systemError(rc);

@@ -170,7 +170,9 @@ void CopyDirectoryTree(const QString& aSource, const QString& aTarget,
 
 // Runs an outside program with an argument vector (no shell, nothing is re-split), its standard
 // output and error captured together, and waits for it, at most aTimeLimitMs milliseconds when
-// that is 0 or more (the program and its children are killed when it runs over). Answers the
+// that is 0 or more (the program and its children, in a process group of their own, are killed
+// when it runs over). The program is killed when this process ends, also by a signal it cannot
+// handle, so no build tool outlives the program that started it. Answers the
 // success test applied to the exit code, or exit code 0 without a test. aOutput receives the
 // captured text, decoded as aEncoding or by its byte-order mark (else UTF-8), with line breaks
 // normalized; a program that cannot be started answers false with "System Error: <reason>".

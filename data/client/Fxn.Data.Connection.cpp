@@ -665,10 +665,9 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
 }
 
 void TmodDataConnection::ApplyUpdates() {
-    // The table changes, the topic contents and the library items' contents in one update,
-    // which the server writes in one transaction: a save that fails part-way leaves the project
-    // as it was, and every change stays pending for the next save. Then the deletions of
-    // library-item contents.
+    // The table changes, the topic contents and the library items' contents (deletions too) in
+    // one update, which the server writes in one transaction: a save that fails part-way leaves
+    // the project as it was, and every change stays pending for the next save.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
     std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
@@ -697,7 +696,6 @@ void TmodDataConnection::ApplyUpdates() {
                     .arg(r.TableName, r.Message),
                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, -1);
     }
-    LibraryItems()._ApplyUpdates();
 }
 
 bool TmodDataConnection::HasPendingChanges() const {

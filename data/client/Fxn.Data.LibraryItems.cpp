@@ -570,7 +570,13 @@ std::optional<dataset::TDADelta> TFxnLibraryItems::_PendingDelta() {
     int recId = 0;
     try {
         for (const auto& [id, path] : FContentsToSave) {
-            if (path.isEmpty()) continue;  // a deletion
+            if (path.isEmpty()) {
+                // A deleted item's content goes in the same transaction as its row.
+                dataset::TDADeltaChange& change =
+                    delta.Add(dataset::TDADeltaChangeType::ctDelete, recId++);
+                change.Old(0) = {true, id};
+                continue;
+            }
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
                 throw Exception(
@@ -592,9 +598,10 @@ std::optional<dataset::TDADelta> TFxnLibraryItems::_PendingDelta() {
 
 void TFxnLibraryItems::_Sent(const dataset::TDADelta& aDelta) {
     for (const dataset::TDADeltaChange& change : aDelta.Changes) {
-        const auto it = FContentsToSave.find(change.New(0).value.toString());
-        if (it == FContentsToSave.end() || it->second.isEmpty()) continue;
-        QFile::remove(it->second);
+        const bool deletion = change.ChangeType() == dataset::TDADeltaChangeType::ctDelete;
+        const auto it = FContentsToSave.find((deletion ? change.Old(0) : change.New(0)).value.toString());
+        if (it == FContentsToSave.end() || it->second.isEmpty() != deletion) continue;
+        if (!deletion) QFile::remove(it->second);
         FContentsToSave.erase(it);
     }
 }

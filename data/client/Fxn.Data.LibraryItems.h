@@ -170,11 +170,12 @@ public:
 
     // Sends every pending content change to the server (after the tables were saved).
     void _ApplyUpdates();
-    // The staged contents as inserts of content rows, for a save that sends them in one update
-    // with the table changes (deletions stay for _ApplyUpdates after it); none when nothing is
-    // staged. Raises when a staged file has disappeared, before anything is sent.
+    // The staged contents as inserts of content rows and the deleted items' contents as
+    // deletions, for a save that sends them in one update with the table changes; none when
+    // nothing is staged. Raises when a staged file has disappeared, before anything is sent.
     std::optional<dataset::TDADelta> _PendingDelta();
-    // Drops the staged contents that _PendingDelta gave, once the server stored them.
+    // Drops the staged contents and deletions that _PendingDelta gave, once the server applied
+    // them.
     void _Sent(const dataset::TDADelta& aDelta);
     // Throws every pending content change away (closing without saving).
     void _CancelUpdates();

@@ -100,6 +100,8 @@ void TDADataService::ApplyDeltas(ISqlConnection& c, std::vector<TDADelta>& delta
                 }
                 processor.SetCurrent(nullptr, nullptr);
             }
+            current = nullptr;
+            if (processor.Rules()) processor.Rules()->AfterProcessDelta(processor, c, d);
         }
         current = nullptr;
         c.Commit();
@@ -185,6 +187,9 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
             break;
     }
     qint64 rows = c.Execute(sql, params);
+    if (rows == 0 && change.ChangeType() == TDADeltaChangeType::ctDelete &&
+        replacing_.contains(t.name, Qt::CaseInsensitive))
+        return;
     if (rows != 1)
         throw EDADataError(QStringLiteral("The %1 change of dataset \"%2\" affected %3 rows")
                                .arg(changeName(change.ChangeType()), t.name)

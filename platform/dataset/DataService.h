@@ -49,15 +49,17 @@ public:
                                       const std::vector<TDATableRequest>& requests) const;
 
     // Applies the deltas in order, each change through its table's processor (rules hook
-    // first), and refreshes inserted and updated rows from the database into the new values.
+    // first, then the rules' hook over the whole delta), and refreshes inserted and updated rows
+    // from the database into the new values.
     // An update writes only the fields it carries new values for; those its client changed must
     // still hold the old values it carries (else EDAUpdateConflict fails the call).
     // `processors` maps a table name to its processor; a table without one is refused.
     void ApplyDeltas(ISqlConnection& connection, std::vector<TDADelta>& deltas,
                      const std::map<QString, TDABusinessProcessor*>& processors) const;
 
-    // Tables whose inserts replace a row with the same key and are not read back: content
-    // tables, whose rows a client writes without knowing whether one is stored.
+    // Tables whose inserts replace a row with the same key and are not read back, and whose
+    // deletions of a key not stored do nothing: content tables, whose rows a client writes and
+    // deletes without knowing whether one is stored.
     void SetReplacingInserts(const QStringList& tables) { replacing_ = tables; }
 
 private:

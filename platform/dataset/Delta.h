@@ -75,6 +75,7 @@ public:
 };
 
 class TDABusinessProcessor;
+class ISqlConnection;
 
 // The rules of one table: the hook that every change passes before it is written. Clearing
 // `process` skips the change (no error; it stays unprocessed in the delta).
@@ -86,6 +87,13 @@ public:
 
     virtual void BeforeProcessChange(TDABusinessProcessor& sender, TDADeltaChangeType changeType,
                                      TDADeltaChange& change, bool& process) {}
+    // After every change of the table's delta was written, inside the same transaction: the
+    // place for a rule over several rows, which no single change can keep (rows other sessions
+    // wrote meanwhile included). It may read and correct the table through `connection`; a value
+    // it corrects for a row of the delta goes into that change's new values, so the answer
+    // brings it back to the client. Raising fails the whole update.
+    virtual void AfterProcessDelta(TDABusinessProcessor& sender, ISqlConnection& connection,
+                                   TDADelta& delta) {}
 
 protected:
     TDABusinessProcessor& FProcessor;

@@ -88,6 +88,7 @@ void Archive::ReadTo(int anIndex, QIODevice& aDevice) {
     if (!f)
         Fail(Text("\"%1\" can't be read: ", entry.Name) + QString::fromUtf8(zip_strerror(FZip)));
     char buffer[65536];
+    std::int64_t entryBytes = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(f, buffer, sizeof buffer);
         QString why;
@@ -97,7 +98,12 @@ void Archive::ReadTo(int anIndex, QIODevice& aDevice) {
         if (got == 0) break;
         if (got > 0) {
             FBytesRead += got;
-            if (FBytesRead > FLimits.MaxTotalBytes)
+            entryBytes += got;
+            if (FLimits.MaxEntryBytes >= 0 && entryBytes > FLimits.MaxEntryBytes)
+                why = QStringLiteral("\"%1\" inflates past %2 bytes")
+                          .arg(entry.Name)
+                          .arg(FLimits.MaxEntryBytes);
+            else if (FBytesRead > FLimits.MaxTotalBytes)
                 why = QStringLiteral("\"%1\" inflates past %2 bytes")
                           .arg(entry.Name)
                           .arg(FLimits.MaxTotalBytes);

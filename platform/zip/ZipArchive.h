@@ -18,11 +18,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Caps for one package: entries in the central directory, and bytes inflated by every read
-// together (counted as they are read, never taken from the sizes the package declares).
+// Caps for one package: entries in the central directory, bytes inflated by every read together,
+// and bytes inflated by one read of one entry (negative: only the total caps it). Bytes are
+// counted as they are inflated, never taken from the sizes the package declares, and a read stops
+// as soon as it passes a cap.
 struct Limits {
     std::int64_t MaxEntries = 10000;
     std::int64_t MaxTotalBytes = std::int64_t{256} * 1024 * 1024;
+    std::int64_t MaxEntryBytes = -1;
 };
 
 struct Entry {
@@ -43,8 +46,8 @@ public:
 
     int Count() const { return FCount; }
     Entry At(int anIndex) const;
-    // The bytes of an entry; raises ZipError when it cannot be read or the bytes read by this
-    // archive pass the total limit.
+    // The bytes of an entry; raises ZipError when it cannot be read, the entry inflates past the
+    // entry limit, or the bytes read by this archive pass the total limit.
     QByteArray Read(int anIndex);
     // The same, written to a device as it is inflated.
     void ReadTo(int anIndex, QIODevice& aDevice);
@@ -52,6 +55,9 @@ public:
     // Why a stored name may not become a path below a folder (empty when it may): empty names,
     // absolute names, drive letters and ".." parts are refused.
     static QString CheckEntryName(const QString& aName);
+
+    // Bytes inflated by this archive so far, refused reads included.
+    std::int64_t BytesRead() const { return FBytesRead; }
 
 private:
     ::zip* FZip = nullptr;

@@ -3,6 +3,9 @@
 #include "core/base/u_Fxn_Utils.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +160,50 @@ TEST(Utils, RunProgramAndWaitStopsAProgramOverItsTimeLimit) {
     QString out;
     EXPECT_FALSE(RunProgramAndWait(QString(), "sleep", {"30"}, out, std::nullopt, {}, 100));
     EXPECT_TRUE(out.contains("did not end within 100 ms")) << out.toStdString();
+}
+
+namespace {
+
+// Whether the process is gone (or only its exit status is left).
+bool processEnded(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+}  // namespace
+
+TEST(Utils, RunProgramAndWaitEndsTheProgramWithTheProcessThatStartedIt) {
+    // A process of its own runs a program that would go on for a minute, and is killed: the
+    // program, in a process group of its own, must not outlive it.
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    const pid_t runner = ::fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        QString out;
+        RunProgramAndWait(dir.path(), "/bin/sh",
+                          {"-c", "echo $$ > pid.part && mv pid.part pid && exec sleep 60"}, out);
+        ::_exit(0);
+    }
+    pid_t program = 0;
+    for (int i = 0; i < 1000 && !program; ++i) {
+        QFile f(pidFile);
+        if (f.open(QIODevice::ReadOnly)) program = f.readAll().trimmed().toInt();
+        if (!program) ::usleep(10000);
+    }
+    ::kill(runner, SIGKILL);
+    ::waitpid(runner, nullptr, 0);
+    ASSERT_GT(program, 0) << "the program did not start";
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = processEnded(program);
+        if (!ended) ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "the program outlived the process that ran it";
+    if (!ended) ::kill(program, SIGKILL);
 }
 
 TEST(Utils, FileVersionOfTheProgram) {

@@ -584,3 +584,59 @@ TEST_F(Projects, ALibraryItemIsSavedWithItsContentOrNotAtAll) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->data(), content);
 }
+
+// A deleted library item and its content leave the file in one transaction: the disk filled at
+// one point after another, a failed save leaves both the row and the content, a saved one
+// neither (the content used to be deleted after the tables were committed, so a failure there
+// left the content of a row that was gone, and the save reported an error for a committed row).
+TEST_F(Projects, ADeletedLibraryItemLeavesWithItsContentOrNotAtAll) {
+    TFxnLibraryItems& library = connection->LibraryItems();
+    QByteArray content(256 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i) content[i] = char((i * 7919) >> 3);
+    int failed = 0, saved = 0;
+    // The content's pages need about its size of journal: the table changes alone fit in less.
+    for (qint64 room = 0; room <= 320 * 1024; room += 16 * 1024) {
+        SCOPED_TRACE(room);
+        SmallDisk disk(path("disk"));
+        const QString file = disk.Path() + QStringLiteral("/deleted%1.fxn").arg(room);
+        ASSERT_FALSE(projects->NewProject(file).isEmpty());
+        const QString item = library.CreateItemWithFields(
+            QStringLiteral("Kept or gone"), kFxnLibKindPicture, kFxnLibSourceIncluded,
+            QStringLiteral("png"));
+        ASSERT_TRUE(library.SetItemContentFromBytes(item, content));
+        projects->SaveProject();
+        ASSERT_EQ(connection->ServiceFxn5().GetLibraryItemContent(item), content);
+        ASSERT_TRUE(library.DeleteItem(item));
+
+        ASSERT_TRUE(disk.Fill(room));
+        bool saveFailed = false;
+        try {
+            projects->SaveProject();
+        } catch (const std::exception&) {
+            saveFailed = true;
+        }
+        ASSERT_TRUE(disk.Grow());
+        bool rowStored = false;
+        for (const dataset::TDATableData& t : dataset::ReadTables(
+                 connection->ServiceFxn5().GetData({QStringLiteral("libraryitems")})))
+            for (const auto& row : t.Rows)
+                if (!row.empty() && row[0].toString() == item) rowStored = true;
+        const bool contentStored = !connection->ServiceFxn5().GetLibraryItemContent(item).isEmpty();
+        EXPECT_EQ(rowStored, saveFailed);
+        EXPECT_EQ(contentStored, saveFailed);
+        if (saveFailed) {
+            ++failed;
+            // The deletion is still pending and goes once there is room.
+            projects->SaveProject();
+            EXPECT_TRUE(connection->ServiceFxn5().GetLibraryItemContent(item).isEmpty());
+        } else {
+            ++saved;
+        }
+        EXPECT_TRUE(library.ContentsToSave().empty());
+        projects->SetProjectModified(false);
+        projects->CloseProject();
+    }
+    // Both outcomes were reached.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(saved, 0);
+}

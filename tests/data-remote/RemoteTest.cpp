@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <memory>
 
 #include "../data-connection/Fixture.h"
 #include "../server-program/TcpClient.h"
@@ -367,4 +369,83 @@ TEST_F(Remote, TwoSessionsKeepEachOthersFieldsAndAChangeOfTheSameFieldIsRefused)
     }
     EXPECT_TRUE(connection->HasPendingChanges());
     EXPECT_EQ(fieldOf(rowsOf(other, "topics"), topic, "caption").toString(), "Other again");
+}
+
+namespace {
+
+// A session's insert of a topic row under a parent at the order it chose.
+QByteArray insertOf(const QString& topic, const QString& parent, int order) {
+    const dataset::SchemaDef& schema = data::ServedSchemaDef();
+    const dataset::TableDef* table = schema.Find(QStringLiteral("topics"));
+    dataset::TDADelta delta;
+    delta.TableName = table->name;
+    for (const dataset::FieldDef& f : table->fields) delta.FieldNames << f.name;
+    dataset::TDADeltaChange& change = delta.Add(dataset::TDADeltaChangeType::ctInsert, 1);
+    change.New(std::size_t(table->IndexOf("idtopics"))) = {true, topic};
+    change.New(std::size_t(table->IndexOf("idparent"))) = {true, parent};
+    change.New(std::size_t(table->IndexOf("order"))) = {true, order};
+    change.New(std::size_t(table->IndexOf("caption"))) = {true, "Topic " + topic};
+    return dataset::WriteDeltas({delta}, schema);
+}
+
+}  // namespace
+
+// Twenty sessions read the project, then each appends a topic under the root at the order its
+// read gives (the greatest plus one, the same for all) and saves: the siblings' orders stay
+// distinct, each session's answer carries the order its row got, and the topics keep the order
+// of their saves after the topics that were there.
+TEST_F(Remote, SiblingOrdersStayDistinctWhenSessionsInsertAtOnce) {
+    connect();
+    ASSERT_FALSE(connection->Projects().NewProject("shared.fxn").isEmpty());
+    const QString first = connection->Topics().CreateTopic();
+    connection->Topics().SetTopicCaption(first, "There before");
+    connection->Projects().SaveProject();
+    const dataset::TableDef* table = data::ServedSchemaDef().Find(QStringLiteral("topics"));
+    const std::size_t iId = std::size_t(table->IndexOf("idtopics"));
+    const std::size_t iParent = std::size_t(table->IndexOf("idparent"));
+    const std::size_t iOrder = std::size_t(table->IndexOf("order"));
+
+    std::vector<std::unique_ptr<TcpClient>> sessions;
+    int greatest = -1;
+    for (int i = 0; i < 20; ++i) {
+        sessions.push_back(std::make_unique<TcpClient>(server.port));
+        ASSERT_TRUE(sessions.back()->Login());
+        ASSERT_FALSE(sessions.back()->Open("shared.fxn").isEmpty());
+        for (const auto& row : rowsOf(*sessions.back(), "topics"))
+            if (row.at(iParent).toString() == QLatin1String(kRoot) && !row.at(iOrder).isNull())
+                greatest = std::max(greatest, row.at(iOrder).toInt());
+    }
+    QStringList inserted;
+    QList<int> answered;
+    for (int i = 0; i < 20; ++i) {
+        const QString id = QStringLiteral("C0C0A0%1").arg(i, 26, 10, QChar(u'0'));
+        inserted << id;
+        const QByteArray answer =
+            sessions[std::size_t(i)]
+                ->Fxn5("UpdateData", {Value::Binary(insertOf(id, kRoot, greatest + 1))})
+                .result.toBinary();
+        const auto deltas = dataset::ReadDeltas(answer, data::ServedSchemaDef());
+        ASSERT_EQ(deltas.size(), 1u);
+        ASSERT_EQ(deltas[0].Changes.size(), 1u);
+        answered << deltas[0].Changes[0].New(iOrder).value.toInt();
+    }
+    QMap<int, QString> byOrder;
+    QStringList savedOrder;
+    for (const auto& row : rowsOf(*sessions[0], "topics"))
+        if (row.at(iParent).toString() == QLatin1String(kRoot)) {
+            EXPECT_FALSE(byOrder.contains(row.at(iOrder).toInt()))
+                << "order " << row.at(iOrder).toInt() << " twice";
+            byOrder.insert(row.at(iOrder).toInt(), row.at(iId).toString());
+        }
+    for (const QString& id : byOrder) savedOrder << id;
+    EXPECT_EQ(savedOrder.size(), 21);
+    EXPECT_EQ(savedOrder.first(), first);
+    EXPECT_EQ(savedOrder.mid(1), inserted);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(answered[i], greatest + 1 + i) << i;
+    // The session that made the project sees the same order after its refresh.
+    connection->tmrRefreshTimer();
+    QStringList seen;
+    for (const auto& t : connection->Topics().GetTopicList(false))
+        if (t.Id != QLatin1String(kRoot)) seen << t.Id;
+    EXPECT_EQ(seen, savedOrder);
 }

@@ -162,6 +162,41 @@ TEST_F(QtHelpBuild, AFailedRunLeavesTheOldCollectionWhole) {
     EXPECT_NE(readFile(out + "guide.qhc"), QByteArray("the old collection"));
 }
 
+// The help file too: a compiler that did all its work and then failed leaves the old help and
+// collection as they were; a run that succeeds replaces both, and the collection still finds the
+// help file by the name it registered.
+TEST_F(QtHelpBuild, AFailedRunLeavesTheOldHelpFileWholeAndTheCollectionFindsTheNewOne) {
+    writeFile(out + "guide.qch", "the old help");
+    writeFile(out + "guide.qhc", "the old collection");
+    const QString real = QtHelp().GetCompilerPath();
+    ASSERT_FALSE(real.isEmpty());
+    const QString late = root + "late.sh";
+    writeFile(late, ("#!/bin/sh\n\"" + real + "\" \"$@\"\necho disk full\nexit 1\n").toUtf8());
+    QFile::setPermissions(late, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto g = generator();
+    g->compiler = late;
+    EXPECT_FALSE(g->Compile(out + "guide.qhc", templ));
+    EXPECT_TRUE(log().contains("disk full")) << log().toStdString();
+    EXPECT_EQ(readFile(out + "guide.qch"), QByteArray("the old help"));
+    EXPECT_EQ(readFile(out + "guide.qhc"), QByteArray("the old collection"));
+    EXPECT_EQ(filesBelow(out), (QStringList{"guide.qch", "guide.qhc"})) << log().toStdString();
+
+    lines.clear();
+    g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.qhc", templ)) << log().toStdString();
+    EXPECT_EQ(filesBelow(out), (QStringList{"guide.qch", "guide.qhc"})) << log().toStdString();
+    auto query = [](const QString& aFile, const char* aSql) {
+        QProcess sqlite;
+        sqlite.start("sqlite3", {aFile, aSql});
+        sqlite.waitForFinished(30000);
+        return sqlite.readAllStandardOutput().trimmed();
+    };
+    EXPECT_EQ(query(out + "guide.qch", "SELECT Name FROM FileNameTable"), QByteArray("page.html"));
+    const QByteArray registered = query(out + "guide.qhc", "SELECT FilePath FROM NamespaceTable");
+    EXPECT_EQ(registered, QByteArray("guide.qch"));
+    EXPECT_TRUE(QFileInfo::exists(out + QString::fromUtf8(registered)));
+}
+
 TEST_F(QtHelpBuild, IconProblemsAreLoggedAndTheCompilerStillRuns) {
     const QString deleted = connection->LibraryItems().CreateItem();
     connection->LibraryItems().DeleteItem(deleted);

@@ -3,7 +3,8 @@
 // navigation rule and each page's place as tables, the toolbar's enabling, the actions of the
 // library items and keywords pages through a host that records what the window would do, the
 // merge dialog's rules, the window's life (one instance, the empty state after closing, the run,
-// the chart, closing with the project), and the workbook written whole or not at all.
+// the chart, closing with the project), the workbook written whole or not at all, the window's
+// workbook of all pages as LibreOffice reads it, and exports into a read-only folder.
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -19,8 +20,10 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 #include <deque>
 
+#include "../ReadOnlyFolder.h"
 #include "../TestFiles.h"
 #include "../ToolRun.h"
 #include "../shell-import/Windows.h"
@@ -521,6 +524,109 @@ TEST_F(Analyzer, AWorkbookIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(QDir(dir.path()).entryList({"*.xlsx.*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+namespace {
+
+// The sheets of a flat OpenDocument spreadsheet as LibreOffice writes it: each sheet's name and
+// its rows, the texts of a row's cells joined by "|" (trailing empty cells dropped).
+struct Sheet {
+    QString name;
+    QStringList rows;
+};
+std::vector<Sheet> readSheets(const QByteArray& aFods) {
+    std::vector<Sheet> out;
+    QXmlStreamReader x(aFods);
+    QStringList cells;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.qualifiedName() == u"table:table") {
+            out.push_back({x.attributes().value("table:name").toString(), {}});
+        } else if (x.isStartElement() && x.qualifiedName() == u"table:table-row") {
+            cells.clear();
+        } else if (x.isStartElement() && x.qualifiedName() == u"table:table-cell") {
+            const int repeat =
+                std::max(1, x.attributes().value("table:number-columns-repeated").toInt());
+            QString text;
+            while (!(x.isEndElement() && x.qualifiedName() == u"table:table-cell") && !x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.qualifiedName() == u"text:p") {
+                    if (!text.isEmpty()) text += u'\n';
+                    text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                }
+            }
+            for (int i = 0; i < std::min(repeat, 64); ++i) cells << text;
+        } else if (x.isEndElement() && x.qualifiedName() == u"table:table-row" && !out.empty()) {
+            while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
+            if (!cells.isEmpty()) out.back().rows << cells.join(u'|');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Analyzer, TheWindowsWorkbookOfAllPagesReadsBackInLibreOfficeInTheWindowsOrder) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb"))
+        GTEST_SKIP() << "LibreOffice reads the workbook in the offscreen run";
+    ASSERT_FALSE(QStandardPaths::findExecutable("soffice").isEmpty());
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.ShowAndFocus();
+    w.Analyze();
+    settle();
+    // The hyperlinks page shows its broken link only: the workbook holds the rows as shown.
+    w.ShowPage(P::apHyperlinks);
+    w.Actions().action(QStringLiteral("actnLinksFilterBroken"))->trigger();
+    ASSERT_EQ(w.Model(P::apHyperlinks)->rowCount(), 1);
+    const QString file = path("all pages.xlsx");
+    QAction* entry = w.btnExport->menu()->findChild<QAction*>(QStringLiteral("actnExportAllExcel"));
+    ASSERT_NE(entry, nullptr);
+    shown.clear();
+    answerFileDialog(file);
+    entry->trigger();
+    settle();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().Msg, QStringLiteral("Report has been successfully saved."));
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    const QString out = path("lo");
+    const ToolRun lo = RunTool(
+        QStringLiteral("soffice"),
+        {"-env:UserInstallation=file://" + path("lo-profile"), "--headless", "--convert-to",
+         "fods", "--outdir", out, file},
+        300);
+    ASSERT_EQ(lo.exitCode, 0) << lo.out.toStdString() << lo.err.toStdString();
+    const std::vector<Sheet> sheets = readSheets(readFile(out + "/all pages.fods"));
+    QStringList names;
+    for (const Sheet& sh : sheets) names << sh.name;
+    EXPECT_EQ(names, QStringList({"General information", "Hyperlinks", "Anchors", "Library items",
+                                  "Keywords", "Conditions", "Spelling"}));
+    ASSERT_EQ(sheets.size(), 7u);
+    auto sheet = [&](const char* aName) -> const Sheet& {
+        for (const Sheet& sh : sheets)
+            if (sh.name == QLatin1String(aName)) return sh;
+        return sheets[0];
+    };
+    // Each grid's caption row of its visible columns, then its shown rows.
+    for (const auto& [page, name] : {std::pair{P::apHyperlinks, "Hyperlinks"},
+                                     std::pair{P::apKeywords, "Keywords"},
+                                     std::pair{P::apLibraryItems, "Library items"}}) {
+        SCOPED_TRACE(name);
+        const TFxnReportPage& report = w.Logic().Report(page);
+        QStringList captions;
+        for (const TFxnReportColumn& c : report.Columns)
+            if (c.Visible) captions << c.Caption;
+        ASSERT_FALSE(sheet(name).rows.isEmpty());
+        EXPECT_EQ(sheet(name).rows.first(), captions.join(u'|'));
+        EXPECT_EQ(sheet(name).rows.size(), 1 + qsizetype(w.Logic().ShownRows(page).size()));
+    }
+    const QStringList& links = sheet("Hyperlinks").rows;
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[1].contains(QStringLiteral("lost page"))) << links[1].toStdString();
+    EXPECT_TRUE(links[1].contains(QStringLiteral("<Broken>"))) << links[1].toStdString();
+    EXPECT_TRUE(sheet("General information").rows.join(u'\n').contains(QStringLiteral("Handbook")));
+    const QString keywords = sheet("Keywords").rows.join(u'\n');
+    EXPECT_TRUE(keywords.contains(QStringLiteral("Parent")) && keywords.contains(QStringLiteral("Child")));
+}
+
 // The printed report: the PDF (checked by qpdf and read back by poppler), its pages in the
 // window's order with the linked topics under their keyword, the file replaced only when whole,
 // and a printer given as many pages as the preview shows.
@@ -683,4 +789,34 @@ TEST_F(AnalyzerPrint, TheExportEntriesOpenThePreviewInPlaceOfTheWindow) {
         EXPECT_TRUE(w.isVisible()) << name;
         EXPECT_EQ(count, QLatin1String(name) == "actnExportAllPdf" ? 9 : 1) << name;
     }
+}
+
+TEST_F(AnalyzerPrint, AnExportIntoAReadOnlyFolderKeepsTheEarlierFile) {
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    ReadOnlyFolder folder(path("read-only"));
+    const QString book = folder.FilePath("report.xlsx");
+    const QString pdf = folder.FilePath("report.pdf");
+    w.Logic().ExportWorkbook(book, true, P::apGeneral);
+    const auto print = FxnAnalyzerPrint(w.Logic(), w.chtTopics, false, P::apGeneral);
+    print->WritePdf(pdf);
+    const QByteArray firstBook = readFile(book), firstPdf = readFile(pdf);
+    ASSERT_TRUE(firstBook.startsWith("PK"));
+    ASSERT_TRUE(firstPdf.startsWith("%PDF"));
+    if (!folder.Seal()) GTEST_SKIP() << "root may not mount here: no folder refuses root";
+
+    EXPECT_THROW(w.Logic().ExportWorkbook(book, false, P::apHyperlinks), std::runtime_error)
+        << folder.Kind();
+    EXPECT_THROW(print->WritePdf(pdf), std::runtime_error) << folder.Kind();
+    // Through the window's entry: the error is told, the file stays.
+    shown.clear();
+    answerFileDialog(book);
+    w.btnExport->menu()->findChild<QAction*>(QStringLiteral("actnExportAllExcel"))->trigger();
+    settle();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().Msg.startsWith(QStringLiteral("An error occurred while saving the report")))
+        << shown.back().Msg.toStdString();
+    EXPECT_EQ(readFile(book), firstBook) << folder.Kind();
+    EXPECT_EQ(readFile(pdf), firstPdf) << folder.Kind();
+    EXPECT_EQ(QDir(folder.FilePath(".")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"report.pdf", "report.xlsx"}));
 }

@@ -2,7 +2,8 @@
 // loopback addresses, what the connected state enables, a failed connection logged without the
 // password), the name dialog, and the dialog in the running program against the server program
 // fxn7svr on loopback: connect and list once, make "  Guide  " as "Guide.fxn", open it, disconnect
-// with its topic saved, a wrong password through the login dialog, and no password in any file.
+// with its topic saved, Delete refused while a second session holds the project open, a wrong
+// password through the login dialog, and no password in any file.
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDirIterator>
@@ -10,13 +11,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QToolButton>
 #include <deque>
+#include <functional>
 
 #include "../ServerProgram.h"
 #include "../TestFiles.h"
+#include "../server-program/TcpClient.h"
 #include "../shell-import/Windows.h"
 #include "../shell-main/MainFixture.h"
 #include "data/client/Fxn.Data.LoginPrompt.h"
+#include "platform/ui/Ribbon.h"
 #include "shell/w_Cli_Login.h"
 #include "shell/w_Cli_ServerConnection.h"
 
@@ -35,10 +40,17 @@ struct RecordingSession : IFxnServerSession {
     bool refuseDelete = false;
     QStringList projects{"A.fxn", "B.fxn"};
     QStringList calls, logged;
+    // Runs inside Connect, connected but not yet listed (a login dialog's event loop).
+    std::function<void()> whileConnecting;
     bool Connected() override { return connected; }
     QStringList Connect(const QString& aHost, const QString& aPort, const QString& aUser,
                         const QString&) override {
         calls << QStringLiteral("connect %1 %2 %3").arg(aHost, aPort, aUser);
+        if (whileConnecting) {
+            connected = true;
+            whileConnecting();
+            connected = false;
+        }
         if (failConnect) throw std::runtime_error("refused");
         connected = true;
         return projects;
@@ -169,6 +181,25 @@ TEST(ServerConnectionLogic, TheConnectedStateDrivesTheList) {
     EXPECT_EQ(session.calls.last(), "cancel");
 }
 
+TEST(ServerConnectionLogic, TheConnectionMessageDuringConnectListsNothing) {
+    // The message posted when the channel connects can be delivered while Connect still waits
+    // for the login; listing then would ask for the login once more.
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail);
+        RecordingSession session;
+        TFxnServerConnectionLogic logic(session);
+        session.failConnect = fail;
+        session.whileConnecting = [&] { logic.ConnectionChanged(true); };
+        EXPECT_EQ(logic.Connect(), !fail);
+        EXPECT_FALSE(session.calls.contains("list")) << session.calls.join(", ").toStdString();
+        EXPECT_EQ(logic.Projects(), fail ? QStringList() : session.projects);
+        // Afterwards the message lists again.
+        session.connected = true;
+        logic.ConnectionChanged(true);
+        EXPECT_TRUE(session.calls.contains("list"));
+    }
+}
+
 class ServerDialogs : public MainWindow {
 protected:
     void SetUp() override {
@@ -191,6 +222,18 @@ protected:
         d.edUsername->setText("alice");
         d.edPassword->setText(aPassword);
     }
+    // The backstage buttons shown, of these commands.
+    QStringList backstageShows(const QStringList& aNames) {
+        QStringList out;
+        for (const QString& name : aNames) {
+            QToolButton* b = window->barRibbon->backstage()->commandButton(
+                general->Actions().action(name));
+            if (b && !b->isHidden()) out << name;
+        }
+        return out;
+    }
+    const QStringList backstage{"actnServerConnect", "actnServerDisconnect", "actnNewProject",
+                                "actnOpen", "actnSaveAs"};
     QStringList listed(TwinServerConnection& d) {
         QStringList out;
         for (int i = 0; i < d.lstProjects->count(); ++i) out << d.lstProjects->item(i)->text();
@@ -280,6 +323,7 @@ TEST_F(ServerDialogs, AProjectOnTheServerIsMadeOpenedAndSavedOnDisconnect) {
     ASSERT_TRUE(projects().GetProjectIsOpen());
     EXPECT_TRUE(enabled("actnServerDisconnect"));
     EXPECT_FALSE(enabled("actnServerConnect"));
+    EXPECT_EQ(backstageShows(backstage), QStringList{"actnServerDisconnect"});
     const QString topic = connection->Topics().CreateTopic();
     connection->Topics().SetTopicCaption(topic, "Remote topic");
     action("actnServerDisconnect")->trigger();
@@ -287,6 +331,8 @@ TEST_F(ServerDialogs, AProjectOnTheServerIsMadeOpenedAndSavedOnDisconnect) {
     EXPECT_FALSE(connection->ChannelTCP().Active());
     EXPECT_FALSE(connection->ServicesOnTCP());
     EXPECT_FALSE(projects().GetProjectIsOpen());
+    EXPECT_EQ(backstageShows(backstage),
+              QStringList({"actnServerConnect", "actnNewProject", "actnOpen", "actnSaveAs"}));
 
     // The next connection finds the topic.
     TwinServerConnection again(window.get());
@@ -335,7 +381,8 @@ TEST_F(ServerDialogs, AWrongPasswordAsksAgainAndCancelGoesBackToTheLibrary) {
     d.btnConnect->click();
     settle();
     answer.stop();
-    EXPECT_GE(prompts, 1);
+    // Once: the connection message that arrives meanwhile does not ask again.
+    EXPECT_EQ(prompts, 1);
     EXPECT_TRUE(errorShown);
     EXPECT_FALSE(connection->ChannelTCP().Active());
     EXPECT_TRUE(d.btnConnect->isEnabled());
@@ -356,4 +403,84 @@ TEST_F(ServerDialogs, AWrongPasswordAsksAgainAndCancelGoesBackToTheLibrary) {
     shown.clear();
     logic.Connect();
     EXPECT_EQ(connection->ChannelTCP().port, 8095);
+}
+
+TEST_F(ServerDialogs, DeleteIsRefusedWhileASecondSessionHoldsTheProjectOpen) {
+    if (!QFileInfo(ServerProgram::Program()).isExecutable()) GTEST_SKIP() << "no fxn7svr";
+    ASSERT_TRUE(server.Start());
+    TwinServerConnection d(window.get());
+    d.show();
+    settle();
+    fill(d, kPassword);
+    d.btnConnect->click();
+    settle();
+    ASSERT_TRUE(connection->ChannelTCP().Active());
+    d.Logic().OnRequestNewProjectName = [](QString& aName, bool& doOpen) {
+        aName = "Guide";
+        doOpen = false;
+        return true;
+    };
+    d.actnProjectsNew->trigger();
+    settle();
+    ASSERT_EQ(listed(d), QStringList{"Guide.fxn"});
+    const QString file = QDir(server.projects).filePath("Guide.fxn");
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    // Another author's session opens the project.
+    TcpClient other(server.port);
+    ASSERT_TRUE(other.Login("alice", kPassword));
+    ASSERT_FALSE(other.Open("Guide.fxn").isEmpty());
+
+    // Delete, confirmed: the server refuses, the dialog says why and lists the project still.
+    d.lstProjects->setCurrentRow(0);
+    ASSERT_TRUE(d.actnProjectsDelete->isEnabled());
+    shown.clear();
+    answers = {mrYes};
+    d.actnProjectsDelete->trigger();
+    settle();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].Msg.contains("Guide.fxn")) << shown[0].Msg.toStdString();
+    EXPECT_TRUE(shown.back().Msg.contains("open in another session")) << shown.back().Msg.toStdString();
+    EXPECT_EQ(listed(d), QStringList{"Guide.fxn"});
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(connection->ChannelTCP().Active());
+
+    // Once the other session has closed it, the same Delete goes through.
+    other.Fxn5("CloseProject");
+    d.lstProjects->setCurrentRow(0);
+    shown.clear();
+    answers = {mrYes};
+    d.actnProjectsDelete->trigger();
+    settle();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(listed(d), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(ServerDialogs, ConnectAsksAboutAModifiedProjectFirst) {
+    const QString file = savedProject("local.fxn");
+    ASSERT_TRUE(general->OpenProject(file, true, false));
+    connection->Topics().SetTopicCaption(connection->Topics().CreateTopic(), "Not saved");
+    ASSERT_TRUE(projects().GetProjectModified());
+    // Cancel: nothing happens, the project stays open.
+    shown.clear();
+    answers = {mrCancel};
+    action("actnServerConnect")->trigger();
+    settle();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].Msg.contains("modified")) << shown[0].Msg.toStdString();
+    EXPECT_TRUE(projects().GetProjectIsOpen());
+    // No: the project closes unsaved, then the connection dialog comes.
+    shown.clear();
+    answers = {mrNo};
+    bool dialogShown = false;
+    whenModal([&](QWidget* w) {
+        dialogShown = dynamic_cast<TwinServerConnection*>(w) != nullptr;
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    action("actnServerConnect")->trigger();
+    settle();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(projects().GetProjectIsOpen());
+    EXPECT_TRUE(dialogShown);
 }

@@ -81,6 +81,39 @@ TEST_F(ZipArchiveTest, EntryCountAndInflatedBytesAreCapped) {
     EXPECT_NO_THROW(fz::ExtractAll(package, target, {10, 2 << 20}));
 }
 
+TEST_F(ZipArchiveTest, OneEntryStopsInflatingAtTheEntryCap) {
+    // A small package whose one entry inflates far past what a reader accepts of a part: the
+    // read stops at the entry cap, not at the package's total.
+    ASSERT_TRUE(MakeTestZip(package, {{"small", QByteArray(1000, 'x')},
+                                      {"big", QByteArray(8 << 20, '\0')}}));
+    struct Case {
+        int entry;
+        std::int64_t entryCap;
+        bool refused;
+    } cases[] = {{0, 1000, false}, {0, 999, true}, {1, 1 << 20, true}, {1, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        SCOPED_TRACE(c.entryCap);
+        fz::Archive archive(package, {10, 64 << 20, c.entryCap});
+        if (c.refused) {
+            EXPECT_THROW(archive.Read(c.entry), fz::ZipError);
+            // At most one buffer of 64 KiB beyond the cap was inflated.
+            EXPECT_LE(archive.BytesRead(), c.entryCap + 65536);
+        } else {
+            EXPECT_EQ(archive.Read(c.entry).size(), c.entry == 0 ? 1000 : 8 << 20);
+        }
+    }
+    fz::Archive capped(package, {10, 64 << 20, 1 << 20});
+    try {
+        capped.Read(1);
+        ADD_FAILURE() << "no error";
+    } catch (const fz::ZipError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("\"big\" inflates past 1048576 bytes"));
+    }
+    // The other entries stay readable.
+    EXPECT_EQ(capped.Read(0).size(), 1000);
+}
+
 TEST_F(ZipArchiveTest, MissingAndBrokenPackagesRaise) {
     EXPECT_THROW(fz::ExtractAll(work.filePath("none.zip"), target), fz::ZipError);
     QFile f(package);
