@@ -63,7 +63,7 @@ TwinShortcutEditor::TwinShortcutEditor(QWidget* aParent) : TFxnForm(aParent) {
     for (QWidget* w : {static_cast<QWidget*>(edShortcut), static_cast<QWidget*>(btnOK),
                        static_cast<QWidget*>(btnCancel)})
         w->installEventFilter(this);
-    resize(420, 200);
+    resize(460, 200);
     setMinimumSize(sizeHint());
     KeepFormSize();
 }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,6 +30,7 @@
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/FontComboBox.h"
 #include "platform/ui/PropertyGrid.h"
+#include <QTreeView>
 #include "shell/Fxn.Cli.Forms.Options.ShortcutPopup.h"
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_FileDialogs.h"
@@ -82,7 +84,11 @@ public:
         return localization().ExtensionToLocale(aCode);
     }
     QString LocaleName(std::uint32_t aLocale, bool aNative, const QString& aCode) override {
-        return localization().GetWindowsLocaleName(aLocale, aNative, aCode);
+        const QString name = localization().GetWindowsLocaleName(aLocale, aNative, aCode);
+        if (!name.isEmpty()) return name;
+        // A bare language ("en") has no row of the locale table: the language's own names.
+        const QLocale locale(aCode);
+        return aNative ? locale.nativeLanguageName() : QLocale::languageToString(locale.language());
     }
     int ActiveLangId(int aDefaultLangId) override {
         return localization().GetActiveLangId(aDefaultLangId);
@@ -149,6 +155,7 @@ TwinConfiguration::TwinConfiguration(QWidget* aParent) : TFxnForm(aParent) {
     root->addLayout(body, 1);
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("pcPages"));
+    Pages->setUsesScrollButtons(false);
     body->addWidget(Pages, 1);
     buildPages();
 
@@ -182,7 +189,7 @@ TwinConfiguration::TwinConfiguration(QWidget* aParent) : TFxnForm(aParent) {
     body->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(640, 560);
+    resize(780, 580);
 }
 
 TwinConfiguration::~TwinConfiguration() = default;
@@ -282,6 +289,7 @@ void TwinConfiguration::buildPages() {
     grdShortcuts = new ui::PropertyGrid(keys);
     grdShortcuts->setObjectName(QStringLiteral("grdShortcuts"));
     grdShortcuts->setAccessibleName(FxnTr("Customize keyboard shortcuts:"));
+    grdShortcuts->View()->setAccessibleName(FxnTr("Customize keyboard shortcuts:"));
     grdShortcuts->SetCaptionWidth(260);
     layoutOf(L::Page::Shortcuts)->addWidget(grdShortcuts, 1);
     connect(grdShortcuts, &ui::PropertyGrid::ButtonClicked, this,
@@ -301,6 +309,7 @@ void TwinConfiguration::buildPages() {
     grdScriptEditor = new ui::PropertyGrid(pageOf(L::Page::ScriptEditor));
     grdScriptEditor->setObjectName(QStringLiteral("grdScriptEditor"));
     grdScriptEditor->setAccessibleName(FxnTr("Script Editor"));
+    grdScriptEditor->View()->setAccessibleName(FxnTr("Script Editor"));
     grdScriptEditor->SetCaptionWidth(240);
     layoutOf(L::Page::ScriptEditor)->addWidget(grdScriptEditor, 1);
     connect(grdScriptEditor, &ui::PropertyGrid::ValueChanged, this,

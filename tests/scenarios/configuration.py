@@ -46,7 +46,7 @@ def open_options(program):
 
 def shortcut_page(dialog):
     fx.click(fx.find(dialog, "page tab", "Keyboard shortcuts"))
-    return fx.find(dialog, "tree table", "Customize keyboard shortcuts:")
+    return fx.find(dialog, "tree", "Customize keyboard shortcuts:")
 
 
 def shown_key(grid, row):

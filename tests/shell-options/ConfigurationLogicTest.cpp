@@ -103,7 +103,7 @@ TEST_F(ConfigurationFixture, OkStoresEveryPageAndASecondModelRereadsIt) {
     EXPECT_EQ(again.GetHttpServerPortDefault(), 9090);
     EXPECT_EQ(again.GetSyntaxHighlighterFontName(), "DejaVu Sans Mono");
     EXPECT_EQ(again.GetSyntaxHighlighterFontSize(), 14);
-    EXPECT_EQ(again.GetShortCutFor("ZoomPlus").FShortCutText, "Ctrl+Shift+P");
+    EXPECT_EQ(again.GetShortCutFor("ZoomPlus").FShortCutText, "Shift+Ctrl+P");
     TFxnServiceSettings svcAgain;
     svcAgain.SetRegistryStore(store);
     svcAgain.LoadSettingsFromRegistry(kFxnKey + "\\Settings");

@@ -214,6 +214,9 @@ TEST_F(HighlighterWindow, OkWritesTheChangedLanguageAndTheExportShowsIt) {
     QString file;
     QString languageName;
     highlighter([&](TwinSyntaxHighlighterEdit& d) {
+        // No language, no attribute: nothing to style.
+        d.lbLanguages->setCurrentRow(-1);
+        EXPECT_EQ(d.lbAttributes->count(), 0);
         EXPECT_FALSE(d.grpStyle->isEnabled());
         const int row = language(d, "C/C++");
         ASSERT_GE(row, 0);
