@@ -205,7 +205,6 @@ void TwinSyntaxHighlighterEdit::languageSelected() {
     FShowing = true;
     lbAttributes->clear();
     lbAttributes->addItems(FLogic.Attributes(lbLanguages->currentRow()));
-    if (lbAttributes->count() > 0) lbAttributes->setCurrentRow(0);
     FShowing = false;
     showAttribute();
 }

@@ -221,11 +221,13 @@ TEST_F(HighlighterWindow, OkWritesTheChangedLanguageAndTheExportShowsIt) {
         const int row = language(d, "C/C++");
         ASSERT_GE(row, 0);
         d.lbLanguages->setCurrentRow(row);
-        EXPECT_TRUE(d.grpStyle->isEnabled());
+        EXPECT_GT(d.lbAttributes->count(), 0);
+        EXPECT_FALSE(d.grpStyle->isEnabled());  // until an attribute is chosen
         languageName = d.Logic().Highlighter(row)->language().Name;
         const int keyword = d.Logic().Highlighter(row)->IndexOf(QStringLiteral("ReservedWord"));
         ASSERT_GE(keyword, 0) << "C has reserved words";
         d.lbAttributes->setCurrentRow(keyword);
+        EXPECT_TRUE(d.grpStyle->isEnabled());
         keep(&d, QStringLiteral("highlighter-editor"));
         // Changing the colour and back still marks the language.
         const std::int32_t was = d.cmbColorForeground->Color();
