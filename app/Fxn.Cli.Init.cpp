@@ -10,6 +10,7 @@
 #include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.DevExpress.h"
+#include "shell/Fxn.Cli.Forms.Options.ShortcutPopup.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
 #include "shell/Fxn.Cli.Forms.Components.SynEdit.FindReplace.h"
 #include "core/Fxn.Cli.Services.Events.h"
@@ -103,6 +104,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
     {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
     {"Fxn.Cli.Forms.Components.SynEdit.FindReplace", forms_synedit_findreplace::RegisterTypes},
+    {"Fxn.Cli.Forms.Options.ShortcutPopup", forms_options_shortcutpopup::RegisterTypes},
     {"Fxn.Cli.Forms.WaitStatus", forms_waitstatus::RegisterTypes},
 };
 

@@ -976,6 +976,13 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         for (auto& [name, p] : processors_) processors[name] = p.get();
         TDASqlConnection sql(c);
         dataService_.ApplyDeltas(sql, deltas, processors);
+        // The content rows are the bulk of a save and concern no table of the client's session:
+        // the answer leaves them out rather than sending every content back.
+        std::erase_if(deltas, [](const dataset::TDADelta& d) {
+            return d.TableName.compare(QLatin1String("topicscontent"), Qt::CaseInsensitive) == 0 ||
+                   d.TableName.compare(QLatin1String("libraryitemscontent"),
+                                       Qt::CaseInsensitive) == 0;
+        });
         return dataset::WriteDeltas(deltas, ServedSchemaDef());
     });
 }

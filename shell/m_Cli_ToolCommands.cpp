@@ -16,9 +16,11 @@
 #include "platform/ui/SpellingOptions.h"
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_FindResults.h"
+#include "shell/w_Cli_Configuration.h"
 #include "shell/w_Cli_Debug.h"
 #include "shell/w_Cli_InstallDictionaries.h"
 #include "shell/w_Cli_FindAndReplace.h"
+#include "shell/w_Cli_SyntaxHighlighterEdit.h"
 
 namespace fxn {
 
@@ -71,6 +73,9 @@ void JoinToolCommands(TmodGeneral& aGeneral, std::function<IFxnDictionaries*()> 
              if (IFxnDictionaries* dictionaries = aDictionaries())
                  FxnEditSpellingOptions(general->MainWindow(), *dictionaries);
          }},
+        {"actnOptions", [general] { FxnShowConfiguration(general->MainWindow()); }},
+        {"actnTextSyntaxHighlightCustomize",
+         [general] { FxnCustomizeSyntaxHighlighters(general->MainWindow()); }},
         {"actnManageDictionaries",
          [general, aDictionaries] {
              TwinInstallDictionaries dialog(general->MainWindow(), aDictionaries());

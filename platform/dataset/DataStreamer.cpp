@@ -180,8 +180,35 @@ std::vector<FieldType> deltaTypes(const TDADelta& d, const SchemaDef& schema) {
 }
 }  // namespace
 
+namespace {
+
+// About the bytes a value takes: byte streams and texts are most of a large delta.
+qsizetype deltaValueSize(const DeltaValue& v) {
+    if (!v.present || v.IsNull()) return 1;
+    switch (v.value.typeId()) {
+        case QMetaType::QByteArray: return 5 + v.value.toByteArray().size();
+        case QMetaType::QString: return 5 + 2 * v.value.toString().size();
+        default: return 9;
+    }
+}
+
+}  // namespace
+
 QByteArray WriteDeltas(const std::vector<TDADelta>& deltas, const SchemaDef& schema) {
     BinaryWriter w;
+    // The buffer takes the whole delta without growing (a save of many contents grew it in
+    // steps, each a copy of all written so far).
+    qsizetype size = 256;
+    for (const TDADelta& d : deltas) {
+        size += 16 + 2 * d.TableName.size();
+        for (const QString& n : d.FieldNames) size += 4 + 2 * n.size();
+        for (const TDADeltaChange& c : d.Changes) {
+            size += 16 + 2 * c.Message().size();
+            for (std::size_t i = 0; i < std::size_t(d.FieldNames.size()); ++i)
+                size += deltaValueSize(c.Old(i)) + deltaValueSize(c.New(i));
+        }
+    }
+    w.reserve(size);
     w.raw(kDeltaMagic, 4);
     w.u8(kVersion);
     w.u32(static_cast<std::uint32_t>(deltas.size()));

@@ -82,9 +82,16 @@ QByteArray Highlighter::SaveToIni() const {
 }
 
 bool Highlighter::SaveToFile(const QString& fileName) const {
+    // A temporary file renamed over the old one once it is whole. Unbuffered, so that a write
+    // the disk refuses is seen here and the old file stays (a buffered write failing only when
+    // flushed at the commit was renamed over it empty).
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(SaveToIni());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray text = SaveToIni();
+    if (f.write(text) != text.size()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }
 

@@ -70,6 +70,7 @@ public:
     bool LoadFromFile(const QString& fileName);
     void LoadFromIni(const QByteArray& text);
     QByteArray SaveToIni() const;
+    // Replaces the file whole or not at all (false, the old file kept).
     bool SaveToFile(const QString& fileName) const;
 
     // Tokens of every line, with the state carried from line to line.

@@ -562,3 +562,29 @@ TEST_F(Project, WithoutAProjectAndOnAFolder) {
         ToStringList(client.Fxn5("MigrateDirectory", {Value::WideString(path("nowhere"))}).result)
             .isEmpty());
 }
+
+TEST_F(Project, ASaveStoresItsContentRowsWithoutSendingThemBack) {
+    newProject(client, path("answer.fxn"));
+    const QString root = QString::fromLatin1(kRootTopic);
+    const QByteArray content(256 * 1024, 'c');
+    std::vector<TDADelta> deltas{delta("topics"), TDADelta{}};
+    TDADeltaChange& upd = deltas[0].Add(TDADeltaChangeType::ctUpdate, 1);
+    set(deltas[0], upd, "idtopics", root, true);
+    set(deltas[0], upd, "idtopics", root);
+    set(deltas[0], upd, "caption", QStringLiteral("Renamed"));
+    TDADelta& contents = deltas[1];
+    contents.TableName = QStringLiteral("topicscontent");
+    contents.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("content"),
+                           QStringLiteral("idproject")};
+    TDADeltaChange& row = contents.Add(TDADeltaChangeType::ctInsert, 0);
+    row.New(0) = {true, root};
+    row.New(1) = {true, content};
+    row.New(2) = {true, QVariant()};
+    const std::vector<TDADelta> answer = update(client, deltas);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].TableName, "topics");
+    EXPECT_EQ(client.Fxn5("GetTopicContent", {Value::WideString(root)}).result.toBinary(), content);
+    const QVariant* caption = find(table(client, "topics"), "idtopics", root, "caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->toString(), "Renamed");
+}

@@ -36,6 +36,11 @@
 #include "shell/w_Cli_LibraryImport.h"
 #include "shell/w_Cli_LibraryItem.h"
 #include "shell/w_Cli_NewProject.h"
+#include "core/Fxn.Cli.Services.SyntaxHighlighter.h"
+#include "shell/Fxn.Cli.Forms.Options.ShortcutPopup.h"
+#include "shell/w_Cli_Configuration.h"
+#include "shell/w_Cli_SyntaxHighlighterEdit.h"
+#include <QListWidget>
 
 using namespace fxn;
 using namespace shelltest;
@@ -174,6 +179,30 @@ TEST_F(AccessibleNames, EveryControlOfTheWindowsHasAName) {
     install.show();
     settle();
     EXPECT_EQ(unnamed(&install), QStringList()) << "install dictionaries dialog";
+
+    TwinConfiguration options(window.get());
+    options.show();
+    settle();
+    for (int page = 0; page < options.Pages->count(); ++page) {
+        options.Pages->setCurrentIndex(page);
+        EXPECT_EQ(unnamed(&options), QStringList()) << "options dialog, page " << page;
+    }
+    options.hide();
+    TwinShortcutEditor shortcut;
+    shortcut.show();
+    settle();
+    EXPECT_EQ(unnamed(&shortcut), QStringList()) << "shortcut editor";
+    shortcut.hide();
+    TwinSyntaxHighlighterEdit highlighters(
+        window.get(),
+        container::ServiceLocator::global()
+            .resolve<IFxnCliServiceSyntaxHighlighter>()
+            .GetAvailableHighlighters(),
+        dir.filePath("syntax/"), QString());
+    highlighters.show();
+    highlighters.lbLanguages->setCurrentRow(0);
+    settle();
+    EXPECT_EQ(unnamed(&highlighters), QStringList()) << "syntax highlighting editor";
 }
 
 // Ribbon buttons answer on the bus with their captions, and their actions return at once: a split
