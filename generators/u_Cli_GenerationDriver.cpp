@@ -1,5 +1,6 @@
 #include "generators/u_Cli_GenerationDriver.h"
 
+#include <algorithm>
 #include <exception>
 #include <QDir>
 #include <QFileInfo>
@@ -175,10 +176,14 @@ TFxnGenerationDriver::~TFxnGenerationDriver() = default;
 void TFxnGenerationDriver::ClearLog() {
     FLog->Clear();
     FLastVolatileItemNo = -1;
+    FChangedFrom = 0;
 }
 
 void TFxnGenerationDriver::refresh() {
+    FChangedFrom = std::min(FChangedFrom, FRefreshedCount);
     if (OnRefresh) OnRefresh();
+    FRefreshedCount = FLog->ItemCount();
+    FChangedFrom = FRefreshedCount;
 }
 
 void TFxnGenerationDriver::addIcon(TFxnLogIcon anIcon, int aParaNo, TCustomRVData* aData) {
@@ -217,8 +222,11 @@ int TFxnGenerationDriver::CheckpointItemNo(int aIndex) const {
 
 void TFxnGenerationDriver::AddLogLine(const QString& aText, TFxnGeneratorLogType aLogType) {
     const bool isVolatile = aLogType == ltVolatile;
-    if (isVolatile && FLastVolatileItemNo >= 0 && FLastVolatileEnd <= FLog->ItemCount())
+    if (isVolatile && FLastVolatileItemNo >= 0 && FLastVolatileEnd <= FLog->ItemCount()) {
         FLog->DeleteItems(FLastVolatileItemNo, FLastVolatileEnd - FLastVolatileItemNo);
+        FChangedFrom = std::min(FChangedFrom, FLastVolatileItemNo);
+        FRefreshedCount = std::min(FRefreshedCount, FLastVolatileItemNo);
+    }
     FLastVolatileItemNo = -1;
 
     const int first = FLog->ItemCount();

@@ -124,6 +124,9 @@ public:
 
     // The window's side of a run.
     std::function<void()> OnRefresh;  // format the log's new tail, process pending messages
+    // During OnRefresh: the first item of the log that changed since the last refresh (the
+    // items before it are as they were then; a cleared log changed from 0).
+    int ChangedFrom() const { return FChangedFrom; }
     std::function<void(int aPosition, int aMaximum)> OnProgress;
     // The run started (scroll bars hidden) or ended (shown again; aCompleted when it ended
     // normally: the progress bar is hidden and the button enabled).
@@ -184,6 +187,8 @@ private:
     bool FLogMode = false;
     bool FAlreadyActivated = false;
     int FLastVolatileItemNo = -1;  // the items of the last volatile line, from here
+    int FRefreshedCount = 0;       // the log's items at the last refresh
+    int FChangedFrom = 0;          // the first item changed since then
     int FLastVolatileEnd = -1;     // up to here
     int FProgress = 0, FProgressMax = 0;
     bool FRunning = false;

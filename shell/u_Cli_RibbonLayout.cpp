@@ -426,7 +426,8 @@ void FxnBuildMenu(QMenu& aMenu, const QString& anItems, ui::ActionRegistry& anAc
     fillMenu(aMenu, parse(anItems), aMenu.objectName(), anActions, aControls);
 }
 
-void FxnBuildToolBar(QToolBar& aBar, const QString& anItems, ui::ActionRegistry& anActions) {
+void FxnBuildToolBar(QToolBar& aBar, const QString& anItems, ui::ActionRegistry& anActions,
+                     TFxnRibbonControls* aControls) {
     for (const Item& item : parse(anItems)) {
         if (item.kind == Item::Separator) {
             aBar.addSeparator();
@@ -439,7 +440,9 @@ void FxnBuildToolBar(QToolBar& aBar, const QString& anItems, ui::ActionRegistry&
         if (item.hasMenu) {
             TFxnRibbonControls unused;
             auto* menu = new QMenu(&aBar);
-            fillMenu(*menu, item.children, item.name, anActions, unused);
+            menu->setObjectName(QStringLiteral("mnu") + item.name);
+            fillMenu(*menu, item.children, item.name, anActions, aControls ? *aControls : unused);
+            if (aControls) aControls->Menus.insert(item.name, menu);
             if (auto* button = qobject_cast<QToolButton*>(aBar.widgetForAction(a))) {
                 button->setMenu(menu);
                 button->setPopupMode(QToolButton::MenuButtonPopup);

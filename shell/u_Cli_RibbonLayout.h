@@ -68,7 +68,9 @@ void FxnBuildRibbon(ui::Ribbon& aRibbon, ui::ActionRegistry& anActions,
 // Fills a menu or a toolbar with the items of a surface.
 void FxnBuildMenu(QMenu& aMenu, const QString& anItems, ui::ActionRegistry& anActions,
                   TFxnRibbonControls& aControls);
-void FxnBuildToolBar(QToolBar& aBar, const QString& anItems, ui::ActionRegistry& anActions);
+// A toolbar's drop-down menus join aControls' menus when given.
+void FxnBuildToolBar(QToolBar& aBar, const QString& anItems, ui::ActionRegistry& anActions,
+                     TFxnRibbonControls* aControls = nullptr);
 // The action names of a flat item list (separators and boxes left out).
 QStringList FxnRibbonItemActions(const QString& anItems);
 

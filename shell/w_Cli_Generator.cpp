@@ -51,6 +51,7 @@
 #include "data/client/Fxn.Data.BuildsMeta.h"
 #include "data/client/Fxn.Data.ProjectsMetaEx.h"
 #include "data/client/Fxn.Data.Status.h"
+#include "data/client/Fxn.Data.Tags.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/dataset/DataStreamer.h"
@@ -66,6 +67,8 @@
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_StatusListLogic.h"
 #include "shell/w_Cli_DateTimeFormat.h"
+#include "shell/w_Cli_EditTemplate.h"
+#include "shell/w_Cli_ManageBuildTags.h"
 #include "shell/w_Cli_HttpServer.h"
 #include "shell/w_Cli_Status.h"
 #include "templates/u_Cli_Templates.h"
@@ -502,11 +505,19 @@ void TwinGenerator::buildGenerationPage(QWidget* aPage) {
     btnTemplate->setAccessibleName(lblTemplate->text());
     connect(btnTemplate, &QPushButton::clicked, this,
             [this] { runGuarded([&] { showTemplateMenu(); }); });
-    // The template editor opens here once it is part of the program.
     btnEditTemplate = new QPushButton(T("Edit"), pnlTemplate);
     btnEditTemplate->setObjectName(QStringLiteral("btnEditTemplate"));
     btnEditTemplate->setAccessibleName(btnEditTemplate->text());
-    btnEditTemplate->setEnabled(false);
+    connect(btnEditTemplate, &QPushButton::clicked, this, [this] {
+        runGuarded([&] {
+            const TFxnTemplateInfo current = FLogic->CurrentTemplate();
+            TwinEditTemplate editor(this);
+            editor.EditTemplates(current.name, current.kind);
+            // The editor may have changed the template's variables or the catalogue.
+            if (TFxnTemplates* templates = TFxnTemplates::Global()) templates->UpdateTemplateList();
+            updateBuildSettings();
+        });
+    });
     templateRow->addWidget(lblTemplate);
     templateRow->addWidget(btnTemplate, 1);
     templateRow->addWidget(btnEditTemplate);
@@ -615,8 +626,15 @@ QWidget* TwinGenerator::buildConditionalPage() {
         layout->addWidget(box);
         return button;
     };
-    // The build tag manager opens here once it is part of the program.
-    group("Included tags", "Manage tags", lstTags, "lstTags")->setEnabled(false);
+    QPushButton* tags = group("Included tags", "Manage tags", lstTags, "lstTags");
+    tags->setObjectName(QStringLiteral("btnManageTags"));
+    connect(tags, &QPushButton::clicked, this, [this] {
+        runGuarded([&] {
+            TFxnProjectBuildTagStore store(FConnection.Tags());
+            TwinManageBuildTags dialog(store, this);
+            if (dialog.Execute()) updateConditional();
+        });
+    });
     QPushButton* statuses =
         group("Included statuses", "Manage statuses", lstStatuses, "lstStatuses");
     connect(statuses, &QPushButton::clicked, this, [this] {
@@ -949,10 +967,7 @@ void TwinGenerator::bindDriver() {
                                                         : Qt::ScrollBarAsNeeded);
         btnGenerate->setEnabled(!aRunning);
         pbGeneration->setVisible(aRunning);
-        if (!aRunning) {
-            FLastLayout = 0;
-            refreshLog();
-        }
+        if (!aRunning) refreshLog();
     };
     FDriver->OnShowModal = [this] {
         SetLogMode(true);
@@ -1354,13 +1369,9 @@ void TwinGenerator::btnGenerateClick() {
 }
 
 void TwinGenerator::refreshLog() {
-    // A long run lays the log out at most every tenth of a second; its end always.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!FDriver->IsRunning() || now - FLastLayout >= 100) {
-        FLastLayout = now;
-        rvOutput->Format();
-        if (FDriver->IsRunning()) rvOutput->ScrollToEnd();
-    }
+    // Only the log's new tail is laid out, so a line costs itself, not the log.
+    rvOutput->FormatTail(FDriver->ChangedFrom());
+    if (FDriver->IsRunning()) rvOutput->ScrollToEnd();
     QCoreApplication::processEvents();
 }
 

@@ -209,7 +209,6 @@ private:
     QProgressBar* pbGeneration = nullptr;
     QPushButton* btnGenerate = nullptr;
     QPushButton* btnClose = nullptr;
-    qint64 FLastLayout = 0;
 };
 
 // The process-wide window (null before FxnCreateGenerationWindow and after

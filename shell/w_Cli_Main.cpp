@@ -73,7 +73,7 @@
 #include "shell/w_Cli_Analyzer.h"
 #include "shell/w_Cli_NewProject.h"
 #include "shell/w_Cli_Generator.h"
-#include "shell/u_Cli_TemplateToolCommands.h"
+#include "shell/u_Cli_RibbonMenus.h"
 
 namespace fxn {
 namespace {
@@ -516,7 +516,6 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
-    JoinScriptsMenu(*this);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
@@ -534,10 +533,11 @@ void TwinMain::_DoFinishLoading() {
     auto* statusTools = new QToolBar(statusBar());
     statusTools->setObjectName(QStringLiteral("barTopicStats"));
     FxnBuildToolBar(*statusTools, FxnRibbonSurface(QStringLiteral("status.stats")),
-                    general->Actions());
+                    general->Actions(), &FRibbonControls);
     FxnBuildToolBar(*statusTools, FxnRibbonSurface(QStringLiteral("status.spell")),
-                    general->Actions());
+                    general->Actions(), &FRibbonControls);
     statusBar()->insertWidget(0, statusTools);
+    JoinRibbonMenus(*this);
     if (!FOptionsGlobal->GetResetSettings()) {
         guarded(FSvcDebugLogging, "TwinMain.FormCreate.LoadFromRegistry_BarItems", [&] {
             FSvcDevExpress->LoadFromRegistry_BarItems(barRibbon->quickAccessToolbar(), kBarsKey);

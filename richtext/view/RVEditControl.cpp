@@ -118,6 +118,31 @@ void TRVEditControl::Format() {
     notifyTextChanged();
 }
 
+void TRVEditControl::FormatTail(int aFirstChangedItem) {
+    if (!layout_ || !editor_ || editor_->EditedCell()) {
+        Format();
+        return;
+    }
+    // The caret stays inside the document (a replaced last line may be shorter).
+    const int n = editor_->EditedData().ItemCount();
+    TRVEditPosition caret = editor_->Caret();
+    if (n == 0)
+        caret = {};
+    else if (caret.ItemNo >= n)
+        caret = {n - 1, editor_->ItemEndOffset(n - 1)};
+    else
+        caret.Offset = std::clamp(caret.Offset, 0, editor_->ItemEndOffset(caret.ItemNo));
+    if (!(caret == editor_->Caret()) || n == 0) {
+        editor_->SetCaret(caret.ItemNo, caret.Offset);
+        anchor_ = caret;
+    }
+    const double width = std::max(1, viewport()->width() - 2 * kPadding) / Scale();
+    layout_->FormatFrom(aFirstChangedItem, width, layoutContext());
+    updateScrollBars();
+    viewport()->update();
+    notifyTextChanged();
+}
+
 void TRVEditControl::SetReadOnly(bool aValue) {
     readOnly_ = aValue;
     // The hand over links needs the moves without a button.

@@ -45,6 +45,9 @@ public:
     // Lays the document out again after an outside change and repaints (the caret is kept
     // inside the document).
     void Format();
+    // The same after items were added (or replaced) from aFirstChangedItem on, the items before
+    // untouched: only the new tail is laid out (a log that grows line by line).
+    void FormatTail(int aFirstChangedItem);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool aValue);
     // Percent of the screen's resolution (10 to 500).

@@ -1124,9 +1124,51 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
     notes_.clear();
     boxes_.clear();
     floats_.clear();
-    double y = 0;
+    FormatBlocks(0, 0, ctx);
+}
+
+void TRVDocLayout::FormatFrom(int aFirstChanged, double width, const TRVDisplayContext& ctx) {
+    const double w = std::max(1.0, width);
     const int n = data_.ItemCount();
-    int k = 0;
+    // Floats reach into the blocks after them, and another width changes every line.
+    if (w != width_ || !floats_.empty()) {
+        Format(width, ctx);
+        return;
+    }
+    aFirstChanged = std::clamp(aFirstChanged, 0, n);
+    size_t keep = 0;
+    while (keep < blocks_.size() && blocks_[keep]->last < aFirstChanged) ++keep;
+    // Items added to the last kept paragraph (no paragraph start) lay it out again too.
+    if (keep > 0 && aFirstChanged < n) {
+        const TCustomRVItemInfo* item = data_.GetItem(aFirstChanged);
+        if (!item->IsParaStart() && item->StyleNo != rvsTable && item->StyleNo != rvsBreak)
+            --keep;
+    }
+    context_ = ctx;
+    const size_t unitEnd =
+        keep < blocks_.size() ? size_t(blocks_[keep]->firstUnit) : units_.size();
+    size_t notesEnd = 0, boxesEnd = 0;
+    for (size_t u = 0; u < unitEnd; ++u) {
+        const TRVLayoutUnit& unit = units_[u];
+        if (unit.NoteCount) notesEnd = std::max<size_t>(notesEnd, unit.NotesAt + unit.NoteCount);
+        if (unit.BoxCount) boxesEnd = std::max<size_t>(boxesEnd, unit.BoxesAt + unit.BoxCount);
+    }
+    units_.resize(unitEnd);
+    notes_.resize(notesEnd);
+    boxes_.resize(boxesEnd);
+    // The blocks laid out again may come out the same: their old forms are offered.
+    previous_.clear();
+    for (size_t b = keep; b < blocks_.size(); ++b) previous_.push_back(std::move(blocks_[b]));
+    blocks_.resize(keep);
+    const int from = keep ? blocks_.back()->last + 1 : 0;
+    const double y = keep ? blocks_.back()->top + blocks_.back()->height : 0;
+    FormatBlocks(from, y, ctx);
+}
+
+void TRVDocLayout::FormatBlocks(int aFrom, double aTop, const TRVDisplayContext& ctx) {
+    double y = aTop;
+    const int n = data_.ItemCount();
+    int k = aFrom;
     while (k < n) {
         auto b = std::make_unique<Block>();
         TCustomRVItemInfo* item = data_.GetItem(k);

@@ -93,6 +93,11 @@ public:
 
     // Lays the document out at a width (layout units) for a context (page numbers, counts).
     void Format(double width, const TRVDisplayContext& ctx = {});
+    // Lays out again only from the block holding item aFirstChanged (and the paragraph it
+    // continues) when every item before it is as it was at the last pass: the blocks before are
+    // kept, so a document that grows at its end costs its new tail. Another width, or floating
+    // pictures, lay the whole document out.
+    void FormatFrom(int aFirstChanged, double width, const TRVDisplayContext& ctx = {});
     // A compact layout keeps of each paragraph only its pagination units and its place, and
     // drops its lines and shaped glyphs once it is laid out: drawing and hit testing lay the
     // paragraph out again, into the same lines, and a second Format lays it out anew. Memory
@@ -147,6 +152,8 @@ public:
     struct Block;
 
 private:
+    // Lays out the items from aFrom on, the first block at aTop, after the blocks kept.
+    void FormatBlocks(int aFrom, double aTop, const TRVDisplayContext& ctx);
     void FormatPara(Block& b, int first, int last, double width, const TRVDisplayContext& ctx);
     void FormatTable(Block& b, int item, double width, const TRVDisplayContext& ctx);
     void DrawBlock(QPainter& p, const QPointF& origin, const Block& b, double fromY, double toY,

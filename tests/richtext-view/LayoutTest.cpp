@@ -291,5 +291,100 @@ TEST(LayoutAgain, ChangesShowAsInAFreshLayout) {
     }
 }
 
+// A document that changed only from an item on, laid out again from there, gives the layout a
+// fresh one gives: lines, units, heights and drawing (a log growing line by line).
+TEST(LayoutAgain, TheTailLaidOutAloneEqualsAFreshLayout) {
+    struct Case {
+        const char* name;
+        // changes the document, answers the first item changed
+        std::function<int(Doc&)> change;
+        double width = 6000;
+    };
+    const auto addTable = [](Doc& d) {
+        auto table = std::make_unique<TRVTableItemInfo>(d.doc.get(), 1, 2);
+        table->Cell(0, 0)->AddText(Words(12, 4), 0, 0);
+        table->Cell(0, 1)->AddText(QStringLiteral("Open"), 3, 0);
+        d->AddItem(std::move(table), 0);
+    };
+    const std::vector<Case> cases = {
+        {"lines appended",
+         [](Doc& d) {
+             const int from = d->ItemCount();
+             for (int i = 0; i < 5; ++i) d->AddText(Words(20, i), 0, 0);
+             return from;
+         }},
+        {"last line replaced",
+         [](Doc& d) {
+             const int from = d->ItemCount() - 1;
+             d->DeleteItems(from, 1);
+             d->AddText(Words(3, 7), 1, 0);
+             return from;
+         }},
+        {"last two lines replaced by one",
+         [](Doc& d) {
+             const int from = d->ItemCount() - 2;
+             d->DeleteItems(from, 2);
+             d->AddText(QStringLiteral("Done"), 0, 7);
+             return from;
+         }},
+        {"text continuing the last paragraph",
+         [](Doc& d) {
+             const int from = d->ItemCount();
+             d->AddText(Words(25, 3), 2, -1);
+             return from;
+         }},
+        {"a table appended", [&](Doc& d) {
+             const int from = d->ItemCount();
+             addTable(d);
+             d->AddText(QStringLiteral("after"), 0, 0);
+             return from;
+         }},
+        {"nothing", [](Doc& d) { return d->ItemCount(); }},
+        {"everything", [](Doc& d) {
+             d->GetItem(0)->ItemText = Words(5, 8);
+             return 0;
+         }},
+        {"another width", [](Doc& d) { return d->ItemCount(); }, 4500},
+    };
+    const auto build = [](Doc& d) {
+        d->AddText(Words(60), 0, 0);
+        d->AddText(QStringLiteral("Heading"), 5, 10);
+        for (int i = 0; i < 6; ++i) d->AddText(Words(8 + i, i), i % 2, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc tail, fresh;
+        build(tail);
+        build(fresh);
+        TRVDocLayout again(*tail.doc, *tail.style);
+        again.Format(6000);
+        const int from = c.change(tail);
+        c.change(fresh);
+        again.FormatFrom(from, c.width);
+        TRVDocLayout scratch(*fresh.doc, *fresh.style);
+        scratch.Format(c.width);
+        ASSERT_EQ(again.BlockCount(), scratch.BlockCount());
+        for (int b = 0; b < scratch.BlockCount(); ++b)
+            EXPECT_EQ(again.LineStarts(b), scratch.LineStarts(b)) << b;
+        ASSERT_EQ(again.Units().size(), scratch.Units().size());
+        for (size_t u = 0; u < scratch.Units().size(); ++u) {
+            EXPECT_DOUBLE_EQ(again.Units()[u].Top, scratch.Units()[u].Top) << u;
+            EXPECT_EQ(again.Units()[u].Block, scratch.Units()[u].Block) << u;
+        }
+        EXPECT_DOUBLE_EQ(again.Height(), scratch.Height());
+        EXPECT_DOUBLE_EQ(again.NaturalWidth(), scratch.NaturalWidth());
+        const auto draw = [](const TRVDocLayout& l) {
+            QImage image(700, 1400, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.scale(0.1, 0.1);
+            l.Draw(p, QPointF(0, 0), 0, 0, {});
+            p.end();
+            return image;
+        };
+        EXPECT_TRUE(draw(again) == draw(scratch));
+    }
+}
+
 }  // namespace
 }  // namespace fxn::viewtest

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Tags.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
@@ -37,7 +39,9 @@
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/m_Cli_GenerationCommands.h"
+#include "shell/w_Cli_EditTemplate.h"
 #include "shell/w_Cli_Generator.h"
+#include "shell/w_Cli_ManageBuildTags.h"
 #include "templates/u_Cli_Templates.h"
 
 QT_BEGIN_NAMESPACE
@@ -446,6 +450,77 @@ TEST_F(GeneratorWindow, EveryControlHasANameAndEveryPageIsLookedAt) {
     }
     unnamed.removeDuplicates();
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+}
+
+// "Manage tags" opens the build tag manager on the project's tags and the list follows an OK;
+// "Edit" opens the template editor on the build's template.
+TEST_F(GeneratorWindow, ManageTagsAndEditOpenTheirDialogsOnTheCurrentBuild) {
+    // a template of the user's for the build
+    QDir().mkpath(root + "templates/html/plain");
+    test::writeFile(root + "templates/html/plain/template.info",
+                    "[config]\nname=Plain\ncategory=Tests\nextension=html\n");
+    auto& settings = container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>();
+    const QString userTemplates = settings.GetTemplatesUserPath();
+    settings.SetTemplatesUserPath(root + "templates/");
+    struct Restore {
+        IFxnCliOptionsSettings& s;
+        QString path;
+        ~Restore() { s.SetTemplatesUserPath(path); }
+    } restore{settings, userTemplates};
+    show();
+    addNamed("AddHtml", "Site");
+    connection->Builds().SetBuildTemplate(build("Site"), "Plain");
+    reopen();
+    window->BuildList()->FocusNode(build("Site"));
+    settle();
+    auto* manage = window->findChild<QPushButton*>("btnManageTags");
+    ASSERT_NE(manage, nullptr);
+    EXPECT_TRUE(manage->isEnabled());
+    auto* tags = window->findChild<QListWidget*>("lstTags");
+    ASSERT_NE(tags, nullptr);
+    const auto captions = [tags] {
+        QStringList out;
+        for (int i = 0; i < tags->count(); ++i) out << tags->item(i)->text();
+        return out;
+    };
+    const QStringList before = captions();
+    // a tag added and confirmed is listed; one added and cancelled is not
+    for (const bool ok : {true, false}) {
+        const QString name = ok ? QStringLiteral("Beta") : QStringLiteral("Gamma");
+        bool opened = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* dialog = qobject_cast<TwinManageBuildTags*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            opened = true;
+            dialog->edAddTag->setText(name);
+            dialog->AddClicked();
+            ok ? dialog->accept() : dialog->reject();
+        });
+        manage->click();
+        settle();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(connection->Tags().GetTagListCustom().contains(name), ok) << name.toStdString();
+    }
+    EXPECT_EQ(captions(), before + QStringList{"Beta"});
+
+    auto* edit = window->findChild<QPushButton*>("btnEditTemplate");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isEnabled());
+    const TFxnTemplateInfo current = window->Logic().CurrentTemplate();
+    ASSERT_EQ(current.name, "Plain");
+    TFxnTemplateInfo shownTemplate;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* editor = qobject_cast<TwinEditTemplate*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        settle();
+        shownTemplate = editor->Logic().Current();
+        editor->reject();
+    });
+    edit->click();
+    settle();
+    EXPECT_EQ(shownTemplate.name, current.name);
+    EXPECT_EQ(shownTemplate.kind, current.kind);
+    EXPECT_TRUE(window->isVisible());
 }
 
 }  // namespace
