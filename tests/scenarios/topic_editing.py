@@ -52,14 +52,6 @@ def select_topic(program, caption):
     return new_project.topic_editor(program)
 
 
-def run_command(program, caption):
-    """Runs a command through the ribbon's command search: its caption typed, then Return."""
-    search = program.find("text", "Type a command to execute...")
-    fx.click(search)
-    fx.type_text(caption)
-    fx.key("Return")
-
-
 def enable_english(program):
     # The status bar's button (a dialog opened from the command search would run inside the
     # search's completer).
