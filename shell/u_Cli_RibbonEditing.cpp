@@ -308,7 +308,8 @@ void TFxnRibbonEditing::SetupFontBoxes() {
             FFontName = new ui::FontComboBox(name->parentWidget());
             FFontName->setObjectName(QStringLiteral("barComboFontName"));
             FFontName->setAccessibleName(name->accessibleName());
-            FFontName->setFixedWidth(std::max(name->width(), 150));
+            // The box's own width, so that the group keeps its size.
+            FFontName->setFixedWidth(name->minimumWidth());
             delete row->replaceWidget(name, FFontName);
             name->hide();
             connect(FFontName, &ui::FontComboBox::FontChosen, this,

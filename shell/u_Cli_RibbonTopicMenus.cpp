@@ -101,7 +101,8 @@ void TFxnRibbonTopicMenus::FillIconGallery() {
     // All icons but the project's, which is the last one.
     for (ui::Gallery* gallery : IconGalleries(FMain)) {
         gallery->clear();
-        for (int i = 0; i + 1 < int(icons.size()); ++i) gallery->addItem(icons[size_t(i)], {}, i);
+        for (int i = 0; i + 1 < int(icons.size()); ++i)
+            gallery->addItem(icons[size_t(i)], FxnTr("Icon %1").arg(i + 1), i);
     }
 }
 
