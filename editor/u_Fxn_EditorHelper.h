@@ -35,6 +35,8 @@ public:
     virtual bool PlaceCaretAtPoint(int, int) { return false; }
     // The document was changed by an operation outside the control: lay out, repaint, report.
     virtual void DocumentChanged() {}
+    // Whether the control shows its document read-only (then no outside edit is made).
+    virtual bool IsReadOnly() { return false; }
 };
 
 // Where pictures named by a web address come from; tests replace it. Answers the HTTP status

@@ -5,6 +5,7 @@
 
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
+#include "richtext/view/RVEditControl.h"
 #include "richtext/view/RVReportHelper.h"
 
 namespace fxn {
@@ -19,12 +20,66 @@ TRVReportHelper* reportHelperOf(const TFxnApiObjectRef& r) {
                ? static_cast<TRVReportHelper*>(r.Native)
                : nullptr;
 }
+
+// Only a temporary editor is the script's to destroy.
+TRVEditor* temporaryEditorOf(const TFxnApiObjectRef& r) {
+    return r && r.Kind == TFxnApiObjects::koTemporaryEditor ? static_cast<TRVEditor*>(r.Native)
+                                                            : nullptr;
+}
+
+QByteArray contentOf(TRVEditor& anEditor) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    facade().GetContentAsStream(&anEditor.Document(), &buffer);
+    return buffer.data();
+}
+
+// An editing call on an editor a control shows: one undo step, kept only when the document
+// changed; then the view lays the document out and reports the change (the topic counts as
+// modified). Temporary editors have no view and are left as they are.
+class ViewedEdit {
+public:
+    explicit ViewedEdit(TRVEditor* anEditor)
+        : editor_(anEditor), view_(anEditor ? TFxnEditorHelper::ViewOf(anEditor) : nullptr) {
+        if (!view_) return;
+        // A control that shows its document read-only takes no edits.
+        if (view_->IsReadOnly()) {
+            editor_ = nullptr;
+            view_ = nullptr;
+            return;
+        }
+        before_ = contentOf(*editor_);
+        editor_->EndTypingRun();
+        editor_->BeginUndoStep(TRVUndoKind::Other);
+    }
+    ~ViewedEdit() {
+        if (!view_) return;
+        // The facade edits the document directly in places, so the content tells whether the
+        // call changed anything (an empty step is forgotten).
+        const bool changed = contentOf(*editor_) != before_;
+        editor_->EndUndoStep(changed);
+        if (changed) view_->DocumentChanged();
+    }
+    ViewedEdit(const ViewedEdit&) = delete;
+    ViewedEdit& operator=(const ViewedEdit&) = delete;
+    TRVEditor* Editor() const { return editor_; }
+
+private:
+    TRVEditor* editor_;
+    IFxnEditorView* view_;
+    QByteArray before_;
+};
 }  // namespace
 
 TRVEditor* TFxnEditorScriptApi::EditorOf(const TFxnApiObjectRef& anEditor) {
-    return anEditor && anEditor.Kind == TFxnApiObjects::koTemporaryEditor
-               ? static_cast<TRVEditor*>(anEditor.Native)
-               : nullptr;
+    if (!anEditor) return nullptr;
+    if (anEditor.Kind == TFxnApiObjects::koTemporaryEditor)
+        return static_cast<TRVEditor*>(anEditor.Native);
+    // A control of the window bound to a rich-text editor (the topic editor's) gives its editor.
+    if (anEditor.Kind == TFxnApiObjects::koControl)
+        if (auto* control = qobject_cast<TRVEditControl*>(static_cast<QObject*>(anEditor.Native)))
+            return control->Editor();
+    return nullptr;
 }
 
 TRVDocument* TFxnEditorScriptApi::DocumentOf(const TFxnApiObjectRef& anEditor) {
@@ -36,6 +91,11 @@ TRVDocument* TFxnEditorScriptApi::DocumentOf(const TFxnApiObjectRef& anEditor) {
             return static_cast<TRVDocument*>(anEditor.Native);
         case TFxnApiObjects::koTemporaryReportHelper:
             return &static_cast<TRVReportHelper*>(anEditor.Native)->RichView();
+        case TFxnApiObjects::koControl:
+            if (auto* control =
+                    qobject_cast<TRVEditControl*>(static_cast<QObject*>(anEditor.Native)))
+                return control->Editor() ? &control->Editor()->Document() : nullptr;
+            return nullptr;
         default:
             return nullptr;
     }
@@ -45,18 +105,22 @@ TRVDocument* TFxnEditorScriptApi::DocumentOf(const TFxnApiObjectRef& anEditor) {
 #define DOC DocumentOf(anEditor)
 
 void TFxnEditorScriptApi::ApplyStyleToSelection(const TFxnApiObjectRef& anEditor, int aStyleId) {
-    facade().ApplyStyleToSelection(ED, aStyleId);
+    ViewedEdit edit(ED);
+    facade().ApplyStyleToSelection(edit.Editor(), aStyleId);
 }
 void TFxnEditorScriptApi::Clear(const TFxnApiObjectRef& anEditor) {
-    facade().Clear(ED);
+    ViewedEdit edit(ED);
+    facade().Clear(edit.Editor());
 }
 void TFxnEditorScriptApi::ConvertParagraphBreaksToLineBreaks(const TFxnApiObjectRef& anEditor,
                                                              bool doProcessSelectionOnly) {
-    facade().ConvertParagraphBreaksToLineBreaks(ED, doProcessSelectionOnly);
+    ViewedEdit edit(ED);
+    facade().ConvertParagraphBreaksToLineBreaks(edit.Editor(), doProcessSelectionOnly);
 }
 void TFxnEditorScriptApi::ConvertSelectionToSnippet(const TFxnApiObjectRef& anEditor,
                                                     bool doReplaceSelection) {
-    facade().ConvertSelectionToSnippet(ED, doReplaceSelection);
+    ViewedEdit edit(ED);
+    facade().ConvertSelectionToSnippet(edit.Editor(), doReplaceSelection);
 }
 
 TFxnApiObjectResult TFxnEditorScriptApi::CreateTemporaryEditor() {
@@ -70,7 +134,7 @@ TFxnApiObjectResult TFxnEditorScriptApi::CreateTemporaryViewer() {
     return {facade().CreateTemporaryViewer(), TFxnApiObjects::koTemporaryViewer, nullptr};
 }
 void TFxnEditorScriptApi::DestroyTemporaryEditor(const TFxnApiObjectRef& anEditor) {
-    if (TRVEditor* ed = ED) facade().DestroyTemporaryEditor(ed);
+    if (TRVEditor* ed = temporaryEditorOf(anEditor)) facade().DestroyTemporaryEditor(ed);
 }
 void TFxnEditorScriptApi::DestroyTemporaryReportHelper(const TFxnApiObjectRef& anEditor) {
     if (TRVReportHelper* rh = reportHelperOf(anEditor)) facade().DestroyTemporaryReportHelper(rh);
@@ -148,50 +212,62 @@ QStringList TFxnEditorScriptApi::GetUsedLibraryItems(const TFxnApiObjectRef& anE
 
 void TFxnEditorScriptApi::InsertAnchorBeforeCurrentItem(const TFxnApiObjectRef& anEditor,
                                                         const QString& aName) {
-    facade().InsertAnchorBeforeCurrentItem(ED, aName);
+    ViewedEdit edit(ED);
+    facade().InsertAnchorBeforeCurrentItem(edit.Editor(), aName);
 }
 void TFxnEditorScriptApi::InsertCondition(const TFxnApiObjectRef& anEditor,
                                           const QString& anOperation, const QString& aCondition) {
-    facade().InsertCondition(ED, anOperation, aCondition);
+    ViewedEdit edit(ED);
+    facade().InsertCondition(edit.Editor(), anOperation, aCondition);
 }
 void TFxnEditorScriptApi::InsertContentFromHTML(const TFxnApiObjectRef& anEditor,
                                                 const QString& aHtmlContent) {
-    facade().InsertContentFromHTML(ED, aHtmlContent);
+    ViewedEdit edit(ED);
+    facade().InsertContentFromHTML(edit.Editor(), aHtmlContent);
 }
 bool TFxnEditorScriptApi::InsertFile(const TFxnApiObjectRef& anEditor, const QString& aFile) {
-    return facade().InsertFile(ED, aFile);
+    ViewedEdit edit(ED);
+    return facade().InsertFile(edit.Editor(), aFile);
 }
 bool TFxnEditorScriptApi::InsertFileFromLibraryItem(const TFxnApiObjectRef& anEditor,
                                                     const QString& aLibraryItem,
                                                     bool doImportNewImagesToLibrary) {
-    return facade().InsertFileFromLibraryItem(ED, aLibraryItem, doImportNewImagesToLibrary);
+    ViewedEdit edit(ED);
+    return facade().InsertFileFromLibraryItem(edit.Editor(), aLibraryItem, doImportNewImagesToLibrary);
 }
 void TFxnEditorScriptApi::InsertHyperLinkToTopicId(const TFxnApiObjectRef& anEditor,
                                                    const QString& aText,
                                                    const QString& aLinkedTopicId) {
-    facade().InsertHyperLinkToTopicId(ED, aText, aLinkedTopicId);
+    ViewedEdit edit(ED);
+    facade().InsertHyperLinkToTopicId(edit.Editor(), aText, aLinkedTopicId);
 }
 void TFxnEditorScriptApi::InsertHyperLinkToUrl(const TFxnApiObjectRef& anEditor,
                                                const QString& aText, const QString& anUrl) {
-    facade().InsertHyperLinkToUrl(ED, aText, anUrl);
+    ViewedEdit edit(ED);
+    facade().InsertHyperLinkToUrl(edit.Editor(), aText, anUrl);
 }
 void TFxnEditorScriptApi::InsertLibraryItem(const TFxnApiObjectRef& anEditor,
                                             const QString& aLibraryItem, bool OnlyReplaceContent) {
-    facade().InsertLibraryItem(ED, aLibraryItem, OnlyReplaceContent);
+    ViewedEdit edit(ED);
+    facade().InsertLibraryItem(edit.Editor(), aLibraryItem, OnlyReplaceContent);
 }
 bool TFxnEditorScriptApi::InsertLibraryItemContent(const TFxnApiObjectRef& anEditor,
                                                    const QString& aLibraryItem) {
-    return facade().InsertLibraryItemContent(ED, aLibraryItem);
+    ViewedEdit edit(ED);
+    return facade().InsertLibraryItemContent(edit.Editor(), aLibraryItem);
 }
 void TFxnEditorScriptApi::InsertPageBreakBeforeCurrentItem(const TFxnApiObjectRef& anEditor) {
-    facade().InsertPageBreakBeforeCurrentItem(ED);
+    ViewedEdit edit(ED);
+    facade().InsertPageBreakBeforeCurrentItem(edit.Editor());
 }
 bool TFxnEditorScriptApi::InsertStream(const TFxnApiObjectRef& anEditor, QIODevice* aStream) {
-    return facade().InsertStream(ED, aStream);
+    ViewedEdit edit(ED);
+    return facade().InsertStream(edit.Editor(), aStream);
 }
 void TFxnEditorScriptApi::InsertTopicContent(const TFxnApiObjectRef& anEditor,
                                              const QString& aTopicId) {
-    facade().InsertTopicContent(ED, aTopicId);
+    ViewedEdit edit(ED);
+    facade().InsertTopicContent(edit.Editor(), aTopicId);
 }
 bool TFxnEditorScriptApi::IsEmpty(const TFxnApiObjectRef& anEditor) {
     return facade().IsEmpty(DOC);
@@ -207,74 +283,91 @@ void TFxnEditorScriptApi::MoveCarretToEnd(const TFxnApiObjectRef& anEditor) {
     facade().MoveCarretToEnd(ED);
 }
 void TFxnEditorScriptApi::ProcessConditionalsForCurrentBuild(const TFxnApiObjectRef& anEditor) {
-    facade().ProcessConditionalsForCurrentBuild(ED);
+    ViewedEdit edit(ED);
+    facade().ProcessConditionalsForCurrentBuild(edit.Editor());
 }
 void TFxnEditorScriptApi::RemoveCurrentAnchor(const TFxnApiObjectRef& anEditor) {
-    facade().RemoveCurrentAnchor(ED);
+    ViewedEdit edit(ED);
+    facade().RemoveCurrentAnchor(edit.Editor());
 }
 bool TFxnEditorScriptApi::ReplaceLibraryItems(const TFxnApiObjectRef& anEditor) {
-    return facade().ReplaceLibraryItems(ED);
+    ViewedEdit edit(ED);
+    return facade().ReplaceLibraryItems(edit.Editor());
 }
 void TFxnEditorScriptApi::SetAsTopicContent(const TFxnApiObjectRef& anEditor,
                                             const QString& aTopicId) {
     facade().SetAsTopicContent(ED, aTopicId);
 }
 bool TFxnEditorScriptApi::SetContent(const TFxnApiObjectRef& anEditor, QIODevice* aContentStream) {
-    return facade().SetContent(ED, aContentStream);
+    ViewedEdit edit(ED);
+    return facade().SetContent(edit.Editor(), aContentStream);
 }
 void TFxnEditorScriptApi::SetCurrentCellsAlignment(const TFxnApiObjectRef& anEditor,
                                                    int anHVAlignment) {
-    facade().SetCurrentCellsAlignment(ED, anHVAlignment);
+    ViewedEdit edit(ED);
+    facade().SetCurrentCellsAlignment(edit.Editor(), anHVAlignment);
 }
 void TFxnEditorScriptApi::SetCurrentPictureAltText(const TFxnApiObjectRef& anEditor,
                                                    const QString& anAltText) {
-    facade().SetCurrentPictureAltText(ED, anAltText);
+    ViewedEdit edit(ED);
+    facade().SetCurrentPictureAltText(edit.Editor(), anAltText);
 }
 void TFxnEditorScriptApi::SetCurrentPictureBackColor(const TFxnApiObjectRef& anEditor, int aColor) {
-    facade().SetCurrentPictureBackColor(ED, aColor);
+    ViewedEdit edit(ED);
+    facade().SetCurrentPictureBackColor(edit.Editor(), aColor);
 }
 void TFxnEditorScriptApi::SetCurrentPictureHeight(const TFxnApiObjectRef& anEditor, int aNewHeight,
                                                   bool doConstrainProportions) {
-    facade().SetCurrentPictureHeight(ED, aNewHeight, doConstrainProportions);
+    ViewedEdit edit(ED);
+    facade().SetCurrentPictureHeight(edit.Editor(), aNewHeight, doConstrainProportions);
 }
 void TFxnEditorScriptApi::SetCurrentPictureMarginLeftRight(const TFxnApiObjectRef& anEditor,
                                                            int aNewMargin) {
-    facade().SetCurrentPictureMarginLeftRight(ED, aNewMargin);
+    ViewedEdit edit(ED);
+    facade().SetCurrentPictureMarginLeftRight(edit.Editor(), aNewMargin);
 }
 void TFxnEditorScriptApi::SetCurrentPictureMarginTopBottom(const TFxnApiObjectRef& anEditor,
                                                            int aNewMargin) {
-    facade().SetCurrentPictureMarginTopBottom(ED, aNewMargin);
+    ViewedEdit edit(ED);
+    facade().SetCurrentPictureMarginTopBottom(edit.Editor(), aNewMargin);
 }
 void TFxnEditorScriptApi::SetCurrentPicturePadding(const TFxnApiObjectRef& anEditor,
                                                    int aNewSpacing) {
-    facade().SetCurrentPicturePadding(ED, aNewSpacing);
+    ViewedEdit edit(ED);
+    facade().SetCurrentPicturePadding(edit.Editor(), aNewSpacing);
 }
 void TFxnEditorScriptApi::SetCurrentPictureVAlign(const TFxnApiObjectRef& anEditor,
                                                   int aNewVAlign) {
     // Only the alignments the document knows.
     if (aNewVAlign < int(rvvaBaseline) || aNewVAlign > int(rvvaRight)) return;
-    facade().SetCurrentPictureVAlign(ED, TRVVAlign(aNewVAlign));
+    ViewedEdit edit(ED);
+    facade().SetCurrentPictureVAlign(edit.Editor(), TRVVAlign(aNewVAlign));
 }
 void TFxnEditorScriptApi::SetCurrentPictureWidth(const TFxnApiObjectRef& anEditor, int aNewWidth,
                                                  bool doConstrainProportions) {
-    facade().SetCurrentPictureWidth(ED, aNewWidth, doConstrainProportions);
+    ViewedEdit edit(ED);
+    facade().SetCurrentPictureWidth(edit.Editor(), aNewWidth, doConstrainProportions);
 }
 void TFxnEditorScriptApi::SyntaxHighlightSelection(const TFxnApiObjectRef& anEditor,
                                                    const QString& aLanguageCode) {
-    facade().SyntaxHighlightSelection(ED, aLanguageCode);
+    ViewedEdit edit(ED);
+    facade().SyntaxHighlightSelection(edit.Editor(), aLanguageCode);
 }
 void TFxnEditorScriptApi::TogglePageBreak(const TFxnApiObjectRef& anEditor) {
-    facade().TogglePageBreak(ED);
+    ViewedEdit edit(ED);
+    facade().TogglePageBreak(edit.Editor());
 }
 void TFxnEditorScriptApi::UpdateLibraryItem(const TFxnApiObjectRef& anEditor,
                                             const QString& anItemId) {
-    facade().UpdateLibraryItem(ED, anItemId);
+    ViewedEdit edit(ED);
+    facade().UpdateLibraryItem(edit.Editor(), anItemId);
 }
 
 // The helper's members.
 
 void TFxnEditorScriptApi::CleanContent(const TFxnApiObjectRef& anEditor) {
-    if (TRVEditor* editor = ED) TFxnEditorHelper::CleanContent(*editor);
+    ViewedEdit edit(ED);
+    if (TRVEditor* editor = edit.Editor()) TFxnEditorHelper::CleanContent(*editor);
 }
 void TFxnEditorScriptApi::GetCurrentStyleTemplateInfo(const TFxnApiObjectRef& anEditor,
                                                       int& aStyleTemplateId,
@@ -295,9 +388,11 @@ void TFxnEditorScriptApi::GetHyperlinkTargetExtraFromString(const QString& aStri
     TFxnEditorHelper::GetHyperlinkTargetExtraFromString(aString, Target, Extras);
 }
 void TFxnEditorScriptApi::ImportImagesToLibrary(const TFxnApiObjectRef& anEditor) {
+    ViewedEdit edit(ED);
     if (TRVDocument* doc = DOC) TFxnEditorHelper::ImportImagesToLibrary(*doc);
 }
 void TFxnEditorScriptApi::ReplaceAnchorsToLowercase(const TFxnApiObjectRef& anEditor) {
+    ViewedEdit edit(ED);
     if (TRVDocument* doc = DOC) TFxnEditorHelper::ReplaceAnchorsToLowercase(*doc);
 }
 // Temporary editors have no view, so this scrolls only an editor a control shows.

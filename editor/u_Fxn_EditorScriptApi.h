@@ -106,9 +106,12 @@ public:
     QString SetHyperlinkInfoToString(const TFxnHyperlinkInfo& anHyperLinkInfo) override;
     void SetupEditorProperties(const TFxnApiObjectRef& anEditor) override;
 
-    // The editing control behind a handle (temporary editors only), or none.
+    // The editor behind a handle: a temporary editor's, or that of a control of the window
+    // bound to a rich-text editor (the topic editor's); none for anything else. Edits of an
+    // editor a control shows are one undo step each and reach the control's view.
     static TRVEditor* EditorOf(const TFxnApiObjectRef& anEditor);
-    // The document behind a handle (temporary editors, viewers and report helpers), or none.
+    // The document behind a handle (temporary editors, viewers, report helpers and editing
+    // controls), or none.
     static TRVDocument* DocumentOf(const TFxnApiObjectRef& anEditor);
 };
 

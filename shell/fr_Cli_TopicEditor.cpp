@@ -23,6 +23,7 @@
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/Fxn.Cli.Services.UserNotification.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "core/Fxn.Cli.Types.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
@@ -31,6 +32,7 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
+#include "editor/u_Fxn_EditorStyleTemplates.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
 #include "core/Fxn.Cli.Dictionaries.h"
@@ -44,8 +46,11 @@
 #include "richtext/RVFStream.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
+#include "richtext/view/RVRuler.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "shell/u_Cli_TopicEditorDrops.h"
+#include "shell/u_Cli_TopicLock.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "core/Fxn.Cli.MainWindow.h"
 
@@ -69,6 +74,7 @@ public:
         return control_->MoveCaretToPoint(QPoint(X, Y), false);
     }
     void DocumentChanged() override { control_->CommandDone(); }
+    bool IsReadOnly() override { return control_->ReadOnly(); }
 
 private:
     TRVEditControl* control_;
@@ -93,6 +99,11 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
         if (IFxnCliMainWindow* main = FxnMainWindow()) main->SetCurrentIdTopic(anId);
     });
     layout->addWidget(BreadCrumbTopic);
+    // Shown for projects of a server: the topic is read-only until locked.
+    pnlLock = new TFxnTopicLockPanel(this);
+    pnlLock->hide();
+    layout->addWidget(pnlLock);
+    connect(pnlLock, &TFxnTopicLockPanel::LockRequested, this, [this] { LockTopic(); });
 
     pcTopicKind = new QStackedWidget(this);
     pcTopicKind->setObjectName(QStringLiteral("pcTopicKind"));
@@ -130,7 +141,11 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     rvTopicContent->setObjectName(QStringLiteral("rvTopicContent"));
     rvTopicContent->setAccessibleName(FxnTr("Topic Editor"));
     rvTopicContent->setFrameShape(QFrame::NoFrame);
+    RVRuler = new TRVRuler(normal);
+    RVRuler->setVisible(FOptionsSettings->GetShowRuler());
+    normalLayout->addWidget(RVRuler);
     normalLayout->addWidget(rvTopicContent, 1);
+    RVRuler->SetControl(rvTopicContent);
     pcTopicKind->addWidget(normal);
 
     // The menus of the kinds: the registered commands that change them (on the selected topics).
@@ -286,11 +301,14 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
             FNeedChangeStyleTemplates = true;
             return;
         }
-        // The document keeps its content in the new templates.
-        if (!FCurrentTopicId.isEmpty() && !isHidden()) {
-            SaveContentToDb(false);
-            ReloadTopicContent(true);
-        }
+        // The open document takes the new templates in place: caret and undo stay.
+        if (!FCurrentTopicId.isEmpty() && !isHidden())
+            if (TmodGeneral* general = TmodGeneral::Instance()) {
+                FxnRemapStyleTemplates(*FStyle, general->RVStyleTemplates().StyleTemplates);
+                rvTopicContent->Format();
+                FContentModified = true;
+                SelectionChangedInEditor();
+            }
     });
     add(ev->OnTopicKindChanged(), [this](const QString& anId, int, int aKind) {
         if (!Busy() && anId.compare(FCurrentTopicId, Qt::CaseInsensitive) == 0) ShowKind(aKind);
@@ -308,6 +326,8 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     add(ev->OnUIControlNeeded(), [this](TUIControlType aType, QObject*& aControl) {
         if (aType == TUIControlType::uiTopicEditor && !aControl) aControl = rvTopicContent;
     });
+    // Drags from the library, dropped files, double clicks and hints.
+    FxnBindTopicEditorMouse(*this);
 }
 
 TfrmTopicEditor::~TfrmTopicEditor() {
@@ -504,12 +524,38 @@ void TfrmTopicEditor::UpdateBreadcrumb() {
 
 void TfrmTopicEditor::ApplyZoom(int aLevel) {
     rvTopicContent->SetZoom(aLevel);
+    RVRuler->UpdateRuler();
 }
 
 void TfrmTopicEditor::ApplySettings() {
     const bool breadcrumb = FOptionsSettings->GetShowBreadcrumb();
     BreadCrumbTopic->setVisible(breadcrumb);
     BreadCrumbTopic->setEnabled(breadcrumb);
+    RVRuler->setVisible(FOptionsSettings->GetShowRuler());
+}
+
+void TfrmTopicEditor::UpdateLockInfo() {
+    TmodDataConnection* c = OpenProjectConnection();
+    const bool remote = c && c->IsServerMode();
+    pnlLock->setVisible(remote);
+    if (!remote) return;
+    SetIsReadOnly(true);
+    TFxnTopicLockStore store(*c);
+    pnlLock->ShowInfoFor(store, FCurrentTopicId);
+}
+
+void TfrmTopicEditor::LockTopic() {
+    TmodDataConnection* c = OpenProjectConnection();
+    if (!c || FCurrentTopicId.isEmpty()) return;
+    TFxnTopicLockStore store(*c);
+    auto& notification =
+        container::ServiceLocator::global().resolve<IFxnCliServiceUserNotification>();
+    const bool locked = TFxnTopicLockLogic::Lock(
+        store, FCurrentTopicId,
+        [&notification](const QString& aText, TMsgDlgType aType, TMsgDlgButtons aButtons) {
+            return notification.NotifyUser(aText, aType, aButtons, -1);
+        });
+    if (locked) SetIsReadOnly(false);
 }
 
 void TfrmTopicEditor::SetIsReadOnly(bool aValue) {
@@ -535,6 +581,8 @@ void TfrmTopicEditor::OnShow() {
     try {
         TfrmBase::OnShow();
         FContentModified = false;
+        TmodDataConnection* c = OpenProjectConnection();
+        pnlLock->setVisible(c && c->IsServerMode());
         ApplyZoom(FOptionsSettings->GetZoomLevel());
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.OnShow"));
@@ -574,6 +622,7 @@ void TfrmTopicEditor::UpdateContent() {
         }
         UpdateBreadcrumb();
         FollowTopicRows();
+        UpdateLockInfo();
         UpdateLiveSpell();
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.UpdateContent"));
@@ -1009,6 +1058,10 @@ bool TfrmTopicEditor::event(QEvent* e) {
         const auto* b = static_cast<TFxnBroadcastEvent*>(e);
         try {
             if (b->Msg == CM_CommitTopicEditorValue) CommitPendingValue();
+            // The caret follows a library item dragged over the editor.
+            if (b->Msg == CM_MoveCaretToDragPosition && !Busy())
+                TFxnEditor::Instance().MoveCaretTo(FEditor.get(), b->Payload.toPoint().x(),
+                                                   b->Payload.toPoint().y());
         } catch (const std::exception& ex) {
             FSvcDebugLogging->LogException(ex, QStringLiteral("TfrmTopicEditor.WndProc"));
         }

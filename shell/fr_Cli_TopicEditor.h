@@ -33,6 +33,8 @@ class IFxnCliServiceRichViewDevExpressPopupMenu;
 class IFxnEditorView;
 class IFxnCliServiceEvents;
 class TRVEditControl;
+class TRVRuler;
+class TFxnTopicLockPanel;
 
 // What a double click on a library picture or placeholder asks of the library item dialog: the
 // item's library id and, for a counter placeholder, the counter and the item being edited.
@@ -82,6 +84,10 @@ public:
     int SelLengthOnNextChange = -1;
 
     TRVEditControl* Editor() const { return rvTopicContent; }
+    TRVRuler* Ruler() const { return RVRuler; }
+    // The lock panel of projects opened from a server, and its "Lock topic".
+    TFxnTopicLockPanel* LockPanel() const { return pnlLock; }
+    void LockTopic();
     TRVEditor* DocumentEditor() const { return FEditor.get(); }
     // The page shown (0 normal, 1 empty, 2 URL, 3 file) and the header and footer texts.
     int ShownPage() const;
@@ -148,6 +154,8 @@ private:
     // Follows the rows of the topics table (renames and moves) for the breadcrumb.
     void FollowTopicRows();
     void ApplyZoom(int aLevel);
+    // On a server the topic is read-only until locked; the panel names the lock's holder.
+    void UpdateLockInfo();
     void ApplySettings();
     void ContentChanged();
     void AfterPaste();
@@ -191,6 +199,8 @@ private:
     QLabel* lblTopicHeaderKind = nullptr;
     QLabel* lblTopicFooterKind = nullptr;
     TRVEditControl* rvTopicContent = nullptr;
+    TRVRuler* RVRuler = nullptr;
+    TFxnTopicLockPanel* pnlLock = nullptr;
     QLineEdit* edSpecifyUrl = nullptr;
     QLineEdit* edFilePath = nullptr;
     std::vector<QWidget*> FPageHeaders;

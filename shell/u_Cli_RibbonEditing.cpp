@@ -2,6 +2,7 @@
 #include "shell/u_Cli_RibbonEditing.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -19,7 +20,12 @@
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "editor/u_Fxn_Editor.h"
 #include "platform/container/Container.h"
+#include "core/Fxn.Cli.Services.DevExpress.h"
+#include "data/client/Fxn.Data.Connection.h"
+#include "data/client/Fxn.Data.Projects.h"
+#include "data/client/Fxn.Data.Meta.h"
 #include "platform/ui/Actions.h"
+#include "platform/ui/FontComboBox.h"
 #include "platform/ui/Ribbon.h"
 #include "richtext/RVEditFormat.h"
 #include "richtext/RVTable.h"
@@ -28,6 +34,7 @@
 #include "richtext/view/actions/RVADialogValues.h"
 #include "richtext/view/actions/RVActions.h"
 #include "shell/m_Cli_General.h"
+#include "shell/u_Cli_ColorIcons.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_RibbonLayout.h"
 
@@ -227,6 +234,7 @@ void TFxnRibbonEditing::SetupColorGalleries() {
             };
         }
         FColorPickers.push_back(picker);
+        RepaintColorButton(TColorKind(kind));
         // The button applies the current colour.
         if (general)
             general->SetActionHandler(QLatin1String(kColorCommands[kind]), [this, kind] {
@@ -239,9 +247,22 @@ TFxnDevExColorPicker* TFxnRibbonEditing::ColorPicker(TColorKind aKind) const {
     return size_t(aKind) < FColorPickers.size() ? FColorPickers[size_t(aKind)] : nullptr;
 }
 
+void TFxnRibbonEditing::RepaintColorButton(TColorKind aKind) {
+    static constexpr int kImages[] = {kFxnTextColorImage, kFxnHighlightColorImage,
+                                      kFxnBackColorImage, kFxnBackColorImage};
+    TmodGeneral* general = TmodGeneral::Instance();
+    QAction* button =
+        general ? general->Actions().action(QLatin1String(kColorCommands[aKind])) : nullptr;
+    if (!button || size_t(aKind) >= FCurrentColors.size()) return;
+    // A drawing that cannot be read leaves the icon as it was.
+    const QIcon icon = FxnColorButtonIcon(kImages[aKind], FCurrentColors[size_t(aKind)]);
+    if (!icon.isNull()) button->setIcon(icon);
+}
+
 bool TFxnRibbonEditing::ApplyColor(TColorKind aKind, std::int32_t aColor) {
     if (size_t(aKind) >= FCurrentColors.size()) return false;
     FCurrentColors[size_t(aKind)] = aColor;
+    RepaintColorButton(aKind);
     TRVEditControl* control = Editor();
     if (!control || !control->Editor()) return false;
     bool done = false;
@@ -280,18 +301,67 @@ void TFxnRibbonEditing::FocusEditor() const {
 }
 
 void TFxnRibbonEditing::SetupFontBoxes() {
-    if (QLineEdit* name = FControls.TextBoxes.value(QStringLiteral("Font name")))
+    if (QLineEdit* name = FControls.TextBoxes.value(QStringLiteral("Font name"))) {
         connect(name, &QLineEdit::returnPressed, this, [this] { ApplyFontNameBox(); });
+        // The font name is chosen from the system's fonts, the recent ones on top.
+        if (QLayout* row = name->parentWidget() ? name->parentWidget()->layout() : nullptr) {
+            FFontName = new ui::FontComboBox(name->parentWidget());
+            FFontName->setObjectName(QStringLiteral("barComboFontName"));
+            FFontName->setAccessibleName(name->accessibleName());
+            // The box's own width, so that the group keeps its size.
+            FFontName->setFixedWidth(name->minimumWidth());
+            delete row->replaceWidget(name, FFontName);
+            name->hide();
+            connect(FFontName, &ui::FontComboBox::FontChosen, this,
+                    [this] { ApplyFontNameBox(); });
+        }
+    }
+    IFxnCliServiceEvents& events =
+        container::ServiceLocator::global().resolve<IFxnCliServiceEvents>();
+    auto add = [this](auto& anEvent, auto aHandler) {
+        auto proc = anEvent.Add(aHandler);
+        FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
+    };
+    add(events.OnAfterProjectOpen(), [this] { LoadRecentFonts(false); });
+    add(events.OnAfterProjectNew(), [this] { LoadRecentFonts(true); });
+    add(events.OnBeforeProjectSave(), [this] { SaveRecentFonts(); });
     if (QLineEdit* size = FControls.TextBoxes.value(QStringLiteral("Font size"))) {
         size->setText(QStringLiteral("10"));
         connect(size, &QLineEdit::returnPressed, this, [this] { ApplyFontSizeBox(); });
     }
 }
 
+namespace {
+constexpr char kFontMruKey[] = "FontMRU";
+}  // namespace
+
+void TFxnRibbonEditing::LoadRecentFonts(bool aNewProject) {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!FFontName || !connection) return;
+    QStringList names;
+    if (!aNewProject)
+        names = connection->ProjectsMeta()
+                    .GetItemMetaListValue(connection->Projects().GetProjectId(),
+                                          QLatin1String(kFontMruKey))
+                    .Items;
+    container::ServiceLocator::global().resolve<IFxnCliServiceDevExpress>()
+        .BarEditItem_SetMRUFontNames(FFontName, names);
+}
+
+void TFxnRibbonEditing::SaveRecentFonts() {
+    TmodDataConnection* connection = TmodDataConnection::Instance();
+    if (!FFontName || !connection || !connection->Projects().GetProjectIsOpen()) return;
+    TFxnStringList list(container::ServiceLocator::global()
+                            .resolve<IFxnCliServiceDevExpress>()
+                            .BarEditItem_GetMRUFontNames(FFontName));
+    connection->ProjectsMeta().SetItemMetaListValue(connection->Projects().GetProjectId(),
+                                                    QLatin1String(kFontMruKey), &list);
+}
+
 bool TFxnRibbonEditing::ApplyFontNameBox() {
     QLineEdit* box = FControls.TextBoxes.value(QStringLiteral("Font name"));
     if (FUpdatingFontCombo || !box || !Editor()) return false;
-    const bool done = FActions.ApplyFontName(box->text());
+    const bool done = FActions.ApplyFontName(FFontName ? FFontName->FontName() : box->text());
     FocusEditor();
     return done;
 }
@@ -314,6 +384,7 @@ void TFxnRibbonEditing::ShowEditorFont(const QString& aName, double aSize) {
     FUpdatingFontCombo = true;
     if (QLineEdit* name = FControls.TextBoxes.value(QStringLiteral("Font name")))
         name->setText(aName);
+    if (FFontName) FFontName->SetFontName(aName);
     if (QLineEdit* size = FControls.TextBoxes.value(QStringLiteral("Font size")))
         size->setText(FxnFontSizeText(aSize));
     FUpdatingFontCombo = false;

@@ -23,6 +23,7 @@ struct TFxnRibbonControls;
 
 namespace ui {
 class Gallery;
+class FontComboBox;
 class Ribbon;
 }  // namespace ui
 
@@ -64,6 +65,9 @@ public:
     // Selects the items of the table gallery up to the hot item (-1: none).
     void HotTrackTableGallery(int aHot);
     ui::Gallery* TableGallery() const { return FTableGallery; }
+    // The font name box (recent fonts on top, kept in the project as "FontMRU") in place of the
+    // layout's text box; none when the layout has no font name box.
+    ui::FontComboBox* FontNameBox() const { return FFontName; }
     // The font boxes show the font at the caret (their change handlers stay quiet).
     void ShowEditorFont(const QString& aName, double aSize);
     // The font boxes' texts applied to the editor's selection; a size that is not a number or
@@ -77,10 +81,16 @@ public:
     enum TColorKind { ckText, ckHighlight, ckParagraph, ckPicture };
     TFxnDevExColorPicker* ColorPicker(TColorKind aKind) const;
     bool ApplyColor(TColorKind aKind, std::int32_t aColor);
+    // The button of a colour shows the current colour in its icon.
+    void RepaintColorButton(TColorKind aKind);
 
 private:
     void SetupTableGallery();
     void SetupFontBoxes();
+    // The recent fonts of the project: read after it opens, emptied for a new one, stored
+    // before it is saved.
+    void LoadRecentFonts(bool aNewProject);
+    void SaveRecentFonts();
     void SetupColorGalleries();
     TRVEditControl* Editor() const;
     void FocusEditor() const;
@@ -91,6 +101,7 @@ private:
     ui::Gallery* FTableGallery = nullptr;
     bool FSelectingTableItem = false;
     bool FUpdatingFontCombo = false;
+    ui::FontComboBox* FFontName = nullptr;
     std::vector<TFxnDevExColorPicker*> FColorPickers;  // by TColorKind; owned by their menus
     std::vector<std::int32_t> FCurrentColors;
     std::vector<std::function<void()>> FUnsubscribe;

@@ -295,6 +295,7 @@ void fillMenu(QMenu& menu, const std::vector<Item>& items, const QString& owner,
             }
             case Item::Gallery: {
                 auto* gallery = new ui::Gallery(8, &menu);
+                gallery->setObjectName(item.name);
                 // Named after its menu, else the command that owns the menu, else its own
                 // command (the topic icon gallery of the tree menus).
                 QString caption = menu.title();

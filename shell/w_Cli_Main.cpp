@@ -68,6 +68,7 @@
 #include "core/Fxn.Cli.Dictionaries.h"
 #include "shell/u_Cli_EditorCommands.h"
 #include "shell/u_Cli_RibbonEditing.h"
+#include "shell/u_Cli_RibbonTopicMenus.h"
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_FindAndReplace.h"
 #include "shell/w_Cli_Analyzer.h"
@@ -530,6 +531,7 @@ void TwinMain::_DoFinishLoading() {
     BuildRibbon();
     JoinLibraryToMainWindow(*this);
     BindTopicTools();
+    JoinRibbonTopicMenus(*this, this);
     auto* statusTools = new QToolBar(statusBar());
     statusTools->setObjectName(QStringLiteral("barTopicStats"));
     FxnBuildToolBar(*statusTools, FxnRibbonSurface(QStringLiteral("status.stats")),

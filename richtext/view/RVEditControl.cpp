@@ -3,6 +3,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -55,6 +59,8 @@ TRVEditControl::TRVEditControl(QWidget* parent) : QAbstractScrollArea(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     spellTimer_.setInterval(0);
     connect(&spellTimer_, &QTimer::timeout, this, [this] { spellSlice(); });
     caretTimer_.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
@@ -1172,8 +1178,53 @@ void TRVEditControl::mouseReleaseEvent(QMouseEvent* e) {
 
 void TRVEditControl::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
+    // An item that is not text is the owner's to open; text selects its word.
+    if (layout_) {
+        const TRVPosition item = layout_->ItemAt(ToDocument(e->position().toPoint()));
+        if (item.Data && item.ItemNo >= 0 && item.ItemNo < item.Data->ItemCount() &&
+            item.Data->GetItem(item.ItemNo)->StyleNo < 0 &&
+            item.Data->GetItem(item.ItemNo)->StyleNo != rvsTable) {
+            emit ItemDoubleClicked(item.Data, item.ItemNo);
+            return;
+        }
+    }
     MoveCaretToPoint(e->position().toPoint(), false);
     SelectWordAtCaret();
+}
+
+void TRVEditControl::dragEnterEvent(QDragEnterEvent* e) {
+    if (editor_ && !readOnly_ && AcceptDragHook && AcceptDragHook(e->mimeData(), e->source())) {
+        e->acceptProposedAction();
+        emit DragMovedOver(e->position().toPoint());
+    } else {
+        e->ignore();
+    }
+}
+
+void TRVEditControl::dragMoveEvent(QDragMoveEvent* e) {
+    e->acceptProposedAction();
+    emit DragMovedOver(e->position().toPoint());
+}
+
+void TRVEditControl::dropEvent(QDropEvent* e) {
+    e->acceptProposedAction();
+    emit Dropped(e->mimeData(), e->source(), e->position().toPoint());
+}
+
+bool TRVEditControl::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && layout_ && ItemHintHook) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const TRVPosition item = layout_->ItemAt(ToDocument(help->pos()));
+        const QString hint = item.Data && item.ItemNo >= 0
+                                 ? ItemHintHook(item.Data, item.ItemNo)
+                                 : QString();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void TRVEditControl::focusInEvent(QFocusEvent* e) {

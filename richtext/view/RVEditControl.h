@@ -147,6 +147,12 @@ public:
 
     // Called before a key is handled; set handled to consume it.
     std::function<void(QKeyEvent*, bool& handled)> OnKeyDownHook;
+    // Whether a drag entering the view is taken (its data and the object it comes from, none
+    // from another program); unset, nothing is. A taken drag reports where it moves and where
+    // it is dropped (the data is valid only during the signal).
+    std::function<bool(const QMimeData* aData, QObject* aSource)> AcceptDragHook;
+    // The hint of an item under the mouse (empty: none).
+    std::function<QString(fxn::TCustomRVData* aData, int anItemNo)> ItemHintHook;
 
 signals:
     // The document was changed through the control.
@@ -163,6 +169,11 @@ signals:
     // Ctrl+click on a hyperlink (a text item in a hyperlink style): its document and item. A
     // read-only control follows a plain click too and shows the hand over its links.
     void Jump(fxn::TCustomRVData* aData, int anItemNo);
+    // A double click on an item that is not text (a picture, a placeholder, a label).
+    void ItemDoubleClicked(fxn::TCustomRVData* aData, int anItemNo);
+    // A taken drag moved over a viewport point, and was dropped at one.
+    void DragMovedOver(const QPoint& aViewportPoint);
+    void Dropped(const QMimeData* aData, QObject* aSource, const QPoint& aViewportPoint);
 
 protected:
     bool event(QEvent* e) override;
@@ -175,6 +186,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -1,0 +1,438 @@
+// The ruler above the editing widget.
+#include "richtext/view/RVRuler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "richtext/RVEditFormat.h"
+#include "richtext/view/RVEditControl.h"
+#include "richtext/view/RVLayout.h"
+
+namespace fxn {
+
+namespace {
+
+// How near a marker a point must be to take it (pixels either side).
+constexpr double kGrip = 5;
+// The narrowest text a drag leaves between the indents, in inches.
+constexpr double kNarrowest = 0.25;
+
+// Display units per inch.
+double PerInch(TRVUnits aUnit) {
+    switch (aUnit) {
+        case rvuInches: return 1;
+        case rvuCentimeters: return 2.54;
+        case rvuMillimeters: return 25.4;
+        case rvuPicas: return 6;
+        case rvuPoints: return 72;
+        case rvuPixels: break;
+    }
+    return 96;
+}
+
+}  // namespace
+
+// ---- the rules ----------------------------------------------------------------------------------
+
+TRVRulerLogic::THit TRVRulerLogic::HitAt(double X, double Y) const {
+    const double middle = Height / 2.0;
+    auto near = [X](double aX) { return std::abs(X - aX) <= kGrip; };
+    if (HasParagraph) {
+        if (Y < middle && near(FirstIndentX())) return {TPart::FirstIndent, -1};
+        if (Y >= middle && near(RightIndentX())) return {TPart::RightIndent, -1};
+        if (Y >= Height - 6 && near(LeftIndentX())) return {TPart::LeftIndent, -1};
+        if (Y >= middle && near(LeftIndentX())) return {TPart::HangingIndent, -1};
+        for (int i = 0; i < int(Tabs.size()); ++i)
+            if (near(ToPixel(Tabs[size_t(i)].Position))) return {TPart::Tab, i};
+    }
+    if (X >= KindBoxLeft() && X < Width && Y >= 0 && Y < kKindBox) return {TPart::TabKind, -1};
+    if (X < Origin) return {TPart::LeftMargin, -1};
+    if (X > ToPixel(TextWidth)) return {TPart::RightMargin, -1};
+    return {};
+}
+
+QString TRVRulerLogic::HintOf(const THit& aHit) const {
+    switch (aHit.Part) {
+        case TPart::FirstIndent: return QStringLiteral("First Indent");
+        case TPart::HangingIndent: return QStringLiteral("Hanging Indent");
+        case TPart::LeftIndent: return QStringLiteral("Left Indent");
+        case TPart::RightIndent: return QStringLiteral("Right Indent");
+        case TPart::LeftMargin: return QStringLiteral("Left margin");
+        case TPart::RightMargin: return QStringLiteral("Right margin");
+        case TPart::Tab:
+            return aHit.Index >= 0 && aHit.Index < int(Tabs.size())
+                       ? TabKindHint(Tabs[size_t(aHit.Index)].Align)
+                       : QString();
+        case TPart::TabKind: return TabKindHint(TabKind);
+        case TPart::None: break;
+    }
+    return {};
+}
+
+QString TRVRulerLogic::TabKindHint(TRVTabAlign aKind) {
+    switch (aKind) {
+        case rvtaCenter: return QStringLiteral("Center aligned tab");
+        case rvtaRight: return QStringLiteral("Right aligned tab");
+        case rvtaLeft: break;
+    }
+    return QStringLiteral("Left aligned tab");
+}
+
+QString TRVRulerLogic::TabKindCaption(TRVTabAlign aKind) {
+    switch (aKind) {
+        case rvtaCenter: return QStringLiteral("Center align");
+        case rvtaRight: return QStringLiteral("Right align");
+        case rvtaLeft: break;
+    }
+    return QStringLiteral("Left align");
+}
+
+TRVTabAlign TRVRulerLogic::NextTabKind(TRVTabAlign aKind) {
+    switch (aKind) {
+        case rvtaLeft: return rvtaCenter;
+        case rvtaCenter: return rvtaRight;
+        case rvtaRight: break;
+    }
+    return rvtaLeft;
+}
+
+TRVRulerLogic::TScale TRVRulerLogic::Scale() const {
+    const double unit = UnitsPerInch / PerInch(DisplayUnit);  // style units per display unit
+    switch (DisplayUnit) {
+        case rvuInches: return {unit / 8, 8};
+        case rvuCentimeters: return {unit / 4, 4};
+        case rvuMillimeters: return {unit, 10};
+        case rvuPicas: return {unit, 6};
+        case rvuPoints: return {unit * 6, 12};
+        case rvuPixels: break;
+    }
+    return {unit * 10, 10};
+}
+
+QString TRVRulerLogic::LabelAt(int aLabelIndex) const {
+    const TScale s = Scale();
+    const double value = aLabelIndex * s.Step * s.PerLabel / (UnitsPerInch / PerInch(DisplayUnit));
+    return QString::number(std::lround(value));
+}
+
+double TRVRulerLogic::Snap(double aUnits) const {
+    const double unit = UnitsPerInch / PerInch(DisplayUnit);
+    // Pixels and points snap to one of their own; the other units to the scale's small step.
+    const double step =
+        DisplayUnit == rvuPixels || DisplayUnit == rvuPoints ? unit : Scale().Step;
+    return step > 0 ? std::round(aUnits / step) * step : aUnits;
+}
+
+TRVRulerLogic::TResult TRVRulerLogic::Current() const {
+    TResult r;
+    r.FirstIndent = FirstIndent;
+    r.LeftIndent = LeftIndent;
+    r.RightIndent = RightIndent;
+    r.Tabs = Tabs;
+    return r;
+}
+
+TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, double ToX,
+                                           double ToY) const {
+    TResult r = Current();
+    if (!HasParagraph) return r;
+    const double narrowest = UnitsPerInch * kNarrowest;
+    // The new place: the marker's own place moved by the drag, so a grip off its centre does
+    // not jump.
+    auto moved = [&](double aMarkerX) { return Snap(ToUnits(aMarkerX + (ToX - FromX))); };
+    const int rightEdge = int(std::lround(TextWidth - RightIndent));
+    switch (aHit.Part) {
+        case TPart::FirstIndent: {
+            const double first = std::clamp(moved(FirstIndentX()), 0.0,
+                                            std::max(0.0, rightEdge - narrowest));
+            r.FirstIndent = int(std::lround(first)) - LeftIndent;
+            break;
+        }
+        case TPart::HangingIndent: {
+            // The lines after the first move; the first line stays where it is.
+            const int firstAt = LeftIndent + FirstIndent;
+            r.LeftIndent = int(std::lround(
+                std::clamp(moved(LeftIndentX()), 0.0, std::max(0.0, rightEdge - narrowest))));
+            r.FirstIndent = firstAt - r.LeftIndent;
+            break;
+        }
+        case TPart::LeftIndent: {
+            // Every line moves: the first keeps its distance to the others.
+            const double lowest = std::max(0, -FirstIndent);
+            const double highest = rightEdge - narrowest - std::max(0, FirstIndent);
+            r.LeftIndent = int(std::lround(
+                std::clamp(moved(LeftIndentX()), lowest, std::max(lowest, highest))));
+            break;
+        }
+        case TPart::RightIndent: {
+            const double leftmost = std::max(LeftIndent, LeftIndent + FirstIndent) + narrowest;
+            const double at = std::clamp(moved(RightIndentX()), std::min(leftmost, TextWidth),
+                                         TextWidth);
+            r.RightIndent = int(std::lround(TextWidth - at));
+            break;
+        }
+        case TPart::Tab: {
+            if (aHit.Index < 0 || aHit.Index >= int(Tabs.size())) return r;
+            const size_t i = size_t(aHit.Index);
+            if (ToY < -Height || ToY > 2.0 * Height) {
+                r.Tabs.erase(r.Tabs.begin() + aHit.Index);
+            } else {
+                r.Tabs[i].Position = int(std::lround(
+                    std::clamp(moved(ToPixel(Tabs[i].Position)), 0.0, TextWidth)));
+                std::stable_sort(r.Tabs.begin(), r.Tabs.end(),
+                                 [](const TRVTabInfo& a, const TRVTabInfo& b) {
+                                     return a.Position < b.Position;
+                                 });
+            }
+            if (r.Tabs != Tabs) r.Changed.Include(rvpiTabs);
+            return r;
+        }
+        default: return r;
+    }
+    if (r.FirstIndent != FirstIndent) r.Changed.Include(rvpiFirstIndent);
+    if (r.LeftIndent != LeftIndent) r.Changed.Include(rvpiLeftIndent);
+    if (r.RightIndent != RightIndent) r.Changed.Include(rvpiRightIndent);
+    return r;
+}
+
+TRVRulerLogic::TResult TRVRulerLogic::AddTab(double X) const {
+    TResult r = Current();
+    if (!HasParagraph) return r;
+    const double at = Snap(ToUnits(X));
+    if (at <= 0 || at > TextWidth) return r;
+    TRVTabInfo tab;
+    tab.Align = TabKind;
+    tab.Position = int(std::lround(at));
+    for (const TRVTabInfo& t : Tabs)
+        if (t.Position == tab.Position) return r;
+    r.Tabs.insert(std::upper_bound(r.Tabs.begin(), r.Tabs.end(), tab,
+                                   [](const TRVTabInfo& a, const TRVTabInfo& b) {
+                                       return a.Position < b.Position;
+                                   }),
+                  tab);
+    r.Changed.Include(rvpiTabs);
+    return r;
+}
+
+// ---- the widget ---------------------------------------------------------------------------------
+
+TRVRuler::TRVRuler(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RVRuler"));
+    setAccessibleName(QStringLiteral("Ruler"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAutoFillBackground(true);
+}
+
+QSize TRVRuler::sizeHint() const {
+    return {200, logic_.Height};
+}
+
+void TRVRuler::SetControl(TRVEditControl* aControl) {
+    for (const auto& link : links_) disconnect(link);
+    links_.clear();
+    if (control_) control_->viewport()->removeEventFilter(this);
+    control_ = aControl;
+    if (control_) {
+        control_->viewport()->installEventFilter(this);
+        links_.push_back(connect(control_, &TRVEditControl::SelectionChanged, this,
+                                 &TRVRuler::UpdateRuler));
+        links_.push_back(
+            connect(control_, &TRVEditControl::Changed, this, &TRVRuler::UpdateRuler));
+        links_.push_back(connect(control_->horizontalScrollBar(), &QScrollBar::valueChanged,
+                                 this, &TRVRuler::UpdateRuler));
+        links_.push_back(connect(control_, &QObject::destroyed, this, [this] {
+            control_ = nullptr;
+            links_.clear();
+        }));
+    }
+    UpdateRuler();
+}
+
+void TRVRuler::SetDisplayUnit(TRVUnits aUnit) {
+    logic_.DisplayUnit = aUnit;
+    update();
+}
+
+void TRVRuler::UpdateRuler() {
+    logic_.HasParagraph = false;
+    logic_.Width = width();
+    TRVEditor* editor = control_ ? control_->Editor() : nullptr;
+    const TRVStyle* style = editor ? editor->Document().GetRVStyle() : nullptr;
+    if (style && control_->Layout()) {
+        const double layoutPerUnit = RVToLayout(*style, 1);
+        logic_.PixelsPerUnit = control_->Scale() * layoutPerUnit;
+        // The ruler and the view are siblings: through the screen.
+        const QPoint origin = mapFromGlobal(
+            control_->viewport()->mapToGlobal(control_->ToViewport({0, 0})));
+        logic_.Origin = origin.x();
+        logic_.TextWidth = control_->Layout()->Width() / layoutPerUnit;
+        logic_.UnitsPerInch =
+            RVConvertLength(1440, rvstuTwips, style->Units, style->UnitsPixelsPerInch);
+        // A table cell and a list item take their place from the table and the list level,
+        // which the paragraph's indents do not show.
+        const TRVEditFormat format(*editor);
+        if (!editor->EditedCell() && format.CurrentListNo() < 0 &&
+            editor->EditedData().ItemCount() > 0) {
+            const TParaInfo& para = format.CurrentPara();
+            logic_.FirstIndent = para.FirstIndent;
+            logic_.LeftIndent = para.LeftIndent;
+            logic_.RightIndent = para.RightIndent;
+            logic_.Tabs = para.Tabs;
+            logic_.HasParagraph = true;
+        }
+    }
+    update();
+}
+
+void TRVRuler::apply(const TRVRulerLogic::TResult& aResult) {
+    TRVEditor* editor = control_ ? control_->Editor() : nullptr;
+    if (!editor || aResult.Changed.Empty() || control_->ReadOnly()) return;
+    TParaInfo para;
+    para.FirstIndent = aResult.FirstIndent;
+    para.LeftIndent = aResult.LeftIndent;
+    para.RightIndent = aResult.RightIndent;
+    para.Tabs = aResult.Tabs;
+    editor->EndTypingRun();
+    TRVEditFormat(*editor).ApplyPara(para, aResult.Changed);
+    control_->CommandDone();
+    UpdateRuler();
+    emit Changed();
+}
+
+bool TRVRuler::eventFilter(QObject* aWatched, QEvent* e) {
+    // After the view's own handling has laid the document out at its new width.
+    if (control_ && aWatched == control_->viewport() && e->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &TRVRuler::UpdateRuler, Qt::QueuedConnection);
+    return QWidget::eventFilter(aWatched, e);
+}
+
+bool TRVRuler::event(QEvent* e) {
+    if (e->type() == QEvent::Resize) logic_.Width = width();
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const QString hint = logic_.HintOf(logic_.HitAt(help->pos().x(), help->pos().y()));
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TRVRuler::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const QPointF p = e->position();
+    const TRVRulerLogic::THit hit = logic_.HitAt(p.x(), p.y());
+    using P = TRVRulerLogic::TPart;
+    if (hit.Part == P::TabKind) {
+        logic_.TabKind = TRVRulerLogic::NextTabKind(logic_.TabKind);
+        update();
+        return;
+    }
+    if (!control_ || control_->ReadOnly()) return;
+    if (hit.Part == P::None) {
+        apply(logic_.AddTab(p.x()));
+        return;
+    }
+    if (hit.Part == P::LeftMargin || hit.Part == P::RightMargin) return;
+    drag_ = hit;
+    dragFrom_ = dragTo_ = p.x();
+    dragY_ = p.y();
+    dragging_ = true;
+}
+
+void TRVRuler::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragging_) return;
+    dragTo_ = e->position().x();
+    dragY_ = e->position().y();
+    update();
+}
+
+void TRVRuler::mouseReleaseEvent(QMouseEvent* e) {
+    if (!dragging_ || e->button() != Qt::LeftButton) return;
+    dragging_ = false;
+    apply(logic_.Drag(drag_, dragFrom_, e->position().x(), e->position().y()));
+    update();
+}
+
+void TRVRuler::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const int h = logic_.Height;
+    p.fillRect(rect(), pal.color(QPalette::Window));
+    // What a drag in progress would leave is shown in its place.
+    TRVRulerLogic shown = logic_;
+    if (dragging_) {
+        const TRVRulerLogic::TResult r = logic_.Drag(drag_, dragFrom_, dragTo_, dragY_);
+        shown.FirstIndent = r.FirstIndent;
+        shown.LeftIndent = r.LeftIndent;
+        shown.RightIndent = r.RightIndent;
+        shown.Tabs = r.Tabs;
+    }
+    // The text area light, the margins in the window's colour.
+    const double left = shown.ToPixel(0), right = shown.ToPixel(shown.TextWidth);
+    const QRectF band(left, 3, right - left, h - 6);
+    p.fillRect(band, pal.color(QPalette::Base));
+    p.setPen(pal.color(QPalette::Mid));
+    p.drawRect(band);
+    // The scale from the text area's left edge.
+    const TRVRulerLogic::TScale scale = shown.Scale();
+    QFont small = font();
+    small.setPointSizeF(std::max(5.0, small.pointSizeF() * 0.7));
+    p.setFont(small);
+    p.setPen(pal.color(QPalette::Text));
+    const double stepPx = scale.Step * shown.PixelsPerUnit;
+    if (stepPx >= 2) {
+        for (int i = 1; shown.ToPixel(i * scale.Step) < right; ++i) {
+            const double x = shown.ToPixel(i * scale.Step);
+            if (i % scale.PerLabel == 0) {
+                const QString label = shown.LabelAt(i / scale.PerLabel);
+                p.drawText(QRectF(x - 20, 3, 40, h - 6), Qt::AlignCenter, label);
+            } else {
+                const double tick = i % std::max(1, scale.PerLabel / 2) == 0 ? 4 : 2;
+                p.drawLine(QPointF(x, h / 2.0 - tick), QPointF(x, h / 2.0 + tick));
+            }
+        }
+    }
+    // The tab kind selector.
+    const QRectF box(shown.KindBoxLeft() + 1, 1, TRVRulerLogic::kKindBox - 2,
+                     TRVRulerLogic::kKindBox - 2);
+    p.fillRect(box, pal.color(QPalette::Base));
+    p.setPen(pal.color(QPalette::Dark));
+    p.drawRect(box);
+    auto drawTab = [&p](double x, double y, TRVTabAlign aKind) {
+        p.drawLine(QPointF(x, y - 5), QPointF(x, y));
+        if (aKind != rvtaRight) p.drawLine(QPointF(x, y), QPointF(x + 4, y));
+        if (aKind != rvtaLeft) p.drawLine(QPointF(x - 4, y), QPointF(x, y));
+    };
+    p.setPen(QPen(pal.color(QPalette::Text), 1.5));
+    drawTab(box.center().x(), box.center().y() + 3, shown.TabKind);
+    if (!shown.HasParagraph) return;
+    // The tab stops, then the indent markers over them.
+    for (const TRVTabInfo& t : shown.Tabs) drawTab(shown.ToPixel(t.Position), h - 5, t.Align);
+    p.setPen(pal.color(QPalette::Dark));
+    p.setBrush(pal.color(QPalette::Button));
+    auto triangle = [&p](double x, double tipY, double baseY) {
+        QPainterPath path;
+        path.moveTo(x, tipY);
+        path.lineTo(x - 4.5, baseY);
+        path.lineTo(x + 4.5, baseY);
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+    const double middle = h / 2.0;
+    triangle(shown.FirstIndentX(), middle, 1);
+    triangle(shown.LeftIndentX(), middle, h - 6);
+    p.drawRect(QRectF(shown.LeftIndentX() - 4.5, h - 6, 9, 5));
+    triangle(shown.RightIndentX(), middle, h - 6);
+}
+
+}  // namespace fxn

@@ -1,0 +1,43 @@
+// The ribbon's font name box: a font box in place of the layout's text box, showing the font at
+// the caret; its recent fonts are the project's ("FontMRU"): stored on save, read on open,
+// emptied by a new project.
+#include <QTest>
+
+#include "data/client/Fxn.Data.Meta.h"
+#include "platform/ui/FontComboBox.h"
+#include "richtext/view/RVEditControl.h"
+#include "shell-main/MainFixture.h"
+#include "shell/fr_Cli_TopicEditor.h"
+
+using namespace fxn;
+using namespace shelltest;
+
+TEST_F(MainWindow, TheFontBoxKeepsTheProjectsRecentFonts) {
+    auto* box = window->findChild<ui::FontComboBox*>("barComboFontName");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), "Font name");
+    const QString file = path("fonts.fxn");
+    const QStringList lines{"Alpha"};
+    ASSERT_TRUE(general->NewProject("Fonts", 1033, &lines, file, false));
+    settle();
+    EXPECT_TRUE(box->RecentFonts().isEmpty());
+    box->AddRecentFont("DejaVu Serif");
+    box->AddRecentFont("Liberation Mono");
+    projects().SaveProject();
+    EXPECT_EQ(connection->ProjectsMeta()
+                  .GetItemMetaListValue(projects().GetProjectId(), "FontMRU")
+                  .Items,
+              (QStringList{"Liberation Mono", "DejaVu Serif"}));
+    projects().CloseProject();
+    settle();
+    // A new project starts without recent fonts; the saved one brings its own back.
+    ASSERT_TRUE(general->NewProject("Other", 1033, &lines, path("other.fxn"), false));
+    settle();
+    EXPECT_TRUE(box->RecentFonts().isEmpty());
+    projects().SetProjectModified(false);
+    projects().CloseProject();
+    settle();
+    ASSERT_TRUE(general->OpenProject(file, true, true));
+    settle();
+    EXPECT_EQ(box->RecentFonts(), (QStringList{"Liberation Mono", "DejaVu Serif"}));
+}

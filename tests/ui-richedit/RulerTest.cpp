@@ -1,0 +1,223 @@
+// The ruler: what lies under a point, what a drag of each marker leaves (snapped, kept inside the
+// text area), tab stops set, moved and dragged away, the scale in each display unit; and over a
+// real editing widget, a drag changes the caret paragraph in one undo step.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "richtext/RVData.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVEditFormat.h"
+#include "richtext/RVStyle.h"
+#include "richtext/view/RVEditControl.h"
+#include "richtext/view/RVRuler.h"
+
+using namespace fxn;
+
+namespace {
+
+using P = TRVRulerLogic::TPart;
+
+// One pixel per style unit (pixels), the text area from x 20 to 620, a first-line indent of 30
+// over a left indent of 40, a right indent of 50, tab stops at 200 and 300.
+TRVRulerLogic Ruler() {
+    TRVRulerLogic r;
+    r.PixelsPerUnit = 1;
+    r.Origin = 20;
+    r.TextWidth = 600;
+    r.Height = 24;
+    r.Width = 660;
+    r.LeftIndent = 40;
+    r.FirstIndent = 30;
+    r.RightIndent = 50;
+    TRVTabInfo a, b;
+    a.Position = 200;
+    b.Position = 300;
+    b.Align = rvtaRight;
+    r.Tabs = {a, b};
+    return r;
+}
+
+std::vector<int> Positions(const std::vector<TRVTabInfo>& aTabs) {
+    std::vector<int> out;
+    for (const TRVTabInfo& t : aTabs) out.push_back(t.Position);
+    return out;
+}
+
+}  // namespace
+
+TEST(RulerLogic, APointFindsTheMarkerAndItsHint) {
+    const TRVRulerLogic r = Ruler();
+    struct Case {
+        double x, y;
+        P part;
+        int index;
+        const char* hint;
+    } cases[] = {
+        {90, 5, P::FirstIndent, -1, "First Indent"},      // 20 + 40 + 30
+        {60, 15, P::HangingIndent, -1, "Hanging Indent"},  // 20 + 40, lower half
+        {61, 22, P::LeftIndent, -1, "Left Indent"},        // the box under it
+        {570, 16, P::RightIndent, -1, "Right Indent"},     // 20 + 600 - 50
+        {221, 18, P::Tab, 0, "Left aligned tab"},
+        {320, 18, P::Tab, 1, "Right aligned tab"},
+        {12, 20, P::LeftMargin, -1, "Left margin"},
+        {635, 20, P::RightMargin, -1, "Right margin"},
+        {650, 5, P::TabKind, -1, "Left aligned tab"},  // the selector at the right end
+        {400, 12, P::None, -1, ""},
+        {60, 5, P::None, -1, ""},  // the left indent's place, upper half: nothing
+    };
+    for (const Case& c : cases) {
+        const TRVRulerLogic::THit hit = r.HitAt(c.x, c.y);
+        EXPECT_EQ(hit.Part, c.part) << c.x << "," << c.y;
+        EXPECT_EQ(hit.Index, c.index) << c.x << "," << c.y;
+        EXPECT_EQ(r.HintOf(hit), QString::fromUtf8(c.hint)) << c.x << "," << c.y;
+    }
+    TRVRulerLogic none = Ruler();
+    none.HasParagraph = false;
+    EXPECT_EQ(none.HitAt(90, 5).Part, P::None);
+    EXPECT_EQ(none.HitAt(221, 18).Part, P::None);
+}
+
+TEST(RulerLogic, ADragLeavesTheIndentsItShould) {
+    struct Case {
+        const char* name;
+        P part;
+        double from, to;
+        int first, left, right;
+        bool changed;
+    } cases[] = {
+        {"first line right", P::FirstIndent, 90, 138, 78, 40, 50, true},
+        {"first line off its centre", P::FirstIndent, 92, 140, 78, 40, 50, true},
+        {"first line before the text area", P::FirstIndent, 90, -100, -40, 40, 50, true},
+        {"first line past the right indent", P::FirstIndent, 90, 900, 486, 40, 50, true},
+        {"hanging keeps the first line", P::HangingIndent, 60, 100, -10, 80, 50, true},
+        {"hanging to zero", P::HangingIndent, 60, -50, 70, 0, 50, true},
+        {"left box moves both", P::LeftIndent, 60, 100, 30, 80, 50, true},
+        {"left box keeps the first line inside", P::LeftIndent, 60, 0, 30, 0, 50, true},
+        {"right indent left", P::RightIndent, 570, 500, 30, 40, 120, true},
+        {"right indent past the edge", P::RightIndent, 570, 800, 30, 40, 0, true},
+        {"right indent onto the text", P::RightIndent, 570, 0, 30, 40, 506, true},
+        {"no move", P::FirstIndent, 90, 90, 30, 40, 50, false},
+        {"a margin does not move", P::LeftMargin, 10, 50, 30, 40, 50, false},
+    };
+    const TRVRulerLogic r = Ruler();
+    for (const Case& c : cases) {
+        const TRVRulerLogic::TResult res = r.Drag({c.part, -1}, c.from, c.to, 12);
+        EXPECT_EQ(res.FirstIndent, c.first) << c.name;
+        EXPECT_EQ(res.LeftIndent, c.left) << c.name;
+        EXPECT_EQ(res.RightIndent, c.right) << c.name;
+        EXPECT_EQ(!res.Changed.Empty(), c.changed) << c.name;
+        EXPECT_FALSE(res.Changed.Has(rvpiTabs)) << c.name;
+    }
+}
+
+TEST(RulerLogic, TabStopsAreSetMovedAndDraggedAway) {
+    TRVRulerLogic r = Ruler();
+    // A click sets a stop of the selector's kind in position order.
+    r.TabKind = rvtaCenter;
+    TRVRulerLogic::TResult added = r.AddTab(20 + 250);
+    EXPECT_EQ(Positions(added.Tabs), (std::vector<int>{200, 250, 300}));
+    EXPECT_EQ(added.Tabs[1].Align, rvtaCenter);
+    EXPECT_TRUE(added.Changed.Has(rvpiTabs));
+    // On an existing stop, or outside the text area: nothing.
+    EXPECT_TRUE(r.AddTab(20 + 300).Changed.Empty());
+    EXPECT_TRUE(r.AddTab(10).Changed.Empty());
+    EXPECT_TRUE(r.AddTab(700).Changed.Empty());
+    // Moved past its neighbour, the order follows.
+    TRVRulerLogic::TResult moved = r.Drag({P::Tab, 0}, 220, 370, 18);
+    EXPECT_EQ(Positions(moved.Tabs), (std::vector<int>{300, 350}));
+    EXPECT_EQ(moved.Tabs[1].Align, rvtaLeft);
+    // Dragged off the ruler, it goes; a little below it stays.
+    EXPECT_EQ(Positions(r.Drag({P::Tab, 1}, 320, 320, 60).Tabs), (std::vector<int>{200}));
+    EXPECT_TRUE(r.Drag({P::Tab, 1}, 320, 320, 40).Changed.Empty());
+    // The selector goes round the three kinds.
+    EXPECT_EQ(TRVRulerLogic::NextTabKind(rvtaLeft), rvtaCenter);
+    EXPECT_EQ(TRVRulerLogic::NextTabKind(rvtaCenter), rvtaRight);
+    EXPECT_EQ(TRVRulerLogic::NextTabKind(rvtaRight), rvtaLeft);
+    EXPECT_EQ(TRVRulerLogic::TabKindCaption(rvtaRight), "Right align");
+}
+
+TEST(RulerLogic, TheScaleFollowsTheDisplayUnit) {
+    struct Case {
+        TRVUnits unit;
+        double unitsPerInch;
+        double step;
+        int perLabel;
+        const char* second;  // the label of the second labelled mark
+        double snapped;      // 100 units snapped
+    } cases[] = {
+        {rvuPixels, 96, 10, 10, "200", 100},
+        {rvuInches, 1440, 180, 8, "2", 180},
+        {rvuInches, 96, 12, 8, "2", 96},
+        {rvuCentimeters, 1440, 1440 / 2.54 / 4, 4, "2", 141.73},
+        {rvuMillimeters, 1440, 1440 / 25.4, 10, "20", 113.39},
+        {rvuPoints, 1440, 120, 12, "144", 100},
+        {rvuPicas, 1440, 240, 6, "12", 0},
+    };
+    for (const Case& c : cases) {
+        TRVRulerLogic r;
+        r.DisplayUnit = c.unit;
+        r.UnitsPerInch = c.unitsPerInch;
+        EXPECT_NEAR(r.Scale().Step, c.step, 0.01) << c.unit;
+        EXPECT_EQ(r.Scale().PerLabel, c.perLabel) << c.unit;
+        EXPECT_EQ(r.LabelAt(2), c.second) << c.unit;
+        EXPECT_NEAR(r.Snap(100), c.snapped, 0.01) << c.unit;
+    }
+}
+
+TEST(Ruler, ADragOverTheWidgetIsOneUndoStep) {
+    TRVStyle style;
+    TRVDocument doc(&style);
+    doc.AddText(QStringLiteral("First paragraph"), 0, 0);
+    doc.AddText(QStringLiteral("Second paragraph"), 0, 0);
+    TRVEditor editor(doc);
+    editor.SetUndoLimit(-1);
+    QWidget frame;
+    auto* layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* ruler = new TRVRuler(&frame);
+    auto* control = new TRVEditControl(&frame);
+    layout->addWidget(ruler);
+    layout->addWidget(control);
+    control->SetEditor(&editor);
+    ruler->SetControl(control);
+    frame.resize(500, 300);
+    frame.show();
+    QApplication::processEvents();
+    ruler->UpdateRuler();
+    ASSERT_TRUE(ruler->Logic().HasParagraph);
+    int changes = 0;
+    QObject::connect(ruler, &TRVRuler::Changed, [&] { ++changes; });
+
+    // The first line's marker dragged 48 pixels right, in steps.
+    const TRVRulerLogic& logic = ruler->Logic();
+    const QPoint grip(int(std::lround(logic.FirstIndentX())), 5);
+    const int moveBy = int(std::lround(48 * logic.PixelsPerUnit / (96 / logic.UnitsPerInch)));
+    QTest::mousePress(ruler, Qt::LeftButton, {}, grip);
+    for (int dx = 8; dx <= moveBy; dx += 8) QTest::mouseMove(ruler, grip + QPoint(dx, 0));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, grip + QPoint(moveBy, 0));
+    EXPECT_EQ(changes, 1);
+    const TParaInfo& first = style.ParaStyles[size_t(doc.GetItem(0)->ParaNo)];
+    EXPECT_NEAR(first.FirstIndent, 48 * logic.UnitsPerInch / 96, 1);
+    EXPECT_EQ(style.ParaStyles[size_t(doc.GetItem(1)->ParaNo)].FirstIndent, 0);
+    EXPECT_EQ(ruler->Logic().FirstIndent, first.FirstIndent);
+
+    // A click on the scale sets a stop; one undo takes it away, one more the indent.
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(logic.ToPixel(200)), 12));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(style.ParaStyles[size_t(doc.GetItem(0)->ParaNo)].Tabs.size(), 1u);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_TRUE(style.ParaStyles[size_t(doc.GetItem(0)->ParaNo)].Tabs.empty());
+    EXPECT_NE(style.ParaStyles[size_t(doc.GetItem(0)->ParaNo)].FirstIndent, 0);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(style.ParaStyles[size_t(doc.GetItem(0)->ParaNo)].FirstIndent, 0);
+
+    // A read-only control keeps its paragraphs; the selector still turns.
+    control->SetReadOnly(true);
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(logic.ToPixel(300)), 12));
+    EXPECT_EQ(changes, 2);
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(ruler->width() - 5, 5));
+    EXPECT_EQ(ruler->Logic().TabKind, rvtaCenter);
+}
