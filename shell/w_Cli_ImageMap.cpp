@@ -93,6 +93,7 @@ QSpinBox* spin(QFormLayout* aForm, const char* aName, const QString& aLabel) {
 TFxnImageMapView::TFxnImageMapView(QWidget* aParent) : QGraphicsView(aParent) {
     setObjectName(QStringLiteral("imgEditor"));
     setAccessibleName(FxnTr("Image map"));
+    viewport()->setAccessibleName(FxnTr("Image map"));
     setDragMode(QGraphicsView::RubberBandDrag);
     setMouseTracking(true);
 }
@@ -322,6 +323,11 @@ TwinImageMap::TwinImageMap(QWidget* aParent) : TFxnForm(aParent) {
     setMinimumSize(640, 420);
     KeepFormSize();
     ShowPanel();
+}
+
+// The scene goes after the editor's fields: its items' last selection changes reach nobody.
+TwinImageMap::~TwinImageMap() {
+    FScene->disconnect(this);
 }
 
 void TwinImageMap::onShow() {

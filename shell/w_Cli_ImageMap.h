@@ -61,6 +61,7 @@ class TwinImageMap : public TFxnForm {
     Q_OBJECT
 public:
     explicit TwinImageMap(QWidget* aParent = nullptr);
+    ~TwinImageMap() override;
 
     // Loads the picture (when given) and the shapes, shows the editor; true for OK.
     bool EditImageMap(const QByteArray& anImage, const QString& aMapData);
