@@ -73,9 +73,13 @@ TfrCliLibrary::TfrCliLibrary(QWidget* aParent) : QWidget(aParent) {
     FTree->SetMoveHandler([this](const QString& attach, ui::TreeAttachMode mode,
                                  const QStringList& ids) { tvLibraryMoveTo(attach, mode, ids); });
     FTree->SetKeyHandler([this](QKeyEvent* e) { return tvLibraryKeyDown(e); });
+    // Copy and Paste run the program's commands also where the panel is a window of its own
+    // (an auto-hidden panel), instead of the view's copy of a caption.
     FTree->SetClaimedKeys({QKeySequence(Qt::ControlModifier | Qt::Key_Return),
                            QKeySequence(Qt::ControlModifier | Qt::Key_Enter),
-                           QKeySequence(Qt::ControlModifier | Qt::Key_Delete)});
+                           QKeySequence(Qt::ControlModifier | Qt::Key_Delete),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_C),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_V)});
     FTree->SetFileDropHandler(
         [this](const QStringList& paths, const QString& id) { tvLibraryDrop(paths, id); });
     FTree->SetFocusHandler(
@@ -249,6 +253,10 @@ bool TfrCliLibrary::tvLibraryKeyDown(QKeyEvent* anEvent) {
             return RunCommand("actnLibraryEdit");
         case Qt::Key_Delete:
             return RunCommand("actnLibraryDelete");
+        case Qt::Key_C:
+            return RunCommand("actnCopy");
+        case Qt::Key_V:
+            return RunCommand("actnPaste");
         default:
             return false;
     }
