@@ -6,12 +6,16 @@
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Options.Script.h"
 #include "app/Fxn.Cli.Services.Application.h"
+#include "core/Fxn.Cli.Services.Api.Utils.h"
 #include "core/Fxn.Cli.Services.CommandLine.h"
+#include "core/Fxn.Cli.Services.Debug.h"
+#include "core/Fxn.Cli.Services.HintManager.h"
 #include "core/Fxn.Cli.Services.Components.SynEdit.h"
 #include "core/Fxn.Cli.Services.Console.h"
 #include "core/Fxn.Cli.Services.DevExpress.h"
 #include "shell/Fxn.Cli.Forms.Options.ShortcutPopup.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/Fxn.Cli.Forms.LibItems.Select.h"
 #include "shell/Fxn.Cli.Forms.Components.SynEdit.FindReplace.h"
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Clipboard.h"
@@ -81,14 +85,17 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Services.ResourceLocking", services_resourcelocking::RegisterTypes},
     {"Fxn.Services.Settings", services_settings::RegisterTypes},
     {"Fxn.Services.Xml", services_xml::RegisterTypes},
+    {"Fxn.Cli.Services.Api.Utils", services_api_utils::RegisterTypes},
     {"Fxn.Cli.Services.Application", services_application::RegisterTypes},
     {"Fxn.Cli.Services.Clipboard", services_clipboard::RegisterTypes},
     {"Fxn.Cli.Services.CommandLine", services_commandline::RegisterTypes},
     {"Fxn.Cli.Services.Components.SynEdit", services_components_synedit::RegisterTypes},
     {"Fxn.Cli.Services.Console", services_console::RegisterTypes},
+    {"Fxn.Cli.Services.Debug", services_debug::RegisterTypes},
     {"Fxn.Cli.Services.DevExpress", services_devexpress::RegisterTypes},
     {"Fxn.Cli.Services.Events", cli_services_events::RegisterTypes},
     {"Fxn.Cli.Services.Graphics", services_graphics::RegisterTypes},
+    {"Fxn.Cli.Services.HintManager", services_hintmanager::RegisterTypes},
     {"Fxn.Cli.Services.HttpServer", services_httpserver::RegisterTypes},
     {"Fxn.Cli.Services.Localization", services_localization::RegisterTypes},
     {"Fxn.Cli.Services.Logging", services_logging::RegisterTypes},
@@ -105,6 +112,7 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
     {"Fxn.Cli.Forms.Components.SynEdit.FindReplace", forms_synedit_findreplace::RegisterTypes},
     {"Fxn.Cli.Forms.Options.ShortcutPopup", forms_options_shortcutpopup::RegisterTypes},
+    {"Fxn.Cli.Forms.LibItems.Select", forms_libitems_select::RegisterTypes},
     {"Fxn.Cli.Forms.WaitStatus", forms_waitstatus::RegisterTypes},
 };
 

@@ -485,7 +485,12 @@ void TFxnCliServiceClipboard::CutTopic(const QString& aTopicId) {
 
 void TFxnCliServiceClipboard::Paste(const QString& aParentTopicId) {
     const QMimeData* mime = systemClipboard().mimeData();
-    if (!mime || !mime->hasFormat(FxnClipbdTopicFormat())) return;
+    if (!mime) return;
+    // A library item offered by another instance, when no topics are on the clipboard.
+    if (!mime->hasFormat(FxnClipbdTopicFormat())) {
+        if (mime->hasFormat(FxnClipbdPipeFormat())) ReceiveLibraryItems();
+        return;
+    }
     IFxnClipbdTopicProject& project = topicProject();
     TFxn3ClipboardTopicsInfo info;
     try {

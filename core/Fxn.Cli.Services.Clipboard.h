@@ -18,8 +18,9 @@
 //   for the fields and the content and only writes to the pipe itself. The pipe listens before it
 //   is announced on the clipboard; after the item the sender writes "!FXN-CMD!DONE", so the
 //   receiver knows the transfer is complete and disconnects.
-// - The receiving side is ConnectToPipe / ReceiveLibraryItems of the class: no command calls them
-//   yet. Each connection starts a new transfer; the map of copied ids lives as long as the service.
+// - The receiving side is ConnectToPipe / ReceiveLibraryItems of the class; Paste receives when
+//   the clipboard holds an announcement and no topics. Each connection starts a new transfer;
+//   the map of copied ids lives as long as the service.
 //   An error while received data is applied is logged and ends that connection (it arrives
 //   through the event loop, where it cannot be raised to anyone).
 #pragma once

@@ -307,6 +307,8 @@ void TFxnEditor::ApplyStyleToSelection(TRVEditor* anEditor, int aStyleId) {
 
 void TFxnEditor::Clear(TRVEditor* anEditor) {
     if (!anEditor) return;
+    // The cell being edited goes with the document: the editor leaves it first.
+    anEditor->SetEditedCell(nullptr);
     anEditor->Document().Clear();
     anEditor->SetCaret(0, 0);
 }

@@ -24,6 +24,7 @@
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
 #include "shell/m_Cli_General.h"
+#include "core/Fxn.Cli.Services.HintManager.h"
 #include "shell/w_Cli_Hint.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/u_Cli_Panels.h"
@@ -72,9 +73,13 @@ TfrCliLibrary::TfrCliLibrary(QWidget* aParent) : QWidget(aParent) {
     FTree->SetMoveHandler([this](const QString& attach, ui::TreeAttachMode mode,
                                  const QStringList& ids) { tvLibraryMoveTo(attach, mode, ids); });
     FTree->SetKeyHandler([this](QKeyEvent* e) { return tvLibraryKeyDown(e); });
+    // Copy and Paste run the program's commands also where the panel is a window of its own
+    // (an auto-hidden panel), instead of the view's copy of a caption.
     FTree->SetClaimedKeys({QKeySequence(Qt::ControlModifier | Qt::Key_Return),
                            QKeySequence(Qt::ControlModifier | Qt::Key_Enter),
-                           QKeySequence(Qt::ControlModifier | Qt::Key_Delete)});
+                           QKeySequence(Qt::ControlModifier | Qt::Key_Delete),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_C),
+                           QKeySequence(Qt::ControlModifier | Qt::Key_V)});
     FTree->SetFileDropHandler(
         [this](const QStringList& paths, const QString& id) { tvLibraryDrop(paths, id); });
     FTree->SetFocusHandler(
@@ -248,6 +253,10 @@ bool TfrCliLibrary::tvLibraryKeyDown(QKeyEvent* anEvent) {
             return RunCommand("actnLibraryEdit");
         case Qt::Key_Delete:
             return RunCommand("actnLibraryDelete");
+        case Qt::Key_C:
+            return RunCommand("actnCopy");
+        case Qt::Key_V:
+            return RunCommand("actnPaste");
         default:
             return false;
     }
@@ -275,14 +284,14 @@ void TfrCliLibrary::ShowContextMenu(const QPoint& aGlobalPos) {
 
 void TfrCliLibrary::HidePreview() {
     FCurrentHoverNodeLibrary.clear();
-    if (TwinHint* hint = FxnLibraryPreview()) hint->HideHint();
+    if (auto* hints = FxnResolveIfRegistered<IFxnCliServiceHintManager>()) hints->Hide();
 }
 
 void TfrCliLibrary::tvLibraryMouseMove(const QPoint& aPos) {
-    TwinHint* hint = FxnLibraryPreview();
-    if (!hint) return;
+    auto* hints = FxnResolveIfRegistered<IFxnCliServiceHintManager>();
+    if (!hints || !hints->HintWindow()) return;
     if (FTree->IsEditing() || FTree->View()->Dragging()) {
-        hint->HideHint();
+        hints->Hide();
         return;
     }
     const QString id = FTree->IdAt(aPos);
@@ -293,18 +302,16 @@ void TfrCliLibrary::tvLibraryMouseMove(const QPoint& aPos) {
             ? FConnection->LibraryItemsCache().GetItemFromCache(id)
             : nullptr;
     if (!info || info->Kind == kFxnLibKindFolder) {
-        hint->HideHint();
+        hints->Hide();
         return;
     }
     QWidget* viewport = FTree->View()->viewport();
     const QRect node = FTree->View()->visualRect(FTree->IndexOf(id));
     const QRect nodeOnScreen(viewport->mapToGlobal(node.topLeft()), node.size());
     const QRect treeOnScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-    hint->SetConnection(FConnection);
-    hint->SetTitle(info->Caption);
-    hint->SetSubTitle(info->HintDescription);
-    hint->ShowHintWindow(treeOnScreen, nodeOnScreen);
-    hint->SetLibraryItem(info->Id, info->Kind, info->Source);
+    if (TwinHint* hint = FxnLibraryPreview()) hint->SetConnection(FConnection);
+    hints->ShowLibrayItemPreview(info->Id, info->Kind, info->Source, info->Caption,
+                                 info->HintDescription, treeOnScreen, nodeOnScreen);
 }
 
 bool TfrCliLibrary::eventFilter(QObject* aWatched, QEvent* anEvent) {

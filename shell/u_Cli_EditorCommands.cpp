@@ -20,6 +20,7 @@
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/view/actions/RVActions.h"
+#include "shell/fr_Cli_Library.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
@@ -46,6 +47,12 @@ QLineEdit* lineEditOf(QWidget* w) {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit;
     if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->lineEdit();
     return nullptr;
+}
+
+bool libraryHasFocus(QWidget* w) {
+    TfrCliLibrary* library = FxnLibraryPanel();
+    return w && library && library->tvLibrary() &&
+           (library->tvLibrary() == w || library->tvLibrary()->isAncestorOf(w));
 }
 
 bool tocHasFocus(QWidget* w) {
@@ -92,6 +99,11 @@ TFxnClipboardEnabling FxnClipboardEnabling(const TFxnClipboardFocus& aFocus,
             out.CanCopy = aFocus.HasSelection;
             out.CanPaste = !aFocus.ReadOnly && aFocus.EditorCanPaste;
             return out;
+        case TKind::LibraryTree:
+            // Copy offers the current item to other instances; Paste receives one announced.
+            out.CanCopy = aFocus.HasSelection && !aFocus.RootTopic;
+            out.CanPaste = aClipboardFormats.contains(FxnClipbdPipeFormat());
+            return out;
         case TKind::Other:
             break;
     }
@@ -119,6 +131,11 @@ TFxnClipboardFocus FxnClipboardFocusOf(QWidget* aFocus) {
         f.Kind = TKind::TextBox;
         f.HasSelection = rich->textCursor().hasSelection();
         f.ReadOnly = rich->isReadOnly();
+    } else if (libraryHasFocus(aFocus)) {
+        f.Kind = TKind::LibraryTree;
+        const QString current = FxnLibraryPanel()->GetCurrentIdLibraryItem();
+        f.HasSelection = !current.isEmpty();
+        f.RootTopic = current.compare(QLatin1String(kFxnRootLibraryItemId), Qt::CaseInsensitive) == 0;
     } else if (tocHasFocus(aFocus)) {
         f.Kind = TKind::TopicTree;
         TfrCliToc* toc = FxnTreeCommands().TocPanel();
@@ -141,6 +158,11 @@ void copyOrCut(bool aCut) {
     QWidget* focus = QApplication::focusWidget();
     if (auto* editor = focusedEditor()) {
         aCut ? editor->Cut() : editor->Copy();
+    } else if (libraryHasFocus(focus)) {
+        const TFxnClipboardFocus f = FxnClipboardFocusOf(focus);
+        if (!aCut && f.HasSelection && !f.RootTopic)
+            container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>().CopyLibraryItem(
+                FxnLibraryPanel()->GetCurrentIdLibraryItem());
     } else if (tocHasFocus(focus)) {
         auto& clipboard = container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>();
         aCut ? clipboard.CutTopic(QString()) : clipboard.CopyTopic(QString());

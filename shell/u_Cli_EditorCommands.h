@@ -14,9 +14,9 @@ class TmodGeneral;
 
 // What the clipboard commands read of the focused control.
 struct TFxnClipboardFocus {
-    enum class TKind { Other, TextBox, TopicTree, RichEditor } Kind = TKind::Other;
+    enum class TKind { Other, TextBox, TopicTree, RichEditor, LibraryTree } Kind = TKind::Other;
     bool HasSelection = false;    // text selected, a rich-text selection, a tree node
-    bool RootTopic = false;       // the tree's current topic is the project's root
+    bool RootTopic = false;       // the tree's current topic (or library item) is its root
     bool ReadOnly = false;        // the text box or editor refuses changes
     bool EditorCanPaste = false;  // the rich-text editor reads one of the clipboard's formats
 };

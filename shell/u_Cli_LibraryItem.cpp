@@ -2,16 +2,22 @@
 #include "shell/u_Cli_LibraryItem.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 
+#include "analyzer/u_Cli_Func_Analyze_Modifiers.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.LibraryItemsCache.h"
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
+#include "editor/u_Fxn_RVItems.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVSearch.h"
+#include "shell/u_Cli_FindAndReplace.h"
 
 namespace fxn {
 
@@ -623,6 +629,111 @@ void TFxnLibraryItemLogic::Save() {
         default:
             break;
     }
+}
+
+bool TFxnLibraryItemLogic::ConvertKind(int aNewKind) {
+    const bool toMap = FKind == kFxnLibKindPicture && aNewKind == kFxnLibKindImageMap;
+    const bool toPicture = FKind == kFxnLibKindImageMap && aNewKind == kFxnLibKindPicture;
+    if (!toMap && !toPicture) return false;
+    if (!FLibraryItemId.isEmpty()) FStore->SetKind(FLibraryItemId, aNewKind);
+    FKind = aNewKind;
+    if (toMap) {
+        FValues.Page = P::ImageMap;
+        if (!FLibraryItemId.isEmpty())
+            FValues.ImageMapData = FStore->MetaString(FLibraryItemId, QStringLiteral("imagemap"));
+    } else {
+        FValues.Page = P::Included;
+    }
+    return true;
+}
+
+bool TFxnLibraryItemLogic::ItemExists() const {
+    return !FLibraryItemId.isEmpty() && !FStore->Parent(FLibraryItemId).isEmpty();
+}
+
+std::unique_ptr<TFxnLibraryItemRefusal> TFxnLibraryItemLogic::CheckApplyDefaults() const {
+    if (FLibraryItemId.isEmpty())
+        return std::make_unique<TFxnLibraryItemRefusal>(TFxnLibraryItemRefusal{
+            FxnTr("This library item hasn't been created yet. Only existing library items can "
+                  "be updated.")});
+    if (FKind != kFxnLibKindPicture && FKind != kFxnLibKindImageMap)
+        return std::make_unique<TFxnLibraryItemRefusal>(TFxnLibraryItemRefusal{
+            FxnTr("This library item kind can't be updated. Only pictures and image maps are "
+                  "supported.")});
+    return nullptr;
+}
+
+void TFxnLibraryItemLogic::ResetProperties() {
+    if (FKind == kFxnLibKindPicture || FKind == kFxnLibKindImageMap) {
+        FValues.Picture = TFxnPictureDefaults{};
+    } else if (FKind == kFxnLibKindMovie) {
+        FValues.MovieWidth = QStringLiteral("320");
+        FValues.MovieHeight = QStringLiteral("200");
+    }
+}
+
+int FxnUpdateItemUsesInTopics(const std::vector<TFxnTopicRef>& aTopics, const QString& anItemId,
+                              const TFxnFindTopicContent& aContent,
+                              const std::function<void(int aDone, int aTotal)>& aProgress) {
+    int replaced = 0;
+    TRVEditor* editor = aContent.CreateEditor();
+    struct Release {
+        const TFxnFindTopicContent& C;
+        TRVEditor* E;
+        ~Release() { C.DestroyEditor(E); }
+    } release{aContent, editor};
+    // Image maps and barcodes are picture items of their own kinds: a use of a map being made a
+    // picture again is one of them.
+    const auto isUse = [&anItemId](const TCustomRVItemInfo& item) {
+        if (FxnIsLibraryItemUse(item, anItemId)) return true;
+        return dynamic_cast<const TFxnRVItemLibPicture*>(&item) &&
+               item.ItemText.compare(anItemId, Qt::CaseInsensitive) == 0;
+    };
+    int done = 0;
+    for (const TFxnTopicRef& topic : aTopics) {
+        if (topic.Kind == 0) {
+            aContent.Load(*editor, topic.Id);
+            int inTopic = 0;
+            // Each replaced use leaves the caret after its new placeholder, so the next step
+            // starts past it; the bound keeps a faulty step from looping.
+            const int bound = 2 * std::max(1, editor->Document().ItemCount()) + 16;
+            while (inTopic < bound && RVFindItem(*editor, isUse)) {
+                aContent.InsertLibraryItem(*editor, anItemId);
+                ++inTopic;
+            }
+            if (inTopic > 0) aContent.Store(*editor, topic.Id);
+            replaced += inTopic;
+        }
+        if (aProgress) aProgress(++done, int(aTopics.size()));
+    }
+    return replaced;
+}
+
+int FxnApplyPictureDefaultsToAllUses(const QString& anItemId, int aKind,
+                                     const TFxnPictureDefaults& aDefaults) {
+    TFxnAnalyzer engine;
+    TFxnAnalyzerModifierApplyDefaultsToLibItems modifier(&engine);
+    modifier.ItemId = anItemId;
+    modifier.ItemKind = aKind;
+    const auto size = [](const QString& aText) {
+        bool ok = false;
+        const int n = aText.trimmed().toInt(&ok);
+        return ok && n >= 1 ? QVariant(n) : QVariant();
+    };
+    modifier.DefaultPictureAlign = aDefaults.Align;
+    modifier.DefaultPictureAltText = aDefaults.AltText;
+    modifier.DefaultPictureMarginsLeftRight = aDefaults.MarginLeftRight;
+    modifier.DefaultPictureMarginsTopBottom = aDefaults.MarginTopBottom;
+    modifier.DefaultPicturePadding = aDefaults.Padding;
+    modifier.DefaultPictureWidth = size(aDefaults.Width);
+    modifier.DefaultPictureHeight = size(aDefaults.Height);
+    bool ok = false;
+    try {
+        ok = engine.Analyze();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    return ok ? modifier.UpdatedItemsCount() : -1;
 }
 
 }  // namespace fxn

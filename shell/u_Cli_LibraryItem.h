@@ -23,6 +23,7 @@
 namespace fxn {
 
 class TmodDataConnection;
+struct TFxnFindTopicContent;
 
 // The pages of the dialog, one per source group, in the gallery's order.
 enum class TFxnLibraryPage {
@@ -187,6 +188,27 @@ int FxnExportLibraryFolder(IFxnLibraryItemStore& aStore, const QString& aFolderI
                            const QString& aTargetFolder,
                            const std::function<void(const QString& aName)>& aSkipped = {});
 
+// A topic as the walk over uses reads it.
+struct TFxnTopicRef {
+    QString Id;
+    int Kind = 0;  // only kind 0 (an ordinary topic) holds uses
+};
+
+// Replaces every use of the item in the ordinary topics (a placeholder of its id, a picture
+// named by it, also inside table cells) by a new placeholder of the item as it is now, and
+// stores each topic where a use was replaced. The walk goes on past each replaced use, so it
+// ends, and a use in a table cell is replaced once. aProgress hears each topic done. Answers
+// the number of uses replaced.
+int FxnUpdateItemUsesInTopics(const std::vector<TFxnTopicRef>& aTopics, const QString& anItemId,
+                              const TFxnFindTopicContent& aContent,
+                              const std::function<void(int aDone, int aTotal)>& aProgress = {});
+
+// Writes a picture's or image map's default settings onto every use of it in the project (the
+// analyzer's modifier); empty width and height leave the picture's own. Answers the number of
+// uses updated, or -1 when the analysis failed.
+int FxnApplyPictureDefaultsToAllUses(const QString& anItemId, int aKind,
+                                     const TFxnPictureDefaults& aDefaults);
+
 // Options of an edit opened from a placeholder in a topic.
 struct TwinLibraryItemEditOptions {
     QString CounterCaption;
@@ -224,6 +246,17 @@ public:
     void Save();
 
     bool IsIncludedFileChanged() const;
+
+    // Picture to image map (9) and back (1): the kind is stored at once when the item exists,
+    // and the dialog shows the new kind; an image map's shapes stay in its meta as a picture,
+    // so converting back finds them. False for any other conversion.
+    bool ConvertKind(int aNewKind);
+    // Whether the edited item exists in the project (it has a parent), so its uses can change.
+    bool ItemExists() const;
+    // The checks of "Apply to every instances": the refusal, or nothing when it may run.
+    std::unique_ptr<TFxnLibraryItemRefusal> CheckApplyDefaults() const;
+    // "Reset properties": the defaults of the kind's grid rows.
+    void ResetProperties();
     TFxnLibraryItemValues& Values() { return FValues; }
     const TFxnLibraryItemValues& Values() const { return FValues; }
     int Kind() const { return FKind; }

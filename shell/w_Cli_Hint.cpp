@@ -84,9 +84,13 @@ TwinHint::TwinHint(QWidget* aMainWindow) : QWidget(aMainWindow, Qt::ToolTip | Qt
     }
     resize(Side(), Side());
     gHint = this;
+    FSvcHintManager = FxnResolveIfRegistered<IFxnCliServiceHintManager>();
+    if (FSvcHintManager) FSvcHintManager->SetHintWindow(this);
 }
 
 TwinHint::~TwinHint() {
+    if (FSvcHintManager && FSvcHintManager->HintWindow() == this)
+        FSvcHintManager->SetHintWindow(nullptr);
     if (FSvcEvents) {
         FSvcEvents->OnLibraryItemCacheDeletionNeeded().Remove(FOnDeletion);
         FSvcEvents->OnLibraryItemCacheInvalidationNeeded().Remove(FOnInvalidation);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/Fxn.Cli.Services.Events.h"
+#include "core/Fxn.Cli.Services.HintManager.h"
 
 class QLabel;
 class QTimer;
@@ -23,18 +24,20 @@ namespace fxn {
 class TFxnLibraryThumbnails;
 class TmodDataConnection;
 
-class TwinHint : public QWidget {
+// The program's hint window: it registers itself with the hint manager, which shows it.
+class TwinHint : public QWidget, public IFxnHintWindow {
     Q_OBJECT
 public:
     explicit TwinHint(QWidget* aMainWindow);
     ~TwinHint() override;
 
-    void SetTitle(const QString& aTitle);
-    void SetSubTitle(const QString& aSubTitle);
+    void SetTitle(const QString& aTitle) override;
+    void SetSubTitle(const QString& aSubTitle) override;
     // Places the window beside the node (screen coordinates) inside the tree's bounds and shows
     // it without activating it.
-    void ShowHintWindow(const QRect& aCallerBoundsRect, const QRect& aCallerRect);
-    void SetLibraryItem(const QString& anItemId, int anItemKind, int anItemSource);
+    void ShowHintWindow(const QRect& aCallerBoundsRect, const QRect& aCallerRect) override;
+    void SetLibraryItem(const QString& anItemId, int anItemKind, int anItemSource) override;
+    void HideHintWindow() override { HideHint(); }
     void HideHint();
     // The project whose items are shown (the library panel's).
     void SetConnection(TmodDataConnection* aConnection) { FConnection = aConnection; }
@@ -69,6 +72,7 @@ private:
     IFxnCliServiceEvents* FSvcEvents = nullptr;
     TFxnEventProc<QStringList> FOnDeletion, FOnInvalidation;
     TFxnEventProc<> FOnBeforeClose;
+    IFxnCliServiceHintManager* FSvcHintManager = nullptr;
 };
 
 // The preview the program made (none before or after it).

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -33,6 +36,14 @@
 #include "richtext/RVStyle.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/w_Cli_EditorBarcode.h"
+#include "shell/w_Cli_ImageMap.h"
+#include "shell/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/fr_Cli_Base.h"
+#include "shell/u_Cli_FindAndReplace.h"
+#include "core/Fxn.Cli.MainWindow.h"
+#include "data/client/Fxn.Data.Topics.h"
+#include "data/client/Fxn.Data.UI.h"
 #include "shell/m_Cli_TreeCommands.h"
 #include "shell/w_Cli_EditorPopup.h"
 
@@ -181,12 +192,17 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
         auto* row = new QHBoxLayout;
         btnLoadFile = button(w, "btnLoadFile", FxnTr("Load file..."));
         btnRemoveFile = button(w, "btnRemoveFile", FxnTr("Remove"));
+        btnConvertToImageMap = button(w, "btnConvertToImageMap", FxnTr("Convert to image map..."));
+        btnConvertToImageMap->setToolTip(FxnTr("Convert the picture to an image map"));
         row->addWidget(btnLoadFile);
         row->addWidget(btnRemoveFile);
+        row->addWidget(btnConvertToImageMap);
         row->addStretch(1);
         l->addLayout(row);
         connect(btnLoadFile, &QPushButton::clicked, this, [this] { ChooseIncludedFile(); });
         connect(btnRemoveFile, &QPushButton::clicked, this, [this] { SetIncludedFile({}); });
+        connect(btnConvertToImageMap, &QPushButton::clicked, this,
+                [this] { ConvertKind(kFxnLibKindImageMap); });
     }
     {
         QWidget* w = page("tabVariable");
@@ -259,9 +275,21 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
         lblImageMap->setMinimumSize(200, 150);
         lblImageMap->setFrameShape(QFrame::StyledPanel);
         l->addWidget(lblImageMap, 1);
+        auto* row = new QHBoxLayout;
         auto* load = button(w, "btnLoadImageMapPicture", FxnTr("Load picture..."));
-        l->addWidget(load, 0, Qt::AlignLeft);
+        btnUpdateImageMap = button(w, "btnUpdateImageMap", FxnTr("Update image map..."));
+        btnUpdateImageMap->setToolTip(FxnTr("Update image map's shapes"));
+        btnConvertToPicture = button(w, "btnConvertToPicture", FxnTr("Convert to picture..."));
+        btnConvertToPicture->setToolTip(FxnTr("Convert the image map to a picture"));
+        row->addWidget(load);
+        row->addWidget(btnUpdateImageMap);
+        row->addWidget(btnConvertToPicture);
+        row->addStretch(1);
+        l->addLayout(row);
         connect(load, &QPushButton::clicked, this, [this] { ChooseIncludedFile(); });
+        connect(btnUpdateImageMap, &QPushButton::clicked, this, [this] { UpdateImageMap(); });
+        connect(btnConvertToPicture, &QPushButton::clicked, this,
+                [this] { ConvertKind(kFxnLibKindPicture); });
     }
     {
         QWidget* w = page("tabExternal");
@@ -290,8 +318,8 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
         imgBarcode->setFrameShape(QFrame::StyledPanel);
         l->addWidget(imgBarcode, 1);
         btnUpdateBarcode = button(w, "btnUpdateBarcode", FxnTr("Update barcode..."));
-        btnUpdateBarcode->setEnabled(false);
         l->addWidget(btnUpdateBarcode, 0, Qt::AlignLeft);
+        connect(btnUpdateBarcode, &QPushButton::clicked, this, [this] { UpdateBarcode(); });
     }
     {
         QWidget* w = page("tabCounter");
@@ -328,11 +356,32 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
     grdProperties->setObjectName(QStringLiteral("grdProperties"));
     grdProperties->setAccessibleName(FxnTr("Properties"));
     grdProperties->SetCaptionWidth(180);
+    auto* propertyBar = new QHBoxLayout;
+    btnPropertiesReset = button(pnlProperties, "btnPropertiesReset", FxnTr("Reset properties"));
+    btnPropertiesReset->setToolTip(FxnTr("Reset properties to their default values"));
+    btnPropertiesApplyToAll =
+        button(pnlProperties, "btnPropertiesApplyToAll", FxnTr("Apply to every instances"));
+    btnPropertiesApplyToAll->setToolTip(FxnTr("Apply to every instances throughout the project"));
+    propertyBar->addWidget(btnPropertiesReset);
+    propertyBar->addWidget(btnPropertiesApplyToAll);
+    propertyBar->addStretch(1);
+    pl->addLayout(propertyBar);
     pl->addWidget(grdProperties);
+    connect(btnPropertiesReset, &QPushButton::clicked, this, [this] {
+        ReadValues();
+        FLogic.ResetProperties();
+        FillProperties();
+    });
+    connect(btnPropertiesApplyToAll, &QPushButton::clicked, this, [this] { ApplyDefaultsToAllUses(); });
     split->setStretchFactor(1, 1);
     split->setSizes({160, 320, 340});
     body->addWidget(split, 1);
 
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setAccessibleName(FxnTr("Progress"));
+    pbProgress->hide();
+    body->addWidget(pbProgress);
     auto* buttons = new QDialogButtonBox(this);
     btnOK = buttons->addButton(FxnTr("OK"), QDialogButtonBox::AcceptRole);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -447,6 +496,8 @@ void TwinLibraryItem::ShowValues() {
     LoadSnippetPreview();
     FillProperties();
     pnlProperties->setVisible(kind.PictureProperties || kind.MovieProperties);
+    btnPropertiesApplyToAll->setVisible(kind.PictureProperties);
+    btnConvertToImageMap->setVisible(FLogic.Kind() == kFxnLibKindPicture);
     FShowingValues = false;
     ShowPage(v.Page);
     SetIncludedFile(v.IncludedFile);
@@ -568,8 +619,137 @@ void TwinLibraryItem::SetIncludedFile(const QString& aFile) {
     const QString file = aFile == QLatin1String(kFxnIncludedFileMarker) ? QString() : aFile;
     const QPixmap picture = preview(bytes, file, QSize(360, 260));
     imgIncluded->setPixmap(picture);
-    lblImageMap->setPixmap(picture);
     btnRemoveFile->setEnabled(!aFile.isEmpty());
+    btnConvertToImageMap->setEnabled(!aFile.isEmpty());
+    btnUpdateImageMap->setEnabled(!aFile.isEmpty());
+    btnConvertToPicture->setEnabled(!aFile.isEmpty());
+    DrawImageMapPage();
+}
+
+QByteArray TwinLibraryItem::IncludedBytes() {
+    const QString& file = FLogic.Values().IncludedFile;
+    if (file.isEmpty()) return {};
+    if (file == QLatin1String(kFxnIncludedFileMarker))
+        return FStore && !FLogic.LibraryItemId().isEmpty() ? FStore->Content(FLogic.LibraryItemId())
+                                                            : QByteArray();
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TwinLibraryItem::DrawImageMapPage() {
+    if (FLogic.Values().IncludedFile.isEmpty()) {
+        lblImageMap->setPixmap({});
+        lblImageMap->setText(QStringLiteral("(") + FxnTr("No file included") + QStringLiteral(")"));
+        return;
+    }
+    QImage picture;
+    picture.loadFromData(IncludedBytes());
+    QPixmap map = TwinImageMap::DrawImageMap(picture, FLogic.Values().ImageMapData);
+    if (!map.isNull() && (map.width() > 360 || map.height() > 260))
+        map = map.scaled(QSize(360, 260), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    lblImageMap->setPixmap(map);
+}
+
+void TwinLibraryItem::UpdateImageMap() {
+    TwinImageMap editor(this);
+    if (!editor.EditImageMap(IncludedBytes(), FLogic.Values().ImageMapData)) return;
+    FLogic.Values().ImageMapData = editor.GetImageMapText();
+    DrawImageMapPage();
+}
+
+void TwinLibraryItem::ConvertKind(int aNewKind) {
+    auto* svc = FxnResolveIfRegistered<IFxnCliServiceUserNotification>();
+    const QString question =
+        aNewKind == kFxnLibKindImageMap
+            ? FxnTr("Convert the currently included picture to an image map ? This action could "
+                    "be lengthy and it cannot be undone.")
+            : FxnTr("Convert the currently included image map to a picture ? This action could "
+                    "be lengthy and it cannot be undone.");
+    if (svc && svc->NotifyUser(question, TMsgDlgType::mtConfirmation,
+                               {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) != mrYes)
+        return;
+    ReadValues();
+    if (!FLogic.ConvertKind(aNewKind)) return;
+    ShowValues();
+    UpdateItemUsesInTopics();
+}
+
+void TwinLibraryItem::UpdateItemUsesInTopics() {
+    if (!FConnection || !FLogic.ItemExists()) return;
+    TFxnDataControlsLock lock;
+    QList<QWidget*> disabled = {edItemName, galCustomizeItem, pcItemSettings, pnlProperties,
+                                btnOK, btnCancel};
+    for (QWidget* w : disabled) w->setEnabled(false);
+    struct Restore {
+        QList<QWidget*>& W;
+        QProgressBar* Bar;
+        ~Restore() {
+            Bar->hide();
+            for (QWidget* w : W) w->setEnabled(true);
+        }
+    } restore{disabled, pbProgress};
+    std::vector<TFxnTopicRef> topics;
+    for (const TFxnTopicsInfo& t : FConnection->Topics().GetTopicList(false))
+        topics.push_back({t.Id, t.Kind});
+    pbProgress->setRange(0, int(topics.size()));
+    pbProgress->setValue(0);
+    pbProgress->show();
+    QCoreApplication::processEvents();
+    FxnUpdateItemUsesInTopics(topics, FLogic.LibraryItemId(), FxnEditorFindTopicContent(),
+                              [this](int aDone, int) {
+                                  pbProgress->setValue(aDone);
+                                  QCoreApplication::processEvents();
+                              });
+}
+
+void TwinLibraryItem::ApplyDefaultsToAllUses() {
+    ReadValues();
+    auto* svc = FxnResolveIfRegistered<IFxnCliServiceUserNotification>();
+    auto tell = [svc](const QString& aText, TMsgDlgType aType) {
+        if (svc) svc->NotifyUser(aText, aType, {TMsgDlgBtn::mbOK}, -1);
+    };
+    if (const auto refusal = FLogic.CheckApplyDefaults()) {
+        tell(refusal->Message, TMsgDlgType::mtError);
+        return;
+    }
+    if (svc && svc->NotifyUser(
+                   FxnTr("This will update all items of this type throughout the project to use "
+                         "the default settings, overriding any custom settings previously set. "
+                         "This action can't be undone. Continue ?"),
+                   TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, -1) != mrYes)
+        return;
+    int updated = -1;
+    {
+        TFxnDataControlsLock lock;
+        IFxnCliFormWaitStatus* wait = FxnResolveIfRegistered<IFxnCliFormWaitStatus>();
+        if (wait) {
+            wait->SetPopupParent(this);
+            wait->Show();
+            wait->ShowMessage(FxnTr("Updating"), FxnTr("Updating library items"));
+        }
+        struct Close {
+            IFxnCliFormWaitStatus* W;
+            ~Close() {
+                if (W) W->ForceClose();
+            }
+        } close{wait};
+        updated = FxnApplyPictureDefaultsToAllUses(FLogic.LibraryItemId(), FLogic.Kind(),
+                                                   FLogic.Values().Picture);
+    }
+    if (updated < 0) {
+        tell(FxnTr("An error occurred while analyzing this project"), TMsgDlgType::mtError);
+        return;
+    }
+    if (auto* events = FxnResolveIfRegistered<IFxnCliServiceEvents>())
+        events->OnLibraryItemCacheInvalidationNeeded().Invoke(QStringList{FLogic.LibraryItemId()});
+    if (FConnection)
+        if (auto* control = qobject_cast<TRVEditControl*>(FConnection->UI().GetTopicEditorObject()))
+            control->Format();
+    if (IFxnCliMainWindow* main = FxnMainWindow())
+        if (auto* frame = dynamic_cast<IFxnCliImplementsFramesSupport*>(main->CurrentFrame()))
+            frame->UpdateContent();
+    tell(FxnTr("%1 items have been updated throughout the project.").arg(updated),
+         TMsgDlgType::mtInformation);
 }
 
 void TwinLibraryItem::ChooseIncludedFile() {
@@ -601,6 +781,17 @@ void TwinLibraryItem::ExportFolderContent() {
     if (auto* svc = FxnResolveIfRegistered<IFxnCliServiceUserNotification>())
         svc->NotifyUser(FxnTr("Done. %1 item(s) were exported to disk.").arg(count),
                         TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, -1);
+}
+
+void TwinLibraryItem::UpdateBarcode() {
+    TwinEditorBarcode editor(this);
+    TFxnLibraryItemValues& v = FLogic.Values();
+    QString data = v.BarcodeData;
+    const std::optional<QByteArray> png = editor.EditBarcodeAndGeneratePNG(data);
+    if (!png) return;
+    v.BarcodeData = data;
+    v.BarcodePng = *png;
+    imgBarcode->setPixmap(preview(v.BarcodePng, {}, QSize(360, 200)));
 }
 
 void TwinLibraryItem::LoadSnippetPreview() {

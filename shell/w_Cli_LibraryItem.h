@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -71,6 +72,14 @@ public:
     void SetIncludedFile(const QString& aFile);
     // The OK button: true when the item was saved and the dialog closed.
     bool AcceptItem();
+    // Picture to image map (9) or back (1) after the author's Yes, then the uses in topics.
+    void ConvertKind(int aNewKind);
+    // Every use of the item in the topics takes its kind as it is now.
+    void UpdateItemUsesInTopics();
+    // "Apply to every instances".
+    void ApplyDefaultsToAllUses();
+    // "Update image map...": the image map editor over the included picture.
+    void UpdateImageMap();
 
     ui::DialogHeader* header = nullptr;
     QLineEdit* edItemName = nullptr;
@@ -99,6 +108,12 @@ public:
     QWidget* grpCounterInstance = nullptr;
     QWidget* pnlProperties = nullptr;
     ui::PropertyGrid* grdProperties = nullptr;
+    QPushButton* btnConvertToImageMap = nullptr;
+    QPushButton* btnUpdateImageMap = nullptr;
+    QPushButton* btnConvertToPicture = nullptr;
+    QPushButton* btnPropertiesReset = nullptr;
+    QPushButton* btnPropertiesApplyToAll = nullptr;
+    QProgressBar* pbProgress = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -115,6 +130,11 @@ private:
     void LoadSnippetPreview();
     QByteArray SaveSnippet();
     void ChooseIncludedFile();
+    // "Update barcode...": the barcode editor over the item's settings.
+    void UpdateBarcode();
+    // The included picture's bytes (the file chosen, else the stored content).
+    QByteArray IncludedBytes();
+    void DrawImageMapPage();
     void ExportFolderContent();
 
     TmodDataConnection* FConnection = nullptr;

@@ -773,6 +773,16 @@ void PropertyGrid::SetCategoryExpanded(const QString& name, bool expanded) {
     if (i.isValid()) view_->setExpanded(i, expanded);
 }
 
+void PropertyGrid::SetRowVisible(const QString& name, bool visible) {
+    const QModelIndex i = model_->indexOf(name);
+    if (i.isValid()) view_->setRowHidden(i.row(), i.parent(), !visible);
+}
+
+bool PropertyGrid::IsRowVisible(const QString& name) const {
+    const QModelIndex i = model_->indexOf(name);
+    return i.isValid() && !view_->isRowHidden(i.row(), i.parent());
+}
+
 void PropertyGrid::SetCaptionWidth(int width) {
     view_->header()->resizeSection(kCaptionColumn, width);
 }

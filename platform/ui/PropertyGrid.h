@@ -106,6 +106,9 @@ public:
     // Replaces the choices of a choice row; a value no longer among them becomes empty.
     void SetChoices(const QString& name, const QStringList& choices);
     void SetCategoryExpanded(const QString& name, bool expanded);
+    // Shows or hides a row or a category (with its rows); a hidden row keeps its value.
+    void SetRowVisible(const QString& name, bool visible);
+    bool IsRowVisible(const QString& name) const;
 
     QString CurrentRow() const;
     bool SetCurrentRow(const QString& name);

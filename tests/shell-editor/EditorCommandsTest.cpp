@@ -40,6 +40,9 @@ TEST(EditorCommands, CutCopyAndPasteFollowTheFocusAndTheClipboard) {
          pipe,
          false,
          false},
+        {"library tree on an item, announced", {K::LibraryTree, true}, pipe, true, true},
+        {"library tree on the root", {K::LibraryTree, true, true}, topic, false, false},
+        {"library tree, nothing announced", {K::LibraryTree, true}, text, true, false},
         {"another control, a pipe", {K::Other}, pipe, false, true},
         {"another control, a topic", {K::Other}, topic, false, false},
     };
