@@ -516,7 +516,6 @@ void TwinMain::_DoFinishLoading() {
     };
     for (const auto& [name, handler] : windowCommands)
         general->SetActionHandler(QLatin1String(name), handler);
-    JoinScriptsMenu(*this);
     general->RunNewProjectDialog = [this](QString& title, int& language, QStringList& lines) {
         TwinNewProject dialog(this);
         const int result = dialog.exec();
@@ -529,6 +528,8 @@ void TwinMain::_DoFinishLoading() {
     if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
     if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
     BuildRibbon();
+    // The scripts drop-down exists once the ribbon is built.
+    JoinScriptsMenu(*this);
     JoinLibraryToMainWindow(*this);
     BindTopicTools();
     auto* statusTools = new QToolBar(statusBar());
