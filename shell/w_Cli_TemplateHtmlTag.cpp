@@ -24,6 +24,16 @@ QString T(const char* aText) {
     return FxnTr(aText);
 }
 
+// The extensions come from the template's files: an "&" in them is shown, not a mnemonic.
+void SetLabel(QPushButton* aButton, QString aLabel) {
+    aButton->setProperty("extensions", aLabel);
+    aButton->setText(aLabel.replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+QString Label(const QPushButton* aButton) {
+    return aButton->property("extensions").toString();
+}
+
 }  // namespace
 
 TwinTemplateHtmlTag::TwinTemplateHtmlTag(QWidget* aParent) : TFxnForm(aParent) {
@@ -90,12 +100,12 @@ TwinTemplateHtmlTag::TwinTemplateHtmlTag(QWidget* aParent) : TFxnForm(aParent) {
 
 void TwinTemplateHtmlTag::Prepare(const TFxnCliServiceTemplateHtmlTag& aTag) {
     lblKind->setText(aTag.KindAsString());
-    btnExtensions->setText(TFxnTemplateHtmlTagLogic::ExtensionsLabel(aTag));
+    SetLabel(btnExtensions, TFxnTemplateHtmlTagLogic::ExtensionsLabel(aTag));
     memContent->setPlainText(aTag.Content);
 }
 
 void TwinTemplateHtmlTag::EditExtensions() {
-    QStringList list = TFxnTemplateHtmlTagLogic::EditorList(btnExtensions->text());
+    QStringList list = TFxnTemplateHtmlTagLogic::EditorList(Label(btnExtensions));
     int result;
     if (OnEditList) {
         result = OnEditList(&list);
@@ -103,7 +113,7 @@ void TwinTemplateHtmlTag::EditExtensions() {
         TwinListEditor editor(this);
         result = editor.EditList(&list);
     }
-    if (result == QDialog::Accepted) btnExtensions->setText(TFxnTemplateHtmlTagLogic::LabelOf(list));
+    if (result == QDialog::Accepted) SetLabel(btnExtensions, TFxnTemplateHtmlTagLogic::LabelOf(list));
 }
 
 int TwinTemplateHtmlTag::NewHtmlTag(TFxnCliServiceTemplateHtmlTagKind aTagKind,
@@ -116,7 +126,7 @@ int TwinTemplateHtmlTag::EditHtmlTag(TFxnCliServiceTemplateHtmlTag& anHtmlTag) {
     Prepare(anHtmlTag);
     const int result = exec();
     if (result == QDialog::Accepted)
-        TFxnTemplateHtmlTagLogic::Apply(btnExtensions->text(), memContent->toPlainText(), anHtmlTag);
+        TFxnTemplateHtmlTagLogic::Apply(Label(btnExtensions), memContent->toPlainText(), anHtmlTag);
     return result;
 }
 

@@ -30,6 +30,7 @@ public:
     std::function<int(QStringList*)> OnEditList;
 
     QLabel* lblKind = nullptr;
+    // Shows the extensions label ("mp4,webm" or "<all>"); a click edits them.
     QPushButton* btnExtensions = nullptr;
     QPlainTextEdit* memContent = nullptr;
     QPushButton* btnSave = nullptr;

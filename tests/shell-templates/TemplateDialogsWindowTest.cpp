@@ -133,7 +133,7 @@ TEST(TextLayoutDialog, ModesFieldsAndWriteBack) {
 TEST(TemplateHtmlTagDialog, ExtensionsThroughTheListEditor) {
     TwinTemplateHtmlTag d;
     TFxnCliServiceTemplateHtmlTag tag;
-    tag.Extensions = {"mp4", "webm"};
+    tag.Extensions = {"mp4", "we&bm"};
     tag.Content = "<video src=\"%LOCATION%\"></video>";
     QStringList seen;
     d.OnEditList = [&](QStringList* aList) {
@@ -143,7 +143,7 @@ TEST(TemplateHtmlTagDialog, ExtensionsThroughTheListEditor) {
     };
     QTimer::singleShot(0, [&] {
         EXPECT_EQ(d.lblKind->text(), "Movie");
-        EXPECT_EQ(d.btnExtensions->text(), "mp4,webm");
+        EXPECT_EQ(d.btnExtensions->text(), "mp4,we&&bm") << "an & is shown, not a mnemonic";
         ExpectNamed(&d);
         d.grab().save("template-html-tag.png");
         d.btnExtensions->click();
@@ -152,7 +152,7 @@ TEST(TemplateHtmlTagDialog, ExtensionsThroughTheListEditor) {
         d.btnSave->click();
     });
     EXPECT_EQ(d.EditHtmlTag(tag), QDialog::Accepted);
-    EXPECT_EQ(seen, QStringList({"mp4", "webm"}));
+    EXPECT_EQ(seen, QStringList({"mp4", "we&bm"}));
     EXPECT_TRUE(tag.Extensions.isEmpty()) << "applies to all extensions";
     EXPECT_EQ(tag.Content, "<embed src=\"%LOCATION%\">");
     // The list editor starts empty from the "all" text; "Close" changes nothing.
