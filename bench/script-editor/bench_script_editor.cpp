@@ -5,7 +5,8 @@
 //   to the end with each page painted; the peer is a QPlainTextEdit with a regular-expression
 //   QSyntaxHighlighter over the same text.
 // - build: the script editor window's Build of the script until "[Info] Done." (the run script
-//   compares it with "fxn7 script -file" of the same script less a one-line script).
+//   compares it with "fxn7 script -file" of the same script less a one-line script), after a
+//   one-line script's Build.
 // - replace: "Yes to All" over one occurrence a line, for the text and for twice the text.
 // Usage: bench_script_editor paint|plain|build|replace|write [lines] [folder]
 #include <cstdio>
@@ -34,7 +35,7 @@ double ms(const QElapsedTimer& t) {
 QString ScriptText(int aLines) {
     QString s = QStringLiteral("var s: String;\nvar n: Integer;\n");
     int k = 0;
-    while (s.count(QLatin1Char('\n')) < aLines) {
+    for (int made = 2; made < aLines; made += 5) {
         // "IntToStr" once a line: the text of the "Yes to All" figure.
         s += QStringLiteral(
                  "// block %1: a line comment on IntToStr\n"
@@ -50,7 +51,7 @@ QString ScriptText(int aLines) {
 QString PageText(int aLines) {
     QString s;
     int k = 0;
-    while (s.count(QLatin1Char('\n')) < aLines) {
+    for (int made = 0; made < aLines; made += 8) {
         s += QStringLiteral(
                  "<div class=\"block\" id=\"b%1\"><p>Paragraph <b>%1</b> &amp; text</p></div>\n"
                  "<style>\n.block%1 { color: #336699; margin: 0 4px; }\n</style>\n"
@@ -182,6 +183,10 @@ int main(int argc, char** argv) {
         w.resize(900, 700);
         w.show();
         QApplication::processEvents();
+        // A one-line script built first: its cost (the host's set-up) is what the peer's
+        // one-line run takes out of the command line's figure.
+        w.synEditor->setPlainText(QStringLiteral("PrintLn('1');"));
+        w.actnScriptBuild->trigger();
         w.synEditor->setPlainText(ScriptText(lines));
         QApplication::processEvents();
         QElapsedTimer t;
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
         w.actnScriptBuild->trigger();
         const QStringList out = w.Lines().Lines();
         const double build = ms(t);
-        std::printf("build=%.1f done=%d\n", build,
+        std::printf("build=%.1f lines=%d done=%d\n", build, int(out.size()),
                     int(!out.isEmpty() && out.last() == QLatin1String("[Info] Done.")));
         return 0;
     }

@@ -20,8 +20,9 @@ fxn7="$build/bin/fxn7"
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home"
-mkdir -p "$HOME"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 best() {  # command... -> each "key=value" of its output, the least of three runs
   for run in 1 2 3; do "$@" | tr ' ' '\n' | grep '='; done |
     awk -F= '{ if (!($1 in m) || $2 < m[$1]) m[$1] = $2 } END { for (k in m) print k "=" m[k] }'
