@@ -10,6 +10,7 @@ supp="$root/tools/sanitizer"
 jobs=${JOBS:-3}
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFXN_SANITIZE=ON \
+  -DFXN_TEST_TIMEOUT_SCALE="${FXN_TEST_TIMEOUT_SCALE:-3}" \
   > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs" --target test_script script_compiler_fuzzer
 logs="$build/sanitizer-logs"
