@@ -32,8 +32,13 @@
 #include "platform/syntax/Syntax.h"
 #include "platform/ui/DialogHeader.h"
 #include "platform/ui/InputBox.h"
+#include "richtext/RVData.h"
+#include "richtext/RVEdit.h"
+#include "richtext/RVStyle.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/w_Cli_ScriptEditor.h"
+#include "shell/w_Cli_TemplateDuplicate.h"
+#include "templates/u_Cli_TemplateAssetsLogic.h"
 #include "shell/w_Cli_TemplateVariable.h"
 #include "templates/u_Cli_Templates.h"
 
@@ -176,6 +181,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
                               "%anchorname%: The name of the anchor as specified in Folionix"),
                             this));
     pages->addWidget(general);
+    FGeneralPage = general;
 
     // Variables.
     tvVariables = new QTreeWidget(this);
@@ -205,6 +211,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     variableButtons->addStretch(1);
     variablesLayout->addLayout(variableButtons);
     pages->addWidget(variables);
+    FVariablesPage = variables;
 
     // Script files.
     auto* scripts = new QWidget(this);
@@ -227,10 +234,16 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     };
     btnNewScript = button("btnNewScript", "New Script");
     btnEditScript = button("btnEditScript", "Edit Script");
+    btnRenameScript = button("btnRenameScript", "Rename Script");
     btnDeleteScript = button("btnDeleteScript", "Delete Script");
     scriptButtons->addStretch(1);
     scriptsLayout->addLayout(scriptButtons);
     pages->addWidget(scripts);
+    FScriptsPage = scripts;
+    FAssetsPage = BuildAssetsPage();
+    pages->addWidget(FAssetsPage);
+    FHtmlTagsPage = BuildHtmlTagsPage();
+    pages->addWidget(FHtmlTagsPage);
 
     // Hooks.
     auto* hooks = new QWidget(this);
@@ -249,15 +262,18 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     btnHelpIdHook->setAutoDefault(false);
     hooksLayout->addWidget(btnHelpIdHook, 0, Qt::AlignLeft);
     pages->addWidget(hooks);
+    FHooksPage = hooks;
+    BuildReportPages();
 
     lblReport = new QLabel(this);
     lblReport->setWordWrap(true);
     lblReport->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     pages->addWidget(lblReport);
 
-    for (const char* s : {"General settings", "Variables", "Script files", "Hooks script"})
-        lbSections->addItem(T(s));
-    connect(lbSections, &QListWidget::currentRowChanged, pages, &QStackedWidget::setCurrentIndex);
+    connect(lbSections, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* anItem) {
+        if (!anItem) return;
+        if (auto* page = anItem->data(Qt::UserRole).value<QWidget*>()) pages->setCurrentWidget(page);
+    });
 
     auto* bottom = new QHBoxLayout;
     lblStandard = new QLabel(T(TFxnTemplateEditorLogic::kStandardWarning), this);
@@ -338,9 +354,34 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     connect(btnNewScript, &QPushButton::clicked, this, [this] { EditScript(true); });
     connect(btnEditScript, &QPushButton::clicked, this, [this] { EditScript(false); });
     connect(lbScripts, &QListWidget::itemDoubleClicked, this, [this] { EditScript(false); });
+    // "Rename Script" edits the name in place; a refused name is put back.
+    lbScripts->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    connect(btnRenameScript, &QPushButton::clicked, this, [this] {
+        QListWidgetItem* item = lbScripts->currentItem();
+        if (!item) {
+            ShowError(T(TFxnTemplateEditorLogic::kSelectScript));
+            return;
+        }
+        lbScripts->editItem(item);
+    });
+    connect(lbScripts, &QListWidget::itemChanged, this, [this](QListWidgetItem* anItem) {
+        if (FRefreshingUI) return;
+        const QString oldName = anItem->data(Qt::UserRole).toString();
+        const QString newName = anItem->text();
+        if (newName == oldName) return;
+        if (!FLogic->RenameScript(oldName, newName)) {
+            FRefreshingUI = true;
+            anItem->setText(oldName);
+            FRefreshingUI = false;
+            return;
+        }
+        FRefreshingUI = true;
+        anItem->setData(Qt::UserRole, newName);
+        FRefreshingUI = false;
+    });
     connect(btnDeleteScript, &QPushButton::clicked, this, [this] {
         QListWidgetItem* item = lbScripts->currentItem();
-        if (!item || !Confirm(T("Do you want to delete the selected script ?"))) return;
+        if (!item || !Confirm(T("Do you want to delete the selected scripts ?"))) return;
         FLogic->Html().Scripts.Files.erase(item->text());
         FLogic->SetModified();
         FillScripts();
@@ -369,8 +410,10 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
         tags = c.create<IFxnCliServiceTemplateHtmlTagList>();
     FLogic = std::make_unique<TFxnTemplateEditorLogic>(
         *FOwnCatalogue, userRoot, *this, tags);
+    FAssets = std::make_unique<TFxnTemplateAssetsLogic>(FLogic->Html().Assets, *this,
+                                                        [this] { FLogic->SetModified(); });
 
-    lbSections->setCurrentRow(0);
+    FillSections(false, true);
     resize(860, 600);
     setMinimumSize(640, 440);
     KeepFormSize();
@@ -379,6 +422,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
 TwinEditTemplate::~TwinEditTemplate() {
     // The editors go with the base: their last signals must not reach this half-gone window.
     for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+    DetachLevelPreviews();
 }
 
 int TwinEditTemplate::EditTemplates(const QString& anInitialTemplateName,
@@ -446,9 +490,10 @@ void TwinEditTemplate::ShowCurrent() {
     const TFxnTemplateGroup group = t.GetTemplateGroup();
     const bool html = !t.name.isEmpty() &&
                       (group == TFxnTemplateGroup::tgHtml || group == TFxnTemplateGroup::tgMarkdown);
-    lbSections->setVisible(html);
+    lbSections->setVisible(html || FLogic->IsReport());
+    FillSections(FLogic->IsReport(), group != TFxnTemplateGroup::tgMarkdown);
+    FAssets->Load();
     if (html) {
-        pages->setCurrentIndex(std::max(0, lbSections->currentRow()));
         const TFxnHtmlBasedTemplateGlobalSettings& g = FLogic->Html().GlobalSettings;
         edFileExtension->setText(g.FileExtension);
         edLinkTopics->setText(g.LinkFormatTopics);
@@ -462,19 +507,23 @@ void TwinEditTemplate::ShowCurrent() {
         FillVariables();
         FillScripts();
         synHooks->setPlainText(FLogic->Html().Hooks);
+        FillAssets();
+        FillHtmlTags();
+    } else if (FLogic->IsReport()) {
+        ShowReport();
     } else {
-        lblReport->setText(t.name.isEmpty() ? QString()
-                                            : T("The page, cover, header and footer settings of "
-                                                "report templates are edited in a later version."));
+        lblReport->clear();
         pages->setCurrentWidget(lblReport);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{edFileExtension, cbInherits, edLinkTopics,
                                                       edLinkAnchors, btnNewScript,
                                                       btnNewVariable, btnEditVariable,
                                                       btnDeleteVariable,
-                                                      btnDeleteScript, btnHelpIdHook})
+                                                      btnDeleteScript, btnRenameScript,
+                                                      btnHelpIdHook})
         w->setEnabled(!standard);
     synHooks->setReadOnly(standard);
+    EnableExtraControls(standard);
     FRefreshingUI = false;
 }
 
@@ -488,9 +537,16 @@ void TwinEditTemplate::FillVariables() {
 }
 
 void TwinEditTemplate::FillScripts() {
+    const bool refreshing = FRefreshingUI;
+    FRefreshingUI = true;
     lbScripts->clear();
-    for (const auto& [name, text] : FLogic->Html().Scripts.Files) lbScripts->addItem(name);
+    for (const auto& [name, text] : FLogic->Html().Scripts.Files) {
+        auto* item = new QListWidgetItem(name, lbScripts);
+        item->setData(Qt::UserRole, name);
+        if (!FLogic->IsStandard()) item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
     if (lbScripts->count() > 0) lbScripts->setCurrentRow(0);
+    FRefreshingUI = refreshing;
 }
 
 void TwinEditTemplate::EditScript(bool isNew) {
@@ -528,9 +584,18 @@ bool TwinEditTemplate::Prompt(const QString& aPrompt, QString& aValue) {
 
 void TwinEditTemplate::Duplicate() {
     if (!FLogic->AskSaveModifications()) return;
-    QString name = FLogic->Current().name + QStringLiteral(" copy");
-    if (!FLogic->Current().name.isEmpty() && !Prompt(T("New name"), name)) return;
-    const TFxnTemplateInfo copy = FLogic->Duplicate(name, FLogic->Current().kind);
+    QString name, kind;
+    if (!FLogic->Current().name.isEmpty()) {
+        // The duplicate dialog asks the name and, for Word and PDF templates, the kind.
+        FLogic->FillTemplateList();
+        if (OnDuplicate) {
+            if (!OnDuplicate(name, kind) || name.isEmpty()) return;
+        } else {
+            TwinTemplateDuplicate dialog(this);
+            if (dialog.DuplicateTemplate(FLogic->Current(), name, kind) != QDialog::Accepted) return;
+        }
+    }
+    const TFxnTemplateInfo copy = FLogic->Duplicate(name, kind);
     if (!copy.name.isEmpty()) FillTemplateList(copy);
 }
 
@@ -599,6 +664,11 @@ void TwinEditTemplate::ShowError(const QString& aMessage) {
 void TwinEditTemplate::ShowInfo(const QString& aMessage) {
     if (auto* n = Service<IFxnCliServiceUserNotification>())
         n->NotifyUser(aMessage, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, -1);
+}
+
+void TwinEditTemplate::ShowWarning(const QString& aMessage) {
+    if (auto* n = Service<IFxnCliServiceUserNotification>())
+        n->NotifyUser(aMessage, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, -1);
 }
 
 }  // namespace fxn

@@ -529,6 +529,8 @@ void TwinMain::_DoFinishLoading() {
     if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
     if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
     BuildRibbon();
+    // The scripts drop-down exists once the ribbon is built.
+    JoinScriptsMenu(*this);
     JoinLibraryToMainWindow(*this);
     BindTopicTools();
     JoinRibbonTopicMenus(*this, this);

@@ -11,6 +11,7 @@
 #include "core/Fxn.Cli.Services.Logging.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "templates/Fxn.Cli.IniDocument.h"
+#include "templates/u_Cli_TemplateDialogsLogic.h"
 #include "templates/u_Cli_Templates.h"
 
 namespace fxn {
@@ -174,8 +175,18 @@ void TFxnTemplateEditorLogic::ShowTemplate(const TFxnTemplateInfo& aTemplate) {
     FModified = false;
     FCurrent = aTemplate;
     FHtml->Reset();
+    FReport.Reset();
     if (!aTemplate.folder.isEmpty() && IsHtmlBased(aTemplate))
         FHtml->LoadFromIniFile(InfoFile(aTemplate));
+    if (!aTemplate.folder.isEmpty() && IsReport()) {
+        try {
+            FReport.LoadFromIniFile(InfoFile(aTemplate));
+        } catch (const std::exception& e) {
+            // A content file too large or unreadable: the template shows its defaults.
+            FReport.Reset();
+            FPrompts.ShowError(QString::fromUtf8(e.what()));
+        }
+    }
     FModified = false;
 }
 
@@ -183,6 +194,7 @@ bool TFxnTemplateEditorLogic::SaveTemplate() {
     if (!FModified || FCurrent.standard || FCurrent.folder.isEmpty()) return true;
     try {
         if (IsHtmlBased(FCurrent)) FHtml->SaveToIniFile(InfoFile(FCurrent));
+        if (IsReport()) FReport.SaveToIniFile(InfoFile(FCurrent));
     } catch (const std::exception& e) {
         // The edits stay: the window stays open with them.
         FPrompts.ShowError(Tr(kSaveFailed) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
@@ -308,6 +320,63 @@ bool TFxnTemplateEditorLogic::DeleteCurrent() {
     FPrompts.ShowInfo(Tr(kDeleted) + QLatin1Char('.'));
     FCurrent = {};
     FCatalogue.UpdateTemplateList();
+    return true;
+}
+
+bool TFxnTemplateEditorLogic::IsReport() const {
+    return !FCurrent.name.isEmpty() && FCurrent.GetTemplateGroup() == TFxnTemplateGroup::tgReport;
+}
+
+QStringList TFxnTemplateEditorLogic::PaperSizeNames() {
+    QStringList names;
+    for (int i = psA3; i <= psCustom; ++i) names << FxnPaperSizeName(TFxnPaperSize(i));
+    return names;
+}
+
+int TFxnTemplateEditorLogic::PaperSizeIndex(const QString& aStoredName) {
+    const QStringList names = PaperSizeNames();
+    const int i = int(names.indexOf(aStoredName));
+    return i < 0 ? int(names.size()) - 1 : i;
+}
+
+bool TFxnTemplateEditorLogic::SetSpecific(bool aHeaders, bool aFirstPage, bool aOn) {
+    const auto set = [aFirstPage, aOn](TFxnReportTemplateHeadersFootersInfo& anInfo) {
+        (aFirstPage ? anInfo.FirstPageSameAsDefault : anInfo.EvenPagesSameAsDefault) = !aOn;
+    };
+    TFxnReportTemplateHeadersFootersInfo& own = aHeaders ? FReport.HeadersInfo : FReport.FootersInfo;
+    TFxnReportTemplateHeadersFootersInfo& other =
+        aHeaders ? FReport.FootersInfo : FReport.HeadersInfo;
+    set(own);
+    SetModified();
+    if (FCurrent.kind != QLatin1String("word")) return false;
+    const bool otherOn =
+        !(aFirstPage ? other.FirstPageSameAsDefault : other.EvenPagesSameAsDefault);
+    if (otherOn == aOn) return false;
+    FPrompts.ShowWarning(Tr(aFirstPage ? kLinkedFirstPage : kLinkedEvenPages));
+    set(other);
+    return true;
+}
+
+bool TFxnTemplateEditorLogic::RenameScript(const QString& anOldName, const QString& aNewName) {
+    auto& files = FHtml->Scripts.Files;
+    if (anOldName.isEmpty() || !files.count(anOldName)) {
+        FPrompts.ShowError(Tr(kSelectScript));
+        return false;
+    }
+    if (FCurrent.standard || aNewName == anOldName || !FxnIsValidFileName(aNewName)) return false;
+    for (const auto& [name, text] : files)
+        if (name != anOldName && name.compare(aNewName, Qt::CaseInsensitive) == 0) {
+            FPrompts.ShowError(Tr(kScriptNameUsed));
+            return false;
+        }
+    if (!aNewName.contains(QLatin1String(".pas."))) {
+        FPrompts.ShowError(Tr(kScriptNameForm));
+        return false;
+    }
+    QString text = files[anOldName];
+    files.erase(anOldName);
+    files[aNewName] = std::move(text);
+    SetModified();
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/Fxn.Cli.Types.h"
 #include "templates/u_Cli_Templates_HtmlBased.h"
+#include "templates/u_Cli_Templates_Report.h"
 
 namespace fxn {
 
@@ -27,6 +28,7 @@ public:
     virtual bool Confirm(const QString& aQuestion) = 0;
     virtual void ShowError(const QString& aMessage) = 0;
     virtual void ShowInfo(const QString& aMessage) = 0;
+    virtual void ShowWarning(const QString& aMessage) { ShowInfo(aMessage); }
 };
 
 struct TFxnTemplateSelectorEntry {
@@ -84,6 +86,24 @@ public:
         if (!FCurrent.standard) FModified = true;
     }
     TFxnHtmlBasedTemplate& Html() { return *FHtml; }
+    TFxnReportTemplate& Report() { return FReport; }
+    // Whether the current template is edited through the report model.
+    bool IsReport() const;
+
+    // The report page. "Paper size :" offers the paper size names in order; a stored name not
+    // among them selects the last, "Custom", which alone enables the custom width and height.
+    static QStringList PaperSizeNames();
+    static int PaperSizeIndex(const QString& aStoredName);
+    static constexpr const char* kLinkedFirstPage =
+        "Specific first page headers and footers are linked for the Microsoft Word "
+        "documentation format. Settings will be updated accordingly.";
+    static constexpr const char* kLinkedEvenPages =
+        "Specific even pages headers and footers are linked for the Microsoft Word "
+        "documentation format. Settings will be updated accordingly.";
+    // "Specific first page header/footer" (aFirstPage) or "Specific even pages header/footer"
+    // turned on or off for the headers (aHeaders) or the footers. In a Word template the other
+    // side follows, after the warning; true when it did.
+    bool SetSpecific(bool aHeaders, bool aFirstPage, bool aOn);
 
     // Asks about unsaved changes; false when the user cancelled (or a save that was asked for
     // failed).
@@ -109,12 +129,23 @@ public:
     // "Delete template" after the confirmation; true when the folder went.
     bool DeleteCurrent();
 
+    static constexpr const char* kSelectScript = "Select a script first.";
+    static constexpr const char* kScriptNameUsed =
+        "There is already a script with that name in that folder. Please specify a unique name.";
+    static constexpr const char* kScriptNameForm =
+        "Invalid script name. Please make sure that it includes \".pas.\" in its name.";
+    // "Rename Script" in place: the script anOldName (empty: none selected) takes aNewName in the
+    // model. False, the model unchanged, when refused: a name that is no valid file name, another
+    // script's (without regard to case) or without ".pas." (each but the first with its message).
+    bool RenameScript(const QString& anOldName, const QString& aNewName);
+
 private:
     TFxnTemplates& FCatalogue;
     QString FUserRoot;
     IFxnTemplateEditorPrompts& FPrompts;
     TFxnTemplateInfo FCurrent;
     std::unique_ptr<TFxnHtmlBasedTemplate> FHtml;
+    TFxnReportTemplate FReport;
     bool FModified = false;
 };
 

@@ -70,6 +70,8 @@ ReplaceResult CodeSearch::Replace(QTextCursor& caret, const QString& text,
     }
     bool all = false;
     bool joined = false;  // the replacements so far form one undo step
+    QTextCursor bulk(doc);
+    bool bulkOpen = false;
     while (true) {
         const int end = options.SelectionOnly ? endMark.position() : doc->characterCount();
         QTextCursor found = Find(doc, from, text, options, startMark.position(), end);
@@ -92,12 +94,25 @@ ReplaceResult CodeSearch::Replace(QTextCursor& caret, const QString& text,
             from = options.Backward ? foundStart : found.selectionEnd();
             continue;
         }
-        if (joined)
-            found.joinPreviousEditBlock();
-        else
-            found.beginEditBlock();
-        found.insertText(replacement);
-        found.endEditBlock();
+        if (all) {
+            // "Yes to All": the rest go into one edit block left open to the end, so the
+            // document is laid out once and not after each replacement.
+            if (!bulkOpen) {
+                if (joined)
+                    bulk.joinPreviousEditBlock();
+                else
+                    bulk.beginEditBlock();
+                bulkOpen = true;
+            }
+            found.insertText(replacement);
+        } else {
+            if (joined)
+                found.joinPreviousEditBlock();
+            else
+                found.beginEditBlock();
+            found.insertText(replacement);
+            found.endEditBlock();
+        }
         joined = true;
         ++result.Replaced;
         // Forward: on after the inserted text; backward: before where it starts.
@@ -107,6 +122,7 @@ ReplaceResult CodeSearch::Replace(QTextCursor& caret, const QString& text,
         caret.setPosition(foundStart + int(replacement.size()), QTextCursor::KeepAnchor);
         if (options.Backward && from == 0) break;
     }
+    if (bulkOpen) bulk.endEditBlock();
     return result;
 }
 

@@ -135,6 +135,19 @@ TEST(CodeSearch, ReplaceInTheSelectionIsOneUndoStep) {
     EXPECT_EQ(d.toPlainText(), "a bbb bbb a") << "and one redo puts them all back";
 }
 
+TEST(CodeSearch, AnswersOneByOneThenYesToAllAreStillOneUndoStep) {
+    QTextDocument d("a a a a a");
+    QTextCursor caret = at(d, 0);
+    Scripted s{{ReplaceAnswer::Yes, ReplaceAnswer::No, ReplaceAnswer::YesToAll}, {}};
+    const ReplaceResult r = CodeSearch::Replace(caret, "a", "b", {}, s.ask());
+    EXPECT_EQ(d.toPlainText(), "b a b b b");
+    EXPECT_EQ(r.Replaced, 4);
+    d.undo();
+    EXPECT_EQ(d.toPlainText(), "a a a a a") << "one undo takes back every replacement";
+    d.redo();
+    EXPECT_EQ(d.toPlainText(), "b a b b b");
+}
+
 TEST(CodeSearch, EmptySearchFindsNothing) {
     QTextDocument d("abc");
     QTextCursor caret = at(d, 0);

@@ -1,7 +1,8 @@
 """The Tools tab's script editor and template editor on a new project: the script editor opened
 from the Tools tab, a script typed into it that adds a topic, run with F9, the new topic read back
-in the table of contents; then the template editor duplicates the default HTML template, and a
-build of the project through the copy succeeds."""
+in the table of contents; a script of the user's scripts folder run from the Script Editor
+button's drop-down adds a second topic; then the template editor duplicates the default HTML
+template through its duplicate dialog, and a build of the project through the copy succeeds."""
 
 import os
 import subprocess
@@ -24,6 +25,8 @@ FxnBuilds.SetBuildOutput(b, '%s');
 FxnProjects.SaveProject;
 PrintLn('build ' + b);
 """
+MENU_CAPTION = "Added from the menu"
+MENU_SCRIPT = "From the menu"
 SCRIPT = ("var id := FxnTopics.CreateTopic;\n"
           "FxnTopics.SetTopicCaption(id, '" + CAPTION + "');\n"
           "PrintLn('created ' + id);\n")
@@ -76,6 +79,49 @@ def run_script_from_the_editor(program):
     fx.screenshot("topic-added")
 
 
+def write_menu_script():
+    """A script in the user's scripts folder: the drop-down lists it after the program's own."""
+    folder = os.path.join(os.environ["HOME"], "Documents", "Folionix", "Scripts")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, MENU_SCRIPT + ".pas"), "w") as f:
+        f.write("var id := FxnTopics.CreateTopic;\n"
+                "FxnTopics.SetTopicCaption(id, '" + MENU_CAPTION + "');\n"
+                "PrintLn('menu ' + id);\n")
+
+
+def run_script_from_the_drop_down(program):
+    tools_tab(program)
+    button = program.find("push button", "Script Editor")
+    fx.press(button, "ShowMenu")
+    # The pop-up menu is not on the accessibility bus: the user's script is its last entry, the
+    # first that Up reaches.
+    time.sleep(1)
+    fx.screenshot("scripts-drop-down")
+    fx.key("Up", "Return")
+    window = program.window(None, "Script authoring and execution")
+    messages = fx.find(window, "list", "Messages")
+    fx.wait_for("the menu script's run", lambda: "[Info] Done." in fx.tree_items(messages) and
+                any(i.startswith("menu ") for i in fx.tree_items(messages)))
+    fx.screenshot("script-from-the-menu")
+    # Unless the editor closes itself after a run ("AutoClose"), it is closed here.
+    def editor_open():
+        return [w for w in program.windows() if w.name == "Script authoring and execution"]
+
+    def question():
+        return [w for w in program.windows("alert") if fx.find_all(w, "push button", contains="No")]
+
+    if editor_open():
+        fx.press(fx.find(window, "push button", "Close"))
+    asked = fx.wait_for("the script editor to close or ask",
+                        lambda: question() or (not editor_open() and "closed"))
+    if asked != "closed":
+        fx.press(fx.find(asked[0], "push button", contains="No"))
+    fx.wait_for("the script editor to close", lambda: not editor_open())
+    tree = toc(program)
+    fx.wait_for("the menu's topic in the contents (read %r)" % fx.tree_items(tree),
+                lambda: MENU_CAPTION in fx.tree_items(tree))
+
+
 def user_template_folder():
     """The duplicated template's folder under the private HOME, once it exists."""
     for root, dirs, _ in os.walk(os.environ["HOME"]):
@@ -97,12 +143,15 @@ def duplicate_the_html_template(program):
     fx.wait_for("the standard template's warning", lambda: fx.find_all(
         window, "label", "Standard template can't be modified. Duplicate it first."))
     fx.click(fx.find(window, "push button", "Duplicate"))
-    prompt = program.window("dialog", "New template name")
-    name = fx.find(prompt, "text", "New name")
+    prompt = program.window("dialog", "Duplicate template")
+    # An HTML template keeps its kind: the dialog offers no choice of it.
+    fx.check(not fx.find_all(prompt, "radio button", "PDF"), "no kind choice for HTML")
+    name = fx.find(prompt, "text", "New template name :")
     fx.click(name)
     fx.key("ctrl+a")
     fx.type_text(TEMPLATE)
-    fx.press(fx.find(prompt, "push button", "OK"))
+    fx.screenshot("template-duplicate-dialog")
+    fx.press(fx.find(prompt, "push button", "Duplicate"))
     folder = fx.wait_for("the copy in the user templates", user_template_folder)
     fx.check(os.path.isfile(os.path.join(folder, "template.info")), "the copy has its settings")
     fx.screenshot("template-duplicated")
@@ -135,10 +184,12 @@ def answer_no(program, question):
 
 
 def scenario():
+    write_menu_script()
     program = fx.Program()
     program.window("frame")
     new_project(program)
     run_script_from_the_editor(program)
+    run_script_from_the_drop_down(program)
     duplicate_the_html_template(program)
     project = os.path.join(os.environ["HOME"], "Documents", "scripted.fxn")
     save_project(program, project)

@@ -25,6 +25,8 @@ public:
     bool Confirm(const QString& q) override { return AskYesNoCancel(q) == TFxnTemplateAnswer::Yes; }
     void ShowError(const QString& m) override { errors << m; }
     void ShowInfo(const QString& m) override { infos << m; }
+    void ShowWarning(const QString& m) override { warnings << m; }
+    QStringList warnings;
 };
 
 struct Fixture {
@@ -217,6 +219,104 @@ TEST(TemplateEditorLogic, HelpIdHookSkeleton) {
         QString text = c.before;
         EXPECT_EQ(TFxnTemplateEditorLogic::AddHelpIdHook(text), c.changed);
         EXPECT_EQ(text, c.after);
+    }
+}
+
+TEST(TemplateEditorLogic, ScriptRenameInPlace) {
+    using L = TFxnTemplateEditorLogic;
+    struct Case {
+        const char* name;
+        QString oldName, newName;
+        bool renamed;
+        QString error;
+    } cases[] = {
+        {"nothing selected", "", "a.pas.html", false, L::kSelectScript},
+        {"empty", "index.pas.html", "", false, ""},
+        {"a slash", "index.pas.html", "sub/x.pas.html", false, ""},
+        {"another script's name in another case", "index.pas.html", "TOPIC.PAS.HTML", false,
+         L::kScriptNameUsed},
+        {"without .pas.", "index.pas.html", "index.html", false, L::kScriptNameForm},
+        {"its own name in another case", "index.pas.html", "Index.pas.html", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.logic.ShowTemplate(f.find("Mine", "html"));
+        f.logic.Html().Scripts.Files = {{"index.pas.html", "A"}, {"topic.pas.html", "B"}};
+        EXPECT_EQ(f.logic.RenameScript(c.oldName, c.newName), c.renamed);
+        EXPECT_EQ(f.prompts.errors, c.error.isEmpty() ? QStringList() : QStringList({c.error}));
+        EXPECT_EQ(f.logic.Modified(), c.renamed);
+        if (c.renamed) {
+            EXPECT_EQ(f.logic.Html().Scripts.Files.count(c.oldName), 0u);
+            EXPECT_EQ(f.logic.Html().Scripts.Files.at(c.newName), "A");
+        } else {
+            EXPECT_EQ(f.logic.Html().Scripts.Files.size(), 2u);
+        }
+    }
+}
+
+TEST(TemplateEditorLogic, ReportTemplatesLoadAndSave) {
+    Fixture f;
+    f.logic.ShowTemplate(f.find("Pdf Book", "pdf"));
+    ASSERT_TRUE(f.logic.IsReport());
+    ASSERT_FALSE(f.logic.Duplicate("Print", "pdf").name.isEmpty());
+    f.logic.ShowTemplate(f.find("Print", "pdf"));
+    f.logic.Report().PageInfo.SetPaperSize("A5");
+    f.logic.Report().PageInfo.SetMarginTop(40);
+    f.logic.Report().FontForTocLevels.Items[2].NumberingFormat = "n.n";
+    f.logic.Report().HeadersInfo.Reset();
+    f.logic.SetModified();
+    ASSERT_TRUE(f.logic.SaveTemplate());
+    f.logic.ShowTemplate(f.find("Print", "pdf"));
+    EXPECT_EQ(f.logic.Report().PageInfo.PaperSize(), "A5");
+    EXPECT_EQ(f.logic.Report().PageInfo.MarginTop(), 40);
+    EXPECT_EQ(f.logic.Report().FontForTocLevels.Items[2].NumberingFormat, "n.n");
+    EXPECT_FALSE(f.logic.Modified());
+    // HTML templates are not report templates.
+    f.logic.ShowTemplate(f.find("Mine", "html"));
+    EXPECT_FALSE(f.logic.IsReport());
+
+    const QStringList names = TFxnTemplateEditorLogic::PaperSizeNames();
+    EXPECT_EQ(names.first(), "A3");
+    EXPECT_EQ(names.last(), "Custom");
+    EXPECT_EQ(TFxnTemplateEditorLogic::PaperSizeIndex("A4"), 1);
+    EXPECT_EQ(TFxnTemplateEditorLogic::PaperSizeIndex("Nonsense"), names.size() - 1);
+}
+
+TEST(TemplateEditorLogic, WordLinksHeadersAndFootersPdfDoesNot) {
+    using L = TFxnTemplateEditorLogic;
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool headers, firstPage;
+        bool linked;
+        QString warning;
+    } cases[] = {
+        {"word first page header", "word", true, true, true, L::kLinkedFirstPage},
+        {"word even pages footer", "word", false, false, true, L::kLinkedEvenPages},
+        {"pdf first page header", "pdf", true, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.logic.ShowTemplate(f.find(c.kind == QString("word") ? "Word Book" : "Pdf Book", c.kind));
+        ASSERT_FALSE(f.logic.Duplicate("Mine too", c.kind).name.isEmpty());
+        f.logic.ShowTemplate(f.find("Mine too", c.kind));
+        auto& r = f.logic.Report();
+        const auto flag = [&](bool headers) {
+            auto& info = headers ? r.HeadersInfo : r.FootersInfo;
+            return !(c.firstPage ? info.FirstPageSameAsDefault : info.EvenPagesSameAsDefault);
+        };
+        EXPECT_EQ(f.logic.SetSpecific(c.headers, c.firstPage, true), c.linked);
+        EXPECT_TRUE(flag(c.headers));
+        EXPECT_EQ(flag(!c.headers), c.linked);
+        EXPECT_EQ(f.prompts.warnings, c.warning.isEmpty() ? QStringList() : QStringList({c.warning}));
+        // Turning it off again follows the same way.
+        f.prompts.warnings.clear();
+        f.logic.SetSpecific(c.headers, c.firstPage, false);
+        EXPECT_FALSE(flag(c.headers));
+        EXPECT_FALSE(flag(!c.headers));
+        EXPECT_TRUE(f.logic.Modified());
     }
 }
 
