@@ -193,3 +193,18 @@ TEST_F(WordBuild, ALinkToAnAnchorInsideATopicLeadsToItsBookmark) {
     EXPECT_EQ(textOfBookmark.value(anchors[0]), "Anchored line.")
         << anchors[0].toStdString() << " in " << document.toStdString();
 }
+
+// Letters beyond ASCII in the RTF come with their code page twin, so that a reader that resets
+// the twin count at a paragraph or plain-text control (pandoc) keeps the letter after each one.
+TEST_F(WordBuild, PandocReadsEveryLetterOfTheRtf) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("pandoc").isEmpty());
+    const QString intro = topic("Einführung", "intro");
+    content(intro, {{"Abhängigkeiten ändern Straße"}, {"Ελληνικά και ΛΟΓΟΣ"}});
+    meta("GenerateRTFFormat", "1");
+    const QString rtf = out + "guide.rtf";
+    ASSERT_TRUE(compile(rtf, shipped("word"))) << log().toStdString();
+    const QString text =
+        QString::fromUtf8(run("pandoc", {"-f", "rtf", "-t", "plain", "--wrap=none", rtf}).out);
+    for (const char* words : {"Einführung", "Abhängigkeiten ändern Straße", "Ελληνικά και ΛΟΓΟΣ"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words << "\n" << text.toStdString();
+}
