@@ -61,10 +61,17 @@ void diagnosticWarning(const QString& text) {
 
 void topicTarget(const QString& topicId, const QString& anchor, QString& Target) {
     IFxnEditorProject* p = FxnEditorProject();
-    // The root topic is never generated: a link to it sets nothing.
-    if (!p || topicId == QLatin1String(kFxnRootTopicId)) return;
+    // The root topic is never generated: a link to it leads nowhere (the writers start from the
+    // item's tag, which would become the address).
+    if (!p || topicId == QLatin1String(kFxnRootTopicId)) {
+        Target.clear();
+        return;
+    }
     const QString helpId = p->GetTopicHelpId(topicId);
-    if (helpId.isEmpty()) return;
+    if (helpId.isEmpty()) {
+        Target.clear();
+        return;
+    }
     if (scriptBased()) {
         const QString format =
             FxnBuild().LinkFormat ? FxnBuild().LinkFormat(anchor.isEmpty()) : QString();

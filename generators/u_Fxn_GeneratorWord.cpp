@@ -59,6 +59,9 @@ bool TFxnGeneratorWord::DoFinishReport() {
     };
     root.RTFOptions.Include(rvrtfSaveHeaderFooter);
     root.RTFOptions.Include(rvrtfSaveDocParameters);
+    // Each Unicode character with its code page twin (\uc1): readers that forget \uc0 at
+    // \pard or \plain (pandoc) would otherwise swallow the character after it.
+    root.RTFOptions.Include(rvrtfDuplicateUnicode);
     const TFxnReportPageGeometry g = PageGeometry();
     root.DocParameters.TitlePage = !g.HeaderFirstPageSame;
     root.DocParameters.FacingPages = !g.HeaderEvenPagesSame;

@@ -282,8 +282,18 @@ void TFxnImporterDocument::fixAnchorsToSections(TRVEditor& anEditor) {
     const auto fix = [&](TCustomRVData& d, TCustomRVItemInfo& item, int aMainItem) {
         if (!isJump(d, item)) return;
         TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item.Tag);
-        if (info.Kind != TFxnHyperlinkKind::hlkTopic || info.Param2.isEmpty()) return;
+        if (info.Kind != TFxnHyperlinkKind::hlkTopic) return;
         if (!info.Param1.isEmpty() && info.Param1 != root) return;  // a link to another topic
+        if (info.Param2.isEmpty()) {
+            // "#", the document's top: its first topic (the root topic is never generated).
+            for (const auto& s : FSections.Items)
+                if (!s->TopicId.isEmpty()) {
+                    info.Param1 = s->TopicId;
+                    item.Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+                    break;
+                }
+            return;
+        }
         auto sub = FAnchorsSubstitutions.constFind(info.Param2.toLower());
         if (sub != FAnchorsSubstitutions.constEnd()) info.Param2 = *sub;
         if (TFxnImporterDocumentSection* s = FSections.GetSectionWithAnchor(info.Param2)) {

@@ -603,6 +603,14 @@ int Walker::paragraph(int firstItem) {
                 p.pending.clear();
             }
         }
+        // A named anchor stays a target of links with a fragment (as raw HTML, before a link
+        // that starts here).
+        if (item->Checkpoint && !item->Checkpoint->Name.isEmpty())
+            sd_.AppendString(p.pending,
+                             QStringLiteral("<a id=\"") +
+                                 RVEscapeHTMLAttr(RVValidAnchorName(item->Checkpoint->Name)) +
+                                 QStringLiteral("\"></a>"),
+                             p.open, p.open, false, false);
         link(p, i);
         bool encode = true;
         const QString text = itemText(i, encode);

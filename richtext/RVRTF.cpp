@@ -135,7 +135,9 @@ void Writer::link(int itemNo) {
     }
     if (!instr.isEmpty() && !x.isEmpty()) instr += ' ' + x;
     if (!instr.isEmpty()) {
-        put("{\\field{\\*\\fldinst HYPERLINK " + instr + "}{\\fldrslt ");
+        // The instruction in a group of its own, as Word writes it: pandoc drops the result of
+        // a field whose instruction is bare.
+        put("{\\field{\\*\\fldinst {HYPERLINK " + instr + "}}{\\fldrslt ");
         fieldOpen_ = true;
         body_.LastTextStyle = -1;
     }

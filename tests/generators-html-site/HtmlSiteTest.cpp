@@ -12,10 +12,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "ChromiumPages.h"
 #include "Fxn7Command.h"
 #include "ToolRun.h"
 
 namespace {
+
+using fxn::test::inspectPages;
+using fxn::test::PageView;
 
 QString readText(const QString& path) {
     QFile f(path);
@@ -25,93 +29,6 @@ QString readText(const QString& path) {
 // A page's text without its tags (a sentence may run across spans of its text styles).
 QString readWords(const QString& path) {
     return readText(path).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-}
-
-// What the harness read from one loaded page.
-struct PageView {
-    QString page, current, prev, next;
-    QStringList toc, results;
-    bool loaded = false;
-};
-
-// Loads the given addresses one after another in a frame of a harness page, in one Chromium run,
-// and reads each page's document once its scripts have run. `consoleLines` gets every console
-// message of the pages (script errors, resources that failed to load).
-std::vector<PageView> inspectPages(const QString& work, const QStringList& urls,
-                                   QStringList& consoleLines) {
-    const QString harness = work + QStringLiteral("/harness.html");
-    {
-        QFile f(harness);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray list = QJsonDocument(QJsonArray::fromStringList(urls)).toJson();
-        f.write("<!DOCTYPE html><html><body><pre id=\"out\"></pre><script>\nvar urls = " + list +
-                R"(;
-var out = [];
-function hrefs(d, selector) {
-  var a = d.querySelectorAll(selector), r = [];
-  for (var i = 0; i < a.length; i++) r.push(a[i].getAttribute("href"));
-  return r;
-}
-function one(d, selector) {
-  var a = d.querySelector(selector);
-  return a ? a.getAttribute("href") : "";
-}
-function next(i) {
-  if (i >= urls.length) {
-    document.getElementById("out").textContent = JSON.stringify(out);
-    return;
-  }
-  var frame = document.createElement("iframe");
-  frame.onload = function () {
-    var d = frame.contentDocument, r = {page: urls[i], loaded: !!d && !!d.body};
-    if (r.loaded) {
-      r.toc = hrefs(d, "#fxn-toc li > a");
-      r.current = one(d, "#fxn-toc li.fxn-current > a");
-      r.prev = one(d, "a[rel=prev]");
-      r.next = one(d, "a[rel=next]");
-      r.results = hrefs(d, "#fxn-results a");
-    }
-    out.push(r);
-    frame.remove();
-    next(i + 1);
-  };
-  frame.src = urls[i];
-  document.body.appendChild(frame);
-}
-next(0);
-</script></body></html>)");
-    }
-    const ToolRun r = RunTool(
-        QStringLiteral("chromium"),
-        {"--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work + "/profile",
-         "--allow-file-access-from-files", "--enable-logging=stderr", "--v=0",
-         "--virtual-time-budget=60000", "--dump-dom", QUrl::fromLocalFile(harness).toString()});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const QString& line : r.err.split(u'\n'))
-        if (line.contains(QLatin1String(":CONSOLE")) &&
-            !line.contains(QLatin1String("harness.html")))
-            consoleLines << line;
-    QString json = r.out.section(QStringLiteral("<pre id=\"out\">"), 1).section(u'<', 0, 0);
-    json.replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&amp;"), QLatin1String("&"));
-    std::vector<PageView> views;
-    const QJsonArray pages = QJsonDocument::fromJson(json.toUtf8()).array();
-    EXPECT_EQ(pages.size(), urls.size()) << r.out.left(2000).toStdString();
-    for (const QJsonValue& v : pages) {
-        const QJsonObject o = v.toObject();
-        PageView p;
-        p.page = o.value("page").toString();
-        p.loaded = o.value("loaded").toBool();
-        p.current = o.value("current").toString();
-        p.prev = o.value("prev").toString();
-        p.next = o.value("next").toString();
-        for (const QJsonValue& h : o.value("toc").toArray()) p.toc << h.toString();
-        for (const QJsonValue& h : o.value("results").toArray()) p.results << h.toString();
-        views.push_back(p);
-    }
-    return views;
 }
 
 // The sample's topics in tree order: its pages, the link topic, the topic hidden from the
@@ -290,6 +207,56 @@ TEST_F(Sample, LinkcheckerFindsNoBrokenLinkInTheSite) {
     // It walked the pages, not only the start page.
     EXPECT_TRUE(r.out.contains(QRegularExpression("([2-9][0-9]|1[0-9]) links in")))
         << r.out.toStdString();
+}
+
+// The dead-link script (tests/deadlinks.py) over the sample's PDF, Word, RTF and Markdown
+// builds: every topic link, anchor link and picture leads to what the output holds.
+TEST_F(Sample, ThePdfWordAndMarkdownBuildsHaveNoDeadLink) {
+    const QString script = qEnvironmentVariable("FXN_SOURCE_DIR") + "/tests/deadlinks.py";
+    const QString out = root + "/sample/output/";
+    QStringList files{out + "pdf/sample.pdf", out + "word/sample.docx", out + "word/sample.rtf"};
+    for (const QString& md : QDir(out + "markdown").entryList({"*.md"}, QDir::Files))
+        files << out + "markdown/" + md;
+    const ToolRun r = RunTool(QStringLiteral("python3"), QStringList{script} + files);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    // It read the links of every file (ten topic links in each of the four outputs at least).
+    EXPECT_GE(QRegularExpression(QStringLiteral("^(\\d+) links checked"),
+                                 QRegularExpression::MultilineOption)
+                  .match(r.out)
+                  .captured(1)
+                  .toInt(),
+              40)
+        << r.out.toStdString();
+
+    // The script itself finds a dead link of each kind it knows.
+    const struct {
+        const char* name;
+        const char* text;
+        const char* dead;
+    } cases[] = {
+        {"file.md", "[a](<missing.md>) [b](file.md)\n", "missing file missing.md"},
+        {"anchor.md", "# Heading\n\n[a](#heading) [b](#nowhere)\n",
+         "unknown anchor nowhere in this file"},
+        {"other.md", "[a](<anchor.md#heading>) [b](anchor.md#gone)\n",
+         "unknown anchor gone in anchor.md"},
+        {"marks.rtf",
+         "{\\rtf1 {\\*\\bkmkstart here}{\\field{\\*\\fldinst HYPERLINK \\\\l \"here\"}"
+         "{\\fldrslt a}}{\\field{\\*\\fldinst HYPERLINK \\\\l \"there\"}{\\fldrslt b}}}",
+         "unknown bookmark there"},
+        {"page.rtf", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"page.html\"}{\\fldrslt a}}}",
+         "missing file page.html"},
+    };
+    for (const auto& c : cases) {
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+    }
+    for (const auto& c : cases) {
+        const ToolRun dead = RunTool(QStringLiteral("python3"), {script, dir.filePath(c.name)});
+        EXPECT_EQ(dead.exitCode, 1) << c.name;
+        EXPECT_EQ(dead.out.section(u'\n', 0, 0), dir.filePath(c.name) + ": " + c.dead)
+            << dead.out.toStdString() << dead.err.toStdString();
+    }
 }
 
 TEST_F(Sample, TheCompiledHelpHoldsEveryPageTheContentsTheIndexAndTheFullTextIndex) {

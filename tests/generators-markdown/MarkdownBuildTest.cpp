@@ -25,6 +25,7 @@
 #include "generators/u_Fxn_GeneratorMarkdown.h"
 #include "generators/u_Fxn_GeneratorProject.h"
 #include "platform/container/Container.h"
+#include "data/Fxn.Data.Domain.h"
 #include "templates/u_Cli_Templates.h"
 
 using namespace fxn;
@@ -333,4 +334,77 @@ TEST_F(MarkdownBuild, WebLinksToATopicsPageLeadToTheTopic) {
     ASSERT_EQ(targets.size(), qsizetype(std::size(cases))) << html.toStdString();
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(targets[qsizetype(i)].toStdString(), cases[i].target) << cases[i].address;
+}
+
+// A topic link to the root topic, which no build generates, keeps its text without a link (its
+// tag never becomes an address); one to a topic leads to the topic's file.
+TEST_F(MarkdownBuild, ALinkToTheRootTopicKeepsItsTextWithoutALink) {
+    const QString intro = topic("Introduction", "intro");
+    const QString notes = topic("Notes", "notes");
+    TFxnEditor& f = TFxnEditor::Instance();
+    TRVEditor* e = f.CreateTemporaryEditor();
+    TRVDocument& d = e->Document();
+    TRVStyle& s = *d.GetRVStyle();
+    d.RootProperties.UseStyleTemplates = false;
+    d.Clear();
+    TFontInfo link;
+    link.Jump = true;
+    s.TextStyles.push_back(link);
+    for (const auto& [text, target] :
+         {std::pair<QString, QString>{"Up", QString::fromLatin1(kFxnRootTopicId)}, {"On", notes}}) {
+        TFxnHyperlinkInfo info;
+        info.Kind = TFxnHyperlinkKind::hlkTopic;
+        info.Param1 = target;
+        d.AddText(text, int(s.TextStyles.size()) - 1, 0).Tag =
+            TFxnEditorHelper::SetHyperlinkInfoToString(info);
+    }
+    f.MoveCarretToEnd(e);
+    f.SetAsTopicContent(e, intro);
+    f.DestroyTemporaryEditor(e);
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", templ)) << log().toStdString();
+    const QString html = QString::fromStdString(cmark(readFile(out + "intro.md")));
+    EXPECT_TRUE(html.contains("<p>Up</p>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<a href=\"notes.md\">On</a>")) << html.toStdString();
+}
+
+// A link to another topic's anchor names the anchor its file holds: the anchor is written where
+// it stands (its name made valid as the link's fragment is).
+TEST_F(MarkdownBuild, ALinkToAnAnchorFindsItInTheTopicsFile) {
+    const QString intro = topic("Introduction", "intro");
+    const QString notes = topic("Notes", "notes");
+    TFxnEditor& f = TFxnEditor::Instance();
+    for (const QString& id : {intro, notes}) {
+        TRVEditor* e = f.CreateTemporaryEditor();
+        TRVDocument& d = e->Document();
+        TRVStyle& s = *d.GetRVStyle();
+        d.RootProperties.UseStyleTemplates = false;
+        d.Clear();
+        TFontInfo link;
+        link.Jump = true;
+        s.TextStyles.push_back(link);
+        if (id == intro) {
+            TFxnHyperlinkInfo info;
+            info.Kind = TFxnHyperlinkKind::hlkTopic;
+            info.Param1 = notes;
+            info.Param2 = QStringLiteral("Part two");
+            d.AddText(QStringLiteral("to part two"), int(s.TextStyles.size()) - 1, 0).Tag =
+                TFxnEditorHelper::SetHyperlinkInfoToString(info);
+        } else {
+            d.AddText(QStringLiteral("First part."), 0, 0);
+            TCustomRVItemInfo& second = d.AddText(QStringLiteral("Second part."), 0, 0);
+            second.Checkpoint = std::make_unique<TRVCPInfo>();
+            second.Checkpoint->Name = QStringLiteral("Part two");
+        }
+        f.MoveCarretToEnd(e);
+        f.SetAsTopicContent(e, id);
+        f.DestroyTemporaryEditor(e);
+    }
+    std::unique_ptr<TFxnGeneratorBase> g = generator();
+    ASSERT_TRUE(g->Compile(out + "guide.md", templ)) << log().toStdString();
+    const QString from = QString::fromStdString(cmark(readFile(out + "intro.md")));
+    EXPECT_TRUE(from.contains("<a href=\"notes.md#Part_two\">to part two</a>"))
+        << from.toStdString();
+    const QString to = QString::fromUtf8(readFile(out + "notes.md"));
+    EXPECT_TRUE(to.contains("\r\n<a id=\"Part_two\"></a>Second part.\r\n")) << to.toStdString();
 }

@@ -193,3 +193,23 @@ TEST_F(WordBuild, ALinkToAnAnchorInsideATopicLeadsToItsBookmark) {
     EXPECT_EQ(textOfBookmark.value(anchors[0]), "Anchored line.")
         << anchors[0].toStdString() << " in " << document.toStdString();
 }
+
+// pandoc reads every letter and link text of the RTF: letters beyond ASCII come with their code
+// page twin (pandoc resets the twin count at a paragraph or plain-text control and swallowed the
+// letter after each one), a link's instruction stands in a group of its own (pandoc dropped the
+// text of a link whose instruction is bare).
+TEST_F(WordBuild, PandocReadsEveryLetterAndLinkOfTheRtf) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("pandoc").isEmpty());
+    const QString intro = topic("Einführung", "intro");
+    content(intro, {{"Abhängigkeiten ändern Straße"},
+                    {"Ελληνικά και ΛΟΓΟΣ"},
+                    {"Siehe", {}, "https://example.org/Übersicht"}});
+    meta("GenerateRTFFormat", "1");
+    const QString rtf = out + "guide.rtf";
+    ASSERT_TRUE(compile(rtf, shipped("word"))) << log().toStdString();
+    const QString text =
+        QString::fromUtf8(run("pandoc", {"-f", "rtf", "-t", "plain", "--wrap=none", rtf}).out);
+    for (const char* words : {"Einführung", "Abhängigkeiten ändern Straße", "Ελληνικά και ΛΟΓΟΣ",
+                              "Siehe", "https://example.org/Übersicht"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words << "\n" << text.toStdString();
+}

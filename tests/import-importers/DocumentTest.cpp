@@ -244,7 +244,8 @@ TEST_F(Documents, SplitLinksLeadOnlyWhereTopicsAndPagesExist) {
     writeFile(path("links.html"),
               "<p>intro <a href=\"#beta-sec\">to beta</a> <a href=\"#nothing\">lost</a> "
               "<a href=\"absent.html\">absent</a> <a href=\"here.html#x\">here</a></p>"
-              "<h1>Alpha</h1><p>alpha</p><h1><a id=\"beta-sec\"></a>Beta</h1><p>beta</p>");
+              "<h1>Alpha</h1><p>alpha</p><h1><a id=\"beta-sec\"></a>Beta</h1>"
+              "<p>beta <a href=\"#\">top</a></p>");
     writeFile(path("here.html"), "beside");
     TFxnImporterDocument importer(path("links.html"));
     importer.Split = true;
@@ -260,7 +261,9 @@ TEST_F(Documents, SplitLinksLeadOnlyWhereTopicsAndPagesExist) {
     // section holds leaves the link on its own topic; a page not beside the file, no link.
     EXPECT_EQ(c.links, (QStringList{"topiclink," + beta + ",,", "topiclink," + first + ",,",
                                     "urltopic,here.html#x,"}));
-    EXPECT_EQ(content(beta).text, "beta");
+    // "#", the document's top, leads to its first topic, never to the root topic.
+    EXPECT_EQ(content(beta).text, "beta |top");
+    EXPECT_EQ(content(beta).links, QStringList{"topiclink," + first + ",,"});
     EXPECT_EQ(importer.Warnings.size(), 2) << importer.Warnings.join('\n').toStdString();
 }
 

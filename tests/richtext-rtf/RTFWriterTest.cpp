@@ -300,13 +300,13 @@ TEST(RTFBody, HyperlinksShareOneField) {
     add(QStringLiteral("five"), QStringLiteral("page#x%"), false);
     const QByteArray r = rtf(*d);
     EXPECT_TRUE(
-        r.contains("{\\field{\\*\\fldinst HYPERLINK \"http://x.org/a%20b\"  \\\\l \"top\"}"
+        r.contains("{\\field{\\*\\fldinst {HYPERLINK \"http://x.org/a%20b\"  \\\\l \"top\"}}"
                    "{\\fldrslt \\plain \\f0\\fs20 onetwothree}}"))
         << r.toStdString();
     EXPECT_TRUE(
-        r.contains("{\\field{\\*\\fldinst HYPERLINK  \\\\l \"local\"}{\\fldrslt \\plain "
+        r.contains("{\\field{\\*\\fldinst {HYPERLINK  \\\\l \"local\"}}{\\fldrslt \\plain "
                    "\\f0\\fs20 four}}"));
-    EXPECT_TRUE(r.contains("HYPERLINK \"page#x%25\"}"));
+    EXPECT_TRUE(r.contains("HYPERLINK \"page#x%25\"}}"));
 }
 
 TEST(RTFBody, BookmarksAndHiddenOrCodeStyles) {
