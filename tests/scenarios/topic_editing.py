@@ -2,8 +2,9 @@
 "Spelling options"; in the first topic a text made bold from the ribbon, a link to the second
 topic made through the hyperlink dialog, a misspelled word corrected from the context menu (the
 Menu key), and an IF html / ELSE / END condition around two paragraphs through the condition
-dialog; saved, closed, and the HTML site built with `fxn7 build`: the page holds the bold text, a
-link to the second topic's page, the corrected word and only the IF part."""
+dialog; a Markdown file dragged from another program's window and dropped below the text;
+saved, closed, and the HTML site built with `fxn7 build`: the page holds the bold text, a link to
+the second topic's page, the corrected word, only the IF part and the dropped file's text."""
 
 import glob
 import os
@@ -23,6 +24,7 @@ LINK = "Read the details"
 MISSPELLED, CORRECTED = "recieve", "receive"
 SENTENCE = "We %s letters daily."
 WEB_ONLY = "Shown on the web"
+DROPPED = "Dropped from the notes file"
 ELSEWHERE = "Shown everywhere else"
 
 
@@ -166,6 +168,33 @@ def conditional_section(program, editor):
     fx.screenshot("topic-written")
 
 
+def drop_markdown(program, editor):
+    """A Markdown file dragged from another program's window and dropped below the text."""
+    notes = os.path.join(os.environ["HOME"], "notes.md")
+    with open(notes, "w", encoding="utf-8") as f:
+        f.write("%s\n" % DROPPED)
+    source = subprocess.Popen([os.path.join(os.path.dirname(fx.fxn7_path()), "fxn_drag_source"),
+                               notes])
+    try:
+        fx.xdotool("search", "--sync", "--name", "^Drag source$", "windowmove", "%@", 1350, 850)
+        time.sleep(1)
+        x, y, w, h = editor.queryComponent().getExtents(fx.pyatspi.DESKTOP_COORDS)
+        target = (x + w // 3, y + h - 60)
+        fx.xdotool("mousemove", "--sync", 1430, 890)
+        fx.xdotool("mousedown", 1)
+        # Real pointer moves across the screen, as a hand drags.
+        for i in range(1, 21):
+            fx.xdotool("mousemove", 1430 + (target[0] - 1430) * i // 20,
+                       890 + (target[1] - 890) * i // 20)
+            time.sleep(0.05)
+        time.sleep(0.5)
+        fx.xdotool("mouseup", 1)
+        fx.wait_for("the dropped file's text in the topic", lambda: DROPPED in fx.text_of(editor))
+        fx.screenshot("dropped")
+    finally:
+        source.kill()
+
+
 def build_html(project):
     site = os.path.join(os.environ["HOME"], "site")
     r = subprocess.run([fx.fxn7_path(), project, "build", "-only=Build HTML documentation",
@@ -201,6 +230,7 @@ def check_site(site):
     fx.check(SENTENCE % CORRECTED in page, "the corrected word in the page")
     fx.check(MISSPELLED not in page, "no misspelled word left in the page")
     fx.check(WEB_ONLY in page, "the IF part in the page")
+    fx.check(DROPPED in page, "the dropped file's text in the page")
     fx.check(ELSEWHERE not in page, "no ELSE part in the page")
 
 
@@ -217,6 +247,8 @@ def scenario():
     link_to_second(program, editor)
     correct_misspelling(program, editor)
     conditional_section(program, editor)
+    drop_markdown(program, editor)
+    fx.click(editor)
     fx.save_project_as(program, project)
     new_project.exit_program(program)
     check_site(build_html(project))
