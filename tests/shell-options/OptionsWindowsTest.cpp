@@ -42,6 +42,8 @@ class OptionsWindows : public MainWindow {
 protected:
     // Runs the options command; act works on the dialog once it is up.
     void options(std::function<void(TwinConfiguration&)> act) {
+        // A disabled command opens nothing: the waiting step would act in a later test.
+        ASSERT_TRUE(action("actnOptions")->isEnabled());
         whenModal([act](QWidget* w) {
             auto* d = qobject_cast<TwinConfiguration*>(w);
             ASSERT_NE(d, nullptr) << w->metaObject()->className();
@@ -190,6 +192,7 @@ protected:
         return items.isEmpty() ? -1 : d.lbLanguages->row(items.first());
     }
     void highlighter(std::function<void(TwinSyntaxHighlighterEdit&)> act) {
+        ASSERT_TRUE(action("actnTextSyntaxHighlightCustomize")->isEnabled());
         whenModal([act](QWidget* w) {
             auto* d = qobject_cast<TwinSyntaxHighlighterEdit*>(w);
             ASSERT_NE(d, nullptr) << w->metaObject()->className();
@@ -255,7 +258,11 @@ TEST_F(HighlighterWindow, OkWritesTheChangedLanguageAndTheExportShowsIt) {
 }
 
 TEST_F(HighlighterWindow, CancelAfterAChangeAsksOnceAndItsCancelKeepsTheChange) {
-    highlighter([this](TwinSyntaxHighlighterEdit& d) {
+    newProjectWithTopics("Code", {"One"});
+    ASSERT_TRUE(action("actnTextSyntaxHighlightCustomize")->isEnabled());
+    bool ran = false;
+    highlighter([this, &ran](TwinSyntaxHighlighterEdit& d) {
+        ran = true;
         d.lbLanguages->setCurrentRow(0);
         d.lbAttributes->setCurrentRow(0);
         d.cbFontStyleBold->setChecked(!d.cbFontStyleBold->isChecked());
@@ -269,6 +276,7 @@ TEST_F(HighlighterWindow, CancelAfterAChangeAsksOnceAndItsCancelKeepsTheChange) 
         answers = {mrNo};
         d.btnCancel->click();
     });
+    EXPECT_TRUE(ran);
     EXPECT_FALSE(QDir(settingsModel().GetSyntaxHighlightersUserPath())
                      .exists(QStringLiteral("%1.ini").arg(syntax::Languages().front().Name)));
 }
@@ -346,4 +354,43 @@ TEST(HighlighterEditLogic, AFailedSaveLeavesTheEarlierFile) {
     disk.Grow();
     EXPECT_TRUE(logic.Save(&error));
     EXPECT_FALSE(logic.Modified());
+}
+
+TEST_F(HighlighterWindow, AFailedSaveIsToldAndTheDialogStaysWithItsChanges) {
+    SmallDisk disk(path("disk"));
+    const syntax::Language& lang = syntax::Languages().front();
+    const TFxnSyntaxHighlighterClassArray classes{{&lang, lang.FriendlyName, lang.Name}};
+    TwinSyntaxHighlighterEdit dialog(window.get(), classes, disk.Path() + "/", QString());
+    // The earlier file, then no room for another.
+    const QByteArray earlier = "[" + syntax::Highlighter(lang).Attributes().front().Name.toUtf8() +
+                               "]\r\nForeground=255\r\n";
+    QFile file(disk.Path() + "/" + lang.Name + ".ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+    file.close();
+    ASSERT_TRUE(disk.Fill(0));
+    whenModal([&](QWidget*) {
+        dialog.lbLanguages->setCurrentRow(0);
+        dialog.lbAttributes->setCurrentRow(0);
+        dialog.cmbColorForeground->ChooseColor(0x00BBCC);
+        const std::size_t before = shown.size();
+        dialog.btnOK->click();
+        EXPECT_EQ(shown.size(), before + 1);
+        if (shown.size() != before + 1) return dialog.reject();
+        EXPECT_EQ(shown.back().DlgType, TMsgDlgType::mtError);
+        EXPECT_EQ(shown.back().Msg,
+                  TFxnSyntaxHighlighterEditLogic::SaveError(dialog.Logic().UserFile(0)));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.Logic().Modified());
+        EXPECT_EQ(dialog.cmbColorForeground->Color(), 0x00BBCC);
+        QFile kept(dialog.Logic().UserFile(0));
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), earlier);
+        // Room again: OK now saves.
+        disk.Grow();
+        dialog.btnOK->click();
+    });
+    EXPECT_EQ(dialog.ShowModal(), QDialog::Accepted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Foreground=" + QByteArray::number(0x00BBCC)));
 }
