@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -448,6 +449,7 @@ QWidget* TwinEditTemplate::BuildReportPage(int aSection) {
         e->setRange(0, aMax);
         e->setDecimals(aDecimals);
         e->setKeyboardTracking(false);
+        if (auto* edit = e->findChild<QLineEdit*>()) edit->setAccessibleName(T(aCaption));
         return e;
     };
     const auto withUnit = [page](QWidget* aField, const char* aUnit) {

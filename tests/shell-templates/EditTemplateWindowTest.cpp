@@ -6,6 +6,7 @@
 // of its titles edited through the text layout dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
@@ -127,6 +128,21 @@ public:
     size_t next = 0;
     QTimer timer;
 };
+
+// The controls of the window shown now that have no accessible name.
+QStringList Unnamed(QWidget* aRoot) {
+    QStringList out;
+    for (QWidget* w : aRoot->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(aRoot) || w->focusPolicy() == Qt::NoFocus) continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) ||
+                             qobject_cast<QPlainTextEdit*>(w);
+        if (control && w->accessibleName().isEmpty())
+            out << QString::fromLatin1(w->metaObject()->className()) + ":" + w->objectName();
+    }
+    return out;
+}
 
 QStringList Listing(const QString& aFolder) {
     QStringList out;
@@ -253,6 +269,7 @@ TEST(EditTemplateWindow, AssetsTagsScriptRenameAndReportLevels) {
                                     w.Assets().Find("/assets/images/")));
         w.FillAssets();
         w.grab().save("edit-template-assets.png");
+        EXPECT_TRUE(Unnamed(&w).isEmpty()) << Unnamed(&w).join(", ").toStdString();
 
         // An HTML tag for movies.
         ASSERT_TRUE(w.ShowSection("HTML tags"));
@@ -270,6 +287,7 @@ TEST(EditTemplateWindow, AssetsTagsScriptRenameAndReportLevels) {
         ASSERT_EQ(w.tvHtmlTags->topLevelItemCount(), 1);
         EXPECT_EQ(w.tvHtmlTags->topLevelItem(0)->text(1), "<all>");
         w.grab().save("edit-template-tags.png");
+        EXPECT_TRUE(Unnamed(&w).isEmpty()) << Unnamed(&w).join(", ").toStdString();
 
         // The script renamed in place; a name without ".pas." is put back.
         ASSERT_TRUE(w.ShowSection("Script files"));
@@ -318,6 +336,7 @@ TEST(EditTemplateWindow, AssetsTagsScriptRenameAndReportLevels) {
         EXPECT_EQ(report.Logic().Current().kind, "pdf");
         ASSERT_TRUE(report.ShowSection("Page settings"));
         report.cbPaperSize->setCurrentText("A5");
+        EXPECT_TRUE(Unnamed(&report).isEmpty()) << Unnamed(&report).join(", ").toStdString();
         EXPECT_FALSE(report.grpCustom->isEnabled());
         ASSERT_TRUE(report.ShowSection("Headers / Footers"));
         // PDF: the first-page header option does not touch the footer's.
@@ -326,9 +345,11 @@ TEST(EditTemplateWindow, AssetsTagsScriptRenameAndReportLevels) {
         EXPECT_TRUE(report.btnClearHeaderFooter[0][1]->isEnabled());
         EXPECT_FALSE(report.btnClearHeaderFooter[1][1]->isEnabled());
         report.grab().save("edit-template-headers.png");
+        EXPECT_TRUE(Unnamed(&report).isEmpty()) << Unnamed(&report).join(", ").toStdString();
         ASSERT_TRUE(report.ShowSection("Topic titles"));
         QApplication::processEvents();
         report.grab().save("edit-template-levels.png");
+        EXPECT_TRUE(Unnamed(&report).isEmpty()) << Unnamed(&report).join(", ").toStdString();
         {
             ModalDriver driver({[](QWidget* m) {
                 auto* d = qobject_cast<TwinReportTemplateTextLayout*>(m);
