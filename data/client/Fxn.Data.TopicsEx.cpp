@@ -101,11 +101,7 @@ bool TFxnTopicsEx::GetTopicIsGeneratedForBuild(const QString& aTopicId, const QS
             const int limit = FDataTable->RecordCount();
             QString topic = aTopicId;
             for (int steps = 0; steps <= limit; ++steps) {
-                if (topic == rootId()) return;
-                if (!Locate(topic)) {
-                    result = steps > 0;  // a topic that is not there (deleted) is not generated
-                    return;
-                }
+                if (topic == rootId() || !Locate(topic)) return;
                 const QString parent = FxnText(FDataTable->Value(fParent));
                 if (!visibilityPasses(FDataTable->Value(fVisibility), doExcludeHiddenInToc) ||
                     (!aBuildId.isEmpty() && FTagsInclusion &&

@@ -207,10 +207,6 @@ TEST_F(Tags, GeneratedTopicsOfABuildFollowBothTests) {
     EXPECT_FALSE(topicsEx.GetTopicIsGeneratedForBuild(child, html, false, true));  // its parent
     EXPECT_TRUE(topicsEx.GetTopicIsGeneratedForBuild(parent, pdf, false, false));
     EXPECT_FALSE(topicsEx.GetTopicIsGeneratedForBuild(child, pdf, false, false));  // its status
-    // A topic that is not there (a deleted default topic) is not generated for any build.
-    connection->Topics().DeleteTopic(child);
-    EXPECT_FALSE(topicsEx.GetTopicIsGeneratedForBuild(child, html, false, true));
-    EXPECT_FALSE(topicsEx.GetTopicIsGeneratedForBuild(child, QString(), false, false));
 }
 
 TEST_F(Tags, LinksAndTagsSurviveASaveAndAReopen) {

@@ -297,6 +297,35 @@ TEST_F(Sample, TheCompiledHelpHoldsEveryPageTheContentsTheIndexAndTheFullTextInd
     }
 }
 
+// A default topic that was deleted leaves the start page to the first page (its help id is
+// empty: the page opened ".html").
+TEST_F(Fxn7Command, TheStartPageOpensTheFirstPageWhenTheDefaultTopicWasDeleted) {
+    const QString project = dir.filePath("gone.fxn");
+    const QString script = WriteFile("make.pas", ("FxnProjects.NewProject('" + project +
+                                                  "');"
+                                                  R"(
+var first := FxnTopics.CreateTopic;
+FxnTopics.SetTopicCaption(first, 'First');
+FxnTopics.SetTopicHelpId(first, 'first');
+var gone := FxnTopics.CreateTopic;
+FxnTopics.SetTopicHelpId(gone, 'gone');
+FxnProjects.SetProjectDefaultTopic(gone);
+FxnTopics.DeleteTopic(gone);
+for var b in FxnBuilds.GetBuildList do
+  if not SameText(b.Kind, 'html') then FxnBuilds.DeleteBuild(b.Id);
+FxnProjects.SaveProject;
+)")
+                                                     .toUtf8());
+    const RunResult made = Start({"-s", "script", "-file=" + script});
+    ASSERT_EQ(made.exitCode, 0) << made.out.toStdString();
+    const QString site = dir.filePath("site/");
+    const RunResult r =
+        Start({project, "-s", "build", "-output=Build HTML documentation:" + site + "index.html"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QString start = readText(site + "index.html");
+    EXPECT_TRUE(start.contains("url=first.html")) << start.toStdString();
+}
+
 // A project of its own: a condition left open at the end of one topic, a topic whose content is
 // an outside file, text of its own after them.
 TEST_F(Fxn7Command, TheExportKeepsEachTopicsContentToItsOwnPage) {

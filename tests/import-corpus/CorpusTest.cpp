@@ -7,12 +7,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
+#include "ChromiumPages.h"
 #include "import-importers/Fixture.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "core/Fxn.Cli.Options.Settings.h"
@@ -104,6 +107,73 @@ Package readPackage(const QString& aFile) {
     return p;
 }
 
+// The project built with the shipped template of a kind (copied from the build tree into the
+// user's templates below aRoot) into aFile, with the given build settings; the build's error
+// lines, or "the build failed" when it failed without one, empty when it succeeded.
+QString compile(TmodDataConnection& aConnection, const QString& aRoot, const QString& aKind,
+                const QString& aFile, const QList<std::pair<QString, QString>>& aSettings = {}) {
+    container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>().SetTemplatesUserPath(
+        aRoot + "/templates/");
+    const QString templ = aRoot + "/templates/" + aKind + "/shipped/";
+    if (!QFileInfo::exists(templ)) {
+        CopyDirectoryTree(qEnvironmentVariable("FXN_BIN_DIR") + "/Templates/" + aKind + "/default",
+                          templ);
+        TFxnTemplates::Global()->UpdateTemplateList();
+    }
+    const QString build = aConnection.Builds().CreateBuild();
+    aConnection.Builds().SetBuildKind(build, aKind);
+    for (const auto& [key, value] : aSettings)
+        aConnection.BuildsMeta().SetItemMetaStringValue(build, key, value);
+    FxnUpdateGeneratorEnvironment(TFxnGeneratorBase::DefaultEnvironment());
+    std::unique_ptr<TFxnGeneratorBase> generator =
+        TFxnGeneratorBase::GetGeneratorClassFromBuildKind(aKind)();
+    generator->GeneratorInfo().SetCurrentBuildId(build);
+    QStringList errors;
+    generator->OnLog = [&](TFxnGeneratorBase*, const QString& s, TFxnGeneratorLogType t) {
+        if (t == ltError) errors << s;
+    };
+    const bool built = generator->Compile(aFile, templ);
+    generator.reset();
+    aConnection.Builds().DeleteBuild(build);
+    if (built && errors.isEmpty()) return {};
+    return errors.isEmpty() ? QStringLiteral("the build failed") : errors.join(u'\n');
+}
+
+// Where the projects' outputs wait for their consumers (the last tests of the run): a folder
+// in the test's working folder, emptied at the first use of a run.
+QString outputsRoot() {
+    static const QString root = [] {
+        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("outputs"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        return folder;
+    }();
+    return root;
+}
+
+// The project built as the sample is (a web site, Markdown, PDF, Word and RTF) into
+// outputs/aName/: "site/index.html", "markdown/aName.md", "aName.pdf", "aName.docx", "aName.rtf".
+void buildOutputs(TmodDataConnection& aConnection, const QString& aRoot, const QString& aName) {
+    const QString out = outputsRoot() + u'/' + aName + u'/';
+    const struct {
+        const char* kind;
+        QString file;
+        QList<std::pair<QString, QString>> settings;
+    } builds[] = {
+        {"html", out + "site/index.html", {}},
+        {"markdown", out + "markdown/" + aName + ".md", {}},
+        {"pdf", out + aName + ".pdf", {}},
+        {"word", out + aName + ".docx", {}},
+        {"word", out + aName + ".rtf", {{"GenerateRTFFormat", "1"}}},
+    };
+    for (const auto& b : builds) {
+        const QString failed =
+            compile(aConnection, aRoot, QString::fromLatin1(b.kind), b.file, b.settings);
+        EXPECT_TRUE(failed.isEmpty())
+            << aName.toStdString() << ", " << b.kind << ": " << failed.toStdString();
+    }
+}
+
 class Corpus : public ImportFixture {
 protected:
     // The words of every topic's content, cells included, and the topics holding none.
@@ -161,13 +231,16 @@ TEST_F(Corpus, DebiansEpubManualsComeInWhole) {
     struct Case {
         const char* name;
         const char* file;
-        int topics;    // -1: not checked
-        bool warning;  // the navigation misses pages
-        int pictures;  // -1: every picture of the package
+        int topics;          // -1: not checked
+        bool warning;        // the navigation misses pages
+        int pictures;        // -1: every picture of the package
+        const char* output;  // its outputs' folder
     } cases[] = {
-        {"live manual", "/usr/share/doc/live-manual/epub/live-manual.en.epub", 190, false, -1},
+        {"live manual", "/usr/share/doc/live-manual/epub/live-manual.en.epub", 190, false, -1,
+         "live-manual"},
         {"packaging guide",
-         "/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub", -1, true, 28},
+         "/usr/share/doc/ubuntu-packaging-guide-epub/ubuntu-packaging-guide.epub", -1, true, 28,
+         "packaging-guide"},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -196,10 +269,15 @@ TEST_F(Corpus, DebiansEpubManualsComeInWhole) {
             std::any_of(importer.Warnings.begin(), importer.Warnings.end(),
                         [](const QString& w) { return w.contains("navigation entries"); });
         EXPECT_EQ(warned, c.warning) << importer.Warnings.join('\n').toStdString();
+        buildOutputs(*connection, path("build"), QString::fromLatin1(c.output));
     }
 }
 
 namespace {
+
+// The text of the topic "Letter cases": words with letters whose lower case differs from script
+// to script or is more than one letter.
+const char* const kLetterCases = "<p>Écrivaillon ǅungla İstanbulite STRAẞENBAHN ΛΟΓΟΣ</p>";
 
 const char* const kHandbook = "/usr/share/doc/debian-handbook/html/en-US";
 
@@ -288,22 +366,9 @@ bool run(const QString& aProgram, const QStringList& anArguments, const QString&
 
 // The project built as an e-book with the shipped template, into aBook; the checker's answer.
 QString epubCheck(TmodDataConnection& aConnection, const QString& aRoot, const QString& aBook) {
-    container::ServiceLocator::global().resolve<IFxnCliOptionsSettings>().SetTemplatesUserPath(
-        aRoot + "/templates/");
-    const QString templ = aRoot + "/templates/epub/shipped/";
-    CopyDirectoryTree(qEnvironmentVariable("FXN_BIN_DIR") + "/Templates/epub/default", templ);
-    TFxnTemplates::Global()->UpdateTemplateList();
-    const QString build = aConnection.Builds().CreateBuild();
-    aConnection.BuildsMeta().SetItemMetaStringValue(
-        build, "BookId", "urn:uuid:6f1f3b1e-5d7a-4f7e-9d5e-0a1b2c3d4e5f");
-    FxnUpdateGeneratorEnvironment(TFxnGeneratorBase::DefaultEnvironment());
-    TFxnGeneratorEPub generator;
-    generator.GeneratorInfo().SetCurrentBuildId(build);
-    QStringList errors;
-    generator.OnLog = [&](TFxnGeneratorBase*, const QString& s, TFxnGeneratorLogType t) {
-        if (t == ltError) errors << s;
-    };
-    if (!generator.Compile(aBook, templ)) return "the build failed: " + errors.join(u'\n');
+    const QString failed = compile(aConnection, aRoot, QStringLiteral("epub"), aBook,
+                                   {{"BookId", "urn:uuid:6f1f3b1e-5d7a-4f7e-9d5e-0a1b2c3d4e5f"}});
+    if (!failed.isEmpty()) return failed;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(
@@ -431,6 +496,18 @@ TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
         << wrong.size() << " of " << expected.size() << ": "
         << wrong.mid(0, 10).join(" | ").toStdString();
 
+    // A topic of letters whose lower case differs from script to script, for the search at the
+    // end of the run; then the outputs for the consumers.
+    TFxnEditor& editor = TFxnEditor::Instance();
+    TRVEditor* e = editor.CreateTemporaryEditor();
+    editor.InsertContentFromHTML(e, QString::fromUtf8(kLetterCases));
+    const QString letters = Topics().CreateTopic();
+    Topics().SetTopicCaption(letters, QStringLiteral("Letter cases"));
+    Topics().SetTopicHelpId(letters, QStringLiteral("letter-cases"));
+    editor.SetAsTopicContent(e, letters);
+    editor.DestroyTemporaryEditor(e);
+    buildOutputs(*connection, path("build"), QStringLiteral("handbook"));
+
     // Its consumer: the e-book of the project passes the checker.
     const QString report = epubCheck(*connection, path("build"), path("build/handbook.epub"));
     EXPECT_TRUE(report.contains("No errors or warnings detected")) << report.toStdString();
@@ -546,6 +623,7 @@ TEST_F(Corpus, TheChapterThroughPandocComesInWhole) {
     EXPECT_EQ(Topics().GetTopicList(false).size(), 17u);
     QStringList empty;
     expectPicturesAndWords(pictures, words, empty);
+    buildOutputs(*connection, path("build"), QStringLiteral("chapter-md"));
 }
 
 // The same chapter through LibreOffice, HTML to RTF and that RTF to DOCX, each imported split at
@@ -576,9 +654,12 @@ TEST_F(Corpus, TheChapterThroughLibreOfficeComesInWhole) {
         const char* name;
         QString file;
         QSet<QByteArray> pictures;
+        const char* output;
     } cases[] = {
-        {"RTF", src + "/rtf/chapter.rtf", rtfPictures(readFile(src + "/rtf/chapter.rtf"))},
-        {"DOCX", src + "/docx/chapter.docx", docxPictures(src + "/docx/chapter.docx")},
+        {"RTF", src + "/rtf/chapter.rtf", rtfPictures(readFile(src + "/rtf/chapter.rtf")),
+         "chapter-rtf"},
+        {"DOCX", src + "/docx/chapter.docx", docxPictures(src + "/docx/chapter.docx"),
+         "chapter-docx"},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -596,5 +677,225 @@ TEST_F(Corpus, TheChapterThroughLibreOfficeComesInWhole) {
         EXPECT_EQ(Topics().GetTopicList(false).size(), 17u);
         QStringList empty;
         expectPicturesAndWords(c.pictures, words, empty);
+        buildOutputs(*connection, path("build"), QString::fromLatin1(c.output));
+    }
+}
+
+// The outputs' consumers, each run once over the outputs of every project the tests above built
+// (outputs/NAME/): LibreOffice and pandoc reading the Word documents, linkchecker walking the
+// sites, the dead-link script over the PDF, Word and Markdown files, the handbook's search in
+// headless Chromium. Run alone, they find no outputs and fail.
+namespace {
+
+// The projects whose outputs this run built, by their folder names.
+QStringList builtProjects() {
+    return QDir(outputsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The words of a text's HTML, outside its tags.
+QStringList htmlWords(const QString& aHtml) {
+    QStringList words;
+    html::Tokenizer tokenizer(aHtml);
+    html::Token t;
+    while (tokenizer.next(t))
+        if (t.kind == html::TokenKind::Text) addWords(t.text, words);
+    return words;
+}
+
+// The words of each topic page of a site, by its file name: its title and its topic's text
+// (neither the contents, the breadcrumb, an empty topic's list of children nor the neighbour
+// links).
+QMap<QString, QStringList> sitePages(const QString& aSite) {
+    QMap<QString, QStringList> pages;
+    for (const QString& name : QDir(aSite).entryList({"*.html"}, QDir::Files, QDir::Name)) {
+        const QString page = QString::fromUtf8(readFile(aSite + u'/' + name));
+        const qsizetype from = page.indexOf(QLatin1String("<h1>"));
+        if (name == "search.html" || name == "toc.html" || (name == "index.html" && from < 0))
+            continue;
+        qsizetype to = page.indexOf(QLatin1String("<div class=\"fxn-prevnext\">"), from);
+        const qsizetype children = page.indexOf(QLatin1String("<ul class=\"fxn-children\">"), from);
+        if (children >= 0 && children < to) to = children;
+        if (from < 0 || to < 0) {
+            ADD_FAILURE() << "no topic in " << name.toStdString();
+            continue;
+        }
+        pages.insert(name, htmlWords(page.mid(from, to - from)));
+    }
+    return pages;
+}
+
+QStringList siteWords(const QString& aSite) {
+    QStringList words;
+    for (const QStringList& page : sitePages(aSite)) words += page;
+    return words;
+}
+
+// At least 99 % of the site's distinct words are in the text, which holds at least 99 % of
+// their count.
+void expectSiteWords(const QStringList& aSite, const QString& aText, const std::string& aWhat) {
+    QStringList words;
+    addWords(aText, words);
+    const QSet<QString> have(words.begin(), words.end());
+    const QSet<QString> want(aSite.begin(), aSite.end());
+    QStringList missing;
+    for (const QString& w : want)
+        if (!have.contains(w)) missing << w;
+    missing.sort();
+    EXPECT_LE(missing.size() * 100, want.size())
+        << aWhat << ": " << missing.size() << " of " << want.size()
+        << " words missing: " << missing.mid(0, 30).join(u' ').toStdString();
+    EXPECT_GE(words.size() * 100, aSite.size() * 99)
+        << aWhat << ": " << words.size() << " words against the site's " << aSite.size();
+}
+
+// Programs started together and waited for.
+class Runs {
+public:
+    void start(const QString& aProgram, const QStringList& anArguments) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(aProgram, anArguments);
+        runs.push_back({aProgram + u' ' + anArguments.last(), std::move(p)});
+    }
+    // Every run ended with exit code 0.
+    void wait() {
+        for (auto& [what, p] : runs) {
+            const bool ended = p->waitForFinished(600000);
+            EXPECT_TRUE(ended && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
+                << what.toStdString() << ": " << p->readAll().toStdString();
+        }
+        runs.clear();
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QProcess>>> runs;
+};
+
+}  // namespace
+
+// The DOCX and RTF outputs of every project, converted to text by LibreOffice (all DOCX files in
+// one run, all RTF files in another) and read by pandoc: each gives at least 99 % of the words of
+// the project's site.
+TEST(CorpusOutputs, LibreOfficeAndPandocReadEveryWordDocumentWhole) {
+    const QStringList projects = builtProjects();
+    ASSERT_FALSE(projects.isEmpty());
+    const QString root = outputsRoot() + u'/';
+    QTemporaryDir work;
+    Runs runs;
+    for (const QString kind : {"docx", "rtf"}) {
+        QStringList files;
+        for (const QString& p : projects) files << root + p + u'/' + p + u'.' + kind;
+        runs.start(QStringLiteral("soffice"),
+                   QStringList{"-env:UserInstallation=file://" + work.filePath("profile-" + kind),
+                               "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                               work.filePath("office-" + kind)} +
+                       files);
+        QDir().mkpath(work.filePath("pandoc-" + kind));
+        for (const QString& p : projects)
+            runs.start(QStringLiteral("pandoc"),
+                       {"-f", kind, "-t", "plain", "--wrap=none", "-o",
+                        work.filePath("pandoc-" + kind + u'/' + p + ".txt"),
+                        root + p + u'/' + p + u'.' + kind});
+    }
+    runs.wait();
+    for (const QString& p : projects) {
+        const QStringList site = siteWords(root + p + "/site");
+        EXPECT_GT(site.size(), 1000) << p.toStdString();
+        for (const char* reader : {"office-docx", "office-rtf", "pandoc-docx", "pandoc-rtf"})
+            expectSiteWords(site,
+                            QString::fromUtf8(
+                                readFile(work.filePath(QLatin1String(reader) + u'/' + p + ".txt"))),
+                            p.toStdString() + ", " + reader);
+    }
+}
+
+// linkchecker walks every site from its start page without an error.
+TEST(CorpusOutputs, LinkcheckerFindsNoBrokenLinkInTheSites) {
+    const QStringList projects = builtProjects();
+    ASSERT_FALSE(projects.isEmpty());
+    QStringList args{"--no-status", "--no-warnings"};
+    for (const QString& p : projects) args << outputsRoot() + u'/' + p + "/site/index.html";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("linkchecker"), args);
+    ASSERT_TRUE(check.waitForFinished(600000));
+    const QString out = QString::fromUtf8(check.readAll());
+    EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
+    // It walked the pages, not only the start pages.
+    const QRegularExpressionMatch links =
+        QRegularExpression(QStringLiteral("(\\d+) links? in")).match(out);
+    EXPECT_GT(links.captured(1).toInt(), 1000) << out.toStdString();
+}
+
+// Every link of the PDF, DOCX, RTF and Markdown outputs names a destination, bookmark, anchor or
+// file that exists (tests/deadlinks.py).
+TEST(CorpusOutputs, ThePdfWordAndMarkdownOutputsHaveNoDeadLink) {
+    const QStringList projects = builtProjects();
+    ASSERT_FALSE(projects.isEmpty());
+    QStringList args{qEnvironmentVariable("FXN_SOURCE_DIR") + "/tests/deadlinks.py"};
+    for (const QString& p : projects) {
+        const QString folder = outputsRoot() + u'/' + p + u'/';
+        for (const char* kind : {".pdf", ".docx", ".rtf"}) args << folder + p + kind;
+        for (const QString& md : QDir(folder + "markdown").entryList({"*.md"}, QDir::Files))
+            args << folder + "markdown/" + md;
+    }
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("python3"), args);
+    ASSERT_TRUE(check.waitForFinished(600000));
+    const QString out = QString::fromUtf8(check.readAll());
+    EXPECT_EQ(check.exitCode(), 0) << out.left(20000).toStdString();
+    EXPECT_GT(
+        QRegularExpression(QStringLiteral("(\\d+) links checked")).match(out).captured(1).toInt(),
+        1000)
+        << out.left(2000).toStdString();
+}
+
+// The handbook's search page in headless Chromium: a word finds the same topics in any letter
+// case, the topics whose page holds it; letters whose lower case differs from script to script
+// (the topic "Letter cases") fold alike in the index and the page.
+TEST(CorpusOutputs, TheHandbooksSearchFindsAWordInAnyLetterCase) {
+    const QString site = outputsRoot() + "/handbook/site/";
+    ASSERT_TRUE(QFileInfo::exists(site + "search.html"));
+    const QMap<QString, QStringList> pages = sitePages(site);
+    // The pages holding a word, in any letter case.
+    auto holding = [&](const QString& aWord) {
+        QStringList out;
+        for (auto it = pages.begin(); it != pages.end(); ++it)
+            if (it->contains(aWord, Qt::CaseInsensitive)) out << it.key();
+        return out;
+    };
+    const QStringList letters{"letter-cases.html"};
+    const struct {
+        QStringList queries;
+        QStringList pages;
+    } cases[] = {
+        {{"éléments", "Éléments", "ÉLÉMENTS"}, holding("éléments")},
+        {{"RAPHAËL", "Raphaël", "raphaël"}, holding("raphaël")},
+        {{"écrivaillon", "ÉCRIVAILLON", "Écrivaillon"}, letters},
+        {{"ǆungla", "ǅungla", "ǄUNGLA"}, letters},
+        {{"İstanbulite", "İSTANBULITE"}, letters},
+        {{"straßenbahn", "STRAẞENBAHN", "Straßenbahn"}, letters},
+        {{"λογοσ", "ΛΟΓΟΣ", "Λογοσ"}, letters},
+    };
+    QStringList urls;
+    for (const auto& c : cases)
+        for (const QString& q : c.queries)
+            urls << QUrl::fromLocalFile(site + "search.html").toString() +
+                        "?q=" + QString::fromLatin1(QUrl::toPercentEncoding(q));
+    QTemporaryDir work;
+    QStringList console;
+    const std::vector<PageView> views = inspectPages(work.path(), urls, console);
+    EXPECT_EQ(console, QStringList{});
+    ASSERT_EQ(views.size(), std::size_t(urls.size()));
+    std::size_t at = 0;
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.pages.isEmpty()) << c.queries.first().toStdString();
+        for (const QString& q : c.queries) {
+            QStringList found = views[at++].results;
+            found.sort();
+            EXPECT_EQ(found, c.pages) << q.toStdString();
+        }
     }
 }

@@ -2,5 +2,5 @@
 #include "../DataAccessMain.h"
 
 int main(int argc, char** argv) {
-    return RunDataAccessTests(argc, argv, "corpus.log");
+    return RunDataAccessTests(argc, argv, "corpus.log", DataTestApp::Gui);  // builds draw text
 }

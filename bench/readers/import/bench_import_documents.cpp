@@ -1,5 +1,8 @@
-// Imports every t*.md file of a folder through the import dialog's run (one topic each) into a new
-// project, with a private home. Usage: bench_import_documents FOLDER. Prints the seconds taken.
+// Imports every t*.md file of a folder, or one compiled help file, through the import dialog's run
+// into a new project, with a private home; a compiled help file's project can then be built as
+// compiled help with the shipped template.
+// Usage: bench_import_documents FOLDER | FILE.chm [OUTPUT.chm]. Prints the seconds the import
+// took, then those of the build when one is asked.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,10 +10,12 @@
 #include <cstdio>
 
 #include "app/Fxn.Cli.Init.h"
+#include "data/client/Fxn.Data.Builds.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.InProcessChannel.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_Editor.h"
+#include "generators/u_Cli_GenerationDriver.h"
 #include "import/u_Cli_ImportDialogLogic.h"
 
 using namespace fxn;
@@ -30,10 +35,14 @@ int main(int argc, char** argv) {
                 QCoreApplication::applicationDirPath().toLocal8Bit());
     TFxnCliInit::BuildDiContainer();
     FxnEditorFinishLoading();
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString input = QString::fromLocal8Bit(argv[1]);
     QStringList files;
-    for (const QString& name : QDir(folder).entryList({"t*.md"}, QDir::Files, QDir::Name))
-        files << folder + u'/' + name;
+    if (input.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive)) {
+        files << input;
+    } else {
+        for (const QString& name : QDir(input).entryList({"t*.md"}, QDir::Files, QDir::Name))
+            files << input + u'/' + name;
+    }
     TmodDataConnection connection;
     connection.Projects().NewProject(home.filePath("bench.fxn"));
     TFxnImportDialogLogic dialog;
@@ -41,8 +50,28 @@ int main(int argc, char** argv) {
     t.start();
     const bool ok = dialog.ImportFiles(files);
     const double seconds = t.nsecsElapsed() / 1e9;
-    connection.Projects().CloseProject();
     if (!ok) return 1;
     std::printf("%.3f\n", seconds);
+    if (argc > 2) {
+        // The project's own compiled help build, alone, into the given file.
+        TFxnBuilds& builds = connection.Builds();
+        builds.DeleteAllBuilds();
+        const QString build = builds.CreateBuild();
+        builds.SetBuildKind(build, QStringLiteral("chm"));
+        builds.SetBuildName(build, QStringLiteral("Compiled help"));
+        builds.SetBuildOutput(build, QString::fromLocal8Bit(argv[2]));
+        const TFxnBuildInfo info = builds.GetBuildList().front();
+        std::unique_ptr<TFxnGeneratorBase> generator =
+            TFxnGeneratorBase::GetGeneratorClassFromBuildKind(info.Kind)();
+        TFxnBuildRunEvents events;
+        events.OnLog = [](TFxnGeneratorBase*, const QString& aText, TFxnGeneratorLogType aType) {
+            if (aType == ltError || aType == ltWarning)
+                std::fprintf(stderr, "%s\n", qPrintable(aText));
+        };
+        t.restart();
+        if (!FxnRunBuild(*generator, info, events).Success) return 1;
+        std::printf("%.3f\n", t.nsecsElapsed() / 1e9);
+    }
+    connection.Projects().CloseProject();
     return 0;
 }
