@@ -34,6 +34,10 @@ public:
 class TFxnCliServiceApiUtils : public TFxnCliService, public IFxnCliServiceApiUtils {
 public:
     FXN_CLASS_NAME(TFxnCliServiceApiUtils)
+    TFxnCliServiceApiUtils() = default;
+    // Over the given services (not owned), for a host without a container.
+    TFxnCliServiceApiUtils(IFxnCliServiceUtils& aUtils, IFxnCliServiceStrings& aStrings)
+        : FSvcUtils(&aUtils), FSvcStrings(&aStrings) {}
     void inject(container::Container& c);
     QString FilterAlphaNumericString(const QString& aStr, bool doKeepSpaces, bool doKeepUnderscore,
                                      bool doKeepDash) override;

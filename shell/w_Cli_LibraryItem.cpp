@@ -403,13 +403,13 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
             });
     connect(grdProperties, &ui::PropertyGrid::ValueChanged, this,
             [this](const QString& name, const QVariant& value) {
-                // Width and height: empty or a whole number of 0 or more.
+                // Width and height: empty or a whole number of 1 or more.
                 if (name != QLatin1String("defaultwidth") &&
                     name != QLatin1String("defaultheight"))
                     return;
                 const QString text = value.toString().trimmed();
                 bool ok = text.isEmpty();
-                if (!ok) ok = text.toInt(&ok) >= 0 && ok;
+                if (!ok) ok = text.toInt(&ok) >= 1 && ok;
                 if (!ok) grdProperties->SetValue(name, QString());
             });
     resize(860, 500);

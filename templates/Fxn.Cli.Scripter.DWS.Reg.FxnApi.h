@@ -226,17 +226,17 @@ class TDwsReg_FxnUI : public TDwsReg_ObjectExposer {
 protected:
     void Register() override;
 };
+class IFxnCliServiceApiUtils;
+// The utilities family over the script API's utility service (not owned).
 class TDwsReg_FxnUtils : public TDwsReg_ObjectExposer {
 public:
-    TDwsReg_FxnUtils(IFxnCliServiceUtils& aUtils, IFxnCliServiceStrings& aStrings)
-        : FSvcUtils(aUtils), FSvcStrings(aStrings) {}
+    explicit TDwsReg_FxnUtils(IFxnCliServiceApiUtils& anApiUtils) : FSvcApiUtils(anApiUtils) {}
 
 protected:
     void Register() override;
 
 private:
-    IFxnCliServiceUtils& FSvcUtils;
-    IFxnCliServiceStrings& FSvcStrings;
+    IFxnCliServiceApiUtils& FSvcApiUtils;
 };
 
 // The 37 globals of "FxnApi", in declaration order.

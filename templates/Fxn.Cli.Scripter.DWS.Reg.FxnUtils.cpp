@@ -1,24 +1,18 @@
-// The utilities family: text, colour and address functions over the utilities and strings
-// services (FxnUtils is bound to nothing).
-#include "core/Fxn.Cli.Services.Strings.h"
-#include "core/Fxn.Cli.Services.Utils.h"
+// The utilities family: text, colour and address functions over the script API's utility
+// service (FxnUtils is bound to nothing).
+#include "core/Fxn.Cli.Services.Api.Utils.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
 
 namespace fxn {
 
 void TDwsReg_FxnUtils::Register() {
     script::Unit& u = Unit();
-    IFxnCliServiceStrings* strings = &FSvcStrings;
-    TFxnApiClass<IFxnCliServiceUtils> k(u, "TFxnUtils", "TObject");
-    k.UseService(&FSvcUtils);
-    using U = IFxnCliServiceUtils;
+    TFxnApiClass<IFxnCliServiceApiUtils> k(u, "TFxnUtils", "TObject");
+    k.UseService(&FSvcApiUtils);
+    using U = IFxnCliServiceApiUtils;
     k("function FilterAlphaNumericString(const aStr: String; const doKeepSpaces: Boolean = False; "
       "const doKeepUnderscore: Boolean = True; const doKeepDash: Boolean = False): String",
-      [strings](U&, const QString& aStr, bool doKeepSpaces, bool doKeepUnderscore,
-                bool doKeepDash) {
-          return strings->FilterAlphaNumericString(aStr, doKeepSpaces, doKeepUnderscore,
-                                                   doKeepDash);
-      });
+      &U::FilterAlphaNumericString);
     k("function HexToTColor(const sColor: String): TColor", &U::HexToTColor);
     k("function HTMLEncode(const AStr: String): String", &U::HTMLEncode);
     k("function HTMLDecode(const AStr: String): String", &U::HTMLDecode);

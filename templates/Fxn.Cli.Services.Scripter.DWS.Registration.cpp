@@ -2,6 +2,7 @@
 // per-compile binding of the API's global instances.
 #include "templates/Fxn.Cli.Services.Scripter.DWS.Registration.h"
 
+#include "core/Fxn.Cli.Services.Api.Utils.h"
 #include "core/Fxn.Cli.Services.Strings.h"
 #include "core/Fxn.Cli.Services.Utils.h"
 #include "templates/Fxn.Cli.Scripter.DWS.Reg.FxnApi.h"
@@ -19,6 +20,8 @@ void TFxnCliServiceScripter_DWS_Registration::inject(container::Container& c) {
         FSvcDebugLogging = &c.resolve<IFxnServiceDebugLogging>();
     if (c.isRegistered<IFxnCliServiceUtils>()) FSvcUtils = &c.resolve<IFxnCliServiceUtils>();
     if (c.isRegistered<IFxnCliServiceStrings>()) FSvcStrings = &c.resolve<IFxnCliServiceStrings>();
+    if (c.isRegistered<IFxnCliServiceApiUtils>())
+        FSvcApiUtils = &c.resolve<IFxnCliServiceApiUtils>();
 }
 
 std::function<void(const QString&)>& TFxnCliServiceScripter_DWS_Registration::ShowMessageHandler() {
@@ -117,7 +120,11 @@ void TFxnCliServiceScripter_DWS_Registration::DoRegisterFxnApi(Engine& anEngine)
         FRegistrars.push_back(std::make_unique<TDwsReg_FxnTags>());
         FRegistrars.push_back(std::make_unique<TDwsReg_FxnTopics>());
         FRegistrars.push_back(std::make_unique<TDwsReg_FxnUI>());
-        FRegistrars.push_back(std::make_unique<TDwsReg_FxnUtils>(*FSvcUtils, *FSvcStrings));
+        if (!FSvcApiUtils) {
+            FOwnApiUtils = std::make_shared<TFxnCliServiceApiUtils>(*FSvcUtils, *FSvcStrings);
+            FSvcApiUtils = FOwnApiUtils.get();
+        }
+        FRegistrars.push_back(std::make_unique<TDwsReg_FxnUtils>(*FSvcApiUtils));
         for (auto& r : FRegistrars) r->RegisterInUnit(u);
         for (const QString& name : FxnApiGlobalNames()) u.addInstance(name, u'T' + name);
         auto previous = anEngine.instanceHook;

@@ -18,6 +18,7 @@ namespace fxn {
 
 class TFxnGeneratorInfo;
 class IFxnCliServiceUtils;
+class IFxnCliServiceApiUtils;
 class IFxnCliServiceStrings;
 struct TFxnApiBinding;
 
@@ -78,6 +79,9 @@ private:
     IFxnCliServiceStrings* FSvcStrings = nullptr;
     std::shared_ptr<IFxnCliServiceUtils> FOwnUtils;
     std::shared_ptr<IFxnCliServiceStrings> FOwnStrings;
+    // The script API's utility service: the container's, else one over the two above.
+    IFxnCliServiceApiUtils* FSvcApiUtils = nullptr;
+    std::shared_ptr<IFxnCliServiceApiUtils> FOwnApiUtils;
     TFxnGeneratorInfo** FAddress_GeneratorInfo = nullptr;
     bool FRegistered = false;
     std::vector<std::unique_ptr<TDwsRegistrar>> FRegistrars;

@@ -45,6 +45,7 @@ def library_tree(program):
     """The library panel's tree, its side tab clicked first while the panel is hidden."""
     frame = program.window("frame")
     if not fx.find_all(frame, "tree", "Library"):
+        front(program)
         tabs = [a for a in fx.find_all(frame, None, "Library")
                 if a.getRoleName() not in ("tree", "panel", "filler", "label", "grouping")]
         fx.check(tabs, "no side tab of the library panel")

@@ -19,6 +19,7 @@
 #include "shell/u_Cli_FindAndReplace.h"
 #include "shell/u_Cli_ImageMapEditor.h"
 #include "shell/w_Cli_ImageMap.h"
+#include "platform/ui/PropertyGrid.h"
 
 namespace librarytest {
 namespace {
@@ -337,6 +338,33 @@ TEST_F(Conversion, ApplyToEveryInstancesInTheDialogAsksAndTellsTheCount) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_TRUE(shown[0].Msg.startsWith(QStringLiteral("This will update all items")));
     EXPECT_EQ(shown[2].Msg, QStringLiteral("3 items have been updated throughout the project."));
+}
+
+}  // namespace
+}  // namespace librarytest
+
+namespace librarytest {
+namespace {
+
+TEST_F(Conversion, DefaultSizesBelowOneOrNotWholeNumbersLeaveTheRowEmpty) {
+    TwinLibraryItem& dialog = FxnLibraryItemDialog();
+    shelltest::whenModal([&](QWidget*) {
+        struct Case {
+            const char* Typed;
+            const char* Kept;
+        };
+        const Case cases[] = {{"0", ""}, {"-3", ""}, {"1.5", ""}, {"abc", ""}, {"40", "40"},
+                              {"7", "7"}};
+        for (const Case& c : cases) {
+            dialog.grdProperties->SetValue("defaultwidth", QString::fromLatin1(c.Typed));
+            emit dialog.grdProperties->ValueChanged("defaultwidth", QString::fromLatin1(c.Typed));
+            EXPECT_EQ(dialog.grdProperties->Value("defaultwidth").toString(),
+                      QString::fromLatin1(c.Kept))
+                << c.Typed;
+        }
+        dialog.btnCancel->click();
+    });
+    dialog.EditLibraryItem(picture);
 }
 
 }  // namespace
