@@ -1369,9 +1369,20 @@ void TwinGenerator::btnGenerateClick() {
 }
 
 void TwinGenerator::refreshLog() {
-    // Only the log's new tail is laid out, so a line costs itself, not the log.
+    // Only the log's new tail is laid out, so a line costs itself, not the log. During a run the
+    // log is painted (scrolled to its last line) at most once a frame; the events are processed
+    // on every line.
+    const bool running = FDriver->IsRunning();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool paint = !running || now - FLastPaint >= 20;
+    QWidget* viewport = rvOutput->viewport();
+    if (!paint && viewport->updatesEnabled()) viewport->setUpdatesEnabled(false);
     rvOutput->FormatTail(FDriver->ChangedFrom());
-    if (FDriver->IsRunning()) rvOutput->ScrollToEnd();
+    if (paint) {
+        FLastPaint = now;
+        if (!viewport->updatesEnabled()) viewport->setUpdatesEnabled(true);
+        if (running) rvOutput->ScrollToEnd();
+    }
     QCoreApplication::processEvents();
 }
 

@@ -209,6 +209,7 @@ private:
     QProgressBar* pbGeneration = nullptr;
     QPushButton* btnGenerate = nullptr;
     QPushButton* btnClose = nullptr;
+    qint64 FLastPaint = 0;  // the log's last paint during a run
 };
 
 // The process-wide window (null before FxnCreateGenerationWindow and after

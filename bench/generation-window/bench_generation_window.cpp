@@ -5,8 +5,8 @@
 //   log N:  N lines (one in four volatile, a heading every 500) logged by a probe build into the
 //           log viewer, against a QPlainTextEdit taking them (a volatile line replacing the last
 //           block) with the same event processing after each line;
-//   build P: the HTML build of project P through the window's quick generation (the script's
-//           fxn7 run of the same build is the peer).
+//   build P: project P opened, its HTML build through the window's quick generation, closed (the
+//           script's fxn7 run of the same build is the peer).
 // Usage: bench_generation_window window|log N|build PROJECT [runs]
 #include <algorithm>
 #include <cstdio>
@@ -275,11 +275,12 @@ double plainLog(int aLines) {
 }
 
 double windowBuild(TmodDataConnection& c, const QString& aProject) {
+    // Timed as fxn7 runs it: the project opened, built, closed.
+    QElapsedTimer t;
+    t.start();
     c.Projects().OpenProject(aProject, false);
     TwinGenerator w(c);
     w.resize(900, 620);
-    QElapsedTimer t;
-    t.start();
     // The quick generation shows the window modally and runs on its first turn; the window is
     // closed once the run has ended.
     bool started = false;
@@ -295,8 +296,8 @@ double windowBuild(TmodDataConnection& c, const QString& aProject) {
     QTimer::singleShot(0, &w, poll);
     const bool ok =
         w.QuickGenerate(TFxnGeneratorBase::GetGeneratorClassFromBuildKind("html"), QString());
-    const double took = ms(t);
     c.Projects().CloseProject();
+    const double took = ms(t);
     if (!ok) std::fprintf(stderr, "the build failed\n");
     return took;
 }

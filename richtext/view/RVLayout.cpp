@@ -437,6 +437,8 @@ struct TRVDocLayout::Block {
     int firstUnit = 0;
     bool pageFields = false;  // shows page numbers or counts
     double natural = 0;       // the room its widest line needs (kept without the paragraph)
+    double naturalUpTo = 0;   // the widest of it and the blocks before
+    size_t notesEnd = 0, boxesEnd = 0;  // the layout's footnotes and boxes up to its end
 };
 
 namespace {
@@ -1136,8 +1138,11 @@ void TRVDocLayout::FormatFrom(int aFirstChanged, double width, const TRVDisplayC
         return;
     }
     aFirstChanged = std::clamp(aFirstChanged, 0, n);
-    size_t keep = 0;
-    while (keep < blocks_.size() && blocks_[keep]->last < aFirstChanged) ++keep;
+    size_t keep = size_t(std::partition_point(blocks_.begin(), blocks_.end(),
+                                              [&](const auto& b) {
+                                                  return b->last < aFirstChanged;
+                                              }) -
+                         blocks_.begin());
     // Items added to the last kept paragraph (no paragraph start) lay it out again too.
     if (keep > 0 && aFirstChanged < n) {
         const TCustomRVItemInfo* item = data_.GetItem(aFirstChanged);
@@ -1147,15 +1152,9 @@ void TRVDocLayout::FormatFrom(int aFirstChanged, double width, const TRVDisplayC
     context_ = ctx;
     const size_t unitEnd =
         keep < blocks_.size() ? size_t(blocks_[keep]->firstUnit) : units_.size();
-    size_t notesEnd = 0, boxesEnd = 0;
-    for (size_t u = 0; u < unitEnd; ++u) {
-        const TRVLayoutUnit& unit = units_[u];
-        if (unit.NoteCount) notesEnd = std::max<size_t>(notesEnd, unit.NotesAt + unit.NoteCount);
-        if (unit.BoxCount) boxesEnd = std::max<size_t>(boxesEnd, unit.BoxesAt + unit.BoxCount);
-    }
     units_.resize(unitEnd);
-    notes_.resize(notesEnd);
-    boxes_.resize(boxesEnd);
+    notes_.resize(keep ? blocks_[keep - 1]->notesEnd : 0);
+    boxes_.resize(keep ? blocks_[keep - 1]->boxesEnd : 0);
     // The blocks laid out again may come out the same: their old forms are offered.
     previous_.clear();
     for (size_t b = keep; b < blocks_.size(); ++b) previous_.push_back(std::move(blocks_[b]));
@@ -1276,6 +1275,9 @@ void TRVDocLayout::FormatBlocks(int aFrom, double aTop, const TRVDisplayContext&
         // A compact layout keeps of a paragraph only its block (its units are made).
         if (compact_ && b->para && b->para->keyed) b->para.reset();
         y += b->height;
+        b->naturalUpTo = std::max(b->natural, blocks_.empty() ? 0.0 : blocks_.back()->naturalUpTo);
+        b->notesEnd = notes_.size();
+        b->boxesEnd = boxes_.size();
         blocks_.push_back(std::move(b));
     }
     height_ = y;
@@ -1880,9 +1882,7 @@ void TRVDocLayout::FormatTable(Block& b, int item, double width, const TRVDispla
 }
 
 double TRVDocLayout::NaturalWidth() const {
-    double w = 0;
-    for (const auto& b : blocks_) w = std::max(w, b->natural);
-    return w;
+    return blocks_.empty() ? 0 : blocks_.back()->naturalUpTo;
 }
 
 std::vector<int> TRVDocLayout::LineStarts(int block) const {
