@@ -974,8 +974,30 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         std::vector<dataset::TDADelta> deltas = dataset::ReadDeltas(aDelta, ServedSchemaDef());
         std::map<QString, dataset::TDABusinessProcessor*> processors;
         for (auto& [name, p] : processors_) processors[name] = p.get();
+        // The answer carries each change's status and only the values the server set: the
+        // client never reads old values back and keeps its own where nothing changed (a save
+        // of many contents would otherwise send every stream back).
+        const std::vector<dataset::TDADelta> sent = deltas;
         TDASqlConnection sql(c);
         dataService_.ApplyDeltas(sql, deltas, processors);
+        for (std::size_t d = 0; d < deltas.size() && d < sent.size(); ++d) {
+            if (deltas[d].Changes.size() != sent[d].Changes.size() ||
+                deltas[d].FieldNames != sent[d].FieldNames)
+                continue;
+            for (std::size_t k = 0; k < deltas[d].Changes.size(); ++k) {
+                dataset::TDADeltaChange& change = deltas[d].Changes[k];
+                const dataset::TDADeltaChange& asSent = sent[d].Changes[k];
+                if (change.RecId() != asSent.RecId()) continue;
+                for (std::size_t i = 0; i < change.FieldCount(); ++i) {
+                    change.Old(i) = {};
+                    const dataset::DeltaValue& mine = change.New(i);
+                    const dataset::DeltaValue& theirs = asSent.New(i);
+                    if (mine.present && theirs.present && mine.IsNull() == theirs.IsNull() &&
+                        (mine.IsNull() || mine.value == theirs.value))
+                        change.New(i) = {};
+                }
+            }
+        }
         return dataset::WriteDeltas(deltas, ServedSchemaDef());
     });
 }
