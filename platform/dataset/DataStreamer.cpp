@@ -180,41 +180,8 @@ std::vector<FieldType> deltaTypes(const TDADelta& d, const SchemaDef& schema) {
 }
 }  // namespace
 
-namespace {
-// The bytes a value takes in the stream, its state byte included.
-qsizetype deltaValueSize(FieldType type, const DeltaValue& v) {
-    if (v.IsNull()) return 1;
-    switch (type) {
-        case FieldType::WideString:
-        case FieldType::WideMemo:
-            return 5 + 2 * v.value.toString().size();
-        case FieldType::Integer:
-        case FieldType::ShortInt:
-            return 5;
-        case FieldType::DateTime:
-            return 9;
-        case FieldType::Blob:
-            return 5 + v.value.toByteArray().size();
-    }
-    return 1;
-}
-}  // namespace
-
 QByteArray WriteDeltas(const std::vector<TDADelta>& deltas, const SchemaDef& schema) {
     BinaryWriter w;
-    // Contents are most of a large delta: the buffer takes them without growing.
-    qsizetype size = 256;
-    for (const TDADelta& d : deltas) {
-        const std::vector<FieldType> types = deltaTypes(d, schema);
-        size += 64 + 2 * d.TableName.size();
-        for (const QString& n : d.FieldNames) size += 4 + 3 * n.size();
-        for (const TDADeltaChange& c : d.Changes) {
-            size += 14 + 2 * c.Message().size();
-            for (std::size_t i = 0; i < types.size(); ++i)
-                size += deltaValueSize(types[i], c.Old(i)) + deltaValueSize(types[i], c.New(i));
-        }
-    }
-    w.reserve(size);
     w.raw(kDeltaMagic, 4);
     w.u8(kVersion);
     w.u32(static_cast<std::uint32_t>(deltas.size()));
