@@ -975,18 +975,20 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         std::map<QString, dataset::TDABusinessProcessor*> processors;
         for (auto& [name, p] : processors_) processors[name] = p.get();
         // The answer carries each change's status and only the values the server set: the
-        // client never reads old values back and keeps its own where nothing changed (a save
-        // of many contents would otherwise send every stream back).
+        // client never reads old values back and keeps its own where nothing changed.
         const std::vector<dataset::TDADelta> sent = deltas;
         TDASqlConnection sql(c);
         dataService_.ApplyDeltas(sql, deltas, processors);
-        for (std::size_t d = 0; d < deltas.size() && d < sent.size(); ++d) {
-            if (deltas[d].Changes.size() != sent[d].Changes.size() ||
-                deltas[d].FieldNames != sent[d].FieldNames)
+        for (dataset::TDADelta& delta : deltas) {
+            const auto asSentDelta = std::find_if(sent.begin(), sent.end(), [&](const auto& d) {
+                return d.TableName == delta.TableName;
+            });
+            if (asSentDelta == sent.end() || asSentDelta->FieldNames != delta.FieldNames ||
+                asSentDelta->Changes.size() != delta.Changes.size())
                 continue;
-            for (std::size_t k = 0; k < deltas[d].Changes.size(); ++k) {
-                dataset::TDADeltaChange& change = deltas[d].Changes[k];
-                const dataset::TDADeltaChange& asSent = sent[d].Changes[k];
+            for (std::size_t k = 0; k < delta.Changes.size(); ++k) {
+                dataset::TDADeltaChange& change = delta.Changes[k];
+                const dataset::TDADeltaChange& asSent = asSentDelta->Changes[k];
                 if (change.RecId() != asSent.RecId()) continue;
                 for (std::size_t i = 0; i < change.FieldCount(); ++i) {
                     change.Old(i) = {};
