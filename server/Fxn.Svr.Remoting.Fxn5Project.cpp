@@ -974,6 +974,9 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         std::vector<dataset::TDADelta> deltas = dataset::ReadDeltas(aDelta, ServedSchemaDef());
         std::map<QString, dataset::TDABusinessProcessor*> processors;
         for (auto& [name, p] : processors_) processors[name] = p.get();
+        // The answer carries each change's status and only the values the server set: the
+        // client never reads old values back and keeps its own where nothing changed.
+        const std::vector<dataset::TDADelta> sent = deltas;
         TDASqlConnection sql(c);
         dataService_.ApplyDeltas(sql, deltas, processors);
         // The content rows are the bulk of a save and concern no table of the client's session:
@@ -983,6 +986,27 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
                    d.TableName.compare(QLatin1String("libraryitemscontent"),
                                        Qt::CaseInsensitive) == 0;
         });
+        for (dataset::TDADelta& delta : deltas) {
+            const auto asSentDelta = std::find_if(sent.begin(), sent.end(), [&](const auto& d) {
+                return d.TableName == delta.TableName;
+            });
+            if (asSentDelta == sent.end() || asSentDelta->FieldNames != delta.FieldNames ||
+                asSentDelta->Changes.size() != delta.Changes.size())
+                continue;
+            for (std::size_t k = 0; k < delta.Changes.size(); ++k) {
+                dataset::TDADeltaChange& change = delta.Changes[k];
+                const dataset::TDADeltaChange& asSent = asSentDelta->Changes[k];
+                if (change.RecId() != asSent.RecId()) continue;
+                for (std::size_t i = 0; i < change.FieldCount(); ++i) {
+                    change.Old(i) = {};
+                    const dataset::DeltaValue& mine = change.New(i);
+                    const dataset::DeltaValue& theirs = asSent.New(i);
+                    if (mine.present && theirs.present && mine.IsNull() == theirs.IsNull() &&
+                        (mine.IsNull() || mine.value == theirs.value))
+                        change.New(i) = {};
+                }
+            }
+        }
         return dataset::WriteDeltas(deltas, ServedSchemaDef());
     });
 }

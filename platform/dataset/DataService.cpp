@@ -55,12 +55,14 @@ std::vector<TDATableData> TDADataService::GetData(
         }
         TDATableData data;
         data.Schema = t;
-        for (auto& row : c.Query(sql, params)) {
-            std::vector<QVariant> values;
+        // Each fetched row becomes the table's row in place.
+        std::vector<std::vector<QVariant>> rows = c.Query(sql, params);
+        for (std::vector<QVariant>& row : rows) {
+            row.resize(t.fields.size());
             for (std::size_t i = 0; i < t.fields.size(); ++i)
-                values.push_back(CoerceToField(t.fields[i], i < row.size() ? row[i] : QVariant()));
-            data.Rows.push_back(std::move(values));
+                row[i] = CoerceToField(t.fields[i], row[i]);
         }
+        data.Rows = std::move(rows);
         result.push_back(std::move(data));
     }
     return result;

@@ -36,11 +36,10 @@ void BinaryWriter::utf8(const QString& v) {
 
 void BinaryWriter::utf16(const QString& v) {
     u32(static_cast<std::uint32_t>(v.size()));
-    for (QChar c : v) {
-        char b[2];
-        qToLittleEndian(c.unicode(), b);
-        out_.append(b, 2);
-    }
+    // The code units in one step: one growth of the buffer, not one per character.
+    const qsizetype at = out_.size();
+    out_.resize(at + 2 * v.size());
+    qToLittleEndian<char16_t>(v.utf16(), v.size(), out_.data() + at);
 }
 
 void BinaryReader::need(qsizetype n) const {
@@ -103,10 +102,8 @@ QString BinaryReader::utf16() {
     checkCount(n, 2);
     QString r;
     r.resize(static_cast<qsizetype>(n));
-    for (std::uint32_t i = 0; i < n; ++i) {
-        r[i] = QChar(qFromLittleEndian<char16_t>(in_.constData() + pos_));
-        pos_ += 2;
-    }
+    qFromLittleEndian<char16_t>(in_.constData() + pos_, static_cast<qsizetype>(n), r.data());
+    pos_ += 2 * static_cast<qsizetype>(n);
     return r;
 }
 

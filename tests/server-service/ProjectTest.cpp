@@ -159,6 +159,10 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     EXPECT_EQ(
         answer[0].Changes[0].New(answer[0].FieldIndex(QStringLiteral("caption"))).value.toString(),
         QStringLiteral("New topic"));
+    // Only what the server set comes back: values kept as sent and old values are absent.
+    EXPECT_FALSE(answer[0].Changes[1].New(answer[0].FieldIndex(QStringLiteral("caption"))).present);
+    EXPECT_FALSE(answer[0].Changes[0].New(answer[0].FieldIndex(QStringLiteral("idtopics"))).present);
+    EXPECT_FALSE(answer[0].Changes[2].Old(answer[0].FieldIndex(QStringLiteral("idtopics"))).present);
 
     TDATableData t = table(client, "topics");
     EXPECT_EQ(find(t, "idtopics", "A1000000000000000000000000000001", "caption")->toString(),
@@ -177,7 +181,10 @@ TEST_F(Project, WholeLifeThroughTheLibrary) {
     set(second[0], upd, "caption", QStringLiteral("Sec\tond\r\n"));
     TDADeltaChange& del = second[0].Add(TDADeltaChangeType::ctDelete, 6);
     set(second[0], del, "idtopics", QStringLiteral("A1000000000000000000000000000001"), true);
-    update(client, second);
+    const std::vector<TDADelta> secondAnswer = update(client, second);
+    const std::size_t caption = secondAnswer[0].FieldIndex(QStringLiteral("caption"));
+    EXPECT_EQ(secondAnswer[0].Changes[0].New(caption).value.toString(), QStringLiteral("Second"));
+    EXPECT_FALSE(secondAnswer[0].Changes[0].Old(caption).present);
     t = table(client, "topics");
     EXPECT_EQ(find(t, "idtopics", "A1000000000000000000000000000002", "caption")->toString(),
               QStringLiteral("Second"));
