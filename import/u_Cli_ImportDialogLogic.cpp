@@ -205,6 +205,8 @@ bool TFxnImportDialogLogic::ImportFiles(const QStringList& aFileList) {
     TmodDataConnection* c = TmodDataConnection::Instance();
     if (!c) return false;
     FCreatedProject = false;
+    // One lock over making the project and filling it: the tree is built once, at its end.
+    TFxnDataControlsLock lock;
     if (!c->Projects().GetProjectIsOpen()) {
         QString id;
         try {
@@ -225,7 +227,6 @@ bool TFxnImportDialogLogic::ImportFiles(const QStringList& aFileList) {
     struct Frame {
         IFxnImportWaitStatus* wait;
         const std::function<void()>& onEnd;
-        TFxnDataControlsLock lock;
         Frame(IFxnImportWaitStatus* w, const std::function<void()>& e) : wait(w), onEnd(e) {}
         ~Frame() {
             wait->ForceClose();

@@ -429,9 +429,14 @@ void TmodDataConnection::ChannelTCPLoginNeeded(const std::exception& anError, bo
             QStringLiteral(
                 "TmodDataConnection.ChannelTCPLoginNeeded.ReturnedExceptionFromServer: \"%s\""),
             {text});
-        if (Login(FUserName, FUserPass)) {
-            aRetry = true;
-            return;
+        // Kept credentials the server has not refused yet (a session that expired) are tried
+        // once more; refused ones are not sent again.
+        if (!FCredentialsRefused) {
+            if (Login(FUserName, FUserPass)) {
+                aRetry = true;
+                return;
+            }
+            FCredentialsRefused = true;
         }
         QString user = FUserName;
         QString password = FUserPass;
@@ -440,7 +445,8 @@ void TmodDataConnection::ChannelTCPLoginNeeded(const std::exception& anError, bo
         if (prompt && prompt->Login(user, password, isError)) {
             FUserName = user;
             FUserPass = password;
-            if (!Login(FUserName, FUserPass))
+            FCredentialsRefused = !Login(FUserName, FUserPass);
+            if (FCredentialsRefused)
                 FSvcDebugLogging->LogError(
                     QStringLiteral("Invalid login credentials provided, retrying..."));
             aRetry = true;
@@ -505,7 +511,8 @@ AFxnProjectInfo TmodDataConnection::ConnectToServer(const QString& aHost, const 
         FChannelTCP->Activate();
         FUserName = aUserName;
         FUserPass = aPassword;
-        Login(FUserName, FUserPass);
+        FCredentialsRefused = false;
+        FCredentialsRefused = !Login(FUserName, FUserPass);
         return FServiceProjects->ListProjects();
     } catch (const std::exception& e) {
         if (!FSocketErrorReported)
@@ -705,7 +712,9 @@ bool TmodDataConnection::HasPendingChanges() const {
 }
 
 void TmodDataConnection::BeginUpdateDataControls(TFxnDataCtrlGroups aIncludedGroups) {
-    if (FDataControlsUpdateCount++ == 0) ForceDataControlsDeactivation(aIncludedGroups);
+    if (FDataControlsUpdateCount++ > 0) return;
+    FDataControlsUpdateGroups = aIncludedGroups;
+    ForceDataControlsDeactivation(aIncludedGroups);
 }
 
 void TmodDataConnection::EndUpdateDataControls(TFxnDataCtrlGroups aIncludedGroups) {
@@ -717,6 +726,10 @@ void TmodDataConnection::ForceDataControlsDeactivation(TFxnDataCtrlGroups aInclu
     for (TableEntry& t : FTables)
         if ((aIncludedGroups & data::DataCtrlGroupBit(t.Group)) && !t.UI->ControlsDisabled())
             t.UI->DisableControls();
+}
+
+void TmodDataConnection::ActivateDataControlsOutsideUpdate(TFxnDataCtrlGroups aIncludedGroups) {
+    ForceDataControlsActivation(TFxnDataCtrlGroups(aIncludedGroups & ~DataControlsUpdateGroups()));
 }
 
 void TmodDataConnection::ForceDataControlsActivation(TFxnDataCtrlGroups aIncludedGroups) {

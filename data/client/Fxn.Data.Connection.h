@@ -8,6 +8,8 @@
 //   constructor, cleared by the destructor; a second instance at the same time is refused).
 // - Headless: the "controls" of a UI table are its control lock (DisableControls /
 //   EnableControls / ControlsDisabled); there are no data sources.
+// - A project made or opened while the controls lock is held leaves the locked groups disabled:
+//   the lock's final end shows the new tables once, with whatever was added under the lock.
 // - The in-process channel is made on the first request, so a run that never touches a project
 //   never loads the server library. Right after the library is loaded the connection logs in
 //   with an empty user name and password (accepted only by the library in this process) and
@@ -17,8 +19,9 @@
 //   deactivates the channel and binds the services back to the in-process library, so a failed
 //   connection attempt or a broken connection never leaves requests going to a dead channel.
 //   The login-needed handler asks the registered login prompt (Fxn.Data.LoginPrompt); without
-//   one the login counts as cancelled. The refresh timer is a QTimer: it runs while an event
-//   loop runs.
+//   one the login counts as cancelled. Each user name and password reaches the server once:
+//   credentials it refused are not tried again by the handler, which asks for new ones. The
+//   refresh timer is a QTimer: it runs while an event loop runs.
 // - SetGeneralModuleExists(true) tells the connection that the shell's command module
 //   (TmodGeneral) exists, as in a graphical run. Only while it is set do edits, inserts, deletes
 //   and posts mark the project modified.
@@ -132,6 +135,13 @@ public:
     void ForceDataControlsActivation(TFxnDataCtrlGroups aIncludedGroups);
     void ForceDataControlsDeactivation(TFxnDataCtrlGroups aIncludedGroups);
     int DataControlsUpdateCount() const { return FDataControlsUpdateCount; }
+    // The groups the outermost begin locked, while the lock is held (else none).
+    TFxnDataCtrlGroups DataControlsUpdateGroups() const {
+        return FDataControlsUpdateCount > 0 ? FDataControlsUpdateGroups : TFxnDataCtrlGroups(0);
+    }
+    // Activates the given groups but those a held lock keeps: their controls wake at its final
+    // end, so a project made or opened under the lock reaches them once, with all it got.
+    void ActivateDataControlsOutsideUpdate(TFxnDataCtrlGroups aIncludedGroups);
 
     bool Login(const QString& aUserName, const QString& aPassword);
     void Logout();
@@ -140,9 +150,15 @@ public:
     bool IsLoggedIn() const { return FIsLoggedIn; }
     bool IsServerMode() const { return FIsServerMode; }
     const QString& UserName() const { return FUserName; }
-    void SetUserName(const QString& aValue) { FUserName = aValue; }
+    void SetUserName(const QString& aValue) {
+        FUserName = aValue;
+        FCredentialsRefused = false;
+    }
     const QString& UserPass() const { return FUserPass; }
-    void SetUserPass(const QString& aValue) { FUserPass = aValue; }
+    void SetUserPass(const QString& aValue) {
+        FUserPass = aValue;
+        FCredentialsRefused = false;
+    }
 
     // Remote mode. The TCP channel (its host, port and timeouts are set before activating it).
     remoting::TcpClientChannel& ChannelTCP() { return *FChannelTCP; }
@@ -268,12 +284,16 @@ private:
     TFxnEventOutProc<QString, bool, void*> FDataTableNeededProc;
 
     int FDataControlsUpdateCount = 0;
+    TFxnDataCtrlGroups FDataControlsUpdateGroups = 0;
     bool FIsConnected = false;
     bool FIsLoggedIn = false;
     bool FIsServerMode = false;
     bool FGeneralModuleExists = false;
     QString FUserName;
     QString FUserPass;
+    // The server refused the kept user name and password: they are not sent again (its throttle
+    // counts every try); new ones typed or set are.
+    bool FCredentialsRefused = false;
 
     // The event receiver of remote mode: bound to the service name of ServiceFxn5, legacy
     // events off; it receives nothing (the contract declares no events).

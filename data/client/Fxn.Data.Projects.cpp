@@ -101,7 +101,7 @@ QString TFxnProjects::NewProject(const QString& aProjectName) {
         SetProjectModified(true);
         SetProjectNeverSaved(true);
         FConnection.ActivateTables(true);
-        FConnection.ForceDataControlsActivation(data::dcgAll);
+        FConnection.ActivateDataControlsOutsideUpdate(data::dcgAll);
         FSvcEvents->OnAfterProjectNew().Invoke();
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TFxnProjects.NewProject(\"%s\")"),
@@ -134,7 +134,7 @@ QString TFxnProjects::OpenProject(const QString& aProjectName, bool doApplyMigra
         SetProjectName(aProjectName);
         SetProjectModified(false);
         SetProjectNeverSaved(false);
-        FConnection.ForceDataControlsActivation(data::dcgAll);
+        FConnection.ActivateDataControlsOutsideUpdate(data::dcgAll);
         FSvcEvents->OnAfterProjectOpen().Invoke();
     } catch (const std::exception& e) {
         FSvcDebugLogging->LogException(e, QStringLiteral("TFxnProjects.OpenProject(\"%s\", %s)"),

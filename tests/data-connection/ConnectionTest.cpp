@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "data/client/Fxn.Data.InProcessChannel.h"
+#include "data/client/Fxn.Data.Projects.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -239,6 +240,43 @@ TEST_F(Connection, ControlsLockNestsAndOnlyTheOutermostPairActs) {
     EXPECT_EQ(connection->DataControlsUpdateCount(), 0);
     for (const QString& name : data::ClientTableNames())
         EXPECT_FALSE(connection->DoGetTable_UI(name).ControlsDisabled()) << name.toStdString();
+}
+
+// A project made under the lock: the locked groups stay disabled until its final end, which
+// wakes each of their tables once; the groups it does not hold are active as soon as it is made.
+TEST_F(Connection, AProjectMadeUnderTheControlsLockWakesTheLockedTablesAtItsEnd) {
+    struct Case {
+        const char* Name;
+        const char* File;
+        data::TFxnDataCtrlGroups Locked;
+        bool TopicsWaitForTheEnd, LibraryWaitsForTheEnd;
+    };
+    const auto library = data::DataCtrlGroupBit(data::dcgLibrary);
+    const Case cases[] = {{"all groups", "all.fxn", data::dcgAll, true, true},
+                          {"the library only", "library.fxn", library, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDAMemTable& topics = connection->DoGetTable_UI(QStringLiteral("topics"));
+        TDAMemTable& items = connection->DoGetTable_UI(QStringLiteral("libraryitems"));
+        int woken = 0;
+        topics.Handlers().ControlsEnabled.push_back([&woken](TDAMemTable&) { ++woken; });
+        connection->BeginUpdateDataControls(c.Locked);
+        EXPECT_EQ(connection->DataControlsUpdateGroups(), c.Locked);
+        projectId = connection->Projects().NewProject(path(c.File));
+        ASSERT_FALSE(projectId.isEmpty());
+        EXPECT_TRUE(topics.Active());
+        EXPECT_EQ(topics.ControlsDisabled(), c.TopicsWaitForTheEnd);
+        EXPECT_EQ(items.ControlsDisabled(), c.LibraryWaitsForTheEnd);
+        const int beforeEnd = woken;
+        connection->EndUpdateDataControls(c.Locked);
+        EXPECT_EQ(connection->DataControlsUpdateGroups(), 0);
+        EXPECT_FALSE(topics.ControlsDisabled());
+        EXPECT_FALSE(items.ControlsDisabled());
+        EXPECT_EQ(woken - beforeEnd, c.TopicsWaitForTheEnd ? 1 : 0);
+        topics.Handlers().ControlsEnabled.pop_back();
+        connection->Projects().CloseProject();
+        projectId.clear();
+    }
 }
 
 // The seven topic field notifications: raised with the changed row's id, the old and the new

@@ -1,8 +1,8 @@
 // The import dialog in the running program: the widgets show the logic (split settings, level
 // rows, the picked file with the open dialog's filter given back), a run makes the project with
-// the dialog disabled under the wait window, the folder page and the failures that keep the
-// dialog open, a compiled help file through the dialog, the command; and the new project
-// dialog's prefill from help files.
+// the dialog disabled under the wait window and the tree rebuilt once, the folder page and the
+// failures that keep the dialog open, a compiled help file through the dialog, the command; and
+// the new project dialog's prefill from help files.
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QHeaderView>
@@ -20,6 +20,9 @@
 #include "Windows.h"
 #include "data/client/Fxn.Data.Keywords.h"
 #include "shell/Fxn.Cli.Forms.WaitStatus.h"
+#include "shell/fr_Cli_Toc.h"
+#include "shell/m_Cli_TreeCommands.h"
+#include "platform/ui/TreeList.h"
 #include "shell/w_Cli_Import.h"
 #include "shell/w_Cli_NewProject.h"
 
@@ -164,9 +167,19 @@ TEST_F(Import, AnImportWithNoProjectOpenMakesOneWhileTheDialogWaits) {
         disabledDuringRun = !d.isEnabled();
     };
     wait->installEventFilter(&spy);
+    // The tree is rebuilt once from the filled table; no row reaches it on its own.
+    ASSERT_NE(FxnTreeCommands().TocPanel(), nullptr);
+    ui::TreeList* tree = FxnTreeCommands().TocPanel()->tvToc();
+    const int rebuilds = tree->RebuildCount();
+    int rowsArrived = 0;
+    const auto arrivals = QObject::connect(tree->Model(), &QAbstractItemModel::rowsInserted,
+                                           [&rowsArrived] { ++rowsArrived; });
     d.btnImport->click();
     settle();
+    QObject::disconnect(arrivals);
     wait->removeEventFilter(&spy);
+    EXPECT_EQ(tree->RebuildCount() - rebuilds, 1);
+    EXPECT_EQ(rowsArrived, 0);
     EXPECT_EQ(messages(), QStringList());
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(d.isEnabled());

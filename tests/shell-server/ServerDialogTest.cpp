@@ -3,7 +3,7 @@
 // password), the name dialog, and the dialog in the running program against the server program
 // fxn7svr on loopback: connect and list once, make "  Guide  " as "Guide.fxn", open it, disconnect
 // with its topic saved, Delete refused while a second session holds the project open, a wrong
-// password through the login dialog, and no password in any file.
+// password through the login dialog, each typed password tried once, and no password in any file.
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDirIterator>
@@ -403,6 +403,59 @@ TEST_F(ServerDialogs, AWrongPasswordAsksAgainAndCancelGoesBackToTheLibrary) {
     shown.clear();
     logic.Connect();
     EXPECT_EQ(connection->ChannelTCP().port, 8095);
+}
+
+// The server's throttle counts every checked login: each typed password reaches it once, neither
+// the one typed in the dialog nor those typed in the login dialog is sent a second time.
+TEST_F(ServerDialogs, EachTypedPasswordIsTriedOnce) {
+    if (!QFileInfo(ServerProgram::Program()).isExecutable()) GTEST_SKIP() << "no fxn7svr";
+    struct Case {
+        const char* Name;
+        QStringList Retyped;  // the passwords typed into the login dialogs, then Cancel
+        int Refused;
+        bool Connected;
+    };
+    const Case cases[] = {
+        {"a wrong password, then Cancel", {}, 1, false},
+        {"two wrong passwords", {"wrong again"}, 2, false},
+        {"a wrong password, then the right one", {kPassword}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ServerProgram own{"alice", kPassword};
+        ASSERT_TRUE(own.Start());
+        TwinServerConnection d(window.get());
+        d.show();
+        settle();
+        d.edServerAddress->setText(own.address);
+        d.edServerPort->setText(QString::number(own.port));
+        d.edUsername->setText("alice");
+        d.edPassword->setText("wrong");
+        QStringList typed = c.Retyped;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* login = qobject_cast<TwinLogin*>(QApplication::activeModalWidget());
+            if (!login) return;
+            if (typed.isEmpty()) {
+                login->reject();
+                return;
+            }
+            login->edPassword->setText(typed.takeFirst());
+            login->accept();
+        });
+        answer.start();
+        d.btnConnect->click();
+        settle();
+        answer.stop();
+        EXPECT_TRUE(typed.isEmpty());
+        EXPECT_EQ(connection->ChannelTCP().Active(), c.Connected);
+        if (connection->ChannelTCP().Active()) connection->DisconnectFromServer();
+        d.btnCancel->click();
+        settle();
+        own.Stop();
+        EXPECT_EQ(own.ErrorOutput().count(QStringLiteral("Login refused for user")), c.Refused);
+    }
 }
 
 TEST_F(ServerDialogs, DeleteIsRefusedWhileASecondSessionHoldsTheProjectOpen) {
