@@ -75,6 +75,7 @@
 #include "shell/w_Cli_NewProject.h"
 #include "shell/w_Cli_Generator.h"
 #include "shell/u_Cli_RibbonMenus.h"
+#include "shell/u_Cli_TemplateToolCommands.h"
 
 namespace fxn {
 namespace {
