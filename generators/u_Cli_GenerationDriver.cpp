@@ -117,6 +117,7 @@ TFxnGenerationSummary FxnRunBuild(TFxnGeneratorBase& aGenerator, const TFxnBuild
                                   const TFxnBuildRunEvents& aEvents) {
     const QString folder = templateFolder(aBuild.Template, aBuild.Kind, aEvents.OnTemplateNotFound);
     aGenerator.OnLog = aEvents.OnLog;
+    aGenerator.OnWaitStop = aEvents.OnWaitStop;
     aGenerator.SetFileName(
         TmodDataConnection::Instance()->BuildsEx().GetValidBuildOutput(aBuild.Id, aBuild.Output));
     aGenerator.SetTemplatePath(folder);
@@ -277,6 +278,11 @@ TFxnBuildRunEvents TFxnGenerationDriver::runEvents() {
         AddLogLine(aText, aType);
     };
     events.OnTemplateNotFound = [this](const QString& aName) { logTemplateNotFound(aName); };
+    // A click on Stop reaches RequestStop while pending events are processed.
+    events.OnWaitStop = [this] {
+        if (OnRefresh) OnRefresh();
+        return FStopRequested;
+    };
     return events;
 }
 
@@ -322,7 +328,8 @@ bool TFxnGenerationDriver::refuseWhileRunning(const char* aWhat) {
 void TFxnGenerationDriver::RequestStop() {
     if (!FRunning) return;
     FStopRequested = true;
-    // A script stops at its next statement; the other kinds finish the build in progress.
+    // A script stops at its next statement, an outside compiler is ended; the other kinds
+    // finish the build in progress.
     if (auto* script = dynamic_cast<TFxnGeneratorBaseScript*>(FCurrentGenerator.get()))
         script->Scripter().CancelFlag() = true;
 }
@@ -441,6 +448,7 @@ bool TFxnGenerationDriver::QuickGenerate(
     FCurrentGenerator = aGeneratorClass();
     TFxnGeneratorBase& g = *FCurrentGenerator;
     g.OnLog = runEvents().OnLog;
+    g.OnWaitStop = runEvents().OnWaitStop;
     g.SetTemplatePath(aTemplatePath);
     const QString kind = g.Kind();
     TFxnBuilds& b = builds();

@@ -7,8 +7,8 @@
 // Runs are synchronous. While one runs (IsRunning), another batch, quick generation or
 // activation does nothing but note it in the diagnostic log: the refresh after each log line
 // processes pending events, so a click may ask for one. A stop request (RequestStop) starts no
-// further build; a script-based build in progress gets its script host's cancel flag, the others
-// finish; the log then says so before the summary of the builds that ran.
+// further build; a script-based build in progress gets its script host's cancel flag, an outside
+// compiler it waits for is ended (its process group), the others finish; the log then says so before the summary of the builds that ran.
 #pragma once
 
 #include <functional>
@@ -96,6 +96,8 @@ TFxnLogAction FxnParseLogLink(const QString& aTag);
 // What one build's generation reports besides the generator's own log.
 struct TFxnBuildRunEvents {
     TOnGeneratorLogEvent OnLog;
+    // Asked while the build waits for an outside compiler: true stops it.
+    std::function<bool()> OnWaitStop;
     // The build names a template that is not on this system (the default one is used).
     std::function<void(const QString& aTemplateName)> OnTemplateNotFound;
 };

@@ -11,9 +11,13 @@
 #include <QSet>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Topics.h"
@@ -636,10 +640,31 @@ void TFxnGeneratorBase::closePoolFile(PoolEntry& anEntry) {
     anEntry.File.reset();
 }
 
+namespace {
+
+// Puts what a file or folder holds on the disk; the system's message when that fails.
+QString syncToDisk(const QString& aPath, bool aFolder) {
+    const int fd = ::open(QFile::encodeName(aPath).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (aFolder ? O_DIRECTORY : 0));
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    int rc;
+    while ((rc = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    const int error = errno;
+    ::close(fd);
+    return rc == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
 bool TFxnGeneratorBase::commitFilePool() {
     bool ok = true;
+    // A page takes its name only once its bytes are on the disk; the folders' entries for the
+    // new names follow, each folder once.
+    std::set<QString> renamedIn;
     for (auto& [key, entry] : FFilePool) {
         closePoolFile(entry);
+        if (entry.Error.isEmpty()) entry.Error = syncToDisk(entry.TempPath, false);
         if (entry.Error.isEmpty()) {
             const QString refusal = replaceRefusal(entry.Path);
             if (!refusal.isEmpty()) {
@@ -652,11 +677,20 @@ bool TFxnGeneratorBase::commitFilePool() {
         if (entry.Error.isEmpty() && std::rename(QFile::encodeName(entry.TempPath).constData(),
                                                  QFile::encodeName(entry.Path).constData()) != 0)
             entry.Error = QString::fromLocal8Bit(std::strerror(errno));
-        if (entry.Error.isEmpty()) continue;
+        if (entry.Error.isEmpty()) {
+            renamedIn.insert(QFileInfo(entry.Path).absolutePath());
+            continue;
+        }
         ok = false;
         QFile::remove(entry.TempPath);
         Log(QStringLiteral("Couldn't write to file: \"%1\": %2").arg(entry.Path, entry.Error),
             ltError);
+    }
+    for (const QString& folder : renamedIn) {
+        const QString error = syncToDisk(folder, true);
+        if (error.isEmpty()) continue;
+        ok = false;
+        Log(QStringLiteral("Couldn't write to folder: \"%1\": %2").arg(folder, error), ltError);
     }
     FFilePool.clear();
     FOpenKeys.clear();

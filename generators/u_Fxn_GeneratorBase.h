@@ -137,6 +137,9 @@ public:
         return FGeneratedCounterList;
     }
     TOnGeneratorLogEvent OnLog;
+    // Asked while the build waits for an outside compiler (about every 50 ms; it may process
+    // pending events): true ends the compiler and fails the build.
+    std::function<bool()> OnWaitStop;
     IFxnGeneratorProject* Project() const { return FProject; }
     void SetProject(IFxnGeneratorProject* aProject);
     TFxnGeneratorEnvironment& Environment() { return FEnv; }
@@ -181,8 +184,9 @@ private:
     void poolWrite(PoolEntry& anEntry, const QByteArray& aBytes);
     // Flushes and closes an open pool file; a failure is kept as the entry's error.
     static void closePoolFile(PoolEntry& anEntry);
-    // Puts every completely written file of the pool in its place and logs those that failed;
-    // false when one did.
+    // Puts every completely written file of the pool in its place (its bytes synced to the disk
+    // before the rename, each folder synced once after) and logs those that failed; false when
+    // one did.
     bool commitFilePool();
     // Drops the pool's temporary files: the old outputs stay as they were.
     void discardFilePool();

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "core/Fxn.Cli.Options.Settings.h"
+#include "core/base/u_Fxn_RunProgram.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "platform/container/Container.h"
 
@@ -110,7 +111,8 @@ bool TFxnGeneratorChm::runCompiler(const QString& aCompiler) {
     QString output;
     const bool ok = RunProgramAndWait(
         QFileInfo(FProjectFile).absolutePath(), aCompiler, {FProjectFile}, output, std::nullopt,
-        [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs);
+        [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs,
+        OnWaitStop);
     const QString text = output.trimmed();
     if (!text.isEmpty()) Log(text, ok ? ltInfo : ltError);
     if (!ok) removePartialOutput();

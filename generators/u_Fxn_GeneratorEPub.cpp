@@ -12,6 +12,7 @@
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Graphics.h"
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/base/u_Fxn_RunProgram.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
@@ -411,7 +412,7 @@ bool TFxnGeneratorMobi::PackageFiles() {
             QFileInfo(program).absolutePath(), program,
             KindleGenArguments(OutputPath(), FileName(), compression, GetActiveLangId()), output,
             QStringConverter::Utf8, [](int aExitCode) { return aExitCode == 0 || aExitCode == 1; },
-            KindleGenTimeLimitMs);
+            KindleGenTimeLimitMs, OnWaitStop);
         Log(output, ok ? ltInfo : ltError);
         return ok;
     } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
+#include "core/base/u_Fxn_RunProgram.h"
 #include "core/base/u_Fxn_Utils.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
@@ -260,7 +261,8 @@ bool TFxnGeneratorQtHelp::runCompiler(const QString& aCompiler) {
     const QString part = stage + u'/' + target.fileName();
     ok = RunProgramAndWait(
         QFileInfo(aCompiler).absolutePath(), aCompiler, {projectToRun, QStringLiteral("-o"), part},
-        output, std::nullopt, [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs);
+        output, std::nullopt, [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs,
+        OnWaitStop);
     const QString text = output.trimmed();
     if (!text.isEmpty()) Log(text, ok ? ltInfo : ltError);
     // The help files first, then the collection that refers to them.

@@ -78,7 +78,7 @@ bool coreProperties(TRVDocument& doc, QByteArray& out) {
         c.replace(u'\r', u'\n');
         c.replace(QLatin1String("\n"), QLatin1String("\r\n"));
         c.replace(QLatin1String("_x"), QLatin1String("_x005f_x"));
-        // Line ends stay; every other control character becomes "?".
+        // Line ends stay; every other control character is left out.
         QByteArray t;
         const QStringList lines = c.split(QLatin1String("\r\n"));
         for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -19,8 +19,9 @@ namespace fxn {
 
 namespace {
 
-// Replaces what XML cannot hold by "?"; keep: extra characters kept besides TAB. Text without
-// such characters (nearly all) comes back shared, uncopied.
+// Leaves out what XML cannot hold: control characters but TAB (and line ends when kept),
+// U+FFFE, U+FFFF and unpaired surrogates. Text without such characters (nearly all) comes
+// back shared, uncopied.
 QString cleanXMLChars(const QString& s, bool keepLineEnds) {
     const auto bad = [&](qsizetype i) {
         const char16_t c = s[i].unicode();
@@ -33,9 +34,10 @@ QString cleanXMLChars(const QString& s, bool keepLineEnds) {
     qsizetype i = 0;
     while (i < s.size() && !bad(i)) ++i;
     if (i == s.size()) return s;
-    QString r = s;
-    for (; i < r.size(); ++i)
-        if (bad(i)) r[i] = u'?';
+    QString r = s.left(i);
+    r.reserve(s.size());
+    for (; i < s.size(); ++i)
+        if (!bad(i)) r += s[i];
     return r;
 }
 
@@ -134,6 +136,28 @@ QByteArray OOXMLTextElement(const char* name, const QString& text) {
     r += "</";
     r += name;
     r += '>';
+    return r;
+}
+
+QByteArray OOXMLRunText(const QString& text) {
+    const auto special = [](QChar c) {
+        return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x2028);
+    };
+    if (std::none_of(text.begin(), text.end(), special)) return OOXMLTextElement("w:t", text);
+    QByteArray r;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !special(text[i])) continue;
+        if (i > from) r += OOXMLTextElement("w:t", text.mid(from, i - from));
+        from = i + 1;
+        if (i == text.size()) break;
+        if (text[i] == u'\t') {
+            r += "<w:tab/>";
+        } else {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i, ++from;
+            r += "<w:br/>";
+        }
+    }
     return r;
 }
 
@@ -758,7 +782,7 @@ private:
         else if (f && isSymbolFont(*f))
             out_ += symbols(item.ItemText, f->FontName);
         else
-            out_ += OOXMLTextElement("w:t", item.ItemText);
+            out_ += OOXMLRunText(item.ItemText);
         out_ += "</w:r>";
     }
 

@@ -45,6 +45,9 @@ QByteArray OOXMLValProp(const char* name, const QByteArray& value);
 QByteArray OOXMLIntProp(const char* name, qint64 value);
 QByteArray OOXMLFontsProp(const QString& fontName);
 QByteArray OOXMLTextElement(const char* name, const QString& text);
+// The text of a run: its tabs as <w:tab/>, its line breaks (LF, CR, CR LF, U+2028) as <w:br/>,
+// the rest in <w:t> elements.
+QByteArray OOXMLRunText(const QString& text);
 
 // Units of a style sheet's lengths (null style: pixels at 96 per inch).
 qint64 OOXMLTwips(const TRVStyle* style, int length);

@@ -1,5 +1,6 @@
 // Shared routines of both deliverables.
 #include "core/base/u_Fxn_Utils.h"
+#include "core/base/u_Fxn_RunProgram.h"
 
 #include <atomic>
 #include <cmath>
@@ -395,6 +396,15 @@ bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPat
                        const QStringList& aArguments, QString& aOutput,
                        std::optional<QStringConverter::Encoding> aEncoding,
                        const std::function<bool(int)>& aSuccessTest, int aTimeLimitMs) {
+    return RunProgramAndWait(aWorkingFolder, aProgramPath, aArguments, aOutput, aEncoding,
+                             aSuccessTest, aTimeLimitMs, {});
+}
+
+bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPath,
+                       const QStringList& aArguments, QString& aOutput,
+                       std::optional<QStringConverter::Encoding> aEncoding,
+                       const std::function<bool(int)>& aSuccessTest, int aTimeLimitMs,
+                       const std::function<bool()>& aStopRequested) {
     aOutput.clear();
     // The output goes to a private file in the volatile folder (or the system's temporary folder
     // when this deliverable has no files service), so the child never blocks on a full pipe.
@@ -485,8 +495,8 @@ bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPat
     }
 
     int status = 0;
-    bool timedOut = false;
-    if (aTimeLimitMs < 0) {
+    bool timedOut = false, stopped = false;
+    if (aTimeLimitMs < 0 && !aStopRequested) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     } else {
@@ -494,8 +504,9 @@ bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPat
         for (;;) {
             const pid_t r = ::waitpid(pid, &status, WNOHANG);
             if (r == pid || (r < 0 && errno != EINTR)) break;
-            if (waited >= aTimeLimitMs) {
-                timedOut = true;
+            timedOut = aTimeLimitMs >= 0 && waited >= aTimeLimitMs;
+            stopped = !timedOut && aStopRequested && aStopRequested();
+            if (timedOut || stopped) {
                 ::kill(-pid, SIGKILL);
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
@@ -507,7 +518,7 @@ bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPat
         }
     }
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    bool result = !timedOut && (aSuccessTest ? aSuccessTest(exitCode) : exitCode == 0);
+    bool result = !timedOut && !stopped && (aSuccessTest ? aSuccessTest(exitCode) : exitCode == 0);
 
     QFile out(QFile::decodeName(outPath));
     if (out.open(QIODevice::ReadOnly)) {
@@ -526,6 +537,10 @@ bool RunProgramAndWait(const QString& aWorkingFolder, const QString& aProgramPat
         aOutput +=
             QStringLiteral("System Error: the program did not end within %1 ms and was stopped.")
                 .arg(aTimeLimitMs);
+    }
+    if (stopped) {
+        if (!aOutput.isEmpty()) aOutput += QStringLiteral("\r\n");
+        aOutput += QStringLiteral("The program was stopped before it ended.");
     }
     if (!result && aOutput.isEmpty())
         aOutput =

@@ -1,5 +1,6 @@
 // Shared routines: versions, locale and charset tables, text clean-up, link heuristics, copying
 // folder trees and running outside programs.
+#include "core/base/u_Fxn_RunProgram.h"
 #include "core/base/u_Fxn_Utils.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,39 @@ TEST(Utils, RunProgramAndWaitEndsTheProgramWithTheProcessThatStartedIt) {
     }
     EXPECT_TRUE(ended) << "the program outlived the process that ran it";
     if (!ended) ::kill(program, SIGKILL);
+}
+
+TEST(Utils, RunProgramAndWaitEndsTheProgramAndItsChildrenOnAStopRequest) {
+    // The program starts a child of its own and waits for it; the stop request comes once the
+    // child runs, and neither may go on.
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    int asked = 0;
+    QString out;
+    const bool ok = RunProgramAndWait(
+        dir.path(), "/bin/sh",
+        {"-c", "sleep 60 & echo $! > pid.part && mv pid.part pid && wait"}, out, std::nullopt, {},
+        -1, [&] {
+            ++asked;
+            return QFileInfo::exists(pidFile);
+        });
+    EXPECT_FALSE(ok);
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(out.contains("stopped before it ended")) << out.toStdString();
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the program's child did not start";
+    const pid_t child = f.readAll().trimmed().toInt();
+    ASSERT_GT(child, 0);
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = processEnded(child);
+        if (!ended) ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "the program's child outlived the stop request";
+    if (!ended) ::kill(child, SIGKILL);
+    // A stop request that never comes leaves the program to end by itself.
+    EXPECT_TRUE(RunProgramAndWait(dir.path(), "/bin/true", {}, out, std::nullopt, {}, -1,
+                                  [] { return false; }));
 }
 
 TEST(Utils, FileVersionOfTheProgram) {

@@ -1,6 +1,9 @@
 // Qt Help builds on a real project through the server library: the first ".qhcp" the template
 // writes is compiled with qhelpgenerator, the intermediate files go, the icons are exported into
 // the library folder, and every failure of the run fails the build with its error.
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
@@ -195,6 +198,43 @@ TEST_F(QtHelpBuild, AFailedRunLeavesTheOldHelpFileWholeAndTheCollectionFindsTheN
     const QByteArray registered = query(out + "guide.qhc", "SELECT FilePath FROM NamespaceTable");
     EXPECT_EQ(registered, QByteArray("guide.qch"));
     EXPECT_TRUE(QFileInfo::exists(out + QString::fromUtf8(registered)));
+}
+
+// A stop request while the compiler runs ends it and what it started (its process group) at
+// once; the build fails and the old files stay.
+TEST_F(QtHelpBuild, AStopRequestEndsTheRunningCompilerAndItsChildren) {
+    writeFile(out + "guide.qch", "the old help");
+    writeFile(out + "guide.qhc", "the old collection");
+    const QString pidFile = root + "child.pid";
+    const QString slow = root + "slow.sh";
+    writeFile(slow, ("#!/bin/sh\nsleep 600 &\necho $! > \"" + pidFile + ".part\"\nmv \"" +
+                     pidFile + ".part\" \"" + pidFile + "\"\nwait\n")
+                        .toUtf8());
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto g = generator();
+    g->compiler = slow;
+    int asked = 0;
+    g->OnWaitStop = [&] {
+        ++asked;
+        return QFileInfo::exists(pidFile);
+    };
+    EXPECT_FALSE(g->Compile(out + "guide.qhc", templ));
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(log().contains("stopped before it ended")) << log().toStdString();
+    EXPECT_EQ(readFile(out + "guide.qch"), QByteArray("the old help"));
+    EXPECT_EQ(readFile(out + "guide.qhc"), QByteArray("the old collection"));
+    const pid_t child = readFile(pidFile).trimmed().toInt();
+    ASSERT_GT(child, 0);
+    // Gone, or only its exit status left for whoever inherited it.
+    const auto ended = [child] {
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(child));
+        const qsizetype close = stat.lastIndexOf(')');
+        return stat.isEmpty() || close < 0 || stat.mid(close + 2, 1) == "Z";
+    };
+    bool gone = false;
+    for (int i = 0; i < 500 && !(gone = ended()); ++i) ::usleep(10000);
+    EXPECT_TRUE(gone) << "the compiler's child outlived the stop request";
+    if (!gone) ::kill(child, SIGKILL);
 }
 
 TEST_F(QtHelpBuild, IconProblemsAreLoggedAndTheCompilerStillRuns) {

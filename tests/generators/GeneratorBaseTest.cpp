@@ -1,11 +1,18 @@
 // The compile run on a test generator over a project fixture: paths, template errors, the file
 // pool (byte order marks, shared names, the open-file cap, the output folder), and the build's
-// changes to the project undone on every way out.
+// changes to the project undone on every way out, and the order in which pages reach the disk.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "OpenFileLimit.h"
@@ -13,6 +20,27 @@
 #include "generators/u_Fxn_GeneratorBase.h"
 
 using namespace fxn;
+
+// While a test points this at a list, every fsync and rename of the process is noted there in
+// order ("sync <path>", "rename <new name>"), then done.
+static std::vector<QString>* gFileEvents = nullptr;
+
+static QString pathOfDescriptor(int fd) {
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    if (gFileEvents) gFileEvents->push_back(QStringLiteral("sync ") + pathOfDescriptor(fd));
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto real =
+        reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    if (gFileEvents) gFileEvents->push_back(QStringLiteral("rename ") + QFile::decodeName(to));
+    return real(from, to);
+}
 
 namespace {
 
@@ -195,6 +223,44 @@ TEST(GeneratorCompile, FilePoolMarksAndSharesFiles) {
     ASSERT_TRUE(g->Compile(env.out + "page.html", env.templ));
     EXPECT_EQ(readAll(env.out + "page.html"), QByteArray("\xEF\xBB\xBFone two"));
     EXPECT_EQ(readAll(env.out + "plain.txt"), QByteArray("p\xE9"));
+}
+
+TEST(GeneratorCompile, PagesReachTheDiskBeforeTheirNamesAndEachFolderOnceAfter) {
+    Env env;
+    auto g = env.make();
+    const QStringList pages = {"a.html", "b.html", "sub/c.html"};
+    g->body = [&](TestGenerator& gen) {
+        for (const QString& page : pages) gen.WriteToFile(env.out + page, page);
+    };
+    std::vector<QString> events;
+    gFileEvents = &events;
+    const bool ok = g->Compile(env.out + "a.html", env.templ);
+    gFileEvents = nullptr;
+    ASSERT_TRUE(ok);
+    const auto at = [&](const QString& event) {
+        const auto it = std::find(events.begin(), events.end(), event);
+        return it == events.end() ? -1 : int(it - events.begin());
+    };
+    QString all;
+    for (const QString& e : events) all += e + u'\n';
+    int lastRename = -1;
+    for (const QString& page : pages) {
+        EXPECT_EQ(readAll(env.out + page), page.toUtf8());
+        const QFileInfo target(env.out + page);
+        const QString folder = QFileInfo(target.absolutePath()).canonicalFilePath();
+        const int synced = at("sync " + folder + "/." + target.fileName() + ".fxn-part");
+        const int renamed = at("rename " + QDir::cleanPath(env.out + page));
+        ASSERT_GE(renamed, 0) << page.toStdString() << "\n" << all.toStdString();
+        EXPECT_GE(synced, 0) << page.toStdString() << " was not synced\n" << all.toStdString();
+        EXPECT_LT(synced, renamed) << page.toStdString() << "\n" << all.toStdString();
+        lastRename = std::max(lastRename, renamed);
+    }
+    for (const QString& folder : {env.out, env.out + "sub/"}) {
+        const QString event = "sync " + QFileInfo(folder).canonicalFilePath();
+        EXPECT_EQ(std::count(events.begin(), events.end(), event), 1)
+            << event.toStdString() << "\n" << all.toStdString();
+        EXPECT_GT(at(event), lastRename) << event.toStdString() << "\n" << all.toStdString();
+    }
 }
 
 TEST(GeneratorCompile, ProjectIsRestoredOnEveryWayOut) {

@@ -144,10 +144,11 @@ TEST(DocXPackage, EveryPartIsWellFormed) {
             EXPECT_EQ(bytes.count("\r\n"), 1) << e.toStdString();
     }
     const QByteArray doc = p.part(QStringLiteral("word/document.xml"));
-    EXPECT_TRUE(doc.contains("ctl? lone? end"));
+    // What XML cannot hold is left out.
+    EXPECT_TRUE(doc.contains("ctl lone end"));
     EXPECT_TRUE(
         p.part(QStringLiteral("docProps/core.xml"))
-            .contains("<dc:title>T?itle ?</dc:title><dc:description>line_x005f_x1\r\nline 2"));
+            .contains("<dc:title>Title </dc:title><dc:description>line_x005f_x1\r\nline 2"));
 }
 
 TEST(DocXBody, RunsLinksBookmarksAndBreaks) {

@@ -238,6 +238,38 @@ TEST(DocXReader, OurOwnDocXReadsBack) {
     EXPECT_EQ(readDocX(back, out.data()).toStdString(), outline(d).toStdString());
 }
 
+// Text holding characters XML cannot carry: controls are left out (never "?"), tabs and line
+// breaks become Word's own elements and read back as a tab item and a new line.
+TEST(DocXReader, ControlCharactersInTextReadBackWithout) {
+    const struct {
+        const char* what;
+        QString text;
+        const char* outline;
+    } cases[] = {
+        {"controls left out", QStringLiteral("a\x01" "b\x1F" "c\x0B" "d\x0C" "e\x07"), "P0|abcde"},
+        {"only controls", QStringLiteral("\x01\x02"), "P0|"},
+        {"tab", QStringLiteral("left\tright"), "P0|left|[-12]|right"},
+        {"line feed", QStringLiteral("one\ntwo"), "P0|one<br>|two"},
+        {"carriage return and line feed once", QStringLiteral("one\r\ntwo"), "P0|one<br>|two"},
+        {"line separator", QStringLiteral("one") + QChar(0x2028) + QStringLiteral("two"),
+         "P0|one<br>|two"},
+        {"non-characters", QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + "y", "P0|xy"},
+    };
+    for (const auto& c : cases) {
+        Target source;
+        source->AddText(c.text, 0, 0);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(SaveDocXToStream(*source, out)) << c.what;
+        EXPECT_FALSE(out.data().isEmpty()) << c.what;
+        Target back;
+        QString read = readDocX(back, out.data());
+        read.replace(QStringLiteral("|<br>"), QStringLiteral("<br>"));
+        EXPECT_EQ(read.toStdString(), c.outline) << c.what;
+        EXPECT_FALSE(read.contains(u'?')) << c.what;
+    }
+}
+
 TEST(DocXReader, HostilePackages) {
     Target t;
     QString error;
