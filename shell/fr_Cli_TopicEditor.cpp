@@ -853,23 +853,7 @@ void TfrmTopicEditor::DoSetupPopupMenu() {
             auto proc = anEvent.Add(aHandler);
             FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
         };
-        add(FPopupMenuService->OnLiveSpellAdd(),
-            [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
-                    checker->AddWordToUserDictionary(aWord);
-                rvTopicContent->StartLiveSpell();
-            });
-        add(FPopupMenuService->OnLiveSpellIgnoreAll(),
-            [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
-                    checker->IgnoreWord(aWord);
-                rvTopicContent->StartLiveSpell();
-            });
-        add(FPopupMenuService->OnLiveSpellGetSuggestions(),
-            [this](QObject*, QObject*, const QString& aWord, int, QStringList& aList) {
-                if (spelling::SpellChecker* checker = rvTopicContent->CurrentSpellChecker())
-                    aList = SpellingSuggestions(checker->SuggestWords(aWord));
-            });
+        FxnJoinLiveSpellMenu(*FPopupMenuService, *rvTopicContent, FUnsubscribe);
         add(FPopupMenuService->OnPopup(), [this](QObject* aMenu) { AddMenuCommands(aMenu); });
     } catch (const std::exception& e) {
         LogAndRethrow(e, QStringLiteral("TfrmTopicEditor.DoSetupPopupMenu"));
@@ -878,6 +862,30 @@ void TfrmTopicEditor::DoSetupPopupMenu() {
 
 QStringList TfrmTopicEditor::SpellingSuggestions(const QStringList& aSuggestions) {
     return aSuggestions.size() > 10 ? aSuggestions.mid(0, 9) : aSuggestions;
+}
+
+void FxnJoinLiveSpellMenu(IFxnCliServiceRichViewDevExpressPopupMenu& aMenu, TRVEditControl& anEditor,
+                          std::vector<std::function<void()>>& aUnsubscribe) {
+    auto add = [&aUnsubscribe](auto& anEvent, auto aHandler) {
+        auto proc = anEvent.Add(aHandler);
+        aUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
+    };
+    TRVEditControl* editor = &anEditor;
+    add(aMenu.OnLiveSpellAdd(), [editor](QObject*, QObject*, const QString& aWord, int) {
+        if (spelling::SpellChecker* checker = editor->CurrentSpellChecker())
+            checker->AddWordToUserDictionary(aWord);
+        editor->StartLiveSpell();
+    });
+    add(aMenu.OnLiveSpellIgnoreAll(), [editor](QObject*, QObject*, const QString& aWord, int) {
+        if (spelling::SpellChecker* checker = editor->CurrentSpellChecker())
+            checker->IgnoreWord(aWord);
+        editor->StartLiveSpell();
+    });
+    add(aMenu.OnLiveSpellGetSuggestions(),
+        [editor](QObject*, QObject*, const QString& aWord, int, QStringList& aList) {
+            if (spelling::SpellChecker* checker = editor->CurrentSpellChecker())
+                aList = TfrmTopicEditor::SpellingSuggestions(checker->SuggestWords(aWord));
+        });
 }
 
 void TfrmTopicEditor::AddMenuCommands(QObject* aMenu) {

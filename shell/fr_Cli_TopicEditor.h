@@ -214,4 +214,9 @@ private:
     std::shared_ptr<TfrmTopicEditor*> FRowsLink;
 };
 
+// The spelling entries of a rich-text pop-up menu (Add to Dictionary, Ignore All, the
+// suggestions) act on anEditor; the removal of each subscription is appended to aUnsubscribe.
+void FxnJoinLiveSpellMenu(IFxnCliServiceRichViewDevExpressPopupMenu& aMenu, TRVEditControl& anEditor,
+                          std::vector<std::function<void()>>& aUnsubscribe);
+
 }  // namespace fxn

@@ -36,6 +36,7 @@
 #include "richtext/RVEdit.h"
 #include "richtext/RVStyle.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "shell/w_Cli_EditorPopup.h"
 #include "shell/w_Cli_ScriptEditor.h"
 #include "shell/w_Cli_TemplateDuplicate.h"
 #include "templates/u_Cli_TemplateAssetsLogic.h"
@@ -98,6 +99,8 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     setObjectName(QStringLiteral("winEditTemplate"));
     setWindowTitle(T("Edit template"));
     setAccessibleName(windowTitle());
+    // Cover, headers and footers of report templates are edited in the pop-up content editor.
+    OnEditStream = [this](QByteArray& aContent) { return FxnEditRichTextContent(this, aContent); };
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -256,11 +259,16 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
     if (auto* synEdit = Service<IFxnCliServiceSynEdit>()) synEdit->SetupSynEdit(synHooks);
     synHooks->SetHighlighter(syntax::NewScriptHighlighter());
     hooksLayout->addWidget(synHooks, 1);
-    btnHelpIdHook = new QPushButton(T("Help ID Generation"), this);
-    btnHelpIdHook->setObjectName(QStringLiteral("btnHelpIdHook"));
-    btnHelpIdHook->setAccessibleName(T("Help ID Generation"));
-    btnHelpIdHook->setAutoDefault(false);
-    hooksLayout->addWidget(btnHelpIdHook, 0, Qt::AlignLeft);
+    // "Edit hook" only drops down the skeletons it can add.
+    btnEditHook = new QPushButton(T("Edit hook"), this);
+    btnEditHook->setObjectName(QStringLiteral("btnEditHook"));
+    btnEditHook->setAccessibleName(T("Edit hook"));
+    btnEditHook->setAutoDefault(false);
+    auto* hookMenu = new QMenu(btnEditHook);
+    actnHelpIdHook = hookMenu->addAction(T("Help ID Generation"));
+    actnHelpIdHook->setObjectName(QStringLiteral("actnHelpIdHook"));
+    btnEditHook->setMenu(hookMenu);
+    hooksLayout->addWidget(btnEditHook, 0, Qt::AlignLeft);
     pages->addWidget(hooks);
     FHooksPage = hooks;
     BuildReportPages();
@@ -315,7 +323,7 @@ TwinEditTemplate::TwinEditTemplate(QWidget* aParent, IFxnTemplateRoots* aRoots) 
         FLogic->Html().Hooks = synHooks->toPlainText();
         FLogic->SetModified();
     });
-    connect(btnHelpIdHook, &QPushButton::clicked, this, [this] {
+    connect(actnHelpIdHook, &QAction::triggered, this, [this] {
         QString text = synHooks->toPlainText();
         if (TFxnTemplateEditorLogic::AddHelpIdHook(text)) synHooks->setPlainText(text);
     });
@@ -520,7 +528,7 @@ void TwinEditTemplate::ShowCurrent() {
                                                       btnNewVariable, btnEditVariable,
                                                       btnDeleteVariable,
                                                       btnDeleteScript, btnRenameScript,
-                                                      btnHelpIdHook})
+                                                      btnEditHook})
         w->setEnabled(!standard);
     synHooks->setReadOnly(standard);
     EnableExtraControls(standard);

@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QAction;
 class QPushButton;
 class QStackedWidget;
 class QToolBar;
@@ -91,7 +92,8 @@ public:
     QPushButton* btnEditScript = nullptr;
     QPushButton* btnDeleteScript = nullptr;
     codeedit::CodeEditor* synHooks = nullptr;
-    QPushButton* btnHelpIdHook = nullptr;
+    QPushButton* btnEditHook = nullptr;
+    QAction* actnHelpIdHook = nullptr;
     QLabel* lblReport = nullptr;
     QLabel* lblStandard = nullptr;
     QPushButton* btnSave = nullptr;

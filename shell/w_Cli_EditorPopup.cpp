@@ -33,6 +33,7 @@
 #include "richtext/view/actions/Fxn.Cli.Services.RichView.DevExpressPopupMenu.h"
 #include "richtext/view/actions/RVAControlPanel.h"
 #include "richtext/view/actions/RVActions.h"
+#include "shell/fr_Cli_TopicEditor.h"
 #include "shell/m_Cli_General.h"
 #include "shell/m_Cli_TreeCommands.h"
 #include "shell/u_Cli_EditorCommands.h"
@@ -247,25 +248,7 @@ void TwinEditorPopup::DoSetupPopupMenu() {
             auto proc = anEvent.Add(aHandler);
             FUnsubscribe.push_back([&anEvent, proc] { anEvent.Remove(proc); });
         };
-        add(FPopupMenuService->OnLiveSpellAdd(),
-            [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = rvEditor->CurrentSpellChecker())
-                    checker->AddWordToUserDictionary(aWord);
-                rvEditor->StartLiveSpell();
-            });
-        add(FPopupMenuService->OnLiveSpellIgnoreAll(),
-            [this](QObject*, QObject*, const QString& aWord, int) {
-                if (spelling::SpellChecker* checker = rvEditor->CurrentSpellChecker())
-                    checker->IgnoreWord(aWord);
-                rvEditor->StartLiveSpell();
-            });
-        add(FPopupMenuService->OnLiveSpellGetSuggestions(),
-            [this](QObject*, QObject*, const QString& aWord, int, QStringList& aList) {
-                if (spelling::SpellChecker* checker = rvEditor->CurrentSpellChecker()) {
-                    const QStringList all = checker->SuggestWords(aWord);
-                    aList = all.size() > 10 ? all.mid(0, 9) : all;
-                }
-            });
+        FxnJoinLiveSpellMenu(*FPopupMenuService, *rvEditor, FUnsubscribe);
         add(FPopupMenuService->OnPopup(), [this](QObject* aMenu) {
             auto* menu = qobject_cast<QMenu*>(aMenu);
             TmodGeneral* general = TmodGeneral::Instance();

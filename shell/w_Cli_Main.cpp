@@ -75,7 +75,6 @@
 #include "shell/w_Cli_NewProject.h"
 #include "shell/w_Cli_Generator.h"
 #include "shell/u_Cli_RibbonMenus.h"
-#include "shell/u_Cli_TemplateToolCommands.h"
 
 namespace fxn {
 namespace {
@@ -530,8 +529,6 @@ void TwinMain::_DoFinishLoading() {
     if (TfrCliToc* toc = FxnTreeCommands().TocPanel()) toc->BindTable();
     if (TfrCliKeywords* keywords = FxnTreeCommands().KeywordsPanel()) keywords->BindTable();
     BuildRibbon();
-    // The scripts drop-down exists once the ribbon is built.
-    JoinScriptsMenu(*this);
     JoinLibraryToMainWindow(*this);
     BindTopicTools();
     JoinRibbonTopicMenus(*this, this);

@@ -134,8 +134,15 @@ bool TFxnTemplateEditorLogic::AddHelpIdHook(QString& aHooks) {
         "begin\n"
         "\n"
         "end;\n");
+    // Hooks are script blocks: an empty text gets a block around the skeleton, a text ending in
+    // a block gets it inside, before the block's end.
     const QString text = aHooks.trimmed();
-    aHooks = text.isEmpty() ? skeleton : text + QStringLiteral("\n\n") + skeleton;
+    if (text.isEmpty())
+        aHooks = QStringLiteral("<%\n\n") + skeleton + QStringLiteral("\n%>");
+    else if (text.endsWith(QLatin1String("%>")))
+        aHooks = text.left(text.size() - 2) + skeleton + QStringLiteral("%>");
+    else
+        aHooks = text + QStringLiteral("\n\n") + skeleton;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -82,7 +83,9 @@ TEST(EditTemplateWindow, DuplicateTheStandardTemplateEditAndSave) {
         w.btnNewVariable->click();
         EXPECT_EQ(w.tvVariables->topLevelItemCount(), 1);
         ASSERT_TRUE(w.ShowSection("Hooks script"));
-        w.btnHelpIdHook->click();
+        ASSERT_EQ(w.btnEditHook->menu()->actions().value(0), w.actnHelpIdHook);
+        w.actnHelpIdHook->trigger();
+        EXPECT_TRUE(w.synHooks->toPlainText().contains("function Hook_HelpIds("));
         EXPECT_TRUE(w.Logic().Modified());
         w.grab().save("edit-template-hooks.png");
         w.btnSave->click();

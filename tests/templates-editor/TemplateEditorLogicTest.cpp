@@ -207,7 +207,10 @@ TEST(TemplateEditorLogic, HelpIdHookSkeleton) {
         bool changed;
         QString after;
     } cases[] = {
-        {"empty text", "", true, skeleton},
+        {"empty text gets a script block", "", true, "<%\n\n" + skeleton + "\n%>"},
+        {"blank text counts as empty", " \n\t", true, "<%\n\n" + skeleton + "\n%>"},
+        {"inside the closing block", "<%\nprocedure Other;\n%>\n", true,
+         "<%\nprocedure Other;\n" + skeleton + "%>"},
         {"other hooks kept before it", "  procedure Other;\n\n", true,
          "procedure Other;\n\n" + skeleton},
         {"declared already", skeleton, false, skeleton},
