@@ -111,8 +111,8 @@ const UnitRegistration kUnits[] = {
     {"Fxn.Cli.Services.Utils", services_utils::RegisterTypes},
     {"Fxn.Cli.Services.YouTube", services_youtube::RegisterTypes},
     {"Fxn.Cli.Forms.Components.SynEdit.FindReplace", forms_synedit_findreplace::RegisterTypes},
-    {"Fxn.Cli.Forms.Options.ShortcutPopup", forms_options_shortcutpopup::RegisterTypes},
     {"Fxn.Cli.Forms.LibItems.Select", forms_libitems_select::RegisterTypes},
+    {"Fxn.Cli.Forms.Options.ShortcutPopup", forms_options_shortcutpopup::RegisterTypes},
     {"Fxn.Cli.Forms.WaitStatus", forms_waitstatus::RegisterTypes},
 };
 

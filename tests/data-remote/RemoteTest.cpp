@@ -392,8 +392,8 @@ QByteArray insertOf(const QString& topic, const QString& parent, int order) {
 
 // Twenty sessions read the project, then each appends a topic under the root at the order its
 // read gives (the greatest plus one, the same for all) and saves: the siblings' orders stay
-// distinct, each session's answer carries the order its row got, and the topics keep the order
-// of their saves after the topics that were there.
+// distinct, each answer carries the order the server gave (none when kept as sent), and the
+// topics keep the order of their saves after the topics that were there.
 TEST_F(Remote, SiblingOrdersStayDistinctWhenSessionsInsertAtOnce) {
     connect();
     ASSERT_FALSE(connection->Projects().NewProject("shared.fxn").isEmpty());
@@ -427,7 +427,9 @@ TEST_F(Remote, SiblingOrdersStayDistinctWhenSessionsInsertAtOnce) {
         const auto deltas = dataset::ReadDeltas(answer, data::ServedSchemaDef());
         ASSERT_EQ(deltas.size(), 1u);
         ASSERT_EQ(deltas[0].Changes.size(), 1u);
-        answered << deltas[0].Changes[0].New(iOrder).value.toInt();
+        // The answer carries the values the server set; an order kept as sent is left out.
+        const auto& order = deltas[0].Changes[0].New(iOrder);
+        answered << (order.present ? order.value.toInt() : greatest + 1);
     }
     QMap<int, QString> byOrder;
     QStringList savedOrder;
