@@ -153,7 +153,9 @@ def duplicate_the_html_template(program):
     fx.screenshot("template-duplicate-dialog")
     fx.press(fx.find(prompt, "push button", "Duplicate"))
     folder = fx.wait_for("the copy in the user templates", user_template_folder)
-    fx.check(os.path.isfile(os.path.join(folder, "template.info")), "the copy has its settings")
+    # The folder is made before the copy's files are written into it.
+    fx.wait_for("the copy has its settings",
+                lambda: os.path.isfile(os.path.join(folder, "template.info")))
     fx.screenshot("template-duplicated")
     fx.press(fx.find(window, "push button", "Save"))
     fx.wait_for("the template editor to close",
