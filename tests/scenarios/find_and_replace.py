@@ -21,16 +21,7 @@ FIND, REPLACE = "rope", "line"
 def create(program):
     program.window("frame")
     fx.click(program.find("list item", "New Project"))
-    dialog = program.window("dialog", "New project...")
-    outline = fx.find(dialog, "text", "Table of contents :")
-    fx.click(outline)
-    fx.key("ctrl+a", "Delete")
-    for i, caption in enumerate(TOPICS):
-        if i:
-            fx.key("Return")
-        fx.type_text(caption)
-    fx.wait_for("the topics in the dialog", lambda: fx.text_of(outline).split("\n") == list(TOPICS))
-    fx.click(fx.find(dialog, "push button", "Create project"))
+    fx.fill_new_project(program, list(TOPICS))
     tree = new_project.toc(program)
     for caption, text in TOPICS.items():
         cell = fx.find(tree, "table cell", caption)

@@ -331,6 +331,28 @@ class Program:
         self.log.close()
 
 
+def fill_new_project(program, topics=(), title=None):
+    """The open "New project..." dialog filled: the title when given, the table of contents one
+    topic a line (none: empty), then "Create project"."""
+    dialog = program.window("dialog", "New project...")
+    if title is not None:
+        field = find(dialog, "text", "Project title :")
+        click(field)
+        key("ctrl+a")
+        type_text(title)
+        wait_for("the title in the dialog", lambda: text_of(field) == title)
+    outline = find(dialog, "text", "Table of contents :")
+    click(outline)
+    key("ctrl+a", "Delete")
+    for i, caption in enumerate(topics):
+        if i:
+            key("Return")
+        type_text(caption)
+    wait_for("the table of contents in the dialog",
+             lambda: [l.strip() for l in text_of(outline).split("\n") if l.strip()] == list(topics))
+    click(find(dialog, "push button", "Create project"))
+
+
 def save_project_as(program, path):
     """Ctrl+S on an unsaved project: the path typed into the save dialog, Return, and the file there."""
     key("ctrl+s")

@@ -19,17 +19,7 @@ PICTURE = "Lighthouse plan"
 def new_project(program, title, topic):
     program.window("frame")
     fx.click(program.find("list item", "New Project"))
-    dialog = program.window("dialog", "New project...")
-    field = fx.find(dialog, "text", "Project title :")
-    fx.click(field)
-    fx.key("ctrl+a")
-    fx.type_text(title)
-    outline = fx.find(dialog, "text", "Table of contents :")
-    fx.click(outline)
-    fx.key("ctrl+a", "Delete")
-    fx.type_text(topic)
-    fx.wait_for("the one topic in the dialog", lambda: fx.text_of(outline).strip() == topic)
-    fx.click(fx.find(dialog, "push button", "Create project"))
+    fx.fill_new_project(program, [topic], title)
     tree = program.find("tree", "Table of contents")
     fx.click(fx.find(tree, "table cell", topic))
 

@@ -47,18 +47,8 @@ def create(project):
     program = fx.Program(log_name="fxn7-create")
     program.window("frame")
     fx.click(program.find("list item", "New Project"))
-    dialog = program.window("dialog", "New project...")
-    title = fx.find(dialog, "text", "Project title :")
-    fx.click(title)
-    fx.key("ctrl+a")
-    fx.type_text(TITLE)
-    fx.wait_for("the title in the dialog", lambda: fx.text_of(title) == TITLE)
     # No topics from the dialog: the scenario adds its own.
-    outline = fx.find(dialog, "text", "Table of contents :")
-    fx.click(outline)
-    fx.key("ctrl+a", "Delete")
-    fx.wait_for("an empty table of contents in the dialog", lambda: fx.text_of(outline) == "")
-    fx.click(fx.find(dialog, "push button", "Create project"))
+    fx.fill_new_project(program, title=TITLE)
 
     tree = toc(program)
     for caption in TOPICS:

@@ -38,12 +38,7 @@ def toc(program):
 
 def new_project(program):
     fx.click(program.find("list item", "New Project"))
-    dialog = program.window("dialog", "New project...")
-    outline = fx.find(dialog, "text", "Table of contents :")
-    fx.click(outline)
-    fx.key("ctrl+a", "Delete")
-    fx.wait_for("an empty table of contents in the dialog", lambda: fx.text_of(outline) == "")
-    fx.click(fx.find(dialog, "push button", "Create project"))
+    fx.fill_new_project(program)
     toc(program)
 
 

@@ -33,16 +33,7 @@ def create(program):
     fx.xdotool("search", "--sync", "--name", "^Folionix", "windowmove", "%@", 0, 0,
                "windowsize", "%@", 1600, 1000)
     fx.click(program.find("list item", "New Project"))
-    dialog = program.window("dialog", "New project...")
-    outline = fx.find(dialog, "text", "Table of contents :")
-    fx.click(outline)
-    fx.key("ctrl+a", "Delete")
-    fx.type_text(FIRST)
-    fx.key("Return")
-    fx.type_text(SECOND)
-    fx.wait_for("the topics in the dialog",
-                lambda: fx.text_of(outline).split("\n") == [FIRST, SECOND])
-    fx.click(fx.find(dialog, "push button", "Create project"))
+    fx.fill_new_project(program, [FIRST, SECOND])
     new_project.toc(program)
 
 
