@@ -974,18 +974,21 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
         std::vector<dataset::TDADelta> deltas = dataset::ReadDeltas(aDelta, ServedSchemaDef());
         std::map<QString, dataset::TDABusinessProcessor*> processors;
         for (auto& [name, p] : processors_) processors[name] = p.get();
-        // The answer carries each change's status and only the values the server set: the
-        // client never reads old values back and keeps its own where nothing changed.
-        const std::vector<dataset::TDADelta> sent = deltas;
-        TDASqlConnection sql(c);
-        dataService_.ApplyDeltas(sql, deltas, processors);
         // The content rows are the bulk of a save and concern no table of the client's session:
-        // the answer leaves them out rather than sending every content back.
-        std::erase_if(deltas, [](const dataset::TDADelta& d) {
+        // the answer leaves them out rather than sending every content back. For the rest it
+        // carries each change's status and only the values the server set: the client never
+        // reads old values back and keeps its own where nothing changed.
+        const auto isContent = [](const dataset::TDADelta& d) {
             return d.TableName.compare(QLatin1String("topicscontent"), Qt::CaseInsensitive) == 0 ||
                    d.TableName.compare(QLatin1String("libraryitemscontent"),
                                        Qt::CaseInsensitive) == 0;
-        });
+        };
+        std::vector<dataset::TDADelta> sent;
+        for (const dataset::TDADelta& d : deltas)
+            if (!isContent(d)) sent.push_back(d);
+        TDASqlConnection sql(c);
+        dataService_.ApplyDeltas(sql, deltas, processors);
+        std::erase_if(deltas, isContent);
         for (dataset::TDADelta& delta : deltas) {
             const auto asSentDelta = std::find_if(sent.begin(), sent.end(), [&](const auto& d) {
                 return d.TableName == delta.TableName;
