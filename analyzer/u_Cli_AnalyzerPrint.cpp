@@ -1,4 +1,5 @@
 #include "analyzer/u_Cli_AnalyzerPrint.h"
+#include "platform/files/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -321,9 +322,9 @@ void TFxnAnalyzerPrint::WritePdf(const QString& aFileName) const {
         file.cancelWriting();
         throw;
     }
-    if (!file.commit())
+    if (QString error; !files::CommitSaveFile(file, &error))
         throw std::runtime_error(
-            QStringLiteral("Cannot replace \"%1\"").arg(aFileName).toStdString());
+            QStringLiteral("Cannot replace \"%1\": %2").arg(aFileName, error).toStdString());
 }
 
 }  // namespace fxn

@@ -1,10 +1,10 @@
 // The desktop's recently used documents (XBEL).
 #include "core/Fxn.Cli.RecentDocuments.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -137,10 +137,7 @@ bool AddToRecentDocuments(const QString& aPath, const QString& aMimeType, const 
     w.writeEndDocument();
 
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly)) return false;
-    save.write(out);
-    return save.commit();
+    return files::SaveFileWhole(file, out);
 }
 
 }  // namespace fxn

@@ -1,5 +1,6 @@
 // The tag templates of one HTML template.
 #include "core/Fxn.Cli.Services.Templates.HTML.Tags.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,9 +119,9 @@ void TFxnCliServiceTemplateHtmlTagList::SaveToFolder(const QString& aFolder) {
             throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
                                 .arg(folder + name, file.errorString()));
         file.write(item.Content.toUtf8());
-        if (!file.commit())
+        if (QString error; !files::CommitSaveFile(file, &error))
             throw Exception(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(folder + name, file.errorString()));
+                                .arg(folder + name, error));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "editor/u_Fxn_Editor.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -904,7 +905,7 @@ bool TFxnEditor::_SaveToXml(TRVDocument* anEditor, const QString& aFilePath) {
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    return !xml.hasError() && file.commit();
+    return !xml.hasError() && files::CommitSaveFile(file);
 }
 
 bool TFxnEditor::_LoadFromXml(TRVEditor* anEditor, const QString& aFilePath) {

@@ -1,4 +1,5 @@
 #include "generators/u_Fxn_GeneratorPdf.h"
+#include "platform/files/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -582,7 +583,7 @@ bool TFxnGeneratorPdfWriter::PDFEngineStop() {
         sync();
         FPage->Painter.reset();
         FPDFEngine->SaveToStreamDirectEnd();
-        const bool ok = FFileStream && FFileStream->commit();
+        const bool ok = FFileStream && files::CommitSaveFile(*FFileStream);
         FFileStream.reset();
         return ok;
     } catch (const std::exception& e) {

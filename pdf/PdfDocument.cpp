@@ -1,5 +1,6 @@
 // The PDF document: pages, navigation, information and direct writing.
 #include "pdf/PdfDocument.h"
+#include "platform/files/SaveFile.h"
 
 #include <cmath>
 #include <QElapsedTimer>
@@ -821,7 +822,7 @@ bool TPdfDocument::SaveToFile(const QString& fileName) {
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly)) return false;
         SaveToStream(&file);
-        return file.commit();
+        return files::CommitSaveFile(file);
     } catch (const std::exception&) {
         return false;
     }

@@ -1,4 +1,5 @@
 #include "richtext/RVDocX.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -415,7 +416,7 @@ bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly,
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return files::CommitSaveFile(f);
 }
 
 }  // namespace fxn

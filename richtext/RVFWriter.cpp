@@ -1,5 +1,6 @@
 // The native document stream's writer: records of a document or a range of its items.
 #include <QBuffer>
+#include "platform/files/SaveFile.h"
 #include <QSaveFile>
 
 #include "richtext/RVFInternal.h"
@@ -250,7 +251,7 @@ bool SaveRVF(TRVDocument& doc, const QString& fileName) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return files::CommitSaveFile(file);
 }
 
 }  // namespace fxn

@@ -1,6 +1,7 @@
 // Rich-text HTML output: the document writer, paragraph by paragraph, with lists, hyperlinks,
 // checkpoint anchors and the notes after the content.
 #include "richtext/RVHTML.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -1014,7 +1015,7 @@ bool RVSaveHTMLEx(TRVDocument& doc, const QString& fileName, const QString& titl
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return files::CommitSaveFile(f);
 }
 
 }  // namespace fxn

@@ -1,4 +1,5 @@
 #include "richtext/RVHTMLClassic.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -152,7 +153,7 @@ bool RVSaveHTMLClassic(TRVDocument& doc, const QString& fileName, const QString&
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return files::CommitSaveFile(f);
 }
 
 }  // namespace fxn

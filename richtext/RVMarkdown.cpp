@@ -1,4 +1,5 @@
 #include "richtext/RVMarkdown.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -956,7 +957,7 @@ bool RVSaveMarkdown(TCustomRVData& data, const QString& fileName,
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return files::CommitSaveFile(f);
 }
 
 }  // namespace fxn

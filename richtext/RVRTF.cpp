@@ -1,4 +1,5 @@
 #include "richtext/RVRTF.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -571,7 +572,7 @@ bool RVSaveRTF(TRVDocument& doc, const QString& fileName, const TRVRTFHeaderFoot
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return files::CommitSaveFile(f);
 }
 
 bool RVSaveSubDataRTFToStream(TCustomRVData& data, QIODevice& stream, const QString& path) {

@@ -1,8 +1,8 @@
 // Style template sets and style components as INI text.
 #include "richtext/RVStyleINI.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "richtext/RVStreamUtils.h"
 
@@ -595,11 +595,7 @@ bool LoadFromStreamRVST(TRVStyleTemplateCollection& c, const QByteArray& data,
 }
 
 bool SaveToRVST(const TRVStyleTemplateCollection& c, const QString& fileName, TRVStyleUnits units) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    QByteArray data = SaveToStreamRVST(c, units);
-    if (f.write(data) != data.size()) return false;
-    return f.commit();
+    return files::SaveFileWhole(fileName, SaveToStreamRVST(c, units));
 }
 
 bool LoadFromRVST(TRVStyleTemplateCollection& c, const QString& fileName, TRVStyleUnits units) {
@@ -886,11 +882,7 @@ bool SaveStyleINI(const TRVStyle& style, const QString& fileName, const QString&
     if (existing.open(QIODevice::ReadOnly)) ini.SetText(QString::fromUtf8(existing.readAll()));
     existing.close();
     SaveStyleToINI(style, ini, section);
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    QByteArray data = ini.Text().toUtf8();
-    if (f.write(data) != data.size()) return false;
-    return f.commit();
+    return files::SaveFileWhole(fileName, ini.Text().toUtf8());
 }
 
 bool LoadStyleINI(TRVStyle& style, const QString& fileName, const QString& section) {

@@ -1,5 +1,6 @@
 // The library item dialog's rules.
 #include "shell/u_Cli_LibraryItem.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <algorithm>
@@ -220,7 +221,7 @@ int FxnExportLibraryFolder(IFxnLibraryItemStore& aStore, const QString& aFolderI
             }
             QSaveFile file(target.filePath(name));
             if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-                !file.commit()) {
+                !files::CommitSaveFile(file)) {
                 if (aSkipped) aSkipped(name);
                 continue;
             }

@@ -1,9 +1,9 @@
 // An INI text file held in memory, kept in the encoding it was read in.
 #include "templates/Fxn.Cli.IniDocument.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -120,9 +120,8 @@ QString TFxnIniDocument::GetText() const {
 
 void TFxnIniDocument::Save(const QString& aFileName) const {
     const QString name = aFileName.isEmpty() ? fileName_ : aFileName;
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(encode(GetText(), encoding_)) < 0 || !f.commit())
-        throw EFxnIniDocument(QStringLiteral("Cannot write \"%1\": %2").arg(name, f.errorString()));
+    if (QString error; !files::SaveFileWhole(name, encode(GetText(), encoding_), &error))
+        throw EFxnIniDocument(QStringLiteral("Cannot write \"%1\": %2").arg(name, error));
 }
 
 QStringList TFxnIniDocument::ReadSections() const {

@@ -1,10 +1,10 @@
 // The script editor's rules.
 #include "templates/u_Cli_ScriptEditorLogic.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Logging.h"
@@ -215,13 +215,7 @@ bool TFxnScriptEditorLogic::Save() {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (FLineEnd != QLatin1String("\n")) text.replace(QLatin1String("\n"), FLineEnd);
-    QSaveFile file(FCurrentFileName);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly))
-        error = file.errorString();
-    else if (file.write(text.toUtf8()) < 0 || !file.commit())
-        error = file.errorString();
-    if (!error.isEmpty()) {
+    if (QString error; !files::SaveFileWhole(FCurrentFileName, text.toUtf8(), &error)) {
         FView.ShowError(Filled(kSaveError, error));
         return false;
     }

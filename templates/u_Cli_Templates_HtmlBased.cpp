@@ -1,10 +1,10 @@
 // The in-memory model of a script-based template for the template editor.
 #include "templates/u_Cli_Templates_HtmlBased.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "templates/Fxn.Cli.IniDocument.h"
 
@@ -46,10 +46,8 @@ QByteArray readAll(const QString& path) {
 }
 
 void writeAll(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
-        throw EFxnHtmlBasedTemplate(
-            QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
+    if (QString error; !files::SaveFileWhole(path, bytes, &error))
+        throw EFxnHtmlBasedTemplate(QStringLiteral("Cannot write \"%1\": %2").arg(path, error));
 }
 
 // Text of a file, honouring a byte-order mark; UTF-8 otherwise.

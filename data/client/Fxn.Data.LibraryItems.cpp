@@ -1,5 +1,6 @@
 // The project library: items, fields, the folder tree and staged contents.
 #include "data/client/Fxn.Data.LibraryItems.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -489,9 +490,10 @@ void TFxnLibraryItems::StageContent(const QString& anItemId, QIODevice* aContent
         for (qint64 n; ok && (n = aContent->read(chunk, sizeof chunk)) > 0;)
             ok = file.write(chunk, n) == n;
     }
-    if (!ok || !file.commit())
+    QString error = file.errorString();
+    if (!ok || !files::CommitSaveFile(file, &error))
         throw Exception(QStringLiteral("The library item content could not be staged: %1")
-                            .arg(file.errorString()));
+                            .arg(error));
     if (isNew) FContentsToSave[anItemId] = path;
 }
 

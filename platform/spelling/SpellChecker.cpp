@@ -1,5 +1,6 @@
 // Spell checking over Hunspell.
 #include "platform/spelling/SpellChecker.h"
+#include "platform/files/SaveFile.h"
 
 #include <hunspell/hunspell.hxx>
 #include <iconv.h>
@@ -402,9 +403,9 @@ bool SpellChecker::WriteUserWords(const QStringList& aWords) const {
         return false;
     }
     for (const QString& w : aWords) file.write(w.toUtf8() + '\n');
-    if (!file.commit()) {
+    if (QString error; !files::CommitSaveFile(file, &error)) {
         Report(QStringLiteral("The user dictionary \"%1\" can't be written: %2")
-                   .arg(user->Dic, file.errorString()));
+                   .arg(user->Dic, error));
         return false;
     }
     return true;

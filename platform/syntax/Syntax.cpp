@@ -1,9 +1,9 @@
 // Highlighter objects with their INI text, line splitting, and the HTML and RTF exporters.
 #include "platform/syntax/Syntax.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <set>
 
 namespace fxn::syntax {
@@ -82,17 +82,7 @@ QByteArray Highlighter::SaveToIni() const {
 }
 
 bool Highlighter::SaveToFile(const QString& fileName) const {
-    // A temporary file renamed over the old one once it is whole. Unbuffered, so that a write
-    // the disk refuses is seen here and the old file stays (a buffered write failing only when
-    // flushed at the commit was renamed over it empty).
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    const QByteArray text = SaveToIni();
-    if (f.write(text) != text.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return files::SaveFileWhole(fileName, SaveToIni());
 }
 
 std::vector<std::vector<Token>> Highlighter::Tokenize(const QStringList& lines) const {
