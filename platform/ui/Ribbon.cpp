@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
@@ -593,9 +594,12 @@ const char* const kRanSearchHit = "ranSearchHit";
 void Ribbon::runSearchHitOnce(QAction* anAction) {
     if (!anAction || searchBox_->property(kRanSearchHit).toBool()) return;
     searchBox_->setProperty(kRanSearchHit, true);
-    QTimer::singleShot(0, searchBox_,
-                       [box = searchBox_] { box->setProperty(kRanSearchHit, false); });
-    if (anAction->isEnabled()) anAction->trigger();
+    // Run on the next turn of the event loop: the hit arrives inside the completion list's own
+    // event handling, and a dialog the command opens there would not take the mouse.
+    QTimer::singleShot(0, searchBox_, [box = searchBox_, action = QPointer<QAction>(anAction)] {
+        box->setProperty(kRanSearchHit, false);
+        if (action && action->isEnabled()) action->trigger();
+    });
 }
 
 Ribbon::Ribbon(QWidget* parent)
@@ -666,7 +670,8 @@ Ribbon::Ribbon(QWidget* parent)
     connect(searchBox_, &QLineEdit::returnPressed, this, [this]() {
         QAbstractItemView* popup = completer_->popup();
         QAction* chosen = nullptr;
-        if (popup && popup->isVisible()) {
+        const bool fromList = popup && popup->isVisible();
+        if (fromList) {
             const int row = popup->currentIndex().row();
             if (row >= 0 && row < lastHits_.size()) chosen = lastHits_[row].action;
             popup->hide();
@@ -675,7 +680,15 @@ Ribbon::Ribbon(QWidget* parent)
         if (chosen) {
             searchBox_->clear();
             runSearchHitOnce(chosen);
-        } else if (!searchBox_->property(kRanSearchHit).toBool() && runSearch(text)) {
+        } else if (searchBox_->property(kRanSearchHit).toBool()) {
+            return;
+        } else if (fromList) {
+            // The completion list hands its Return on from inside its own event handling: the
+            // command runs once that is over (see runSearchHitOnce).
+            QTimer::singleShot(0, searchBox_, [this, text] {
+                if (runSearch(text)) searchBox_->clear();
+            });
+        } else if (runSearch(text)) {
             searchBox_->clear();
         }
     });

@@ -1,6 +1,6 @@
 """Formatting in the topic editor as an author does it: a text typed, selected and made bold from
-the ribbon, a bulleted list of three items, a 3 x 3 table from the table gallery whose first row
-is merged; saved; the HTML build holds the bold text, the list and the merged row, and the PDF
+the ribbon, a bulleted list of three items, the Paragraph dialog from the command search closed
+by a click, a 3 x 3 table from the table gallery whose first row is merged; saved; the HTML build holds the bold text, the list and the merged row, and the PDF
 build's page shows the three bullets."""
 
 import glob
@@ -86,6 +86,14 @@ def write(program, editor):
         fx.type_text(item)
     fx.key("Return", "Return")
     fx.screenshot("list-typed")
+    # A dialog the command search opens takes real clicks (it opened inside the completion
+    # list's own event handling once, where the pointer never reached it).
+    run_command(program, "Paragraph...")
+    dialog = program.window("dialog", "Paragraph")
+    fx.screenshot("paragraph-from-search")
+    fx.click(fx.find(dialog, "push button", "Cancel"))
+    fx.wait_for("the Paragraph dialog closed by a click on Cancel",
+                lambda: not program.windows("dialog"))
 
 
 def insert_table(program, editor):

@@ -190,6 +190,8 @@ TEST_F(RibbonFixture, CommandSearchListsCaptionsWithPathsAndRunsTheHit) {
     processEvents();
     QTest::keyClick(box, Qt::Key_Escape);  // closes the completion list
     QTest::keyClick(box, Qt::Key_Return);
+    // A hit from the completion list runs once the list's own key handling is over.
+    processEvents();
     EXPECT_EQ(ran, QStringList({"actnCut"}));
     registry.action("actnSave")->setEnabled(false);
     EXPECT_FALSE(ribbon->runSearch("Save"));
