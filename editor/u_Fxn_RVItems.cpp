@@ -709,8 +709,10 @@ bool TFxnRVItemConditional::Paint(const TRVDisplayContext& ctx, TCustomRVData& d
     QPainter& p = *ctx.Canvas;
     p.save();  // font, pen and brush come back on every way out
     const auto s = [&](int n) { return n * ctx.PixelsPerInch / 96; };
+    // 10 points at the context's resolution, as measured: the painter may be scaled to it (the
+    // editing view lays out at a resolution of its own), so the screen's points would not do.
     QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(10);
+    font.setPixelSize(std::max(1, int(std::lround(10.0 * ctx.PixelsPerInch / 72))));
     p.setFont(font);
     p.setPen(QPen(colour(0x808080), std::max(1, s(1))));
     p.setBrush(colour(0xEEEEEE));

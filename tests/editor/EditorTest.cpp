@@ -338,6 +338,41 @@ TEST_F(EditorTest, PlaceholderBoxesAndConditionalPaint) {
     EXPECT_EQ(image.pixelColor(352, 12), QColor(0xEE, 0xEE, 0xEE));
 }
 
+// The conditional's label is legible at every resolution its context paints at: the editing view
+// lays out at a resolution of its own and scales its painter down to the screen.
+TEST_F(EditorTest, ConditionalLabelIsDrawnAtTheContextsResolution) {
+    struct Case {
+        int ppi;
+        double scale;
+    };
+    for (const Case c : {Case{96, 1.0}, Case{1152, 1.0 / 12}}) {
+        TRVDocument& doc = ed->Document();
+        QImage image(200, 60, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(c.scale, c.scale);
+        TRVDisplayContext ctx;
+        ctx.Canvas = &painter;
+        ctx.PixelsPerInch = c.ppi;
+        TFxnRVItemConditional cond(&doc);
+        cond.SetOperation("IF");
+        cond.SetCondition("HTML");
+        const QRectF rect(10 / c.scale, 10 / c.scale, cond.GetWidth(ctx, doc),
+                          cond.GetHeight(ctx, doc));
+        EXPECT_TRUE(cond.Paint(ctx, doc, rect));
+        painter.end();
+        int label = 0;  // pixels of the label's colour inside the box
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px.red() > 150 && px.green() < 100 && px.blue() < 120) ++label;
+            }
+        EXPECT_GT(label, 40) << "at " << c.ppi << " pixels per inch";
+        const int shownWidth = int(rect.width() * c.scale);
+        EXPECT_GT(shownWidth, 40) << "the box holds the label at " << c.ppi;
+    }
+}
+
 TEST_F(EditorTest, ConditionalSectionsFollowTheBuildTags) {
     struct Case {
         const char* name;
