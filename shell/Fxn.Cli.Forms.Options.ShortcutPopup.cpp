@@ -46,19 +46,9 @@ TwinShortcutEditor::TwinShortcutEditor(QWidget* aParent) : TFxnForm(aParent) {
     body->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnOK = new QPushButton(FxnTr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAccessibleName(FxnTr("OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(FxnTr("Cancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    std::tie(btnOK, btnCancel) =
+        ui::addOkCancelButtons(this, buttons, FxnTr("OK"), FxnTr("Cancel"));
     body->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // The window sees every key before its controls.
     for (QWidget* w : {static_cast<QWidget*>(edShortcut), static_cast<QWidget*>(btnOK),
                        static_cast<QWidget*>(btnCancel)})

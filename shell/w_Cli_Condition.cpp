@@ -118,15 +118,9 @@ TwinCondition::TwinCondition(QWidget* aParent) : TFxnForm(aParent) {
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    btnOk = new QPushButton(FxnTr("OK"), this);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    btnOk->setDefault(true);
-    btnCancel->setAutoDefault(false);
-    footer->addWidget(btnOk);
-    footer->addWidget(btnCancel);
+    std::tie(btnOk, btnCancel) =
+        ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
     root->addLayout(footer);
-    connect(btnOk, &QPushButton::clicked, this, &TwinCondition::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &TwinCondition::reject);
     connect(galItemIf, &QToolButton::clicked, this,
             [this] { ShowPage(ConditionDialogLogic::TPage::If); });
     connect(galItemElse, &QToolButton::clicked, this,

@@ -174,21 +174,11 @@ TwinConfiguration::TwinConfiguration(QWidget* aParent) : TFxnForm(aParent) {
         connect(act, &QAction::triggered, this, [this, name] { RunReset(name); });
     }
     btnReset->setMenu(mnuReset);
-    btnOK = new QPushButton(FxnTr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAccessibleName(FxnTr("OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(FxnTr("Cancel"));
-    btnCancel->setAutoDefault(false);
     buttons->addWidget(btnReset);
     buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    std::tie(btnOK, btnCancel) =
+        ui::addOkCancelButtons(this, buttons, FxnTr("OK"), FxnTr("Cancel"));
     body->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(780, 580);
 }
 

@@ -82,21 +82,11 @@ TwinDateTimeFormat::TwinDateTimeFormat(QWidget* aParent, const QLocale& aLocale,
     btnReset->setToolTip(FxnTr("Reset format settings based on project language"));
     btnReset->setAccessibleName(FxnTr("Reset"));
     btnReset->setAutoDefault(false);
-    btnOK = new QPushButton(FxnTr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAccessibleName(FxnTr("OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(FxnTr("Cancel"));
-    btnCancel->setAutoDefault(false);
     buttons->addWidget(btnReset);
     buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    std::tie(btnOK, btnCancel) =
+        ui::addOkCancelButtons(this, buttons, FxnTr("OK"), FxnTr("Cancel"));
     body->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnReset, &QPushButton::clicked, this, [this] { reset(); });
     resize(440, 520);
     setMinimumSize(sizeHint());

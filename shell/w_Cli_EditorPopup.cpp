@@ -134,19 +134,10 @@ TwinEditorPopup::TwinEditorPopup(QWidget* aParent) : TFxnForm(aParent) {
     footer->setObjectName(QStringLiteral("pnlFooter"));
     footer->setContentsMargins(6, 0, 6, 6);
     footer->addStretch(1);
-    btnOK = new QPushButton(FxnTr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAccessibleName(btnOK->text());
-    btnOK->setAutoDefault(false);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(btnCancel->text());
-    btnCancel->setAutoDefault(false);
-    footer->addWidget(btnOK);
-    footer->addWidget(btnCancel);
+    // Enter belongs to the text.
+    std::tie(btnOK, btnCancel) =
+        ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"), false);
     root->addLayout(footer);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(rvEditor, &TRVEditControl::Changed, this, [this] {
         if (!FLoading) FLogic.SetModified(true);

@@ -241,20 +241,13 @@ TwinHyperlink::TwinHyperlink(QWidget* aParent) : TFxnForm(aParent) {
 
     auto* footer = new QHBoxLayout;
     btnClearLink = new QPushButton(FxnTr("Clear link"), this);
-    btnOk = new QPushButton(FxnTr("OK"), this);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    for (QPushButton* b : {btnClearLink, btnOk, btnCancel}) {
-        b->setAccessibleName(b->text());
-        b->setAutoDefault(false);
-    }
-    btnOk->setDefault(true);
+    btnClearLink->setAccessibleName(btnClearLink->text());
+    btnClearLink->setAutoDefault(false);
     footer->addWidget(btnClearLink);
     footer->addStretch(1);
-    footer->addWidget(btnOk);
-    footer->addWidget(btnCancel);
+    std::tie(btnOk, btnCancel) =
+        ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"));
     root->addLayout(footer);
-    connect(btnOk, &QPushButton::clicked, this, &TwinHyperlink::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &TwinHyperlink::reject);
     connect(btnClearLink, &QPushButton::clicked, this, [this] { ClearLinkClicked(); });
     connect(tvTopicLink, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (FFilling) return;

@@ -63,16 +63,9 @@ TwinManageBuildTags::TwinManageBuildTags(IFxnBuildTagStore& aStore, QWidget* aPa
     root->addLayout(addRow);
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    btnOk = new QPushButton(FxnTr("OK"), this);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    for (QPushButton* b : {btnOk, btnCancel}) {
-        b->setAccessibleName(b->text());
-        b->setAutoDefault(false);
-        footer->addWidget(b);
-    }
+    std::tie(btnOk, btnCancel) =
+        ui::addOkCancelButtons(this, footer, FxnTr("OK"), FxnTr("Cancel"), false);
     root->addLayout(footer);
-    connect(btnOk, &QPushButton::clicked, this, &TwinManageBuildTags::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &TwinManageBuildTags::reject);
     connect(btnAdd, &QToolButton::clicked, this, &TwinManageBuildTags::AddClicked);
     // Enter in the edit is the "Add" button, not OK.
     connect(edAddTag, &QLineEdit::returnPressed, this, &TwinManageBuildTags::AddClicked);

@@ -169,19 +169,9 @@ TwinSyntaxHighlighterEdit::TwinSyntaxHighlighterEdit(
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnOK = new QPushButton(FxnTr("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setAccessibleName(FxnTr("OK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(FxnTr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(FxnTr("Cancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    std::tie(btnOK, btnCancel) =
+        ui::addOkCancelButtons(this, buttons, FxnTr("OK"), FxnTr("Cancel"));
     body->addLayout(buttons, 2, 0, 1, 3);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lbLanguages, &QListWidget::currentRowChanged, this, [this] { languageSelected(); });
     connect(lbAttributes, &QListWidget::currentRowChanged, this, [this] { showAttribute(); });
     resize(680, 460);

@@ -114,4 +114,21 @@ void Dialog::runDestroyHook() {
     }
 }
 
+OkCancelButtons addOkCancelButtons(QDialog* dialog, QBoxLayout* row, const QString& okCaption,
+                                   const QString& cancelCaption, bool okIsDefault) {
+    auto* ok = new QPushButton(okCaption, dialog);
+    auto* cancel = new QPushButton(cancelCaption, dialog);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton* button : {ok, cancel}) {
+        button->setAccessibleName(button->text());
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    ok->setDefault(okIsDefault);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {ok, cancel};
+}
+
 }  // namespace fxn::ui

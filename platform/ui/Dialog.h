@@ -3,11 +3,15 @@
 // and destroy hooks whose errors go to one error handler instead of the event loop.
 #pragma once
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QDialog>
+#include <QPushButton>
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace fxn::ui {
 
@@ -67,5 +71,13 @@ private:
     bool destroyed_ = false;
     bool asked_ = false;
 };
+
+// The OK and Cancel buttons of a dialog's footer, added to `row` in that order: named for the
+// accessibility bus by their captions, OK joined to accept and Cancel to reject. OK is the default
+// button unless the dialog keeps Enter for itself; neither takes Enter by having the focus.
+// Returns the two buttons, OK first (for std::tie).
+using OkCancelButtons = std::pair<QPushButton*, QPushButton*>;
+OkCancelButtons addOkCancelButtons(QDialog* dialog, QBoxLayout* row, const QString& okCaption,
+                                   const QString& cancelCaption, bool okIsDefault = true);
 
 }  // namespace fxn::ui
