@@ -699,8 +699,9 @@ Ribbon::Ribbon(QWidget* parent)
     tabRow->addWidget(fileButton_);
     tabBar_->setDrawBase(false);
     tabBar_->setExpanding(false);
-    tabRow->addWidget(tabBar_);
-    tabRow->addStretch(1);
+    // The bar takes the row's free room (its tabs stay at their own widths, from the left), so
+    // a contextual tab shown later is not scrolled out of sight.
+    tabRow->addWidget(tabBar_, 1);
     searchBox_->setObjectName(QStringLiteral("barEditSearchBox"));
     searchBox_->setPlaceholderText(QStringLiteral("Type a command to execute..."));
     searchBox_->setAccessibleName(searchBox_->placeholderText());

@@ -29,6 +29,8 @@ def spin_value(acc):
 def create(project, picture):
     program = fx.Program(log_name="fxn7-picture-tools")
     frame = program.window("frame")
+    fx.xdotool("search", "--sync", "--name", "^Folionix", "windowmove", "%@", 0, 0,
+               "windowsize", "%@", 1600, 1000)
     fx.click(program.find("list item", "New Project"))
     fx.fill_new_project(program, [TOPIC], "Picture tools")
     tree = program.find("tree", "Table of contents")
@@ -48,7 +50,10 @@ def create(project, picture):
     fx.wait_for("the file dialog to close", lambda: len(program.windows("dialog")) == 1)
     items.close_dialog(program, dialog)
 
-    # The caret stands after the picture it placed: the picture tools' tab is there.
+    # The caret moved onto the picture, as an author steps onto it: the picture tools' tab
+    # comes.
+    fx.click(editor)
+    fx.key("ctrl+Home", "shift+Right", "Left")
     fx.click(fx.find(frame, "page tab", "Format"))
     width = fx.find(frame, "spin button", "Width")
     height = fx.find(frame, "spin button", "Height")

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -145,6 +146,11 @@ TEST_F(RibbonFixture, ContextualTabsShowOnlyWithTheirContext) {
     EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write"}));
     ribbon->setContextVisible(0, true);
     EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write", "Format"}));
+    // The shown tab is in sight, not scrolled away behind the bar's arrows.
+    processEvents();
+    auto* bar = ribbon->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->rect().contains(bar->tabRect(2))) << bar->width();
     ribbon->setCurrentTab(format);
     EXPECT_EQ(ribbon->currentTab(), format);
     // Hiding the context leaves its tab: the first visible tab becomes current.
