@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QCursor>
 #include <QPainter>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "core/Fxn.Cli.Services.Events.h"
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorProject.h"
 #include "platform/container/Container.h"
 #include "core/Fxn.Cli.Services.DevExpress.h"
 #include "data/client/Fxn.Data.Connection.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/FontComboBox.h"
 #include "platform/ui/Ribbon.h"
 #include "richtext/RVEditFormat.h"
+#include "richtext/RVGraphic.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/actions/RVAControlPanel.h"
@@ -83,6 +86,7 @@ TFxnRibbonEditing::TFxnRibbonEditing(ui::Ribbon& aRibbon, TFxnRibbonControls& aC
     SetupTableGallery();
     SetupFontBoxes();
     SetupColorGalleries();
+    SetupPictureTools();
     if (ui::Gallery* styles = FControls.Galleries.value(QStringLiteral("barGroupGalleryStyles")))
         connect(styles, &ui::Gallery::itemClicked, this, [this](int anId) {
             TRVEditControl* control = Editor();
@@ -106,8 +110,11 @@ TFxnRibbonEditing::TFxnRibbonEditing(ui::Ribbon& aRibbon, TFxnRibbonControls& aC
         [this](QObject*, const TFxnEventEditorContext& aContext) {
             if (FRibbon.contextCount() < 2) return;
             FRibbon.setContextVisible(0, aContext.FInPicture);
+            if (aContext.FInPicture) UpdatePictureInfo();
             FRibbon.setContextVisible(1, aContext.FInTable);
         });
+    // The items the tools remember may be gone with a reload or an undo.
+    add(events.OnUIResetPreviouslySelectedTopicEditorItem(), [this] { FPictureLogic.Forget(); });
     add(events.OnStyleTemplatesChanged(), [this] { FillStylesGallery(); });
     add(events.OnUICurrentEditorFontChanged(),
         [this](const QString& aName, double aSize) { ShowEditorFont(aName, aSize); });
@@ -426,6 +433,266 @@ bool TFxnRibbonEditing::InsertGalleryTable(int aTag) {
     table->CellPadding = 1;
     control->CommandDone();
     control->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+namespace {
+
+// The picture tools' boxes: the layout's spin boxes (in the alignment drop-down and the
+// "Properties" group) by their captions, with the names the main window gives them.
+struct TPictureBoxRow {
+    TFxnPictureToolsLogic::TBox Box;
+    const char* Control;  // the layout's name
+    const char* Name;
+    int Minimum;  // spacing and margins take a negative number (stored as 0)
+};
+constexpr TPictureBoxRow kPictureBoxes[] = {
+    {TFxnPictureToolsLogic::TBox::Width, "Width", "barEdPictureWidth", 0},
+    {TFxnPictureToolsLogic::TBox::Height, "Height", "barEdPictureHeight", 0},
+    {TFxnPictureToolsLogic::TBox::Padding, "actnPictureAlign.Padding", "barEdPicturePadding",
+     -9999},
+    {TFxnPictureToolsLogic::TBox::MarginLeftRight, "actnPictureAlign.Left/Right Margins",
+     "barEdPictureMarginsLeftRight", -9999},
+    {TFxnPictureToolsLogic::TBox::MarginTopBottom, "actnPictureAlign.Top/Bottom Margins",
+     "barEdPictureMarginsTopBottom", -9999},
+};
+constexpr char kAltTextBox[] = "Alt text";
+constexpr char kConstrainCommand[] = "actnPictureConstrainProportions";
+
+int PictureValue(const TFxnPictureToolsValues& aValues, TFxnPictureToolsLogic::TBox aBox) {
+    using B = TFxnPictureToolsLogic::TBox;
+    switch (aBox) {
+        case B::Width:
+            return aValues.Width;
+        case B::Height:
+            return aValues.Height;
+        case B::Padding:
+            return aValues.Padding;
+        case B::MarginLeftRight:
+            return aValues.MarginLeftRight;
+        case B::MarginTopBottom:
+            return aValues.MarginTopBottom;
+        case B::AltText:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TFxnRibbonEditing::SetupPictureTools() {
+    for (const TPictureBoxRow& row : kPictureBoxes) {
+        QSpinBox* box = FControls.SpinBoxes.value(QLatin1String(row.Control));
+        if (!box) continue;
+        box->setObjectName(QLatin1String(row.Name));
+        box->setSuffix(QStringLiteral(" px"));
+        box->setRange(row.Minimum, 99999);
+        // A typed number counts once it is entered, not at every digit.
+        box->setKeyboardTracking(false);
+        const TFxnPictureToolsLogic::TBox kind = row.Box;
+        connect(box, &QSpinBox::valueChanged, this,
+                [this, kind](int aValue) { ApplyPictureBox(kind, aValue); });
+    }
+    if (QLineEdit* alt = FControls.TextBoxes.value(QLatin1String(kAltTextBox))) {
+        alt->setObjectName(QStringLiteral("barEdAltText"));
+        connect(alt, &QLineEdit::editingFinished, this,
+                [this, alt] { ApplyPictureAltText(alt->text()); });
+    }
+    TmodGeneral* general = TmodGeneral::Instance();
+    if (!general) return;
+    for (int align = 0; align < TFxnPictureToolsLogic::kAlignCount; ++align)
+        general->SetActionHandler(TFxnPictureToolsLogic::AlignAction(align),
+                                  [this, align] { SetPictureAlign(align); });
+    general->SetActionHandler(QStringLiteral("actnPictureResetProperties"),
+                              [this] { ResetPicture(false, false); });
+    general->SetActionHandler(QStringLiteral("actnPictureResetPropertiesToOriginal"),
+                              [this] { ResetPicture(false, true); });
+    general->SetActionHandler(QStringLiteral("actnPictureResetSize"),
+                              [this] { ResetPicture(true, false); });
+    general->SetActionHandler(QStringLiteral("actnPictureResetSizeToOriginal"),
+                              [this] { ResetPicture(true, true); });
+}
+
+bool TFxnRibbonEditing::CurrentPicture(TFxnPictureToolsValues& aValues) const {
+    TRVEditControl* control = Editor();
+    TRVEditor* editor = control ? control->Editor() : nullptr;
+    TFxnEditor& e = TFxnEditor::Instance();
+    if (!editor || !dynamic_cast<TRVGraphicItemInfo*>(e.GetCurrentItem(editor))) return false;
+    aValues.Width = e.GetCurrentPictureWidth(editor, false);
+    aValues.Height = e.GetCurrentPictureHeight(editor, false);
+    aValues.AltText = e.GetCurrentPictureAltText(editor);
+    aValues.Padding = e.GetCurrentPicturePadding(editor);
+    aValues.MarginLeftRight = e.GetCurrentPictureMarginLeftRight(editor);
+    aValues.MarginTopBottom = e.GetCurrentPictureMarginTopBottom(editor);
+    aValues.VAlign = int(e.GetCurrentPictureVAlign(editor));
+    return true;
+}
+
+void TFxnRibbonEditing::ShowPictureValues(const TFxnPictureToolsValues& aValues, bool anOnlySize) {
+    const TFxnPictureToolsLogic::TFilling filling(FPictureLogic);
+    for (const TPictureBoxRow& row : kPictureBoxes) {
+        const bool size = row.Box == TFxnPictureToolsLogic::TBox::Width ||
+                          row.Box == TFxnPictureToolsLogic::TBox::Height;
+        if (anOnlySize && !size) continue;
+        if (QSpinBox* box = FControls.SpinBoxes.value(QLatin1String(row.Control)))
+            box->setValue(PictureValue(aValues, row.Box));
+    }
+    if (anOnlySize) return;
+    if (QLineEdit* alt = FControls.TextBoxes.value(QLatin1String(kAltTextBox)))
+        alt->setText(aValues.AltText);
+    if (TmodGeneral* general = TmodGeneral::Instance())
+        if (QAction* a =
+                general->Actions().action(TFxnPictureToolsLogic::AlignAction(aValues.VAlign)))
+            a->setChecked(true);
+}
+
+void TFxnRibbonEditing::UpdatePictureInfo() {
+    TFxnPictureToolsValues values;
+    const bool inPicture = CurrentPicture(values);
+    TRVEditControl* control = Editor();
+    const void* item =
+        inPicture ? TFxnEditor::Instance().GetCurrentItem(control->Editor()) : nullptr;
+    if (!FPictureLogic.Enter(item, values)) return;
+    ShowPictureValues(values, false);
+}
+
+void TFxnRibbonEditing::UpdatePictureInfo_WidthAndHeight() {
+    TFxnPictureToolsValues values;
+    if (!CurrentPicture(values)) return;
+    ShowPictureValues(values, true);
+    FPictureLogic.Shows(values);
+}
+
+bool TFxnRibbonEditing::EditPicture(const std::function<void(TRVEditor*)>& anEdit) {
+    TRVEditControl* control = Editor();
+    TRVEditor* editor = control ? control->Editor() : nullptr;
+    if (!editor || control->ReadOnly() ||
+        !dynamic_cast<TRVGraphicItemInfo*>(TFxnEditor::Instance().GetCurrentItem(editor)))
+        return false;
+    {
+        TRVEditor::UndoStep step(*editor, TRVUndoKind::Other);
+        anEdit(editor);
+    }
+    control->CommandDone();
+    return true;
+}
+
+bool TFxnRibbonEditing::ApplyPictureBox(TFxnPictureToolsLogic::TBox aBox, int aValue) {
+    TFxnPictureToolsValues picture;
+    int written = 0;
+    if (FPictureLogic.Filling() || !CurrentPicture(picture)) return false;
+    const bool size =
+        aBox == TFxnPictureToolsLogic::TBox::Width || aBox == TFxnPictureToolsLogic::TBox::Height;
+    if (!FPictureLogic.Accepts(aBox, aValue, picture, written)) {
+        // The box shows what the picture has (a refused or a negative value goes).
+        ShowPictureValues(picture, size);
+        return false;
+    }
+    TmodGeneral* general = TmodGeneral::Instance();
+    QAction* constrain =
+        general ? general->Actions().action(QLatin1String(kConstrainCommand)) : nullptr;
+    const bool keepProportions = constrain && constrain->isChecked();
+    TFxnEditor& e = TFxnEditor::Instance();
+    const bool done = EditPicture([&](TRVEditor* anEditor) {
+        using B = TFxnPictureToolsLogic::TBox;
+        switch (aBox) {
+            case B::Width:
+                e.SetCurrentPictureWidth(anEditor, written, keepProportions);
+                break;
+            case B::Height:
+                e.SetCurrentPictureHeight(anEditor, written, keepProportions);
+                break;
+            case B::Padding:
+                e.SetCurrentPicturePadding(anEditor, written);
+                break;
+            case B::MarginLeftRight:
+                e.SetCurrentPictureMarginLeftRight(anEditor, written);
+                break;
+            case B::MarginTopBottom:
+                e.SetCurrentPictureMarginTopBottom(anEditor, written);
+                break;
+            case B::AltText:
+                break;
+        }
+    });
+    if (!done) return false;
+    TFxnPictureToolsValues now;
+    if (CurrentPicture(now)) {
+        // The box shows what was stored (a negative margin as 0); the other dimension may have
+        // followed.
+        ShowPictureValues(now, size);
+        FPictureLogic.Shows(now);
+    }
+    return true;
+}
+
+bool TFxnRibbonEditing::ApplyPictureAltText(const QString& aText) {
+    TFxnPictureToolsValues picture;
+    if (!CurrentPicture(picture) || !FPictureLogic.AcceptsAltText(aText, picture)) return false;
+    const bool done = EditPicture([&](TRVEditor* anEditor) {
+        TFxnEditor::Instance().SetCurrentPictureAltText(anEditor, aText);
+    });
+    if (done) {
+        picture.AltText = aText;
+        FPictureLogic.Shows(picture);
+    }
+    return done;
+}
+
+bool TFxnRibbonEditing::SetPictureAlign(int aVAlign) {
+    if (aVAlign < 0 || aVAlign >= TFxnPictureToolsLogic::kAlignCount) return false;
+    TFxnPictureToolsValues picture;
+    if (!CurrentPicture(picture)) return false;
+    const bool done =
+        picture.VAlign == aVAlign || EditPicture([aVAlign](TRVEditor* anEditor) {
+            TFxnEditor::Instance().SetCurrentPictureVAlign(anEditor, TRVVAlign(aVAlign));
+        });
+    if (TmodGeneral* general = TmodGeneral::Instance())
+        if (QAction* a = general->Actions().action(TFxnPictureToolsLogic::AlignAction(aVAlign)))
+            a->setChecked(done);
+    if (done) {
+        picture.VAlign = aVAlign;
+        FPictureLogic.Shows(picture);
+    }
+    return done;
+}
+
+bool TFxnRibbonEditing::ResetPicture(bool anOnlySize, bool anOriginal) {
+    TRVEditControl* control = Editor();
+    TRVEditor* editor = control ? control->Editor() : nullptr;
+    auto* picture =
+        editor ? dynamic_cast<TRVGraphicItemInfo*>(TFxnEditor::Instance().GetCurrentItem(editor))
+               : nullptr;
+    if (!picture) return false;
+    // The defaults of the library item the picture comes from.
+    TFxnPictureToolsValues values = TFxnPictureToolsLogic::OriginalValues();
+    IFxnEditorProject* project = FxnEditorProject();
+    const QString itemId = picture->ItemText;
+    if (!anOriginal && project && !itemId.isEmpty())
+        values = TFxnPictureToolsLogic::ResetValues(
+            [project, &itemId](const QString& aKey, const QString& aDefault) {
+                return project->GetItemMetaStringValue(itemId, aKey, aDefault);
+            });
+    TFxnEditor& e = TFxnEditor::Instance();
+    const bool done = EditPicture([&](TRVEditor* anEditor) {
+        if (!anOnlySize) e.SetCurrentPictureAltText(anEditor, values.AltText);
+        e.SetCurrentPictureWidth(anEditor, values.Width, false);
+        e.SetCurrentPictureHeight(anEditor, values.Height, false);
+        if (anOnlySize) return;
+        e.SetCurrentPictureVAlign(anEditor, TRVVAlign(values.VAlign));
+        e.SetCurrentPicturePadding(anEditor, values.Padding);
+        e.SetCurrentPictureMarginLeftRight(anEditor, values.MarginLeftRight);
+        e.SetCurrentPictureMarginTopBottom(anEditor, values.MarginTopBottom);
+    });
+    if (!done) return false;
+    container::ServiceLocator::global()
+        .resolve<IFxnCliServiceEvents>()
+        .OnUIResetPreviouslySelectedTopicEditorItem()
+        .Invoke();
+    if (anOnlySize)
+        UpdatePictureInfo_WidthAndHeight();
+    else
+        UpdatePictureInfo();
     return true;
 }
 

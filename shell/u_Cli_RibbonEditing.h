@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "shell/u_Cli_RibbonEditingPicture.h"
+
 class QIcon;
 class QLocale;
 
@@ -19,6 +21,7 @@ class TFxnDevExColorPicker;
 class TRVActions;
 class TRVStyleTemplate;
 class TRVEditControl;
+class TRVEditor;
 struct TFxnRibbonControls;
 
 namespace ui {
@@ -84,6 +87,22 @@ public:
     // The button of a colour shows the current colour in its icon.
     void RepaintColorButton(TColorKind aKind);
 
+    // The picture tools: filled from the picture at the editor's caret when the caret enters
+    // another picture (or the one shown changed); their changes go to that picture, each one
+    // undo step. Width and height keep the proportions while "Constrain Proportions" is
+    // checked, and are shown again (the other one may have followed).
+    void UpdatePictureInfo();
+    void UpdatePictureInfo_WidthAndHeight();
+    // The picture at the caret as the tools show it; false when the caret is at no picture.
+    bool CurrentPicture(TFxnPictureToolsValues& aValues) const;
+    bool ApplyPictureBox(TFxnPictureToolsLogic::TBox aBox, int aValue);
+    bool ApplyPictureAltText(const QString& aText);
+    bool SetPictureAlign(int aVAlign);
+    // The reset commands: all properties or only the size, from the picture's library item
+    // defaults or to the picture's own.
+    bool ResetPicture(bool anOnlySize, bool anOriginal);
+    const TFxnPictureToolsLogic& PictureLogic() const { return FPictureLogic; }
+
 private:
     void SetupTableGallery();
     void SetupFontBoxes();
@@ -92,6 +111,11 @@ private:
     void LoadRecentFonts(bool aNewProject);
     void SaveRecentFonts();
     void SetupColorGalleries();
+    void SetupPictureTools();
+    // Runs an edit of the picture at the caret as one undo step and lays the editor out;
+    // false without a writable editor at a picture.
+    bool EditPicture(const std::function<void(TRVEditor*)>& anEdit);
+    void ShowPictureValues(const TFxnPictureToolsValues& aValues, bool anOnlySize);
     TRVEditControl* Editor() const;
     void FocusEditor() const;
 
@@ -104,6 +128,7 @@ private:
     ui::FontComboBox* FFontName = nullptr;
     std::vector<TFxnDevExColorPicker*> FColorPickers;  // by TColorKind; owned by their menus
     std::vector<std::int32_t> FCurrentColors;
+    TFxnPictureToolsLogic FPictureLogic;
     std::vector<std::function<void()>> FUnsubscribe;
 };
 

@@ -2,6 +2,8 @@
 #include "shell/u_Cli_RibbonLayout.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -67,17 +69,18 @@ const QList<TFxnRibbonGroupRow>& groupRows() {
              "[Font name],[Font size],S:rvActionFontGrowOnePoint,S:rvActionFontShrinkOnePoint,"
              "S:rvActionFontBold,S:rvActionFontItalic,S:rvActionFontUnderline,"
              "S:rvActionFontStrikeout,S:rvActionSubscript,S:rvActionSuperscript,"
-             "S:actnFontHighlight(),S:actnFontColor()"},
+             "S:actnFontHighlight(),S:actnFontColor(),^rvActionFontEx"},
             {"Write", "Paragraph",
              "S:rvActionParaBullets,S:rvActionParaNumbering,S:rvActionIndentDec,"
              "S:rvActionIndentInc,S:actnTextFlow(rvActionClearNone,rvActionClearLeft,"
              "rvActionClearRight,rvActionClearBoth),S:actnShowSpecialChars,S:rvActionAlignLeft,"
              "S:rvActionAlignCenter,S:rvActionAlignRight,S:rvActionAlignJustify,"
              "S:actnLineSpacing(rvActionLineSpacing100,rvActionLineSpacing150,"
-             "rvActionLineSpacing200),S:rvActionParaBorder,S:actnParaBackColor()"},
+             "rvActionLineSpacing200),S:rvActionParaBorder,S:actnParaBackColor(),"
+             "^rvActionParagraph"},
             {"Write", "Styles",
              "#barGroupGalleryStyles,actnChangeStyles(rvActionStyleClearFormat,"
-             "rvActionStyleInspector,actnUpdateStyles)"},
+             "rvActionStyleInspector,actnUpdateStyles),^actnUpdateStyles"},
             {"Write", "Editing", "actnSearchFindAndReplace"},
             {"Insert", "Library Items",
              "actnInsertPicture(actnInsertPictureOther),actnInsertDocument(actnInsertDocumentOther,"
@@ -174,7 +177,7 @@ const QList<TFxnRibbonSurfaceRow>& surfaceRows() {
 
 // One parsed item of the notation.
 struct Item {
-    enum Kind { Action, Separator, TextBox, SpinBox, Gallery, SubMenu } kind = Action;
+    enum Kind { Action, Separator, TextBox, SpinBox, Gallery, SubMenu, Launcher } kind = Action;
     QString name;      // action name, caption or gallery name
     char style = 'L';  // L large, S small, C check
     bool hasMenu = false;
@@ -209,9 +212,9 @@ std::vector<Item> parseList(const QString& s, int& pos) {
             item.kind = c == QLatin1Char('[') ? Item::TextBox : Item::SpinBox;
             item.name = readUntil(QStringLiteral("]}"));
             ++pos;
-        } else if (c == QLatin1Char('#')) {
+        } else if (c == QLatin1Char('#') || c == QLatin1Char('^')) {
             ++pos;
-            item.kind = Item::Gallery;
+            item.kind = c == QLatin1Char('#') ? Item::Gallery : Item::Launcher;
             item.name = readUntil(QStringLiteral(",)"));
         } else {
             if (c == QLatin1Char('>')) {
@@ -286,10 +289,18 @@ void fillMenu(QMenu& menu, const std::vector<Item>& items, const QString& owner,
                 break;
             }
             case Item::SpinBox: {
-                auto* spin = new QSpinBox(&menu);
+                // The box beside its caption, as in a group.
+                auto* row = new QWidget(&menu);
+                auto* line = new QHBoxLayout(row);
+                line->setContentsMargins(6, 1, 2, 1);
+                auto* caption = new QLabel(item.name, row);
+                auto* spin = new QSpinBox(row);
+                caption->setBuddy(spin);
+                line->addWidget(caption, 1);
+                line->addWidget(spin);
                 spin->setRange(-1, 2147483647);
                 spin->setAccessibleName(item.name);
-                widgetAction(menu, spin);
+                widgetAction(menu, row);
                 controls.SpinBoxes.insert(owner + QLatin1Char('.') + item.name, spin);
                 break;
             }
@@ -312,6 +323,8 @@ void fillMenu(QMenu& menu, const std::vector<Item>& items, const QString& owner,
             case Item::SubMenu:
                 subMenu(&menu, item, nullptr, actions, controls);
                 break;
+            case Item::Launcher:  // groups only
+                break;
             case Item::Action: {
                 QAction* a = actions.action(item.name);
                 if (!a) break;
@@ -328,7 +341,8 @@ void fillMenu(QMenu& menu, const std::vector<Item>& items, const QString& owner,
 
 void collectNames(const std::vector<Item>& items, QStringList& out) {
     for (const Item& item : items) {
-        if (item.kind == Item::Action && !out.contains(item.name)) out << item.name;
+        if ((item.kind == Item::Action || item.kind == Item::Launcher) && !out.contains(item.name))
+            out << item.name;
         collectNames(item.children, out);
     }
 }
@@ -393,6 +407,9 @@ void FxnBuildRibbon(ui::Ribbon& aRibbon, ui::ActionRegistry& anActions,
                         break;
                     case Item::Separator:
                         group->addColumnBreak();
+                        break;
+                    case Item::Launcher:
+                        if (QAction* a = anActions.action(item.name)) group->setLauncher(a);
                         break;
                     case Item::SubMenu:
                     case Item::Action: {

@@ -3,7 +3,8 @@
 // the status bar's toolbars, the find results toolbar and the context menus of the three trees.
 // One table of rows in the notation of the layout: items separated by ",", a drop-down's items
 // in brackets after it, "-" a separator ("-Caption" one with a caption), "[Caption]" a text box,
-// "{Caption}" a spin box, "#name" a gallery, "S:" a small button, "C:" a check button.
+// "{Caption}" a spin box, "#name" a gallery, "S:" a small button, "C:" a check button, "^name"
+// the command of the group's launcher (the corner button that opens the group's dialog).
 #pragma once
 
 #include <QHash>

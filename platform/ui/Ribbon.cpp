@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -189,6 +190,7 @@ int Gallery::currentIndex() const {
 RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent)
     : QFrame(parent),
       caption_(captionLabel(caption, this)),
+      captionRow_(new QWidget(this)),
       body_(new QWidget(this)),
       columns_(new QHBoxLayout(body_)) {
     setFrameShape(QFrame::StyledPanel);
@@ -204,7 +206,59 @@ RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent)
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(2);
     outer->addWidget(body_, 1);
-    outer->addWidget(caption_);
+    auto* captionLine = new QHBoxLayout(captionRow_);
+    captionLine->setContentsMargins(0, 0, 0, 0);
+    captionLine->setSpacing(0);
+    caption_->setParent(captionRow_);
+    captionLine->addWidget(caption_, 1);
+    outer->addWidget(captionRow_);
+}
+
+namespace {
+
+// The launcher's glyph: a corner with an arrow pointing out of it, in the text colour.
+QIcon launcherIcon(const QPalette& palette) {
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(palette.color(QPalette::ButtonText), 1));
+    p.drawLine(1, 1, 8, 1);
+    p.drawLine(1, 1, 1, 8);
+    p.drawLine(4, 4, 8, 8);
+    p.drawLine(8, 5, 8, 8);
+    p.drawLine(5, 8, 8, 8);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QToolButton* RibbonGroup::setLauncher(QAction* action) {
+    if (!launcher_) {
+        launcher_ = newRibbonButton(captionRow_);
+        launcher_->setObjectName(objectName() + QLatin1String("Launcher"));
+        launcher_->setAutoRaise(true);
+        launcher_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        launcher_->setIcon(launcherIcon(palette()));
+        launcher_->setIconSize(QSize(10, 10));
+        launcher_->setFixedSize(16, 16);
+        captionRow_->layout()->addWidget(launcher_);
+        connect(launcher_, &QToolButton::clicked, this, [this] {
+            if (popup_) popup_->hide();
+            if (launcherAction_ && launcherAction_->isEnabled()) launcherAction_->trigger();
+        });
+    }
+    if (launcherAction_) disconnect(launcherAction_, nullptr, launcher_, nullptr);
+    launcherAction_ = action;
+    auto follow = [this] {
+        const QString name = launcherAction_ ? plainCaption(launcherAction_->text()) : QString();
+        launcher_->setAccessibleName(name);
+        launcher_->setToolTip(name);
+        launcher_->setEnabled(launcherAction_ && launcherAction_->isEnabled());
+    };
+    if (action) connect(action, &QAction::changed, launcher_, follow);
+    follow();
+    widths_[0] = widths_[1] = widths_[2] = -1;
+    return launcher_;
 }
 
 RibbonGroup::~RibbonGroup() {
@@ -340,20 +394,25 @@ void RibbonGroup::setGroupSize(GroupSize size) {
             l->setContentsMargins(4, 2, 4, 2);
         }
         outer->removeWidget(body_);
+        outer->removeWidget(captionRow_);
         popup_->layout()->addWidget(body_);
         body_->show();
+        // The popup shows the group whole: its caption and launcher under the items.
+        popup_->layout()->addWidget(captionRow_);
         outer->insertWidget(0, collapsedButton_, 1);
         collapsedButton_->show();
-        caption_->hide();
     } else if (wasCollapsed) {
         popup_->hide();
         popup_->layout()->removeWidget(body_);
+        popup_->layout()->removeWidget(captionRow_);
         outer->removeWidget(collapsedButton_);
         collapsedButton_->hide();
         body_->setParent(this);
+        captionRow_->setParent(this);
         outer->insertWidget(0, body_, 1);
+        outer->addWidget(captionRow_);
         body_->show();
-        caption_->show();
+        captionRow_->show();
     }
     const int saved[3] = {widths_[0], widths_[1], widths_[2]};
     if (wasSmall != (size != GroupSize::Large)) arrange();
@@ -644,8 +703,9 @@ Ribbon::Ribbon(QWidget* parent)
     tabRow->addWidget(fileButton_);
     tabBar_->setDrawBase(false);
     tabBar_->setExpanding(false);
-    tabRow->addWidget(tabBar_);
-    tabRow->addStretch(1);
+    // The bar takes the row's free room (its tabs stay at their own widths, from the left), so
+    // a contextual tab shown later is not scrolled out of sight.
+    tabRow->addWidget(tabBar_, 1);
     searchBox_->setObjectName(QStringLiteral("barEditSearchBox"));
     searchBox_->setPlaceholderText(QStringLiteral("Type a command to execute..."));
     searchBox_->setAccessibleName(searchBox_->placeholderText());

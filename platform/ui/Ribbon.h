@@ -94,6 +94,11 @@ public:
     Gallery* addGallery(int columns);
     // Starts a new column for the next small item.
     void addColumnBreak();
+    // The small button in the group's bottom corner, beside its caption, that opens the
+    // group's dialog: it runs the action and follows its enabled state; its name is the
+    // action's caption. One per group (a second call replaces the action).
+    QToolButton* setLauncher(QAction* action);
+    QToolButton* launcher() const { return launcher_; }
 
     // The group's items in order: buttons, text boxes, spin boxes and galleries.
     const QList<QWidget*>& items() const { return items_; }
@@ -121,6 +126,9 @@ private:
     void styleButton(QToolButton* button, bool large);
 
     QLabel* caption_;
+    QWidget* captionRow_;  // the caption and the launcher
+    QToolButton* launcher_ = nullptr;
+    QPointer<QAction> launcherAction_;
     QWidget* body_;
     QHBoxLayout* columns_;
     QList<Entry> entries_;

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QToolTip>
 
 #include "richtext/RVEditFormat.h"
+#include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "richtext/view/RVLayout.h"
 
@@ -22,6 +24,8 @@ namespace {
 constexpr double kGrip = 5;
 // The narrowest text a drag leaves between the indents, in inches.
 constexpr double kNarrowest = 0.25;
+// The narrowest column a border's drag leaves, in inches.
+constexpr double kNarrowestColumn = 0.1;
 
 // Display units per inch.
 double PerInch(TRVUnits aUnit) {
@@ -51,6 +55,12 @@ TRVRulerLogic::THit TRVRulerLogic::HitAt(double X, double Y) const {
         for (int i = 0; i < int(Tabs.size()); ++i)
             if (near(ToPixel(Tabs[size_t(i)].Position))) return {TPart::Tab, i};
     }
+    if (InList && Y >= 0 && Y < kKindBox) {
+        if (X >= LevelDownLeft() && X < LevelDownLeft() + kLevelBox) return {TPart::LevelDown, -1};
+        if (X >= LevelUpLeft() && X < LevelUpLeft() + kLevelBox) return {TPart::LevelUp, -1};
+    }
+    for (int c = 0; c + 1 < int(Columns.size()); ++c)
+        if (near(ColumnBorderX(c))) return {TPart::TableColumn, c};
     if (X >= KindBoxLeft() && X < Width && Y >= 0 && Y < kKindBox) return {TPart::TabKind, -1};
     if (X < Origin) return {TPart::LeftMargin, -1};
     if (X > ToPixel(TextWidth)) return {TPart::RightMargin, -1};
@@ -70,6 +80,12 @@ QString TRVRulerLogic::HintOf(const THit& aHit) const {
                        ? TabKindHint(Tabs[size_t(aHit.Index)].Align)
                        : QString();
         case TPart::TabKind: return TabKindHint(TabKind);
+        case TPart::TableColumn:
+            return QStringLiteral("Resize table column");
+        case TPart::LevelDown:
+            return QStringLiteral("Decrease level");
+        case TPart::LevelUp:
+            return QStringLiteral("Increase level");
         case TPart::None: break;
     }
     return {};
@@ -138,9 +154,43 @@ TRVRulerLogic::TResult TRVRulerLogic::Current() const {
     return r;
 }
 
+double TRVRulerLogic::ColumnBorderX(int aColumn) const {
+    if (aColumn < 0 || aColumn >= int(Columns.size())) return Origin;
+    const TColumn& c = Columns[size_t(aColumn)];
+    const double end = c.Left + c.Width;
+    // Half way across the spacing to the next column; the last column's right side.
+    const double next = aColumn + 1 < int(Columns.size()) ? Columns[size_t(aColumn) + 1].Left : end;
+    return ToPixel((end + next) / 2);
+}
+
+int TRVRulerLogic::LevelStep(const THit& aHit) const {
+    if (aHit.Part == TPart::LevelDown && CanDecreaseLevel()) return -1;
+    if (aHit.Part == TPart::LevelUp && CanIncreaseLevel()) return 1;
+    return 0;
+}
+
 TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, double ToX,
                                            double ToY) const {
     TResult r = Current();
+    if (aHit.Part == TPart::TableColumn) {
+        const int c = aHit.Index;
+        if (c < 0 || c + 1 >= int(Columns.size())) return r;
+        const TColumn& before = Columns[size_t(c)];
+        const TColumn& after = Columns[size_t(c) + 1];
+        const double border = ToUnits(ColumnBorderX(c));
+        const double least = UnitsPerInch * kNarrowestColumn;
+        const double delta =
+            std::clamp(Snap(ToUnits(ColumnBorderX(c) + (ToX - FromX))) - border,
+                       std::min(0.0, least - before.Width), std::max(0.0, after.Width - least));
+        for (const TColumn& column : Columns)
+            r.ColumnWidths.push_back(int(std::lround(column.Width)));
+        // The two columns keep their sum.
+        const int pair = int(std::lround(before.Width + after.Width));
+        r.ColumnWidths[size_t(c)] = int(std::lround(before.Width + delta));
+        r.ColumnWidths[size_t(c) + 1] = pair - r.ColumnWidths[size_t(c)];
+        r.ColumnsChanged = r.ColumnWidths[size_t(c)] != int(std::lround(before.Width));
+        return r;
+    }
     if (!HasParagraph) return r;
     const double narrowest = UnitsPerInch * kNarrowest;
     // The new place: the marker's own place moved by the drag, so a grip off its centre does
@@ -228,6 +278,34 @@ TRVRuler::TRVRuler(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoFillBackground(true);
+    // The level buttons are buttons of their own, so keyboards and screen readers reach them.
+    using P = TRVRulerLogic::TPart;
+    for (const P part : {P::LevelDown, P::LevelUp}) {
+        auto* button = new QToolButton(this);
+        const QString hint = logic_.HintOf({part, -1});
+        button->setObjectName(part == P::LevelDown ? QStringLiteral("RVRulerLevelDown")
+                                                   : QStringLiteral("RVRulerLevelUp"));
+        button->setAccessibleName(hint);
+        button->setToolTip(hint);
+        button->setArrowType(part == P::LevelDown ? Qt::LeftArrow : Qt::RightArrow);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->hide();
+        connect(button, &QToolButton::clicked, this, [this, part] {
+            stepLevel(logic_.LevelStep({part, -1}));
+        });
+        (part == P::LevelDown ? levelDown_ : levelUp_) = button;
+    }
+}
+
+void TRVRuler::placeLevelButtons() {
+    const int h = std::min(TRVRulerLogic::kKindBox, logic_.Height);
+    levelDown_->setGeometry(logic_.LevelDownLeft(), 0, TRVRulerLogic::kLevelBox, h);
+    levelUp_->setGeometry(logic_.LevelUpLeft(), 0, TRVRulerLogic::kLevelBox, h);
+    levelDown_->setVisible(logic_.InList);
+    levelUp_->setVisible(logic_.InList);
+    levelDown_->setEnabled(logic_.CanDecreaseLevel() && control_ && !control_->ReadOnly());
+    levelUp_->setEnabled(logic_.CanIncreaseLevel() && control_ && !control_->ReadOnly());
 }
 
 QSize TRVRuler::sizeHint() const {
@@ -262,6 +340,8 @@ void TRVRuler::SetDisplayUnit(TRVUnits aUnit) {
 
 void TRVRuler::UpdateRuler() {
     logic_.HasParagraph = false;
+    logic_.InList = false;
+    logic_.Columns.clear();
     logic_.Width = width();
     TRVEditor* editor = control_ ? control_->Editor() : nullptr;
     const TRVStyle* style = editor ? editor->Document().GetRVStyle() : nullptr;
@@ -287,13 +367,84 @@ void TRVRuler::UpdateRuler() {
             logic_.Tabs = para.Tabs;
             logic_.HasParagraph = true;
         }
+        if (editor->EditedCell())
+            readColumns(*editor, layoutPerUnit);
+        else
+            readList(*editor);
     }
+    placeLevelButtons();
     update();
+}
+
+void TRVRuler::readList(TRVEditor& anEditor) {
+    const TRVStyle* style = anEditor.Document().GetRVStyle();
+    int level = 0;
+    const int listNo = TRVEditFormat(anEditor).CurrentListNo(&level);
+    if (!style || listNo < 0 || listNo >= int(style->ListStyles.size())) return;
+    const TRVListInfo& list = style->ListStyles[size_t(listNo)];
+    if (list.Levels.empty()) return;
+    logic_.InList = true;
+    logic_.ListLevelCount = int(list.Levels.size());
+    logic_.ListLevel = std::clamp(level, 0, logic_.ListLevelCount - 1);
+    // Where the layout puts the marker and the text.
+    const TRVListLevel& lv = list.Levels[size_t(logic_.ListLevel)];
+    logic_.ListMarkerIndent = lv.MarkerIndent;
+    logic_.ListLeftIndent = lv.LeftIndent;
+}
+
+void TRVRuler::readColumns(TRVEditor& anEditor, double aLayoutPerUnit) {
+    TRVTableCellData* cell = anEditor.EditedCell();
+    TRVTableItemInfo* table = anEditor.EditedTable();
+    TRVDocument& doc = anEditor.Document();
+    // Only a table of the document itself: a nested table's place follows its cell's.
+    if (!cell || !table || cell->Parent != &doc || aLayoutPerUnit <= 0) return;
+    int itemNo = -1;
+    for (int i = 0; i < doc.ItemCount(); ++i)
+        if (doc.GetItem(i) == table) itemNo = i;
+    const QRectF place = itemNo >= 0 ? control_->Layout()->ItemRect(&doc, itemNo) : QRectF();
+    if (place.isNull()) return;
+    // The columns as the layout places them, from the table's own widths.
+    const std::vector<int> widths =
+        table->GetColumnWidths(int(std::lround(control_->Layout()->Width() / aLayoutPerUnit)));
+    double x = place.left() / aLayoutPerUnit + table->BorderWidth + table->BorderHSpacing;
+    for (int w : widths) {
+        logic_.Columns.push_back({x, double(w)});
+        x += w + table->CellHSpacing;
+    }
+}
+
+void TRVRuler::stepLevel(int aStep) {
+    TRVEditor* editor = control_ ? control_->Editor() : nullptr;
+    if (!editor || aStep == 0 || control_->ReadOnly()) return;
+    editor->EndTypingRun();
+    TRVEditFormat(*editor).ChangeListLevel(aStep);
+    control_->CommandDone();
+    UpdateRuler();
+    emit Changed();
 }
 
 void TRVRuler::apply(const TRVRulerLogic::TResult& aResult) {
     TRVEditor* editor = control_ ? control_->Editor() : nullptr;
-    if (!editor || aResult.Changed.Empty() || control_->ReadOnly()) return;
+    if (!editor || control_->ReadOnly()) return;
+    if (aResult.ColumnsChanged) {
+        TRVTableItemInfo* table = editor->EditedTable();
+        if (!table || int(aResult.ColumnWidths.size()) != table->ColCount()) return;
+        editor->EndTypingRun();
+        {
+            // Every column asks for its width: together they fill the table as before, and
+            // the table's own width still decides (wider or narrower, all in proportion).
+            TRVEditor::UndoStep step(*editor, TRVUndoKind::Other);
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->Cell(r, c); cell && cell->ColSpan <= 1)
+                        cell->BestWidth = std::max(1, aResult.ColumnWidths[size_t(c)]);
+        }
+        control_->CommandDone();
+        UpdateRuler();
+        emit Changed();
+        return;
+    }
+    if (aResult.Changed.Empty()) return;
     TParaInfo para;
     para.FirstIndent = aResult.FirstIndent;
     para.LeftIndent = aResult.LeftIndent;
@@ -314,7 +465,10 @@ bool TRVRuler::eventFilter(QObject* aWatched, QEvent* e) {
 }
 
 bool TRVRuler::event(QEvent* e) {
-    if (e->type() == QEvent::Resize) logic_.Width = width();
+    if (e->type() == QEvent::Resize) {
+        logic_.Width = width();
+        placeLevelButtons();
+    }
     if (e->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(e);
         const QString hint = logic_.HintOf(logic_.HitAt(help->pos().x(), help->pos().y()));
@@ -338,6 +492,11 @@ void TRVRuler::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (!control_ || control_->ReadOnly()) return;
+    if (hit.Part == P::LevelDown || hit.Part == P::LevelUp) {
+        // Under the buttons (which take their clicks).
+        stepLevel(logic_.LevelStep(hit));
+        return;
+    }
     if (hit.Part == P::None) {
         apply(logic_.AddTab(p.x()));
         return;
@@ -415,11 +574,6 @@ void TRVRuler::paintEvent(QPaintEvent*) {
     };
     p.setPen(QPen(pal.color(QPalette::Text), 1.5));
     drawTab(box.center().x(), box.center().y() + 3, shown.TabKind);
-    if (!shown.HasParagraph) return;
-    // The tab stops, then the indent markers over them.
-    for (const TRVTabInfo& t : shown.Tabs) drawTab(shown.ToPixel(t.Position), h - 5, t.Align);
-    p.setPen(pal.color(QPalette::Dark));
-    p.setBrush(pal.color(QPalette::Button));
     auto triangle = [&p](double x, double tipY, double baseY) {
         QPainterPath path;
         path.moveTo(x, tipY);
@@ -429,6 +583,44 @@ void TRVRuler::paintEvent(QPaintEvent*) {
         p.drawPath(path);
     };
     const double middle = h / 2.0;
+    if (shown.InList) {
+        // Where the level puts the marker (above) and the text (below), in the highlight
+        // colour: the list sets them, not the paragraph.
+        p.setPen(pal.color(QPalette::Dark));
+        p.setBrush(pal.color(QPalette::Highlight));
+        triangle(shown.ToPixel(shown.ListMarkerIndent), middle, 1);
+        triangle(shown.ToPixel(shown.ListLeftIndent), middle, h - 6);
+    }
+    if (!shown.Columns.empty()) {
+        // The columns of the table: the spacing between them dark, a grip on each border.
+        if (dragging_ && drag_.Part == TRVRulerLogic::TPart::TableColumn) {
+            const TRVRulerLogic::TResult r = logic_.Drag(drag_, dragFrom_, dragTo_, dragY_);
+            for (size_t c = 0; c < r.ColumnWidths.size() && c < shown.Columns.size(); ++c) {
+                if (c > 0) {
+                    const TRVRulerLogic::TColumn& was = logic_.Columns[c];
+                    const TRVRulerLogic::TColumn& prev = logic_.Columns[c - 1];
+                    const double gap = was.Left - prev.Left - prev.Width;
+                    shown.Columns[c].Left =
+                        shown.Columns[c - 1].Left + shown.Columns[c - 1].Width + gap;
+                }
+                shown.Columns[c].Width = r.ColumnWidths[c];
+            }
+        }
+        // The table's sides as lines, each border between two columns as a grip.
+        p.setPen(pal.color(QPalette::Dark));
+        const TRVRulerLogic::TColumn& first = shown.Columns.front();
+        const TRVRulerLogic::TColumn& last = shown.Columns.back();
+        for (const double x : {shown.ToPixel(first.Left), shown.ToPixel(last.Left + last.Width)})
+            p.drawLine(QPointF(x, 3), QPointF(x, h - 3));
+        p.setBrush(pal.color(QPalette::Button));
+        for (int c = 0; c + 1 < int(shown.Columns.size()); ++c)
+            p.drawRect(QRectF(shown.ColumnBorderX(c) - 3, 4, 6, h - 8));
+    }
+    if (!shown.HasParagraph) return;
+    // The tab stops, then the indent markers over them.
+    for (const TRVTabInfo& t : shown.Tabs) drawTab(shown.ToPixel(t.Position), h - 5, t.Align);
+    p.setPen(pal.color(QPalette::Dark));
+    p.setBrush(pal.color(QPalette::Button));
     triangle(shown.FirstIndentX(), middle, 1);
     triangle(shown.LeftIndentX(), middle, h - 6);
     p.drawRect(QRectF(shown.LeftIndentX() - 4.5, h - 6, 9, 5));

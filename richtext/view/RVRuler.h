@@ -1,7 +1,10 @@
 // The ruler above the editing widget: the text area between the view's margins, the caret
 // paragraph's first, hanging, left and right indents and its tab stops, on a scale in a display
-// unit. Dragging a marker changes the selected paragraphs in one undo step; a click on the scale sets a tab
-// stop of the kind chosen at the ruler's left end, and a stop dragged off the ruler goes away.
+// unit. Dragging a marker changes the selected paragraphs in one undo step; a click on the scale
+// sets a tab stop of the kind chosen at the ruler's right end, and a stop dragged off the ruler
+// goes away. In a list the ruler shows the list level's marker and text places, with two buttons
+// that step the level; in a table cell it shows the table's columns, whose borders drag (one undo
+// step) to resize the columns beside them.
 //
 // TRVRulerLogic holds every rule (geometry, hits, hints, what a drag makes) without widgets;
 // TRVRuler binds it to a TRVEditControl.
@@ -11,12 +14,15 @@
 #include <QString>
 #include <QWidget>
 
+class QToolButton;
+
 #include "richtext/RVStyle.h"
 #include "richtext/RVTypes.h"
 
 namespace fxn {
 
 class TRVEditControl;
+class TRVEditor;
 
 class TRVRulerLogic {
 public:
@@ -30,7 +36,10 @@ public:
         LeftMargin,
         RightMargin,
         Tab,
-        TabKind
+        TabKind,
+        TableColumn,  // the border after column Index
+        LevelDown,
+        LevelUp
     };
     struct THit {
         TPart Part = TPart::None;
@@ -52,6 +61,19 @@ public:
     int FirstIndent = 0, LeftIndent = 0, RightIndent = 0;
     std::vector<TRVTabInfo> Tabs;
     bool HasParagraph = true;
+    // A paragraph of a list: its level (0 the outermost) of the list's levels, and where the
+    // level puts the marker and the text (style units; these the paragraph's indents do not
+    // set, the list does).
+    bool InList = false;
+    int ListLevel = 0, ListLevelCount = 0;
+    int ListMarkerIndent = 0, ListLeftIndent = 0;
+    // The columns of the table the caret is in (style units from the text area's left edge, the
+    // content of each cell), in order; empty outside a table.
+    struct TColumn {
+        double Left = 0, Width = 0;
+        bool operator==(const TColumn&) const = default;
+    };
+    std::vector<TColumn> Columns;
     // Style units per inch (96 for pixels, 1440 for twips) and the display unit of the scale.
     double UnitsPerInch = 96;
     TRVUnits DisplayUnit = rvuPixels;
@@ -70,6 +92,14 @@ public:
     // The kind selector's square at the right end, beyond the view's scroll bar.
     static constexpr int kKindBox = 18;
     int KindBoxLeft() const { return Width - kKindBox; }
+    // The two level buttons left of it (shown in a list): decrease, then increase.
+    static constexpr int kLevelBox = 16;
+    int LevelDownLeft() const { return KindBoxLeft() - 2 * kLevelBox - 2; }
+    int LevelUpLeft() const { return KindBoxLeft() - kLevelBox - 2; }
+    bool CanDecreaseLevel() const { return InList && ListLevel > 0; }
+    bool CanIncreaseLevel() const { return InList && ListLevel + 1 < ListLevelCount; }
+    // The ruler pixel of the border after a column (between it and the next).
+    double ColumnBorderX(int aColumn) const;
     // What lies under a ruler point: markers first (the first indent in the upper half, the
     // hanging indent and the left indent's box in the lower half), then tab stops, the selector
     // and the margins.
@@ -85,14 +115,22 @@ public:
     // scale's small step, kept inside the text area and apart from each other). A tab stop
     // dragged below or above the ruler by more than its height is removed; a new stop is
     // inserted in position order. Answers which properties changed (empty: nothing to apply).
+    // A column border moves between the columns beside it: the one before grows by what the
+    // one after loses, neither narrower than a tenth of an inch; ColumnWidths then holds every
+    // column's new width (rounded style units) and ColumnsChanged is set.
     struct TResult {
         int FirstIndent = 0, LeftIndent = 0, RightIndent = 0;
         std::vector<TRVTabInfo> Tabs;
         TRVParaInfoProperties Changed;
+        std::vector<int> ColumnWidths;
+        bool ColumnsChanged = false;
     };
     TResult Drag(const THit& aHit, double FromX, double ToX, double ToY) const;
     // A click on the scale away from every marker: a tab stop of the selector's kind.
     TResult AddTab(double X) const;
+    // The level step of a click on a part: -1 on the decrease button, 1 on the increase one,
+    // 0 elsewhere or where the level cannot go (already the outermost or the innermost).
+    int LevelStep(const THit& aHit) const;
 
     // The scale's marks: a small step and the number of small steps per labelled one, in style
     // units, for the display unit.
@@ -140,12 +178,19 @@ protected:
 
 private:
     void apply(const TRVRulerLogic::TResult& aResult);
+    // The caret's list level and table columns into the logic.
+    void readList(TRVEditor& anEditor);
+    void readColumns(TRVEditor& anEditor, double aLayoutPerUnit);
+    void stepLevel(int aStep);
+    void placeLevelButtons();
 
     TRVEditControl* control_ = nullptr;
     TRVRulerLogic logic_;
     TRVRulerLogic::THit drag_;
     double dragFrom_ = 0, dragTo_ = 0, dragY_ = 0;
     bool dragging_ = false;
+    QToolButton* levelDown_ = nullptr;
+    QToolButton* levelUp_ = nullptr;
     std::vector<QMetaObject::Connection> links_;
 };
 

@@ -1,12 +1,20 @@
 // The ribbon's editing controls in the main window over a small project: the table gallery
 // inserts the hovered size at the caret, the styles gallery lists the project's quick-access
-// templates by name and applies them, the contextual tabs follow the caret into a table.
+// templates by name and applies them, the contextual tabs follow the caret into a table, the
+// picture tools show and change the picture at the caret, the groups' launchers name their
+// commands.
 #include <QAccessible>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
 
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
 #include "platform/ui/Ribbon.h"
+#include "richtext/RVGraphic.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
@@ -106,4 +114,172 @@ TEST_F(RibbonEditing, TheInsertTableCommandOpensTheGallery) {
     const QString out = qEnvironmentVariable("FXN_SCREENSHOTS");
     if (!out.isEmpty()) menu->grab().save(out + "/table-gallery.png");
     menu->close();
+}
+
+namespace {
+
+// The picture tools' boxes by their names.
+struct PictureTools {
+    QSpinBox *width, *height, *padding, *marginsLeftRight, *marginsTopBottom;
+    QLineEdit* altText;
+};
+
+}  // namespace
+
+// The caret at a picture shows "Picture Tools" filled from it; each box's change goes to the
+// picture as one undo step (the height follows the width while proportions are kept, a
+// negative margin is stored as 0); the alignment and reset commands act on it; entering the
+// same picture again as it was leaves the boxes alone.
+TEST_F(RibbonEditing, ThePictureToolsShowAndChangeThePictureAtTheCaret) {
+    auto box = [this](const char* aName) { return window->findChild<QSpinBox*>(aName); };
+    const PictureTools tools{box("barEdPictureWidth"),
+                             box("barEdPictureHeight"),
+                             box("barEdPicturePadding"),
+                             box("barEdPictureMarginsLeftRight"),
+                             box("barEdPictureMarginsTopBottom"),
+                             window->findChild<QLineEdit*>("barEdAltText")};
+    for (QWidget* w : std::initializer_list<QWidget*>{tools.width, tools.height, tools.padding,
+                                                      tools.marginsLeftRight,
+                                                      tools.marginsTopBottom, tools.altText}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(tools.width->suffix(), " px");
+    TRVEditor* ed = editor()->DocumentEditor();
+    auto picture = std::make_unique<TRVGraphicItemInfo>(&ed->Document());
+    picture->Image = TFxnEditorHelper::PlaceholderPicture();
+    picture->ImageWidth = 200;
+    picture->ImageHeight = 100;
+    picture->Alt = "Map";
+    picture->Spacing = 2;
+    TRVGraphicItemInfo* pic = picture.get();
+    ed->InsertItem(std::move(picture));
+    editor()->Editor()->CommandDone();
+    settle();
+    ui::Ribbon* ribbon = window->findChild<ui::Ribbon*>();
+    EXPECT_TRUE(ribbon->isContextVisible(0));
+    EXPECT_EQ(tools.width->value(), 200);
+    EXPECT_EQ(tools.height->value(), 100);
+    EXPECT_EQ(tools.padding->value(), 2);
+    EXPECT_EQ(tools.altText->text(), "Map");
+    EXPECT_TRUE(general->Actions().action("actnPictureAlignBaseLine")->isChecked());
+
+    // The width with proportions kept: the height follows, and shows it.
+    ASSERT_TRUE(general->Actions().action("actnPictureConstrainProportions")->isChecked());
+    tools.width->setValue(300);
+    EXPECT_EQ(pic->ImageWidth, 300);
+    EXPECT_EQ(pic->ImageHeight, 150);
+    EXPECT_EQ(tools.height->value(), 150);
+    EXPECT_TRUE(editor()->ContentModified());
+    struct Case {
+        QSpinBox* box;
+        int typed;
+        int TRVGraphicItemInfo::*field;
+        int stored;
+    } cases[] = {
+        {tools.padding, 6, &TRVGraphicItemInfo::Spacing, 6},
+        {tools.marginsLeftRight, 8, &TRVGraphicItemInfo::OuterHSpacing, 8},
+        {tools.marginsLeftRight, -4, &TRVGraphicItemInfo::OuterHSpacing, 0},
+        {tools.marginsTopBottom, -1, &TRVGraphicItemInfo::OuterVSpacing, 0},
+        {tools.marginsTopBottom, 3, &TRVGraphicItemInfo::OuterVSpacing, 3},
+    };
+    for (const Case& c : cases) {
+        c.box->setValue(c.typed);
+        EXPECT_EQ(pic->*c.field, c.stored) << c.box->objectName().toStdString() << " " << c.typed;
+        EXPECT_EQ(c.box->value(), c.stored) << c.box->objectName().toStdString() << " " << c.typed;
+    }
+    tools.altText->setText("Harbour map");
+    emit tools.altText->editingFinished();
+    EXPECT_EQ(pic->Alt, "Harbour map");
+
+    // An alignment command checks itself and aligns the picture.
+    general->UpdateActions();
+    general->Actions().action("actnPictureLeft")->trigger();
+    EXPECT_EQ(pic->VAlign, rvvaLeft);
+    EXPECT_TRUE(general->Actions().action("actnPictureLeft")->isChecked());
+
+    // Entering the same picture as it was keeps the boxes; changed meanwhile, they follow.
+    {
+        const QSignalBlocker quiet(tools.width);
+        tools.width->setValue(999);
+    }
+    binder()->UpdatePictureInfo();
+    EXPECT_EQ(tools.width->value(), 999);
+    pic->ImageWidth = 250;
+    binder()->UpdatePictureInfo();
+    EXPECT_EQ(tools.width->value(), 250);
+    pic->ImageWidth = 300;
+    binder()->UpdatePictureInfo();
+
+    // One undo takes the alignment back, the next the alt text.
+    ASSERT_TRUE(editor()->Undo());
+    EXPECT_EQ(dynamic_cast<TRVGraphicItemInfo*>(TFxnEditor::Instance().GetCurrentItem(ed))->VAlign,
+              rvvaBaseline);
+    ASSERT_TRUE(editor()->Undo());
+    pic = dynamic_cast<TRVGraphicItemInfo*>(TFxnEditor::Instance().GetCurrentItem(ed));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->Alt, "Map");
+    EXPECT_EQ(pic->OuterVSpacing, 3);
+
+    // Reset to the picture's own: its natural size, no alt text, padding 1, no margins.
+    general->UpdateActions();
+    general->Actions().action("actnPictureResetPropertiesToOriginal")->trigger();
+    pic = dynamic_cast<TRVGraphicItemInfo*>(TFxnEditor::Instance().GetCurrentItem(ed));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->ImageWidth, 0);
+    EXPECT_EQ(pic->ImageHeight, 0);
+    EXPECT_EQ(pic->Alt, "");
+    EXPECT_EQ(pic->Spacing, 1);
+    EXPECT_EQ(pic->OuterHSpacing, 0);
+    EXPECT_EQ(pic->OuterVSpacing, 0);
+    EXPECT_EQ(tools.padding->value(), 1);
+    EXPECT_EQ(tools.altText->text(), "");
+
+    const QString out = qEnvironmentVariable("FXN_SCREENSHOTS");
+    if (!out.isEmpty()) {
+        ribbon->setCurrentTab(ribbon->tab("Format"));
+        settle();
+        ribbon->grab().save(out + "/picture-tools.png");
+        if (QMenu* align = window->RibbonControls().Menus.value("actnPictureAlign")) {
+            align->popup(window->mapToGlobal(QPoint(200, 120)));
+            settle();
+            align->grab().save(out + "/picture-align-menu.png");
+            align->close();
+        }
+        ribbon->setCurrentTab(ribbon->tab("Write"));
+        settle();
+        ribbon->grab().save(out + "/write-tab.png");
+    }
+}
+
+// The small corner buttons of "Font", "Paragraph" and "Styles" open the font, paragraph and
+// styles commands, named after them.
+TEST_F(RibbonEditing, TheGroupLaunchersNameTheirCommands) {
+    ui::Ribbon* ribbon = window->findChild<ui::Ribbon*>();
+    ui::RibbonTab* write = ribbon->tab("Write");
+    ASSERT_NE(write, nullptr);
+    struct Case {
+        const char* group;
+        const char* command;
+    } cases[] = {{"Font", "rvActionFontEx"},
+                 {"Paragraph", "rvActionParagraph"},
+                 {"Styles", "actnUpdateStyles"}};
+    for (const Case& c : cases) {
+        ui::RibbonGroup* group = nullptr;
+        for (ui::RibbonGroup* g : write->groups())
+            if (g->caption() == c.group) group = g;
+        ASSERT_NE(group, nullptr) << c.group;
+        ASSERT_NE(group->launcher(), nullptr) << c.group;
+        QAction* command = general->Actions().action(c.command);
+        ASSERT_NE(command, nullptr) << c.command;
+        EXPECT_EQ(group->launcher()->accessibleName(), command->text().remove('&')) << c.group;
+        EXPECT_FALSE(group->launcher()->accessibleName().isEmpty()) << c.group;
+    }
+    // "Styles" runs its command: with the project open, its handler is there.
+    int ran = 0;
+    general->SetActionHandler("actnUpdateStyles", [&ran] { ++ran; });
+    general->UpdateActions();
+    for (ui::RibbonGroup* g : write->groups())
+        if (g->caption() == "Styles") g->launcher()->click();
+    EXPECT_EQ(ran, 1);
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -145,12 +146,60 @@ TEST_F(RibbonFixture, ContextualTabsShowOnlyWithTheirContext) {
     EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write"}));
     ribbon->setContextVisible(0, true);
     EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write", "Format"}));
+    // The shown tab is in sight, not scrolled away behind the bar's arrows.
+    processEvents();
+    auto* bar = ribbon->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->rect().contains(bar->tabRect(2))) << bar->width();
     ribbon->setCurrentTab(format);
     EXPECT_EQ(ribbon->currentTab(), format);
     // Hiding the context leaves its tab: the first visible tab becomes current.
     ribbon->hideAllContexts();
     EXPECT_EQ(ribbon->visibleTabCaptions(), QStringList({"Home", "Write"}));
     EXPECT_EQ(ribbon->currentTab(), home);
+}
+
+// The corner button of a group runs its command, is named after it and follows its enabled
+// state; the group folded, it goes with the caption.
+TEST_F(RibbonFixture, AGroupLauncherRunsItsCommandAndFollowsIt) {
+    RibbonGroup* clipboard = write->groups().first();
+    EXPECT_EQ(clipboard->launcher(), nullptr);
+    QAction* format = registry.action("actnFormat");
+    format->setText("&Format...");
+    QToolButton* launcher = clipboard->setLauncher(format);
+    ASSERT_NE(launcher, nullptr);
+    ribbon->setCurrentTab(write);
+    processEvents();
+    EXPECT_EQ(launcher->accessibleName(), "Format...");
+    EXPECT_TRUE(launcher->isVisible());
+    launcher->click();
+    EXPECT_EQ(ran, QStringList({"actnFormat"}));
+    format->setEnabled(false);
+    EXPECT_FALSE(launcher->isEnabled());
+    launcher->click();
+    EXPECT_EQ(ran.size(), 1);
+    format->setEnabled(true);
+    format->setText("Options");
+    EXPECT_EQ(launcher->accessibleName(), "Options");
+    // Another command replaces the first; the old one no longer renames the button.
+    EXPECT_EQ(clipboard->setLauncher(registry.action("actnCut")), launcher);
+    format->setText("Stale");
+    EXPECT_EQ(launcher->accessibleName(), "Cut");
+    launcher->click();
+    EXPECT_EQ(ran, QStringList({"actnFormat", "actnCut"}));
+    // Folded, the group's popup shows it under the items; a click closes the popup.
+    clipboard->setGroupSize(RibbonGroup::GroupSize::Collapsed);
+    EXPECT_FALSE(launcher->isVisible());
+    clipboard->collapsedButton()->click();
+    processEvents();
+    ASSERT_TRUE(clipboard->collapsedPopup()->isVisible());
+    EXPECT_TRUE(launcher->isVisible());
+    launcher->click();
+    EXPECT_EQ(ran.size(), 3);
+    EXPECT_FALSE(clipboard->collapsedPopup()->isVisible());
+    clipboard->setGroupSize(RibbonGroup::GroupSize::Large);
+    processEvents();
+    EXPECT_TRUE(launcher->isVisible());
 }
 
 TEST_F(RibbonFixture, KeyTipsPickTheTabAfterALoneAlt) {

@@ -1,17 +1,21 @@
 // The ruler: what lies under a point, what a drag of each marker leaves (snapped, kept inside the
-// text area), tab stops set, moved and dragged away, the scale in each display unit; and over a
-// real editing widget, a drag changes the caret paragraph in one undo step.
+// text area), tab stops set, moved and dragged away, table column borders and list level
+// buttons, the scale in each display unit; and over a real editing widget, a drag changes the
+// caret paragraph or the table's columns, and a level button the list level, in one undo step.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVEditFormat.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
+#include "richtext/view/RVLayout.h"
 #include "richtext/view/RVRuler.h"
 
 using namespace fxn;
@@ -139,6 +143,81 @@ TEST(RulerLogic, TabStopsAreSetMovedAndDraggedAway) {
     EXPECT_EQ(TRVRulerLogic::TabKindCaption(rvtaRight), "Right align");
 }
 
+// A table of three columns 4 units apart: borders at 20 + 196 and 20 + 390.
+TRVRulerLogic TableRuler() {
+    TRVRulerLogic r = Ruler();
+    r.HasParagraph = false;
+    r.Columns = {{4, 190}, {198, 190}, {392, 204}};
+    return r;
+}
+
+TEST(RulerLogic, TheBordersOfTableColumnsAreFoundAndDragged) {
+    const TRVRulerLogic r = TableRuler();
+    EXPECT_EQ(r.HitAt(216, 12), (TRVRulerLogic::THit{P::TableColumn, 0}));
+    EXPECT_EQ(r.HintOf(r.HitAt(218, 3)), "Resize table column");
+    EXPECT_EQ(r.HitAt(410, 20), (TRVRulerLogic::THit{P::TableColumn, 1}));
+    // The table's right side is no border between two columns.
+    EXPECT_EQ(r.HitAt(20 + 596, 12).Part, P::None);
+    EXPECT_EQ(r.HitAt(300, 12).Part, P::None);
+    struct Case {
+        const char* name;
+        int border;
+        double from, to;
+        std::vector<int> widths;  // empty: nothing changes
+    } cases[] = {
+        {"right", 0, 216, 246, {220, 160, 204}},
+        {"left off the grip's centre", 1, 412, 372, {190, 150, 244}},
+        {"past the next border: the next column keeps a tenth of an inch",
+         0,
+         216,
+         900,
+         {370, 10, 204}},
+        {"before the table", 0, 216, -300, {10, 370, 204}},
+        {"no move", 0, 216, 216, {}},
+        {"the last column has no border to drag", 2, 616, 500, {}},
+        {"no such border", -1, 216, 300, {}},
+    };
+    for (const Case& c : cases) {
+        const TRVRulerLogic::TResult res = r.Drag({P::TableColumn, c.border}, c.from, c.to, 12);
+        EXPECT_EQ(res.ColumnsChanged, !c.widths.empty()) << c.name;
+        if (!c.widths.empty()) EXPECT_EQ(res.ColumnWidths, c.widths) << c.name;
+        EXPECT_TRUE(res.Changed.Empty()) << c.name;  // the paragraphs stay as they are
+    }
+    // Outside a table the borders are no parts.
+    EXPECT_EQ(Ruler().HitAt(410, 12).Part, P::None);
+}
+
+TEST(RulerLogic, TheLevelButtonsOfAListStepWithinItsLevels) {
+    TRVRulerLogic r = Ruler();
+    r.HasParagraph = false;
+    r.InList = true;
+    r.ListLevelCount = 9;
+    // Left of the kind selector (642): decrease at 608, increase at 624.
+    struct Case {
+        int level;
+        double x;
+        P part;
+        const char* hint;
+        int step;
+    } cases[] = {
+        {0, 612, P::LevelDown, "Decrease level", 0},  // already the outermost
+        {0, 630, P::LevelUp, "Increase level", 1},   {3, 612, P::LevelDown, "Decrease level", -1},
+        {8, 630, P::LevelUp, "Increase level", 0},  // the innermost of nine
+        {3, 650, P::TabKind, "Left aligned tab", 0}, {3, 400, P::None, "", 0},
+    };
+    for (const Case& c : cases) {
+        r.ListLevel = c.level;
+        const TRVRulerLogic::THit hit = r.HitAt(c.x, 5);
+        EXPECT_EQ(hit.Part, c.part) << c.level << " " << c.x;
+        EXPECT_EQ(r.HintOf(hit), QString::fromUtf8(c.hint)) << c.level << " " << c.x;
+        EXPECT_EQ(r.LevelStep(hit), c.step) << c.level << " " << c.x;
+    }
+    // Below the buttons, and outside a list, they are not there.
+    r.ListLevel = 3;
+    EXPECT_EQ(r.HitAt(612, 20).Part, P::None);
+    EXPECT_EQ(Ruler().HitAt(612, 5).Part, P::None);
+}
+
 TEST(RulerLogic, TheScaleFollowsTheDisplayUnit) {
     struct Case {
         TRVUnits unit;
@@ -220,4 +299,132 @@ TEST(Ruler, ADragOverTheWidgetIsOneUndoStep) {
     EXPECT_EQ(changes, 2);
     QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(ruler->width() - 5, 5));
     EXPECT_EQ(ruler->Logic().TabKind, rvtaCenter);
+}
+
+namespace {
+
+// A ruler over an editing widget, one above the other as the topic editor has them.
+struct RulerOverEditor {
+    TRVStyle style;
+    TRVDocument doc{&style};
+    TRVEditor editor{doc};
+    QWidget frame;
+    TRVRuler* ruler = new TRVRuler(&frame);
+    TRVEditControl* control = new TRVEditControl(&frame);
+    int changes = 0;
+
+    explicit RulerOverEditor(const QStringList& aParagraphs) {
+        for (const QString& p : aParagraphs) doc.AddText(p, 0, 0);
+        editor.SetUndoLimit(-1);
+        auto* layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(ruler);
+        layout->addWidget(control);
+        control->SetEditor(&editor);
+        ruler->SetControl(control);
+        frame.resize(500, 300);
+        frame.show();
+        QApplication::processEvents();
+        QObject::connect(ruler, &TRVRuler::Changed, [this] { ++changes; });
+    }
+    void drag(QPoint aFrom, int aBy) {
+        QTest::mousePress(ruler, Qt::LeftButton, {}, aFrom);
+        for (int dx = 5; dx < aBy; dx += 5) QTest::mouseMove(ruler, aFrom + QPoint(dx, 0));
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, aFrom + QPoint(aBy, 0));
+    }
+};
+
+}  // namespace
+
+// In a cell the ruler shows the table's columns as the layout places them; dragging a border
+// widens one column by what its neighbour loses, in one undo step.
+TEST(Ruler, ATableColumnBorderDragsInOneUndoStep) {
+    RulerOverEditor e({"Before"});
+    e.editor.SetCaret(0, 6);
+    ASSERT_TRUE(e.editor.InsertTable(2, 3));
+    TRVTableItemInfo* table = e.editor.EditedTable();
+    ASSERT_NE(table, nullptr);
+    e.control->CommandDone();
+    e.ruler->UpdateRuler();
+    const TRVRulerLogic& logic = e.ruler->Logic();
+    ASSERT_EQ(logic.Columns.size(), 3u);
+    EXPECT_FALSE(logic.HasParagraph);
+    const double layoutWidth = e.control->Layout()->Width() / RVToLayout(e.style, 1);
+    const std::vector<int> before = table->GetColumnWidths(int(std::lround(layoutWidth)));
+    for (size_t c = 0; c < 3; ++c) EXPECT_EQ(logic.Columns[c].Width, before[c]) << c;
+
+    const QPoint grip(int(std::lround(logic.ColumnBorderX(0))), 12);
+    ASSERT_EQ(logic.HitAt(grip.x(), grip.y()).Part, TRVRulerLogic::TPart::TableColumn);
+    e.drag(grip, 40);
+    EXPECT_EQ(e.changes, 1);
+    if (const QString out = qEnvironmentVariable("FXN_SCREENSHOTS"); !out.isEmpty())
+        e.frame.grab().save(out + "/ruler-table.png");
+    const std::vector<int> after = table->GetColumnWidths(int(std::lround(layoutWidth)));
+    const int moved = int(std::lround(40 / logic.PixelsPerUnit));
+    EXPECT_NEAR(after[0], before[0] + moved, 1);
+    EXPECT_NEAR(after[1], before[1] - moved, 1);
+    EXPECT_EQ(after[2], before[2]);
+    // Every cell of a column asks for its width; the ruler follows.
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(table->Cell(r, 0)->BestWidth, after[0]) << r;
+    EXPECT_EQ(e.ruler->Logic().Columns[0].Width, after[0]);
+
+    ASSERT_TRUE(e.editor.Undo());
+    e.control->Format();
+    TRVTableItemInfo* restored = nullptr;
+    for (int i = 0; i < e.doc.ItemCount(); ++i)
+        if (auto* t = dynamic_cast<TRVTableItemInfo*>(e.doc.GetItem(i))) restored = t;
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetColumnWidths(int(std::lround(layoutWidth))), before);
+
+    // A read-only control keeps its columns.
+    e.control->SetReadOnly(true);
+    e.editor.SetEditedCell(restored->Cell(0, 0));
+    e.ruler->UpdateRuler();
+    e.drag(QPoint(int(std::lround(e.ruler->Logic().ColumnBorderX(0))), 12), 40);
+    EXPECT_EQ(e.changes, 1);
+}
+
+// In a list the ruler shows the level's places and its buttons step the level, each click one
+// undo step; the outermost level's decrease button does nothing.
+TEST(Ruler, TheLevelButtonsStepTheListLevel) {
+    RulerOverEditor e({"One", "Two"});
+    e.editor.SetCaret(1, 1);
+    TRVEditFormat(e.editor).ToggleList(TRVStandardList::Numbering);
+    e.control->CommandDone();
+    e.ruler->UpdateRuler();
+    const TRVRulerLogic& logic = e.ruler->Logic();
+    ASSERT_TRUE(logic.InList);
+    EXPECT_EQ(logic.ListLevel, 0);
+    const int listNo = TRVEditFormat(e.editor).CurrentListNo();
+    ASSERT_GE(listNo, 0);
+    EXPECT_EQ(logic.ListLeftIndent, e.style.ListStyles[size_t(listNo)].Levels[0].LeftIndent);
+    auto level = [&] {
+        int l = -1;
+        TRVEditFormat(e.editor).CurrentListNo(&l);
+        return l;
+    };
+    auto* down = e.ruler->findChild<QToolButton*>("RVRulerLevelDown");
+    auto* up = e.ruler->findChild<QToolButton*>("RVRulerLevelUp");
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(down->accessibleName(), "Decrease level");
+    EXPECT_EQ(up->accessibleName(), "Increase level");
+    EXPECT_TRUE(up->isVisible());
+    EXPECT_FALSE(down->isEnabled());
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(e.changes, 0);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_TRUE(down->isEnabled());
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(level(), 2);
+    if (const QString out = qEnvironmentVariable("FXN_SCREENSHOTS"); !out.isEmpty())
+        e.frame.grab().save(out + "/ruler-list.png");
+    EXPECT_EQ(e.ruler->Logic().ListLevel, 2);
+    EXPECT_EQ(e.changes, 2);
+    ASSERT_TRUE(e.editor.Undo());
+    EXPECT_EQ(level(), 1);
+    // Out of the list the buttons go.
+    TRVEditFormat(e.editor).RemoveList();
+    e.control->CommandDone();
+    EXPECT_FALSE(up->isVisible());
 }
