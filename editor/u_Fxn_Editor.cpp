@@ -329,6 +329,8 @@ bool TFxnEditor::SetContent(TRVEditor* anEditor, QIODevice* aContentStream) {
     TRVDocument& doc = anEditor->Document();
     doc.Clear();
     const bool ok = LoadRVFFromStream(doc, *aContentStream);
+    // A stream holds the templates its styles use; the document goes on with the project's.
+    UpdateStylesFromTemplate(doc);
     anEditor->SetCaret(0, 0);
     return ok;
 }
@@ -922,6 +924,7 @@ bool TFxnEditor::_LoadFromXml(TRVEditor* anEditor, const QString& aFilePath) {
         TRVDocument& doc = anEditor->Document();
         doc.Clear();
         const bool ok = !xml.hasError() && LoadRVFFromBytes(doc, bytes);
+        UpdateStylesFromTemplate(doc);
         anEditor->SetCaret(0, 0);
         return ok;
     }
