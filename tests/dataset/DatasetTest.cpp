@@ -223,7 +223,8 @@ TEST(DataStreamer, ByteValuesOfDeltasShareTheStream) {
     TDADelta d;
     d.TableName = QStringLiteral("items");
     d.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("data")};
-    const QByteArray contents[] = {QByteArray("first content"), QByteArray(), QByteArray(9000, 'x')};
+    const QByteArray contents[] = {QByteArray("first content"), QByteArray(),
+                                   QByteArray(9000, 'x')};
     for (const QByteArray& content : contents) {
         TDADeltaChange& c = d.Add(TDADeltaChangeType::ctInsert, int(d.Changes.size()));
         c.New(0) = {true, QStringLiteral("T%1").arg(d.Changes.size())};
@@ -237,7 +238,8 @@ TEST(DataStreamer, ByteValuesOfDeltasShareTheStream) {
     for (std::size_t i = 0; i < std::size(contents); ++i) {
         const QByteArray value = back[0].Changes[i].New(1).value.toByteArray();
         EXPECT_EQ(value, contents[i]) << i;
-        if (!contents[i].isEmpty()) EXPECT_TRUE(value.constData() >= from && value.constData() < to) << i;
+        if (!contents[i].isEmpty())
+            EXPECT_TRUE(value.constData() >= from && value.constData() < to) << i;
     }
     bytes = QByteArray();  // the values hold the stream
     EXPECT_EQ(back[0].Changes[2].New(1).value.toByteArray(), contents[2]);

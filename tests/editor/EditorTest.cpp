@@ -1568,7 +1568,8 @@ TEST_F(EditorTest, ContentSetAgainTakesTheWholeLentSet) {
         const TRVStyle& st = *doc.GetRVStyle();
         const int para = doc.GetItem(item)->ParaNo;
         if (para < 0 || para >= int(st.ParaStyles.size())) return QStringLiteral("?");
-        const TRVStyleTemplate* t = st.StyleTemplates.FindById(st.ParaStyles[size_t(para)].StyleTemplateId);
+        const TRVStyleTemplate* t =
+            st.StyleTemplates.FindById(st.ParaStyles[size_t(para)].StyleTemplateId);
         return t ? t->Name : QString();
     };
     ASSERT_EQ(to->Document().ItemCount(), from->Document().ItemCount());
