@@ -330,6 +330,8 @@ bool TFxnEditor::SetContent(TRVEditor* anEditor, QIODevice* aContentStream) {
     TRVDocument& doc = anEditor->Document();
     doc.Clear();
     const bool ok = LoadRVFFromStream(doc, *aContentStream);
+    // A stream holds the templates its styles use; the document goes on with the project's.
+    UpdateStylesFromTemplate(doc);
     anEditor->SetCaret(0, 0);
     return ok;
 }
@@ -923,6 +925,7 @@ bool TFxnEditor::_LoadFromXml(TRVEditor* anEditor, const QString& aFilePath) {
         TRVDocument& doc = anEditor->Document();
         doc.Clear();
         const bool ok = !xml.hasError() && LoadRVFFromBytes(doc, bytes);
+        UpdateStylesFromTemplate(doc);
         anEditor->SetCaret(0, 0);
         return ok;
     }

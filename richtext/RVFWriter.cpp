@@ -79,7 +79,7 @@ private:
                 }
             } else {
                 writeBlock(RVFDocRecord::StyleTemplates, st.Name.toUtf8(),
-                           WriteStyleTemplatesCollection(c));
+                           WriteStyleTemplatesCollection(templatesInUse(st)));
             }
             for (auto& p : st.ParaStyles)
                 c.UpdateModifiedParaStyleProperties(p, c.FindById(p.StyleTemplateId));
@@ -110,6 +110,37 @@ private:
             writeLine(s_, EncodeFieldText(name));
             RVFWriteDataLine(s_, RVFSaveSubDocument(*doc), rt == 2);
         }
+    }
+
+    // The templates the written styles name, with their parents and next templates: a load
+    // takes them in place of the target's, an insert merges them by name, so the others (most of
+    // a style sheet, and most of a short document's stream) would only be read to be dropped.
+    static TRVStyleTemplateCollection templatesInUse(const TRVStyle& st) {
+        const TRVStyleTemplateCollection& all = st.StyleTemplates;
+        std::vector<bool> used(size_t(all.Count()), false);
+        std::vector<int> pending;
+        const auto mark = [&](int id) {
+            const int i = id < 0 ? -1 : all.IndexOfId(id);
+            if (i < 0 || used[size_t(i)]) return;
+            used[size_t(i)] = true;
+            pending.push_back(i);
+        };
+        for (const TFontInfo& f : st.TextStyles) {
+            mark(f.StyleTemplateId);
+            mark(f.ParaStyleTemplateId);
+        }
+        for (const TParaInfo& p : st.ParaStyles) mark(p.StyleTemplateId);
+        while (!pending.empty()) {
+            const TRVStyleTemplate& t = all[pending.back()];
+            pending.pop_back();
+            mark(t.ParentId);
+            mark(t.NextId);
+        }
+        TRVStyleTemplateCollection kept;
+        kept.DefStyleName = all.DefStyleName;
+        for (int i = 0; i < all.Count(); ++i)
+            if (used[size_t(i)]) kept.AddCopy(all[i]);
+        return kept;
     }
 
     void writeBackground(TRVDataRootProperties& rp) {

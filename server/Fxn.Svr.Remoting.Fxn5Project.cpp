@@ -983,27 +983,47 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
                    d.TableName.compare(QLatin1String("libraryitemscontent"),
                                        Qt::CaseInsensitive) == 0;
         };
-        std::vector<dataset::TDADelta> sent;
-        for (const dataset::TDADelta& d : deltas)
-            if (!isContent(d)) sent.push_back(d);
+        // What the comparison needs of the changes as sent: their new values (a save of many
+        // new topics would otherwise hold every change twice, old values included).
+        struct SentChanges {
+            QString table;
+            QStringList fields;
+            std::vector<int> recIds;
+            std::vector<std::vector<dataset::DeltaValue>> values;
+        };
+        std::vector<SentChanges> sent;
+        for (const dataset::TDADelta& d : deltas) {
+            if (isContent(d)) continue;
+            SentChanges s{d.TableName, d.FieldNames, {}, {}};
+            s.recIds.reserve(d.Changes.size());
+            s.values.reserve(d.Changes.size());
+            for (const dataset::TDADeltaChange& change : d.Changes) {
+                s.recIds.push_back(change.RecId());
+                std::vector<dataset::DeltaValue>& values = s.values.emplace_back();
+                values.reserve(change.FieldCount());
+                for (std::size_t i = 0; i < change.FieldCount(); ++i)
+                    values.push_back(change.New(i));
+            }
+            sent.push_back(std::move(s));
+        }
         TDASqlConnection sql(c);
         dataService_.ApplyDeltas(sql, deltas, processors);
         std::erase_if(deltas, isContent);
         for (dataset::TDADelta& delta : deltas) {
             const auto asSentDelta = std::find_if(sent.begin(), sent.end(), [&](const auto& d) {
-                return d.TableName == delta.TableName;
+                return d.table == delta.TableName;
             });
-            if (asSentDelta == sent.end() || asSentDelta->FieldNames != delta.FieldNames ||
-                asSentDelta->Changes.size() != delta.Changes.size())
+            if (asSentDelta == sent.end() || asSentDelta->fields != delta.FieldNames ||
+                asSentDelta->recIds.size() != delta.Changes.size())
                 continue;
             for (std::size_t k = 0; k < delta.Changes.size(); ++k) {
                 dataset::TDADeltaChange& change = delta.Changes[k];
-                const dataset::TDADeltaChange& asSent = asSentDelta->Changes[k];
-                if (change.RecId() != asSent.RecId()) continue;
+                if (change.RecId() != asSentDelta->recIds[k]) continue;
+                const std::vector<dataset::DeltaValue>& asSent = asSentDelta->values[k];
                 for (std::size_t i = 0; i < change.FieldCount(); ++i) {
                     change.Old(i) = {};
                     const dataset::DeltaValue& mine = change.New(i);
-                    const dataset::DeltaValue& theirs = asSent.New(i);
+                    const dataset::DeltaValue& theirs = asSent[i];
                     if (mine.present && theirs.present && mine.IsNull() == theirs.IsNull() &&
                         (mine.IsNull() || mine.value == theirs.value))
                         change.New(i) = {};

@@ -33,6 +33,7 @@
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "editor/u_Fxn_EditorStyleTemplates.h"
+#include "editor/u_Fxn_RVUtils.h"
 #include "platform/container/Container.h"
 #include "platform/ui/Actions.h"
 #include "core/Fxn.Cli.Dictionaries.h"
@@ -672,6 +673,10 @@ void TfrmTopicEditor::ReloadTopicContent(bool aValue) {
             std::unique_ptr<QBuffer> content = c->Topics().GetTopicContent(FCurrentTopicId);
             if (content && content->size() > 0) loaded = LoadRVFFromStream(*FDocument, *content);
             if (!loaded) FDocument->Clear();
+            // The stream holds the templates its styles use: the gallery offers the project's.
+            TmodGeneral* general = TmodGeneral::Instance();
+            if (loaded && general)
+                FxnTakeProjectStyleTemplates(*FStyle, general->RVStyleTemplates().StyleTemplates);
         }
         if (!loaded) {
             // An empty document in the style "Normal".

@@ -678,13 +678,25 @@ void TmodDataConnection::ApplyUpdates() {
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
     std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
-    const std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
+    std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
     const std::optional<dataset::TDADelta> libraryContents = LibraryItems()._PendingDelta();
     if (contents) deltas.push_back(*contents);
     if (libraryContents) deltas.push_back(*libraryContents);
     if (!deltas.empty()) {
         const dataset::SchemaDef& schema = data::ServedSchemaDef();
-        const QByteArray answer = FServiceFxn5->UpdateData(dataset::WriteDeltas(deltas, schema));
+        const QByteArray update = dataset::WriteDeltas(deltas, schema);
+        deltas.clear();
+        if (contents) {
+            // The topic contents are the bulk of a large save: from here on the pending ones are
+            // their bytes in the update (read back as parts of it), not a second copy.
+            for (dataset::TDADelta& d : dataset::ReadDeltas(update, schema))
+                if (d.TableName == contents->TableName) {
+                    contents = std::move(d);
+                    break;
+                }
+            TopicsContent()._KeepIn(*contents);
+        }
+        const QByteArray answer = FServiceFxn5->UpdateData(update);
         std::vector<dataset::TDADelta> answers = dataset::ReadDeltas(answer, schema);
         if (contents) TopicsContent()._Sent(*contents);
         if (libraryContents) LibraryItems()._Sent(*libraryContents);

@@ -66,6 +66,8 @@ void TFxnTopicsContent::SetTopicContent(const QString& aTopicId, QIODevice* aCon
     if (!aContentStream->isSequential()) aContentStream->seek(0);
     // Read everything first, so that a failing read leaves an earlier pending copy whole.
     QByteArray content = aContentStream->readAll();
+    // Kept until the save, one a topic: without the room a read grows into (up to as much again).
+    content.squeeze();
     FLocalData[aTopicId] = std::move(content);
     // The pending table changes first: a new topic's row reaches the server before its content.
     if (IsServerMode()) {
@@ -106,6 +108,14 @@ std::optional<dataset::TDADelta> TFxnTopicsContent::_PendingDelta() const {
         change.New(2) = {true, QVariant()};  // the server stamps the session's project
     }
     return delta;
+}
+
+void TFxnTopicsContent::_KeepIn(const dataset::TDADelta& aDelta) {
+    for (const dataset::TDADeltaChange& change : aDelta.Changes) {
+        const auto it = FLocalData.find(change.New(0).value.toString());
+        const QByteArray bytes = change.New(1).value.toByteArray();
+        if (it != FLocalData.end() && it->second == bytes) it->second = bytes;
+    }
 }
 
 void TFxnTopicsContent::_Sent(const dataset::TDADelta& aDelta) {

@@ -63,6 +63,10 @@ public:
     std::optional<dataset::TDADelta> _PendingDelta() const;
     // Drops the pending contents that _PendingDelta gave, once the server stored them.
     void _Sent(const dataset::TDADelta& aDelta);
+    // Keeps each pending content that aDelta holds unchanged as aDelta's bytes instead of its own:
+    // a save reads its contents back from the update it sends, so that they are in memory once
+    // (in the update) while the server writes them.
+    void _KeepIn(const dataset::TDADelta& aDelta);
 
     int PendingCount() const { return static_cast<int>(FLocalData.size()); }
     bool HasPendingContent(const QString& aTopicId) const {

@@ -33,7 +33,10 @@ void writeValue(BinaryWriter& w, FieldType type, const QVariant& v) {
     }
 }
 
-QVariant readValue(BinaryReader& r, FieldType type) {
+// Byte values of a delta (the contents of a save) are parts of the stream they came in, not
+// copies: a save of many contents would otherwise hold them twice. Tables copy theirs, since their
+// rows outlive the answer they came in by far.
+QVariant readValue(BinaryReader& r, FieldType type, bool shareBytes = false) {
     switch (type) {
         case FieldType::WideString:
         case FieldType::WideMemo:
@@ -49,7 +52,7 @@ QVariant readValue(BinaryReader& r, FieldType type) {
         case FieldType::DateTime:
             return DaysToDateTime(r.f64());  // refuses a value out of range
         case FieldType::Blob:
-            return r.bytes();
+            return shareBytes ? r.sharedBytes() : r.bytes();
     }
     throw EDADataError(QStringLiteral("Unknown field type"));
 }
@@ -91,7 +94,7 @@ DeltaValue readDeltaValue(BinaryReader& r, FieldType type) {
     std::uint8_t state = r.u8();
     if (state > 2) throw EDADataError(QStringLiteral("Invalid value state"));
     v.present = state != 0;
-    if (state == 2) v.value = readValue(r, type);
+    if (state == 2) v.value = readValue(r, type, true);
     return v;
 }
 }  // namespace

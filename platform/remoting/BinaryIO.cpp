@@ -93,6 +93,18 @@ QByteArray BinaryReader::bytes() {
     return raw(static_cast<qsizetype>(n));
 }
 
+QByteArray BinaryReader::sharedBytes() {
+    const auto n = static_cast<qsizetype>(u32());
+    need(n);
+    QByteArray part = in_;
+    QByteArray::DataPointer& d = part.data_ptr();
+    if (!d.isMutable()) return raw(n);
+    d.setBegin(d.data() + pos_);
+    d.size = n;
+    pos_ += n;
+    return part;
+}
+
 QString BinaryReader::utf8() {
     return QString::fromUtf8(bytes());
 }

@@ -37,6 +37,10 @@ public:
     std::int64_t i64();
     double f64();
     QByteArray bytes();
+    // The same bytes as a part of the input's own buffer, which the part keeps alive (no copy);
+    // an input without a buffer of its own (a view of a block freed after reading) gives a copy.
+    // The part is not followed by a zero byte: it is for binary values, read by their size.
+    QByteArray sharedBytes();
     QString utf8();
     QString utf16();
     QByteArray raw(qsizetype n);

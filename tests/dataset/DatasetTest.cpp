@@ -216,6 +216,40 @@ TEST(DataStreamer, TablesAndDeltasRoundTrip) {
     EXPECT_THROW(ReadDeltas(bytes, other), EDADataError);
 }
 
+// The contents a save brings are read as parts of the delta stream, which they keep alive; the
+// rows of a table are copies of their own.
+TEST(DataStreamer, ByteValuesOfDeltasShareTheStream) {
+    const SchemaDef s = schema();
+    TDADelta d;
+    d.TableName = QStringLiteral("items");
+    d.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("data")};
+    const QByteArray contents[] = {QByteArray("first content"), QByteArray(),
+                                   QByteArray(9000, 'x')};
+    for (const QByteArray& content : contents) {
+        TDADeltaChange& c = d.Add(TDADeltaChangeType::ctInsert, int(d.Changes.size()));
+        c.New(0) = {true, QStringLiteral("T%1").arg(d.Changes.size())};
+        c.New(1) = {true, content};
+    }
+    QByteArray bytes = WriteDeltas({d}, s);
+    std::vector<TDADelta> back = ReadDeltas(bytes, s);
+    const char* from = bytes.constData();
+    const char* to = from + bytes.size();
+    ASSERT_EQ(back[0].Changes.size(), std::size(contents));
+    for (std::size_t i = 0; i < std::size(contents); ++i) {
+        const QByteArray value = back[0].Changes[i].New(1).value.toByteArray();
+        EXPECT_EQ(value, contents[i]) << i;
+        if (!contents[i].isEmpty())
+            EXPECT_TRUE(value.constData() >= from && value.constData() < to) << i;
+    }
+    bytes = QByteArray();  // the values hold the stream
+    EXPECT_EQ(back[0].Changes[2].New(1).value.toByteArray(), contents[2]);
+    // A view of a buffer owned elsewhere is copied out.
+    QByteArray buffer = WriteDeltas({d}, s);
+    back = ReadDeltas(QByteArray::fromRawData(buffer.constData(), buffer.size()), s);
+    buffer.fill('\xAA');
+    EXPECT_EQ(back[0].Changes[0].New(1).value.toByteArray(), contents[0]);
+}
+
 // Every reader of outside date-times takes finite days within years 1 to 9999 and refuses the rest.
 TEST(DateTimeValues, OnlyFiniteDaysWithinYears1To9999AreRead) {
     constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -1573,3 +1573,44 @@ TEST_F(EditorTest, DocumentsTakeTheLentMainStyleTemplates) {
     editor.DestroyTemporaryEditor(own);
     editor.DestroyTemporaryEditor(made);
 }
+
+// Saved content holds only the style templates its styles use; set into an editor again it goes
+// on with the whole lent set, each style on the template it had.
+TEST_F(EditorTest, ContentSetAgainTakesTheWholeLentSet) {
+    EditorServices services;
+    TRVStyle main;
+    main.StyleTemplates.AddStandardStyleTemplates();
+    const auto lend = [&](void*& aStyle) { aStyle = &main; };
+    services.events().OnMainRVStyleTemplateNeeded().Add(lend);
+    TRVEditor* from = editor.CreateTemporaryEditor();
+    from->Document().AddText(QStringLiteral("Title"), 0, 0);
+    from->SetCaret(0, 2);
+    editor.ApplyStyleToSelection(from, main.StyleTemplates.FindByName("heading 2")->Id);
+    from->Document().AddText(QStringLiteral("Body"), 0, 0);
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    editor.GetContentAsStream(&from->Document(), &stream);
+    TRVStyle alone;
+    TRVDocument plain(&alone);
+    ASSERT_TRUE(LoadRVFFromBytes(plain, stream.data()));
+    EXPECT_LT(alone.StyleTemplates.Count(), main.StyleTemplates.Count());
+    TRVEditor* to = editor.CreateTemporaryEditor();
+    stream.seek(0);
+    ASSERT_TRUE(editor.SetContent(to, &stream));
+    const TRVStyle& got = *to->Document().GetRVStyle();
+    EXPECT_EQ(got.StyleTemplates.Count(), main.StyleTemplates.Count());
+    const auto templateOf = [](TRVDocument& doc, int item) {
+        const TRVStyle& st = *doc.GetRVStyle();
+        const int para = doc.GetItem(item)->ParaNo;
+        if (para < 0 || para >= int(st.ParaStyles.size())) return QStringLiteral("?");
+        const TRVStyleTemplate* t =
+            st.StyleTemplates.FindById(st.ParaStyles[size_t(para)].StyleTemplateId);
+        return t ? t->Name : QString();
+    };
+    ASSERT_EQ(to->Document().ItemCount(), from->Document().ItemCount());
+    for (int i = 0; i < from->Document().ItemCount(); ++i)
+        EXPECT_EQ(templateOf(to->Document(), i), templateOf(from->Document(), i)) << i;
+    EXPECT_EQ(templateOf(to->Document(), 0), QStringLiteral("heading 2"));
+    editor.DestroyTemporaryEditor(from);
+    editor.DestroyTemporaryEditor(to);
+}

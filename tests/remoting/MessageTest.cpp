@@ -65,6 +65,48 @@ TEST(RemoteMessage, PrefixIsLeftFreeAndAViewIsCopiedOut) {
     EXPECT_EQ(back.operation, m.operation);
 }
 
+// Shared bytes are parts of an input that owns its buffer (kept alive by them) and copies out of
+// a view; either way they read like bytes().
+TEST(BinaryReader, SharedBytesArePartsOfAnOwnedInputAndCopiesOfAView) {
+    BinaryWriter w;
+    w.bytes(QByteArray("head"));
+    w.bytes(QByteArray());
+    w.bytes(QByteArray("tail part"));
+    QByteArray owned = w.take();
+    QByteArray buffer = owned;
+    buffer.detach();
+    struct Case {
+        const char* what;
+        QByteArray input;
+        bool shares;
+    };
+    const Case cases[] = {
+        {"owned", owned, true},
+        {"view", QByteArray::fromRawData(buffer.constData(), buffer.size()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BinaryReader r(c.input);
+        const QByteArray head = r.sharedBytes();
+        const QByteArray empty = r.sharedBytes();
+        QByteArray tail = r.sharedBytes();
+        EXPECT_TRUE(r.atEnd());
+        EXPECT_EQ(head, QByteArray("head"));
+        EXPECT_TRUE(empty.isEmpty());
+        EXPECT_EQ(tail, QByteArray("tail part"));
+        const char* at = c.input.constData();
+        EXPECT_EQ(tail.constData() > at && tail.constData() < at + c.input.size(), c.shares);
+        tail[0] = 'T';  // changing a part changes neither the input nor the other parts
+        EXPECT_EQ(tail, QByteArray("Tail part"));
+        EXPECT_EQ(BinaryReader(c.input).bytes(), QByteArray("head"));
+        EXPECT_EQ(c.input.right(9), QByteArray("tail part"));
+    }
+    owned = QByteArray();
+    buffer.fill('\xAA');
+    BinaryReader truncated(QByteArray("\x05\0\0\0abc", 7));
+    EXPECT_THROW(truncated.sharedBytes(), EROMessageFormatError);
+}
+
 TEST(RemoteMessage, ExceptionMessageCarriesClassTextAndFields) {
     RemoteMessage req = sample();
     RemoteMessage e = ExceptionMessage(

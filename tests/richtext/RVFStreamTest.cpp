@@ -137,7 +137,13 @@ TEST(RVFRoundTrip, EveryKindWritesReadsAndWritesIdentically) {
         // what came back
         EXPECT_EQ(b->RootProperties.DocParameters, a->RootProperties.DocParameters);
         EXPECT_EQ(b->RootProperties.DocProperties, a->RootProperties.DocProperties);
-        EXPECT_EQ(b.style->StyleTemplates.Count(), 44);
+        // The templates the styles name came back under their ids.
+        for (const TParaInfo& p : a.style->ParaStyles) {
+            const TRVStyleTemplate* t = a.style->StyleTemplates.FindById(p.StyleTemplateId);
+            const TRVStyleTemplate* back = b.style->StyleTemplates.FindById(p.StyleTemplateId);
+            ASSERT_EQ(!t, !back);
+            if (t) EXPECT_EQ(back->Name, t->Name);
+        }
         EXPECT_EQ(b->GetItem(1)->Tag, QStringLiteral("say \"hi\"\r\nnext line"));
         EXPECT_EQ(b->GetItem(1)->Hint, QStringLiteral("a hint"));
         ASSERT_TRUE(b->EndCheckpoint);
@@ -148,30 +154,41 @@ TEST(RVFRoundTrip, EveryKindWritesReadsAndWritesIdentically) {
 }
 
 TEST(RVFRoundTrip, StoredStreamsRewriteByteForByte) {
-    // streams our writer stored with the reader's fuzz seeds: each reads and writes back the same
+    // Streams our writer stored with the reader's fuzz seeds: each reads and writes back the same.
+    // The older every-kind streams hold the whole set of style templates; written again they
+    // hold the used ones, as the newer streams do.
     QString root = qEnvironmentVariable("FXN_SOURCE_DIR");
     if (root.isEmpty()) root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../..";
     const TRVFOptions everyKind =
         RVFOptionsOfEditors |
         TRVFOptions{rvfoSavePicturesBody, rvfoSaveDocProperties, rvfoLoadDocProperties};
+    const TRVFOptions hex = everyKind - TRVFOptions{rvfoSaveBinary};
     struct Case {
         const char* file;
         TRVFOptions options;
+        const char* rewritten;
     };
     const Case cases[] = {
-        {"hi.rvf", RVFOptionsOfEditors},
-        {"every-kind-binary.rvf", everyKind},
-        {"every-kind-hex.rvf", everyKind - TRVFOptions{rvfoSaveBinary}},
+        {"hi.rvf", RVFOptionsOfEditors, "hi.rvf"},
+        {"every-kind-binary.rvf", everyKind, "every-kind-binary-used-templates.rvf"},
+        {"every-kind-hex.rvf", hex, "every-kind-hex-used-templates.rvf"},
+        {"every-kind-binary-used-templates.rvf", everyKind, "every-kind-binary-used-templates.rvf"},
+        {"every-kind-hex-used-templates.rvf", hex, "every-kind-hex-used-templates.rvf"},
+    };
+    const auto read = [&](const char* file) {
+        QFile f(root + "/tests/fuzz/richtext_reader/corpus/" + file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        QFile f(root + "/tests/fuzz/richtext_reader/corpus/" + c.file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray stored = f.readAll();
+        const QByteArray stored = read(c.file);
+        ASSERT_FALSE(stored.isEmpty());
         Doc d;
         d->RootProperties.RVFOptions = c.options;
         ASSERT_TRUE(load(*d, stored));
-        EXPECT_TRUE(save(*d) == stored);
+        const QByteArray expected = read(c.rewritten);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(save(*d) == expected);
     }
 }
 
@@ -339,5 +356,88 @@ TEST(RVFReader, TabTails) {
         ASSERT_TRUE(tab);
         EXPECT_EQ(tab->Align, c.align);
         EXPECT_EQ(tab->Leader, QString::fromLatin1(c.leader));
+    }
+}
+
+// A stream carries the style templates its styles name, with their parents and next templates,
+// not the whole set. Loaded, every style keeps the template it had and none where it had none;
+// inserted into a document holding the set under other ids, they are found by name.
+TEST(RVFRoundTrip, StylesKeepTheirTemplatesThoughTheStreamHoldsOnlyTheUsedOnes) {
+    Doc source;
+    TRVStyleTemplateCollection& all = source.style->StyleTemplates;
+    all.AddStandardStyleTemplates();
+    TRVStyleTemplate& note = all.Add();
+    note.SetName("Note");
+    all.SetParent(note, all.FindByName("Quote")->Id);
+    note.NextId = all.FindByName("Normal Indent")->Id;
+    const auto idOf = [](const TRVStyleTemplateCollection& c, const QString& name) {
+        const TRVStyleTemplate* t = name.isEmpty() ? nullptr : c.FindByName(name);
+        return t ? t->Id : -1;
+    };
+    const auto nameOf = [](const TRVStyleTemplateCollection& c, int id) {
+        const TRVStyleTemplate* t = c.FindById(id);
+        return t ? t->Name : QString();
+    };
+    // The templates of a paragraph style and of a text style (paragraph's, its own); "" is none.
+    // On an insert a paragraph without one takes "Normal"; a text style's own stays none.
+    struct Case {
+        QString paraTemplate, textParaTemplate, textTemplate, insertedPara, insertedTextPara;
+    };
+    const Case cases[] = {
+        {"Normal", "Normal", "", "Normal", "Normal"},
+        {"heading 2", "heading 2", "Hyperlink", "heading 2", "heading 2"},
+        {"Note", "Note", "Strong", "Note", "Note"},
+        {"", "", "", "Normal", "Normal"},
+        {"", "", "Emphasis", "Normal", "Normal"},
+    };
+    TRVStyle& st = *source.style;
+    st.ParaStyles.resize(std::size(cases));
+    st.TextStyles.resize(std::size(cases), st.TextStyles[0]);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        st.ParaStyles[i].StyleTemplateId = idOf(all, cases[i].paraTemplate);
+        st.TextStyles[i].ParaStyleTemplateId = idOf(all, cases[i].textParaTemplate);
+        st.TextStyles[i].StyleTemplateId = idOf(all, cases[i].textTemplate);
+        source->AddText(QStringLiteral("line %1").arg(i), int(i), int(i));
+    }
+    const QByteArray stream = save(*source);
+
+    Doc loaded;
+    loaded.style->StyleTemplates.AddStandardStyleTemplates();  // replaced by the stream's
+    ASSERT_TRUE(load(*loaded, stream));
+    const TRVStyleTemplateCollection& got = loaded.style->StyleTemplates;
+    QStringList names;
+    for (int i = 0; i < got.Count(); ++i) names << got[i].Name;
+    names.sort();
+    // The used ones, Note's parent and next, and the templates those name in turn.
+    for (const char* kept : {"Normal", "heading 2", "Hyperlink", "Note", "Strong", "Emphasis",
+                             "Quote", "Normal Indent"})
+        EXPECT_TRUE(names.contains(QLatin1String(kept))) << kept;
+    for (const char* dropped : {"Title", "heading 5", "Intense Quote", "List Paragraph"})
+        EXPECT_FALSE(names.contains(QLatin1String(dropped))) << dropped;
+    EXPECT_EQ(got.FindByName("Note")->ParentId, all.FindByName("Quote")->Id);
+    EXPECT_EQ(got.FindByName("Note")->NextId, all.FindByName("Normal Indent")->Id);
+
+    Doc inserted;
+    inserted.style->StyleTemplates.Add().SetName("Target first");  // shifts the ids
+    inserted.style->StyleTemplates.AddStandardStyleTemplates();
+    ASSERT_TRUE(insert(*inserted, stream, 0));
+    const TRVStyleTemplateCollection& target = inserted.style->StyleTemplates;
+    EXPECT_EQ(target.Count(), 46);  // Note added
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const TParaInfo& lp = loaded.style->ParaStyles[i];
+        const TFontInfo& lt = loaded.style->TextStyles[i];
+        EXPECT_EQ(lp.StyleTemplateId, st.ParaStyles[i].StyleTemplateId);
+        EXPECT_EQ(lt.ParaStyleTemplateId, st.TextStyles[i].ParaStyleTemplateId);
+        EXPECT_EQ(lt.StyleTemplateId, st.TextStyles[i].StyleTemplateId);
+        EXPECT_EQ(nameOf(got, lp.StyleTemplateId), c.paraTemplate);
+        EXPECT_EQ(nameOf(got, lt.StyleTemplateId), c.textTemplate);
+        const TCustomRVItemInfo& item = *inserted->GetItem(int(i));
+        const TParaInfo& ip = inserted.style->ParaStyles[size_t(item.ParaNo)];
+        const TFontInfo& it = inserted.style->TextStyles[size_t(item.StyleNo)];
+        EXPECT_EQ(nameOf(target, ip.StyleTemplateId), c.insertedPara);
+        EXPECT_EQ(nameOf(target, it.ParaStyleTemplateId), c.insertedTextPara);
+        EXPECT_EQ(nameOf(target, it.StyleTemplateId), c.textTemplate);
     }
 }
