@@ -592,10 +592,15 @@ Qt::ItemFlags TreeListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f =
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     const auto column = std::size_t(index.column());
-    if (editHandler && column < config_.Columns.size() && config_.Columns[column].Editable &&
-        (!canEditHandler || canEditHandler(node->Id, index.column())))
+    if (editHandler && column < config_.Columns.size() && config_.Columns[column].Editable)
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+bool TreeListModel::CanEdit(const QModelIndex& index) const {
+    const Node* node = NodeAt(index);
+    return node && (flags(index) & Qt::ItemIsEditable) &&
+           (!canEditHandler || canEditHandler(node->Id, index.column()));
 }
 
 Qt::DropActions TreeListModel::supportedDropActions() const {
@@ -766,6 +771,11 @@ void TreeListView::contextMenuEvent(QContextMenuEvent* event) {
     }
     emit owner_->ContextMenuRequested(event->globalPos(), id);
     event->accept();
+}
+
+bool TreeListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if ((index.flags() & Qt::ItemIsEditable) && !owner_->model_->CanEdit(index)) return false;
+    return QTreeView::edit(index, trigger, event);
 }
 
 void TreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -1037,7 +1047,7 @@ void TreeList::Rebuild() {
 
 bool TreeList::StartEditing(int column) {
     const QModelIndex index = view_->currentIndex().siblingAtColumn(column);
-    if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable)) return false;
+    if (!index.isValid() || !model_->CanEdit(index)) return false;
     view_->scrollTo(index);
     view_->edit(index);
     return view_->Editing();
