@@ -73,8 +73,10 @@ bool isShapeItem(const QGraphicsItem* anItem) {
 // A shape item put where the shape stands (its own position back at the origin).
 void placeItem(QGraphicsItem* anItem, const TFxnMapShape& s) {
     anItem->setPos(0, 0);
-    if (auto* r = qgraphicsitem_cast<QGraphicsRectItem*>(anItem)) r->setRect(QRectF(s.Box));
-    else if (auto* e = qgraphicsitem_cast<QGraphicsEllipseItem*>(anItem)) e->setRect(QRectF(s.Box));
+    if (auto* r = qgraphicsitem_cast<QGraphicsRectItem*>(anItem))
+        r->setRect(QRectF(s.Box));
+    else if (auto* e = qgraphicsitem_cast<QGraphicsEllipseItem*>(anItem))
+        e->setRect(QRectF(s.Box));
     else if (auto* p = qgraphicsitem_cast<QGraphicsPolygonItem*>(anItem))
         p->setPolygon(QPolygonF(s.Points));
 }
@@ -121,8 +123,8 @@ void TFxnImageMapView::SetHandles(const std::vector<QPoint>& aHandles) {
     QPen pen(QColor(200, 40, 40));
     pen.setCosmetic(true);
     for (const QPoint& p : FHandles) {
-        auto* item = new QGraphicsRectItem(-kHandleSide / 2.0, -kHandleSide / 2.0, kHandleSide,
-                                           kHandleSide);
+        auto* item =
+            new QGraphicsRectItem(-kHandleSide / 2.0, -kHandleSide / 2.0, kHandleSide, kHandleSide);
         item->setPos(p);
         item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
         item->setPen(pen);
@@ -205,7 +207,7 @@ void TFxnImageMapView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (FTool == TTool::Select)
         viewport()->setCursor(HandleAt(event->position().toPoint()) >= 0 ? Qt::SizeAllCursor
-                                                                        : Qt::ArrowCursor);
+                                                                         : Qt::ArrowCursor);
     if (!FDrawing || !FRubber) {
         QGraphicsView::mouseMoveEvent(event);
         return;

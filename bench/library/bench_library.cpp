@@ -316,9 +316,10 @@ int main(int argc, char** argv) {
     std::printf("rename to sorted repaint: panel %.2f ms, plain setData and sort %.2f ms "
                 "(ratio %.2f; goal 20 ms)\n",
                 rename, plainRename, rename / plainRename);
-    std::printf("  the first after opening (above) spends %.2f ms in the library's call, counting "
-                "its captions; a later rename %.2f ms (ratio %.2f)\n",
-                renameCall, renameLater, renameLater / plainRename);
+    std::printf(
+        "  the first after opening (above) spends %.2f ms in the library's call, counting "
+        "its captions; a later rename %.2f ms (ratio %.2f)\n",
+        renameCall, renameLater, renameLater / plainRename);
     std::printf("type-ahead to the last item: panel %.2f ms, plain keyboardSearch %.2f ms "
                 "(ratio %.2f; goal 20 ms)\n",
                 search, plainSearch, search / plainSearch);

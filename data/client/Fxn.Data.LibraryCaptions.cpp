@@ -86,7 +86,8 @@ void TFxnLibraryCaptions::catchUp() {
         const auto rows = table.VisibleRows();
         FById.reserve(qsizetype(rows.size()));
         FCount.reserve(qsizetype(rows.size()));
-        for (const auto& row : rows) put(row->Current[std::size_t(idField)].toString(), captionOf(*row));
+        for (const auto& row : rows)
+            put(row->Current[std::size_t(idField)].toString(), captionOf(*row));
     }
     FVersion = table.DataVersion();
     FReady = true;

@@ -774,7 +774,10 @@ void TreeListView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TreeListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if ((index.flags() & Qt::ItemIsEditable) && !owner_->model_->CanEdit(index)) return false;
+    // Asked only for a trigger that opens an editor: the view offers every key and click here.
+    const bool opens = trigger == AllEditTriggers || (editTriggers() & trigger);
+    if (opens && (index.flags() & Qt::ItemIsEditable) && !owner_->model_->CanEdit(index))
+        return false;
     return QTreeView::edit(index, trigger, event);
 }
 

@@ -173,8 +173,7 @@ TEST(ImageMapEditorLogic, HandlesResizeTheirShapeAndWriteOneChange) {
 TEST(ImageMapEditorLogic, HandlesStandWhereTheShapeIsAndAreFoundNearby) {
     TFxnImageMapEditorLogic logic;
     ASSERT_TRUE(logic.Load(QStringLiteral("R|10|20|110|70|||C|50|50|10|||P|3|0|0|10|0|5|8||")));
-    EXPECT_EQ(logic.Handles(0),
-              (std::vector<QPoint>{{10, 20}, {110, 20}, {110, 70}, {10, 70}}));
+    EXPECT_EQ(logic.Handles(0), (std::vector<QPoint>{{10, 20}, {110, 20}, {110, 70}, {10, 70}}));
     EXPECT_EQ(logic.Handles(1), (std::vector<QPoint>{{60, 50}}));
     EXPECT_EQ(logic.Handles(2), (std::vector<QPoint>{{0, 0}, {10, 0}, {5, 8}}));
     EXPECT_TRUE(logic.Handles(3).empty());

@@ -64,8 +64,12 @@ TEST_F(ImageMapSite, AreasHoldTheirTitlesAndLinksAsTextOnly) {
     std::vector<TFxnImageMapShape> records;
     for (const Shape& s : shapes) {
         const QStringList c = s.Coords.split(u',');
-        records.push_back({.Kind = K::Rectangle, .Left = c[0].toInt(), .Top = c[1].toInt(),
-                           .Right = c[2].toInt(), .Bottom = c[3].toInt(), .Title = s.Title,
+        records.push_back({.Kind = K::Rectangle,
+                           .Left = c[0].toInt(),
+                           .Top = c[1].toInt(),
+                           .Right = c[2].toInt(),
+                           .Bottom = c[3].toInt(),
+                           .Title = s.Title,
                            .Link = s.Link});
     }
     const QString map = item("Harbour", kFxnLibKindImageMap);

@@ -102,7 +102,8 @@ TEST_F(NewWindows, TheItemDialogsMapBarcodeAndPicturePages) {
     lib().SetItemExtension(map, QStringLiteral("png"));
     connection->LibraryItemsMeta().SetItemMetaStringValue(
         map, QStringLiteral("imagemap"),
-        QStringLiteral("R|20|20|120|80|Quay|#quay|C|185|75|30|Park||P|3|10|140|60|100|110|140|Pier|"));
+        QStringLiteral(
+            "R|20|20|120|80|Quay|#quay|C|185|75|30|Park||P|3|10|140|60|100|110|140|Pier|"));
     // A barcode as its editor leaves it: the settings and the symbol's picture.
     const QString code = item("Parcel", kFxnLibKindBarcode);
     connection->LibraryItemsMeta().SetItemMetaStringValue(
