@@ -2,6 +2,8 @@
 #include "shell/u_Cli_ImageMapEditor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -108,6 +110,82 @@ void TFxnImageMapEditorLogic::SetGeometry(int anIndex, const QRect& aBox, const 
         s.Box = aBox;
         if (s.Kind == K::Circle) s.Box.setHeight(s.Box.width());
     }
+}
+
+std::vector<QPoint> TFxnImageMapEditorLogic::Handles(int anIndex) const {
+    if (anIndex < 0 || anIndex >= int(FShapes.size())) return {};
+    const TFxnMapShape& s = FShapes[size_t(anIndex)];
+    const QRect& b = s.Box;
+    switch (s.Kind) {
+        case K::Rectangle:
+            return {b.topLeft(), QPoint(b.x() + b.width(), b.y()),
+                    QPoint(b.x() + b.width(), b.y() + b.height()),
+                    QPoint(b.x(), b.y() + b.height())};
+        case K::Circle: {
+            const int r = b.width() / 2;
+            return {QPoint(b.x() + 2 * r, b.y() + r)};
+        }
+        case K::Polygon:
+            return {s.Points.begin(), s.Points.end()};
+    }
+    return {};
+}
+
+int TFxnImageMapEditorLogic::HandleAt(int anIndex, const QPoint& aPos, int aTolerance) const {
+    int best = -1;
+    int bestDistance = 0;
+    const std::vector<QPoint> handles = Handles(anIndex);
+    for (int i = 0; i < int(handles.size()); ++i) {
+        const QPoint d = handles[size_t(i)] - aPos;
+        const int distance = std::max(std::abs(d.x()), std::abs(d.y()));
+        if (distance <= aTolerance && (best < 0 || distance < bestDistance)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool TFxnImageMapEditorLogic::Resize(int anIndex, int aHandle, const QPoint& aTo) {
+    if (anIndex < 0 || anIndex >= int(FShapes.size())) return false;
+    TFxnMapShape& s = FShapes[size_t(anIndex)];
+    const int count = int(Handles(anIndex).size());
+    if (aHandle < 0 || aHandle >= count) return false;
+    const TFxnMapShape before = s;
+    switch (s.Kind) {
+        case K::Rectangle: {
+            int left = s.Box.x(), top = s.Box.y();
+            int right = left + s.Box.width(), bottom = top + s.Box.height();
+            // The dragged corner moves; it stops one pixel short of the opposite one.
+            if (aHandle == 0 || aHandle == 3)
+                left = std::min(aTo.x(), right - 1);
+            else
+                right = std::max(aTo.x(), left + 1);
+            if (aHandle == 0 || aHandle == 1)
+                top = std::min(aTo.y(), bottom - 1);
+            else
+                bottom = std::max(aTo.y(), top + 1);
+            s.Box = QRect(left, top, right - left, bottom - top);
+            break;
+        }
+        case K::Circle: {
+            const int half = s.Box.width() / 2;
+            const QPoint centre(s.Box.x() + half, s.Box.y() + half);
+            const QPoint d = aTo - centre;
+            const int r = std::max(1, int(std::lround(std::hypot(double(d.x()), double(d.y())))));
+            s.Box = QRect(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+            break;
+        }
+        case K::Polygon: {
+            QPoint p = aTo;
+            if (FPicture.isValid())
+                p = QPoint(std::clamp(p.x(), FPicture.left(), FPicture.right()),
+                           std::clamp(p.y(), FPicture.top(), FPicture.bottom()));
+            s.Points[aHandle] = p;
+            break;
+        }
+    }
+    return !(s == before);
 }
 
 void TFxnImageMapEditorLogic::SetSelection(const std::vector<int>& aSelected) {

@@ -8,6 +8,10 @@
 //   an odd width comes back one pixel narrower.
 // - Titles and links keep every character and are cut to 255 UTF-16 units without splitting a
 //   surrogate pair.
+// - Resize handles: a rectangle's four corners (the opposite corner stays, the box keeps at least
+//   one pixel each way), a circle's point on the right of its centre (the centre stays, the
+//   radius is the distance to the drop, at least 1), a polygon's points (kept inside the
+//   picture). A drag is one resize, applied when the handle is dropped.
 #pragma once
 
 #include <QPolygon>
@@ -66,6 +70,19 @@ public:
     // The view moved or resized a shape.
     void SetGeometry(int anIndex, const QRect& aBox, const QPolygon& aPoints = {});
 
+    // The picture's rectangle: polygon points dragged by their handles stay inside it (none
+    // set: no limit).
+    void SetPictureRect(const QRect& aRect) { FPicture = aRect; }
+    // The resize handles of a shape, in picture pixels: a rectangle's corners (top left, top
+    // right, bottom right, bottom left), a circle's radius point, a polygon's points; none for
+    // an index out of range.
+    std::vector<QPoint> Handles(int anIndex) const;
+    // The handle of a shape within aTolerance pixels of a point (the nearest), else -1.
+    int HandleAt(int anIndex, const QPoint& aPos, int aTolerance) const;
+    // Drops a shape's handle at a point; false when nothing changed (no such shape or handle,
+    // or the same geometry).
+    bool Resize(int anIndex, int aHandle, const QPoint& aTo);
+
     // The view's selection changed: the selected shape is the only selected one, else none.
     void SetSelection(const std::vector<int>& aSelected);
     int Selected() const { return FSelected; }
@@ -87,6 +104,7 @@ private:
     TFxnMapShape* selected();
     std::vector<TFxnMapShape> FShapes;
     int FSelected = -1;
+    QRect FPicture;
 };
 
 }  // namespace fxn

@@ -2,6 +2,7 @@
 #include "shell/w_Cli_ImageMap.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -69,6 +70,22 @@ bool isShapeItem(const QGraphicsItem* anItem) {
     return anItem->data(kShapeIndexKey).isValid();
 }
 
+// A shape item put where the shape stands (its own position back at the origin).
+void placeItem(QGraphicsItem* anItem, const TFxnMapShape& s) {
+    anItem->setPos(0, 0);
+    if (auto* r = qgraphicsitem_cast<QGraphicsRectItem*>(anItem))
+        r->setRect(QRectF(s.Box));
+    else if (auto* e = qgraphicsitem_cast<QGraphicsEllipseItem*>(anItem))
+        e->setRect(QRectF(s.Box));
+    else if (auto* p = qgraphicsitem_cast<QGraphicsPolygonItem*>(anItem))
+        p->setPolygon(QPolygonF(s.Points));
+}
+
+// Handles are squares of this side on the screen, whatever the zoom, and are caught this many
+// pixels around their centre.
+constexpr int kHandleSide = 7;
+constexpr int kHandleReach = 5;
+
 // The shape's box or points where the item stands now.
 void geometryOf(const QGraphicsItem* anItem, QRect& aBox, QPolygon& aPoints) {
     if (auto* r = qgraphicsitem_cast<const QGraphicsRectItem*>(anItem))
@@ -98,9 +115,43 @@ TFxnImageMapView::TFxnImageMapView(QWidget* aParent) : QGraphicsView(aParent) {
     setMouseTracking(true);
 }
 
+void TFxnImageMapView::SetHandles(const std::vector<QPoint>& aHandles) {
+    for (QGraphicsItem* item : FHandleItems) delete item;
+    FHandleItems.clear();
+    FHandles = aHandles;
+    if (!scene()) return;
+    QPen pen(QColor(200, 40, 40));
+    pen.setCosmetic(true);
+    for (const QPoint& p : FHandles) {
+        auto* item =
+            new QGraphicsRectItem(-kHandleSide / 2.0, -kHandleSide / 2.0, kHandleSide, kHandleSide);
+        item->setPos(p);
+        item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+        item->setPen(pen);
+        item->setBrush(Qt::white);
+        item->setZValue(1);
+        scene()->addItem(item);
+        FHandleItems.push_back(item);
+    }
+}
+
+int TFxnImageMapView::HandleAt(const QPoint& aViewportPos) const {
+    int best = -1, bestDistance = 0;
+    for (int i = 0; i < int(FHandles.size()); ++i) {
+        const QPoint d = mapFromScene(QPointF(FHandles[size_t(i)])) - aViewportPos;
+        const int distance = std::max(std::abs(d.x()), std::abs(d.y()));
+        if (distance <= kHandleReach && (best < 0 || distance < bestDistance)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void TFxnImageMapView::SetTool(TTool aTool) {
     FTool = aTool;
     FDrawing = false;
+    FDraggedHandle = -1;
     FPolygon.clear();
     delete FRubber;
     FRubber = nullptr;
@@ -118,6 +169,10 @@ QPoint TFxnImageMapView::scenePoint(QMouseEvent* event) const {
 }
 
 void TFxnImageMapView::mousePressEvent(QMouseEvent* event) {
+    if (FTool == TTool::Select && event->button() == Qt::LeftButton) {
+        FDraggedHandle = HandleAt(event->position().toPoint());
+        if (FDraggedHandle >= 0) return;
+    }
     if (FTool == TTool::Select || event->button() != Qt::LeftButton || !scene()) {
         QGraphicsView::mousePressEvent(event);
         return;
@@ -146,6 +201,13 @@ void TFxnImageMapView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TFxnImageMapView::mouseMoveEvent(QMouseEvent* event) {
+    if (FDraggedHandle >= 0) {
+        emit HandleDragged(FDraggedHandle, scenePoint(event), false);
+        return;
+    }
+    if (FTool == TTool::Select)
+        viewport()->setCursor(HandleAt(event->position().toPoint()) >= 0 ? Qt::SizeAllCursor
+                                                                         : Qt::ArrowCursor);
     if (!FDrawing || !FRubber) {
         QGraphicsView::mouseMoveEvent(event);
         return;
@@ -158,6 +220,12 @@ void TFxnImageMapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TFxnImageMapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (FDraggedHandle >= 0) {
+        const int handle = FDraggedHandle;
+        FDraggedHandle = -1;
+        emit HandleDragged(handle, scenePoint(event), true);
+        return;
+    }
     if (FTool == TTool::Select) {
         QGraphicsView::mouseReleaseEvent(event);
         emit ShapesMoved();
@@ -295,6 +363,7 @@ TwinImageMap::TwinImageMap(QWidget* aParent) : TFxnForm(aParent) {
     });
     connect(imgEditor, &TFxnImageMapView::ShapeDrawn, this, &TwinImageMap::AddShape);
     connect(imgEditor, &TFxnImageMapView::ShapesMoved, this, &TwinImageMap::ShapesMoved);
+    connect(imgEditor, &TFxnImageMapView::HandleDragged, this, &TwinImageMap::HandleDragged);
     connect(FScene, &QGraphicsScene::selectionChanged, this, &TwinImageMap::SelectionChanged);
     connect(cmbShapeList, &QComboBox::activated, this, &TwinImageMap::SelectShape);
     connect(edTitle, &QLineEdit::textEdited, this, [this](const QString& aText) {
@@ -344,6 +413,7 @@ bool TwinImageMap::EditImageMap(const QByteArray& anImage, const QString& aMapDa
         FPicture = FScene->addPixmap(QPixmap::fromImage(picture));
         FPicture->setZValue(-1);
         FScene->setSceneRect(QRectF(QPointF(0, 0), picture.size()));
+        FLogic.SetPictureRect(QRect(QPoint(0, 0), picture.size()));
     }
     if (!FLogic.Load(aMapData))
         if (auto* svc = FxnResolveIfRegistered<IFxnCliServiceUserNotification>())
@@ -385,6 +455,7 @@ QPixmap TwinImageMap::DrawImageMap(const QImage& aPicture, const QString& aData)
 void TwinImageMap::UseTool(TFxnImageMapView::TTool aTool) {
     if (!FInitFinished && aTool != TFxnImageMapView::TTool::Select) return;
     imgEditor->SetTool(aTool);
+    ShowHandles();
 }
 
 void TwinImageMap::DeleteSelected() {
@@ -453,7 +524,36 @@ void TwinImageMap::ShapesMoved() {
         FLogic.SetGeometry(item->data(kShapeIndexKey).toInt(), box, points);
         moved = true;
     }
-    if (moved) RebuildItems(FLogic.Selected());
+    if (moved)
+        RebuildItems(FLogic.Selected());
+    else
+        ShowHandles();
+}
+
+void TwinImageMap::HandleDragged(int aHandle, const QPoint& aTo, bool aDropped) {
+    const int index = FLogic.Selected();
+    if (index < 0) return;
+    if (aDropped) {
+        if (FLogic.Resize(index, aHandle, aTo))
+            RebuildItems(index);
+        else
+            ShowHandles();
+        return;
+    }
+    // While dragging, the shape and its handles follow on a copy of the rules.
+    TFxnImageMapEditorLogic preview = FLogic;
+    preview.Resize(index, aHandle, aTo);
+    const TFxnMapShape& shape = preview.Shapes()[size_t(index)];
+    for (QGraphicsItem* item : FScene->items())
+        if (isShapeItem(item) && item->data(kShapeIndexKey).toInt() == index)
+            placeItem(item, shape);
+    imgEditor->SetHandles(preview.Handles(index));
+}
+
+void TwinImageMap::ShowHandles() {
+    imgEditor->SetHandles(imgEditor->Tool() == TFxnImageMapView::TTool::Select
+                              ? FLogic.Handles(FLogic.Selected())
+                              : std::vector<QPoint>{});
 }
 
 void TwinImageMap::ShowPanel() {
@@ -481,6 +581,7 @@ void TwinImageMap::ShowPanel() {
     edCircleLeft->setValue(p.Left);
     edCircleRadius->setValue(p.Radius);
     --FLock;
+    ShowHandles();
 }
 
 void TwinImageMap::EditLink() {

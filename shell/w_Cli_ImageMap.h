@@ -4,7 +4,9 @@
 // (u_Cli_ImageMapEditor); the shapes are items of a QGraphicsScene over the picture.
 //
 // Choices made here:
-// - Shapes move by dragging; their size changes through the panel's fields.
+// - Shapes move by dragging; the only selected shape shows its resize handles (rectangle
+//   corners, the circle's radius point, polygon points), and its size changes by dragging one
+//   or through the panel's fields.
 // - A polygon is drawn point by point with clicks and ended by a double click (at least three
 //   points; fewer are dropped).
 #pragma once
@@ -37,10 +39,17 @@ public:
     explicit TFxnImageMapView(QWidget* aParent = nullptr);
     void SetTool(TTool aTool);
     TTool Tool() const { return FTool; }
+    // The resize handles shown, in scene coordinates (none: no handle).
+    void SetHandles(const std::vector<QPoint>& aHandles);
+    const std::vector<QPoint>& Handles() const { return FHandles; }
+    // The handle under a point of the viewport, else -1.
+    int HandleAt(const QPoint& aViewportPos) const;
 
 signals:
     void ShapeDrawn(const fxn::TFxnMapShape& aShape);
     void ShapesMoved();
+    // A handle dragged to a scene point: while dragging (aDropped false), then once dropped.
+    void HandleDragged(int aHandle, const QPoint& aTo, bool aDropped);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -55,6 +64,9 @@ private:
     bool FDrawing = false;
     QGraphicsItem* FRubber = nullptr;
     QPolygon FPolygon;
+    std::vector<QPoint> FHandles;
+    std::vector<QGraphicsItem*> FHandleItems;
+    int FDraggedHandle = -1;
 };
 
 class TwinImageMap : public TFxnForm {
@@ -115,6 +127,10 @@ private:
     void ShowPanel();
     void ShapesMoved();
     void EditLink();
+    // A handle of the selected shape dragged: the shape follows, the logic takes the drop.
+    void HandleDragged(int aHandle, const QPoint& aTo, bool aDropped);
+    // The handles of the selected shape, when the select tool is on.
+    void ShowHandles();
 
     TFxnImageMapEditorLogic FLogic;
     QGraphicsScene* FScene = nullptr;

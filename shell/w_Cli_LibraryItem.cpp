@@ -118,6 +118,8 @@ QPushButton* button(QWidget* aParent, const char* aName, const QString& aCaption
     auto* b = new QPushButton(aCaption, aParent);
     b->setObjectName(QLatin1String(aName));
     b->setAccessibleName(QString(aCaption).remove(QLatin1Char('&')));
+    // A page never squeezes a caption: the dialog widens instead.
+    b->setMinimumWidth(b->sizeHint().width());
     return b;
 }
 
@@ -412,8 +414,9 @@ TwinLibraryItem::TwinLibraryItem(QWidget* aParent) : TFxnForm(aParent), FLogic(n
                 if (!ok) ok = text.toInt(&ok) >= 1 && ok;
                 if (!ok) grdProperties->SetValue(name, QString());
             });
-    resize(860, 500);
-    setMinimumSize(560, 380);
+    // Never narrower than the widest page's row of buttons beside the list and the properties.
+    setMinimumSize(QSize(560, 380).expandedTo(minimumSizeHint()));
+    resize(QSize(860, 500).expandedTo(minimumSize()));
     KeepFormSize();
 }
 

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
                 kFolders * (kPerFolder + 1), kFolders, kPerFolder, jpeg.size() / 1e6, made);
 
     double open = 1e18, rebuild = 1e18, rename = 1e18, search = 1e18;
+    double renameCall = 0, renameLater = 1e18;
     double plainOpen = 1e18, plainRename = 1e18, plainSearch = 1e18;
     double stall = 1e18, toThumb = 1e18, second = 1e18;
     double peer = 1e18, peerUi = 1e18;
@@ -183,12 +184,20 @@ int main(int argc, char** argv) {
         panel.tvLibrary()->ExpandAll();
         watch.waitForPaint();
         // An in-place rename of the last folder's last item to its sorted repaint.
+        // The first one after opening counts the library's captions (once per load).
         t.restart();
         c.LibraryItems().SetItemCaption(lastItem, QStringLiteral("AAA renamed %1").arg(run));
+        const double call = ms(t);
         watch.waitForPaint();
-        rename = std::min(rename, ms(t));
+        if (ms(t) < rename) {
+            rename = ms(t);
+            renameCall = call;
+        }
+        // A later one: back to its old caption, moved to the end again.
+        t.restart();
         c.LibraryItems().SetItemCaption(lastItem, lastCaption);
         watch.waitForPaint();
+        renameLater = std::min(renameLater, ms(t));
         // Type-ahead to the last folder's last item.
         panel.tvLibrary()->FocusNode(root);
         t.restart();
@@ -307,6 +316,10 @@ int main(int argc, char** argv) {
     std::printf("rename to sorted repaint: panel %.2f ms, plain setData and sort %.2f ms "
                 "(ratio %.2f; goal 20 ms)\n",
                 rename, plainRename, rename / plainRename);
+    std::printf(
+        "  the first after opening (above) spends %.2f ms in the library's call, counting "
+        "its captions; a later rename %.2f ms (ratio %.2f)\n",
+        renameCall, renameLater, renameLater / plainRename);
     std::printf("type-ahead to the last item: panel %.2f ms, plain keyboardSearch %.2f ms "
                 "(ratio %.2f; goal 20 ms)\n",
                 search, plainSearch, search / plainSearch);

@@ -26,13 +26,27 @@ QString FxnUniqueLibraryCaption(const QString& aBase, int aSize,
     return candidate;
 }
 
+bool TFxnCaselessCaption::operator==(const TFxnCaselessCaption& anOther) const {
+    return FxnSameTextAscii(Text, anOther.Text);
+}
+
+size_t qHash(const TFxnCaselessCaption& aKey, size_t aSeed) noexcept {
+    // FNV-1a over the units with A-Z lowered.
+    size_t h = 1469598103934665603ull ^ aSeed;
+    for (const QChar c : aKey.Text) {
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
 bool TFxnLibraryCaptions::IsTaken(const QString& aCaption, const QStringList& anExceptIds) {
     catchUp();
-    const QString lowered = FxnAsciiLower(aCaption);
-    int count = FCount.value(lowered);
+    int count = FCount.value(TFxnCaselessCaption{aCaption});
     for (const QString& id : anExceptIds) {
         const auto it = FById.constFind(id);
-        if (it != FById.constEnd() && *it == lowered) --count;
+        if (it != FById.constEnd() && FxnSameTextAscii(*it, aCaption)) --count;
     }
     return count > 0;
 }
@@ -42,7 +56,8 @@ QString TFxnLibraryCaptions::UniqueForNewRow(const QString& aBase, int aSize) {
     if (aSize != FSize) FWalked.clear();
     FSize = aSize;
     return FxnUniqueLibraryCaption(
-        aBase, aSize, [&](const QString& aLowered) { return FCount.value(aLowered) > 0; },
+        aBase, aSize,
+        [&](const QString& aLowered) { return FCount.value(TFxnCaselessCaption{aLowered}) > 0; },
         &FWalked);
 }
 
@@ -51,15 +66,15 @@ void TFxnLibraryCaptions::catchUp() {
     const int idField = table.FieldIndex(QStringLiteral("idlibraryitems"));
     const int captionField = table.FieldIndex(QStringLiteral("caption"));
     if (FReady && table.DataVersion() == FVersion) return;
-    const auto lowered = [&](const dataset::TDAMemRow& aRow) {
-        return FxnAsciiLower(aRow.Current[std::size_t(captionField)].toString());
+    const auto captionOf = [&](const dataset::TDAMemRow& aRow) {
+        return aRow.Current[std::size_t(captionField)].toString();
     };
     std::vector<dataset::TDAChangedRow> changed;
     if (FReady && table.RowChangesSince(FVersion, changed)) {
         for (const dataset::TDAChangedRow& c : changed) {
             const QString id = c.Row->Current[std::size_t(idField)].toString();
             if (c.Live)
-                put(id, lowered(*c.Row));
+                put(id, captionOf(*c.Row));
             else
                 drop(id);
         }
@@ -68,31 +83,35 @@ void TFxnLibraryCaptions::catchUp() {
         FCount.clear();
         FWalked.clear();
         table.SetFiltered(false);
-        for (const auto& row : table.VisibleRows())
-            put(row->Current[std::size_t(idField)].toString(), lowered(*row));
+        const auto rows = table.VisibleRows();
+        FById.reserve(qsizetype(rows.size()));
+        FCount.reserve(qsizetype(rows.size()));
+        for (const auto& row : rows)
+            put(row->Current[std::size_t(idField)].toString(), captionOf(*row));
     }
     FVersion = table.DataVersion();
     FReady = true;
 }
 
-void TFxnLibraryCaptions::put(const QString& anId, const QString& aLowered) {
+void TFxnLibraryCaptions::put(const QString& anId, const QString& aCaption) {
     const auto it = FById.find(anId);
     if (it != FById.end()) {
-        if (*it == aLowered) return;
+        if (FxnSameTextAscii(*it, aCaption)) return;
         drop(anId);
     }
-    FById.insert(anId, aLowered);
-    ++FCount[aLowered];
+    FById.insert(anId, aCaption);
+    ++FCount[TFxnCaselessCaption{aCaption}];
 }
 
 void TFxnLibraryCaptions::drop(const QString& anId) {
     const auto it = FById.find(anId);
     if (it == FById.end()) return;
-    const QString lowered = *it;
+    const TFxnCaselessCaption caption{*it};
     FById.erase(it);
-    if (--FCount[lowered] > 0) return;
-    FCount.remove(lowered);
-    released(lowered);
+    const auto count = FCount.find(caption);
+    if (count != FCount.end() && --*count > 0) return;
+    if (count != FCount.end()) FCount.erase(count);
+    released(FxnAsciiLower(caption.Text));
 }
 
 void TFxnLibraryCaptions::released(const QString& aLowered) {

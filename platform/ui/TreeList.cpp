@@ -592,10 +592,15 @@ Qt::ItemFlags TreeListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f =
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     const auto column = std::size_t(index.column());
-    if (editHandler && column < config_.Columns.size() && config_.Columns[column].Editable &&
-        (!canEditHandler || canEditHandler(node->Id, index.column())))
+    if (editHandler && column < config_.Columns.size() && config_.Columns[column].Editable)
         f |= Qt::ItemIsEditable;
     return f;
+}
+
+bool TreeListModel::CanEdit(const QModelIndex& index) const {
+    const Node* node = NodeAt(index);
+    return node && (flags(index) & Qt::ItemIsEditable) &&
+           (!canEditHandler || canEditHandler(node->Id, index.column()));
 }
 
 Qt::DropActions TreeListModel::supportedDropActions() const {
@@ -766,6 +771,14 @@ void TreeListView::contextMenuEvent(QContextMenuEvent* event) {
     }
     emit owner_->ContextMenuRequested(event->globalPos(), id);
     event->accept();
+}
+
+bool TreeListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Asked only for a trigger that opens an editor: the view offers every key and click here.
+    const bool opens = trigger == AllEditTriggers || (editTriggers() & trigger);
+    if (opens && (index.flags() & Qt::ItemIsEditable) && !owner_->model_->CanEdit(index))
+        return false;
+    return QTreeView::edit(index, trigger, event);
 }
 
 void TreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -1037,7 +1050,7 @@ void TreeList::Rebuild() {
 
 bool TreeList::StartEditing(int column) {
     const QModelIndex index = view_->currentIndex().siblingAtColumn(column);
-    if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable)) return false;
+    if (!index.isValid() || !model_->CanEdit(index)) return false;
     view_->scrollTo(index);
     view_->edit(index);
     return view_->Editing();

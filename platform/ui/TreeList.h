@@ -308,6 +308,7 @@ public:
     bool Dragging() const { return state() == DraggingState; }
     // The width the cells of a column want (the rows shown).
     int ContentWidth(int column) const { return sizeHintForColumn(column); }
+    using QTreeView::edit;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -319,6 +320,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // The can-edit handler is asked here, when an edit would begin, not for the flags of every
+    // row the view lays out.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     TreeList* owner_;
@@ -367,7 +371,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Editable: the column is editable and edits have a handler; the can-edit handler is not
+    // asked (CanEdit), so laying out a large tree costs no call per row.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Whether the cell may be edited now: editable and allowed by the can-edit handler.
+    bool CanEdit(const QModelIndex& index) const;
     Qt::DropActions supportedDropActions() const override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;

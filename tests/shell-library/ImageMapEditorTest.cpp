@@ -128,6 +128,61 @@ TEST(ImageMapEditorLogic, TitlesAndLinksAreCutWithoutSplittingACharacter) {
     EXPECT_EQ(logic.Shapes()[0].Link.size(), 255);
 }
 
+TEST(ImageMapEditorLogic, HandlesResizeTheirShapeAndWriteOneChange) {
+    struct Case {
+        const char* Text;
+        int Handle;
+        QPoint To;
+        const char* Written;  // nullptr: unchanged
+    };
+    const Case cases[] = {
+        // Rectangle corners: top left, top right, bottom right, bottom left; the opposite
+        // corner stays.
+        {"R|10|20|110|70|t|l", 0, {0, 5}, "R|0|5|110|70|t|l"},
+        {"R|10|20|110|70|t|l", 1, {150, 30}, "R|10|30|150|70|t|l"},
+        {"R|10|20|110|70|t|l", 2, {60, 40}, "R|10|20|60|40|t|l"},
+        {"R|10|20|110|70|t|l", 3, {15, 90}, "R|15|20|110|90|t|l"},
+        // A corner dragged past the opposite one stops a pixel short of it.
+        {"R|10|20|110|70|t|l", 2, {0, 0}, "R|10|20|11|21|t|l"},
+        {"R|10|20|110|70|t|l", 0, {500, 500}, "R|109|69|110|70|t|l"},
+        {"R|10|20|110|70|t|l", 2, {110, 70}, nullptr},
+        // A circle's radius is the distance from its centre to the drop; the centre stays.
+        {"C|50|50|10|t|l", 0, {80, 50}, "C|50|50|30|t|l"},
+        {"C|50|50|10|t|l", 0, {53, 54}, "C|50|50|5|t|l"},
+        {"C|50|50|10|t|l", 0, {50, 50}, "C|50|50|1|t|l"},
+        // A polygon's point moves alone, kept inside the picture (300 x 200).
+        {"P|3|0|0|10|0|5|8|t|l", 1, {40, 30}, "P|3|0|0|40|30|5|8|t|l"},
+        {"P|3|0|0|10|0|5|8|t|l", 2, {-20, 900}, "P|3|0|0|10|0|0|199|t|l"},
+        // No such handle.
+        {"R|10|20|110|70|t|l", 4, {0, 0}, nullptr},
+        {"C|50|50|10|t|l", 1, {0, 0}, nullptr},
+        {"P|3|0|0|10|0|5|8|t|l", -1, {0, 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        TFxnImageMapEditorLogic logic;
+        logic.SetPictureRect(QRect(0, 0, 300, 200));
+        ASSERT_TRUE(logic.Load(QString::fromLatin1(c.Text)));
+        EXPECT_EQ(logic.Resize(0, c.Handle, c.To), c.Written != nullptr) << c.Text;
+        EXPECT_EQ(logic.Text(), QString::fromLatin1(c.Written ? c.Written : c.Text))
+            << c.Text << " handle " << c.Handle;
+    }
+    TFxnImageMapEditorLogic logic;
+    EXPECT_FALSE(logic.Resize(0, 0, {1, 1}));  // no shape
+}
+
+TEST(ImageMapEditorLogic, HandlesStandWhereTheShapeIsAndAreFoundNearby) {
+    TFxnImageMapEditorLogic logic;
+    ASSERT_TRUE(logic.Load(QStringLiteral("R|10|20|110|70|||C|50|50|10|||P|3|0|0|10|0|5|8||")));
+    EXPECT_EQ(logic.Handles(0), (std::vector<QPoint>{{10, 20}, {110, 20}, {110, 70}, {10, 70}}));
+    EXPECT_EQ(logic.Handles(1), (std::vector<QPoint>{{60, 50}}));
+    EXPECT_EQ(logic.Handles(2), (std::vector<QPoint>{{0, 0}, {10, 0}, {5, 8}}));
+    EXPECT_TRUE(logic.Handles(3).empty());
+    EXPECT_TRUE(logic.Handles(-1).empty());
+    EXPECT_EQ(logic.HandleAt(0, {112, 68}, 3), 2);
+    EXPECT_EQ(logic.HandleAt(0, {60, 45}, 3), -1);
+    EXPECT_EQ(logic.HandleAt(2, {6, 1}, 7), 1);  // the nearest of those within reach
+}
+
 class ImageMapWindow : public Library {
 protected:
     static QByteArray pngBytes(QSize aSize) {
@@ -193,6 +248,44 @@ TEST_F(ImageMapWindow, ShapesAreEditedAndDrawnInTheWindow) {
     EXPECT_NEAR(back.Shapes[1].Right, 190, 2);
     EXPECT_EQ(editor.GetImageMapText(), text);
     EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ImageMapWindow, DraggingAHandleResizesTheSelectedShapeOnce) {
+    TwinImageMap editor(window.get());
+    std::vector<QString> texts;  // the text after each drop
+    shelltest::whenModal([&](QWidget*) {
+        QWidget* viewport = editor.imgEditor->viewport();
+        const auto drag = [&](QPointF aFrom, QPointF aTo) {
+            const QPoint a = editor.imgEditor->mapFromScene(aFrom);
+            const QPoint b = editor.imgEditor->mapFromScene(aTo);
+            QTest::mousePress(viewport, Qt::LeftButton, {}, a);
+            for (const QPoint p : {a + (b - a) / 2, b}) {
+                QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &move);
+            }
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, b);
+            texts.push_back(editor.GetImageMapText());
+        };
+        EXPECT_TRUE(editor.imgEditor->Handles().empty());  // nothing selected
+        editor.SelectShape(0);
+        EXPECT_EQ(editor.imgEditor->Handles().size(), 4u);
+        drag(QPointF(110, 70), QPointF(150, 90));  // the rectangle's bottom right corner
+        EXPECT_EQ(editor.edRectRight->value(), 150);
+        EXPECT_EQ(editor.edRectBottom->value(), 90);
+        editor.SelectShape(1);
+        ASSERT_EQ(editor.imgEditor->Handles().size(), 1u);
+        drag(QPointF(editor.imgEditor->Handles()[0]), QPointF(35 + 40, 45));  // radius 40
+        EXPECT_EQ(editor.edCircleRadius->value(), 40);
+        // Drawing tools show no handle.
+        editor.actRectangle->trigger();
+        EXPECT_TRUE(editor.imgEditor->Handles().empty());
+        editor.btnOK->click();
+    });
+    ASSERT_TRUE(editor.EditImageMap(pngBytes(QSize(300, 200)),
+                                    QStringLiteral("R|10|20|110|70|Home||C|35|45|25|Ball|")));
+    EXPECT_EQ(texts, (std::vector<QString>{"R|10|20|150|90|Home||C|35|45|25|Ball|",
+                                           "R|10|20|150|90|Home||C|35|45|40|Ball|"}));
 }
 
 TEST_F(ImageMapWindow, AMalformedTextIsToldAndKeepsTheShapesRead) {

@@ -5,9 +5,13 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <QDockWidget>
+#include <QTest>
+
 #include "LibraryFixture.h"
 #include "data/client/Fxn.Data.Connection.h"
 #include "shell/u_Cli_ImageLists.h"
+#include "templates/Fxn.Cli.Services.Scripter.DWS.h"
 
 namespace librarytest {
 namespace {
@@ -241,6 +245,64 @@ TEST_F(LibraryPanel, AnswersForTheLibraryTreeAndItsSelection) {
         return false;
     });
     EXPECT_EQ(visited, (QStringList{two, one}));
+}
+
+// A script's loop over the selected library items, run in the program after the author picked
+// them with the mouse: it visits them in the order they were picked, stops at the first answer
+// True, and leaves the selection as it was.
+TEST_F(LibraryPanel, AScriptVisitsTheItemsPickedWithTheMouseInThatOrder) {
+    for (const char* caption : {"Alpha", "Beta", "Gamma", "Delta"})
+        item(caption, kFxnLibKindVariable);
+    for (QWidget* w = panel(); w; w = w->parentWidget()) w->show();
+    tree()->ExpandAll();
+    settle();
+    QWidget* viewport = tree()->View()->viewport();
+    const auto pick = [&](const char* aCaption, Qt::KeyboardModifiers aKeys) {
+        QString id;
+        for (const auto& info : lib().GetItemList({kFxnLibKindVariable}))
+            if (info.Caption == QLatin1String(aCaption)) id = info.Id;
+        // The caption's start: the panel may be narrower than the caption.
+        const QRect cell = tree()->View()->visualRect(tree()->IndexOf(id));
+        const QPoint at(cell.left() + 4, cell.center().y());
+        ASSERT_TRUE(viewport->rect().contains(at)) << aCaption;
+        QTest::mouseClick(viewport, Qt::LeftButton, aKeys, at);
+        settle();
+    };
+    pick("Gamma", Qt::NoModifier);
+    pick("Alpha", Qt::ControlModifier);
+    pick("Delta", Qt::ControlModifier);
+    const QStringList picked = tree()->SelectedIds();
+    ASSERT_EQ(picked.size(), 3);
+
+    struct Case {
+        const char* StopAt;  // the caption the callback answers True for
+        const char* Visited;
+    };
+    const Case cases[] = {{"", "Gamma;Alpha;Delta;"}, {"Alpha", "Gamma;Alpha;"}};
+    for (const Case& c : cases) {
+        TFxnCliServiceScripter_DWS host;
+        host.RegisterAll();
+        QString printed;
+        auto print =
+            container::makeDelegate<const QString&>([&](const QString& s) { printed += s; });
+        host.OnPrint().Add(print);
+        host.LoadFromString(
+            QStringLiteral("var seen := '';\n"
+                           "function Each(const aSelectedId: String): Boolean;\n"
+                           "begin\n"
+                           "  seen := seen + FxnLibraryItems.GetItemCaption(aSelectedId) + ';';\n"
+                           "  Result := FxnLibraryItems.GetItemCaption(aSelectedId) = '%1';\n"
+                           "end;\n"
+                           "FxnUI.ForEachSelectedLibraryItemDo(Each);\n"
+                           "PrintLn(seen);")
+                .arg(QLatin1String(c.StopAt)),
+            QString());
+        ASSERT_TRUE(host.CompileScript(true))
+            << host.GetMessagesCompile().front().msg.toStdString();
+        ASSERT_TRUE(host.RunScript(true));
+        EXPECT_EQ(printed.trimmed(), QLatin1String(c.Visited)) << c.StopAt;
+        EXPECT_EQ(tree()->SelectedIds(), picked);
+    }
 }
 
 }  // namespace

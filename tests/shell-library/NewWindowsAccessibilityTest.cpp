@@ -3,13 +3,17 @@
 // (shots/), for looking at.
 #include <QAccessible>
 #include <QBuffer>
-#include <QPushButton>
 #include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
 
 #include "LibraryFixture.h"
+#include "platform/barcode/Barcode.h"
 #include "shell/Fxn.Cli.Forms.LibItems.Select.h"
 #include "shell/w_Cli_EditorBarcode.h"
 #include "shell/w_Cli_ImageMap.h"
+#include "shell/w_Cli_LibraryItem.h"
 
 namespace librarytest {
 namespace {
@@ -84,6 +88,57 @@ TEST_F(NewWindows, EveryInteractiveControlHasAName) {
     });
     map.EditImageMap(png, QStringLiteral("R|20|20|120|80|Home|#top|C|200|100|40|Ball||P|3|10|150|"
                                          "90|190|40|120|Tri|"));
+}
+
+// The item dialog on an image map, a barcode and a picture: the page of each, named and grabbed.
+TEST_F(NewWindows, TheItemDialogsMapBarcodeAndPicturePages) {
+    QImage picture(240, 150, QImage::Format_RGB32);
+    picture.fill(QColor(230, 240, 250));
+    QPainter(&picture).fillRect(QRect(150, 20, 70, 110), QColor(90, 140, 90));
+    const QString file = path("harbour.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QString map = item("Harbour", kFxnLibKindImageMap);
+    lib().SetItemContentFromFile(map, file);
+    lib().SetItemExtension(map, QStringLiteral("png"));
+    connection->LibraryItemsMeta().SetItemMetaStringValue(
+        map, QStringLiteral("imagemap"),
+        QStringLiteral(
+            "R|20|20|120|80|Quay|#quay|C|185|75|30|Park||P|3|10|140|60|100|110|140|Pier|"));
+    // A barcode as its editor leaves it: the settings and the symbol's picture.
+    const QString code = item("Parcel", kFxnLibKindBarcode);
+    connection->LibraryItemsMeta().SetItemMetaStringValue(
+        code, QStringLiteral("barcode"),
+        QStringLiteral("symbology=Code128|text=PARCEL-0042|showtext=True"));
+    const QString symbol = path("parcel.png");
+    ASSERT_TRUE(barcode::Render({.Kind = barcode::Symbology::Code128,
+                                 .Text = QStringLiteral("PARCEL-0042"),
+                                 .ShowText = true})
+                    .save(symbol, "PNG"));
+    lib().SetItemContentFromFile(code, symbol);
+    lib().SetItemExtension(code, QStringLiteral("png"));
+    settle();
+    TwinLibraryItem& dialog = FxnLibraryItemDialog();
+    struct Case {
+        QString Item;
+        const char* Shot;
+        QWidget* Page;
+    };
+    const QString logo = item("Logo", kFxnLibKindPicture);
+    lib().SetItemContentFromFile(logo, file);
+    lib().SetItemExtension(logo, QStringLiteral("png"));
+    const Case cases[] = {{map, "item-dialog-image-map", dialog.lblImageMap},
+                          {code, "item-dialog-barcode", dialog.imgBarcode},
+                          {logo, "item-dialog-picture", dialog.imgIncluded}};
+    for (const Case& c : cases) {
+        shelltest::whenModal([&](QWidget*) {
+            settle();
+            EXPECT_TRUE(c.Page->isVisible()) << c.Shot;
+            EXPECT_EQ(unnamed(&dialog), QStringList()) << c.Shot;
+            shoot(&dialog, c.Shot);
+            dialog.btnCancel->click();
+        });
+        dialog.EditLibraryItem(c.Item);
+    }
 }
 
 }  // namespace

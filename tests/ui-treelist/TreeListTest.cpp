@@ -347,7 +347,15 @@ TEST_F(Tree, EditsGoToTheHandlerAndAreNeverStored) {
     tree->SetEditHandler([&](const QString& id, int column, const QString& text) {
         edits << QStringLiteral("%1/%2/%3").arg(id).arg(column).arg(text);
     });
-    tree->SetCanEditHandler([](const QString& id, int column) { return id != "P" || column == 0; });
+    int asked = 0;
+    tree->SetCanEditHandler([&asked](const QString& id, int column) {
+        ++asked;
+        return id != "P" || column == 0;
+    });
+    // Laying out and painting the rows asks nothing: only an edit about to begin does.
+    tree->ExpandAll();
+    tree->View()->viewport()->repaint();
+    EXPECT_EQ(asked, 0);
     ASSERT_TRUE(tree->FocusNode("B"));
     ASSERT_TRUE(tree->StartEditing(0));
     EXPECT_TRUE(tree->IsEditing());
@@ -369,6 +377,12 @@ TEST_F(Tree, EditsGoToTheHandlerAndAreNeverStored) {
     EXPECT_FALSE(tree->StartEditing(1));
     EXPECT_TRUE(tree->StartEditing(0));
     tree->CancelEditing();
+    waitMs(20);
+    // The view's own edit keys are refused as well.
+    tree->View()->setCurrentIndex(tree->IndexOf("P").siblingAtColumn(1));
+    key(tree->View(), Qt::Key_F2);
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_GT(asked, 0);
 }
 
 TEST(TreeDrops, PositionsMapToAttachModes) {
