@@ -1,7 +1,6 @@
 // The document readers of the four formats as the editor facade calls them.
 #include "editor/u_Fxn_EditorReaders.h"
 
-#include <algorithm>
 #include <functional>
 
 #include "editor/u_Fxn_Editor.h"
@@ -11,7 +10,6 @@
 #include "richtext/RVHTMLReader.h"
 #include "richtext/RVMarkdownReader.h"
 #include "richtext/RVRTFReader.h"
-#include "richtext/RVTable.h"
 
 namespace fxn {
 
@@ -51,28 +49,6 @@ public:
             return false;
         }
         readError().clear();
-        // Into an empty document (an import's page, a new topic) the items move as they are:
-        // the scratch shares the target's styles, so nothing needs mapping, and the pictures
-        // keep their bytes without passing through a stream. Tables go through the stream,
-        // which makes them the target's own (a table keeps the document it was made in).
-        const bool tables =
-            std::any_of(scratch.Items.begin(), scratch.Items.end(), [](const auto& anItem) {
-                return dynamic_cast<const TRVTableItemInfo*>(anItem.get()) != nullptr;
-            });
-        if (!tables && target.ItemCount() == 0 && !target.EndCheckpoint && !anEditor.EditedCell()) {
-            anEditor.BeginUndoStep(TRVUndoKind::Insert);
-            target.Items.reserve(scratch.Items.size());
-            for (std::unique_ptr<TCustomRVItemInfo>& item : scratch.Items) {
-                for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = &target;
-                target.Items.push_back(std::move(item));
-            }
-            scratch.Items.clear();
-            target.EndCheckpoint = std::move(scratch.EndCheckpoint);
-            anEditor.EndUndoStep(true);
-            const int last = target.ItemCount() - 1;
-            anEditor.SetCaret(last, anEditor.ItemEndOffset(last));
-            return true;
-        }
         return anEditor.InsertRVF(SaveRVFToBytes(scratch));
     }
 
