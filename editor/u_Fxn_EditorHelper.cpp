@@ -517,6 +517,9 @@ void TFxnEditorHelper::libraryPictureLocation(TCustomRVData& aData, int anItemNo
 namespace {
 // md5 of a picture's bytes -> its library item, while a picture import scope is open.
 thread_local std::unique_ptr<QHash<QByteArray, QString>> importedPictures;
+// A picture file's path -> its library item, in the same scope (a page shows the same files
+// again and again: each is read once).
+thread_local std::unique_ptr<QHash<QString, QString>> importedPictureFiles;
 
 QByteArray pictureKey(const QByteArray& aBytes) {
     return QCryptographicHash::hash(aBytes, QCryptographicHash::Md5);
@@ -532,11 +535,14 @@ const QByteArray& placeholderBytes() {
 TFxnPictureImportScope::TFxnPictureImportScope() {
     if (importedPictures) return;
     importedPictures = std::make_unique<QHash<QByteArray, QString>>();
+    importedPictureFiles = std::make_unique<QHash<QString, QString>>();
     FOwner = true;
 }
 
 TFxnPictureImportScope::~TFxnPictureImportScope() {
-    if (FOwner) importedPictures.reset();
+    if (!FOwner) return;
+    importedPictures.reset();
+    importedPictureFiles.reset();
 }
 
 QString TFxnPictureImportScope::Find(const QByteArray& aBytes) {
@@ -566,6 +572,15 @@ void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
         auto* pic = dynamic_cast<TRVGraphicItemInfo*>(d.GetItem(itemNo));
         if (!pic || dynamic_cast<TFxnRVItemImageMap*>(pic) || dynamic_cast<TFxnRVItemBarCode*>(pic))
             return true;
+        const QString named = pic->ImageFileName;  // as read, before any decoding below
+        if (!named.isEmpty() && importedPictureFiles) {
+            const QString known = importedPictureFiles->value(named);
+            if (!known.isEmpty() && p->GetItemKind(known) == fxnLibPicture) {
+                pic->ItemText = known;
+                pic->ImageFileName.clear();
+                return true;
+            }
+        }
         if (!pic->ImageFileName.isEmpty() && !QFileInfo(pic->ImageFileName).isFile())
             pic->ImageFileName = QUrl::fromPercentEncoding(pic->ImageFileName.toUtf8());
         if (!pic->ImageFileName.isEmpty() && QFileInfo(pic->ImageFileName).isFile()) {
@@ -574,6 +589,7 @@ void TFxnEditorHelper::ImportImagesToLibrary(TRVDocument& doc) {
             const QFileInfo info(pic->ImageFileName);
             pic->ItemText =
                 store(f.readAll(), info.completeBaseName(), u'.' + info.suffix().toLower());
+            if (importedPictureFiles) importedPictureFiles->insert(named, pic->ItemText);
             pic->ImageFileName.clear();
             return true;
         }

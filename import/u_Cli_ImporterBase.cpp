@@ -328,6 +328,29 @@ void TFxnImporterBase::PlaceKeyword(const QString& aNewKeyword, int aLevel,
 
 // ---- pages shared among contents entries ----
 
+namespace {
+
+// The items from aFirst to aLast of a page moved into a document of their own, with the page's
+// styles and the stream options of the editors.
+std::unique_ptr<TRVDocument> takeItems(TRVDocument& aPage, int aFirst, int aLast) {
+    auto share = std::make_unique<TRVDocument>(aPage.GetRVStyle());
+    TFxnEditorHelper::SetupEditorProperties(*share);
+    share->Items.reserve(size_t(aLast - aFirst + 1));
+    for (int k = aFirst; k <= aLast; ++k) {
+        std::unique_ptr<TCustomRVItemInfo>& item = aPage.Items[size_t(k)];
+        if (share->Items.empty()) item->SetSameAsPrev(false);
+        for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = share.get();
+        share->Items.push_back(std::move(item));
+    }
+    return share;
+}
+
+}  // namespace
+
+TFxnImportPages::TFxnImportPages() = default;
+
+TFxnImportPages::~TFxnImportPages() = default;
+
 void TFxnImportPages::AddEntry(const QString& aPage, const QString& anAnchor,
                                const QString& aTopicId) {
     auto it = FPageData.find(aPage);
@@ -386,7 +409,7 @@ void TFxnImportPages::SplitPage(const QString& aPage, TRVEditor& anEditor, QStri
             const QString shown = e.Anchor.isEmpty() ? name : name + u'#' + e.Anchor;
             aWarnings << QStringLiteral("\"%1\" is named by an earlier entry: its topic is empty")
                              .arg(shown);
-            FShares.emplace_back(e.TopicId, QByteArray());
+            FShares.emplace_back(e.TopicId, nullptr);
             continue;
         }
         taken.insert(e.Anchor);
@@ -403,7 +426,7 @@ void TFxnImportPages::SplitPage(const QString& aPage, TRVEditor& anEditor, QStri
         if (takesPage)
             starts.push_back({0, missing[k]->TopicId});
         else
-            FShares.emplace_back(missing[k]->TopicId, QByteArray());
+            FShares.emplace_back(missing[k]->TopicId, nullptr);
     }
     if (starts.empty()) return;
     std::stable_sort(starts.begin(), starts.end(),
@@ -413,11 +436,11 @@ void TFxnImportPages::SplitPage(const QString& aPage, TRVEditor& anEditor, QStri
     for (size_t j = 0; j < starts.size(); ++j) {
         const int first = starts[j].Position;
         const int last = (j + 1 < starts.size() ? starts[j + 1].Position : count) - 1;
-        FShares.emplace_back(starts[j].TopicId, last >= first ? TFxnImporterBase::SaveItemRange(
-                                                                    anEditor, first, 0, last,
-                                                                    anEditor.ItemEndOffset(last))
-                                                              : QByteArray());
+        FShares.emplace_back(starts[j].TopicId,
+                             last >= first ? takeItems(doc, first, last) : nullptr);
     }
+    doc.Items.clear();  // every item went to a share
+    anEditor.SetCaret(0, 0);
     // Each anchor goes to the topic whose share holds it: the last start at or before it, and
     // of equal starts the first (the others are empty).
     size_t j = 0;
@@ -443,36 +466,28 @@ void TFxnImportPages::Store(int& aDroppedFragments) {
     TRVStyle emptyStyle;
     TRVDocument emptyDoc(&emptyStyle);
     const QByteArray empty = SaveRVFToBytes(emptyDoc);
-    for (auto& [topic, bytes] : FShares) {
-        QByteArray out = bytes.isEmpty() ? empty : bytes;
-        if (bytes.contains("topiclink")) {
-            TRVStyle style;
-            TRVDocument doc(&style);
-            TFxnEditorHelper::SetupEditorProperties(doc);
-            bool changed = false;
-            if (LoadRVFFromBytes(doc, bytes))
-                IterateRVItems_Forward(doc, [&](TCustomRVData& d, int itemNo) {
-                    TCustomRVItemInfo* item = d.GetItem(itemNo);
-                    if (item->Tag.isEmpty() || !item->GetBoolValueEx(rvbpJump, d.GetRVStyle()))
-                        return true;
-                    TFxnHyperlinkInfo info =
-                        TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
-                    if (info.Kind != TFxnHyperlinkKind::hlkTopic || !IsPageTopic(info.Param1))
-                        return true;
-                    QString target = TopicOfAnchor(info.Param1, info.Param2);
-                    if (target.isEmpty()) {
-                        ++aDroppedFragments;
-                        info.Param2.clear();
-                        target = TopicOfAnchor(info.Param1, QString());
-                    }
-                    if (!target.isEmpty()) info.Param1 = target;
-                    item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
-                    changed = true;
-                    return true;
-                });
-            if (changed) out = SaveRVFToBytes(doc);
+    for (auto& [topic, doc] : FShares) {
+        if (!doc || doc->ItemCount() == 0) {
+            project->SetTopicContent(topic, empty);
+            continue;
         }
-        project->SetTopicContent(topic, out);
+        IterateRVItems_Forward(*doc, [&](TCustomRVData& d, int itemNo) {
+            TCustomRVItemInfo* item = d.GetItem(itemNo);
+            if (item->Tag.isEmpty() || !item->GetBoolValueEx(rvbpJump, d.GetRVStyle())) return true;
+            TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(item->Tag);
+            if (info.Kind != TFxnHyperlinkKind::hlkTopic || !IsPageTopic(info.Param1)) return true;
+            QString target = TopicOfAnchor(info.Param1, info.Param2);
+            if (target.isEmpty()) {
+                ++aDroppedFragments;
+                info.Param2.clear();
+                target = TopicOfAnchor(info.Param1, QString());
+            }
+            if (!target.isEmpty()) info.Param1 = target;
+            item->Tag = TFxnEditorHelper::SetHyperlinkInfoToString(info);
+            return true;
+        });
+        project->SetTopicContent(topic, SaveRVFToBytes(*doc));
+        doc.reset();
     }
     FShares.clear();
 }

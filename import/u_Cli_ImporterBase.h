@@ -19,6 +19,7 @@ class QTemporaryDir;
 namespace fxn {
 
 class IFxnCliServiceUserNotification;
+class TRVDocument;
 class TRVEditor;
 
 // The wait status window as importers drive it. The shell installs its window through
@@ -228,8 +229,15 @@ private:
 // order: a topic runs from its anchor to the next one's, the first from the page top, so no word
 // is lost. Links read from the pages name a page by one of its topics and an anchor; once every
 // page is split, Store retargets them to the topic holding the anchor and stores the contents.
+// The shares keep the items of their page (moved, not copied) until Store writes each once: the
+// editors the pages were read into must live until then, for their styles.
 class TFxnImportPages {
 public:
+    TFxnImportPages();
+    ~TFxnImportPages();
+    TFxnImportPages(const TFxnImportPages&) = delete;
+    TFxnImportPages& operator=(const TFxnImportPages&) = delete;
+
     // A contents entry's topic on a page (its file path); anAnchor empty for the page top.
     // Entries are added in tree order.
     void AddEntry(const QString& aPage, const QString& anAnchor, const QString& aTopicId);
@@ -237,8 +245,9 @@ public:
     const QStringList& Pages() const { return FPages; }
     // The first entry's topic of a page, empty for a page without entries.
     QString FirstTopic(const QString& aPage) const;
-    // Splits the page loaded in the editor among its entries; the shares are kept for Store. A
-    // missing anchor, or a page and anchor already taken, gives an empty topic and a warning.
+    // Splits the page loaded in the editor among its entries; the shares take the page's items
+    // (the editor's document is left empty) and are kept for Store. A missing anchor, or a page
+    // and anchor already taken, gives an empty topic and a warning.
     void SplitPage(const QString& aPage, TRVEditor& anEditor, QStringList& aWarnings);
     // The topic that holds anAnchor on the page that aPageTopic belongs to (its top for an
     // empty anchor); empty when that page was not split here or defines no such anchor.
@@ -260,8 +269,9 @@ private:
     };
     QStringList FPages;
     QHash<QString, Page> FPageData;
-    QHash<QString, QString> FTopicPage;                   // topic id -> its page
-    std::vector<std::pair<QString, QByteArray>> FShares;  // topic id, content, in page order
+    QHash<QString, QString> FTopicPage;  // topic id -> its page
+    // Topic id and its items (none for an empty topic), in page order.
+    std::vector<std::pair<QString, std::unique_ptr<TRVDocument>>> FShares;
 };
 
 // Confines the picture files the readers take to a folder (an unpacked package) for a scope.

@@ -3,6 +3,8 @@
 
 #include <chm_lib.h>
 
+#include <deque>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -321,6 +323,8 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
     const TFxnPictureRootScope confined(FOutputFolder);
     const TFxnPictureImportScope pictures;
     QStringList warnings;
+    // The editors hold the styles of the pages' items until they are stored.
+    std::deque<TempEditor> editors;
     for (const QString& page : FPages.Pages()) {
         const TChmTOCItem& item = firstOfPage[size_t(index)]->Item;
         LogStatus(QStringLiteral("Updating topic \"%1\"").arg(item.sName), index, pageCount);
@@ -329,7 +333,7 @@ void TFxnImporterChm::AddTocToProject(const QString& aParentTopic) {
         const QString topic = FPages.FirstTopic(page);
         topics.SetCurrentTopic(topic);
         FCurrentPageFolder = QFileInfo(page).absolutePath();
-        TempEditor editor(
+        TempEditor& editor = editors.emplace_back(
             [this, topic](const QString& target, const QString& extras, QString& tag) {
                 if (!target.isEmpty()) tag = RewriteLink(target, extras, topic);
             });

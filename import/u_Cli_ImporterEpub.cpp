@@ -1,6 +1,8 @@
 // The ePub importer.
 #include "import/u_Cli_ImporterEpub.h"
 
+#include <deque>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -391,6 +393,8 @@ void TFxnImporterEPub::AddTocToProject(const QString& aParentTopic) {
     QStringList warnings;
     index = 0;
     const int pageCount = int(FPages.Pages().size());
+    // The editors hold the styles of the pages' items until they are stored.
+    std::deque<TempEditor> editors;
     for (const QString& page : FPages.Pages()) {
         const QString topic = FPages.FirstTopic(page);
         LogStatus(QStringLiteral("Updating topic \"%1\"").arg(topics.GetTopicCaption(topic)), index,
@@ -398,7 +402,7 @@ void TFxnImporterEPub::AddTocToProject(const QString& aParentTopic) {
         ++index;
         topics.SetCurrentTopic(topic);
         FCurrentPageFolder = QFileInfo(page).absolutePath();
-        TempEditor editor(
+        TempEditor& editor = editors.emplace_back(
             [this, topic](const QString& target, const QString& extras, QString& tag) {
                 if (!target.isEmpty()) tag = RewriteLink(target, extras, topic);
             });

@@ -22,25 +22,22 @@ namespace fxn {
 namespace {
 
 // Hash keys over the properties that most often tell styles apart; equal styles have equal
-// keys, and IsEqual settles the rest.
-QByteArray fontKey(const TFontInfo& f) {
-    QByteArray k = f.FontName.toLower().toUtf8();
-    for (qint64 v :
-         {qint64(f.SizeDouble), qint64(f.Style.Bits()), qint64(f.Color), qint64(f.BackColor),
-          qint64(f.Jump), qint64(f.SubSuperScriptType), qint64(f.VShift), qint64(f.Options.Bits()),
-          qint64(f.StyleTemplateId), qint64(f.ParaStyleTemplateId)})
-        k += ':' + QByteArray::number(v);
-    return k;
+// keys, and IsEqual settles the rest. Text and paragraph styles are looked up for every run
+// read: their keys are numbers, made without allocating.
+size_t fontKey(const TFontInfo& f) {
+    size_t name = 0;
+    for (QChar c : f.FontName) name = name * 31 + c.toLower().unicode();
+    return qHashMulti(0, name, qint64(f.SizeDouble), qint64(f.Style.Bits()), qint64(f.Color),
+                      qint64(f.BackColor), qint64(f.Jump), qint64(f.SubSuperScriptType),
+                      qint64(f.VShift), qint64(f.Options.Bits()), qint64(f.StyleTemplateId),
+                      qint64(f.ParaStyleTemplateId));
 }
 
-QByteArray paraKey(const TParaInfo& p) {
-    QByteArray k;
-    for (qint64 v : {qint64(p.Alignment), qint64(p.FirstIndent), qint64(p.LeftIndent),
-                     qint64(p.RightIndent), qint64(p.SpaceBefore), qint64(p.SpaceAfter),
-                     qint64(p.Options.Bits()), qint64(p.OutlineLevel), qint64(p.StyleTemplateId),
-                     qint64(p.Tabs.size()), qint64(p.LineSpacing), qint64(p.Background.Color)})
-        k += ':' + QByteArray::number(v);
-    return k;
+size_t paraKey(const TParaInfo& p) {
+    return qHashMulti(0, qint64(p.Alignment), qint64(p.FirstIndent), qint64(p.LeftIndent),
+                      qint64(p.RightIndent), qint64(p.SpaceBefore), qint64(p.SpaceAfter),
+                      qint64(p.Options.Bits()), qint64(p.OutlineLevel), qint64(p.StyleTemplateId),
+                      qint64(p.Tabs.size()), qint64(p.LineSpacing), qint64(p.Background.Color));
 }
 
 QByteArray listKey(const TRVListInfo& l) {
@@ -51,10 +48,9 @@ QByteArray listKey(const TRVListInfo& l) {
     return k;
 }
 
-template <typename S, typename Key>
-int findOrAdd(std::vector<S>& styles, QMultiHash<QByteArray, int>& index, const S& s, Key key,
-              bool add) {
-    const QByteArray k = key(s);
+template <typename S, typename K, typename Key>
+int findOrAdd(std::vector<S>& styles, QMultiHash<K, int>& index, const S& s, Key key, bool add) {
+    const K k = key(s);
     for (auto it = index.constFind(k); it != index.cend() && it.key() == k; ++it)
         if (styles[size_t(it.value())].IsEqual(s)) return it.value();
     if (!add) return -1;
@@ -74,7 +70,8 @@ bool isFullLine(const TCustomRVItemInfo& item) {
 // Indices of the target's styles by key, kept per builder (the collections only grow while it
 // reads).
 struct TRVReadBuilderIndex {
-    QMultiHash<QByteArray, int> text, para, list;
+    QMultiHash<size_t, int> text, para;
+    QMultiHash<QByteArray, int> list;
 };
 
 bool TRVReadBuilder::CheckInput(const TCustomRVData& target, qint64 size, qint64 limit,
@@ -439,9 +436,18 @@ void TRVReadBuilder::AddPicture(const TRVGraphic& picture, const QString& alt,
 
 namespace {
 thread_local QString pictureFileRoot;
-}
+// The files read below the root, by their real path: a package's pages show the same banners
+// and icons again and again. Kept up to a total size, forgotten when the root changes.
+struct PictureFiles {
+    QHash<QString, QByteArray> Bytes;
+    qint64 Total = 0;
+    static constexpr qint64 kMaxTotal = qint64(64) << 20;
+};
+thread_local PictureFiles pictureFiles;
+}  // namespace
 
 void TRVReadBuilder::SetPictureFileRoot(const QString& folder) {
+    pictureFiles = PictureFiles();
     pictureFileRoot = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
     if (!folder.isEmpty() && pictureFileRoot.isEmpty())
         pictureFileRoot = QStringLiteral("/nonexistent");
@@ -466,15 +472,26 @@ TRVGraphic TRVReadBuilder::PictureFromAddress(const QString& address, const QStr
         QString path =
             u.scheme() == u"file" ? u.toLocalFile() : QUrl::fromPercentEncoding(src.toUtf8());
         if (QFileInfo(path).isRelative() && !base.isEmpty()) path = QDir(base).filePath(path);
+        QString real;
         if (!pictureFileRoot.isEmpty()) {
-            const QString real = QFileInfo(path).canonicalFilePath();
+            real = QFileInfo(path).canonicalFilePath();
             if (real.isEmpty() || !real.startsWith(pictureFileRoot + u'/')) return nullptr;
         }
-        QFile f(path);
-        if (!QFileInfo(path).isFile() || f.size() > RVReadMaxFileSize ||
-            !f.open(QIODevice::ReadOnly))
-            return nullptr;
-        data = f.readAll();
+        const auto known = real.isEmpty() ? pictureFiles.Bytes.constEnd()
+                                          : pictureFiles.Bytes.constFind(real);
+        if (known != pictureFiles.Bytes.constEnd()) {
+            data = *known;
+        } else {
+            QFile f(path);
+            if (!QFileInfo(path).isFile() || f.size() > RVReadMaxFileSize ||
+                !f.open(QIODevice::ReadOnly))
+                return nullptr;
+            data = f.readAll();
+            if (!real.isEmpty() && pictureFiles.Total + data.size() <= PictureFiles::kMaxTotal) {
+                pictureFiles.Bytes.insert(real, data);
+                pictureFiles.Total += data.size();
+            }
+        }
         if (resolvedPath) *resolvedPath = QFileInfo(path).absoluteFilePath();
     }
     if (data.isEmpty() || graphics::DetectFormat(data) == graphics::PictureFormat::Unknown) {

@@ -23,9 +23,10 @@ out=${2:-$(mktemp -d)}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-measure() {  # prints "seconds peak-KiB"
-  /usr/bin/time -q -f "%e %M" -o "$out/time.txt" "$@" > "$out/stdout.txt"
-  read -r wall peak < "$out/time.txt"
+measure() {  # prints "seconds peak-KiB"; the processor seconds (user and system) go to cpu.txt
+  /usr/bin/time -q -f "%e %M %U %S" -o "$out/time.txt" "$@" > "$out/stdout.txt"
+  read -r wall peak user system < "$out/time.txt"
+  awk -v u="$user" -v s="$system" 'BEGIN { printf "%.3f\n", u + s }' > "$out/cpu.txt"
   echo "$wall $peak"
 }
 report() {  # kind ours ours-peak theirs theirs-peak
@@ -40,27 +41,46 @@ if [ "$mode" = real ]; then
   cmake --build "$root/build" --target bench_import_documents fxn7lsvr fxn_system_folders -j3 >/dev/null
   importer="$root/build/bin/bench_import_documents"
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+  # Wall times follow the machine's load; the goals are judged on processor time (user and
+  # system, the import's own and that of the programs it runs, the decompiler among them).
+  echo "load: $(uptime | sed 's/.*load average: //')"
+  # The run of three whose processor time is the middle one: "cpu wall peak".
+  middle() { sort -n | sed -n 2p; }
+  imports() {  # book: three imports
+    for _ in 1 2 3; do
+      read -r _ peak < <(measure "$importer" "$1/handbook.chm")
+      read -r wall cpu < "$out/stdout.txt"
+      echo "$cpu $wall $peak"
+    done | middle
+  }
   for copies in 1 4; do
     book="$out/book$copies"
     python3 "$here/chm-project.py" "$pages" "$book" "$copies" >/dev/null
     read -r chmcmd_s chmcmd_peak < <(cd "$book" && measure chmcmd help.hhp)
-    read -r _ import_peak < <(measure "$importer" "$book/handbook.chm")
-    import_s=$(head -n 1 "$out/stdout.txt")
+    chmcmd_cpu=$(cat "$out/cpu.txt")
+    read -r import_cpu import_s import_peak < <(imports "$book")
+    rm -rf "$out/extracted" && mkdir -p "$out/extracted"
+    measure chmls extractall "$book/handbook.chm" "$out/extracted" >/dev/null 2>&1
+    chmls_cpu=$(cat "$out/cpu.txt")
     read -r _ _ < <(measure "$importer" "$book/handbook.chm" "$book/built/handbook.chm")
-    build_s=$(sed -n 2p "$out/stdout.txt")
+    read -r build_s build_cpu < <(sed -n 2p "$out/stdout.txt")
     if [ "$copies" = 1 ]; then
-      one_s=$import_s
+      one_s=$import_s one_cpu=$import_cpu
       read -r pandoc_s pandoc_peak < <(measure pandoc -f html -t native -o "$out/pandoc.native" "$book"/1/*.html)
-      read -r parse_s _ < <(measure xmllint --html --noout "$book"/1/*.html)
+      pandoc_cpu=$(cat "$out/cpu.txt")
+      read -r parse_cpu parse_s < <(for _ in 1 2 3; do
+        read -r wall _ < <(measure xmllint --html --noout "$book"/1/*.html)
+        echo "$(cat "$out/cpu.txt") $wall"
+      done | middle)
       echo "handbook, 127 pages, 418 contents entries:"
-      echo "  import $import_s s, $import_peak KiB peak"
-      echo "  pandoc $pandoc_s s, $pandoc_peak KiB peak: $(ratio "$pandoc_s" "$import_s") times the import's time (goal at least 5), $(ratio "$pandoc_peak" "$import_peak") times its memory (goal above 4)"
-      echo "  xmllint --html $parse_s s: the import takes $(ratio "$import_s" "$parse_s") times the plain parse (goal at most 10)"
+      echo "  import $import_s s wall, $import_cpu s processor (middle of three; the decompiler chmls alone $chmls_cpu s), $import_peak KiB peak"
+      echo "  pandoc $pandoc_s s wall, $pandoc_cpu s processor, $pandoc_peak KiB peak: $(ratio "$pandoc_cpu" "$import_cpu") times the import's processor time (goal at least 5; wall $(ratio "$pandoc_s" "$import_s")), $(ratio "$pandoc_peak" "$import_peak") times its memory (goal above 4)"
+      echo "  xmllint --html $parse_s s wall, $parse_cpu s processor: the import takes $(ratio "$import_cpu" "$parse_cpu") times the plain parse's processor time (goal at most 10; wall $(ratio "$import_s" "$parse_s"))"
     else
       echo "four copies, 508 pages, 1,672 contents entries:"
-      echo "  import $import_s s, $import_peak KiB peak: $(ratio "$import_s" "$one_s") times one copy (goal at most 4.5)"
+      echo "  import $import_s s wall, $import_cpu s processor (middle of three; the decompiler chmls alone $chmls_cpu s), $import_peak KiB peak: $(ratio "$import_cpu" "$one_cpu") times one copy's processor time (goal at most 4.5; wall $(ratio "$import_s" "$one_s"))"
     fi
-    echo "  compiled help build of the imported book $build_s s; chmcmd on the book's project $chmcmd_s s, $chmcmd_peak KiB peak: $(ratio "$build_s" "$chmcmd_s") times chmcmd (goal at most 1.5)"
+    echo "  compiled help build of the imported book $build_s s wall, $build_cpu s processor; chmcmd on the book's project $chmcmd_s s wall, $chmcmd_cpu s processor, $chmcmd_peak KiB peak: $(ratio "$build_cpu" "$chmcmd_cpu") times chmcmd's processor time (goal at most 1.5; wall $(ratio "$build_s" "$chmcmd_s"))"
   done
   exit 0
 fi
@@ -94,5 +114,6 @@ done
 if [ -f "$root/build/build.ninja" ]; then
   cmake --build "$root/build" --target bench_import_documents -j3 >/dev/null
   read -r _ peak < <(measure "$root/build/bin/bench_import_documents" "$out/md")
-  echo "import of the 1,000 Markdown files: $(cat "$out/stdout.txt") s, $peak KiB peak"
+  read -r import_s import_cpu < "$out/stdout.txt"
+  echo "import of the 1,000 Markdown files: $import_s s wall, $import_cpu s processor, $peak KiB peak"
 fi

@@ -151,8 +151,9 @@ QString outputsRoot() {
     return root;
 }
 
-// The project built as the sample is (a web site, Markdown, PDF, Word and RTF) into
-// outputs/aName/: "site/index.html", "markdown/aName.md", "aName.pdf", "aName.docx", "aName.rtf".
+// The project built as the sample is (a web site, Markdown, PDF, Word, RTF and an e-book) into
+// outputs/aName/: "site/index.html", "markdown/aName.md", "aName.pdf", "aName.docx", "aName.rtf",
+// "aName.epub".
 void buildOutputs(TmodDataConnection& aConnection, const QString& aRoot, const QString& aName) {
     const QString out = outputsRoot() + u'/' + aName + u'/';
     const struct {
@@ -165,6 +166,9 @@ void buildOutputs(TmodDataConnection& aConnection, const QString& aRoot, const Q
         {"pdf", out + aName + ".pdf", {}},
         {"word", out + aName + ".docx", {}},
         {"word", out + aName + ".rtf", {{"GenerateRTFFormat", "1"}}},
+        {"epub",
+         out + aName + ".epub",
+         {{"BookId", "urn:uuid:6f1f3b1e-5d7a-4f7e-9d5e-0a1b2c3d4e5f"}}},
     };
     for (const auto& b : builds) {
         const QString failed =
@@ -364,22 +368,6 @@ bool run(const QString& aProgram, const QStringList& anArguments, const QString&
     return true;
 }
 
-// The project built as an e-book with the shipped template, into aBook; the checker's answer.
-QString epubCheck(TmodDataConnection& aConnection, const QString& aRoot, const QString& aBook) {
-    const QString failed = compile(aConnection, aRoot, QStringLiteral("epub"), aBook,
-                                   {{"BookId", "urn:uuid:6f1f3b1e-5d7a-4f7e-9d5e-0a1b2c3d4e5f"}});
-    if (!failed.isEmpty()) return failed;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(
-        QStringLiteral("java"),
-        {QStringLiteral("-jar"),
-         QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath(),
-         aBook});
-    p.waitForFinished(600000);
-    return QString::fromUtf8(p.readAll());
-}
-
 }  // namespace
 
 // The handbook's HTML pages compiled into a CHM, with the front page's contents and index terms
@@ -507,10 +495,6 @@ TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
     editor.SetAsTopicContent(e, letters);
     editor.DestroyTemporaryEditor(e);
     buildOutputs(*connection, path("build"), QStringLiteral("handbook"));
-
-    // Its consumer: the e-book of the project passes the checker.
-    const QString report = epubCheck(*connection, path("build"), path("build/handbook.epub"));
-    EXPECT_TRUE(report.contains("No errors or warnings detected")) << report.toStdString();
 }
 
 namespace {
@@ -826,6 +810,33 @@ TEST(CorpusOutputs, LinkcheckerFindsNoBrokenLinkInTheSites) {
     const QRegularExpressionMatch links =
         QRegularExpression(QStringLiteral("(\\d+) links? in")).match(out);
     EXPECT_GT(links.captured(1).toInt(), 1000) << out.toStdString();
+}
+
+// Every project's e-book passes the checker without an error, the handbook's without a warning
+// either; all in one run of the checker (EpubCheckAll.java beside this test).
+TEST(CorpusOutputs, EpubcheckFindsNoErrorInTheEbooks) {
+    const QStringList projects = builtProjects();
+    ASSERT_FALSE(projects.isEmpty());
+    // The quick compiler only and one collector thread: the checker runs too briefly to gain
+    // from the optimising compiler, which cost it four times the processor time.
+    QStringList args{
+        QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC"),
+        QStringLiteral("-Xss1024k"), QStringLiteral("-cp"),
+        QFileInfo(QStandardPaths::findExecutable(QStringLiteral("epubcheck"))).canonicalFilePath(),
+        qEnvironmentVariable("FXN_SOURCE_DIR") + "/tests/import-corpus/EpubCheckAll.java"};
+    for (const QString& p : projects) args << outputsRoot() + u'/' + p + u'/' + p + ".epub";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("java"), args);
+    ASSERT_TRUE(check.waitForFinished(900000));
+    const QString out = QString::fromUtf8(check.readAll());
+    EXPECT_EQ(check.exitCode(), 0) << out.left(20000).toStdString();
+    for (const QString& p : projects) {
+        const QString book = outputsRoot() + u'/' + p + u'/' + p + ".epub";
+        EXPECT_TRUE(
+            out.contains(book + (p == u"handbook" ? ": 0 errors, 0 warnings" : ": 0 errors")))
+            << p.toStdString();
+    }
 }
 
 // Every link of the PDF, DOCX, RTF and Markdown outputs names a destination, bookmark, anchor or

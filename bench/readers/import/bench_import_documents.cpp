@@ -2,12 +2,15 @@
 // into a new project, with a private home; a compiled help file's project can then be built as
 // compiled help with the shipped template.
 // Usage: bench_import_documents FOLDER | FILE.chm [OUTPUT.chm]. Prints the seconds the import
-// took, then those of the build when one is asked.
+// took, wall and processor (this process's and the programs it ran and waited for, the
+// decompiler among them), then those of the build when one is asked.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 
 #include "app/Fxn.Cli.Init.h"
 #include "data/client/Fxn.Data.Builds.h"
@@ -19,6 +22,21 @@
 #include "import/u_Cli_ImportDialogLogic.h"
 
 using namespace fxn;
+
+namespace {
+
+// Processor seconds used so far by this process and by the programs it waited for.
+double cpuSeconds() {
+    timespec self{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return double(self.tv_sec) + self.tv_nsec / 1e9 + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
@@ -48,10 +66,12 @@ int main(int argc, char** argv) {
     TFxnImportDialogLogic dialog;
     QElapsedTimer t;
     t.start();
+    double cpu = cpuSeconds();
     const bool ok = dialog.ImportFiles(files);
     const double seconds = t.nsecsElapsed() / 1e9;
+    cpu = cpuSeconds() - cpu;
     if (!ok) return 1;
-    std::printf("%.3f\n", seconds);
+    std::printf("%.3f %.3f\n", seconds, cpu);
     if (argc > 2) {
         // The project's own compiled help build, alone, into the given file.
         TFxnBuilds& builds = connection.Builds();
@@ -69,8 +89,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", qPrintable(aText));
         };
         t.restart();
+        cpu = cpuSeconds();
         if (!FxnRunBuild(*generator, info, events).Success) return 1;
-        std::printf("%.3f\n", t.nsecsElapsed() / 1e9);
+        std::printf("%.3f %.3f\n", t.nsecsElapsed() / 1e9, cpuSeconds() - cpu);
     }
     connection.Projects().CloseProject();
     return 0;
