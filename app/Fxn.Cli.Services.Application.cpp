@@ -42,6 +42,7 @@
 #include "data/client/Fxn.Data.LibraryItemsEx.h"
 #include "data/client/Fxn.Data.Status.h"
 #include "generators/u_Fxn_GeneratorBase.h"
+#include "generators/u_Fxn_GeneratorBaseScript.h"
 #include "shell/m_Cli_General.h"
 #include "shell/w_Cli_Main.h"
 #include "shell/w_Cli_Main.h"
@@ -354,10 +355,18 @@ int TFxnCliServiceApplication::DoHandleBuild() {
         for (const QString& tag : tags) data.BuildsTags().AssociateBuildWithTag(id, tag);
     }
 
-    // Every selected build is attempted; the command fails when one of them failed.
+    // Every selected build is attempted; the command fails when one of them failed. A
+    // termination signal stops the run as the window's stop does: no further build starts, a
+    // script is cancelled, an outside compiler is ended; the command then fails.
     bool allGenerated = true;
-    for (const TFxnBuildInfo& build : selected)
+    for (const TFxnBuildInfo& build : selected) {
+        if (gTerminateRequested) break;
         if (!DoGenerateBuild(build)) allGenerated = false;
+    }
+    if (gTerminateRequested) {
+        FSvcLogging->LogWarning(FxnTr(TFxnGenerationDriver::kStoppedByUser), kGlobalTag);
+        return 1;
+    }
     FSvcLogging->WaitForUserInput();
     return allGenerated ? 0 : 1;
 }
@@ -375,6 +384,10 @@ bool TFxnCliServiceApplication::DoGenerateBuild(const TFxnBuildInfo& aBuild) {
     events.OnLog = [this](TFxnGeneratorBase*, const QString& aText, TFxnGeneratorLogType aKind) {
         DoOnGeneratorLog(aText, aKind);
     };
+    events.OnWaitStop = [] { return gTerminateRequested.load(); };
+    std::optional<TFxnScriptCancelOnSignal> cancelOnSignal;
+    if (auto* script = dynamic_cast<TFxnGeneratorBaseScript*>(generator.get()))
+        cancelOnSignal.emplace(script->Scripter().CancelFlag(), false);
     const TFxnGenerationSummary summary = FxnRunBuild(*generator, aBuild, events);
     if (summary.Success) {
         FSvcLogging->LogInfo(FxnTr("%s: %s"),

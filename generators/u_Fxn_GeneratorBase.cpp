@@ -655,16 +655,30 @@ QString syncToDisk(const QString& aPath, bool aFolder) {
     return rc == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Starts writing a file's bytes to the disk without waiting for them.
+void startWriteBack(const QString& aPath) {
+    const int fd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 }  // namespace
 
 bool TFxnGeneratorBase::commitFilePool() {
     bool ok = true;
     // A page takes its name only once its bytes are on the disk; the folders' entries for the
-    // new names follow, each folder once.
-    std::set<QString> renamedIn;
+    // new names follow, each folder once. Every page is written back first and waited for
+    // before any rename: a sync between two renames would commit the file system's journal once
+    // per page, syncs in a row share its commits.
     for (auto& [key, entry] : FFilePool) {
         closePoolFile(entry);
+        if (entry.Error.isEmpty()) startWriteBack(entry.TempPath);
+    }
+    for (auto& [key, entry] : FFilePool)
         if (entry.Error.isEmpty()) entry.Error = syncToDisk(entry.TempPath, false);
+    std::set<QString> renamedIn;
+    for (auto& [key, entry] : FFilePool) {
         if (entry.Error.isEmpty()) {
             const QString refusal = replaceRefusal(entry.Path);
             if (!refusal.isEmpty()) {

@@ -1,5 +1,9 @@
 #include "generators/u_Fxn_GeneratorChm.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +41,38 @@ QString compiledFileOf(const QString& aProjectFile) {
             return line.mid(equals + 1).trimmed();
     }
     return {};
+}
+
+// Points the "Compiled file" entry of a ".hhp" project at a hidden name beside the file it
+// names ("sub/guide.chm" becomes "sub/.guide.chm.part"), the other bytes kept as they are (the
+// value is in the project's code page). False when the project has no such entry.
+bool stageCompiledFile(const QString& aProjectFile) {
+    QFile file(aProjectFile);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        const QByteArray line = bytes.mid(start, end - start);
+        const qsizetype equals = line.indexOf('=');
+        if (equals >= 0 && line.left(equals).trimmed().toLower() == "compiled file") {
+            const QByteArray value = line.mid(equals + 1).trimmed();
+            if (value.isEmpty()) return false;
+            const qsizetype slash = std::max(value.lastIndexOf('/'), value.lastIndexOf('\\'));
+            const QByteArray staged =
+                value.left(slash + 1) + '.' + value.mid(slash + 1) + QByteArray(".part");
+            const QByteArray newLine =
+                line.left(equals + 1) + staged + (line.endsWith('\r') ? "\r" : "");
+            bytes.replace(start, end - start, newLine);
+            QFile out(aProjectFile);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   out.write(bytes) == bytes.size() && out.flush();
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -105,16 +141,32 @@ bool TFxnGeneratorChm::DoAfterCompile() {
 }
 
 // chmcmd writes the compiled file relative to its working folder, so it runs in the project's
-// folder; it succeeds with exit code 0.
+// folder; it succeeds with exit code 0. It writes that file in place: one inside the output
+// folder is compiled under a hidden name beside it and renamed over the old one after a
+// successful run, so a failed or stopped run leaves the old file whole.
 bool TFxnGeneratorChm::runCompiler(const QString& aCompiler) {
     Log(QStringLiteral("Running the CHM compiler chmcmd (fp-utils)"), ltInfo);
+    const QDir folder(QFileInfo(FProjectFile).absolutePath());
+    const QString compiled = compiledFileOf(FProjectFile);
+    const QString target =
+        compiled.isEmpty() ? QString() : QDir::cleanPath(folder.absoluteFilePath(compiled));
+    QString staged;
+    if (!target.isEmpty() && IsInsideOutputPath(target) && stageCompiledFile(FProjectFile))
+        staged = QDir::cleanPath(folder.absoluteFilePath(compiledFileOf(FProjectFile)));
     QString output;
-    const bool ok = RunProgramAndWait(
-        QFileInfo(FProjectFile).absolutePath(), aCompiler, {FProjectFile}, output, std::nullopt,
-        [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs,
-        OnWaitStop);
+    bool ok = RunProgramAndWait(
+        folder.absolutePath(), aCompiler, {FProjectFile}, output, std::nullopt,
+        [](int aExitCode) { return aExitCode == 0; }, CompilerTimeLimitMs, OnWaitStop);
     const QString text = output.trimmed();
     if (!text.isEmpty()) Log(text, ok ? ltInfo : ltError);
+    if (ok && !staged.isEmpty() &&
+        std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) !=
+            0) {
+        Log(QStringLiteral("The compiled file \"%1\" could not be written: %2")
+                .arg(target, QString::fromLocal8Bit(std::strerror(errno))),
+            ltError);
+        ok = false;
+    }
     if (!ok) removePartialOutput();
     return ok;
 }

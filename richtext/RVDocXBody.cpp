@@ -127,10 +127,10 @@ QByteArray OOXMLFontsProp(const QString& fontName) {
            "\" w:eastAsia=\"" + n + "\"/>";
 }
 
-QByteArray OOXMLTextElement(const char* name, const QString& text) {
+QByteArray OOXMLTextElement(const char* name, const QString& text, bool preserve) {
     QByteArray r = "<";
     r += name;
-    if (text.startsWith(u' ') || text.endsWith(u' ')) r += " xml:space=\"preserve\"";
+    if (preserve || text.startsWith(u' ') || text.endsWith(u' ')) r += " xml:space=\"preserve\"";
     r += '>';
     r += MakeOOXMLText(text);
     r += "</";
@@ -139,16 +139,17 @@ QByteArray OOXMLTextElement(const char* name, const QString& text) {
     return r;
 }
 
-QByteArray OOXMLRunText(const QString& text) {
+QByteArray OOXMLRunText(const QString& text, bool preserve) {
     const auto special = [](QChar c) {
         return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x2028);
     };
-    if (std::none_of(text.begin(), text.end(), special)) return OOXMLTextElement("w:t", text);
+    if (std::none_of(text.begin(), text.end(), special))
+        return OOXMLTextElement("w:t", text, preserve);
     QByteArray r;
     qsizetype from = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !special(text[i])) continue;
-        if (i > from) r += OOXMLTextElement("w:t", text.mid(from, i - from));
+        if (i > from) r += OOXMLTextElement("w:t", text.mid(from, i - from), preserve);
         from = i + 1;
         if (i == text.size()) break;
         if (text[i] == u'\t') {
@@ -870,7 +871,7 @@ private:
     QByteArray labelContent(const TRVLabelItemInfo& l, int ts) const {
         if (ts >= 0 && isSymbolFont(st().TextStyles[size_t(ts)]))
             return symbols(l.Text, st().TextStyles[size_t(ts)].FontName);
-        return "<w:t xml:space=\"preserve\">" + MakeOOXMLText(l.Text) + "</w:t>";
+        return OOXMLRunText(l.Text, true);
     }
 
     static QByteArray seqStart(const TRVSeqItemInfo& q) {
@@ -1017,7 +1018,7 @@ private:
         const auto* owner = dynamic_cast<const TCustomRVNoteItemInfo*>(data_.OwnerItem);
         if (owner && owner->StyleNo == rvsSidenote) {
             before = "<w:fldSimple w:instr=\" REF _sidenote" + num(owner->Counter) + "\">";
-            content = "<w:t>" + MakeOOXMLText(owner->Text) + "</w:t>";
+            content = OOXMLRunText(owner->Text);
             after = "</w:fldSimple>";
             return;
         }
@@ -1043,7 +1044,7 @@ private:
         out_ += foot ? "<w:footnoteReference" : "<w:endnoteReference";
         if (custom) out_ += " w:customMarkFollows=\"1\"";
         out_ += " w:id=\"" + n + "\"/>";
-        if (custom) out_ += "<w:t>" + MakeOOXMLText(note.FormatString) + "</w:t>";
+        if (custom) out_ += OOXMLRunText(note.FormatString);
         out_ += "</w:r>";
         QByteArray& notes = foot ? sd_.FootnotesStream : sd_.EndnotesStream;
         notes += (foot ? "<w:footnote w:id=\"" : "<w:endnote w:id=\"") + n + "\">";

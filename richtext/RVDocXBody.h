@@ -44,10 +44,11 @@ QByteArray OOXMLOnOffProp(const char* name, bool on);
 QByteArray OOXMLValProp(const char* name, const QByteArray& value);
 QByteArray OOXMLIntProp(const char* name, qint64 value);
 QByteArray OOXMLFontsProp(const QString& fontName);
-QByteArray OOXMLTextElement(const char* name, const QString& text);
-// The text of a run: its tabs as <w:tab/>, its line breaks (LF, CR, CR LF, U+2028) as <w:br/>,
-// the rest in <w:t> elements.
-QByteArray OOXMLRunText(const QString& text);
+// Keeps its blanks (xml:space) when they begin or end the text, or always given `preserve`.
+QByteArray OOXMLTextElement(const char* name, const QString& text, bool preserve = false);
+// The text of a run, a label's or a field's: its tabs as <w:tab/>, its line breaks (LF, CR,
+// CR LF, U+2028) as <w:br/>, the rest in <w:t> elements.
+QByteArray OOXMLRunText(const QString& text, bool preserve = false);
 
 // Units of a style sheet's lengths (null style: pixels at 96 per inch).
 qint64 OOXMLTwips(const TRVStyle* style, int length);

@@ -14,12 +14,12 @@ TFxnSvrRemotingLogin::TFxnSvrRemotingLogin(container::Container& c)
     : FSvcConnections(c.resolve<IFxnSvrServiceConnections>()),
       FServer(c.resolve<TFxnSvrRemotingServer>()) {
     Handle(QStringLiteral("Login"), [this](RemoteCall& call) {
-        call.SetResult(Value::Boolean(Login(call, call.String(QStringLiteral("aUserID")),
-                                            call.String(QStringLiteral("aPassword")))));
+        Login(call, call.String(QStringLiteral("aUserID")),
+              call.String(QStringLiteral("aPassword")));
     });
     Handle(QStringLiteral("LoginEx"), [this](RemoteCall& call) {
         auto [user, password] = SplitLoginString(call.String(QStringLiteral("aLoginString")));
-        call.SetResult(Value::Boolean(Login(call, user, password)));
+        Login(call, user, password);
     });
     Handle(QStringLiteral("Logout"), [this](RemoteCall& call) {
         try {
@@ -31,26 +31,62 @@ TFxnSvrRemotingLogin::TFxnSvrRemotingLogin(container::Container& c)
     });
 }
 
-bool TFxnSvrRemotingLogin::Login(RemoteCall& call, const QString& aUserID,
+void TFxnSvrRemotingLogin::Login(RemoteCall& call, const QString& aUserID,
                                  const QString& aPassword) {
     try {
         const remoting::RequestChannel& channel = call.Channel();
+        if (!channel.IsTcp()) {
+            call.SetResult(Value::Boolean(Admit(call, aUserID)));
+            return;
+        }
+        // The peer's address without its port.
+        QString host = channel.peer.section(u':', 0, -2);
+        if (host.startsWith(u'[')) host = host.mid(1, host.size() - 2);
+        TFxnLoginThrottle& throttle = FServer.LoginThrottle();
+        if (throttle.WaitSeconds(host, aUserID, TFxnLoginThrottle::Clock::now()) > 0) {
+            call.SetResult(Value::Boolean(false));
+            return;
+        }
+        // The password's slow hash runs off the serving thread. The throttle counts its outcome
+        // there too, so that a client that leaves before its answer is counted all the same.
+        struct Verdict {
+            bool match = false;
+            bool burst = false;  // the failure begins the delays of a burst
+        };
+        auto verdict = std::make_shared<Verdict>();
+        TFxnSvrRemotingServer& server = FServer;
+        call.Defer(
+            [&server, &throttle, verdict, host, aUserID, aPassword] {
+                verdict->match = server.CheckCredentials(aUserID, aPassword);
+                if (verdict->match)
+                    throttle.Succeeded(host, aUserID);
+                else
+                    verdict->burst =
+                        throttle.Failed(host, aUserID, TFxnLoginThrottle::Clock::now());
+            },
+            [this, verdict, aUserID](RemoteCall& done) {
+                if (!verdict->match) {
+                    // Checked failures are logged; those refused during a wait are not.
+                    LogWarning(QStringLiteral("Login refused for user %1 from %2%3")
+                                   .arg(Q(aUserID), done.Channel().peer,
+                                        verdict->burst ? QStringLiteral("; its next logins wait")
+                                                       : QString()));
+                    done.SetResult(Value::Boolean(false));
+                    return;
+                }
+                done.SetResult(Value::Boolean(Admit(done, aUserID)));
+            });
+    } catch (const std::exception& e) {
+        LogException(
+            QStringLiteral("TFxnSvrRemotingLogin.SimpleLoginServiceLogin(%1)").arg(Q(aUserID)), e);
+        throw;
+    }
+}
+
+bool TFxnSvrRemotingLogin::Admit(RemoteCall& call, const QString& aUserID) {
+    try {
+        const remoting::RequestChannel& channel = call.Channel();
         if (channel.IsTcp()) {
-            // The peer's address without its port.
-            QString host = channel.peer.section(u':', 0, -2);
-            if (host.startsWith(u'[')) host = host.mid(1, host.size() - 2);
-            TFxnLoginThrottle& throttle = FServer.LoginThrottle();
-            const auto now = TFxnLoginThrottle::Clock::now();
-            if (throttle.WaitSeconds(host, aUserID, now) > 0) return false;
-            if (!FServer.CheckCredentials(aUserID, aPassword)) {
-                // Checked failures are logged; those refused during a wait are not.
-                const bool waits = throttle.Failed(host, aUserID, now);
-                LogWarning(QStringLiteral("Login refused for user %1 from %2%3")
-                               .arg(Q(aUserID), channel.peer,
-                                    waits ? QStringLiteral("; its next logins wait") : QString()));
-                return false;
-            }
-            throttle.Succeeded(host, aUserID);
             if (remoting::Session* other = FServer.Sessions().Find(call.ClientId());
                 other && !(other->channel() == channel)) {
                 LogWarning(

@@ -3,7 +3,8 @@
 // in it; Logout deletes the session. In-process, every user name and password is accepted (the
 // program sends empty ones); over TCP the server's credential check decides, the empty login is
 // refused like any other, and a client id whose session lives on another connection is refused.
-// No password or login string is ever logged.
+// No password or login string is ever logged. Over TCP the password check runs off the serving
+// thread (a deferred call) unless the throttle refuses it first.
 #pragma once
 
 #include "platform/container/Container.h"
@@ -19,7 +20,10 @@ public:
     explicit TFxnSvrRemotingLogin(container::Container& c);
 
 private:
-    bool Login(remoting::RemoteCall& call, const QString& aUserID, const QString& aPassword);
+    // Sets the call's result, at once or after the deferred password check.
+    void Login(remoting::RemoteCall& call, const QString& aUserID, const QString& aPassword);
+    // Makes the session of a checked login; false when its id lives on another connection.
+    bool Admit(remoting::RemoteCall& call, const QString& aUserID);
 
     IFxnSvrServiceConnections& FSvcConnections;
     TFxnSvrRemotingServer& FServer;

@@ -70,6 +70,11 @@ public:
                               const remoting::RequestChannel& channel = {}, qsizetype prefix = 0) {
         return dispatcher_.Process(request, channel, prefix);
     }
+    // The same, but a login's password check comes back as `pending` (see Dispatcher).
+    QByteArray ProcessMessage(const QByteArray& request, const remoting::RequestChannel& channel,
+                              std::unique_ptr<remoting::PendingCall>& pending) {
+        return dispatcher_.Process(request, channel, 0, pending);
+    }
     // A TCP connection closed: its sessions end (their projects close, their locks go).
     void ConnectionClosed(const remoting::RequestChannel& channel) {
         sessions_.DeleteOnChannel(channel);

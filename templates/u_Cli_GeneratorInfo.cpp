@@ -88,10 +88,19 @@ QVariant TFxnGeneratorInfo::GetCustomSettingValue(const QString& aCustomSetting)
 void TFxnGeneratorInfo::SetCurrentFile(const QString& Value) {
     QString file = Value;
     file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    qsizetype lead = 0;
-    while (lead < file.size() && (file[lead] == QLatin1Char('.') || file[lead] == QLatin1Char('/')))
-        ++lead;
-    file.remove(0, lead);
+    // Leading slashes and "." and ".." steps go; the leading dot of a name stays (".bashrc").
+    for (;;) {
+        if (file.startsWith(QLatin1Char('/')))
+            file.remove(0, 1);
+        else if (file.startsWith(QLatin1String("./")))
+            file.remove(0, 2);
+        else if (file.startsWith(QLatin1String("../")))
+            file.remove(0, 3);
+        else if (file == QLatin1String(".") || file == QLatin1String(".."))
+            file.clear();
+        else
+            break;
+    }
     // Printing goes to the output folder followed by this name: it must not lead outside it.
     const QString clean = QDir::cleanPath(file);
     if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))

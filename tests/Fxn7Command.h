@@ -24,12 +24,15 @@ struct Fxn7Command : ::testing::Test {
 
     RunResult Start(const QStringList& args,
                     QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
-        // A private home: the run writes its settings there, never into the user's own.
+        return RunFxn7(QStringLiteral(FXN_TEST_FXN7), args, PrivateHome(env));
+    }
+    // A private home: the run writes its settings there, never into the user's own.
+    QProcessEnvironment PrivateHome(QProcessEnvironment env) const {
         const QString home = dir.filePath(QStringLiteral("home"));
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        return RunFxn7(QStringLiteral(FXN_TEST_FXN7), args, env);
+        return env;
     }
     QString WriteFile(const QString& name, const QByteArray& data) {
         const QString path = dir.filePath(name);

@@ -28,6 +28,50 @@ Session& RemoteCall::RequireSession() {
     return *session_;
 }
 
+void RemoteCall::Defer(std::function<void()> work, std::function<void(RemoteCall&)> then) {
+    if (!mayDefer_) {
+        work();
+        then(*this);
+        return;
+    }
+    if (work_)
+        throw EROException(
+            QStringLiteral("The operation %1 deferred its work twice").arg(operation_.name));
+    work_ = std::move(work);
+    then_ = std::move(then);
+}
+
+PendingCall::~PendingCall() = default;
+
+void PendingCall::Work() {
+    try {
+        work_();
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+}
+
+QByteArray PendingCall::Finish() {
+    Dispatcher& d = *dispatcher_;
+    try {
+        if (failure_) std::rethrow_exception(failure_);
+        Session* session = d.sessions_.Find(request_.clientId);
+        if (session && !(session->channel() == channel_)) session = nullptr;
+        if (sessionRequired_ && !session)
+            throw EROSessionNotFoundException(QStringLiteral("Session %1 could not be found")
+                                                  .arg(SessionIdText(request_.clientId)));
+        RemoteCall call(d.library_, *operation_, request_, d.sessions_, session, channel_);
+        {
+            std::unique_lock<std::mutex> lock;
+            if (serviceMutex_) lock = std::unique_lock<std::mutex>(*serviceMutex_);
+            then_(call);
+        }
+        return EncodeMessage(Dispatcher::response(request_, call, d.library_), prefix_);
+    } catch (...) {
+        return d.failed(request_, prefix_);
+    }
+}
+
 void RemoteService::Handle(const QString& operation, std::function<void(RemoteCall&)> handler) {
     handlers_[operation] = std::move(handler);
 }
@@ -71,14 +115,9 @@ void Dispatcher::ReleaseServices() {
     }
 }
 
-QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& channel,
-                               qsizetype prefix) {
-    RemoteMessage request;
+QByteArray Dispatcher::failed(const RemoteMessage& request, qsizetype prefix) {
     try {
-        request = DecodeMessage(bytes);
-        if (request.kind != RemoteMessageKind::Request)
-            throw EROMessageFormatError(QStringLiteral("The message is not a request"));
-        return EncodeMessage(dispatch(request, channel), prefix);
+        throw;
     } catch (const EROException& e) {
         OnServerException.Invoke(e);
         return EncodeMessage(
@@ -94,7 +133,41 @@ QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& ch
     }
 }
 
-RemoteMessage Dispatcher::dispatch(const RemoteMessage& request, const RequestChannel& channel) {
+QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& channel,
+                               qsizetype prefix) {
+    RemoteMessage request;
+    try {
+        request = DecodeMessage(bytes);
+        if (request.kind != RemoteMessageKind::Request)
+            throw EROMessageFormatError(QStringLiteral("The message is not a request"));
+        return EncodeMessage(*dispatch(request, channel, nullptr), prefix);
+    } catch (const std::exception&) {
+        return failed(request, prefix);
+    }
+}
+
+QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& channel,
+                               qsizetype prefix, std::unique_ptr<PendingCall>& pending) {
+    pending.reset();
+    RemoteMessage request;
+    try {
+        request = DecodeMessage(bytes);
+        if (request.kind != RemoteMessageKind::Request)
+            throw EROMessageFormatError(QStringLiteral("The message is not a request"));
+        std::optional<RemoteMessage> answer = dispatch(request, channel, &pending);
+        if (answer) return EncodeMessage(*answer, prefix);
+        pending->request_ = std::move(request);
+        pending->prefix_ = prefix;
+        return {};
+    } catch (const std::exception&) {
+        pending.reset();
+        return failed(request, prefix);
+    }
+}
+
+std::optional<RemoteMessage> Dispatcher::dispatch(const RemoteMessage& request,
+                                                  const RequestChannel& channel,
+                                                  std::unique_ptr<PendingCall>* pending) {
     if (request.library != library_.name)
         throw EROUnknownTargetException(
             QStringLiteral("Unknown service library \"%1\"").arg(request.library));
@@ -134,13 +207,28 @@ RemoteMessage Dispatcher::dispatch(const RemoteMessage& request, const RequestCh
             QStringLiteral("Session %1 could not be found").arg(SessionIdText(request.clientId)));
 
     RemoteCall call(library_, *op, request, sessions_, session, channel);
+    call.mayDefer_ = pending != nullptr;
+    std::unique_ptr<IRemoteService> service;
     if (binding->instancing == Instancing::PerCall) {
-        std::unique_ptr<IRemoteService> service = binding->factory();
+        service = binding->factory();
         service->Invoke(call);
     } else {
         std::lock_guard serviceLock(*binding->mutex);
         if (!binding->single) binding->single = binding->factory();
         binding->single->Invoke(call);
+    }
+    if (call.work_) {
+        std::unique_ptr<PendingCall> p(new PendingCall);
+        p->dispatcher_ = this;
+        p->operation_ = op;
+        p->channel_ = channel;
+        p->sessionRequired_ = binding->sessionRequired;
+        p->service_ = std::move(service);
+        if (binding->instancing == Instancing::Singleton) p->serviceMutex_ = binding->mutex.get();
+        p->work_ = std::move(call.work_);
+        p->then_ = std::move(call.then_);
+        *pending = std::move(p);
+        return std::nullopt;
     }
     return response(request, call, library_);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include "platform/container/Events.h"
 #include "platform/remoting/Contract.h"
 #include "platform/remoting/Message.h"
@@ -50,7 +51,15 @@ public:
     const std::optional<Value>& Result() const { return result_; }
     const std::map<QString, Value>& Outs() const { return outs_; }
 
+    // Slow work of the call (a password check) that need not hold the serving thread: `work`
+    // runs away from it when the caller of Dispatcher::Process takes pending calls, else at once;
+    // `then` finishes the call afterwards, on the serving thread (what `work` raises is raised
+    // in its stead). One deferral per call.
+    void Defer(std::function<void()> work, std::function<void(RemoteCall&)> then);
+
 private:
+    friend class Dispatcher;
+    friend class PendingCall;
     const LibraryDecl& library_;
     const OperationDecl& operation_;
     const RemoteMessage& request_;
@@ -59,6 +68,9 @@ private:
     RequestChannel channel_;
     std::optional<Value> result_;
     std::map<QString, Value> outs_;
+    bool mayDefer_ = false;
+    std::function<void()> work_;
+    std::function<void(RemoteCall&)> then_;
 };
 
 class IRemoteService {
@@ -81,6 +93,33 @@ private:
 
 enum class Instancing { PerCall, Singleton };
 
+class Dispatcher;
+
+// A call whose service deferred its slow work: Work on any thread, once; then Finish on the
+// serving thread for the answer. It holds the request and the service object meanwhile.
+class PendingCall {
+public:
+    ~PendingCall();
+    void Work();
+    QByteArray Finish();
+
+private:
+    friend class Dispatcher;
+    PendingCall() = default;
+
+    Dispatcher* dispatcher_ = nullptr;
+    RemoteMessage request_;
+    const OperationDecl* operation_ = nullptr;
+    RequestChannel channel_;
+    qsizetype prefix_ = 0;
+    bool sessionRequired_ = false;
+    std::unique_ptr<IRemoteService> service_;  // a per-call service, kept for `then`
+    std::mutex* serviceMutex_ = nullptr;       // a single service's lock, taken for `then`
+    std::function<void()> work_;
+    std::function<void(RemoteCall&)> then_;
+    std::exception_ptr failure_;
+};
+
 class Dispatcher {
 public:
     using Factory = std::function<std::unique_ptr<IRemoteService>()>;
@@ -99,6 +138,10 @@ public:
     // length field of the caller's block. The request's bytes are not kept after the call.
     QByteArray Process(const QByteArray& request, const RequestChannel& channel = {},
                        qsizetype prefix = 0);
+    // The same, but a call that deferred its slow work (RemoteCall::Defer) comes back as
+    // `pending` with an empty answer; the caller runs its work and then finishes it.
+    QByteArray Process(const QByteArray& request, const RequestChannel& channel, qsizetype prefix,
+                       std::unique_ptr<PendingCall>& pending);
 
     // Frees the single service objects (server stop).
     void ReleaseServices();
@@ -107,6 +150,7 @@ public:
     fxn::container::Event<const std::exception&> OnServerException;
 
 private:
+    friend class PendingCall;
     struct Binding {
         const ServiceDecl* decl = nullptr;
         Instancing instancing = Instancing::PerCall;
@@ -116,7 +160,12 @@ private:
         std::unique_ptr<std::mutex> mutex;
     };
 
-    RemoteMessage dispatch(const RemoteMessage& request, const RequestChannel& channel);
+    // The answer, or nothing when the call deferred its work into `pending` (given a place).
+    std::optional<RemoteMessage> dispatch(const RemoteMessage& request,
+                                          const RequestChannel& channel,
+                                          std::unique_ptr<PendingCall>* pending);
+    // The exception message of an error of the call (seen by OnServerException first).
+    QByteArray failed(const RemoteMessage& request, qsizetype prefix);
     static RemoteMessage response(const RemoteMessage& request, const RemoteCall& call,
                                   const LibraryDecl& library);
 

@@ -148,9 +148,18 @@ int serve(const ServerProgramConfig& config) {
     tcp.maxGuestMessageBytes = config.maxGuestMessageBytes;
     tcp.maxUnfinishedBytes = config.maxUnfinishedBytes;
     remoting::TcpServer listener(
-        tcp, [&server](const QByteArray& message, const remoting::RequestChannel& channel) {
-            return server.ProcessMessage(message, channel);
-        });
+        tcp, remoting::TcpServer::DeferringHandler(
+                 [&server](const QByteArray& message, const remoting::RequestChannel& channel,
+                           remoting::TcpDeferredAnswer& later) {
+                     std::unique_ptr<remoting::PendingCall> pending;
+                     QByteArray answer = server.ProcessMessage(message, channel, pending);
+                     if (pending) {
+                         std::shared_ptr<remoting::PendingCall> call = std::move(pending);
+                         later.work = [call] { call->Work(); };
+                         later.finish = [call] { return call->Finish(); };
+                     }
+                     return answer;
+                 }));
     listener.IsLoggedIn = [&server](const remoting::RequestChannel& ch) {
         return server.LoggedInOn(ch);
     };

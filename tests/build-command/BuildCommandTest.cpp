@@ -1,7 +1,11 @@
 // The build command end to end: fxn7 started as a process on a project file, its console output,
 // its exit code and the project file afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 
 #include "Fxn7Command.h"
 
@@ -149,6 +153,67 @@ TEST_F(BuildCommand, EveryBuildIsAttemptedAndAFailureFailsTheCommand) {
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("site/toc.html"))));
     EXPECT_FALSE(QFile::exists(chm));
     EXPECT_EQ(Dump(project), before);
+    EXPECT_TRUE(LockIsFree(project));
+}
+
+// A termination signal while an outside compiler runs stops the command as the window's stop
+// does: the compiler and what it started end, no further build starts, the command fails, and
+// the old outputs stay whole. (SIGTERM is the same handler.)
+TEST_F(BuildCommand, AnInterruptStopsTheBuildAndItsCompilerAndKeepsTheOldOutputs) {
+    const QString project = NewProjectFile(QStringLiteral("stop.fxn"));
+    for (const char* folder : {"help", "site", "tools"})
+        QDir(dir.path()).mkpath(QLatin1String(folder));
+    const QString chm = WriteFile(QStringLiteral("help/guide.chm"), "the old help");
+    const QString site = WriteFile(QStringLiteral("site/start.html"), "the old page");
+    // A compiler that starts a child and waits for it, noting the child's pid once it runs.
+    const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+    const QString compiler =
+        WriteFile(QStringLiteral("tools/chmcmd"),
+                  ("#!/bin/sh\nsleep 600 &\necho $! > '" + pidFile + ".part'\nmv '" + pidFile +
+                   ".part' '" + pidFile + "'\nwait\n")
+                      .toUtf8());
+    QFile::setPermissions(compiler, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = PrivateHome(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("tools")) + ":/usr/bin:/bin");
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setStandardInputFile(QProcess::nullDevice());
+    run.start(QStringLiteral(FXN_TEST_FXN7),
+              {project, QStringLiteral("-s"), QStringLiteral("build"),
+               QStringLiteral("-only=Build chm documentation"),
+               QStringLiteral("-only=Build html documentation"),
+               QStringLiteral("-output=Build chm documentation:") + chm,
+               QStringLiteral("-output=Build HTML documentation:") + site});
+    ASSERT_TRUE(run.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(pidFile) && clock.elapsed() < ScaledTimeoutMs(60000) &&
+           run.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(pidFile)) << run.readAllStandardOutput().toStdString();
+    ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(ScaledTimeoutMs(30000)));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("The program was stopped before it ended.")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Generation stopped by the user.")))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Generation successful"))) << out.toStdString();
+    QFile oldChm(chm), oldSite(site);
+    ASSERT_TRUE(oldChm.open(QIODevice::ReadOnly) && oldSite.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oldChm.readAll(), QByteArray("the old help"));
+    EXPECT_EQ(oldSite.readAll(), QByteArray("the old page"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("help"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("guide.chm")});
+    // The compiler's child is gone (or only a zombie left for whoever inherited it).
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const QByteArray child = pid.readAll().trimmed();
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(child) + QStringLiteral("/stat"));
+    if (stat.open(QIODevice::ReadOnly)) EXPECT_TRUE(stat.readAll().contains(") Z "));
     EXPECT_TRUE(LockIsFree(project));
 }
 

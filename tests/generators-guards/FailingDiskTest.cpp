@@ -199,4 +199,21 @@ TEST_F(GuardProject, OutputsAtPlacesOfTheSystemOrOverFilesOfOtherKindsAreRefused
     EXPECT_EQ(ReadBytes(mine + "dot/.profile"), QByteArray("keep me\n"));
 }
 
+// A new output whose name begins with a dot keeps its name ("notes.md" would be another file).
+TEST_F(GuardProject, ANewOutputNameKeepsItsLeadingDot) {
+    const QString folder = work->filePath("dotted/");
+    QDir().mkpath(folder);
+    QProcess p;
+    p.setProcessEnvironment(PrivateEnvironment(*work));
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(FXN_TEST_FXN7),
+            {project, "-s", "build", "-only=markdown", "-output=markdown:" + folder + ".notes.md"});
+    ASSERT_TRUE(p.waitForFinished(ScaledTimeoutMs(60000)));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + ".notes.md")) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "notes.md"));
+}
+
 }  // namespace

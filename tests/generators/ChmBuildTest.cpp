@@ -127,3 +127,21 @@ TEST(ChmBuild, EveryFailureOfTheRunFailsTheBuild) {
     EXPECT_FALSE(b.compile(*g));
     EXPECT_TRUE(QFile::exists(b.root + "outside.chm"));
 }
+
+// chmcmd compiles under a hidden name beside the output: a failed run leaves the old compiled
+// file whole, a successful one replaces it.
+TEST(ChmBuild, TheOldCompiledFileStaysUntilARunSucceeds) {
+    const QByteArray missingPage =
+        "[OPTIONS]\r\nCompiled file=guide.chm\r\n\r\n[FILES]\r\npage.html\r\nmissing.html\r\n";
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failing run" : "successful run");
+        ChmBuild b(fails ? missingPage : kProject);
+        put(b.out + "guide.chm", "the old help");
+        auto g = b.make();
+        EXPECT_EQ(b.compile(*g), !fails) << b.log().toStdString();
+        EXPECT_EQ(filesUnder(b.out), QStringList{"guide.chm"});
+        QFile compiled(b.out + "guide.chm");
+        ASSERT_TRUE(compiled.open(QIODevice::ReadOnly));
+        EXPECT_EQ(compiled.readAll() == "the old help", fails);
+    }
+}

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <QCoreApplication>
@@ -439,4 +441,109 @@ TEST(TcpServerGuests, UnfinishedFramesOfMembersAreCappedTogether) {
                   "the unfinished requests of all connections hold too much memory"),
               2);
     for (int fd : raw) ::close(fd);
+}
+
+namespace {
+
+// A server whose "slow" requests are deferred: their work waits for the test to open the gate;
+// everything else is echoed at once. The events of the deferred answers and the closes are noted
+// in their order.
+struct DeferringServer {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::mutex mutex;
+    QStringList events;
+    std::unique_ptr<TcpServer> server;
+    std::thread thread;
+
+    DeferringServer() {
+        TcpServerOptions o;
+        o.port = 0;
+        server = std::make_unique<TcpServer>(
+            o, TcpServer::DeferringHandler(
+                   [this](const QByteArray& m, const RequestChannel&, TcpDeferredAnswer& later) {
+                       if (!m.startsWith("slow")) return m;
+                       later.work = [f = opened] { f.wait(); };
+                       later.finish = [this, m] {
+                           note("finished " + QString::fromLatin1(m));
+                           return m;
+                       };
+                       return QByteArray();
+                   }));
+        server->OnClosed = [this](const RequestChannel&, const QString&) { note("closed"); };
+        server->Listen();
+        thread = std::thread([this] { server->Run(); });
+    }
+    ~DeferringServer() {
+        Open();
+        server->Stop();
+        thread.join();
+    }
+    void Open() {
+        std::call_once(once, [this] { gate.set_value(); });
+    }
+    void note(const QString& e) {
+        std::lock_guard lock(mutex);
+        events << e;
+    }
+    QStringList Events() {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    std::once_flag once;
+};
+
+// The frames that come on `fd` until `count` arrived (5 s at most).
+QList<QByteArray> readFrames(int fd, int count) {
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    TcpFrameReader reader;
+    QList<QByteArray> frames;
+    char b[4096];
+    while (frames.size() < count) {
+        QByteArray m;
+        if (reader.Next(m)) {
+            frames << m;
+            continue;
+        }
+        ssize_t n = ::recv(fd, b, sizeof b, 0);
+        if (n <= 0) break;
+        reader.Feed(b, n);
+    }
+    return frames;
+}
+
+}  // namespace
+
+TEST(TcpServerDeferred, OthersAreServedWhileAnAnswerWaitsForItsWorkAndItsOrderHolds) {
+    DeferringServer server;
+    // Two requests in one write: the second is answered after the deferred first.
+    const int fd = rawConnect(server.server->Port());
+    const QByteArray both = EncodeTcpFrame("slow one") + EncodeTcpFrame("then this");
+    ASSERT_EQ(::send(fd, both.constData(), both.size(), MSG_NOSIGNAL), both.size());
+    TcpClientChannel other;
+    other.port = server.server->Port();
+    other.Activate();
+    EXPECT_EQ(other.Dispatch("served meanwhile"), "served meanwhile");
+    char b;
+    EXPECT_LT(::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT), 0) << "answered before its work";
+    server.Open();
+    EXPECT_EQ(readFrames(fd, 2), (QList<QByteArray>{"slow one", "then this"}));
+    EXPECT_EQ(other.Dispatch("still served"), "still served");
+    ::close(fd);
+}
+
+TEST(TcpServerDeferred, AConnectionThatLeavesBeforeItsAnswerIsClosedAfterTheAnswersFinish) {
+    DeferringServer server;
+    const int fd = rawConnect(server.server->Port());
+    const QByteArray frame = EncodeTcpFrame("slow and left");
+    ASSERT_EQ(::send(fd, frame.constData(), frame.size(), MSG_NOSIGNAL), frame.size());
+    ::close(fd);
+    usleep(100000);
+    EXPECT_TRUE(server.Events().isEmpty());
+    server.Open();
+    QElapsedTimer clock;
+    clock.start();
+    while (server.Events().size() < 2 && clock.elapsed() < 5000) usleep(10000);
+    EXPECT_EQ(server.Events(), (QStringList{"finished slow and left", "closed"}));
 }

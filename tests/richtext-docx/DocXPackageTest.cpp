@@ -126,6 +126,9 @@ TEST(DocXPackage, EveryPartIsWellFormed) {
     d->RootProperties.DocParameters.Title = QString::fromUtf8("T\x01itle ") + QChar(0xD800);
     d->RootProperties.DocParameters.Comments = QStringLiteral("line_x1\nline 2");
     d->AddText(QStringLiteral("ctl\x02 lone") + QChar(0xDC00) + QStringLiteral(" end"), 0, 0);
+    auto label = std::make_unique<TRVLabelItemInfo>(d.doc.get());
+    label->Text = QStringLiteral("label\x03\ttab\x1F\nline");
+    d->AddItem(std::move(label), 0);
     Package p(docx(*d));
     int rc = -1;
     run(QStringLiteral("unzip"), {QStringLiteral("-tq"), p.path}, &rc);
@@ -144,11 +147,59 @@ TEST(DocXPackage, EveryPartIsWellFormed) {
             EXPECT_EQ(bytes.count("\r\n"), 1) << e.toStdString();
     }
     const QByteArray doc = p.part(QStringLiteral("word/document.xml"));
-    // What XML cannot hold is left out.
+    // What XML cannot hold is left out; a label's tab and line break are Word's elements.
     EXPECT_TRUE(doc.contains("ctl lone end"));
+    EXPECT_TRUE(
+        doc.contains("<w:t xml:space=\"preserve\">label</w:t><w:tab/>"
+                     "<w:t xml:space=\"preserve\">tab</w:t><w:br/>"));
     EXPECT_TRUE(
         p.part(QStringLiteral("docProps/core.xml"))
             .contains("<dc:title>Title </dc:title><dc:description>line_x005f_x1\r\nline 2"));
+}
+
+// Labels, sidenote references and custom note marks write their text as runs do: tabs and line
+// breaks as Word's own elements, controls left out.
+TEST(DocXBody, LabelAndNoteTextKeepTabsAndBreaks) {
+    if (!haveTool("unzip")) GTEST_SKIP() << "unzip missing";
+    const struct {
+        const char* what;
+        QString text;
+        QByteArray markup;
+    } cases[] = {
+        {"tab and line feed", QStringLiteral("a\tb\nc"),
+         "<w:t xml:space=\"preserve\">a</w:t><w:tab/><w:t xml:space=\"preserve\">b</w:t><w:br/>"
+         "<w:t xml:space=\"preserve\">c</w:t>"},
+        {"carriage return and line feed once", QStringLiteral("a\r\nb"),
+         "<w:t xml:space=\"preserve\">a</w:t><w:br/><w:t xml:space=\"preserve\">b</w:t>"},
+        {"controls left out", QStringLiteral("x\x01y\x0B"), "<w:t xml:space=\"preserve\">xy</w:t>"},
+        {"blanks kept", QStringLiteral(" a "), "<w:t xml:space=\"preserve\"> a </w:t>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RDoc d;
+        auto label = std::make_unique<TRVLabelItemInfo>(d.doc.get());
+        label->Text = c.text;
+        d->AddItem(std::move(label), 0);
+        Package p(docx(*d));
+        EXPECT_TRUE(p.malformedParts().isEmpty());
+        EXPECT_TRUE(
+            p.part(QStringLiteral("word/document.xml")).contains("<w:r>" + c.markup + "</w:r>"))
+            << p.part(QStringLiteral("word/document.xml")).toStdString();
+    }
+    // A note's custom mark of a tab.
+    RDoc d;
+    auto note = std::make_unique<TRVFootnoteItemInfo>(&*d);
+    note->Document = std::make_unique<TRVNoteData>(&*d);
+    note->Document->AddItem(std::make_unique<TRVNoteReferenceItemInfo>(note->Document.get()), 0);
+    addRun(*note->Document, QStringLiteral("foot"), 0);
+    note->FormatString = QStringLiteral("\t");
+    d->AddText(QStringLiteral("body"), 0, 0);
+    d->AddItem(std::move(note), -1);
+    Package p(docx(*d));
+    EXPECT_TRUE(p.malformedParts().isEmpty());
+    EXPECT_TRUE(p.part(QStringLiteral("word/document.xml"))
+                    .contains("w:customMarkFollows=\"1\" w:id=\"1\"/><w:tab/></w:r>"))
+        << p.part(QStringLiteral("word/document.xml")).toStdString();
 }
 
 TEST(DocXBody, RunsLinksBookmarksAndBreaks) {

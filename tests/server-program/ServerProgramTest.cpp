@@ -14,9 +14,13 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <atomic>
+#include <thread>
+
 #include "ServerProgram.h"
 #include "TcpClient.h"
 #include "data/FxnServer_Intf.h"
+#include "platform/remoting/tcp/TcpFrame.h"
 
 using namespace fxn;
 using remoting::EROSessionNotFoundException;
@@ -43,8 +47,64 @@ protected:
         ASSERT_TRUE(server.Start()) << server.ErrorOutput().toStdString();
     }
     QString inProjects(const QString& name) const { return server.projects + "/" + name; }
+    // Adds a user to the configuration (the server reads it when it starts).
+    void addUser(const QString& name, const QString& password, int iterations) {
+        QProcess add;
+        add.start(ServerProgram::Program(), {"--config", server.config, "--set-user", name,
+                                             "--iterations", QString::number(iterations)});
+        add.write((password + "\n").toUtf8());
+        add.closeWriteChannel();
+        ASSERT_TRUE(add.waitForFinished(30000));
+        ASSERT_EQ(add.exitCode(), 0);
+    }
     ServerProgram server;
 };
+
+// A login request sent on a raw socket, without waiting for its answer.
+int sendLogin(int port, const QString& user, const QString& password) {
+    remoting::RemoteMessage m;
+    m.kind = remoting::RemoteMessageKind::Request;
+    m.clientId = QUuid::createUuid();
+    m.library = FxnServerLibrary().name;
+    m.service = QString::fromLatin1(contract::kServiceLogin);
+    m.operation = "Login";
+    m.values = {{"aUserID", Value::Utf8String(user)}, {"aPassword", Value::Utf8String(password)}};
+    const QByteArray frame = remoting::EncodeTcpFrame(remoting::EncodeMessage(m));
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::send(fd, frame.constData(), frame.size(), MSG_NOSIGNAL), frame.size());
+    return fd;
+}
+
+// Whether an answer has come on `fd` already (without waiting).
+bool answerWaiting(int fd) {
+    char b;
+    return ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+// The result of the login answer on `fd` (waits up to a minute).
+bool loginAnswer(int fd) {
+    timeval tv{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    remoting::TcpFrameReader reader;
+    QByteArray m;
+    char buf[4096];
+    while (!reader.Next(m)) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            ADD_FAILURE() << "no answer";
+            return false;
+        }
+        reader.Feed(buf, n);
+    }
+    const remoting::RemoteMessage answer = remoting::DecodeMessage(m);
+    EXPECT_EQ(answer.kind, remoting::RemoteMessageKind::Response);
+    return !answer.values.empty() && answer.values.front().value.toBool();
+}
 
 }  // namespace
 
@@ -406,4 +466,73 @@ TEST_F(ServerTest, CopyAndMoveNeverOverwriteAProject) {
     // Content of a topic the project does not hold is refused.
     EXPECT_ANY_THROW(client.Fxn5("SetTopicContent",
                                  {Value::WideString("NOSUCHTOPIC"), Value::Binary("orphan")}));
+}
+
+TEST_F(ServerTest, PasswordChecksRunBesideTheServingOfOthersAndTheThrottleStillCountsThem) {
+    // Mallory's hash takes seconds to check; bob's is cheap.
+    addUser("mallory", "m4llory", 1500000);
+    addUser("bob", "b0b", 1000);
+    server.Stop();
+    ASSERT_TRUE(server.Start());
+    const Value topic = Value::WideString("923BBCA384CB4BD1B935C8C7AA8AB7CC");
+    {
+        TcpClient author(server.port);
+        ASSERT_TRUE(author.Login());
+        ASSERT_FALSE(author.New("read.fxn").isEmpty());
+        author.Fxn5("SetTopicContent", {topic, Value::Binary("served meanwhile")});
+    }
+    // While a wrong password of mallory is being checked, another user logs in and reads a
+    // topic; the check's answer comes after, and the wrong password is refused.
+    const int slow = sendLogin(server.port, "mallory", "guess");
+    {
+        TcpClient reader(server.port);
+        ASSERT_TRUE(reader.Login());
+        EXPECT_FALSE(reader.Open("read.fxn").isEmpty());
+        EXPECT_EQ(reader.Fxn5("GetTopicContent", {topic}).result.toBinary(), "served meanwhile");
+        EXPECT_FALSE(answerWaiting(slow)) << "the password check held the others up";
+    }
+    EXPECT_FALSE(loginAnswer(slow));
+    ::close(slow);
+    // A client that leaves before its answer is counted by the throttle all the same: after
+    // six such wrong passwords of bob (each logged before the next is sent) the next waits a
+    // second, after a seventh two, and the right password meanwhile is refused.
+    QString log;
+    server.process.setReadChannel(QProcess::StandardError);
+    auto logged = [&](const QString& text, int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (log.count(text) < count && clock.elapsed() < 30000) {
+            server.process.waitForReadyRead(1000);
+            log += server.ErrorOutput();
+        }
+        return log.count(text) >= count;
+    };
+    for (int i = 1; i <= 7; ++i) {
+        if (i == 7) QThread::msleep(1100);
+        ::close(sendLogin(server.port, "bob", "guess"));
+        ASSERT_TRUE(logged("Login refused for user \"bob\"", i)) << log.toStdString();
+    }
+    {
+        TcpClient late(server.port);
+        EXPECT_FALSE(late.Login("bob", "b0b"));
+    }
+    // 100 wrong passwords from four clients at once: each is refused, and the throttle lets
+    // only a few of them be checked (the first five, those under way when the waits began).
+    std::vector<std::thread> guessers;
+    std::atomic<int> accepted{0};
+    for (int g = 0; g < 4; ++g)
+        guessers.emplace_back([&] {
+            TcpClient guesser(server.port);
+            for (int i = 0; i < 25; ++i) accepted += guesser.Login("alice", "guess") ? 1 : 0;
+        });
+    for (std::thread& t : guessers) t.join();
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(server.Stop(), 0);
+    log += server.ErrorOutput();
+    const int checked = log.count("Login refused for user \"alice\"");
+    EXPECT_GE(checked, 5);
+    EXPECT_LT(checked, 20) << log.toStdString();
+    EXPECT_EQ(log.count("Login refused for user \"bob\""), 7);
+    EXPECT_EQ(log.count("its next logins wait"), 2);
+    EXPECT_FALSE(log.contains("guess"));
 }

@@ -99,7 +99,7 @@ TEST(GeneratorInfo, SettingValuesComeFromTheCurrentBuild) {
     EXPECT_EQ(info.GetCustomSettingValue("Accent"), QVariant(0x0080FF));
 }
 
-TEST(GeneratorInfo, CurrentFileDropsLeadingDotsAndSlashes) {
+TEST(GeneratorInfo, CurrentFileDropsLeadingDotStepsAndSlashes) {
     struct Case {
         const char* value;
         const char* stored;
@@ -112,6 +112,11 @@ TEST(GeneratorInfo, CurrentFileDropsLeadingDotsAndSlashes) {
         {"./../.\\/", ""},
         {"OEBPS/toc.xhtml", "OEBPS/toc.xhtml"},
         {"a/../b.html", "a/../b.html"},
+        {"..", ""},
+        // A name's own leading dot stays.
+        {".bashrc", ".bashrc"},
+        {"./.notes.md", ".notes.md"},
+        {"../..hidden/x", "..hidden/x"},
     };
     TFxnGeneratorInfo info(nullptr, nullptr);
     for (const Case& c : cases) {

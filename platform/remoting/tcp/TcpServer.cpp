@@ -55,6 +55,7 @@ struct TcpServer::Connection {
     bool partial = false;
     bool guest = true;      // not logged in yet
     bool answered = false;  // a complete frame came
+    bool waiting = false;   // its answer is deferred
     QString host;           // the peer's address without its port
 
     explicit Connection(std::uint32_t max) : reader(max) {}
@@ -64,20 +65,37 @@ struct TcpServer::Connection {
 };
 
 TcpServer::TcpServer(TcpServerOptions options, Handler handler)
+    : TcpServer(std::move(options),
+                [handler = std::move(handler)](const QByteArray& m, const RequestChannel& c,
+                                               TcpDeferredAnswer&) { return handler(m, c); }) {}
+
+TcpServer::TcpServer(TcpServerOptions options, DeferringHandler handler)
     : options_(std::move(options)), handler_(std::move(handler)) {
-    int fds[2];
+    int fds[2], done[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw fxn::Exception(
             QStringLiteral("The server could not be set up: %1").arg(osText(errno)));
+    if (::pipe2(done, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw fxn::Exception(
+            QStringLiteral("The server could not be set up: %1").arg(osText(error)));
+    }
     wakeRead_ = fds[0];
     wakeWrite_ = fds[1];
+    doneRead_ = done[0];
+    doneWrite_ = done[1];
 }
 
 TcpServer::~TcpServer() {
+    stopWorkers();
     connections_.clear();
     if (listenFd_ >= 0) ::close(listenFd_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
+    ::close(doneRead_);
+    ::close(doneWrite_);
 }
 
 void TcpServer::Listen() {
@@ -195,14 +213,19 @@ void TcpServer::close(std::uint64_t id, const QString& reason) {
     auto it = connections_.find(id);
     if (it == connections_.end()) return;
     RequestChannel channel = it->second->channel;
+    const bool waiting = it->second->waiting;
     connections_.erase(it);
-    if (OnClosed) OnClosed(channel, reason);
+    // What the deferred answer's finish does to the channel comes before its end.
+    if (waiting)
+        closing_[id] = {channel, reason};
+    else if (OnClosed)
+        OnClosed(channel, reason);
 }
 
 void TcpServer::readFrom(Connection& c) {
     char buffer[65536];
     const std::uint64_t id = c.channel.connection;
-    for (;;) {
+    while (!c.waiting) {
         ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
         if (n == 0) return close(id, QStringLiteral("closed by the client"));
         if (n < 0) {
@@ -213,23 +236,10 @@ void TcpServer::readFrom(Connection& c) {
         c.lastActivity = Clock::now();
         try {
             c.reader.Feed(buffer, n);
-            QByteArray request;
-            while (c.reader.Next(request)) {
-                c.answered = true;
-                QByteArray answer = handler_(request, c.channel);
-                c.out.append(EncodeTcpFrame(answer, options_.compressFrom));
-                if (c.guest && IsLoggedIn && IsLoggedIn(c.channel)) {
-                    int members = 0;
-                    for (const auto& [other, o] : connections_) members += o->guest ? 0 : 1;
-                    if (members >= options_.maxConnections)
-                        return close(id, QStringLiteral("too many connections"));
-                    c.guest = false;
-                    c.reader.SetMaxMessageBytes(options_.maxMessageBytes);
-                }
-            }
         } catch (const ETcpFrameError& e) {
             return close(id, e.Message());
         }
+        if (!serveFrames(c)) return;
         if (static_cast<quint64>(c.out.size() - c.outOffset) >
             2ull * options_.maxMessageBytes + 1024)
             return close(id, QStringLiteral("the client does not read its answers"));
@@ -239,6 +249,111 @@ void TcpServer::readFrom(Connection& c) {
     if (c.partial) capUnfinished();
     if (connections_.find(id) == connections_.end()) return;
     if (!c.out.isEmpty()) writeTo(c);
+}
+
+bool TcpServer::serveFrames(Connection& c) {
+    const std::uint64_t id = c.channel.connection;
+    try {
+        QByteArray request;
+        while (!c.waiting && c.reader.Next(request)) {
+            c.answered = true;
+            TcpDeferredAnswer later;
+            QByteArray answer = handler_(request, c.channel, later);
+            if (later.work) {
+                c.waiting = true;
+                submit(id, std::move(later));
+            } else if (!sendAnswer(c, answer)) {
+                return false;
+            }
+        }
+    } catch (const ETcpFrameError& e) {
+        close(id, e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TcpServer::sendAnswer(Connection& c, const QByteArray& answer) {
+    c.out.append(EncodeTcpFrame(answer, options_.compressFrom));
+    if (c.guest && IsLoggedIn && IsLoggedIn(c.channel)) {
+        int members = 0;
+        for (const auto& [other, o] : connections_) members += o->guest ? 0 : 1;
+        if (members >= options_.maxConnections) {
+            close(c.channel.connection, QStringLiteral("too many connections"));
+            return false;
+        }
+        c.guest = false;
+        c.reader.SetMaxMessageBytes(options_.maxMessageBytes);
+    }
+    return true;
+}
+
+void TcpServer::submit(std::uint64_t id, TcpDeferredAnswer later) {
+    auto job = std::make_unique<Job>();
+    job->connection = id;
+    job->answer = std::move(later);
+    {
+        std::lock_guard lock(jobsMutex_);
+        queued_.push_back(std::move(job));
+    }
+    jobsReady_.notify_one();
+}
+
+void TcpServer::workLoop() {
+    std::unique_lock lock(jobsMutex_);
+    for (;;) {
+        jobsReady_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+        if (stopping_) return;
+        std::unique_ptr<Job> job = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        job->answer.work();
+        lock.lock();
+        done_.push_back(std::move(job));
+        char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(doneWrite_, &b, 1);
+    }
+}
+
+void TcpServer::finishDeferred() {
+    char drain[64];
+    while (::read(doneRead_, drain, sizeof drain) > 0) {
+    }
+    std::vector<std::unique_ptr<Job>> done;
+    {
+        std::lock_guard lock(jobsMutex_);
+        done.swap(done_);
+    }
+    for (std::unique_ptr<Job>& job : done) {
+        const std::uint64_t id = job->connection;
+        const QByteArray answer = job->answer.finish();
+        if (auto closed = closing_.find(id); closed != closing_.end()) {
+            auto [channel, reason] = std::move(closed->second);
+            closing_.erase(closed);
+            if (OnClosed) OnClosed(channel, reason);
+            continue;
+        }
+        auto it = connections_.find(id);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        c.waiting = false;
+        c.lastActivity = Clock::now();
+        // The requests that came behind it in the same read are answered now.
+        if (!sendAnswer(c, answer) || !serveFrames(c)) continue;
+        if (!c.out.isEmpty()) writeTo(c);
+    }
+}
+
+void TcpServer::stopWorkers() {
+    {
+        std::lock_guard lock(jobsMutex_);
+        stopping_ = true;
+        queued_.clear();
+    }
+    jobsReady_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+    done_.clear();
 }
 
 void TcpServer::writeTo(Connection& c) {
@@ -261,6 +376,7 @@ void TcpServer::writeTo(Connection& c) {
 void TcpServer::expire(Clock::time_point now) {
     std::vector<std::pair<std::uint64_t, QString>> late;
     for (auto& [id, c] : connections_) {
+        if (c->waiting) continue;  // reads nothing until its answer is done
         if (c->guest && !c->answered &&
             now - c->accepted > std::chrono::seconds(options_.handshakeTimeoutSeconds))
             late.emplace_back(id, QStringLiteral("no request within the handshake time"));
@@ -275,14 +391,19 @@ void TcpServer::expire(Clock::time_point now) {
 
 void TcpServer::Run() {
     if (listenFd_ < 0) Listen();
+    stopping_ = false;
+    for (int i = 0; i < std::max(1, options_.workerThreads); ++i)
+        workers_.emplace_back([this] { workLoop(); });
     bool running = true;
     while (running) {
         std::vector<pollfd> fds;
         std::vector<std::uint64_t> ids;
         fds.push_back({wakeRead_, POLLIN, 0});
         fds.push_back({listenFd_, POLLIN, 0});
+        fds.push_back({doneRead_, POLLIN, 0});
+        constexpr std::size_t kFirst = 3;
         for (auto& [id, c] : connections_) {
-            short events = POLLIN;
+            short events = c->waiting ? 0 : POLLIN;
             if (c->outOffset < c->out.size()) events |= POLLOUT;
             fds.push_back({c->fd, events, 0});
             ids.push_back(id);
@@ -299,20 +420,32 @@ void TcpServer::Run() {
             }
             if (fds[1].revents & POLLIN) accept();
             for (std::size_t i = 0; i < ids.size(); ++i) {
-                short re = fds[i + 2].revents;
+                short re = fds[i + kFirst].revents;
                 if (!re) continue;
                 auto it = connections_.find(ids[i]);
                 if (it == connections_.end()) continue;
                 if (re & POLLOUT) writeTo(*it->second);
                 it = connections_.find(ids[i]);
                 if (it == connections_.end()) continue;
-                if (re & (POLLIN | POLLHUP | POLLERR)) readFrom(*it->second);
+                if (it->second->waiting) {
+                    if (re & (POLLHUP | POLLERR))
+                        close(ids[i], QStringLiteral("closed by the client"));
+                } else if (re & (POLLIN | POLLHUP | POLLERR)) {
+                    readFrom(*it->second);
+                }
             }
+            if (fds[2].revents) finishDeferred();
         }
         expire(Clock::now());
     }
+    // Work under way ends first; its answers are not sent any more.
+    stopWorkers();
+    for (auto& [id, c] : connections_) c->waiting = false;
     while (!connections_.empty())
         close(connections_.begin()->first, QStringLiteral("the server stops"));
+    for (auto& [id, closed] : closing_)
+        if (OnClosed) OnClosed(closed.first, closed.second);
+    closing_.clear();
 }
 
 }  // namespace fxn::remoting

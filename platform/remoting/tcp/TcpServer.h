@@ -13,13 +13,23 @@
 // guest of its peer, or of all), frames of a small size only, and closed when no complete frame
 // came within the handshake time. The bytes held for unfinished frames over all connections
 // have a cap; past it the newest connection holding one is closed.
+//
+// An answer that needs slow work (a password check) is deferred: the work runs on one of a few
+// worker threads while the other connections are served; that connection's later requests wait
+// for it, so its answers keep their order. A connection closed meanwhile is reported closed once
+// its answer is done.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <QString>
 #include "platform/remoting/RequestChannel.h"
 #include "platform/remoting/tcp/TcpFrame.h"
@@ -39,14 +49,26 @@ struct TcpServerOptions {
     int maxGuestConnectionsPerPeer = 4;
     std::uint32_t maxGuestMessageBytes = 1024 * 1024;
     std::uint64_t maxUnfinishedBytes = 160ull * 1024 * 1024;
+    int workerThreads = 4;  // for deferred answers
+};
+
+// An answer that needs slow work first: `work` runs on a worker thread, then `finish` on the
+// serving thread gives the answer (neither raises).
+struct TcpDeferredAnswer {
+    std::function<void()> work;
+    std::function<QByteArray()> finish;
 };
 
 class TcpServer {
 public:
     // Answers one request message (the dispatcher); never raises.
     using Handler = std::function<QByteArray(const QByteArray& message, const RequestChannel&)>;
+    // The same, or sets `later` to defer the answer (what it returns is then not sent).
+    using DeferringHandler = std::function<QByteArray(
+        const QByteArray& message, const RequestChannel&, TcpDeferredAnswer& later)>;
 
     TcpServer(TcpServerOptions options, Handler handler);
+    TcpServer(TcpServerOptions options, DeferringHandler handler);
     ~TcpServer();
     TcpServer(const TcpServer&) = delete;
     TcpServer& operator=(const TcpServer&) = delete;
@@ -74,6 +96,16 @@ private:
 
     void accept();
     void readFrom(Connection& c);
+    // Answers the complete frames the connection holds, up to one whose answer is deferred;
+    // false when the connection was closed.
+    bool serveFrames(Connection& c);
+    // Queues an answer; a guest that logged in with it becomes a member. False when closed.
+    bool sendAnswer(Connection& c, const QByteArray& answer);
+    void submit(std::uint64_t id, TcpDeferredAnswer later);
+    void workLoop();
+    // Sends the deferred answers whose work is done.
+    void finishDeferred();
+    void stopWorkers();
     void writeTo(Connection& c);
     void close(std::uint64_t id, const QString& reason);
     void expire(Clock::time_point now);
@@ -83,14 +115,31 @@ private:
     // Closes the newest connections holding unfinished frames while they hold more than the cap.
     void capUnfinished();
 
+    struct Job {
+        std::uint64_t connection = 0;
+        TcpDeferredAnswer answer;
+    };
+
     TcpServerOptions options_;
-    Handler handler_;
+    DeferringHandler handler_;
     int listenFd_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
+    int doneRead_ = -1;
+    int doneWrite_ = -1;
     int port_ = 0;
     std::uint64_t nextId_ = 1;
     std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+    // Connections closed while their answer was deferred: their channel and reason, reported
+    // when the answer is done.
+    std::map<std::uint64_t, std::pair<RequestChannel, QString>> closing_;
+
+    std::vector<std::thread> workers_;
+    std::mutex jobsMutex_;
+    std::condition_variable jobsReady_;
+    std::deque<std::unique_ptr<Job>> queued_;
+    std::vector<std::unique_ptr<Job>> done_;
+    bool stopping_ = false;
 };
 
 }  // namespace fxn::remoting
