@@ -389,7 +389,13 @@ TRVGraphic TFxnEditorHelper::DoOnRVFPictureNeeded(TRVDocument& doc, const QStrin
                                       .arg(r.Status)
                                       .arg(r.Body.size()));
         } else if (p && !aName.isEmpty()) {
-            if (auto bytes = p->GetItemContent(aName)) graphic = TRVGraphicObject::FromData(*bytes);
+            // While a build runs a library picture is deferred: its bytes are read only to
+            // paint or save it.
+            if (FxnBuildRunning() && FxnBuild().GetLibraryPicture)
+                graphic = FxnBuild().GetLibraryPicture(aName);
+            if (!graphic)
+                if (auto bytes = p->GetItemContent(aName))
+                    graphic = TRVGraphicObject::FromData(*bytes);
         }
     } catch (const std::exception&) {
         graphic = nullptr;

@@ -2,6 +2,7 @@
 
 #include "generators/u_Fxn_GeneratorBaseScript.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +23,10 @@
 #include "core/base/Fxn.Services.DebugLogging.h"
 #include "data/client/Fxn.Data.Topics.h"
 #include "platform/container/Container.h"
+#include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
+#include "generators/u_Fxn_GeneratorGraphic.h"
+#include "richtext/RVGraphic.h"
 #include "richtext/RVHTMLText.h"
 #include "richtext/RVItemWalk.h"
 
@@ -276,6 +280,30 @@ bool TFxnGeneratorBase::Compile(const QString& aFileName, const QString& aTempla
         topic = it->TopicId;
         bookmark = it->BookmarkName;
         return true;
+    };
+    // Library pictures as the topics show them: one generator graphic per item for the run, its
+    // size, format and extension read when the item is first shown; each deferred picture
+    // handed out reads the bytes again only when it is painted or saved.
+    std::map<QString, std::shared_ptr<TFxnGeneratorGraphic>> pictures;
+    hooks.GetLibraryPicture = [&pictures](const QString& id) -> TRVGraphic {
+        std::shared_ptr<TFxnGeneratorGraphic>& known = pictures[id];
+        if (!known) {
+            known = std::make_shared<TFxnGeneratorGraphic>([](const QString& item) {
+                IFxnEditorProject* p = FxnEditorProject();
+                const std::optional<QByteArray> bytes = p ? p->GetItemContent(item) : std::nullopt;
+                return bytes ? *bytes : QByteArray();
+            });
+            known->SetAssociatedLibItemId(id);
+        }
+        if (known->GraphicKind() == graphics::PictureFormat::Unknown) return nullptr;
+        return std::make_shared<TRVGraphicObject>(
+            known->GraphicKind(), QSize(known->Width(), known->Height()),
+            [picture = std::shared_ptr<const TFxnGeneratorGraphic>(known)] {
+                QBuffer bytes;
+                bytes.open(QIODevice::WriteOnly);
+                picture->SaveToStream(bytes);
+                return bytes.data();
+            });
     };
     auto endRun = [&] {
         gCurrent = nullptr;

@@ -9,10 +9,22 @@ TFxnGeneratorGraphic::TFxnGeneratorGraphic(IFxnGeneratorProject* aProject)
     Reset();
 }
 
-QByteArray TFxnGeneratorGraphic::load() const {
-    if (FAssociatedLibItemId.isEmpty() || !FProject) return {};
+TFxnGeneratorGraphic::TFxnGeneratorGraphic(TFxnPictureReader aReader)
+    : FProject(nullptr), FReader(std::move(aReader)) {
+    Reset();
+}
+
+TFxnGeneratorGraphic::TFxnLoadTally& TFxnGeneratorGraphic::Loads() {
+    static TFxnLoadTally tally;
+    return tally;
+}
+
+QByteArray TFxnGeneratorGraphic::load(bool aBinding) const {
+    if (FAssociatedLibItemId.isEmpty() || (!FProject && !FReader)) return {};
     ++FLoads;
-    return FProject->GetItemContentGraphic(FAssociatedLibItemId);
+    ++(aBinding ? Loads().Binding : Loads().Content);
+    return FReader ? FReader(FAssociatedLibItemId)
+                   : FProject->GetItemContentGraphic(FAssociatedLibItemId);
 }
 
 void TFxnGeneratorGraphic::Reset() {
@@ -25,7 +37,7 @@ void TFxnGeneratorGraphic::Reset() {
 void TFxnGeneratorGraphic::SetAssociatedLibItemId(const QString& Value) {
     if (Value == FAssociatedLibItemId) return;
     FAssociatedLibItemId = Value;
-    const QByteArray bytes = load();
+    const QByteArray bytes = load(true);
     const QSize size = graphics::PixelSize(bytes);
     if (bytes.isEmpty() || !size.isValid()) {
         Reset();
@@ -39,6 +51,7 @@ void TFxnGeneratorGraphic::SetAssociatedLibItemId(const QString& Value) {
 
 void TFxnGeneratorGraphic::Assign(const TFxnGeneratorGraphic& aSource) {
     FProject = aSource.FProject;
+    FReader = aSource.FReader;
     FAssociatedLibItemId = aSource.FAssociatedLibItemId;
     FCachedGraphicExt = aSource.FCachedGraphicExt;
     FCachedGraphicKind = aSource.FCachedGraphicKind;
@@ -47,7 +60,7 @@ void TFxnGeneratorGraphic::Assign(const TFxnGeneratorGraphic& aSource) {
 }
 
 void TFxnGeneratorGraphic::Draw(QPainter& aCanvas, const QRect& aRect) const {
-    const QImage image = graphics::Decode(load());
+    const QImage image = graphics::Decode(load(false));
     if (!image.isNull()) {
         aCanvas.drawImage(aRect, image);
         return;
@@ -62,7 +75,7 @@ void TFxnGeneratorGraphic::Draw(QPainter& aCanvas, const QRect& aRect) const {
 }
 
 void TFxnGeneratorGraphic::SaveToStream(QIODevice& aStream) const {
-    const QByteArray bytes = load();
+    const QByteArray bytes = load(false);
     if (!bytes.isEmpty()) aStream.write(bytes);
 }
 

@@ -4,6 +4,8 @@
 // and paints a red diagonal.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QPainter>
@@ -19,6 +21,9 @@ class TFxnGeneratorGraphic {
 public:
     // The project the pictures are read from (none: the generator base's default project).
     explicit TFxnGeneratorGraphic(IFxnGeneratorProject* aProject = nullptr);
+    // Pictures read by a function of the item id instead (its bytes as the library stores them).
+    using TFxnPictureReader = std::function<QByteArray(const QString& aLibItemId)>;
+    explicit TFxnGeneratorGraphic(TFxnPictureReader aReader);
 
     QString AssociatedLibItemId() const { return FAssociatedLibItemId; }
     void SetAssociatedLibItemId(const QString& Value);
@@ -42,11 +47,18 @@ public:
 
     // The number of picture loads so far (for checking that binding does not reload).
     int LoadCount() const { return FLoads; }
+    // Loads by every generator graphic of the process: to bind an id, and to paint or save.
+    struct TFxnLoadTally {
+        int Binding = 0;
+        int Content = 0;
+    };
+    static TFxnLoadTally& Loads();
 
 private:
-    QByteArray load() const;
+    QByteArray load(bool aBinding) const;
 
     IFxnGeneratorProject* FProject;
+    TFxnPictureReader FReader;
     QString FAssociatedLibItemId;
     QString FCachedGraphicExt;
     graphics::PictureFormat FCachedGraphicKind = graphics::PictureFormat::Unknown;

@@ -372,7 +372,7 @@ void RVDocXPictureForSaving(const TRVGraphicObject& g, QByteArray& bytes, QByteA
     const PictureFormat f = g.Format();
     bytes = g.Data();
     if (f == PictureFormat::Bmp || f == PictureFormat::Ico) {
-        const QByteArray png = graphics::Convert(g.Data(), PictureFormat::Png);
+        const QByteArray png = graphics::Convert(bytes, PictureFormat::Png);
         if (!png.isEmpty()) {
             bytes = png;
             ext = "png";

@@ -14,6 +14,13 @@ TRVGraphicObject::TRVGraphicObject(QString className, QByteArray data)
       format_(graphics::DetectFormat(data_)),
       size_(graphics::PixelSize(data_)) {}
 
+TRVGraphicObject::TRVGraphicObject(PictureFormat format, QSize size,
+                                   std::function<QByteArray()> load)
+    : className_(TRVGraphicClasses::ClassNameFor(format)),
+      format_(format),
+      size_(size),
+      load_(std::move(load)) {}
+
 std::shared_ptr<TRVGraphicObject> TRVGraphicObject::FromData(const QByteArray& data) {
     PictureFormat f = graphics::DetectFormat(data);
     if (f == PictureFormat::Unknown) return nullptr;

@@ -2,9 +2,12 @@
 // class names that the native stream writes before a picture's data.
 //
 // A picture keeps the bytes of its saved form exactly as read or given, so that a document writes
-// its pictures back byte for byte; the format and pixel size are read from those bytes.
+// its pictures back byte for byte; the format and pixel size are read from those bytes. A
+// deferred picture knows only its format and pixel size: its bytes are fetched each time they
+// are asked for (to paint or save it) and never kept.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QSize>
@@ -17,22 +20,28 @@ namespace fxn {
 class TRVGraphicObject {
 public:
     TRVGraphicObject(QString className, QByteArray data);
+    // A deferred picture of a format and pixel size whose bytes `load` gives.
+    TRVGraphicObject(graphics::PictureFormat format, QSize size,
+                     std::function<QByteArray()> load);
     // A picture from bytes, its class name chosen from the detected format.
     static std::shared_ptr<TRVGraphicObject> FromData(const QByteArray& data);
 
     const QString& ClassName() const { return className_; }
-    const QByteArray& Data() const { return data_; }
+    // The bytes (of a deferred picture: fetched now, not kept).
+    QByteArray Data() const { return load_ ? load_() : data_; }
+    bool Deferred() const { return bool(load_); }
     graphics::PictureFormat Format() const { return format_; }
     QSize Size() const { return size_; }
     int Width() const { return size_.isValid() ? size_.width() : 0; }
     int Height() const { return size_.isValid() ? size_.height() : 0; }
-    bool Empty() const { return data_.isEmpty(); }
+    bool Empty() const { return load_ ? !size_.isValid() : data_.isEmpty(); }
 
 private:
     QString className_;
     QByteArray data_;
     graphics::PictureFormat format_;
     QSize size_;
+    std::function<QByteArray()> load_;
 };
 using TRVGraphic = std::shared_ptr<TRVGraphicObject>;
 

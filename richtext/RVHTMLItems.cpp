@@ -688,11 +688,11 @@ const TRVListLevel* RVMarkerLevel(const TRVStyle& st, const TRVMarkerItemInfo& m
 
 QString RVSaveSharedImage(TRVHTMLSavingData& sd, const TRVGraphic& graphic, TColor backColor) {
     if (!graphic) return {};
-    const bool transparent =
-        isHTMLFormat(graphic->Format()) && graphics::HasTransparency(graphic->Data());
+    // A picture the page shows in its own format (transparent or not) is saved once; one turned
+    // into a JPEG on its background once per background.
     for (const TRVSharedImageSaveInfo& r : sd.FSharedImages)
         if (r.ImageList == -1 && r.Graphic == graphic.get() &&
-            (transparent || isHTMLFormat(graphic->Format()) || r.BackColor == backColor))
+            (isHTMLFormat(graphic->Format()) || r.BackColor == backColor))
             return r.Location;
     QString loc = withSlashes(savePicture(sd, graphic, backColor));
     if (loc.isEmpty()) return {};

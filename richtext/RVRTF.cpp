@@ -437,6 +437,7 @@ void RVWriteRTFPicture(QIODevice& s, TCustomRVData& data, const TRVGraphic& g, i
     QByteArray b = "{\\pict\\picwgoal" + num(gw) + "\\pichgoal" + num(gh);
     if (objectId >= 0) b += "\\bliptag" + num(objectId);
     const PictureFormat f = g->Format();
+    const QByteArray d = g->Data();  // read once: a deferred picture reads it anew each time
     const TRVRTFOptions o = sd.Options;
     auto hmm = [&](int& w, int& h) {
         w = int(std::llround(double(px.width()) * 2540 / ppi));
@@ -445,13 +446,12 @@ void RVWriteRTFPicture(QIODevice& s, TCustomRVData& data, const TRVGraphic& g, i
     };
     if (f == PictureFormat::Jpeg && o.Has(rvrtfSaveJpegAsJpeg)) {
         b += "\\jpegblip\\picw" + num(px.width()) + "\\pich" + num(px.height()) + " ";
-        pictData(b, g->Data(), sd);
+        pictData(b, d, sd);
     } else if (f == PictureFormat::Png && o.Has(rvrtfSavePngAsPng)) {
-        b += png(g->Data(), px, sd);
+        b += png(d, px, sd);
     } else if (f == PictureFormat::Wmf || f == PictureFormat::Emf) {
         int w = 0, h = 0;
         hmm(w, h);
-        const QByteArray& d = g->Data();
         if (f == PictureFormat::Wmf) {
             const bool placeable = d.size() >= 22 && uchar(d[0]) == 0xD7 && uchar(d[1]) == 0xCD &&
                                    uchar(d[2]) == 0xC6 && uchar(d[3]) == 0x9A;
@@ -462,10 +462,9 @@ void RVWriteRTFPicture(QIODevice& s, TCustomRVData& data, const TRVGraphic& g, i
             pictData(b, d, sd);
         }
     } else if (o.Has(rvrtfPNGInsteadOfBitmap)) {
-        const QByteArray p = graphics::Convert(g->Data(), PictureFormat::Png);
+        const QByteArray p = graphics::Convert(d, PictureFormat::Png);
         if (!p.isEmpty()) b += png(p, px, sd);
-    } else if (f == PictureFormat::Bmp && g->Data().size() > 14) {
-        const QByteArray& d = g->Data();
+    } else if (f == PictureFormat::Bmp && d.size() > 14) {
         int bits = d.size() >= 30 ? (uchar(d[28]) | (uchar(d[29]) << 8)) : 24;
         if (bits <= 0) bits = 24;
         const int stride = ((px.width() * bits + 31) / 32) * 4;
@@ -473,7 +472,7 @@ void RVWriteRTFPicture(QIODevice& s, TCustomRVData& data, const TRVGraphic& g, i
              num(px.height()) + " ";
         pictData(b, d.mid(14), sd);
     } else {
-        const QImage img = graphics::Decode(g->Data());
+        const QImage img = graphics::Decode(d);
         if (!img.isNull()) b += dib(img, sd);
     }
     b += "}";

@@ -47,6 +47,7 @@ namespace fxn {
 
 class IFxnCliServiceStrings;
 class TmodDataConnection;
+class TRVGraphicObject;
 
 // The roots' parent id, kFxnRootsParentId: data/Fxn.Data.Domain.h.
 
@@ -122,6 +123,9 @@ struct TFxnTopicsGeneratorHooks {
     // Paginated builds: the page being laid out (from 0) and the page count.
     std::function<int()> CurrentPageNumber;
     std::function<int()> TotalPageNumber;
+    // A library item's picture as a deferred picture (its size and format read once per run,
+    // its bytes only to paint or save it); none when the item holds no picture.
+    std::function<std::shared_ptr<TRVGraphicObject>(const QString& aLibItemId)> GetLibraryPicture;
 };
 TFxnTopicsGeneratorHooks& FxnTopicsGeneratorHooks();
 

@@ -73,32 +73,52 @@ double RVToLayout(const TRVStyle& style, double length) {
     }
 }
 
-// A picture as drawn: pixels, or a metafile played as vectors (so page records keep them).
+// A picture as drawn: pixels, or a metafile played as vectors (so page records keep them). A
+// deferred picture of the model is read and decoded only while it is drawn (then the style's
+// picture for invalid ones stands in when it does not decode).
 struct TRVPicture {
     QImage image;
     QByteArray metafile;
     QSize size;  // of the metafile, in pixels at 96 dpi
-    bool Null() const { return image.isNull() && metafile.isEmpty(); }
-    int Width() const { return metafile.isEmpty() ? image.width() : size.width(); }
-    int Height() const { return metafile.isEmpty() ? image.height() : size.height(); }
+    TRVGraphic deferred, invalid;
+    bool Null() const { return image.isNull() && metafile.isEmpty() && !deferred; }
+    int Width() const {
+        return deferred ? deferred->Width() : metafile.isEmpty() ? image.width() : size.width();
+    }
+    int Height() const {
+        return deferred ? deferred->Height() : metafile.isEmpty() ? image.height() : size.height();
+    }
     // A picture of the model; a metafile only when it plays through to its end.
     static TRVPicture Of(const TRVGraphic& g) {
         TRVPicture pic;
         if (!g || g->Empty()) return pic;
-        const graphics::PictureFormat f = g->Format();
+        if (g->Deferred()) {
+            pic.deferred = g;
+            return pic;
+        }
+        return Read(g->Format(), g->Data());
+    }
+    static TRVPicture Read(graphics::PictureFormat f, const QByteArray& data) {
+        TRVPicture pic;
         if (f == graphics::PictureFormat::Wmf || f == graphics::PictureFormat::Emf) {
-            const QSize size = graphics::MetafileSize(g->Data());
+            const QSize size = graphics::MetafileSize(data);
             if (size.isEmpty()) return pic;
             QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
             QPainter pp(&probe);
-            if (graphics::PlayMetafile(g->Data(), pp, QRectF(0, 0, 1, 1)))
-                pic.metafile = g->Data(), pic.size = size;
+            if (graphics::PlayMetafile(data, pp, QRectF(0, 0, 1, 1)))
+                pic.metafile = data, pic.size = size;
             return pic;
         }
-        pic.image = graphics::Decode(g->Data());
+        pic.image = graphics::Decode(data);
         return pic;
     }
-    void Draw(QPainter& p, const QRectF& r) const {
+    // False when there is nothing to draw.
+    bool Draw(QPainter& p, const QRectF& r) const {
+        if (deferred) {
+            TRVPicture now = Read(deferred->Format(), deferred->Data());
+            if (now.Null()) now = Of(invalid);
+            return now.Draw(p, r);
+        }
         if (!metafile.isEmpty()) {
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
@@ -107,6 +127,7 @@ struct TRVPicture {
         } else if (!image.isNull()) {
             p.drawImage(r, image);
         }
+        return !Null();
     }
 };
 
@@ -551,6 +572,7 @@ const QImage* ImageListImage(const TCustomRVItemInfo* item) {
 TRVPicture PictureOf(const TRVGraphic& g, const TRVStyle& style) {
     TRVPicture pic = TRVPicture::Of(g);
     if (pic.Null()) pic = TRVPicture::Of(style.InvalidPicture);
+    if (pic.deferred) pic.invalid = style.InvalidPicture;
     return pic;
 }
 
@@ -2103,10 +2125,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
     for (const TRVPara::Float& f : P.floats) {
         if (o.EventsOnly || !inRange(f.rect.top(), f.rect.bottom())) continue;
         const QRectF r = f.rect.translated(at);
-        if (!f.image.Null())
-            f.image.Draw(p, r);
-        else
-            p.fillRect(r, Qt::lightGray);
+        if (!f.image.Draw(p, r)) p.fillRect(r, Qt::lightGray);
     }
     for (int l = 0; l < int(P.lines.size()); ++l) {
         const TRVLine& box = P.lines[size_t(l)];
@@ -2155,9 +2174,7 @@ void TRVDocLayout::DrawBlock(QPainter& p, const QPointF& origin, const Block& b,
                     const QRectF pic = itemRect.adjusted(inset, inset, -inset, -inset);
                     if (r && r->BackgroundColor != clNone)
                         p.fillRect(itemRect, ToColor(r->BackgroundColor));
-                    if (!s.image.Null()) {
-                        s.image.Draw(p, pic);
-                    } else {
+                    if (!s.image.Draw(p, pic)) {
                         p.setPen(QPen(Qt::gray, L));
                         p.setBrush(Qt::NoBrush);
                         p.drawRect(pic);

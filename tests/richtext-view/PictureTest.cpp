@@ -1,5 +1,5 @@
 // Metafile pictures: played as vectors onto the page (and into its records), the style's
-// invalid picture when they cannot be played.
+// invalid picture when they cannot be played; deferred pictures read only when drawn.
 #include <gtest/gtest.h>
 
 #include "ViewFixtures.h"
@@ -88,6 +88,43 @@ TEST(PictureTest, MetafilesAreDrawnAsVectorsAndDamagedOnesAsTheInvalidPicture) {
         ASSERT_FALSE(shown.isNull());
         EXPECT_EQ(QColor(shown.pixel(120, 120)), c.centre);
         EXPECT_EQ(QColor(shown.pixel(150, 120)), QColor(Qt::white));
+    }
+}
+
+// A deferred picture is laid out by the size it declares and read only when it is drawn, once per
+// drawing; one whose bytes do not decode or play is drawn as the style's invalid picture.
+TEST(PictureTest, DeferredPicturesAreReadOnlyWhenDrawn) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QColor centre;
+    };
+    const Case cases[] = {
+        {"PNG", Png(48, 48, Qt::red), Qt::red},
+        {"enhanced metafile", Emf(), Qt::red},
+        {"damaged metafile", Emf(true), Qt::green},
+        {"PNG cut after its header", Png(48, 48, Qt::red).left(33), Qt::green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        d.Page();
+        d.style->InvalidPicture = TRVGraphicObject::FromData(Png(16, 16, Qt::green));
+        int loads = 0;
+        TRVGraphicItemInfo& pic = AddPicture(*d.doc, Png(1, 1, Qt::blue), 0);
+        pic.Image = std::make_shared<TRVGraphicObject>(graphics::DetectFormat(c.data),
+                                                       QSize(48, 48), [&] {
+                                                           ++loads;
+                                                           return c.data;
+                                                       });
+        d->AddText(QStringLiteral(" after"), 0, -1);
+        TRVPrintDocument pages(*d.doc, 96);
+        pages.Paginate();
+        EXPECT_EQ(loads, 0);
+        const QImage page = pages.PageImage(1);
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(QColor(page.pixel(120, 120)), c.centre);
+        EXPECT_EQ(QColor(page.pixel(150, 120)), QColor(Qt::white));
     }
 }
 
