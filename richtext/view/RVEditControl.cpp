@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
 
 #include "richtext/RVEditFormat.h"
 #include "richtext/RVFStream.h"
@@ -663,6 +664,11 @@ void TRVEditControl::queueAllParagraphs() {
     // Later paragraphs first: the queue is taken from its back.
     std::vector<SpellParagraph> order;
     queueParagraphs(editor_->Document(), 0, editor_->Document().ItemCount(), -1, order);
+    // The paragraphs in sight first.
+    const auto [first, end] = shownItems();
+    std::stable_partition(order.begin(), order.end(), [first, end](const SpellParagraph& p) {
+        return p.RootItem >= first && p.RootItem < end;
+    });
     spellQueue_.assign(order.rbegin(), order.rend());
 }
 
@@ -717,35 +723,58 @@ void TRVEditControl::spellSlice() {
     // A few milliseconds at a time, so typing never waits for the check.
     QElapsedTimer slice;
     slice.start();
-    bool checked = false;
-    while (!spellQueue_.empty() && slice.elapsed() < 4) {
+    int first = INT_MAX, last = -1;  // the root items checked
+    const auto [shownFirst, shownEnd] = shownItems();
+    for (bool started = false;
+         !spellQueue_.empty() && (!started || slice.nsecsElapsed() < spellSliceNs_);
+         started = true) {
         const SpellParagraph p = spellQueue_.back();
         spellQueue_.pop_back();
-        if (p.FirstItem < p.Data->ItemCount()) checkParagraph(*p.Data, p.FirstItem);
-        checked = true;
+        if (p.FirstItem >= p.Data->ItemCount()) continue;
+        checkParagraph(*p.Data, p.FirstItem);
+        first = std::min(first, p.RootItem);
+        last = std::max(last, p.RootItem);
+        // A paragraph in sight with marks gets the places of its characters now, in the
+        // slice, rather than in the repaint that shows the marks.
+        if (layout_ && p.RootItem >= shownFirst && p.RootItem < shownEnd)
+            for (int i = p.FirstItem; i < paragraphEnd(*p.Data, p.FirstItem); ++i)
+                if (spellMarks_.contains(p.Data->GetItem(i))) {
+                    layout_->CaretRect({p.Data, i, 0});
+                    break;
+                }
     }
     if (spellQueue_.empty()) spellTimer_.stop();
-    if (checked) viewport()->update();
+    // Marks out of sight wait for the view to get there.
+    if (last >= 0 && first < shownEnd && last >= shownFirst) viewport()->update();
+}
+
+std::pair<int, int> TRVEditControl::shownItems() const {
+    if (!layout_) return {0, 0};
+    const double k = Scale();
+    const double fromY = (verticalScrollBar()->value() - kPadding) / k;
+    const auto [first, end] = layout_->ItemsBetween(fromY, fromY + viewport()->height() / k);
+    // The paragraph an item of the first block continues starts before it.
+    return {std::max(0, first - 1), end};
 }
 
 void TRVEditControl::checkParagraph(TCustomRVData& aData, int aFirstItem) {
     spelling::SpellChecker* spellChecker = checker();
     if (!spellChecker) return;
     const int end = paragraphEnd(aData, aFirstItem);
-    // The paragraph's text items joined; any other item separates words.
+    // The paragraph's text items joined; any other item separates words. Where each item's
+    // characters start in the text.
     QString text;
-    std::vector<std::pair<int, int>> places;  // item and offset of each character
+    std::vector<std::pair<int, int>> starts;  // (offset in the text, item)
     for (int i = aFirstItem; i < end; ++i) {
         const TCustomRVItemInfo* item = aData.GetItem(i);
-        spellMarks_.remove(item);
-        if (item->StyleNo < 0) {
+        if (!spellMarks_.isEmpty()) spellMarks_.remove(item);
+        starts.push_back({int(text.size()), i});
+        if (item->StyleNo < 0)
             text += u' ';
-            places.push_back({i, 0});
-            continue;
-        }
-        text += item->ItemText;
-        for (int k = 0; k < item->ItemText.size(); ++k) places.push_back({i, k});
+        else
+            text += item->ItemText;
     }
+    size_t at = 0;
     for (int i = 0; i < text.size();) {
         if (!wordChar(text, i)) {
             ++i;
@@ -753,15 +782,16 @@ void TRVEditControl::checkParagraph(TCustomRVData& aData, int aFirstItem) {
         }
         int j = i;
         while (j < text.size() && wordChar(text, j)) ++j;
-        if (spellChecker->IsMisspelled(text.mid(i, j - i))) {
+        // The checker copies a word it keeps.
+        if (spellChecker->IsMisspelled(QString::fromRawData(text.constData() + i, j - i))) {
             // One mark per item the word runs through.
-            for (int k = i; k < j;) {
-                const int item = places[size_t(k)].first;
-                int last = k;
-                while (last + 1 < j && places[size_t(last + 1)].first == item) ++last;
-                spellMarks_[aData.GetItem(item)].push_back(
-                    {places[size_t(k)].second, places[size_t(last)].second + 1});
-                k = last + 1;
+            while (at + 1 < starts.size() && starts[at + 1].first <= i) ++at;
+            for (size_t k = at; k < starts.size() && starts[k].first < j; ++k) {
+                const int itemStart = starts[k].first;
+                const int itemEnd = k + 1 < starts.size() ? starts[k + 1].first : int(text.size());
+                const int from = std::max(i, itemStart) - itemStart;
+                const int to = std::min(j, itemEnd) - itemStart;
+                if (to > from) spellMarks_[aData.GetItem(starts[k].second)].push_back({from, to});
             }
         }
         i = j;

@@ -125,6 +125,9 @@ public:
     // Forgets the marks and pauses the checks; starting checks the whole document again.
     void ClearLiveSpellMarks();
     void StartLiveSpell();
+    // The time a slice of the check may take on the event loop (3 ms); a slice checks one
+    // paragraph at least, and ends after the paragraph that reaches the time.
+    void SetLiveSpellSlice(qint64 aNanoseconds) { spellSliceNs_ = std::max<qint64>(0, aNanoseconds); }
     // Whether the check of the whole document is done.
     bool LiveSpellDone() const { return spellQueue_.empty(); }
     // The misspelled word under a position of the edited document (empty: none), with its
@@ -248,6 +251,8 @@ private:
     void queueParagraphs(TCustomRVData& aData, int aFirst, int anEnd, int aRootItem,
                          std::vector<SpellParagraph>& anOrder);
     void spellSlice();
+    // The root items of the blocks in sight: [first, end).
+    std::pair<int, int> shownItems() const;
     void checkParagraph(TCustomRVData& aData, int aFirstItem);
     void recheckCaretParagraph();
     // Checks the paragraphs of the selection (the caret's) again.
@@ -263,6 +268,7 @@ private:
     // The marks of each text item (offsets within it), by the item.
     QHash<const TCustomRVItemInfo*, std::vector<std::pair<int, int>>> spellMarks_;
     QTimer spellTimer_;
+    qint64 spellSliceNs_ = 3'000'000;
 
     TRVEditor* editor_ = nullptr;
     std::unique_ptr<TRVDocLayout> layout_;
