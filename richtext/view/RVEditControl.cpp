@@ -644,11 +644,13 @@ void TRVEditControl::SetSpellCheckerSource(std::function<spelling::SpellChecker*
 }
 
 void TRVEditControl::ClearLiveSpellMarks() {
+    // Without marks the view shows none already.
+    const bool shown = !spellMarks_.isEmpty();
     spellMarks_.clear();
     spellQueue_.clear();
     spellTimer_.stop();
     spellPaused_ = true;
-    viewport()->update();
+    if (shown) viewport()->update();
 }
 
 void TRVEditControl::StartLiveSpell() {
