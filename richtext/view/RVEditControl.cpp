@@ -717,8 +717,21 @@ void TRVEditControl::recheckEdited(int aFirst, int anEnd, int aDelta) {
         if (spellQueue_.empty()) spellTimer_.stop();
     }
     if (aFirst >= n) return;
-    for (int i = root.GetFirstParaItem(aFirst); i < anEnd; i = paragraphEnd(root, i))
-        checkParagraph(root, i);
+    // A few paragraphs (those of a key) now, more while a slice's time lasts (a long paste); the
+    // rest waits its turn, next in line.
+    QElapsedTimer slice;
+    slice.start();
+    std::vector<SpellParagraph> later;
+    int checked = 0;
+    for (int i = root.GetFirstParaItem(aFirst); i < anEnd; i = paragraphEnd(root, i)) {
+        if (checked++ < 4 || slice.nsecsElapsed() < spellSliceNs_)
+            checkParagraph(root, i);
+        else
+            later.push_back({&root, i, i});
+    }
+    if (later.empty()) return;
+    spellQueue_.insert(spellQueue_.end(), later.rbegin(), later.rend());
+    spellTimer_.start();
 }
 
 void TRVEditControl::spellSlice() {
@@ -925,6 +938,14 @@ void TRVEditControl::afterEdit(bool aTyped) {
     QRectF changed;
     if (aTyped && layout_) {
         changed = relayoutEdited();
+    } else if (layout_ && !editor_->EditedCell() && spellQueue_.empty()) {
+        // Pasted or cut: the paragraphs the edit changed are checked, the whole layout made.
+        const TRVDocLayout::TEdited edited = layout_->EditedItems();
+        relayout();
+        if (edited.Whole)
+            recheckCaretParagraph();
+        else
+            recheckEdited(edited.First, edited.End, edited.End - edited.OldEnd);
     } else {
         recheckCaretParagraph();
         relayout();

@@ -1209,15 +1209,8 @@ TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayC
         ctx.PixelsPerInch != context_.PixelsPerInch || ctx.Printing != context_.Printing ||
         ctx.Report != context_.Report)
         return whole();
-    if (aChangedItem >= n) aChangedItem = -1;
-    // The items alike from the front, and from the back (never overlapping those).
-    const int common = std::min(n0, n);
-    int c = 0;
-    while (c < common && Same(marks_[size_t(c)], *data_.GetItem(c))) ++c;
-    if (aChangedItem >= 0) c = std::min(c, aChangedItem);
-    int e = 0;
-    while (e < common - c && Same(marks_[size_t(n0 - 1 - e)], *data_.GetItem(n - 1 - e))) ++e;
-    if (aChangedItem >= 0) e = std::min(e, n - 1 - aChangedItem);
+    const TEdited alike = EditedItems(aChangedItem);
+    const int c = alike.First, e = n - alike.End;
     if (c == n0 && n0 == n) return {n, n, n, height_, height_, height_, false};
     const int d = n - n0;
     const auto tableOrBreak = [&](int k) {
@@ -1302,6 +1295,21 @@ TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayC
     height_ = blocks_.empty() ? 0 : blocks_.back()->top + blocks_.back()->height;
     RecordItems(from, to, to - d);
     return {from, to, to - d, top, bottom, oldBottom, false};
+}
+
+TRVDocLayout::TEdited TRVDocLayout::EditedItems(int aChangedItem) const {
+    const int n = data_.ItemCount(), n0 = int(marks_.size());
+    if (blocks_.empty()) return {0, n, n0, 0, height_, height_, true};
+    if (aChangedItem >= n) aChangedItem = -1;
+    // The items alike from the front, and from the back (never overlapping those).
+    const int common = std::min(n0, n);
+    int c = 0;
+    while (c < common && Same(marks_[size_t(c)], *data_.GetItem(c))) ++c;
+    if (aChangedItem >= 0) c = std::min(c, aChangedItem);
+    int e = 0;
+    while (e < common - c && Same(marks_[size_t(n0 - 1 - e)], *data_.GetItem(n - 1 - e))) ++e;
+    if (aChangedItem >= 0) e = std::min(e, n - 1 - aChangedItem);
+    return {c, n - e, n0 - e, 0, height_, height_, false};
 }
 
 std::pair<int, int> TRVDocLayout::ItemsBetween(double fromY, double toY) const {

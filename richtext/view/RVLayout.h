@@ -117,6 +117,9 @@ public:
     // other changes take Format. Another width, another context, added or removed styles and
     // floating pictures lay the whole document out.
     TEdited FormatEdited(double width, const TRVDisplayContext& ctx = {}, int aChangedItem = -1);
+    // What FormatEdited would lay out again, found without laying out: First, End and OldEnd
+    // as it answers them (Whole when it would lay the whole document out).
+    TEdited EditedItems(int aChangedItem = -1) const;
     // The items of the blocks that reach into [fromY, toY): [first, end).
     std::pair<int, int> ItemsBetween(double fromY, double toY) const;
     // A compact layout keeps of each paragraph only its pagination units and its place, and

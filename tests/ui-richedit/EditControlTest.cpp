@@ -396,6 +396,27 @@ TEST(EditControl, KeysTypedDuringTheCheckCheckTheirParagraphOnly) {
     EXPECT_EQ(wrongg, kParagraphs);
 }
 
+// Pasted paragraphs are checked, not only the one the caret ends in.
+TEST(EditControl, PastedParagraphsAreChecked) {
+    const QString dictionary = QStringLiteral("/usr/share/hunspell/en_US");
+    ASSERT_TRUE(QFileInfo::exists(dictionary + ".dic")) << "hunspell-en-us is not installed";
+    spelling::SpellChecker checker;
+    checker.SetEnabled(checker.AddDictionary(1033, dictionary + ".aff", dictionary + ".dic"), true);
+    Edited e({"good text", "more text"});
+    e.control.SetSpellCheckerSource([&checker] { return &checker; });
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(e.control.SpellMarks(e.doc).empty());
+    QApplication::clipboard()->setText(QStringLiteral("firstt line\nsecondd line\nlast"));
+    e.editor->SetCaret(0, 4);
+    e.control.PasteAsText();
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    QStringList words;
+    for (const auto& m : e.control.SpellMarks(e.doc))
+        words << e.doc.GetItem(m.ItemNo)->ItemText.mid(m.From, m.To - m.From);
+    // "goodfirstt" runs through two items: a mark in each.
+    EXPECT_EQ(words, (QStringList{"good", "firstt", "secondd"}));
+}
+
 // Enter in a list item starts the next item of the list; Enter in an empty item ends the list.
 TEST(EditControl, EnterContinuesAListAndAnEmptyItemEndsIt) {
     Edited e({"one"});
