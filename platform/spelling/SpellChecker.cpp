@@ -239,6 +239,7 @@ void SpellChecker::ActiveSetChanged() {
 
 bool SpellChecker::IsMisspelled(const QString& aWord) {
     if (aWord.isEmpty()) return false;
+    ++FLookups;
     const auto cached = FVerdicts.constFind(aWord);
     if (cached != FVerdicts.constEnd()) return cached.value();
     bool anyLoaded = false;
@@ -252,7 +253,8 @@ bool SpellChecker::IsMisspelled(const QString& aWord) {
     }
     const bool misspelled = anyLoaded && !accepted;
     if (FVerdicts.size() >= kMaxCachedVerdicts) FVerdicts.clear();
-    FVerdicts.insert(aWord, misspelled);
+    // A copy of its own: the word may lend its characters (QString::fromRawData).
+    FVerdicts.insert(QString(aWord.constData(), aWord.size()), misspelled);
     return misspelled;
 }
 

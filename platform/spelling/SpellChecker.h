@@ -46,8 +46,11 @@ public:
 
     // False when no loaded language dictionary exists, when the word is on the ignore list or
     // when one loaded dictionary accepts it (the user's words join every loaded dictionary while
-    // the user word list is enabled).
+    // the user word list is enabled). The word may borrow its characters (QString::fromRawData):
+    // the verdict cache keeps a copy.
     bool IsMisspelled(const QString& aWord);
+    // The words IsMisspelled was asked about (cached verdicts included).
+    std::uint64_t Lookups() const { return FLookups; }
     // The suggestions of every loaded dictionary in list order, each once.
     QStringList SuggestWords(const QString& aWord);
     // Adds a word to the user word list and its file. Refused (false) for an empty word, one
@@ -111,6 +114,7 @@ private:
     QString FWordChars;
     bool FCheckAsYouType = true;
     bool FApostropheInWord = true;
+    std::uint64_t FLookups = 0;
 };
 
 }  // namespace fxn::spelling

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
 
 #include "richtext/RVEditFormat.h"
 #include "richtext/RVFStream.h"
@@ -249,7 +250,7 @@ void TRVEditControl::ensureCaretVisible() {
 
 // ---- Painting --------------------------------------------------------------------------------
 
-void TRVEditControl::paintEvent(QPaintEvent*) {
+void TRVEditControl::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().base());
     if (!layout_) return;
@@ -292,10 +293,12 @@ void TRVEditControl::paintEvent(QPaintEvent*) {
     TRVDrawOptions options;
     options.Context = layoutContext();
     options.Context.Canvas = &p;
-    const double fromY = verticalScrollBar()->value() / k - kPadding / k;
-    const double toY = fromY + (viewport()->height() + kPadding) / k;
+    // Only the blocks in the part being painted.
+    const QRect area = e->rect().intersected(viewport()->rect());
+    const double fromY = (verticalScrollBar()->value() + area.top()) / k - kPadding / k;
+    const double toY = fromY + (area.height() + kPadding) / k;
     layout_->Draw(p, QPointF(), fromY, std::max(toY, fromY + 1), options);
-    paintSpellMarks(p);
+    paintSpellMarks(p, fromY, std::max(toY, fromY + 1));
     p.restore();
     if (hasFocus() && caretShown_ && !readOnly_) {
         const QRect caret = CaretRectangle();
@@ -402,10 +405,18 @@ TRVEditPosition TRVEditControl::PositionAtPoint(const QPoint& aViewportPoint) co
     return {hit.ItemNo, hit.Offset};
 }
 
-void TRVEditControl::afterMove() {
+void TRVEditControl::afterMove(const QRectF& aDocumentRect) {
     caretShown_ = true;
+    const int scrolled = verticalScrollBar()->value() + horizontalScrollBar()->value();
     ensureCaretVisible();
-    viewport()->update();
+    if (aDocumentRect.isEmpty() ||
+        scrolled != verticalScrollBar()->value() + horizontalScrollBar()->value()) {
+        viewport()->update();
+    } else {
+        const QRect r(ToViewport(aDocumentRect.topLeft()), ToViewport(aDocumentRect.bottomRight()));
+        viewport()->update(r.adjusted(-kPadding, -2, kPadding, 2).united(
+            CaretRectangle().adjusted(-2, -2, 2, 2)));
+    }
     if (editor_ && QAccessible::isActive()) {
         const TRVLinearText linear(editor_->EditedData());
         QAccessibleTextCursorEvent moved(this, linear.ToLinear(editor_->Caret()));
@@ -633,11 +644,13 @@ void TRVEditControl::SetSpellCheckerSource(std::function<spelling::SpellChecker*
 }
 
 void TRVEditControl::ClearLiveSpellMarks() {
+    // Without marks the view shows none already.
+    const bool shown = !spellMarks_.isEmpty();
     spellMarks_.clear();
     spellQueue_.clear();
     spellTimer_.stop();
     spellPaused_ = true;
-    viewport()->update();
+    if (shown) viewport()->update();
 }
 
 void TRVEditControl::StartLiveSpell() {
@@ -652,52 +665,131 @@ void TRVEditControl::queueAllParagraphs() {
     spellQueue_.clear();
     // Later paragraphs first: the queue is taken from its back.
     std::vector<SpellParagraph> order;
-    std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
-        for (int i = 0; i < d.ItemCount(); ++i) {
-            if (i == 0 || d.IsParaStart(i)) order.push_back({&d, i});
-            if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i)))
-                for (int r = 0; r < table->RowCount(); ++r)
-                    for (int c = 0; c < table->ColCount(); ++c)
-                        if (TRVTableCellData* cell = table->Cell(r, c)) walk(*cell);
-        }
-    };
-    walk(editor_->Document());
+    queueParagraphs(editor_->Document(), 0, editor_->Document().ItemCount(), -1, order);
+    // The paragraphs in sight first.
+    const auto [first, end] = shownItems();
+    std::stable_partition(order.begin(), order.end(), [first, end](const SpellParagraph& p) {
+        return p.RootItem >= first && p.RootItem < end;
+    });
     spellQueue_.assign(order.rbegin(), order.rend());
+}
+
+void TRVEditControl::queueParagraphs(TCustomRVData& aData, int aFirst, int anEnd, int aRootItem,
+                                     std::vector<SpellParagraph>& anOrder) {
+    for (int i = aFirst; i < anEnd; ++i) {
+        const int root = aRootItem < 0 ? i : aRootItem;
+        if (i == 0 || aData.IsParaStart(i)) anOrder.push_back({&aData, i, root});
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(aData.GetItem(i)))
+            for (int r = 0; r < table->RowCount(); ++r)
+                for (int c = 0; c < table->ColCount(); ++c)
+                    if (TRVTableCellData* cell = table->Cell(r, c))
+                        queueParagraphs(*cell, 0, cell->ItemCount(), root, anOrder);
+    }
+}
+
+void TRVEditControl::recheckEdited(int aFirst, int anEnd, int aDelta) {
+    if (spellPaused_ || !editor_ || !checker()) return;
+    TCustomRVData& root = editor_->Document();
+    const int n = root.ItemCount();
+    aFirst = std::clamp(aFirst, 0, n);
+    anEnd = std::clamp(anEnd, aFirst, n);
+    const int oldEnd = anEnd - aDelta;
+    if (!spellQueue_.empty()) {
+        // Waiting paragraphs after the change move with it; those it replaced go (the changed
+        // ones are checked below).
+        std::vector<SpellParagraph> kept;
+        kept.reserve(spellQueue_.size());
+        for (SpellParagraph p : spellQueue_) {
+            if (p.RootItem >= aFirst && p.RootItem < oldEnd) continue;
+            if (p.RootItem >= oldEnd) {
+                if (p.Data == &root) p.FirstItem += aDelta;
+                p.RootItem += aDelta;
+            }
+            kept.push_back(p);
+        }
+        spellQueue_ = std::move(kept);
+        // Tables among the changed items: their cells wait their turn.
+        std::vector<SpellParagraph> cells;
+        for (int i = aFirst; i < anEnd; ++i)
+            if (root.GetItem(i)->StyleNo == rvsTable) queueParagraphs(root, i, i + 1, -1, cells);
+        std::erase_if(cells, [&](const SpellParagraph& p) { return p.Data == &root; });
+        spellQueue_.insert(spellQueue_.end(), cells.rbegin(), cells.rend());
+        if (spellQueue_.empty()) spellTimer_.stop();
+    }
+    if (aFirst >= n) return;
+    // A few paragraphs (those of a key) now, more while a slice's time lasts (a long paste); the
+    // rest waits its turn, next in line.
+    QElapsedTimer slice;
+    slice.start();
+    std::vector<SpellParagraph> later;
+    int checked = 0;
+    for (int i = root.GetFirstParaItem(aFirst); i < anEnd; i = paragraphEnd(root, i)) {
+        if (checked++ < 4 || slice.nsecsElapsed() < spellSliceNs_)
+            checkParagraph(root, i);
+        else
+            later.push_back({&root, i, i});
+    }
+    if (later.empty()) return;
+    spellQueue_.insert(spellQueue_.end(), later.rbegin(), later.rend());
+    spellTimer_.start();
 }
 
 void TRVEditControl::spellSlice() {
     // A few milliseconds at a time, so typing never waits for the check.
     QElapsedTimer slice;
     slice.start();
-    bool checked = false;
-    while (!spellQueue_.empty() && slice.elapsed() < 4) {
+    int first = INT_MAX, last = -1;  // the root items checked
+    const auto [shownFirst, shownEnd] = shownItems();
+    for (bool started = false;
+         !spellQueue_.empty() && (!started || slice.nsecsElapsed() < spellSliceNs_);
+         started = true) {
         const SpellParagraph p = spellQueue_.back();
         spellQueue_.pop_back();
-        if (p.FirstItem < p.Data->ItemCount()) checkParagraph(*p.Data, p.FirstItem);
-        checked = true;
+        if (p.FirstItem >= p.Data->ItemCount()) continue;
+        checkParagraph(*p.Data, p.FirstItem);
+        first = std::min(first, p.RootItem);
+        last = std::max(last, p.RootItem);
+        // A paragraph in sight with marks gets the places of its characters now, in the
+        // slice, rather than in the repaint that shows the marks.
+        if (layout_ && p.RootItem >= shownFirst && p.RootItem < shownEnd)
+            for (int i = p.FirstItem; i < paragraphEnd(*p.Data, p.FirstItem); ++i)
+                if (spellMarks_.contains(p.Data->GetItem(i))) {
+                    layout_->CaretRect({p.Data, i, 0});
+                    break;
+                }
     }
     if (spellQueue_.empty()) spellTimer_.stop();
-    if (checked) viewport()->update();
+    // Marks out of sight wait for the view to get there.
+    if (last >= 0 && first < shownEnd && last >= shownFirst) viewport()->update();
+}
+
+std::pair<int, int> TRVEditControl::shownItems() const {
+    if (!layout_) return {0, 0};
+    const double k = Scale();
+    const double fromY = (verticalScrollBar()->value() - kPadding) / k;
+    const auto [first, end] = layout_->ItemsBetween(fromY, fromY + viewport()->height() / k);
+    // The paragraph an item of the first block continues starts before it.
+    return {std::max(0, first - 1), end};
 }
 
 void TRVEditControl::checkParagraph(TCustomRVData& aData, int aFirstItem) {
     spelling::SpellChecker* spellChecker = checker();
     if (!spellChecker) return;
     const int end = paragraphEnd(aData, aFirstItem);
-    // The paragraph's text items joined; any other item separates words.
+    // The paragraph's text items joined; any other item separates words. Where each item's
+    // characters start in the text.
     QString text;
-    std::vector<std::pair<int, int>> places;  // item and offset of each character
+    std::vector<std::pair<int, int>> starts;  // (offset in the text, item)
     for (int i = aFirstItem; i < end; ++i) {
         const TCustomRVItemInfo* item = aData.GetItem(i);
-        spellMarks_.remove(item);
-        if (item->StyleNo < 0) {
+        if (!spellMarks_.isEmpty()) spellMarks_.remove(item);
+        starts.push_back({int(text.size()), i});
+        if (item->StyleNo < 0)
             text += u' ';
-            places.push_back({i, 0});
-            continue;
-        }
-        text += item->ItemText;
-        for (int k = 0; k < item->ItemText.size(); ++k) places.push_back({i, k});
+        else
+            text += item->ItemText;
     }
+    size_t at = 0;
     for (int i = 0; i < text.size();) {
         if (!wordChar(text, i)) {
             ++i;
@@ -705,15 +797,16 @@ void TRVEditControl::checkParagraph(TCustomRVData& aData, int aFirstItem) {
         }
         int j = i;
         while (j < text.size() && wordChar(text, j)) ++j;
-        if (spellChecker->IsMisspelled(text.mid(i, j - i))) {
+        // The checker copies a word it keeps.
+        if (spellChecker->IsMisspelled(QString::fromRawData(text.constData() + i, j - i))) {
             // One mark per item the word runs through.
-            for (int k = i; k < j;) {
-                const int item = places[size_t(k)].first;
-                int last = k;
-                while (last + 1 < j && places[size_t(last + 1)].first == item) ++last;
-                spellMarks_[aData.GetItem(item)].push_back(
-                    {places[size_t(k)].second, places[size_t(last)].second + 1});
-                k = last + 1;
+            while (at + 1 < starts.size() && starts[at + 1].first <= i) ++at;
+            for (size_t k = at; k < starts.size() && starts[k].first < j; ++k) {
+                const int itemStart = starts[k].first;
+                const int itemEnd = k + 1 < starts.size() ? starts[k + 1].first : int(text.size());
+                const int from = std::max(i, itemStart) - itemStart;
+                const int to = std::min(j, itemEnd) - itemStart;
+                if (to > from) spellMarks_[aData.GetItem(starts[k].second)].push_back({from, to});
             }
         }
         i = j;
@@ -725,6 +818,11 @@ void TRVEditControl::recheckCaretParagraph() {
     // A pending check may name documents the change removed (cells of a deleted table): it
     // starts again over the document as it is.
     if (!spellQueue_.empty()) queueAllParagraphs();
+    checkSelectionParagraphs();
+}
+
+void TRVEditControl::checkSelectionParagraphs() {
+    if (spellPaused_ || !editor_) return;
     TCustomRVData& d = editor_->EditedData();
     if (d.ItemCount() == 0) return;
     const auto [from, to] = editor_->SelectionBounds();
@@ -735,8 +833,14 @@ void TRVEditControl::recheckCaretParagraph() {
 
 std::vector<TRVEditControl::TSpellMark> TRVEditControl::SpellMarks(
     const TCustomRVData& aData) const {
+    return SpellMarks(aData, 0, aData.ItemCount());
+}
+
+std::vector<TRVEditControl::TSpellMark> TRVEditControl::SpellMarks(const TCustomRVData& aData,
+                                                                    int aFirst,
+                                                                    int anEnd) const {
     std::vector<TSpellMark> out;
-    for (int i = 0; i < aData.ItemCount(); ++i) {
+    for (int i = std::max(0, aFirst); i < std::min(anEnd, aData.ItemCount()); ++i) {
         const auto it = spellMarks_.constFind(aData.GetItem(i));
         if (it == spellMarks_.cend()) continue;
         for (const auto& [from, to] : *it) out.push_back({i, from, to});
@@ -786,19 +890,22 @@ bool TRVEditControl::ReplaceMisspelling(const QString& aReplacement) {
         editor_->SetSelection(word.From, word.To);
         editor_->InsertText(aReplacement);
     }
-    afterEdit();
+    afterEdit(true);
     return true;
 }
 
-void TRVEditControl::paintSpellMarks(QPainter& aPainter) {
+void TRVEditControl::paintSpellMarks(QPainter& aPainter, double fromY, double toY) {
     if (spellMarks_.isEmpty() || !editor_ || !layout_) return;
     aPainter.save();
     QPen pen(QColor(0xE0, 0x20, 0x20));
     pen.setWidthF(1.0 / Scale());
     aPainter.setPen(pen);
     aPainter.setBrush(Qt::NoBrush);
-    std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
-        for (const TSpellMark& mark : SpellMarks(d)) {
+    // The root's items in sight, and every item of the cells of the tables among them.
+    const auto [firstShown, endShown] = layout_->ItemsBetween(fromY, toY);
+    std::function<void(TCustomRVData&, int, int)> walk = [&](TCustomRVData& d, int aFirst,
+                                                             int anEnd) {
+        for (const TSpellMark& mark : SpellMarks(d, aFirst, anEnd)) {
             const QRectF a = layout_->CaretRect({&d, mark.ItemNo, mark.From});
             const QRectF b = layout_->CaretRect({&d, mark.ItemNo, mark.To});
             if (a.isNull() || std::abs(a.bottom() - b.bottom()) > 1 || b.left() <= a.left())
@@ -812,26 +919,77 @@ void TRVEditControl::paintSpellMarks(QPainter& aPainter) {
                 wave.lineTo(x, up ? y - step : y);
             aPainter.drawPath(wave);
         }
-        for (int i = 0; i < d.ItemCount(); ++i)
+        for (int i = aFirst; i < anEnd; ++i)
             if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i)))
                 for (int r = 0; r < table->RowCount(); ++r)
                     for (int c = 0; c < table->ColCount(); ++c)
-                        if (TRVTableCellData* cell = table->Cell(r, c)) walk(*cell);
+                        if (TRVTableCellData* cell = table->Cell(r, c))
+                            walk(*cell, 0, cell->ItemCount());
     };
-    walk(editor_->Document());
+    walk(editor_->Document(), firstShown, std::min(endShown, editor_->Document().ItemCount()));
     aPainter.restore();
 }
 
 // ---- Editing ---------------------------------------------------------------------------------
 
-void TRVEditControl::afterEdit() {
-    recheckCaretParagraph();
+void TRVEditControl::afterEdit(bool aTyped) {
     anchor_ = editor_->Caret();
     desiredX_ = -1;
-    relayout();
+    QRectF changed;
+    if (aTyped && layout_) {
+        changed = relayoutEdited();
+    } else if (layout_ && !editor_->EditedCell() && spellQueue_.empty()) {
+        // Pasted or cut: the paragraphs the edit changed are checked, the whole layout made.
+        const TRVDocLayout::TEdited edited = layout_->EditedItems();
+        relayout();
+        if (edited.Whole)
+            recheckCaretParagraph();
+        else
+            recheckEdited(edited.First, edited.End, edited.End - edited.OldEnd);
+    } else {
+        recheckCaretParagraph();
+        relayout();
+    }
     notifyTextChanged();
-    afterMove();
+    afterMove(changed);
     emit Changed();
+}
+
+QRectF TRVEditControl::relayoutEdited() {
+    // A table whose cell was edited is laid out again whole.
+    int table = -1;
+    if (editor_->EditedCell()) {
+        TCustomRVData& root = editor_->Document();
+        const TRVTableItemInfo* edited = editor_->EditedTable();
+        for (int i = 0; i < root.ItemCount() && table < 0; ++i)
+            if (root.GetItem(i) == edited) table = i;
+        if (table < 0) {  // a table in a cell
+            recheckCaretParagraph();
+            relayout();
+            return {};
+        }
+    }
+    const double width = std::max(1, viewport()->width() - 2 * kPadding) / Scale();
+    const TRVDocLayout::TEdited edited = layout_->FormatEdited(width, layoutContext(), table);
+    if (table >= 0 && !edited.Whole) {
+        // The edited cell's waiting paragraphs are found again; the others stay as they are.
+        TCustomRVData& cell = editor_->EditedData();
+        if (!spellPaused_ && !spellQueue_.empty()) {
+            std::erase_if(spellQueue_, [&](const SpellParagraph& p) { return p.Data == &cell; });
+            std::vector<SpellParagraph> order;
+            queueParagraphs(cell, 0, cell.ItemCount(), table, order);
+            spellQueue_.insert(spellQueue_.end(), order.rbegin(), order.rend());
+        }
+        checkSelectionParagraphs();
+    } else if (edited.Whole) {
+        recheckCaretParagraph();
+    } else
+        recheckEdited(edited.First, edited.End, edited.End - edited.OldEnd);
+    updateScrollBars();
+    // Heights that hold leave the rest of the view as it was.
+    if (edited.Whole || std::abs(edited.Bottom - edited.OldBottom) > 1e-6) return {};
+    return QRectF(0, edited.Top, std::max(layout_->Width(), layout_->NaturalWidth()),
+                  std::max(1.0, edited.Bottom - edited.Top));
 }
 
 void TRVEditControl::notifyTextChanged() {
@@ -843,7 +1001,7 @@ void TRVEditControl::notifyTextChanged() {
 void TRVEditControl::insertTyped(const QString& aText) {
     if (readOnly_ || !editor_ || aText.isEmpty()) return;
     editor_->InsertText(aText);
-    afterEdit();
+    afterEdit(true);
 }
 
 void TRVEditControl::deleteAtCaret(bool backward) {
@@ -854,7 +1012,7 @@ void TRVEditControl::deleteAtCaret(bool backward) {
         if (other == caret) return;
         editor_->DeleteRange(backward ? other : caret, backward ? caret : other);
     }
-    afterEdit();
+    afterEdit(true);
 }
 
 void TRVEditControl::extendCellRange(int dRow, int dCol) {
@@ -1095,10 +1253,10 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (readOnly_) return;
-            if (!shift && continueList()) return afterEdit();
+            if (!shift && continueList()) return afterEdit(true);
             editor_->InsertText(QStringLiteral("\n"));
             if (shift) editor_->SetLineBreak(true);
-            return afterEdit();
+            return afterEdit(true);
         case Qt::Key_Tab:
             return insertTyped(QStringLiteral("\t"));
         default:

@@ -125,6 +125,9 @@ public:
     // Forgets the marks and pauses the checks; starting checks the whole document again.
     void ClearLiveSpellMarks();
     void StartLiveSpell();
+    // The time a slice of the check may take on the event loop (3 ms); a slice checks one
+    // paragraph at least, and ends after the paragraph that reaches the time.
+    void SetLiveSpellSlice(qint64 aNanoseconds) { spellSliceNs_ = std::max<qint64>(0, aNanoseconds); }
     // Whether the check of the whole document is done.
     bool LiveSpellDone() const { return spellQueue_.empty(); }
     // The misspelled word under a position of the edited document (empty: none), with its
@@ -142,6 +145,8 @@ public:
         int From, To;
     };
     std::vector<TSpellMark> SpellMarks(const TCustomRVData& aData) const;
+    // Those of the items [aFirst, anEnd).
+    std::vector<TSpellMark> SpellMarks(const TCustomRVData& aData, int aFirst, int anEnd) const;
     // Replaces the misspelled word at the caret (one undo step) and checks its paragraph again.
     bool ReplaceMisspelling(const QString& aReplacement);
 
@@ -199,8 +204,14 @@ private:
     void relayout();
     void updateScrollBars();
     void ensureCaretVisible();
-    void afterEdit();
-    void afterMove();
+    // After an edit: the document laid out again and the caret in sight. A typed edit (keys,
+    // a replaced word) lays out only the paragraphs it changed and checks their spelling.
+    void afterEdit(bool aTyped = false);
+    // Lays out what a typed edit changed; answers the document's rectangle to repaint (an
+    // empty one: all of it).
+    QRectF relayoutEdited();
+    // Repaints the view (aDocumentRect empty) or only the view's part of a document rectangle.
+    void afterMove(const QRectF& aDocumentRect = {});
     // Tells assistive technology that the text changed.
     void notifyTextChanged();
     // The position a step to the left or right of a position (same document).
@@ -224,15 +235,30 @@ private:
     void deleteAtCaret(bool backward);
 
     // Live spelling: the paragraphs waiting for a check (document, first item), one slice.
+    // RootItem: the root document's item the paragraph is (or whose table holds it).
     struct SpellParagraph {
         TCustomRVData* Data;
         int FirstItem;
+        int RootItem;
     };
+    // After a typed edit of the root document that put the items [aFirst, anEnd) in place of
+    // aDelta fewer ones: the waiting paragraphs after it move, those it replaced go, and the
+    // paragraphs it changed are checked now.
+    void recheckEdited(int aFirst, int anEnd, int aDelta);
     void queueAllParagraphs();
+    // The paragraphs of the items [aFirst, anEnd) of a document and of the cells of its tables,
+    // in document order (aRootItem: the root item holding the document, -1 for the root).
+    void queueParagraphs(TCustomRVData& aData, int aFirst, int anEnd, int aRootItem,
+                         std::vector<SpellParagraph>& anOrder);
     void spellSlice();
+    // The root items of the blocks in sight: [first, end).
+    std::pair<int, int> shownItems() const;
     void checkParagraph(TCustomRVData& aData, int aFirstItem);
     void recheckCaretParagraph();
-    void paintSpellMarks(QPainter& aPainter);
+    // Checks the paragraphs of the selection (the caret's) again.
+    void checkSelectionParagraphs();
+    // The marks of the items in the document's heights [fromY, toY).
+    void paintSpellMarks(QPainter& aPainter, double fromY, double toY);
 
     spelling::SpellChecker* checker() const { return spellSource_ ? spellSource_() : nullptr; }
 
@@ -242,6 +268,7 @@ private:
     // The marks of each text item (offsets within it), by the item.
     QHash<const TCustomRVItemInfo*, std::vector<std::pair<int, int>>> spellMarks_;
     QTimer spellTimer_;
+    qint64 spellSliceNs_ = 3'000'000;
 
     TRVEditor* editor_ = nullptr;
     std::unique_ptr<TRVDocLayout> layout_;

@@ -1149,6 +1149,199 @@ void TRVDocLayout::Format(double width, const TRVDisplayContext& ctx) {
     boxes_.clear();
     floats_.clear();
     FormatBlocks(0, 0, ctx);
+    RecordItems(0, data_.ItemCount(), int(marks_.size()));
+    KeepStyles();
+}
+
+TRVDocLayout::ItemMark TRVDocLayout::MarkOf(const TCustomRVItemInfo& item) {
+    ItemMark m;
+    m.item = &item;
+    m.styleNo = item.StyleNo;
+    m.paraNo = item.ParaNo;
+    m.options = item.ItemOptions.Bits();
+    m.text = item.ItemText;
+    if (item.StyleNo >= 0) return m;
+    // What a list marker, a label or a tab shows, which the editing layer may change in place.
+    if (const auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(&item)) {
+        m.text = marker->DisplayString;
+        m.extra = int(qHashMulti(0, marker->ListNo, marker->Level));
+    } else if (const auto* label = dynamic_cast<const TRVLabelItemInfo*>(&item)) {
+        m.text = label->Text;
+        m.extra = label->TextStyleNo;
+    } else if (const auto* tab = dynamic_cast<const TRVTabItemInfo*>(&item)) {
+        m.text = tab->Leader;
+        m.extra = tab->TextStyleNo;
+    }
+    return m;
+}
+
+bool TRVDocLayout::Same(const ItemMark& m, const TCustomRVItemInfo& item) {
+    if (m.item != &item || m.styleNo != item.StyleNo || m.paraNo != item.ParaNo ||
+        m.options != item.ItemOptions.Bits())
+        return false;
+    const auto same = [](const QString& a, const QString& b) {
+        // A text shared with the mark is the same without reading it.
+        return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+    };
+    if (item.StyleNo >= 0) return same(m.text, item.ItemText);
+    const ItemMark now = MarkOf(item);
+    return now.extra == m.extra && same(m.text, now.text);
+}
+
+void TRVDocLayout::RecordItems(int from, int end, int oldEnd) {
+    from = std::clamp(from, 0, int(marks_.size()));
+    oldEnd = std::clamp(oldEnd, from, int(marks_.size()));
+    std::vector<ItemMark> now;
+    now.reserve(size_t(std::max(0, end - from)));
+    for (int k = from; k < end; ++k) now.push_back(MarkOf(*data_.GetItem(k)));
+    const auto at = marks_.begin() + from;
+    const size_t common = std::min(now.size(), size_t(oldEnd - from));
+    std::move(now.begin(), now.begin() + std::ptrdiff_t(common), at);
+    if (now.size() > common)
+        marks_.insert(at + std::ptrdiff_t(common), std::make_move_iterator(now.begin() + std::ptrdiff_t(common)),
+                      std::make_move_iterator(now.end()));
+    else
+        marks_.erase(at + std::ptrdiff_t(common), marks_.begin() + oldEnd);
+}
+
+bool TRVDocLayout::StylesAsBefore() const {
+    return stylesAt_[0] == style_.TextStyles.data() && stylesAt_[1] == style_.ParaStyles.data() &&
+           stylesAt_[2] == style_.ListStyles.data() &&
+           styleCounts_[0] == style_.TextStyles.size() &&
+           styleCounts_[1] == style_.ParaStyles.size() &&
+           styleCounts_[2] == style_.ListStyles.size();
+}
+
+void TRVDocLayout::KeepStyles() {
+    stylesAt_ = {style_.TextStyles.data(), style_.ParaStyles.data(), style_.ListStyles.data()};
+    styleCounts_ = {style_.TextStyles.size(), style_.ParaStyles.size(), style_.ListStyles.size()};
+}
+
+TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayContext& ctx,
+                                                 int aChangedItem) {
+    const double w = std::max(1.0, width);
+    const int n = data_.ItemCount(), n0 = int(marks_.size());
+    const auto whole = [&] {
+        Format(width, ctx);
+        return TEdited{0, n, n0, 0, height_, height_, true};
+    };
+    // Floats reach into the blocks after them; another width or context changes every line.
+    if (w != width_ || !floats_.empty() || blocks_.empty() || !StylesAsBefore() ||
+        ctx.PageNo != context_.PageNo || ctx.PageCount != context_.PageCount ||
+        ctx.PixelsPerInch != context_.PixelsPerInch || ctx.Printing != context_.Printing ||
+        ctx.Report != context_.Report)
+        return whole();
+    const TEdited alike = EditedItems(aChangedItem);
+    const int c = alike.First, e = n - alike.End;
+    if (c == n0 && n0 == n) return {n, n, n, height_, height_, height_, false};
+    const int d = n - n0;
+    const auto tableOrBreak = [&](int k) {
+        const int kind = data_.GetItem(k)->StyleNo;
+        return kind == rvsTable || kind == rvsBreak;
+    };
+    // The blocks kept in front: those ending before the first difference, but the paragraph
+    // the item at the difference now continues.
+    size_t keep = size_t(std::partition_point(blocks_.begin(), blocks_.end(),
+                                              [&](const auto& b) { return b->last < c; }) -
+                         blocks_.begin());
+    if (keep > 0 && c < n && blocks_[keep - 1]->kind == Block::Para &&
+        !data_.GetItem(c)->IsParaStart() && !tableOrBreak(c))
+        --keep;
+    // The blocks kept behind: wholly in the alike tail, starting a block as they did (their
+    // first item starts one by itself, or the item before it is alike too).
+    size_t tail = blocks_.size();
+    while (tail > keep) {
+        const Block& b = *blocks_[tail - 1];
+        if (b.first < n0 - e) break;
+        const int now = b.first + d;
+        const TCustomRVItemInfo* item = data_.GetItem(now);
+        const bool startsItself = item->IsParaStart() || tableOrBreak(now);
+        if (!startsItself && !(b.first - 1 >= n0 - e && b.first - 1 >= 0)) break;
+        --tail;
+    }
+    const int from = keep ? blocks_[keep - 1]->last + 1 : 0;
+    const int to = tail < blocks_.size() ? blocks_[tail]->first + d : n;
+    const double top = keep ? blocks_[keep - 1]->top + blocks_[keep - 1]->height : 0;
+    const double oldBottom = tail < blocks_.size() ? blocks_[tail]->top : height_;
+    // The tail's blocks, units, notes and boxes, moved out.
+    const size_t unitFrom = keep < blocks_.size() ? size_t(blocks_[keep]->firstUnit) : units_.size();
+    const size_t unitTail = tail < blocks_.size() ? size_t(blocks_[tail]->firstUnit) : units_.size();
+    const size_t notesFrom = keep ? blocks_[keep - 1]->notesEnd : 0;
+    const size_t boxesFrom = keep ? blocks_[keep - 1]->boxesEnd : 0;
+    const size_t notesTail = tail ? blocks_[tail - 1]->notesEnd : 0;
+    const size_t boxesTail = tail ? blocks_[tail - 1]->boxesEnd : 0;
+    std::vector<std::unique_ptr<Block>> kept;
+    for (size_t b = tail; b < blocks_.size(); ++b) kept.push_back(std::move(blocks_[b]));
+    std::vector<TRVLayoutUnit> keptUnits(units_.begin() + std::ptrdiff_t(unitTail), units_.end());
+    std::vector<TCustomRVItemInfo*> keptNotes(notes_.begin() + std::ptrdiff_t(notesTail),
+                                              notes_.end());
+    std::vector<int> keptBoxes(boxes_.begin() + std::ptrdiff_t(boxesTail), boxes_.end());
+    // The changed blocks are offered for what comes out the same (a table's cells).
+    previous_.clear();
+    for (size_t b = keep; b < tail; ++b) previous_.push_back(std::move(blocks_[b]));
+    blocks_.resize(keep);
+    units_.resize(unitFrom);
+    notes_.resize(notesFrom);
+    boxes_.resize(boxesFrom);
+    context_ = ctx;
+    FormatBlocks(from, top, ctx, to);
+    const double bottom = blocks_.empty() ? 0 : blocks_.back()->top + blocks_.back()->height;
+    // The tail moves by the change of height, of items, units, notes and boxes.
+    const double dy = bottom - oldBottom;
+    const int dBlock = int(blocks_.size()) - int(tail);
+    const int dUnit = int(units_.size()) - int(unitTail);
+    const int64_t dNotes = int64_t(notes_.size()) - int64_t(notesTail);
+    const int64_t dBoxes = int64_t(boxes_.size()) - int64_t(boxesTail);
+    for (TRVLayoutUnit& u : keptUnits) {
+        u.Top += dy;
+        u.Block += dBlock;
+        if (u.NoteCount) u.NotesAt = uint32_t(int64_t(u.NotesAt) + dNotes);
+        if (u.BoxCount) u.BoxesAt = uint32_t(int64_t(u.BoxesAt) + dBoxes);
+    }
+    units_.insert(units_.end(), keptUnits.begin(), keptUnits.end());
+    notes_.insert(notes_.end(), keptNotes.begin(), keptNotes.end());
+    for (int& box : keptBoxes) box += d;
+    boxes_.insert(boxes_.end(), keptBoxes.begin(), keptBoxes.end());
+    for (auto& b : kept) {
+        b->top += dy;
+        b->first += d;
+        b->last += d;
+        b->firstUnit += dUnit;
+        b->notesEnd = size_t(int64_t(b->notesEnd) + dNotes);
+        b->boxesEnd = size_t(int64_t(b->boxesEnd) + dBoxes);
+        if (b->para)
+            for (TRVSpan& s : b->para->spans) s.item += d;
+        b->naturalUpTo = std::max(b->natural, blocks_.empty() ? 0.0 : blocks_.back()->naturalUpTo);
+        blocks_.push_back(std::move(b));
+    }
+    height_ = blocks_.empty() ? 0 : blocks_.back()->top + blocks_.back()->height;
+    RecordItems(from, to, to - d);
+    return {from, to, to - d, top, bottom, oldBottom, false};
+}
+
+TRVDocLayout::TEdited TRVDocLayout::EditedItems(int aChangedItem) const {
+    const int n = data_.ItemCount(), n0 = int(marks_.size());
+    if (blocks_.empty()) return {0, n, n0, 0, height_, height_, true};
+    if (aChangedItem >= n) aChangedItem = -1;
+    // The items alike from the front, and from the back (never overlapping those).
+    const int common = std::min(n0, n);
+    int c = 0;
+    while (c < common && Same(marks_[size_t(c)], *data_.GetItem(c))) ++c;
+    if (aChangedItem >= 0) c = std::min(c, aChangedItem);
+    int e = 0;
+    while (e < common - c && Same(marks_[size_t(n0 - 1 - e)], *data_.GetItem(n - 1 - e))) ++e;
+    if (aChangedItem >= 0) e = std::min(e, n - 1 - aChangedItem);
+    return {c, n - e, n0 - e, 0, height_, height_, false};
+}
+
+std::pair<int, int> TRVDocLayout::ItemsBetween(double fromY, double toY) const {
+    const auto first = std::partition_point(blocks_.begin(), blocks_.end(), [&](const auto& b) {
+        return b->top + b->height <= fromY;
+    });
+    const auto end = std::partition_point(first, blocks_.end(),
+                                          [&](const auto& b) { return b->top < toY; });
+    if (first == end) return {0, 0};
+    return {(*first)->first, (*std::prev(end))->last + 1};
 }
 
 void TRVDocLayout::FormatFrom(int aFirstChanged, double width, const TRVDisplayContext& ctx) {
@@ -1184,11 +1377,13 @@ void TRVDocLayout::FormatFrom(int aFirstChanged, double width, const TRVDisplayC
     const int from = keep ? blocks_.back()->last + 1 : 0;
     const double y = keep ? blocks_.back()->top + blocks_.back()->height : 0;
     FormatBlocks(from, y, ctx);
+    RecordItems(from, n, int(marks_.size()));
+    KeepStyles();
 }
 
-void TRVDocLayout::FormatBlocks(int aFrom, double aTop, const TRVDisplayContext& ctx) {
+void TRVDocLayout::FormatBlocks(int aFrom, double aTop, const TRVDisplayContext& ctx, int aTo) {
     double y = aTop;
-    const int n = data_.ItemCount();
+    const int n = aTo < 0 ? data_.ItemCount() : std::min(aTo, data_.ItemCount());
     int k = aFrom;
     while (k < n) {
         auto b = std::make_unique<Block>();
@@ -2319,11 +2514,10 @@ TRVPosition PositionOf(TCustomRVData& data, const TRVPara& P, int pos, int first
 TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
     if (blocks_.empty()) return {&data_, 0, 0};
     // The block at the point's height, the nearest when above or below all.
-    const Block* b = blocks_.front().get();
-    for (const auto& blk : blocks_) {
-        b = blk.get();
-        if (pt.y() < blk->top + blk->height) break;
-    }
+    const auto found = std::partition_point(blocks_.begin(), blocks_.end(), [&](const auto& blk) {
+        return !(pt.y() < blk->top + blk->height);
+    });
+    const Block* b = found == blocks_.end() ? blocks_.back().get() : found->get();
     const double y = pt.y() - b->top;
     if (b->kind == Block::Break) return {&data_, b->first, pt.x() > width_ / 2 ? 1 : 0};
     if (b->kind == Block::Table) {
@@ -2363,7 +2557,17 @@ TRVPosition TRVDocLayout::PointToPosition(const QPointF& pt) const {
 }
 
 QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
-    for (const auto& b : blocks_) {
+    // A position of this document is in the block holding its item; one of a cell's in a table.
+    auto first = blocks_.begin(), end = blocks_.end();
+    if (at.Data == &data_) {
+        const Block* own = BlockOf(at.ItemNo);
+        if (!own || own->kind == Block::Table) return {};
+        first = std::partition_point(blocks_.begin(), blocks_.end(),
+                                     [&](const auto& b) { return b->first < own->first; });
+        end = std::next(first);
+    }
+    for (auto it = first; it != end; ++it) {
+        const auto& b = *it;
         if (b->kind == Block::Table) {
             for (const TRVTableCell& c : b->table->cells) {
                 QRectF r = c.doc->CaretRect(at);

@@ -6,6 +6,7 @@
 // target resolution. Each paragraph keeps its own QTextLayout, so one can be laid out again.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -98,6 +99,29 @@ public:
     // kept, so a document that grows at its end costs its new tail. Another width, or floating
     // pictures, lay the whole document out.
     void FormatFrom(int aFirstChanged, double width, const TRVDisplayContext& ctx = {});
+    // What FormatEdited laid out again: the items [First, End) of the document as it is now,
+    // in place of [First, OldEnd) of the last pass, between the heights Top and Bottom; the
+    // blocks after them moved from OldBottom to Bottom. Whole: the whole document was laid out.
+    struct TEdited {
+        int First = 0, End = 0, OldEnd = 0;
+        double Top = 0, Bottom = 0, OldBottom = 0;
+        bool Whole = false;
+    };
+    // Lays the document out again after an edit of its text (typing, a new or joined paragraph,
+    // a deletion): the items are compared with those of the last pass from the front and from
+    // the back (the item itself, its kind, text, text and paragraph style, line options, a list
+    // marker's and a label's text), the blocks between the first and the last difference are
+    // laid out and the blocks after them keep their lines and move by the change of height.
+    // aChangedItem names an item changed inside (a table whose cell was edited; -1 none). Other
+    // items must be the objects they were with their properties, and the styles as they were:
+    // other changes take Format. Another width, another context, added or removed styles and
+    // floating pictures lay the whole document out.
+    TEdited FormatEdited(double width, const TRVDisplayContext& ctx = {}, int aChangedItem = -1);
+    // What FormatEdited would lay out again, found without laying out: First, End and OldEnd
+    // as it answers them (Whole when it would lay the whole document out).
+    TEdited EditedItems(int aChangedItem = -1) const;
+    // The items of the blocks that reach into [fromY, toY): [first, end).
+    std::pair<int, int> ItemsBetween(double fromY, double toY) const;
     // A compact layout keeps of each paragraph only its pagination units and its place, and
     // drops its lines and shaped glyphs once it is laid out: drawing and hit testing lay the
     // paragraph out again, into the same lines, and a second Format lays it out anew. Memory
@@ -153,7 +177,22 @@ public:
 
 private:
     // Lays out the items from aFrom on, the first block at aTop, after the blocks kept.
-    void FormatBlocks(int aFrom, double aTop, const TRVDisplayContext& ctx);
+    // Stops before item aTo (-1: the document's end).
+    void FormatBlocks(int aFrom, double aTop, const TRVDisplayContext& ctx, int aTo = -1);
+    // What an item was at the last pass, to find what an edit changed.
+    struct ItemMark {
+        const TCustomRVItemInfo* item = nullptr;
+        QString text;
+        int styleNo = 0, paraNo = 0, extra = 0;
+        uint64_t options = 0;
+    };
+    static ItemMark MarkOf(const TCustomRVItemInfo& item);
+    static bool Same(const ItemMark& mark, const TCustomRVItemInfo& item);
+    // Records the marks of the items [from, end) in place of the marks [from, oldEnd).
+    void RecordItems(int from, int end, int oldEnd);
+    // Whether the styles' tables are where and as long as at the last pass; keeps them.
+    bool StylesAsBefore() const;
+    void KeepStyles();
     void FormatPara(Block& b, int first, int last, double width, const TRVDisplayContext& ctx);
     void FormatTable(Block& b, int item, double width, const TRVDisplayContext& ctx);
     void DrawBlock(QPainter& p, const QPointF& origin, const Block& b, double fromY, double toY,
@@ -184,6 +223,9 @@ private:
     std::vector<TRVLayoutUnit> units_;
     std::vector<TCustomRVItemInfo*> notes_;  // the units' footnotes
     std::vector<int> boxes_;                 // the units' boxes
+    std::vector<ItemMark> marks_;            // the items at the last pass
+    std::array<const void*, 3> stylesAt_{};
+    std::array<size_t, 3> styleCounts_{};
 };
 
 // The pictures of image-list items (TRVBulletItemInfo) with that tag, by ImageIndex; drawn into

@@ -360,6 +360,63 @@ TEST(EditControl, LiveSpellingMarksMisspelledWordsAcrossStyles) {
     EXPECT_EQ(marks().size(), 4);
 }
 
+// Keys typed while the document is being checked look up only their paragraph's words, and the
+// check goes on where it was: each word is looked up once, and every paragraph's marks stand
+// where its items moved.
+TEST(EditControl, KeysTypedDuringTheCheckCheckTheirParagraphOnly) {
+    const QString dictionary = QStringLiteral("/usr/share/hunspell/en_US");
+    ASSERT_TRUE(QFileInfo::exists(dictionary + ".dic")) << "hunspell-en-us is not installed";
+    spelling::SpellChecker checker;
+    checker.SetEnabled(checker.AddDictionary(1033, dictionary + ".aff", dictionary + ".dic"), true);
+    constexpr int kParagraphs = 200;
+    Edited e(QStringList(kParagraphs, QStringLiteral("alpha wrongg beta text")));
+    e.editor->SetCaret(kParagraphs / 2, 12);
+    e.control.Format();
+    // A paragraph a slice: keys come between the slices.
+    e.control.SetLiveSpellSlice(0);
+    e.control.SetSpellCheckerSource([&checker] { return &checker; });
+    quint64 typedLookups = 0;
+    int keys = 0;
+    for (int i = 0; i < 100000 && !e.control.LiveSpellDone(); ++i) {
+        QApplication::processEvents();
+        if (keys == 12) continue;
+        const quint64 before = checker.Lookups();
+        QTest::keyClick(&e.control, keys % 3 ? Qt::Key_X : Qt::Key_Return);
+        ++keys;
+        // Its paragraph, or the two an Enter makes of it.
+        EXPECT_LE(checker.Lookups() - before, 8u);
+        typedLookups += checker.Lookups() - before;
+    }
+    ASSERT_TRUE(e.control.LiveSpellDone());
+    EXPECT_LE(checker.Lookups(), 4u * kParagraphs + typedLookups);
+    // One mark a paragraph, on "wrongg" (the typed paragraphs' words are not all words).
+    int wrongg = 0;
+    for (const auto& m : e.control.SpellMarks(e.doc))
+        wrongg += e.doc.GetItem(m.ItemNo)->ItemText.mid(m.From, m.To - m.From) == u"wrongg";
+    EXPECT_EQ(wrongg, kParagraphs);
+}
+
+// Pasted paragraphs are checked, not only the one the caret ends in.
+TEST(EditControl, PastedParagraphsAreChecked) {
+    const QString dictionary = QStringLiteral("/usr/share/hunspell/en_US");
+    ASSERT_TRUE(QFileInfo::exists(dictionary + ".dic")) << "hunspell-en-us is not installed";
+    spelling::SpellChecker checker;
+    checker.SetEnabled(checker.AddDictionary(1033, dictionary + ".aff", dictionary + ".dic"), true);
+    Edited e({"good text", "more text"});
+    e.control.SetSpellCheckerSource([&checker] { return &checker; });
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(e.control.SpellMarks(e.doc).empty());
+    QApplication::clipboard()->setText(QStringLiteral("firstt line\nsecondd line\nlast"));
+    e.editor->SetCaret(0, 4);
+    e.control.PasteAsText();
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    QStringList words;
+    for (const auto& m : e.control.SpellMarks(e.doc))
+        words << e.doc.GetItem(m.ItemNo)->ItemText.mid(m.From, m.To - m.From);
+    // "goodfirstt" runs through two items: a mark in each.
+    EXPECT_EQ(words, (QStringList{"good", "firstt", "secondd"}));
+}
+
 // Enter in a list item starts the next item of the list; Enter in an empty item ends the list.
 TEST(EditControl, EnterContinuesAListAndAnEmptyItemEndsIt) {
     Edited e({"one"});
