@@ -372,9 +372,9 @@ TFxnReportPage FxnAnalyzerSpellingPage(const TFxnAnalyzer& anEngine,
     const QString inTopic = tr("Topic") + QStringLiteral(": ");
     for (const TFxnRvItemSelection& w : aWords.MisspelledWordList()) {
         const bool snippet = w.Kind == amSnippets;
-        const QString foundIn =
-            snippet ? inSnippet + anEngine.GetSnippetCaptionForLibItemId(w.ItemId)
-                    : inTopic + anEngine.GetTopicCaptionForTopicId(w.ItemId);
+        const QString foundIn = snippet
+                                    ? inSnippet + anEngine.GetSnippetCaptionForLibItemId(w.ItemId)
+                                    : inTopic + anEngine.GetTopicCaptionForTopicId(w.ItemId);
         page.Rows.push_back({w.MisspelledWord, foundIn, snippet ? QString() : w.ItemId,
                              snippet ? w.ItemId : QString(), w.SelectionStart, w.SelectionLength});
     }

@@ -246,7 +246,8 @@ TEST(AnalyzerNavigation, EachPageLeadsToItsPlace) {
 TEST(AnalyzerChart, APartPaintedAloneLooksAsInTheWholeChart) {
     // A root over six nodes of two leaves each: nodes 100 x 50, the root's button at x 698, the
     // connector to its first child along y 74 from x 118 to 698, the leaves' row at y 166.
-    std::vector<ui::OrgChartNode> nodes{{QStringLiteral("r"), QVariant(), 0, QStringLiteral("Root")}};
+    std::vector<ui::OrgChartNode> nodes{
+        {QStringLiteral("r"), QVariant(), 0, QStringLiteral("Root")}};
     for (int i = 0; i < 6; ++i) {
         const QString mid = QStringLiteral("m%1").arg(i);
         nodes.push_back({mid, QStringLiteral("r"), i, QStringLiteral("Chapter %1").arg(i)});

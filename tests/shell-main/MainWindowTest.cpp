@@ -506,8 +506,9 @@ TEST_F(MainWindow, ANewProjectBuildsItsTreeOnce) {
         ASSERT_NE(toc, nullptr);
         const int rebuilds = toc->tvToc()->RebuildCount();
         int rowsArrived = 0;
-        const auto arrivals = QObject::connect(toc->tvToc()->Model(), &QAbstractItemModel::rowsInserted,
-                                               [&rowsArrived] { ++rowsArrived; });
+        const auto arrivals =
+            QObject::connect(toc->tvToc()->Model(), &QAbstractItemModel::rowsInserted,
+                             [&rowsArrived] { ++rowsArrived; });
         ASSERT_TRUE(general->NewProject(QStringLiteral("T"), 1033, c.topics, QString(), false));
         settle();
         QObject::disconnect(arrivals);
