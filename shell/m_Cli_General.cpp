@@ -1523,19 +1523,7 @@ bool TmodGeneral::NewProject(const QString& aProjectTitle, int aProjectLanguageI
                              bool doMarkAsSaved) {
     TmodDataConnection* connection = TmodDataConnection::Instance();
     TFxnProjects& projects = connection->Projects();
-    // One lock from making the project to its last initial topic: the tree is built once.
-    connection->BeginUpdateDataControls(data::dcgAll);
-    bool made = false;
-    try {
-        made = !projects.NewProject(aProjectFileName).isEmpty();
-    } catch (...) {
-        connection->EndUpdateDataControls(data::dcgAll);
-        throw;
-    }
-    if (!made) {
-        connection->EndUpdateDataControls(data::dcgAll);
-        return false;
-    }
+    if (projects.NewProject(aProjectFileName).isEmpty()) return false;
     auto finish = [&] {
         connection->EndUpdateDataControls(data::dcgAll);
         if (OnProjectCreated) OnProjectCreated();
@@ -1544,6 +1532,7 @@ bool TmodGeneral::NewProject(const QString& aProjectTitle, int aProjectLanguageI
             projects.SetProjectModified(false);
         }
     };
+    connection->BeginUpdateDataControls(data::dcgAll);
     try {
         if (!aProjectTitle.isEmpty()) projects.SetProjectTitle(aProjectTitle);
         projects.SetProjectLanguage(aProjectLanguageId < 0 ? 1033 : aProjectLanguageId);

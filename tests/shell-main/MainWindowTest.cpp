@@ -491,32 +491,3 @@ TEST_F(MainWindow, PlacementIsRestoredWithoutGrowing) {
     EXPECT_EQ(TwinMain::KeepOnScreen(QRect(1800, 100, 800, 600), screens, screens[0]).topLeft(),
               QPoint(1800, 100));
 }
-
-// A new project's tree is built once, from the table its initial topics filled; no row reaches
-// it on its own, and the empty project too is built once.
-TEST_F(MainWindow, ANewProjectBuildsItsTreeOnce) {
-    const QStringList lines = {"One", "\tOne.A", "\tOne.B", "Two"};
-    struct Case {
-        const char* name;
-        const QStringList* topics;
-    } cases[] = {{"initial topics", &lines}, {"empty project", nullptr}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fxn::TfrCliToc* toc = fxn::FxnTreeCommands().TocPanel();
-        ASSERT_NE(toc, nullptr);
-        const int rebuilds = toc->tvToc()->RebuildCount();
-        int rowsArrived = 0;
-        const auto arrivals =
-            QObject::connect(toc->tvToc()->Model(), &QAbstractItemModel::rowsInserted,
-                             [&rowsArrived] { ++rowsArrived; });
-        ASSERT_TRUE(general->NewProject(QStringLiteral("T"), 1033, c.topics, QString(), false));
-        settle();
-        QObject::disconnect(arrivals);
-        EXPECT_EQ(toc->tvToc()->RebuildCount() - rebuilds, 1);
-        EXPECT_EQ(rowsArrived, 0);
-        EXPECT_EQ(outline().size(), c.topics ? c.topics->size() : 0);
-        projects().SetProjectModified(false);
-        projects().CloseProject();
-        settle();
-    }
-}
