@@ -299,7 +299,7 @@ bool TFxnAnalyzerWindowLogic::Analyze() {
 }
 
 void TFxnAnalyzerWindowLogic::fillPages() {
-    const std::pair<P, TFxnReportPage> pages[] = {
+    std::pair<P, TFxnReportPage> pages[] = {
         {P::apHyperlinks, FxnAnalyzerHyperlinksPage(*FAnalyzer, *FReporterLinks)},
         {P::apAnchors, FxnAnalyzerAnchorsPage(*FAnalyzer, *FReporterLinks)},
         {P::apLibraryItems, FxnAnalyzerLibraryItemsPage(*FAnalyzer, *FReporterLibraryItems)},
@@ -307,9 +307,9 @@ void TFxnAnalyzerWindowLogic::fillPages() {
         {P::apConditions, FxnAnalyzerConditionsPage(*FAnalyzer, *FReporterConditions)},
         {P::apSpelling, FxnAnalyzerSpellingPage(*FAnalyzer, *FReporterWordsAndSpelling)},
     };
-    for (const auto& [page, report] : pages) {
+    for (auto& [page, report] : pages) {
         PageState& s = state(page);
-        s.Report = report;
+        s.Report = std::move(report);
         s.Criteria.clear();
         s.Shown.resize(s.Report.Rows.size());
         for (size_t i = 0; i < s.Shown.size(); ++i) s.Shown[i] = i;

@@ -229,6 +229,7 @@ TFxnReportPage FxnAnalyzerHyperlinksPage(const TFxnAnalyzer& anEngine,
         text("Topic ID", false)};
     addPositions(page.Columns);
     using K = TFxnHyperlinkKind;
+    page.Rows.reserve(aLinks.Links().size());
     for (const TFxnAnalyzerReporterLinkInfo& l : aLinks.Links()) {
         const TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(l.Info);
         QString action = info.Param1;
@@ -257,6 +258,7 @@ TFxnReportPage FxnAnalyzerAnchorsPage(const TFxnAnalyzer& anEngine,
     TFxnReportPage page;
     page.Caption = tr("Anchors");
     page.Columns = {text("Name"), text("Topic"), text("Topic ID", false), integer("LinearPos")};
+    page.Rows.reserve(aLinks.Anchors().size());
     for (const TFxnAnalyzerReporterLinkInfo& a : aLinks.Anchors())
         page.Rows.push_back(
             {a.Caption, holderCaption(anEngine, a.TopicId), a.TopicId, a.LinearPos});
@@ -310,6 +312,7 @@ TFxnReportPage FxnAnalyzerKeywordsPage(const TFxnAnalyzerReporterKeywords& aKeyw
         const int c = a->Caption.compare(b->Caption, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a->Id < b->Id;
     });
+    page.Rows.reserve(rows.size());
     for (const auto* k : rows)
         page.Rows.push_back({k->Id, k->Caption, int(k->UsedInTopics.size())});
     return page;
@@ -349,6 +352,7 @@ TFxnReportPage FxnAnalyzerConditionsPage(const TFxnAnalyzer& anEngine,
     page.Caption = tr("Conditions");
     page.Columns = {text("Operation"), text("Condition"), text("Used by"), text("Topic Id", false)};
     addPositions(page.Columns);
+    page.Rows.reserve(aConditions.Conditions().size());
     for (const TFxnAnalyzerReporterConditionInfo& c : aConditions.Conditions()) {
         const TFxnAnalyzerPlaceKey key = FxnAnalyzerReadPlaceKey(c.UsedInTopic);
         page.Rows.push_back({c.Operation, c.Condition, holderCaption(anEngine, key.Id), key.Id,
@@ -363,12 +367,14 @@ TFxnReportPage FxnAnalyzerSpellingPage(const TFxnAnalyzer& anEngine,
     page.Caption = tr("Spelling");
     page.Columns = {text("Misspelled word"),   text("Found in"),  text("Topic Id", false),
                     text("Snippet Id", false), integer("ItemNo"), integer("StartOffs")};
+    page.Rows.reserve(aWords.MisspelledWordList().size());
+    const QString inSnippet = tr("Snippet") + QStringLiteral(": ");
+    const QString inTopic = tr("Topic") + QStringLiteral(": ");
     for (const TFxnRvItemSelection& w : aWords.MisspelledWordList()) {
         const bool snippet = w.Kind == amSnippets;
-        const QString foundIn = snippet ? tr("Snippet") + QStringLiteral(": ") +
-                                              anEngine.GetSnippetCaptionForLibItemId(w.ItemId)
-                                        : tr("Topic") + QStringLiteral(": ") +
-                                              anEngine.GetTopicCaptionForTopicId(w.ItemId);
+        const QString foundIn = snippet
+                                    ? inSnippet + anEngine.GetSnippetCaptionForLibItemId(w.ItemId)
+                                    : inTopic + anEngine.GetTopicCaptionForTopicId(w.ItemId);
         page.Rows.push_back({w.MisspelledWord, foundIn, snippet ? QString() : w.ItemId,
                              snippet ? w.ItemId : QString(), w.SelectionStart, w.SelectionLength});
     }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,6 +51,10 @@ using P = TFxnAnalyzerPage;
 using shell::TFxnImageListKind;
 
 constexpr int kHeaderImage = 174;
+// The rows a column's fitted width is measured over.
+constexpr int kColumnFitRows = 100;
+// The least time between two moves of the progress bar.
+constexpr qint64 kProgressPaintMs = 250;
 
 struct GalleryItem {
     P Page;
@@ -302,14 +307,32 @@ public:
     }
     bool MergeItems(const QStringList& anIds) override;
     void Progress(int aPosition, int aMax) override {
-        FWindow.pbProgress->setMaximum(std::max(aMax, 0));
-        FWindow.pbProgress->setValue(std::clamp(aPosition, 0, std::max(aMax, 0)));
+        // The bar repaints at once on each new value, and one paint costs more than walking a
+        // topic: it moves by whole hundredths, at most every kProgressPaintMs.
+        const int max = std::max(aMax, 0);
+        const int value = std::clamp(aPosition, 0, max);
+        const int step = max > 0 ? int(qint64(value) * 100 / max) : 0;
+        if (aPosition == 0 || !FShown.isValid()) {
+            FStep = step;
+            FShown.start();
+            FWindow.pbProgress->setMaximum(max);
+            FWindow.pbProgress->setValue(value);
+        } else if (step != FStep && FShown.hasExpired(kProgressPaintMs)) {
+            FStep = step;
+            FShown.start();
+            FWindow.pbProgress->setValue(value);
+        }
         if (aPosition == 0) FWindow.pbProgress->setVisible(true);
-        if (aPosition >= aMax) FWindow.pbProgress->setVisible(false);
+        if (aPosition >= aMax) {
+            FWindow.pbProgress->setVisible(false);
+            FShown.invalidate();
+        }
     }
 
 private:
     TwinAnalyzer& FWindow;
+    int FStep = 0;         // the hundredths the bar shows
+    QElapsedTimer FShown;  // since the bar last moved; invalid between runs
 };
 
 // ---- The window ---------------------------------------------------------------------------
@@ -503,6 +526,8 @@ void TwinAnalyzer::buildGridPage(P aPage, const QString& aSearchColumn, bool aMu
     g.View->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g.View->setContextMenuPolicy(Qt::CustomContextMenu);
     g.View->header()->setStretchLastSection(true);
+    // Fitting the columns reads a sample of rows around the visible ones, not every row.
+    g.View->header()->setResizeContentsPrecision(kColumnFitRows);
     g.Model = new TFxnAnalyzerReportModel(g.View);
     QHash<int, QIcon> linkKinds{{0, shell::FxnImageListIcon(TFxnImageListKind::Small, 21)},
                                 {1, shell::FxnImageListIcon(TFxnImageListKind::Small, 131)},
@@ -751,6 +776,9 @@ void TwinAnalyzer::ShowPage(P aPage) {
             index = pcReports->indexOf(FGrids[size_t(aPage)].Page);
     }
     pcReports->setCurrentIndex(index);
+    // Showing a page queues a later repaint of each of its widgets; marking them now lets the
+    // next paint draw the page once rather than once now and again when the queue is read.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     const int item = int(aPage);
     if (galReports->currentRow() != item) {
         const QSignalBlocker block(galReports);

@@ -10,14 +10,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/Fxn.Cli.Init.h"
@@ -149,6 +152,19 @@ Times runPlain(const TFxnReportPage& aPage) {
     return t;
 }
 
+// A person clicks when the program is idle: what opening the project and showing the windows
+// left queued (paints, messages, deferred deletions) is done before the clock starts.
+void settle() {
+    QEventLoop idle;
+    QTimer::singleShot(300, &idle, &QEventLoop::quit);
+    idle.exec();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // On a slow machine the queue may still hold work: read it until a pass finds none.
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    for (int pass = 0; pass < 1000 && events->processEvents(QEventLoop::AllEvents); ++pass) {
+    }
+}
+
 // The analyzer window over the project: seconds from the Analyze click until every report page
 // and the chart have been painted once.
 int runAnalyze(const QString& aFolder) {
@@ -174,7 +190,7 @@ int runAnalyze(const QString& aFolder) {
     }
     TwinAnalyzer& w = FxnAnalyzerWindow();
     w.ShowAndFocus();
-    QApplication::processEvents();
+    settle();
     QElapsedTimer clock;
     clock.start();
     w.btnAnalyze->click();

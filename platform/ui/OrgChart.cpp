@@ -205,14 +205,21 @@ QRectF OrgChart::shownRect(const OrgChartNode& aNode, double aProgress) const {
     return QRectF(mix(a.left(), b.left()), mix(a.top(), b.top()), b.width(), b.height());
 }
 
-void OrgChart::draw(QPainter& p, double aProgress) const {
+void OrgChart::draw(QPainter& p, double aProgress, const QRectF& aClip) const {
     p.setRenderHint(QPainter::Antialiasing, false);
     const QColor line = palette().color(QPalette::Dark);
     const QColor textColor(Qt::black);
+    // Outside the clip nothing is drawn: a chart of many nodes is far wider than its view.
+    auto outside = [&aClip](const QRectF& aRect) {
+        return !aClip.isNull() && !aClip.intersects(aRect.normalized().adjusted(-1, -1, 1, 1));
+    };
     for (const auto& n : nodes_) {
         if (!n->Shown || !n->ParentNode) continue;
         const QRectF c = shownRect(*n, aProgress), par = shownRect(*n->ParentNode, aProgress);
         const double midY = par.bottom() + kGapY / 2;
+        if (outside(QRectF(QPointF(std::min(par.center().x(), c.center().x()), par.bottom()),
+                           QPointF(std::max(par.center().x(), c.center().x()), c.top()))))
+            continue;
         p.setPen(QPen(line, 1));
         p.drawLine(QPointF(par.center().x(), par.bottom()), QPointF(par.center().x(), midY));
         p.drawLine(QPointF(par.center().x(), midY), QPointF(c.center().x(), midY));
@@ -221,6 +228,8 @@ void OrgChart::draw(QPainter& p, double aProgress) const {
     for (const auto& n : nodes_) {
         if (!n->Shown) continue;
         const QRectF r = shownRect(*n, aProgress);
+        // Its button, and a caption running past its foot, stand below it.
+        if (outside(r.adjusted(0, 0, 0, kGapY))) continue;
         const QColor fill = colors_.empty()
                                 ? QColor(Qt::white)
                                 : colors_[std::min(size_t(n->Depth), colors_.size() - 1)];
@@ -258,13 +267,13 @@ void OrgChart::Paint(QPainter& aPainter, const QRectF& aTarget) const {
                                   aTarget.height() / chartSize_.height());
     aPainter.translate(aTarget.topLeft());
     aPainter.scale(scale, scale);
-    draw(aPainter, 1.0);
+    draw(aPainter, 1.0, QRectF());
     aPainter.restore();
 }
 
-void OrgChart::paintEvent(QPaintEvent*) {
+void OrgChart::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    draw(p, progress_);
+    draw(p, progress_, event->rect());
 }
 
 void OrgChart::mousePressEvent(QMouseEvent* event) {

@@ -80,7 +80,8 @@ protected:
 private:
     void build();
     void layout(bool animate);
-    void draw(QPainter& aPainter, double aProgress) const;
+    // Draws the nodes and lines meeting aClip (chart coordinates; a null rectangle: all).
+    void draw(QPainter& aPainter, double aProgress, const QRectF& aClip) const;
     QRectF buttonRect(const OrgChartNode& aNode) const;
     QRectF shownRect(const OrgChartNode& aNode, double aProgress) const;
 

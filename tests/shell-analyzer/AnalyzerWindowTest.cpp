@@ -3,8 +3,9 @@
 // navigation rule and each page's place as tables, the toolbar's enabling, the actions of the
 // library items and keywords pages through a host that records what the window would do, the
 // merge dialog's rules, the window's life (one instance, the empty state after closing, the run,
-// the chart, closing with the project), the workbook written whole or not at all, the window's
-// workbook of all pages as LibreOffice reads it, and exports into a read-only folder.
+// the chart, closing with the project), parts of the chart painted alone as in the whole, the
+// workbook written whole or not at all, the window's workbook of all pages as LibreOffice reads
+// it, and exports into a read-only folder.
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -238,6 +239,50 @@ TEST(AnalyzerNavigation, EachPageLeadsToItsPlace) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FxnAnalyzerRowPlace(c.page, c.report, 0), c.place) << c.name;
+}
+
+// The chart paints only what meets the exposed part: each part painted alone must look as it
+// does in the whole chart, connectors and buttons whose nodes lie outside it included.
+TEST(AnalyzerChart, APartPaintedAloneLooksAsInTheWholeChart) {
+    // A root over six nodes of two leaves each: nodes 100 x 50, the root's button at x 698, the
+    // connector to its first child along y 74 from x 118 to 698, the leaves' row at y 166.
+    std::vector<ui::OrgChartNode> nodes{
+        {QStringLiteral("r"), QVariant(), 0, QStringLiteral("Root")}};
+    for (int i = 0; i < 6; ++i) {
+        const QString mid = QStringLiteral("m%1").arg(i);
+        nodes.push_back({mid, QStringLiteral("r"), i, QStringLiteral("Chapter %1").arg(i)});
+        for (int j = 0; j < 2; ++j)
+            nodes.push_back({QStringLiteral("%1-%2").arg(mid).arg(j), mid, j,
+                             QStringLiteral("A topic of a long caption %1").arg(j)});
+    }
+    ui::OrgChart chart;
+    chart.SetDepthColors({QColor(0xD3, 0xF4, 0xA5), QColor(0xE0, 0xED, 0xFF)});
+    chart.SetNodes(std::move(nodes));
+    ASSERT_EQ(chart.NodeCount(), 19);
+    const QImage whole = chart.grab().toImage();
+    struct Case {
+        const char* name;
+        QRect part;
+    } cases[] = {
+        {"a connector far from both its nodes", {300, 66, 80, 16}},
+        {"a button under its node", {690, 62, 16, 6}},
+        {"inside a leaf", {20, 170, 60, 30}},
+        {"two leaves and the gap between", {100, 150, 60, 40}},
+        {"below the last row", {20, 228, 40, 12}},
+    };
+    for (const Case& c : cases) {
+        QImage part(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::magenta);
+        // The part lands where it stands in the chart.
+        chart.render(&part, c.part.topLeft(), QRegion(c.part));
+        const QImage drawn = part.copy(c.part);
+        const QImage expected = whole.copy(c.part).convertToFormat(drawn.format());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
 }
 
 TEST(AnalyzerToolbars, EntriesFollowTheSelectionAndTheFilter) {
