@@ -2,6 +2,7 @@
 #include "server/DAEUniDACDriver.h"
 
 #include <cstring>
+#include <vector>
 #include <sqlite3.h>
 
 namespace fxn::svr {
@@ -139,7 +140,13 @@ QDateTime parseStoredDateTime(const char* p, int size) {
     return QDateTime(date, time);
 }
 
-QVariant columnValue(sqlite3_stmt* stmt, int col) {
+// Whether a result column is declared DATETIME, its text then read as a date and time.
+bool isDateTimeColumn(sqlite3_stmt* stmt, int col) {
+    const char* declared = sqlite3_column_decltype(stmt, col);
+    return declared && qstricmp(declared, "DATETIME") == 0;
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int col, bool dateTime) {
     switch (sqlite3_column_type(stmt, col)) {
         case SQLITE_NULL:
             return {};
@@ -155,16 +162,16 @@ QVariant columnValue(sqlite3_stmt* stmt, int col) {
         default: {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
             const int size = sqlite3_column_bytes(stmt, col);
-            QString text = QString::fromUtf8(data, size);
-            const char* declared = sqlite3_column_decltype(stmt, col);
-            if (declared && qstricmp(declared, "DATETIME") == 0) {
+            if (dateTime) {
                 QDateTime dt = parseStoredDateTime(data, size);
-                if (!dt.isValid())
-                    dt = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
+                if (dt.isValid()) return QVariant(dt);
+                const QString text = QString::fromUtf8(data, size);
+                dt = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
                 if (!dt.isValid()) dt = QDateTime::fromString(text, Qt::ISODateWithMs);
                 if (dt.isValid()) return QVariant(dt);
+                return QVariant(text);
             }
-            return QVariant(text);
+            return QVariant(QString::fromUtf8(data, size));
         }
     }
 }
@@ -302,13 +309,17 @@ public:
         auto ds = std::make_unique<TDAMemDataset>();
         sqlite3* db = run();
         const int columns = sqlite3_column_count(stmt_);
-        for (int c = 0; c < columns; ++c)
+        std::vector<char> dateTimes(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
             ds->names << QString::fromUtf8(sqlite3_column_name(stmt_, c));
+            dateTimes[static_cast<std::size_t>(c)] = isDateTimeColumn(stmt_, c);
+        }
         int rc;
         while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
             QVariantList row;
             row.reserve(columns);
-            for (int c = 0; c < columns; ++c) row << columnValue(stmt_, c);
+            for (int c = 0; c < columns; ++c)
+                row << columnValue(stmt_, c, dateTimes[static_cast<std::size_t>(c)]);
             ds->rows << row;
         }
         finish(rc, db);

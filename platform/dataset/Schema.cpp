@@ -55,13 +55,21 @@ QDateTime DaysToDateTime(double days) {
 QVariant CoerceToField(const FieldDef& field, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QVariant();
     switch (field.type) {
+        // A value of the field's own type is shared as it is, not converted into a new one.
         case FieldType::WideString:
         case FieldType::WideMemo:
+            if (value.typeId() == QMetaType::QString) return value;
             return value.toString();
         case FieldType::Integer:
+            if (value.typeId() == QMetaType::Int) return value;
             return QVariant(value.toInt());
-        case FieldType::ShortInt:
+        case FieldType::ShortInt: {
+            if (value.typeId() == QMetaType::Int) {
+                const int v = value.toInt();
+                if (v == static_cast<qint8>(v)) return value;
+            }
             return QVariant(static_cast<int>(static_cast<qint8>(value.toInt())));
+        }
         case FieldType::DateTime:
             if (value.typeId() == QMetaType::QDateTime) return value;
             if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)

@@ -309,3 +309,41 @@ TEST(DateTimeValues, OnlyFiniteDaysWithinYears1To9999AreRead) {
         }
     }
 }
+
+// Values take the type of their field whatever type they came in, a short integer wrapping to a
+// byte as the stored form does.
+TEST(Schema, ValuesTakeTheirFieldsType) {
+    const struct {
+        const char* what;
+        FieldType type;
+        QVariant in;
+        QMetaType::Type outType;
+        QVariant out;
+    } cases[] = {
+        {"text as it is", FieldType::WideString, QStringLiteral("x"), QMetaType::QString,
+         QStringLiteral("x")},
+        {"number as text", FieldType::WideMemo, QVariant(qint64(5)), QMetaType::QString,
+         QStringLiteral("5")},
+        {"integer as it is", FieldType::Integer, QVariant(7), QMetaType::Int, QVariant(7)},
+        {"large integer", FieldType::Integer, QVariant(qint64(7)), QMetaType::Int, QVariant(7)},
+        {"text as integer", FieldType::Integer, QStringLiteral("12"), QMetaType::Int,
+         QVariant(12)},
+        {"short integer in range", FieldType::ShortInt, QVariant(-5), QMetaType::Int,
+         QVariant(-5)},
+        {"short integer wraps", FieldType::ShortInt, QVariant(300), QMetaType::Int,
+         QVariant(44)},
+        {"large short integer wraps", FieldType::ShortInt, QVariant(qint64(-129)),
+         QMetaType::Int, QVariant(127)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldDef f;
+        f.type = c.type;
+        const QVariant v = CoerceToField(f, c.in);
+        EXPECT_EQ(v.typeId(), int(c.outType));
+        EXPECT_EQ(v, c.out);
+    }
+    FieldDef text;
+    EXPECT_FALSE(CoerceToField(text, QVariant()).isValid());
+    EXPECT_FALSE(CoerceToField(text, QVariant(QMetaType::fromType<QString>())).isValid());
+}
