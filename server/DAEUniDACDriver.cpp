@@ -5,6 +5,8 @@
 #include <vector>
 #include <sqlite3.h>
 
+#include "platform/dataset/LocalDateTime.h"
+
 namespace fxn::svr {
 
 namespace {
@@ -137,7 +139,7 @@ QDateTime parseStoredDateTime(const char* p, int size) {
     const QDate date(y, mo, d);
     const QTime time(h, mi, sec, ms);
     if (!date.isValid() || !time.isValid()) return {};
-    return QDateTime(date, time);
+    return dataset::LocalDateTime(date, time);
 }
 
 // Whether a result column is declared DATETIME, its text then read as a date and time.

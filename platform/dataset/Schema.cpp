@@ -5,6 +5,7 @@
 
 #include "platform/container/DateTimeDays.h"
 #include "platform/dataset/Delta.h"
+#include "platform/dataset/LocalDateTime.h"
 
 namespace fxn::dataset {
 
@@ -49,7 +50,7 @@ QDateTime DaysToDateTime(double days) {
     QDate date = epoch().date().addDays(static_cast<qint64>(whole));
     QTime time = QTime::fromMSecsSinceStartOfDay(
         static_cast<int>(std::llround(fraction * 86400000.0)) % 86400000);
-    return QDateTime(date, time, Qt::LocalTime);
+    return LocalDateTime(date, time);
 }
 
 QVariant CoerceToField(const FieldDef& field, const QVariant& value) {

@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <limits>
+#include <ctime>
 
 #include "SqliteConnection.h"
+#include "platform/dataset/LocalDateTime.h"
 #include "platform/remoting/Message.h"
 
 using namespace fxn::dataset;
@@ -346,4 +348,55 @@ TEST(Schema, ValuesTakeTheirFieldsType) {
     FieldDef text;
     EXPECT_FALSE(CoerceToField(text, QVariant()).isValid());
     EXPECT_FALSE(CoerceToField(text, QVariant(QMetaType::fromType<QString>())).isValid());
+}
+
+// Local dates and times made through the per-hour offsets are the values the general
+// constructor makes, in zones with daylight saving (hour and half-hour shifts), without, and at
+// the ends of the calendar.
+TEST(Schema, LocalDateTimesAreThoseOfTheGeneralConstructor) {
+    const QByteArray saved = qgetenv("TZ");
+    const struct {
+        const char* zone;
+        std::vector<QDate> dates;
+    } zones[] = {
+        {"Europe/Berlin", {{2026, 3, 29}, {2026, 10, 25}, {1980, 4, 6}, {2026, 7, 1}}},
+        {"America/New_York", {{2026, 3, 8}, {2026, 11, 1}, {2026, 10, 31}, {1918, 3, 31}}},
+        {"Australia/Lord_Howe", {{2026, 4, 5}, {2026, 10, 4}}},
+        {"Asia/Kolkata", {{1942, 9, 1}, {2026, 1, 1}}},
+        {"UTC", {{1, 1, 1}, {1901, 12, 31}, {1902, 1, 1}, {9998, 12, 31}, {9999, 12, 31}}},
+        {"Europe/Berlin", {{1, 1, 1}, {1, 12, 31}, {9998, 12, 31}, {9999, 12, 31}, {1900, 1, 1}}},
+    };
+    for (const auto& z : zones) {
+        qputenv("TZ", QByteArray(":") + z.zone);
+        tzset();
+        ForgetLocalOffsets();
+        for (const QDate& d : z.dates) {
+            for (int m = 0; m < 24 * 60; m += 5) {
+                for (int extra : {0, 59 * 1000 + 999}) {
+                    const QTime t = QTime::fromMSecsSinceStartOfDay(m * 60 * 1000 + extra);
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                     .arg(z.zone, d.toString(Qt::ISODate),
+                                          t.toString(QStringLiteral("hh:mm:ss.zzz")))
+                                     .toStdString());
+                    const QDateTime want(d, t, Qt::LocalTime);
+                    const QDateTime got = LocalDateTime(d, t);
+                    ASSERT_EQ(got.isValid(), want.isValid());
+                    if (!want.isValid()) continue;
+                    ASSERT_EQ(got, want);
+                    ASSERT_EQ(got.timeSpec(), want.timeSpec());
+                    ASSERT_EQ(got.date(), want.date());
+                    ASSERT_EQ(got.time(), want.time());
+                    ASSERT_EQ(got.offsetFromUtc(), want.offsetFromUtc());
+                    ASSERT_EQ(got.isDaylightTime(), want.isDaylightTime());
+                    ASSERT_EQ(got.toMSecsSinceEpoch(), want.toMSecsSinceEpoch());
+                }
+            }
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+    ForgetLocalOffsets();
 }
