@@ -182,7 +182,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int col, bool dateTime) {
 class TDAMemDataset : public IDADataset {
 public:
     QStringList names;
-    QList<QVariantList> rows;
+    std::vector<std::vector<QVariant>> rows;
 
     int FieldCount() const override { return names.size(); }
     QString FieldName(int aIndex) const override { return names.value(aIndex); }
@@ -191,18 +191,18 @@ public:
             if (names[i].compare(aName, Qt::CaseInsensitive) == 0) return i;
         return -1;
     }
-    int RecordCount() const override { return rows.size(); }
+    int RecordCount() const override { return static_cast<int>(rows.size()); }
     void First() override { pos_ = 0; }
     void Next() override {
-        if (pos_ < rows.size()) ++pos_;
+        if (pos_ < RecordCount()) ++pos_;
     }
-    bool Eof() const override { return pos_ >= rows.size(); }
+    bool Eof() const override { return pos_ >= RecordCount(); }
     int RecNo() const override { return pos_; }
     QVariant Value(int aIndex) const override {
         if (aIndex < 0 || aIndex >= names.size())
             throw EDADriverException(QStringLiteral("Field index %1 out of range").arg(aIndex));
         if (Eof()) throw EDADriverException(QStringLiteral("The dataset has no current record"));
-        return rows[pos_][aIndex];
+        return rows[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(aIndex)];
     }
     QVariant FieldValue(const QString& aName) const override { return Value(indexOrRaise(aName)); }
     bool FieldIsNull(const QString& aName) const override {
@@ -213,8 +213,8 @@ public:
         const int field = indexOrRaise(aField);
         const QString wanted = aValue.toString();
         const auto cs = aCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        for (int i = 0; i < rows.size(); ++i) {
-            const QVariant& v = rows[i][field];
+        for (int i = 0; i < RecordCount(); ++i) {
+            const QVariant& v = rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(field)];
             if (v.isValid() && !v.isNull() && v.toString().compare(wanted, cs) == 0) {
                 pos_ = i;
                 return true;
@@ -232,6 +232,12 @@ public:
     void SetFiltered(bool aValue) override {
         if (aValue)
             throw EDADriverException(QStringLiteral("Filters are not supported on this dataset"));
+    }
+    std::vector<std::vector<QVariant>> TakeRows() override {
+        std::vector<std::vector<QVariant>> taken = std::move(rows);
+        rows.clear();
+        pos_ = 0;
+        return taken;
     }
 
 private:
@@ -318,11 +324,11 @@ public:
         }
         int rc;
         while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(columns);
+            std::vector<QVariant> row;
+            row.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c)
-                row << columnValue(stmt_, c, dateTimes[static_cast<std::size_t>(c)]);
-            ds->rows << row;
+                row.push_back(columnValue(stmt_, c, dateTimes[static_cast<std::size_t>(c)]));
+            ds->rows.push_back(std::move(row));
         }
         finish(rc, db);
         return ds;
