@@ -21,6 +21,19 @@ const TRVIniFile::Section* TRVIniFile::find(const QString& name) const {
     return nullptr;
 }
 
+const QString* TRVIniFile::Section::value(const QString& key) const {
+    const auto it = index.constFind(key.toCaseFolded());
+    return it == index.cend() ? nullptr : &keys[*it].second;
+}
+
+void TRVIniFile::Section::set(const QString& key, const QString& value) {
+    const QString folded = key.toCaseFolded();
+    const auto it = index.constFind(folded);
+    if (it != index.cend()) return void(keys[*it].second = value);
+    index.insert(folded, keys.size());
+    keys.emplace_back(key, value);
+}
+
 void TRVIniFile::SetText(const QString& text) {
     sections_.clear();
     Section* current = nullptr;
@@ -41,10 +54,7 @@ void TRVIniFile::SetText(const QString& text) {
         if (eq <= 0 || !current) continue;
         QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1);
-        bool replaced = false;
-        for (auto& kv : current->keys)
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) kv.second = value, replaced = true;
-        if (!replaced) current->keys.emplace_back(key, value);
+        current->set(key, value);
     }
 }
 
@@ -64,19 +74,14 @@ QString TRVIniFile::Text() const {
 
 bool TRVIniFile::ValueExists(const QString& section, const QString& key) const {
     const Section* s = find(section);
-    if (!s) return false;
-    for (const auto& kv : s->keys)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return s && s->value(key);
 }
 
 QString TRVIniFile::ReadString(const QString& section, const QString& key,
                                const QString& def) const {
     const Section* s = find(section);
-    if (!s) return def;
-    for (const auto& kv : s->keys)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return kv.second;
-    return def;
+    const QString* v = s ? s->value(key) : nullptr;
+    return v ? *v : def;
 }
 
 int TRVIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -96,9 +101,7 @@ void TRVIniFile::WriteString(const QString& section, const QString& key, const Q
         sections_.push_back({section, {}});
         s = &sections_.back();
     }
-    for (auto& kv : s->keys)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return void(kv.second = value);
-    s->keys.emplace_back(key, value);
+    s->set(key, value);
 }
 
 void TRVIniFile::WriteInteger(const QString& section, const QString& key, int value) {

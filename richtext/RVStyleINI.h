@@ -5,6 +5,7 @@
 
 #include <map>
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,10 @@ private:
     struct Section {
         QString name;
         std::vector<std::pair<QString, QString>> keys;
+        // The place in keys of each case-folded key name.
+        QHash<QString, std::size_t> index;
+        const QString* value(const QString& key) const;
+        void set(const QString& key, const QString& value);
     };
     Section* find(const QString& name);
     const Section* find(const QString& name) const;

@@ -2,7 +2,10 @@
 #include "server/DAEUniDACDriver.h"
 
 #include <cstring>
+#include <vector>
 #include <sqlite3.h>
+
+#include "platform/dataset/LocalDateTime.h"
 
 namespace fxn::svr {
 
@@ -136,10 +139,16 @@ QDateTime parseStoredDateTime(const char* p, int size) {
     const QDate date(y, mo, d);
     const QTime time(h, mi, sec, ms);
     if (!date.isValid() || !time.isValid()) return {};
-    return QDateTime(date, time);
+    return dataset::LocalDateTime(date, time);
 }
 
-QVariant columnValue(sqlite3_stmt* stmt, int col) {
+// Whether a result column is declared DATETIME, its text then read as a date and time.
+bool isDateTimeColumn(sqlite3_stmt* stmt, int col) {
+    const char* declared = sqlite3_column_decltype(stmt, col);
+    return declared && qstricmp(declared, "DATETIME") == 0;
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int col, bool dateTime) {
     switch (sqlite3_column_type(stmt, col)) {
         case SQLITE_NULL:
             return {};
@@ -155,16 +164,16 @@ QVariant columnValue(sqlite3_stmt* stmt, int col) {
         default: {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
             const int size = sqlite3_column_bytes(stmt, col);
-            QString text = QString::fromUtf8(data, size);
-            const char* declared = sqlite3_column_decltype(stmt, col);
-            if (declared && qstricmp(declared, "DATETIME") == 0) {
+            if (dateTime) {
                 QDateTime dt = parseStoredDateTime(data, size);
-                if (!dt.isValid())
-                    dt = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
+                if (dt.isValid()) return QVariant(dt);
+                const QString text = QString::fromUtf8(data, size);
+                dt = QDateTime::fromString(text, QString::fromLatin1(kDateTimeFormat));
                 if (!dt.isValid()) dt = QDateTime::fromString(text, Qt::ISODateWithMs);
                 if (dt.isValid()) return QVariant(dt);
+                return QVariant(text);
             }
-            return QVariant(text);
+            return QVariant(QString::fromUtf8(data, size));
         }
     }
 }
@@ -173,7 +182,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int col) {
 class TDAMemDataset : public IDADataset {
 public:
     QStringList names;
-    QList<QVariantList> rows;
+    std::vector<std::vector<QVariant>> rows;
 
     int FieldCount() const override { return names.size(); }
     QString FieldName(int aIndex) const override { return names.value(aIndex); }
@@ -182,18 +191,18 @@ public:
             if (names[i].compare(aName, Qt::CaseInsensitive) == 0) return i;
         return -1;
     }
-    int RecordCount() const override { return rows.size(); }
+    int RecordCount() const override { return static_cast<int>(rows.size()); }
     void First() override { pos_ = 0; }
     void Next() override {
-        if (pos_ < rows.size()) ++pos_;
+        if (pos_ < RecordCount()) ++pos_;
     }
-    bool Eof() const override { return pos_ >= rows.size(); }
+    bool Eof() const override { return pos_ >= RecordCount(); }
     int RecNo() const override { return pos_; }
     QVariant Value(int aIndex) const override {
         if (aIndex < 0 || aIndex >= names.size())
             throw EDADriverException(QStringLiteral("Field index %1 out of range").arg(aIndex));
         if (Eof()) throw EDADriverException(QStringLiteral("The dataset has no current record"));
-        return rows[pos_][aIndex];
+        return rows[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(aIndex)];
     }
     QVariant FieldValue(const QString& aName) const override { return Value(indexOrRaise(aName)); }
     bool FieldIsNull(const QString& aName) const override {
@@ -204,8 +213,8 @@ public:
         const int field = indexOrRaise(aField);
         const QString wanted = aValue.toString();
         const auto cs = aCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        for (int i = 0; i < rows.size(); ++i) {
-            const QVariant& v = rows[i][field];
+        for (int i = 0; i < RecordCount(); ++i) {
+            const QVariant& v = rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(field)];
             if (v.isValid() && !v.isNull() && v.toString().compare(wanted, cs) == 0) {
                 pos_ = i;
                 return true;
@@ -223,6 +232,12 @@ public:
     void SetFiltered(bool aValue) override {
         if (aValue)
             throw EDADriverException(QStringLiteral("Filters are not supported on this dataset"));
+    }
+    std::vector<std::vector<QVariant>> TakeRows() override {
+        std::vector<std::vector<QVariant>> taken = std::move(rows);
+        rows.clear();
+        pos_ = 0;
+        return taken;
     }
 
 private:
@@ -302,14 +317,18 @@ public:
         auto ds = std::make_unique<TDAMemDataset>();
         sqlite3* db = run();
         const int columns = sqlite3_column_count(stmt_);
-        for (int c = 0; c < columns; ++c)
+        std::vector<char> dateTimes(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
             ds->names << QString::fromUtf8(sqlite3_column_name(stmt_, c));
+            dateTimes[static_cast<std::size_t>(c)] = isDateTimeColumn(stmt_, c);
+        }
         int rc;
         while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c) row << columnValue(stmt_, c);
-            ds->rows << row;
+            std::vector<QVariant> row;
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(columnValue(stmt_, c, dateTimes[static_cast<std::size_t>(c)]));
+            ds->rows.push_back(std::move(row));
         }
         finish(rc, db);
         return ds;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -98,6 +99,18 @@ public:
     virtual void SetFilter(const QString& aFilter) = 0;
     virtual bool GetFiltered() const = 0;
     virtual void SetFiltered(bool aValue) = 0;
+    // Every row, in order, the dataset left without rows (its values moved where it can).
+    virtual std::vector<std::vector<QVariant>> TakeRows() {
+        std::vector<std::vector<QVariant>> rows;
+        rows.reserve(static_cast<std::size_t>(RecordCount()));
+        for (First(); !Eof(); Next()) {
+            std::vector<QVariant> row;
+            row.reserve(static_cast<std::size_t>(FieldCount()));
+            for (int i = 0; i < FieldCount(); ++i) row.push_back(Value(i));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
 };
 
 // One SQL statement with named parameters.

@@ -29,16 +29,7 @@ std::vector<std::vector<QVariant>> TDASqlConnection::Query(const QString& sql,
                                                            const QVariantMap& params) {
     IDASQLCommand& cmd = command(sql);
     cmd.GetParams() = toParams(params);
-    auto ds = cmd.OpenDataset();
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(ds->RecordCount());
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        std::vector<QVariant> row;
-        row.reserve(ds->FieldCount());
-        for (int i = 0; i < ds->FieldCount(); ++i) row.push_back(ds->Value(i));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return cmd.OpenDataset()->TakeRows();
 }
 
 qint64 TDASqlConnection::Execute(const QString& sql, const QVariantMap& params) {

@@ -111,6 +111,23 @@ constexpr qint64 kSeqGap = qint64(1) << 20;
 // The text a key's values are indexed under: equal keys (text compared without regard to case)
 // give equal texts. Empty when a part is null: such keys are not indexed. `value(i)` answers the
 // value of field i.
+// Appends the case-folded form of s: ASCII text (ids, help ids, most captions) by hand, the
+// general folding costing many times more.
+void appendFolded(QString& text, const QString& s) {
+    const qsizetype at = text.size();
+    text.resize(at + s.size());
+    QChar* out = text.data() + at;
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        const char16_t c = s[k].unicode();
+        if (c >= 0x80) {
+            text.truncate(at);
+            text += s.toCaseFolded();
+            return;
+        }
+        out[k] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+}
+
 template <class Value>
 QString keyText(const TableDef& table, const std::vector<int>& key, Value&& value) {
     QString text;
@@ -118,7 +135,10 @@ QString keyText(const TableDef& table, const std::vector<int>& key, Value&& valu
         const QVariant& v = value(i);
         if (isNull(v)) return {};
         const auto n = static_cast<std::size_t>(i);
-        text += isText(table.fields[n]) ? v.toString().toCaseFolded() : v.toString();
+        if (isText(table.fields[n]))
+            appendFolded(text, v.toString());
+        else
+            text += v.toString();
         text += QChar(0x1F);
     }
     return text;

@@ -5,6 +5,7 @@
 
 #include "platform/container/DateTimeDays.h"
 #include "platform/dataset/Delta.h"
+#include "platform/dataset/LocalDateTime.h"
 
 namespace fxn::dataset {
 
@@ -49,19 +50,27 @@ QDateTime DaysToDateTime(double days) {
     QDate date = epoch().date().addDays(static_cast<qint64>(whole));
     QTime time = QTime::fromMSecsSinceStartOfDay(
         static_cast<int>(std::llround(fraction * 86400000.0)) % 86400000);
-    return QDateTime(date, time, Qt::LocalTime);
+    return LocalDateTime(date, time);
 }
 
 QVariant CoerceToField(const FieldDef& field, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QVariant();
     switch (field.type) {
+        // A value of the field's own type is shared as it is, not converted into a new one.
         case FieldType::WideString:
         case FieldType::WideMemo:
+            if (value.typeId() == QMetaType::QString) return value;
             return value.toString();
         case FieldType::Integer:
+            if (value.typeId() == QMetaType::Int) return value;
             return QVariant(value.toInt());
-        case FieldType::ShortInt:
+        case FieldType::ShortInt: {
+            if (value.typeId() == QMetaType::Int) {
+                const int v = value.toInt();
+                if (v == static_cast<qint8>(v)) return value;
+            }
             return QVariant(static_cast<int>(static_cast<qint8>(value.toInt())));
+        }
         case FieldType::DateTime:
             if (value.typeId() == QMetaType::QDateTime) return value;
             if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)

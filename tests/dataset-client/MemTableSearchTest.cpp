@@ -106,6 +106,30 @@ TEST(MemTableSearch, LocateThroughTheIndexCases) {
              t.Last();
          },
          [](T& t) { return t.Locate("name", {"beta"}) && t.RecNo() == 2; }, true, "m"},
+        {"any case, letters beyond ASCII after ASCII ones",
+         [](T& t) {
+             t.Append();
+             t.SetValue("id", "n");
+             t.SetValue("name", QString::fromUtf8("Ab\u00c4pfel"));
+             t.Post();
+             t.First();
+         },
+         [](T& t) {
+             return t.Locate("name", {QString::fromUtf8("aB\u00e4PFEL")},
+                             {.CaseInsensitive = true});
+         },
+         true, "n"},
+        {"exact case, letters beyond ASCII differ",
+         [](T& t) {
+             t.Append();
+             t.SetValue("id", "n");
+             t.SetValue("name", QString::fromUtf8("\u00c4pfel"));
+             t.Post();
+             t.First();
+         },
+         [](T& t) { return t.Locate("name", {QString::fromUtf8("\u00e4pfel")}); }, false, "a"},
+        {"any case, ASCII only", none,
+         [](T& t) { return t.Locate("name", {"zED"}, {.CaseInsensitive = true}); }, true, "a"},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <limits>
+#include <ctime>
 
 #include "SqliteConnection.h"
+#include "platform/dataset/LocalDateTime.h"
 #include "platform/remoting/Message.h"
 
 using namespace fxn::dataset;
@@ -308,4 +310,93 @@ TEST(DateTimeValues, OnlyFiniteDaysWithinYears1To9999AreRead) {
             EXPECT_DOUBLE_EQ(DateTimeToDays(DaysToDateTime(c.days)), c.days);
         }
     }
+}
+
+// Values take the type of their field whatever type they came in, a short integer wrapping to a
+// byte as the stored form does.
+TEST(Schema, ValuesTakeTheirFieldsType) {
+    const struct {
+        const char* what;
+        FieldType type;
+        QVariant in;
+        QMetaType::Type outType;
+        QVariant out;
+    } cases[] = {
+        {"text as it is", FieldType::WideString, QStringLiteral("x"), QMetaType::QString,
+         QStringLiteral("x")},
+        {"number as text", FieldType::WideMemo, QVariant(qint64(5)), QMetaType::QString,
+         QStringLiteral("5")},
+        {"integer as it is", FieldType::Integer, QVariant(7), QMetaType::Int, QVariant(7)},
+        {"large integer", FieldType::Integer, QVariant(qint64(7)), QMetaType::Int, QVariant(7)},
+        {"text as integer", FieldType::Integer, QStringLiteral("12"), QMetaType::Int,
+         QVariant(12)},
+        {"short integer in range", FieldType::ShortInt, QVariant(-5), QMetaType::Int,
+         QVariant(-5)},
+        {"short integer wraps", FieldType::ShortInt, QVariant(300), QMetaType::Int,
+         QVariant(44)},
+        {"large short integer wraps", FieldType::ShortInt, QVariant(qint64(-129)),
+         QMetaType::Int, QVariant(127)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldDef f;
+        f.type = c.type;
+        const QVariant v = CoerceToField(f, c.in);
+        EXPECT_EQ(v.typeId(), int(c.outType));
+        EXPECT_EQ(v, c.out);
+    }
+    FieldDef text;
+    EXPECT_FALSE(CoerceToField(text, QVariant()).isValid());
+    EXPECT_FALSE(CoerceToField(text, QVariant(QMetaType::fromType<QString>())).isValid());
+}
+
+// Local dates and times made through the per-hour offsets are the values the general
+// constructor makes, in zones with daylight saving (hour and half-hour shifts), without, and at
+// the ends of the calendar.
+TEST(Schema, LocalDateTimesAreThoseOfTheGeneralConstructor) {
+    const QByteArray saved = qgetenv("TZ");
+    const struct {
+        const char* zone;
+        std::vector<QDate> dates;
+    } zones[] = {
+        {"Europe/Berlin", {{2026, 3, 29}, {2026, 10, 25}, {1980, 4, 6}, {2026, 7, 1}}},
+        {"America/New_York", {{2026, 3, 8}, {2026, 11, 1}, {2026, 10, 31}, {1918, 3, 31}}},
+        {"Australia/Lord_Howe", {{2026, 4, 5}, {2026, 10, 4}}},
+        {"Asia/Kolkata", {{1942, 9, 1}, {2026, 1, 1}}},
+        {"UTC", {{1, 1, 1}, {1901, 12, 31}, {1902, 1, 1}, {9998, 12, 31}, {9999, 12, 31}}},
+        {"Europe/Berlin", {{1, 1, 1}, {1, 12, 31}, {9998, 12, 31}, {9999, 12, 31}, {1900, 1, 1}}},
+    };
+    for (const auto& z : zones) {
+        qputenv("TZ", QByteArray(":") + z.zone);
+        tzset();
+        ForgetLocalOffsets();
+        for (const QDate& d : z.dates) {
+            for (int m = 0; m < 24 * 60; m += 5) {
+                for (int extra : {0, 59 * 1000 + 999}) {
+                    const QTime t = QTime::fromMSecsSinceStartOfDay(m * 60 * 1000 + extra);
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                     .arg(z.zone, d.toString(Qt::ISODate),
+                                          t.toString(QStringLiteral("hh:mm:ss.zzz")))
+                                     .toStdString());
+                    const QDateTime want(d, t, Qt::LocalTime);
+                    const QDateTime got = LocalDateTime(d, t);
+                    ASSERT_EQ(got.isValid(), want.isValid());
+                    if (!want.isValid()) continue;
+                    ASSERT_EQ(got, want);
+                    ASSERT_EQ(got.timeSpec(), want.timeSpec());
+                    ASSERT_EQ(got.date(), want.date());
+                    ASSERT_EQ(got.time(), want.time());
+                    ASSERT_EQ(got.offsetFromUtc(), want.offsetFromUtc());
+                    ASSERT_EQ(got.isDaylightTime(), want.isDaylightTime());
+                    ASSERT_EQ(got.toMSecsSinceEpoch(), want.toMSecsSinceEpoch());
+                }
+            }
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+    ForgetLocalOffsets();
 }

@@ -110,6 +110,30 @@ TEST(StyleINI, ValueFormsAndReaderRules) {
     EXPECT_EQ(out.ReadInteger("S", "ST0FontSize", 0), 12);
 }
 
+// Key names match without regard to case, on reading, on a key repeated in the text and on
+// writing; a key keeps its first spelling and place.
+TEST(StyleINI, KeysMatchWithoutCaseAndKeepTheirPlace) {
+    TRVIniFile ini;
+    ini.SetText("[S]\nAlpha=1\nBeta=2\nALPHA=3\n[T]\nalpha=t\n");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;  // nullptr: absent
+    } cases[] = {
+        {"S", "alpha", "3"}, {"s", "ALPHA", "3"}, {"S", "beta", "2"},
+        {"T", "Alpha", "t"}, {"S", "Gamma", nullptr}, {"U", "Alpha", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2").arg(c.section, c.key).toStdString());
+        EXPECT_EQ(ini.ValueExists(c.section, c.key), c.value != nullptr);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "-"), c.value ? c.value : "-");
+    }
+    ini.WriteString("s", "BETA", "4");
+    ini.WriteString("S", "Gamma", "5");
+    EXPECT_EQ(ini.Lines(), (QStringList{"[S]", "Alpha=3", "Beta=4", "Gamma=5", "", "[T]",
+                                        "alpha=t", ""}));
+}
+
 // Names that the plain "Key=Value" line cannot hold as they stand come back whole from the text
 // form, and the plain key never spills onto a line of its own.
 TEST(StyleINI, NamesWithControlCharactersSurviveSaveAndLoad) {

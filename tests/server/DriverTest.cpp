@@ -218,6 +218,14 @@ TEST_F(DriverFile, KeptCommandsAreOnePerTextAndLetTheFileGoOnClose) {
     auto ds = again.OpenDataset();
     ASSERT_EQ(ds->RecordCount(), 1);
     EXPECT_EQ(ds->Value(0).toLongLong(), 2);
+    // The rows taken are the rows read, and the dataset keeps none.
+    const auto rows = db->CachedCommand(QStringLiteral("SELECT k, v FROM a ORDER BY k"))
+                          .OpenDataset();
+    const auto taken = rows->TakeRows();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1], (std::vector<QVariant>{QStringLiteral("y"), qint64(2)}));
+    EXPECT_EQ(rows->RecordCount(), 0);
+    EXPECT_TRUE(rows->Eof());
 }
 
 TEST_F(DriverFile, AnswersSchemaQuestions) {
