@@ -705,7 +705,9 @@ void TwinAnalyzer::refreshGrid(P aPage) {
             g.View->setCurrentIndex(g.Model->index(int(it - shown.begin()), 0));
     }
     g.View->header()->resizeSections(QHeaderView::ResizeToContents);
-    if (aPage == P::apHyperlinks) g.View->header()->resizeSection(0, 28);
+    // The link kind's icons take little room, but its caption is shown whole.
+    if (aPage == P::apHyperlinks)
+        g.View->header()->resizeSection(0, std::max(28, g.View->header()->sectionSizeHint(0)));
 }
 
 void TwinAnalyzer::showGeneral() {

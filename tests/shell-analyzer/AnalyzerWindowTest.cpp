@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QHeaderView>
 #include <QMenu>
 #include <QToolButton>
 #include <QDir>
@@ -512,6 +513,13 @@ TEST_F(Analyzer, OneWindowShowsTheRunAndClosesWithTheProject) {
         settle();
         EXPECT_EQ(w.CurrentPage(), page);
         saveScreenshot(&w, QStringLiteral("analyzer-page-%1").arg(int(page)));
+        // Each shown column is wide enough for its caption (the link kind's was cut).
+        if (page == P::apCharts) continue;
+        QHeaderView* header = w.Grid(page)->header();
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c))
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+                    << "page " << int(page) << ", column " << c;
     }
     // A filter names itself under the grid; its entry acts on its own page.
     w.ShowPage(P::apHyperlinks);
