@@ -374,6 +374,16 @@ def run_script(*args, timeout=120):
     return r.stdout
 
 
+def build(project, build_name, output, timeout=300):
+    """A headless build of one of the project's builds into `output` (`fxn7 <project> build
+    -only=<name> -output=<name>:<output>`); the scenario fails when it does not succeed."""
+    r = subprocess.run([fxn7_path(), project, "build", "-only=" + build_name,
+                        "-output=%s:%s" % (build_name, output)], capture_output=True, text=True,
+                       timeout=timeout, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    check(r.returncode == 0, "the build %r answered %d: %s" % (build_name, r.returncode,
+                                                              r.stdout + r.stderr))
+
+
 def check(condition, reason):
     if not condition:
         fail(reason)

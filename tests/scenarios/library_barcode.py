@@ -60,11 +60,7 @@ def create(project):
 def check_site(project):
     out_dir = os.path.join(os.path.dirname(project), "site")
     build = "Build html documentation"
-    r = subprocess.run([fx.fxn7_path(), project, "-silent", "build", "-only=" + build,
-                        "-output=%s:%s" % (build, os.path.join(out_dir, "index.html"))],
-                       capture_output=True, text=True, timeout=300,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    fx.check(r.returncode == 0, "fxn7 build answered %d: %s" % (r.returncode, r.stdout + r.stderr))
+    fx.build(project, build, os.path.join(out_dir, "index.html"))
     read = []
     for page in glob.glob(os.path.join(out_dir, "**", "*.htm*"), recursive=True):
         text = open(page, encoding="utf-8", errors="replace").read()

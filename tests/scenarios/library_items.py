@@ -10,7 +10,6 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
 import time
 import urllib.parse
@@ -136,11 +135,7 @@ def create(project, picture):
 def check_site(project, picture_md5):
     out_dir = os.path.join(os.path.dirname(project), "site")
     build = "Build html documentation"
-    r = subprocess.run([fx.fxn7_path(), project, "-silent", "build", "-only=" + build,
-                        "-output=%s:%s" % (build, os.path.join(out_dir, "index.html"))],
-                       capture_output=True, text=True, timeout=300,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    fx.check(r.returncode == 0, "fxn7 build answered %d: %s" % (r.returncode, r.stdout + r.stderr))
+    fx.build(project, build, os.path.join(out_dir, "index.html"))
     # The site and the project stay beside the screenshots.
     shutil.copytree(out_dir, os.path.join(fx.output_dir(), "site"), dirs_exist_ok=True)
     shutil.copy(project, fx.output_dir())

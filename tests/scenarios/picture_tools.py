@@ -6,7 +6,6 @@ box set to 120 (the height follows to 80, proportions kept); saved, and the HTML
 import glob
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -73,11 +72,7 @@ def create(project, picture):
 def check_site(project):
     out_dir = os.path.join(os.path.dirname(project), "site")
     build = "Build html documentation"
-    r = subprocess.run([fx.fxn7_path(), project, "-silent", "build", "-only=" + build,
-                        "-output=%s:%s" % (build, os.path.join(out_dir, "index.html"))],
-                       capture_output=True, text=True, timeout=300,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    fx.check(r.returncode == 0, "fxn7 build answered %d: %s" % (r.returncode, r.stdout + r.stderr))
+    fx.build(project, build, os.path.join(out_dir, "index.html"))
     images = []
     for path in glob.glob(os.path.join(out_dir, "**", "*.htm*"), recursive=True):
         page = open(path, encoding="utf-8", errors="replace").read()

@@ -10,9 +10,7 @@ import glob
 import os
 import re
 import shutil
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fxnscenario as fx  # noqa: E402
@@ -111,11 +109,7 @@ def create(project):
 def check_site(project):
     out_dir = os.path.join(os.path.dirname(project), "site")
     build = "Build html documentation"
-    r = subprocess.run([fx.fxn7_path(), project, "-silent", "build", "-only=" + build,
-                        "-output=%s:%s" % (build, os.path.join(out_dir, "index.html"))],
-                       capture_output=True, text=True, timeout=300,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    fx.check(r.returncode == 0, "fxn7 build answered %d: %s" % (r.returncode, r.stdout + r.stderr))
+    fx.build(project, build, os.path.join(out_dir, "index.html"))
     shutil.copytree(out_dir, os.path.join(fx.output_dir(), "site"), dirs_exist_ok=True)
     shutil.copy(project, fx.output_dir())
     pages = [p for p in glob.glob(os.path.join(out_dir, "**", "*.htm*"), recursive=True)

@@ -117,18 +117,9 @@ def insert_table(program, editor):
     fx.screenshot("table-merged")
 
 
-def build(project, build_name, output):
-    r = subprocess.run([fx.fxn7_path(), project, "build", "-only=" + build_name,
-                        "-output=%s:%s" % (build_name, output)],
-                       capture_output=True, text=True, timeout=300,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    fx.check(r.returncode == 0, "the %s answered %d: %s" % (build_name, r.returncode,
-                                                          r.stdout + r.stderr))
-
-
 def check_html(project):
     site = os.path.join(os.environ["HOME"], "site")
-    build(project, "Build HTML documentation", os.path.join(site, "index.html"))
+    fx.build(project, "Build HTML documentation", os.path.join(site, "index.html"))
     pages = [p for p in glob.glob(os.path.join(site, "**", "*.htm*"), recursive=True)
              if ITEMS[0] in open(p, encoding="utf-8", errors="replace").read()]
     fx.check(len(pages) == 1, "one page of the site holds the list (found %r)" % pages)
@@ -153,7 +144,7 @@ def check_html(project):
 
 def check_pdf(project):
     pdf = os.path.join(os.environ["HOME"], "pdf", "guide.pdf")
-    build(project, "Build PDF documentation", pdf)
+    fx.build(project, "Build PDF documentation", pdf)
     fx.check(os.path.isfile(pdf), "the PDF file")
     text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
                           timeout=60).stdout

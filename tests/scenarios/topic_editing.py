@@ -188,12 +188,7 @@ def drop_markdown(program, editor):
 
 def build_html(project):
     site = os.path.join(os.environ["HOME"], "site")
-    r = subprocess.run([fx.fxn7_path(), project, "build", "-only=Build HTML documentation",
-                        "-output=Build HTML documentation:%s" % os.path.join(site, "index.html")],
-                       capture_output=True, text=True, timeout=300,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    fx.check(r.returncode == 0, "the HTML build answered %d: %s" % (r.returncode,
-                                                                   r.stdout + r.stderr))
+    fx.build(project, "Build HTML documentation", os.path.join(site, "index.html"))
     return site
 
 
