@@ -1,6 +1,8 @@
 // The tree list over an in-memory table: model, view, delegate and find bar.
 #include "platform/ui/TreeList.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -774,11 +776,30 @@ void TreeListView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TreeListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == AllEditTriggers && delayedEdit_) {
+        // The edit a click on the selected cell asked for: refused once the focus has gone
+        // elsewhere (a click into another control would find the rename box open and focused).
+        delayedEdit_ = false;
+        if (std::exchange(delayedEditDropped_, false)) return false;
+    } else if (trigger == DoubleClicked || trigger == CurrentChanged) {
+        delayedEdit_ = false;  // the view stops its delayed edit for these
+    }
     // Asked only for a trigger that opens an editor: the view offers every key and click here.
     const bool opens = trigger == AllEditTriggers || (editTriggers() & trigger);
     if (opens && (index.flags() & Qt::ItemIsEditable) && !owner_->model_->CanEdit(index))
         return false;
-    return QTreeView::edit(index, trigger, event);
+    const bool begun = QTreeView::edit(index, trigger, event);
+    if (begun && trigger == SelectedClicked && (editTriggers() & SelectedClicked) &&
+        state() != EditingState) {
+        delayedEdit_ = true;
+        delayedEditDropped_ = false;
+    }
+    return begun;
+}
+
+void TreeListView::focusOutEvent(QFocusEvent* event) {
+    if (delayedEdit_) delayedEditDropped_ = true;
+    QTreeView::focusOutEvent(event);
 }
 
 void TreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

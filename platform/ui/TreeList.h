@@ -323,9 +323,13 @@ protected:
     // The can-edit handler is asked here, when an edit would begin, not for the flags of every
     // row the view lays out.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TreeList* owner_;
+    // A click on the selected cell opens its editor a double-click time later; not when the
+    // focus has left the tree meanwhile.
+    bool delayedEdit_ = false, delayedEditDropped_ = false;
     TypeAhead typeAhead_;
 };
 

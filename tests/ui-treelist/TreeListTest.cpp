@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "platform/dataset/MemTable.h"
 #include "platform/ui/TreeList.h"
@@ -383,6 +384,30 @@ TEST_F(Tree, EditsGoToTheHandlerAndAreNeverStored) {
     key(tree->View(), Qt::Key_F2);
     EXPECT_FALSE(tree->IsEditing());
     EXPECT_GT(asked, 0);
+}
+
+// A click on the selected cell opens its editor a double-click time later, unless the focus left
+// the tree meanwhile: a click into the text would otherwise find the rename box open and focused.
+TEST_F(Tree, ASlowClickOnTheSelectedCellEditsOnlyWhileTheTreeKeepsTheFocus) {
+    tree->SetEditHandler([](const QString&, int, const QString&) {});
+    auto* elsewhere = new QLineEdit(tree.get());
+    elsewhere->move(0, 380);
+    elsewhere->show();
+    QApplication::setActiveWindow(tree.get());
+    ASSERT_TRUE(tree->FocusNode("B"));
+    const auto clickB = [&] {
+        tree->View()->setFocus();
+        const QRect cell = tree->View()->visualRect(tree->IndexOf("B"));
+        QTest::mouseClick(tree->View()->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    for (const bool focusLeaves : {true, false}) {
+        clickB();
+        if (focusLeaves) elsewhere->setFocus();
+        waitMs(QApplication::doubleClickInterval() + 150);
+        EXPECT_EQ(tree->IsEditing(), !focusLeaves) << "focus leaves: " << focusLeaves;
+        tree->CancelEditing();
+        waitMs(20);
+    }
 }
 
 TEST(TreeDrops, PositionsMapToAttachModes) {
