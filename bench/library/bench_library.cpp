@@ -27,33 +27,14 @@
 #include "shell/m_Cli_TreeCommands.h"
 #include "shell/u_Cli_LibraryPreview.h"
 #include "shell/w_Cli_Hint.h"
+#include "bench/PaintWatch.h"
 
 using namespace fxn;
+using fxn::bench::PaintWatch;
 
 namespace {
 constexpr int kFolders = 100;
 constexpr int kPerFolder = 99;
-
-// Counts the paints of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* w) : widget_(w) { w->installEventFilter(this); }
-    int paints = 0;
-    void waitForPaint() {
-        const int before = paints;
-        widget_->update();
-        while (paints == before) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-};
 
 // The longest gap between the ticks of a 1 ms timer while it runs: the longest stall of the
 // user-interface thread.

@@ -20,8 +20,10 @@
 #include "editor/u_Fxn_Editor.h"
 #include "shell/u_Cli_FindProject.h"
 #include "shell/u_Cli_FindResults.h"
+#include "bench/PaintWatch.h"
 
 using namespace fxn;
+using fxn::bench::PaintWatch;
 
 namespace {
 
@@ -52,27 +54,6 @@ public:
     TFxnFindResultList Results;
     double FLongestPause = 0;
     QElapsedTimer FSince;
-};
-
-// Counts the paints of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* w) : widget_(w) { w->installEventFilter(this); }
-    void waitForPaint() {
-        const int before = paints_;
-        widget_->update();
-        while (paints_ == before) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints_;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-    int paints_ = 0;
 };
 
 }  // namespace

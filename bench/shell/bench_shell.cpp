@@ -16,34 +16,14 @@
 #include "data/client/Fxn.Data.Topics.h"
 #include "shell/fr_Cli_Toc.h"
 #include "shell/m_Cli_TreeCommands.h"
+#include "bench/PaintWatch.h"
 
 using namespace fxn;
+using fxn::bench::PaintWatch;
 
 namespace {
 constexpr int kChapters = 100;
 constexpr int kPerChapter = 99;
-
-// Counts the paints of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* w) : widget_(w) { w->installEventFilter(this); }
-    int paints = 0;
-    // Lets the event loop run until the widget painted once more.
-    void waitForPaint() {
-        const int before = paints;
-        widget_->update();
-        while (paints == before) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-};
 
 double ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "Controls.h"
 #include "Fxn7Process.h"
 #include "data/client/Fxn.Data.LibraryItems.h"
 #include "data/client/Fxn.Data.UI.h"
@@ -54,24 +55,6 @@ QString textOf(const QByteArray& aStream) {
     TRVDocument doc(&style);
     if (!LoadRVFFromBytes(doc, aStream)) return QStringLiteral("<unreadable>");
     return textOf(doc);
-}
-
-QStringList unnamedControls(QWidget* aWindow) {
-    QStringList out;
-    for (QWidget* w : aWindow->findChildren<QWidget*>()) {
-        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(aWindow)) continue;
-        if (w->parent() && w->parent()->inherits("QAbstractScrollArea")) continue;  // viewports
-        if (w->inherits("QScrollBar") || w->inherits("QHeaderView")) continue;
-        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
-        if (w->accessibleName().isEmpty())
-            out << w->metaObject()->className() + u' ' + w->objectName();
-    }
-    return out;
-}
-
-void screenshot(QWidget* aWindow, const char* aName) {
-    const QString out = qEnvironmentVariable("FXN_SCREENSHOTS");
-    if (!out.isEmpty()) aWindow->grab().save(out + u'/' + QLatin1String(aName));
 }
 
 class EditorPopup : public MainWindow {

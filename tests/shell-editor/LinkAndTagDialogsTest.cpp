@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "Controls.h"
 #include "Fxn7Process.h"
 #include "data/client/Fxn.Data.Tags.h"
 #include "editor/u_Fxn_EditorHelper.h"
@@ -26,22 +27,6 @@ using namespace fxn;
 using namespace shelltest;
 
 namespace {
-
-QStringList unnamedControls(QWidget* aDialog) {
-    QStringList out;
-    for (QWidget* w : aDialog->findChildren<QWidget*>()) {
-        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(aDialog)) continue;
-        if (w->parent() && w->parent()->inherits("QAbstractScrollArea")) continue;  // viewports
-        if (w->inherits("QScrollBar") || w->inherits("QHeaderView")) continue;
-        if (w->accessibleName().isEmpty()) out << w->metaObject()->className() + u' ' + w->objectName();
-    }
-    return out;
-}
-
-void screenshot(QWidget* aDialog, const char* aName) {
-    const QString out = qEnvironmentVariable("FXN_SCREENSHOTS");
-    if (!out.isEmpty()) aDialog->grab().save(out + u'/' + QLatin1String(aName));
-}
 
 class LinkAndTagDialogs : public MainWindow {
 protected:
