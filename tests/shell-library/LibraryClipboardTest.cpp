@@ -17,8 +17,14 @@ protected:
     void focus(const QString& anId) {
         panel()->show();
         window->activateWindow();
+        // Without a window manager the window becomes active some events later, and the
+        // commands follow the application's focus widget.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         ASSERT_TRUE(tree()->FocusNode(anId));
         tree()->View()->setFocus();
+        for (int i = 0; i < 100 && QApplication::focusWidget() != tree()->View(); ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(QApplication::focusWidget(), tree()->View());
         settle();
     }
     static bool announced() {
