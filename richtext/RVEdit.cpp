@@ -204,10 +204,53 @@ void TRVEditor::BeginUndoStep(TRVUndoKind kind) {
     pending_ = capture(kind);
 }
 
+void TRVEditor::BeginUndoStep(TRVUndoKind kind, TRVEditPosition from, TRVEditPosition to) {
+    if (stepDepth_++ > 0 || undoLimit_ == 0) return;
+    const int count = doc_.ItemCount();
+    if (cell_) {
+        // The table holding the cell, among the root's items.
+        std::vector<int> path;
+        if (!pathTo(doc_, cell_, path) || path.empty()) {
+            pending_ = capture(kind);
+            return;
+        }
+        pending_ = capture(kind, path[0], path[0] + 1);
+        return;
+    }
+    if (count == 0) {
+        pending_ = capture(kind, 0, 0);
+        return;
+    }
+    if (to.ItemNo < from.ItemNo) std::swap(from, to);
+    // The paragraphs of the range and one more on each side (a join reaches the neighbour).
+    int first = paraStartOf(std::clamp(from.ItemNo, 0, count - 1));
+    if (first > 0) first = paraStartOf(first - 1);
+    int end = paraEndOf(std::clamp(to.ItemNo, 0, count - 1)) + 1;
+    if (end < count) end = paraEndOf(end) + 1;
+    pending_ = capture(kind, first, end);
+}
+
 void TRVEditor::EndUndoStep(bool changed) {
     if (stepDepth_ == 0 || --stepDepth_ > 0) return;
     std::unique_ptr<UndoState> state = std::move(pending_);
-    if (state && changed) keep(std::move(state));
+    if (!state || !changed) return;
+    if (!state->Whole) {
+        // The items that came and went lie in the part.
+        state->Count += doc_.ItemCount() - state->DocCount;
+        state->DocCount = doc_.ItemCount();
+        if (state->Count < 0 || state->First + state->Count > doc_.ItemCount()) {
+            ClearUndo();
+            return;
+        }
+    }
+    keep(std::move(state));
+}
+
+qsizetype TRVEditor::UndoHeld() const {
+    qsizetype held = 0;
+    for (const auto* stack : {&undo_, &redo_})
+        for (const auto& state : *stack) held += state->Size;
+    return held;
 }
 
 bool TRVEditor::Undo() {
@@ -224,9 +267,14 @@ bool TRVEditor::takeStep(std::vector<std::unique_ptr<UndoState>>& from,
     if (from.empty() || stepDepth_ > 0) return false;
     std::unique_ptr<UndoState> state = std::move(from.back());
     from.pop_back();
-    to.push_back(capture(state->Kind));
-    restore(*state);
+    std::unique_ptr<UndoState> back = exchange(*state);
     typingRun_ = false;
+    if (!back) {
+        // The document changed outside the steps: the history no longer fits it.
+        ClearUndo();
+        return false;
+    }
+    to.push_back(std::move(back));
     return true;
 }
 
@@ -235,20 +283,75 @@ std::unique_ptr<TRVEditor::UndoState> TRVEditor::capture(TRVUndoKind kind) {
     state->Kind = kind;
     state->Items.reserve(doc_.Items.size());
     for (const auto& item : doc_.Items) state->Items.push_back(item->Clone());
-    if (doc_.EndCheckpoint) state->EndCheckpoint = std::make_unique<TRVCPInfo>(*doc_.EndCheckpoint);
-    if (cell_) pathTo(doc_, cell_, state->CellPath);
-    state->CellRange = cellRange_;
-    state->Start = start_;
-    state->End = end_;
-    state->TextStyle = CurrentTextStyle;
+    captureCaret(*state);
     state->Size = sizeOf(doc_);
     return state;
 }
 
-void TRVEditor::restore(UndoState& state) {
-    doc_.Items = std::move(state.Items);
-    for (auto& item : doc_.Items)
+std::unique_ptr<TRVEditor::UndoState> TRVEditor::capture(TRVUndoKind kind, int first, int end) {
+    auto state = std::make_unique<UndoState>();
+    state->Kind = kind;
+    state->Whole = false;
+    state->First = first;
+    state->Count = end - first;
+    state->DocCount = doc_.ItemCount();
+    state->Items.reserve(size_t(end - first));
+    for (int i = first; i < end; ++i) {
+        state->Items.push_back(doc_.Items[size_t(i)]->Clone());
+        state->Size += doc_.Items[size_t(i)]->ItemText.size() + 64;
+        for (TCustomRVData* sub : doc_.Items[size_t(i)]->GetSubRVDataList())
+            state->Size += sizeOf(*sub);
+    }
+    captureCaret(*state);
+    return state;
+}
+
+void TRVEditor::captureCaret(UndoState& state) {
+    if (doc_.EndCheckpoint) state.EndCheckpoint = std::make_unique<TRVCPInfo>(*doc_.EndCheckpoint);
+    if (cell_) pathTo(doc_, cell_, state.CellPath);
+    state.CellRange = cellRange_;
+    state.Start = start_;
+    state.End = end_;
+    state.TextStyle = CurrentTextStyle;
+}
+
+std::unique_ptr<TRVEditor::UndoState> TRVEditor::exchange(UndoState& state) {
+    if (!state.Whole && (state.DocCount != doc_.ItemCount() || state.First < 0 ||
+                         state.First + state.Count > doc_.ItemCount()))
+        return nullptr;
+    // The document as it is, moved out: taking this state back restores it exactly.
+    auto back = std::make_unique<UndoState>();
+    back->Kind = state.Kind;
+    back->Whole = state.Whole;
+    back->EndCheckpoint = std::move(doc_.EndCheckpoint);
+    if (cell_) pathTo(doc_, cell_, back->CellPath);
+    back->CellRange = cellRange_;
+    back->Start = start_;
+    back->End = end_;
+    back->TextStyle = CurrentTextStyle;
+    auto put = doc_.Items.begin();
+    if (state.Whole) {
+        back->Items = std::move(doc_.Items);
+        doc_.Items.clear();
+        put = doc_.Items.begin();
+    } else {
+        const auto from = doc_.Items.begin() + state.First;
+        const auto to = from + state.Count;
+        back->Items.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+        put = doc_.Items.erase(from, to);
+        back->First = state.First;
+        back->Count = int(state.Items.size());
+    }
+    for (auto& item : state.Items)
         for (TCustomRVData* sub : item->GetSubRVDataList()) sub->Parent = &doc_;
+    doc_.Items.insert(put, std::make_move_iterator(state.Items.begin()),
+                      std::make_move_iterator(state.Items.end()));
+    state.Items.clear();
+    back->DocCount = doc_.ItemCount();
+    for (const auto& item : back->Items) {
+        back->Size += item->ItemText.size() + 64;
+        for (TCustomRVData* sub : item->GetSubRVDataList()) back->Size += sizeOf(*sub);
+    }
     doc_.EndCheckpoint = std::move(state.EndCheckpoint);
     cell_ = cellAt(doc_, state.CellPath);
     cellRange_ = cell_ ? state.CellRange : TRVCellRange{};
@@ -256,6 +359,7 @@ void TRVEditor::restore(UndoState& state) {
     end_ = state.End;
     CurrentTextStyle = state.TextStyle;
     clampPositions();
+    return back;
 }
 
 void TRVEditor::keep(std::unique_ptr<UndoState> state) {
@@ -447,7 +551,7 @@ int TRVEditor::paraEndOf(int itemNo) {
 void TRVEditor::DeleteRange(TRVEditPosition from, TRVEditPosition to) {
     TCustomRVData& d = EditedData();
     if (d.ItemCount() == 0) return;
-    UndoStep step(*this, TRVUndoKind::Delete);
+    UndoStep step(*this, TRVUndoKind::Delete, from, to);
     if (to.ItemNo < from.ItemNo || (to.ItemNo == from.ItemNo && to.Offset < from.Offset))
         std::swap(from, to);
     // Split the end first; a split at the start shifts it by one.
@@ -534,8 +638,8 @@ void TRVEditor::joinLine(int itemNo) {
 
 bool TRVEditor::DeleteSelection() {
     if (!SelectionExists()) return false;
-    UndoStep step(*this, TRVUndoKind::Delete);
     auto [s, e] = SelectionBounds();
+    UndoStep step(*this, TRVUndoKind::Delete, s, e);
     DeleteRange(s, e);
     return true;
 }
@@ -580,7 +684,8 @@ void TRVEditor::insertItemsAt(int gap, std::vector<std::unique_ptr<TCustomRVItem
 }
 
 void TRVEditor::InsertItem(std::unique_ptr<TCustomRVItemInfo> item) {
-    UndoStep step(*this, TRVUndoKind::Insert);
+    const auto [s, e] = SelectionBounds();
+    UndoStep step(*this, TRVUndoKind::Insert, s, e);
     DeleteSelection();
     const int gap = splitAt(end_);
     item->SetSameAsPrev(true);
@@ -613,9 +718,16 @@ void TRVEditor::InsertText(const QString& text) {
     const bool continues = typed && typingRun_ && stepDepth_ == 0 && !SelectionExists() &&
                            end_ == typingEnd_ && cell_ == typingCell_ && !undo_.empty();
     std::optional<UndoStep> step;
-    if (!continues) step.emplace(*this, typed ? TRVUndoKind::Typing : TRVUndoKind::Insert);
+    const auto [s, e] = SelectionBounds();
+    if (!continues) step.emplace(*this, typed ? TRVUndoKind::Typing : TRVUndoKind::Insert, s, e);
+    const int count = doc_.ItemCount();
     insertText(text);
     step.reset();
+    // A character joining the run's step may split its item: the step's part grows with it.
+    if (continues && !undo_.empty() && !undo_.back()->Whole) {
+        undo_.back()->Count += doc_.ItemCount() - count;
+        undo_.back()->DocCount = doc_.ItemCount();
+    }
     if (stepDepth_ == 0 && undoLimit_ != 0) {
         typingRun_ = typed;
         typingEnd_ = end_;

@@ -181,12 +181,22 @@ public:
     // it). EndUndoStep keeps it when the document changed, else forgets it; steps nest, only the
     // outermost counts.
     void BeginUndoStep(TRVUndoKind kind);
+    // A step whose operations change only the paragraphs of the edited document from the one
+    // before the paragraph of `from` to the one after the paragraph of `to` (items may come and
+    // go among them), or, in a cell, only the cell's table: it holds those alone.
+    void BeginUndoStep(TRVUndoKind kind, TRVEditPosition from, TRVEditPosition to);
     void EndUndoStep(bool changed);
+    // The characters the kept steps hold (an item's own object counted as 64).
+    qsizetype UndoHeld() const;
     // A step open while it lives (also when an exception leaves), kept unless told otherwise.
     class UndoStep {
     public:
         UndoStep(TRVEditor& editor, TRVUndoKind kind) : editor_(editor) {
             editor_.BeginUndoStep(kind);
+        }
+        UndoStep(TRVEditor& editor, TRVUndoKind kind, TRVEditPosition from, TRVEditPosition to)
+            : editor_(editor) {
+            editor_.BeginUndoStep(kind, from, to);
         }
         ~UndoStep() { editor_.EndUndoStep(changed_); }
         void SetChanged(bool changed) { changed_ = changed; }
@@ -221,10 +231,15 @@ private:
                        bool firstStartsPara);
     void clampPositions();
 
-    // A state of the document kept for undo.
+    // A state of the document kept for undo: its root items, or only some of them. Restored,
+    // the items [First, First + Count) of the document give way to Items; a state of the whole
+    // document replaces all its items. A part fits only the document it was taken against:
+    // DocCount root items when it is restored.
     struct UndoState {
         TRVUndoKind Kind = TRVUndoKind::Other;
         std::vector<std::unique_ptr<TCustomRVItemInfo>> Items;
+        bool Whole = true;
+        int First = 0, Count = 0, DocCount = 0;
         std::unique_ptr<TRVCPInfo> EndCheckpoint;
         std::vector<int> CellPath;  // item and sub-document indexes down to the edited cell
         TRVCellRange CellRange;
@@ -233,7 +248,13 @@ private:
         qsizetype Size = 0;  // characters held, for the budget
     };
     std::unique_ptr<UndoState> capture(TRVUndoKind kind);
-    void restore(UndoState& state);
+    // A state of the root items [first, end) only.
+    std::unique_ptr<UndoState> capture(TRVUndoKind kind, int first, int end);
+    // The caret, selection, edited cell and typing style of a state, taken from the editor.
+    void captureCaret(UndoState& state);
+    // Puts a state into the document; returns the state that takes it back (null when a part
+    // no longer fits the document).
+    std::unique_ptr<UndoState> exchange(UndoState& state);
     bool takeStep(std::vector<std::unique_ptr<UndoState>>& from,
                   std::vector<std::unique_ptr<UndoState>>& to);
     void keep(std::unique_ptr<UndoState> state);

@@ -46,7 +46,13 @@ TRVTableRow& TRVTableRow::operator=(const TRVTableRow& o) {
             std::make_unique<TRVTableCellData>(static_cast<TRVTableItemInfo*>(cell->OwnerItem));
         copy->CopyPropertiesFrom(*cell);
         copy->Parent = cell->Parent;
-        for (const auto& item : cell->Items) copy->Items.push_back(item->Clone());
+        for (const auto& item : cell->Items) {
+            copy->Items.push_back(item->Clone());
+            // What the copied items hold (a table, a note) belongs to the copy, not to the cell
+            // copied, which may go first.
+            for (TCustomRVData* sub : copy->Items.back()->GetSubRVDataList())
+                sub->Parent = copy.get();
+        }
         if (cell->EndCheckpoint)
             copy->EndCheckpoint = std::make_unique<TRVCPInfo>(*cell->EndCheckpoint);
         Cells.push_back(std::move(copy));
@@ -104,7 +110,16 @@ bool TRVTableItemInfo::MergeCells(int row, int col, int colSpan, int rowSpan) {
 
 std::unique_ptr<TRVTableCellData> TRVTableItemInfo::NewCell() const {
     auto cell = std::make_unique<TRVTableCellData>(const_cast<TRVTableItemInfo*>(this));
+    // The document holding the table now, as its cells know it: a copied table's first owner
+    // may be gone.
     cell->Parent = ownerData_;
+    for (size_t r = 0, found = 0; r < Rows.size() && !found; ++r)
+        for (const auto& other : Rows[r].Cells)
+            if (other && other->Parent) {
+                cell->Parent = other->Parent;
+                found = 1;
+                break;
+            }
     cell->AddText(QString(), 0, 0);
     return cell;
 }
