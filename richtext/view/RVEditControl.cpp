@@ -30,7 +30,6 @@
 #include "richtext/view/RVEditAccessible.h"
 #include "platform/spelling/SpellChecker.h"
 #include <QElapsedTimer>
-#include <QPainterPath>
 
 namespace fxn {
 
@@ -293,12 +292,20 @@ void TRVEditControl::paintEvent(QPaintEvent* e) {
     TRVDrawOptions options;
     options.Context = layoutContext();
     options.Context.Canvas = &p;
-    // Only the blocks in the part being painted.
-    const QRect area = e->rect().intersected(viewport()->rect());
-    const double fromY = (verticalScrollBar()->value() + area.top()) / k - kPadding / k;
-    const double toY = fromY + (area.height() + kPadding) / k;
-    layout_->Draw(p, QPointF(), fromY, std::max(toY, fromY + 1), options);
-    paintSpellMarks(p, fromY, std::max(toY, fromY + 1));
+    // Only the blocks in the parts being painted: a few marks shown ask for a few lines.
+    const QRegion region = e->region().intersected(viewport()->rect());
+    const bool parts = region.rectCount() > 1 && region.rectCount() <= 64;
+    for (const QRect& area : parts ? region : QRegion(region.boundingRect())) {
+        const double fromY = (verticalScrollBar()->value() + area.top()) / k - kPadding / k;
+        const double toY = fromY + (area.height() + kPadding) / k;
+        if (parts) {
+            p.save();
+            p.setClipRect(p.transform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
+        }
+        layout_->Draw(p, QPointF(), fromY, std::max(toY, fromY + 1), options);
+        paintSpellMarks(p, fromY, std::max(toY, fromY + 1));
+        if (parts) p.restore();
+    }
     p.restore();
     if (hasFocus() && caretShown_ && !readOnly_) {
         const QRect caret = CaretRectangle();
@@ -738,29 +745,47 @@ void TRVEditControl::spellSlice() {
     // A few milliseconds at a time, so typing never waits for the check.
     QElapsedTimer slice;
     slice.start();
-    int first = INT_MAX, last = -1;  // the root items checked
     const auto [shownFirst, shownEnd] = shownItems();
+    // What the view shows again: the places of the marks that went and came in sight (marks
+    // out of sight wait for the view to get there).
+    QRegion changed;
+    bool whole = false;
     for (bool started = false;
          !spellQueue_.empty() && (!started || slice.nsecsElapsed() < spellSliceNs_);
          started = true) {
         const SpellParagraph p = spellQueue_.back();
         spellQueue_.pop_back();
         if (p.FirstItem >= p.Data->ItemCount()) continue;
+        const bool shown = layout_ && p.RootItem >= shownFirst && p.RootItem < shownEnd;
+        if (shown && !whole) whole = !addMarkPlaces(*p.Data, p.FirstItem, changed);
         checkParagraph(*p.Data, p.FirstItem);
-        first = std::min(first, p.RootItem);
-        last = std::max(last, p.RootItem);
-        // A paragraph in sight with marks gets the places of its characters now, in the
-        // slice, rather than in the repaint that shows the marks.
-        if (layout_ && p.RootItem >= shownFirst && p.RootItem < shownEnd)
-            for (int i = p.FirstItem; i < paragraphEnd(*p.Data, p.FirstItem); ++i)
-                if (spellMarks_.contains(p.Data->GetItem(i))) {
-                    layout_->CaretRect({p.Data, i, 0});
-                    break;
-                }
+        if (shown && !whole) whole = !addMarkPlaces(*p.Data, p.FirstItem, changed);
     }
     if (spellQueue_.empty()) spellTimer_.stop();
-    // Marks out of sight wait for the view to get there.
-    if (last >= 0 && first < shownEnd && last >= shownFirst) viewport()->update();
+    if (whole)
+        viewport()->update();
+    else if (!changed.isEmpty())
+        viewport()->update(changed);
+}
+
+bool TRVEditControl::addMarkPlaces(TCustomRVData& aData, int aFirstItem, QRegion& aPlaces) {
+    const std::vector<TSpellMark> marks =
+        SpellMarks(aData, aFirstItem, paragraphEnd(aData, aFirstItem));
+    if (marks.empty()) return true;
+    // The root's paragraphs only: a cell's are shown moved into their cell.
+    if (&aData != &editor_->Document()) return false;
+    const double k = Scale();
+    const QPointF origin(kPadding - horizontalScrollBar()->value(),
+                         kPadding - verticalScrollBar()->value());
+    for (const TSpellMark& mark : marks) {
+        const QRectF r = layout_->TextRangeRect({&aData, mark.ItemNo, mark.From}, mark.To);
+        if (r.isNull()) return false;
+        // The word's line box with a pixel or two about it (the wave's ends).
+        aPlaces += QRectF(origin + r.topLeft() * k, origin + r.bottomRight() * k)
+                       .toAlignedRect()
+                       .adjusted(-2, -1, 2, 2);
+    }
+    return true;
 }
 
 std::pair<int, int> TRVEditControl::shownItems() const {
@@ -897,27 +922,28 @@ bool TRVEditControl::ReplaceMisspelling(const QString& aReplacement) {
 void TRVEditControl::paintSpellMarks(QPainter& aPainter, double fromY, double toY) {
     if (spellMarks_.isEmpty() || !editor_ || !layout_) return;
     aPainter.save();
+    // One pixel wide at any scale: a cosmetic pen, drawn without stroking a path.
     QPen pen(QColor(0xE0, 0x20, 0x20));
-    pen.setWidthF(1.0 / Scale());
+    pen.setWidth(1);
+    pen.setCosmetic(true);
     aPainter.setPen(pen);
+    std::vector<QPointF> wave;
     aPainter.setBrush(Qt::NoBrush);
     // The root's items in sight, and every item of the cells of the tables among them.
     const auto [firstShown, endShown] = layout_->ItemsBetween(fromY, toY);
     std::function<void(TCustomRVData&, int, int)> walk = [&](TCustomRVData& d, int aFirst,
                                                              int anEnd) {
         for (const TSpellMark& mark : SpellMarks(d, aFirst, anEnd)) {
-            const QRectF a = layout_->CaretRect({&d, mark.ItemNo, mark.From});
-            const QRectF b = layout_->CaretRect({&d, mark.ItemNo, mark.To});
-            if (a.isNull() || std::abs(a.bottom() - b.bottom()) > 1 || b.left() <= a.left())
-                continue;
+            const QRectF r = layout_->TextRangeRect({&d, mark.ItemNo, mark.From}, mark.To);
+            if (r.isNull() || r.right() <= r.left()) continue;
             // A wave under the word.
             const double step = 2.0 / Scale();
-            const double y = a.bottom();
-            QPainterPath wave(QPointF(a.left(), y));
+            const double y = r.bottom();
+            wave.assign(1, QPointF(r.left(), y));
             bool up = true;
-            for (double x = a.left() + step; x <= b.left() + 0.01; x += step, up = !up)
-                wave.lineTo(x, up ? y - step : y);
-            aPainter.drawPath(wave);
+            for (double x = r.left() + step; x <= r.right() + 0.01; x += step, up = !up)
+                wave.emplace_back(x, up ? y - step : y);
+            aPainter.drawPolyline(wave.data(), int(wave.size()));
         }
         for (int i = aFirst; i < anEnd; ++i)
             if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i)))

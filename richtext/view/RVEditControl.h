@@ -15,6 +15,7 @@
 #include <vector>
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QRegion>
 #include <QTimer>
 
 #include "data/client/Fxn.Data.UI.h"
@@ -257,6 +258,9 @@ private:
     void recheckCaretParagraph();
     // Checks the paragraphs of the selection (the caret's) again.
     void checkSelectionParagraphs();
+    // Adds the view's places of the marks of a paragraph; false when they cannot be told (the
+    // paragraph of a cell with marks, a mark over two lines): the whole view is shown again.
+    bool addMarkPlaces(TCustomRVData& aData, int aFirstItem, QRegion& aPlaces);
     // The marks of the items in the document's heights [fromY, toY).
     void paintSpellMarks(QPainter& aPainter, double fromY, double toY);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <QFontMetricsF>
@@ -2603,6 +2604,95 @@ QRectF TRVDocLayout::CaretRect(const TRVPosition& at) const {
         return QRectF(x, b->top + box.top, 0, box.height);
     }
     return {};
+}
+
+namespace {
+
+// The x of the glyph of a character of a simple paragraph's line (NaN when it has none).
+double GlyphX(const TRVPara& P, size_t line, int pos) {
+    for (uint32_t f = P.lineFragments[line]; f < P.lineFragments[line + 1]; ++f) {
+        const TRVFragment& frag = P.fragments[f];
+        if (pos < frag.from || pos >= frag.to || frag.pieceCount == 0) continue;
+        const TRVShapedPiece& piece = P.pieces[frag.firstPiece];
+        if (piece.runCount == 0) break;
+        // A glyph for each character, the runs' glyphs one after the other.
+        uint32_t g = P.glyphs.runs[piece.firstRun].first + uint32_t(pos - piece.from);
+        for (uint32_t r = piece.firstRun; r < piece.firstRun + piece.runCount; ++r) {
+            const TRVGlyphStore::Run& run = P.glyphs.runs[r];
+            if (g < run.first || g >= run.first + run.count) continue;
+            const uint32_t k = g - run.first;
+            if (run.xs >= 0) return P.glyphs.xs[size_t(run.xs) + k];
+            int64_t sum = 0;
+            for (uint32_t j = 1; j <= k; ++j) sum += P.glyphs.steps[run.first + j];
+            return run.x + double(sum) / 64;
+        }
+        break;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The advance of the glyph of a character of a simple paragraph's line (NaN when it has none).
+double GlyphAdvance(const TRVPara& P, size_t line, int pos) {
+    for (uint32_t f = P.lineFragments[line]; f < P.lineFragments[line + 1]; ++f) {
+        const TRVFragment& frag = P.fragments[f];
+        if (pos < frag.from || pos >= frag.to || frag.pieceCount == 0) continue;
+        const TRVShapedPiece& piece = P.pieces[frag.firstPiece];
+        if (piece.runCount == 0) break;
+        const uint32_t g = P.glyphs.runs[piece.firstRun].first + uint32_t(pos - piece.from);
+        for (uint32_t r = piece.firstRun; r < piece.firstRun + piece.runCount; ++r) {
+            const TRVGlyphStore::Run& run = P.glyphs.runs[r];
+            if (g < run.first || g >= run.first + run.count) continue;
+            const quint32 id = P.glyphs.ids[g];
+            QPointF advance;
+            if (!run.raw.advancesForGlyphIndexes(&id, &advance, 1)) break;
+            return advance.x();
+        }
+        break;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+QRectF TRVDocLayout::TextRangeRect(const TRVPosition& at, int toOffset) const {
+    const auto byCaret = [&] {
+        const QRectF a = CaretRect(at), b = CaretRect({at.Data, at.ItemNo, toOffset});
+        if (a.isNull() || b.isNull() || std::abs(a.bottom() - b.bottom()) > 1) return QRectF();
+        return QRectF(QPointF(a.left(), a.top()), QPointF(b.left(), a.bottom()));
+    };
+    if (at.Data != &data_) return byCaret();
+    const Block* b = BlockOf(at.ItemNo);
+    if (!b || b->kind != Block::Para) return {};
+    std::unique_ptr<Block> again;
+    const TRVPara& P = ParaOf(*b, again);
+    if (!P.simple || P.lines.empty() || P.lineFragments.size() != P.lines.size() + 1)
+        return byCaret();
+    const TRVSpan* span = nullptr;
+    for (const TRVSpan& s : P.spans)
+        if (s.item == at.ItemNo && s.kind == TRVSpan::Text) {
+            span = &s;
+            break;
+        }
+    if (!span) return byCaret();
+    const int from = span->start + std::clamp(at.Offset, 0, span->length);
+    const int to = span->start + std::clamp(toOffset, 0, span->length);
+    if (to <= from) return byCaret();
+    size_t l = 0;
+    while (l < P.lines.size() &&
+           !(from >= P.lines[l].start && from < P.lines[l].start + P.lines[l].shown))
+        ++l;
+    if (l == P.lines.size() || to > P.lines[l].start + P.lines[l].shown) return byCaret();
+    const TRVLine& line = P.lines[l];
+    // The end of a line broken inside a word is the next line's start.
+    if (to == line.start + line.length && l + 1 < P.lines.size()) return byCaret();
+    const double left = GlyphX(P, l, from);
+    double right = to < line.start + line.shown ? GlyphX(P, l, to)
+                                                : GlyphX(P, l, to - 1) + GlyphAdvance(P, l, to - 1);
+    if (std::isnan(left) || std::isnan(right)) return byCaret();
+    // The caret stops at the line's end when the text wraps.
+    if (!(P.style && P.style->Options.Has(rvpaoNoWrap)))
+        right = std::min(right, line.x + line.width);
+    return QRectF(QPointF(left, b->top + line.top), QPointF(right, b->top + line.top + line.height));
 }
 
 TRVPosition TRVDocLayout::ItemAt(const QPointF& pt) const {

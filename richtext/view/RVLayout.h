@@ -168,6 +168,11 @@ public:
     // under a point (none when the point is on no item); the rectangle of an item.
     TRVPosition PointToPosition(const QPointF& point) const;
     QRectF CaretRect(const TRVPosition& position) const;
+    // The box of the characters [from.Offset, toOffset) of a text item when they lie on one
+    // line: from the left of the first to the right of the last, the line's height (null when
+    // they are on different lines or not laid out here). A paragraph of simple text places them
+    // from the glyphs its layout kept, without Qt's layout; others as CaretRect places both ends.
+    QRectF TextRangeRect(const TRVPosition& from, int toOffset) const;
     TRVPosition ItemAt(const QPointF& point) const;
     QRectF ItemRect(const TCustomRVData* data, int itemNo) const;
     // The vertical position of an item (its line's top), -1 when it is not in this layout.
