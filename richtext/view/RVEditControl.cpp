@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "richtext/RVEditFormat.h"
 #include "richtext/RVFStream.h"
@@ -297,7 +298,8 @@ void TRVEditControl::paintEvent(QPaintEvent* e) {
     const bool parts = region.rectCount() > 1 && region.rectCount() <= 64;
     for (const QRect& area : parts ? region : QRegion(region.boundingRect())) {
         const double fromY = (verticalScrollBar()->value() + area.top()) / k - kPadding / k;
-        const double toY = fromY + (area.height() + kPadding) / k;
+        // A part asks for its own lines only.
+        const double toY = fromY + (area.height() + (parts ? 0 : kPadding)) / k;
         if (parts) {
             p.save();
             p.setClipRect(p.transform().inverted().mapRect(QRectF(area)), Qt::IntersectClip);
@@ -627,12 +629,18 @@ bool TRVEditControl::continueList() {
 
 namespace {
 
-bool wordChar(const QString& aText, int i) {
-    const QChar c = aText[i];
-    if (c.isLetter() || c.category() == QChar::Mark_NonSpacing) return true;
-    // An apostrophe between two letters belongs to the word ("don't").
-    return (c == u'\'' || c == QChar(0x2019)) && i > 0 && i + 1 < aText.size() &&
-           aText[i - 1].isLetter() && aText[i + 1].isLetter();
+bool isLetter(char16_t c) {
+    if (c < 0x80) return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+    return QChar(c).isLetter();
+}
+
+// Whether the character at i of a text of n characters belongs to a word: a letter, a
+// combining mark, an apostrophe between two letters ("don't").
+bool wordChar(const char16_t* aText, int n, int i) {
+    const char16_t c = aText[i];
+    if (isLetter(c) || (c >= 0x80 && QChar(c).category() == QChar::Mark_NonSpacing)) return true;
+    return (c == u'\'' || c == 0x2019) && i > 0 && i + 1 < n && isLetter(aText[i - 1]) &&
+           isLetter(aText[i + 1]);
 }
 
 // The end of the paragraph that starts at an item (the next paragraph's first item).
@@ -661,6 +669,8 @@ void TRVEditControl::ClearLiveSpellMarks() {
 }
 
 void TRVEditControl::StartLiveSpell() {
+    // The marks shown go at once; the check shows the new ones as it finds them.
+    if (!spellMarks_.isEmpty()) viewport()->update();
     spellMarks_.clear();
     spellPaused_ = false;
     if (!checker() || !editor_) return;
@@ -780,10 +790,13 @@ bool TRVEditControl::addMarkPlaces(TCustomRVData& aData, int aFirstItem, QRegion
     for (const TSpellMark& mark : marks) {
         const QRectF r = layout_->TextRangeRect({&aData, mark.ItemNo, mark.From}, mark.To);
         if (r.isNull()) return false;
-        // The word's line box with a pixel or two about it (the wave's ends).
-        aPlaces += QRectF(origin + r.topLeft() * k, origin + r.bottomRight() * k)
-                       .toAlignedRect()
-                       .adjusted(-2, -1, 2, 2);
+        // The wave along the bottom of the word's line, a pixel about its ends: only this
+        // line is drawn again.
+        const double bottom = origin.y() + r.bottom() * k;
+        aPlaces += QRect(QPoint(int(std::floor(origin.x() + r.left() * k)) - 2,
+                                int(std::floor(bottom - 6))),
+                         QPoint(int(std::ceil(origin.x() + r.right() * k)) + 2,
+                                int(std::floor(bottom)) - 1));
     }
     return true;
 }
@@ -815,13 +828,15 @@ void TRVEditControl::checkParagraph(TCustomRVData& aData, int aFirstItem) {
             text += item->ItemText;
     }
     size_t at = 0;
-    for (int i = 0; i < text.size();) {
-        if (!wordChar(text, i)) {
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        if (!wordChar(chars, n, i)) {
             ++i;
             continue;
         }
         int j = i;
-        while (j < text.size() && wordChar(text, j)) ++j;
+        while (j < n && wordChar(chars, n, j)) ++j;
         // The checker copies a word it keeps.
         if (spellChecker->IsMisspelled(QString::fromRawData(text.constData() + i, j - i))) {
             // One mark per item the word runs through.
@@ -936,9 +951,10 @@ void TRVEditControl::paintSpellMarks(QPainter& aPainter, double fromY, double to
         for (const TSpellMark& mark : SpellMarks(d, aFirst, anEnd)) {
             const QRectF r = layout_->TextRangeRect({&d, mark.ItemNo, mark.From}, mark.To);
             if (r.isNull() || r.right() <= r.left()) continue;
-            // A wave under the word.
+            // A wave under the word inside its line: two pixels above the line's bottom, so
+            // that showing it draws only this line again.
             const double step = 2.0 / Scale();
-            const double y = r.bottom();
+            const double y = r.bottom() - 2.0 / Scale();
             wave.assign(1, QPointF(r.left(), y));
             bool up = true;
             for (double x = r.left() + step; x <= r.right() + 0.01; x += step, up = !up)

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -394,6 +395,51 @@ TEST(EditControl, KeysTypedDuringTheCheckCheckTheirParagraphOnly) {
     for (const auto& m : e.control.SpellMarks(e.doc))
         wrongg += e.doc.GetItem(m.ItemNo)->ItemText.mid(m.From, m.To - m.From) == u"wrongg";
     EXPECT_EQ(wrongg, kParagraphs);
+}
+
+// The check shows again only where marks came or went: the window then looks as a whole repaint
+// draws it, after the first check and after a check again without some of the marks (words at
+// a line's end and inside lines, words split between two styles among them).
+TEST(EditControl, TheMarksShownAreThoseAWholeRepaintDraws) {
+    const QString dictionary = QStringLiteral("/usr/share/hunspell/en_US");
+    ASSERT_TRUE(QFileInfo::exists(dictionary + ".dic")) << "hunspell-en-us is not installed";
+    spelling::SpellChecker checker;
+    checker.SetEnabled(checker.AddDictionary(1033, dictionary + ".aff", dictionary + ".dic"), true);
+    QStringList paragraphs;
+    for (int i = 0; i < 12; ++i)
+        paragraphs << QStringLiteral("some wrongg words and speling errors in a paragraph long "
+                                     "enough to wrap onto a second line here mistakke");
+    Edited e(paragraphs);
+    e.style.TextStyles.push_back(e.style.TextStyles[0]);
+    e.style.TextStyles.back().Style.Include(fsBold);
+    e.doc.AddText(QStringLiteral("half a wor"), 0, 0);
+    e.doc.AddText(QStringLiteral("dd in bold"), 1, -1);
+    e.control.Format();
+    QApplication::processEvents();
+    const auto shown = [&] {
+        QApplication::processEvents();
+        return e.control.screen()->grabWindow(e.control.winId()).toImage();
+    };
+    const auto repainted = [&] {
+        e.control.viewport()->repaint();
+        return shown();
+    };
+    const QImage before = shown();
+    e.control.SetSpellCheckerSource([&checker] { return &checker; });
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(e.control.LiveSpellDone());
+    ASSERT_GE(e.control.SpellMarks(e.doc).size(), 30u);
+    const QImage checked = shown();
+    EXPECT_NE(checked, before);  // the marks show
+    EXPECT_EQ(checked, repainted());
+    // Checked again with two of the words accepted: their marks go from the window.
+    checker.IgnoreWord(QStringLiteral("wrongg"));
+    checker.IgnoreWord(QStringLiteral("mistakke"));
+    e.control.StartLiveSpell();
+    for (int i = 0; i < 1000 && !e.control.LiveSpellDone(); ++i) QApplication::processEvents();
+    const QImage again = shown();
+    EXPECT_NE(again, checked);
+    EXPECT_EQ(again, repainted());
 }
 
 // Pasted paragraphs are checked, not only the one the caret ends in.
