@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 
 namespace fxn::spelling {
 
@@ -36,12 +37,15 @@ public:
 
     // False when the text has a character the encoding cannot hold.
     bool Encode(const QString& aText, std::string& anOut) const {
-        const QByteArray utf8 = aText.toUtf8();
         if (FUtf8) {
-            anOut.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            // Written into the caller's buffer: a word costs no allocation of its own.
+            QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            anOut.resize(static_cast<std::size_t>(aText.size()) * 3);
+            const char* end = utf8.appendToBuffer(anOut.data(), aText);
+            anOut.resize(static_cast<std::size_t>(end - anOut.data()));
             return true;
         }
-        return Convert(FTo, utf8.toStdString(), anOut);
+        return Convert(FTo, aText.toUtf8().toStdString(), anOut);
     }
     QString Decode(const std::string& aText) const {
         if (FUtf8) return QString::fromStdString(aText);
@@ -244,7 +248,8 @@ bool SpellChecker::IsMisspelled(const QString& aWord) {
     if (cached != FVerdicts.constEnd()) return cached.value();
     bool anyLoaded = false;
     bool accepted = FIgnored.contains(aWord);
-    std::string encoded;
+    // One buffer for every word looked up.
+    static thread_local std::string encoded;
     for (const auto& d : FDictionaries) {
         if (accepted) break;
         if (!d->Enabled || !d->Engine) continue;
@@ -253,6 +258,8 @@ bool SpellChecker::IsMisspelled(const QString& aWord) {
     }
     const bool misspelled = anyLoaded && !accepted;
     if (FVerdicts.size() >= kMaxCachedVerdicts) FVerdicts.clear();
+    // Room for the words of a topic at once, rather than growing step by step.
+    if (FVerdicts.capacity() < 4096) FVerdicts.reserve(4096);
     // A copy of its own: the word may lend its characters (QString::fromRawData).
     FVerdicts.insert(QString(aWord.constData(), aWord.size()), misspelled);
     return misspelled;
