@@ -381,6 +381,18 @@ QStringList FxnRibbonItemActions(const QString& anItems) {
     return names;
 }
 
+bool FxnRibbonBoxOf(const TFxnRibbonControls& aControls, const QWidget* aWidget) {
+    // A spin box's own line edit has the focus inside it.
+    for (const QWidget* w = aWidget; w; w = w->parentWidget()) {
+        for (const QLineEdit* box : aControls.TextBoxes)
+            if (box == w) return true;
+        for (const QSpinBox* box : aControls.SpinBoxes)
+            if (box == w) return true;
+        if (w->isWindow()) break;
+    }
+    return false;
+}
+
 void FxnBuildRibbon(ui::Ribbon& aRibbon, ui::ActionRegistry& anActions,
                     TFxnRibbonControls& aControls) {
     const int picture =

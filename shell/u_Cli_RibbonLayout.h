@@ -62,6 +62,9 @@ struct TFxnRibbonControls {
     QHash<QString, QMenu*> Menus;
 };
 
+// Whether a widget is one of the layout's text or spin boxes, or inside one.
+bool FxnRibbonBoxOf(const TFxnRibbonControls& aControls, const QWidget* aWidget);
+
 // Builds the tabs and groups into the ribbon from the actions of the registry; an action the
 // registry lacks is skipped.
 void FxnBuildRibbon(ui::Ribbon& aRibbon, ui::ActionRegistry& anActions,

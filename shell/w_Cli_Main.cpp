@@ -56,6 +56,7 @@
 #include "shell/fr_Cli_TopicEditor.h"
 #include "shell/fr_Cli_Welcome.h"
 #include "richtext/view/RVEditControl.h"
+#include "richtext/view/actions/RVAControlPanel.h"
 #include "shell/fr_Cli_Keywords.h"
 #include "shell/fr_Cli_Library.h"
 #include "shell/m_Cli_LibraryCommands.h"
@@ -936,8 +937,13 @@ void TwinMain::FillCommandSnapshot(TFxnCommandSnapshot& s) const {
     s.HistoryNext = commands.CanHistoryNext();
     if (s.TopicCurrent && commands.TocPanel())
         s.TopicsSelected = std::max(1, int(commands.TocPanel()->GetSelectedTocTopicIds().size()));
-    // The topic editor's control with the focus is the target of the editing commands.
-    if (auto* editor = qobject_cast<TRVEditControl*>(QApplication::focusWidget())) {
+    // The topic editor's control with the focus is the target of the editing commands; it stays
+    // the target while a box of the ribbon has the focus (a picture's width being typed).
+    QWidget* focused = QApplication::focusWidget();
+    auto* editor = qobject_cast<TRVEditControl*>(focused);
+    if (!editor && focused && TmodGeneral::Instance() && FxnRibbonBoxOf(FRibbonControls, focused))
+        editor = TmodGeneral::Instance()->RVAControlPanel().DefaultControl();
+    if (editor) {
         s.RichEditTarget = FCurrentFrame && FCurrentFrame->isAncestorOf(editor);
         const bool editable = s.RichEditTarget && !editor->ReadOnly() && editor->Editor();
         s.CanUndo = editable && editor->Editor()->CanUndo();

@@ -14,11 +14,14 @@
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/TreeList.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell-main/MainFixture.h"
+#include "shell/fr_Cli_Toc.h"
 #include "shell/fr_Cli_TopicEditor.h"
+#include "shell/m_Cli_TreeCommands.h"
 #include "shell/u_Cli_RibbonEditing.h"
 #include "shell/u_Cli_RibbonLayout.h"
 
@@ -249,6 +252,43 @@ TEST_F(RibbonEditing, ThePictureToolsShowAndChangeThePictureAtTheCaret) {
         ribbon->setCurrentTab(ribbon->tab("Write"));
         settle();
         ribbon->grab().save(out + "/write-tab.png");
+    }
+}
+
+// A box of the ribbon taking the focus (a picture's width typed in) leaves the editor the
+// target: the picture commands and undo stay enabled; the focus elsewhere greys them.
+TEST_F(RibbonEditing, TheEditorStaysTheTargetWhileARibbonBoxHasTheFocus) {
+    TRVEditor* ed = editor()->DocumentEditor();
+    auto picture = std::make_unique<TRVGraphicItemInfo>(&ed->Document());
+    picture->Image = TFxnEditorHelper::PlaceholderPicture();
+    picture->ImageWidth = 200;
+    picture->ImageHeight = 100;
+    ed->InsertItem(std::move(picture));
+    editor()->Editor()->CommandDone();
+    settle();
+    QSpinBox* width = window->findChild<QSpinBox*>("barEdPictureWidth");
+    ASSERT_NE(width, nullptr);
+    const char* const commands[] = {"actnPictureLeft", "actnPictureAlign", "rvActionUndo"};
+    const auto enabled = [&](const char* aName) {
+        general->UpdateActions();
+        return general->Actions().action(aName)->isEnabled();
+    };
+    for (const char* name : commands) EXPECT_TRUE(enabled(name)) << name << " (editor focused)";
+    struct Case {
+        const char* where;
+        QWidget* focus;
+        bool target;
+    } cases[] = {
+        {"the width box", width, true},
+        {"the width box's text", width->findChild<QLineEdit*>(), true},
+        {"the topic tree", FxnTreeCommands().TocPanel()->tvToc(), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.focus, nullptr) << c.where;
+        c.focus->setFocus(Qt::OtherFocusReason);
+        settle();
+        for (const char* name : commands)
+            EXPECT_EQ(enabled(name), c.target) << name << " with the focus in " << c.where;
     }
 }
 
