@@ -56,6 +56,7 @@ public:
             const double ms = t.nsecsElapsed() / 1e6;
             slices.push_back(ms);
             cpuSlices.push_back(threadCpuMs() - cpu);
+            cpuByType[int(event->type())] += cpuSlices.back();
             if (ms > longest) {
                 longest = ms;
                 longestType = int(event->type());
@@ -68,7 +69,7 @@ public:
     std::vector<double> slices, cpuSlices;
     double longest = 0;
     int longestType = 0;
-    std::map<int, double> byType;
+    std::map<int, double> byType, cpuByType;
 
 private:
     int depth_ = 0;
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
     }
 
     // Ours: the whole topic checked on the event loop by a checker with no verdicts yet.
-    std::vector<double> ourWall, ourCpu, ourSlices, ourPaints;
+    std::vector<double> ourWall, ourCpu, ourSlices, ourSlicesCpu, ourPaints;
     Stats slices, cpuSlices;
     int marks = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -229,9 +230,11 @@ int main(int argc, char** argv) {
         ourWall.push_back(t.nsecsElapsed() / 1e6);
         // The check's own slices (timer events), without the repaints showing the marks.
         ourSlices.push_back(app.byType[int(QEvent::Timer)]);
+        ourSlicesCpu.push_back(app.cpuByType[int(QEvent::Timer)]);
         ourPaints.push_back(app.byType[int(QEvent::UpdateRequest)] +
                             app.byType[int(QEvent::Paint)]);
         app.byType.clear();
+        app.cpuByType.clear();
         app.recording = false;
         app.processEvents();  // the last repaint
         const Stats s = statsOf(app.slices), c = statsOf(app.cpuSlices);
@@ -245,12 +248,14 @@ int main(int argc, char** argv) {
     const Stats pw = statsOf(peerWall), pc = statsOf(peerCpu);
     const Stats ow = statsOf(ourWall), oc = statsOf(ourCpu);
     const double check = statsOf(ourSlices).median, paints = statsOf(ourPaints).median;
+    const double checkCpu = statsOf(ourSlicesCpu).median;
     std::printf("live spelling of %d words (%d paragraphs), median of %d runs\n", count,
                 (count + kWordsPerParagraph - 1) / kWordsPerParagraph, kRuns);
     std::printf("  Hunspell_spell loop   %8.2f ms wall %8.2f ms CPU\n", pw.median, pc.median);
     std::printf("  the checker alone     %8.2f ms wall\n", statsOf(checkerWall).median);
-    std::printf("  the check's slices    %8.2f ms wall            ratio %.2f (goal at most 1.5)\n",
-                check, check / pw.median);
+    std::printf("  the check's slices    %8.2f ms wall %8.2f ms CPU ratio %.2f wall, %.2f CPU (goal at"
+                " most 1.5)\n",
+                check, checkCpu, check / pw.median, checkCpu / pc.median);
     std::printf("  until done, repaints  %8.2f ms wall %8.2f ms CPU ratio %.2f wall, %.2f CPU"
                 " (repaints %.2f ms)\n",
                 ow.median, oc.median, ow.median / pw.median, oc.median / pc.median, paints);
