@@ -36,20 +36,19 @@ QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& anOption) {
 
 // ---- Report cells -----------------------------------------------------------------------------
 
-const QStaticText& TFxnAnalyzerCellDelegate::shaped(const QModelIndex& anIndex,
-                                                    const QString& aText,
+const QStaticText& TFxnAnalyzerCellDelegate::shaped(const QString& aText,
                                                     const QFont& aFont) const {
-    // A cell by its row, column and master row; the text kept with it tells a stale entry.
-    const quint64 key = (quint64(anIndex.internalId()) << 40) ^ (quint64(anIndex.row()) << 8) ^
-                        quint64(anIndex.column() & 0xff);
-    auto it = FShaped.find(key);
-    if (it != FShaped.end() && it->text() == aText) return *it;
-    if (it == FShaped.end() && FShaped.size() >= kMaxShaped) FShaped.clear();
+    if (aFont != FFont) {
+        FShaped.clear();
+        FFont = aFont;
+    }
+    auto it = FShaped.constFind(aText);
+    if (it != FShaped.cend()) return *it;
+    if (FShaped.size() >= kMaxShaped) FShaped.clear();
     QStaticText text(aText);
     text.setTextFormat(Qt::PlainText);
-    text.setPerformanceHint(QStaticText::ModerateCaching);
     text.prepare(QTransform(), aFont);
-    return *FShaped.insert(key, std::move(text));
+    return *FShaped.insert(aText, std::move(text));
 }
 
 QSize TFxnAnalyzerCellDelegate::sizeHint(const QStyleOptionViewItem& anOption,
@@ -61,7 +60,7 @@ QSize TFxnAnalyzerCellDelegate::sizeHint(const QStyleOptionViewItem& anOption,
     o.features &= ~QStyleOptionViewItem::HasDisplay;
     QSize size = styleOf(o)->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), o.widget);
     if (text.isEmpty()) return size;
-    const QSizeF t = shaped(anIndex, text, o.font).size();
+    const QSizeF t = shaped(text, o.font).size();
     size.rwidth() += int(std::ceil(t.width())) + 2 * textMargin(o);
     size.setHeight(std::max(size.height(), int(std::ceil(t.height()))));
     return size;
@@ -88,7 +87,7 @@ void TFxnAnalyzerCellDelegate::paint(QPainter* aPainter, const QStyleOptionViewI
     aPainter->setPen(o.palette.color(colorGroup(o), o.state & QStyle::State_Selected
                                                         ? QPalette::HighlightedText
                                                         : QPalette::Text));
-    const QStaticText& t = shaped(anIndex, text, o.font);
+    const QStaticText& t = shaped(text, o.font);
     const QSizeF size = t.size();
     if (size.width() <= room.width()) {
         aPainter->drawStaticText(QPointF(room.left(), room.top() + (room.height() - size.height()) / 2),

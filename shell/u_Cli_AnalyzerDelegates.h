@@ -4,30 +4,29 @@
 #include <QHash>
 #include <QPixmap>
 #include <QSize>
+#include <QFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace fxn {
 
 // A report cell's text shaped once: fitting a column measures it, and its paints reuse the
-// glyphs. The style draws the background, the selection, the image and the focus; a text
-// wider than its cell is cut with the view's ellipsis. Line breaks read as spaces (one line a
-// row).
+// glyphs (cells of one text share them). The style draws the background, the selection, the
+// image and the focus; a text wider than its cell is cut with the view's ellipsis. Line breaks
+// read as spaces (one line a row).
 class TFxnAnalyzerCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& anOption, const QModelIndex& anIndex) const override;
     void paint(QPainter* aPainter, const QStyleOptionViewItem& anOption,
                const QModelIndex& anIndex) const override;
-    // The texts kept shaped (a bounded number).
-    int ShapedCount() const { return int(FShaped.size()); }
-    // The most texts kept shaped; past it the oldest set is let go.
+    // The most texts kept shaped; past it they are let go and shaped again as they are drawn.
     static constexpr int kMaxShaped = 4096;
 
 private:
-    const QStaticText& shaped(const QModelIndex& anIndex, const QString& aText,
-                              const QFont& aFont) const;
-    mutable QHash<quint64, QStaticText> FShaped;
+    const QStaticText& shaped(const QString& aText, const QFont& aFont) const;
+    mutable QHash<QString, QStaticText> FShaped;
+    mutable QFont FFont;  // the font of the texts kept
 };
 
 // A gallery item drawn once per look (selected, current, hovered, active) and size: a page
