@@ -82,6 +82,9 @@ void TFxnAnalyzerCellDelegate::paint(QPainter* aPainter, const QStyleOptionViewI
     if (hasImage) room.setLeft(room.left() + o.decorationSize.width() + 2 * margin);
     room.adjust(margin, 0, -margin, 0);
     if (room.width() <= 0) return;
+    // Right to left, the image stands on the right and the text ends at the right.
+    room = QStyle::visualRect(o.direction, o.rect, room);
+    const bool rightToLeft = o.direction == Qt::RightToLeft;
     aPainter->save();
     aPainter->setFont(o.font);
     aPainter->setPen(o.palette.color(colorGroup(o), o.state & QStyle::State_Selected
@@ -90,13 +93,18 @@ void TFxnAnalyzerCellDelegate::paint(QPainter* aPainter, const QStyleOptionViewI
     const QStaticText& t = shaped(text, o.font);
     const QSizeF size = t.size();
     if (size.width() <= room.width()) {
-        aPainter->drawStaticText(QPointF(room.left(), room.top() + (room.height() - size.height()) / 2),
-                                 t);
+        const qreal x = rightToLeft ? room.left() + room.width() - size.width() : room.left();
+        aPainter->drawStaticText(QPointF(x, room.top() + (room.height() - size.height()) / 2), t);
     } else {
-        // Only as many characters as pixels can show: no glyph is narrower than one.
+        // Cut to as many characters as the cell has pixels before measuring (a glyph is rarely
+        // narrower than one): a long text costs no more than a short one.
         const QString shown =
             o.fontMetrics.elidedText(text.left(room.width() + 1), o.textElideMode, room.width());
-        aPainter->drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+        aPainter->setLayoutDirection(o.direction);
+        aPainter->drawText(room,
+                           int((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
+                               Qt::TextSingleLine),
+                           shown);
     }
     aPainter->restore();
 }

@@ -318,9 +318,11 @@ TFxnReportPage cellsPage(const QString& aSuffix, bool isForTheStyle = false) {
                  {"Source", "Source", TFxnReportCellType::ctImage, true, {{1, "Included"}}},
                  {"Caption", "Caption", TFxnReportCellType::ctText, true, {}},
                  {"Action", "Action", TFxnReportCellType::ctText, true, {}}};
-    const QString longText = QStringLiteral("A caption far too long for its column, cut ") + aSuffix;
+    const QString longText =
+        QStringLiteral("A caption far too long for its column, cut ") + aSuffix;
     p.Rows = {{0, 1, QStringLiteral("guide ") + aSuffix, FxnAnalyzerBrokenMark()},
-              {0, 1, longText, isForTheStyle ? QStringLiteral("two lines") : QStringLiteral("two\nlines")},
+              {0, 1, longText,
+               isForTheStyle ? QStringLiteral("two lines") : QStringLiteral("two\nlines")},
               {0, 1, QString(), QStringLiteral("Intro ") + aSuffix},
               {0, 1, QStringLiteral("\u00e9t\u00e9 \u4e2d\u6587 ") + aSuffix, QStringLiteral("x")}};
     return p;
@@ -328,18 +330,19 @@ TFxnReportPage cellsPage(const QString& aSuffix, bool isForTheStyle = false) {
 
 QImage cellsDrawn(QAbstractItemDelegate* aDelegate, const TFxnReportPage& aPage,
                   const std::vector<size_t>& aShown, TFxnAnalyzerReportModel& aModel,
-                  QTreeView& aView) {
+                  QTreeView& aView, int aCaptionWidth) {
     aView.setItemDelegate(aDelegate);
     aModel.SetPage(&aPage, &aShown);
     aView.header()->resizeSections(QHeaderView::ResizeToContents);
-    aView.header()->resizeSection(2, 120);  // the long caption is cut
+    aView.header()->resizeSection(2, aCaptionWidth);
     return aView.grab().toImage();
 }
 
 TEST(AnalyzerCells, CellsLookAndFitAsTheStyleDrawsThem) {
     QPixmap square(16, 16);
     square.fill(Qt::darkCyan);
-    const TFxnReportPage pages[] = {cellsPage(QStringLiteral("1")), cellsPage(QStringLiteral("22"))};
+    const TFxnReportPage pages[] = {cellsPage(QStringLiteral("1")),
+                                    cellsPage(QStringLiteral("22"))};
     const TFxnReportPage styledPages[] = {cellsPage(QStringLiteral("1"), true),
                                           cellsPage(QStringLiteral("22"), true)};
     const std::vector<size_t> shown{0, 1, 2, 3};
@@ -362,18 +365,30 @@ TEST(AnalyzerCells, CellsLookAndFitAsTheStyleDrawsThem) {
         view.selectionModel()->clear();
         return image;
     };
-    // The second page has other texts in the same cells; the first comes back after it.
-    for (int p : {0, 1, 0}) {
-        const QImage expected = cellsDrawn(&styled, styledPages[p], shown, model, view);
+    // The second page has other texts in the same cells; the first comes back after it, then
+    // right to left (not cut there: the style places its ellipsis a pixel apart).
+    struct Case {
+        int page;
+        Qt::LayoutDirection direction;
+        int captionWidth;  // 120 cuts the long caption
+    };
+    for (const Case& c : {Case{0, Qt::LeftToRight, 120}, Case{1, Qt::LeftToRight, 120},
+                          Case{0, Qt::LeftToRight, 120}, Case{1, Qt::RightToLeft, 300}}) {
+        const int p = c.page;
+        view.setLayoutDirection(c.direction);
+        const QImage expected =
+            cellsDrawn(&styled, styledPages[p], shown, model, view, c.captionWidth);
         std::vector<int> widths;
-        for (int c = 0; c < 4; ++c) widths.push_back(view.header()->sectionSize(c));
+        for (int col = 0; col < 4; ++col) widths.push_back(view.header()->sectionSize(col));
         const QImage expectedSelected = grabSelected();
-        const QImage drawn = cellsDrawn(&cells, pages[p], shown, model, view);
-        for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(view.header()->sectionSize(c), c == 2 ? 120 : widths[size_t(c)])
-                << "page " << p << ", column " << c;
+        const QImage drawn = cellsDrawn(&cells, pages[p], shown, model, view, c.captionWidth);
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(view.header()->sectionSize(col),
+                      col == 2 ? c.captionWidth : widths[size_t(col)])
+                << "page " << p << ", column " << col;
         EXPECT_EQ(differingPixels(drawn, expected), 0) << "page " << p;
-        EXPECT_EQ(differingPixels(grabSelected(), expectedSelected), 0) << "page " << p << " selected";
+        EXPECT_EQ(differingPixels(grabSelected(), expectedSelected), 0)
+            << "page " << p << " selected";
     }
 }
 
