@@ -129,9 +129,10 @@ void TFxnAnalyzerGalleryDelegate::paint(QPainter* aPainter, const QStyleOptionVi
     const qreal ratio = aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
     const QSize size = anOption.rect.size();
     if (size.isEmpty()) return;
-    const quint64 key = (quint64(anIndex.row()) << 48) ^
-                        (quint64(uint(anOption.state & looks)) << 32) ^
-                        (quint64(size.width() & 0xffff) << 16) ^ quint64(size.height() & 0xffff);
+    // The row above the look's bits (the highest of them is bit 16), then the size.
+    const quint64 key = (quint64(anIndex.row()) << 49) |
+                        (quint64(uint(anOption.state & looks)) << 32) |
+                        (quint64(size.width() & 0xffff) << 16) | quint64(size.height() & 0xffff);
     const QString text = anIndex.data(Qt::DisplayRole).toString();
     auto it = FLooks.find(key);
     if (it == FLooks.end() || it->Text != text || it->Palette != anOption.palette.cacheKey() ||
