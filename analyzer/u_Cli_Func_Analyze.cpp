@@ -8,6 +8,7 @@
 #include "data/client/Fxn.Data.Connection.h"
 #include "data/client/Fxn.Data.TopicsContent.h"
 #include "editor/u_Fxn_Editor.h"
+#include "richtext/RVFStream.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVTable.h"
 
@@ -127,12 +128,24 @@ void TFxnAnalyzer::walkContent(TRVEditor& anEditor) {
                           : connection.LibraryItems().GetItemContent(FCurrentSnippetId);
     if (!stream) return;
     TFxnEditor& facade = TFxnEditor::Instance();
+    const std::vector<TFxnAnalyzerReporter*> reporters = FAnalyzerReporterList;
+    const bool savesBack =
+        std::ranges::any_of(reporters, [](TFxnAnalyzerReporter* r) { return r->DoSaveBack(); });
     facade.Clear(&anEditor);
     stream->seek(0);
-    facade.SetContent(&anEditor, stream.get());
+    if (savesBack) {
+        // A document written back goes on with the project's style templates.
+        facade.SetContent(&anEditor, stream.get());
+    } else {
+        // Reading only: the templates the stream carries serve its styles, and taking the
+        // project's whole set for every topic cost more than reading the topic's text.
+        TRVDocument& doc = anEditor.Document();
+        doc.Clear();
+        LoadRVFFromStream(doc, *stream);
+        anEditor.SetCaret(0, 0);
+    }
     stream.reset();
     FPositions = std::make_unique<TRVLinearPositions>(anEditor.Document());
-    const std::vector<TFxnAnalyzerReporter*> reporters = FAnalyzerReporterList;
     for (TFxnAnalyzerReporter* r : reporters) r->ProcessWholeDocument(anEditor);
     walkData(anEditor.Document(), 0);
     for (TFxnAnalyzerReporter* r : reporters)

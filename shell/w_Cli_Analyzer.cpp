@@ -39,6 +39,7 @@
 #include "platform/ui/OrgChart.h"
 #include "shell/fr_Cli_Base.h"
 #include "shell/m_Cli_General.h"
+#include "shell/u_Cli_AnalyzerDelegates.h"
 #include "shell/u_Cli_ImageLists.h"
 #include "shell/w_Cli_Analyzer_Merge.h"
 #include "shell/w_Cli_AnalyzerPreview.h"
@@ -366,6 +367,7 @@ TwinAnalyzer::TwinAnalyzer()
     galReports->setFixedWidth(230);
     galReports->setWordWrap(true);
     galReports->setSpacing(1);
+    galReports->setItemDelegate(new TFxnAnalyzerGalleryDelegate(galReports));
     for (const GalleryItem& g : kGallery) {
         auto* item = new QListWidgetItem(
             shell::FxnImageListIcon(TFxnImageListKind::Large, g.Image),
@@ -519,6 +521,7 @@ void TwinAnalyzer::buildGridPage(P aPage, const QString& aSearchColumn, bool aMu
     g.View->setAccessibleName(galleryCaption(aPage));
     g.View->setRootIsDecorated(aPage == P::apKeywords);
     g.View->setUniformRowHeights(true);
+    g.View->setItemDelegate(new TFxnAnalyzerCellDelegate(g.View));
     g.View->setAlternatingRowColors(true);
     g.View->setSelectionBehavior(QAbstractItemView::SelectRows);
     g.View->setSelectionMode(aMulti ? QAbstractItemView::ExtendedSelection

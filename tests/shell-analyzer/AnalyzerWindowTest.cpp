@@ -22,7 +22,10 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QXmlStreamReader>
+#include <tuple>
 #include <deque>
 
 #include "../ReadOnlyFolder.h"
@@ -41,6 +44,7 @@
 #include "richtext/RVStyle.h"
 #include "richtext/view/RVEditControl.h"
 #include "shell/fr_Cli_TopicEditor.h"
+#include "shell/u_Cli_AnalyzerDelegates.h"
 #include "shell/w_Cli_Analyzer.h"
 #include "shell/w_Cli_Analyzer_Merge.h"
 #include "shell/w_Cli_AnalyzerPreview.h"
@@ -284,6 +288,147 @@ TEST(AnalyzerChart, APartPaintedAloneLooksAsInTheWholeChart) {
                 differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0) << c.name;
     }
+}
+
+// The report cells and the gallery are drawn from texts shaped once and pictures kept: they must
+// look as the style draws them, pixel for pixel, fit their columns as the style measures them,
+// and follow a page whose texts change under the same rows.
+// Pixels whose channels differ by more than aTolerance (images of one size).
+int differingPixels(const QImage& a, const QImage& b, int aTolerance = 0) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            differing += std::abs(qRed(p) - qRed(q)) > aTolerance ||
+                                 std::abs(qGreen(p) - qGreen(q)) > aTolerance ||
+                                 std::abs(qBlue(p) - qBlue(q)) > aTolerance ||
+                                 std::abs(qAlpha(p) - qAlpha(q)) > aTolerance
+                             ? 1
+                             : 0;
+        }
+    return differing;
+}
+
+// The page as the cells show it; the style is given a cell's line break as the space the cells
+// draw (one line a row).
+TFxnReportPage cellsPage(const QString& aSuffix, bool isForTheStyle = false) {
+    TFxnReportPage p;
+    p.Columns = {{"Kind", "Kind", TFxnReportCellType::ctImage, true, {{0, "Topic"}}},
+                 {"Source", "Source", TFxnReportCellType::ctImage, true, {{1, "Included"}}},
+                 {"Caption", "Caption", TFxnReportCellType::ctText, true, {}},
+                 {"Action", "Action", TFxnReportCellType::ctText, true, {}}};
+    const QString longText =
+        QStringLiteral("A caption far too long for its column, cut ") + aSuffix;
+    p.Rows = {{0, 1, QStringLiteral("guide ") + aSuffix, FxnAnalyzerBrokenMark()},
+              {0, 1, longText,
+               isForTheStyle ? QStringLiteral("two lines") : QStringLiteral("two\nlines")},
+              {0, 1, QString(), QStringLiteral("Intro ") + aSuffix},
+              {0, 1, QStringLiteral("\u00e9t\u00e9 \u4e2d\u6587 ") + aSuffix, QStringLiteral("x")}};
+    return p;
+}
+
+QImage cellsDrawn(QAbstractItemDelegate* aDelegate, const TFxnReportPage& aPage,
+                  const std::vector<size_t>& aShown, TFxnAnalyzerReportModel& aModel,
+                  QTreeView& aView, int aCaptionWidth) {
+    aView.setItemDelegate(aDelegate);
+    aModel.SetPage(&aPage, &aShown);
+    aView.header()->resizeSections(QHeaderView::ResizeToContents);
+    aView.header()->resizeSection(2, aCaptionWidth);
+    return aView.grab().toImage();
+}
+
+TEST(AnalyzerCells, CellsLookAndFitAsTheStyleDrawsThem) {
+    QPixmap square(16, 16);
+    square.fill(Qt::darkCyan);
+    const TFxnReportPage pages[] = {cellsPage(QStringLiteral("1")),
+                                    cellsPage(QStringLiteral("22"))};
+    const TFxnReportPage styledPages[] = {cellsPage(QStringLiteral("1"), true),
+                                          cellsPage(QStringLiteral("22"), true)};
+    const std::vector<size_t> shown{0, 1, 2, 3};
+    QTreeView view;
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(true);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.resize(520, 160);
+    TFxnAnalyzerReportModel model;
+    model.SetImages(QStringLiteral("Kind"), {{0, QIcon(square)}}, false);
+    view.setModel(&model);
+    view.show();
+    QApplication::processEvents();
+    QStyledItemDelegate styled;
+    TFxnAnalyzerCellDelegate cells;
+    const auto grabSelected = [&] {
+        view.selectionModel()->select(model.index(1, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QImage image = view.grab().toImage();
+        view.selectionModel()->clear();
+        return image;
+    };
+    // The second page has other texts in the same cells; the first comes back after it, then
+    // right to left (not cut there: the style places its ellipsis a pixel apart).
+    struct Case {
+        int page;
+        Qt::LayoutDirection direction;
+        int captionWidth;  // 120 cuts the long caption
+    };
+    for (const Case& c : {Case{0, Qt::LeftToRight, 120}, Case{1, Qt::LeftToRight, 120},
+                          Case{0, Qt::LeftToRight, 120}, Case{1, Qt::RightToLeft, 300}}) {
+        const int p = c.page;
+        view.setLayoutDirection(c.direction);
+        const QImage expected =
+            cellsDrawn(&styled, styledPages[p], shown, model, view, c.captionWidth);
+        std::vector<int> widths;
+        for (int col = 0; col < 4; ++col) widths.push_back(view.header()->sectionSize(col));
+        const QImage expectedSelected = grabSelected();
+        const QImage drawn = cellsDrawn(&cells, pages[p], shown, model, view, c.captionWidth);
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(view.header()->sectionSize(col),
+                      col == 2 ? c.captionWidth : widths[size_t(col)])
+                << "page " << p << ", column " << col;
+        EXPECT_EQ(differingPixels(drawn, expected), 0) << "page " << p;
+        EXPECT_EQ(differingPixels(grabSelected(), expectedSelected), 0)
+            << "page " << p << " selected";
+    }
+}
+
+TEST(AnalyzerCells, AGalleryItemLooksAsTheStyleDrawsItAndIsDrawnOncePerLook) {
+    QListWidget list;
+    list.setIconSize(QSize(32, 32));
+    list.setWordWrap(true);
+    list.setFixedWidth(230);
+    list.resize(230, 200);
+    QPixmap square(32, 32);
+    square.fill(Qt::darkCyan);
+    for (const char* text : {"General information\nDetails and statistics about the project",
+                             "Charts\nVisualize the project's structure",
+                             "Keywords\nManage project's keywords and associated topics"})
+        new QListWidgetItem(QIcon(square), QString::fromUtf8(text), &list);
+    list.setCurrentRow(1);
+    list.show();
+    QApplication::processEvents();
+    const QImage expected = list.grab().toImage();
+    auto* gallery = new TFxnAnalyzerGalleryDelegate(&list);
+    list.setItemDelegate(gallery);
+    QApplication::processEvents();
+    // A picture of an item blends its image one step apart at most.
+    EXPECT_EQ(differingPixels(list.grab().toImage(), expected, 1), 0);
+    // Moving back and forth draws each look once; a changed text is drawn anew.
+    list.setCurrentRow(2);
+    list.grab();
+    const int drawnOnce = gallery->Drawn();
+    for (int i = 0; i < 3; ++i) {
+        list.setCurrentRow(1);
+        list.grab();
+        list.setCurrentRow(2);
+        list.grab();
+    }
+    EXPECT_EQ(gallery->Drawn(), drawnOnce);
+    list.item(2)->setText(QStringLiteral("Spelling\nList all spelling mistakes"));
+    const QImage changed = list.grab().toImage();
+    EXPECT_GT(gallery->Drawn(), drawnOnce);
+    list.setItemDelegate(new QStyledItemDelegate(&list));
+    EXPECT_EQ(differingPixels(list.grab().toImage(), changed, 1), 0);
 }
 
 TEST(AnalyzerToolbars, EntriesFollowTheSelectionAndTheFilter) {

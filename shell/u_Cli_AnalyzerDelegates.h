@@ -1,0 +1,54 @@
+// How the analyzer window draws its report cells and its gallery of pages.
+#pragma once
+
+#include <QHash>
+#include <QPixmap>
+#include <QSize>
+#include <QFont>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+
+namespace fxn {
+
+// A report cell's text shaped once: fitting a column measures it, and its paints reuse the
+// glyphs (cells of one text share them). The style draws the background, the selection, the
+// image and the focus; a text wider than its cell is cut with the view's ellipsis. Line breaks
+// read as spaces (one line a row).
+class TFxnAnalyzerCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& anOption, const QModelIndex& anIndex) const override;
+    void paint(QPainter* aPainter, const QStyleOptionViewItem& anOption,
+               const QModelIndex& anIndex) const override;
+    // The most texts kept shaped; past it they are let go and shaped again as they are drawn.
+    static constexpr int kMaxShaped = 4096;
+
+private:
+    const QStaticText& shaped(const QString& aText, const QFont& aFont) const;
+    mutable QHash<QString, QStaticText> FShaped;
+    mutable QFont FFont;  // the font of the texts kept
+};
+
+// A gallery item drawn once per look (selected, current, hovered, active) and size: a page
+// switch repaints two items, and their word-wrapped texts were laid out anew each time.
+class TFxnAnalyzerGalleryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& anOption, const QModelIndex& anIndex) const override;
+    void paint(QPainter* aPainter, const QStyleOptionViewItem& anOption,
+               const QModelIndex& anIndex) const override;
+    // Items drawn anew rather than copied from an earlier paint (for tests).
+    int Drawn() const { return FDrawn; }
+
+private:
+    struct Look {
+        QPixmap Picture;
+        QString Text;
+        qint64 Palette = 0;
+    };
+    mutable QHash<quint64, Look> FLooks;
+    mutable QHash<int, std::pair<QString, QSize>> FSizes;  // row -> text and its size
+    mutable int FDrawn = 0;
+};
+
+}  // namespace fxn
