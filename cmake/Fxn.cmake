@@ -78,7 +78,8 @@ function(fxn_add_test name)
 endfunction()
 
 # fxn_add_xvfb_test(<test>): runs the test program <test> of fxn_add_test once more on a virtual
-# X display with the xcb platform, in a home of its own, as <test>_xvfb (when xvfb-run is there).
+# X display with the xcb platform, in a home of its own, as <test>_xvfb (when xvfb-run is there),
+# labelled "xvfb".
 function(fxn_add_xvfb_test name)
   find_program(FXN_XVFB_RUN xvfb-run)
   if(NOT FXN_XVFB_RUN)
@@ -87,7 +88,7 @@ function(fxn_add_xvfb_test name)
   set(home ${CMAKE_BINARY_DIR}/tests/home/${name}_xvfb)
   add_test(NAME ${name}_xvfb COMMAND ${FXN_XVFB_RUN} -a $<TARGET_FILE:${name}>
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name}_xvfb PROPERTIES TIMEOUT 600
+  set_tests_properties(${name}_xvfb PROPERTIES LABELS xvfb TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DOCUMENTS_DIR=${home}/Documents;XDG_RUNTIME_DIR=${home}/run;FXN_SOURCE_DIR=${CMAKE_SOURCE_DIR};FXN_BIN_DIR=${FXN_BIN_DIR}")
 endfunction()
 

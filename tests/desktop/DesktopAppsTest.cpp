@@ -125,7 +125,10 @@ TEST(DesktopApps, EscapesOfTheEntryAreResolvedBeforeTheCommandIsSplit) {
 TEST(DesktopApps, AFileNameWithSpacesAndQuotesReachesTheProgramAsOneArgument) {
     Fixture fx;
     const QString stub = fx.dir.filePath("stub.sh");
-    writeFile(stub, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n",
+    // The arguments are written aside and moved into place whole, so the file shows complete.
+    writeFile(stub,
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+              "mv \"$0.part\" \"$0.out\"\n",
               true);
     const QString file = fx.dir.filePath("it's a \"file\"; $(x).png");
     writeFile(file, "x");
@@ -135,8 +138,7 @@ TEST(DesktopApps, AFileNameWithSpacesAndQuotesReachesTheProgramAsOneArgument) {
     QString error;
     ASSERT_TRUE(StartApplication(app, {file}, &error)) << error.toStdString();
     QFile result(stub + ".out");
-    for (int k = 0; k < 100 && !result.exists(); ++k) QThread::msleep(50);
-    QThread::msleep(100);
+    for (int k = 0; k < 400 && !result.exists(); ++k) QThread::msleep(50);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(result.readAll()), "--open\n" + file + "\n");
 }

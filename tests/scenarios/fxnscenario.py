@@ -209,6 +209,23 @@ def type_text(text):
     xdotool("type", "--delay", 15, text)
 
 
+def shown_windows(program):
+    """The ids of the program's X windows shown now, pop-up menus and drop-down lists included
+    (the accessibility bus does not list those)."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.process.pid)],
+                       capture_output=True, text=True, timeout=30)
+    return set(r.stdout.split())
+
+
+def open_popup(program, action, what, timeout=DEFAULT_TIMEOUT):
+    """Runs action (the click or key that opens a pop-up menu or list) and waits until a new
+    window of the program shows: keys meant for the pop-up that come before it is up go to the
+    window below it, and a busy machine can take seconds to show it."""
+    before = shown_windows(program)
+    action()
+    return wait_for(what, lambda: shown_windows(program) - before, timeout)
+
+
 def text_of(acc):
     """The whole text of a control through the accessibility text interface."""
     t = acc.queryText()

@@ -7,7 +7,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fxnscenario as fx  # noqa: E402
@@ -49,8 +48,8 @@ def add_build(program, dialog, caption, place, name):
     builds = fx.find(dialog, "tree", "Builds")
     # The pop-up menu is not on the accessibility bus: it is walked with the keys, as a keyboard
     # user does.
-    fx.click(fx.find(dialog, "push button", "Add"))
-    time.sleep(1)
+    fx.open_popup(program, lambda: fx.click(fx.find(dialog, "push button", "Add")),
+                  "the Add menu")
     fx.key(*(["Down"] * place))
     fx.key("Return")
     default = "Build %s documentation" % ("html" if caption.startswith("HTML") else "pdf")

@@ -54,9 +54,8 @@ def insert_other(program, editor, menu_button):
     fx.click(editor)
     fx.key("ctrl+End")
     button = program.find("push button", menu_button)
-    fx.press(button, "ShowMenu")
     # The drop-down's first entry, just below the button, is its "Insert another ..." command.
-    time.sleep(1)
+    fx.open_popup(program, lambda: fx.press(button, "ShowMenu"), "the %r drop-down" % menu_button)
     x, y, w, h = button.queryComponent().getExtents(fx.pyatspi.DESKTOP_COORDS)
     fx.xdotool("mousemove", "--sync", x + 30, y + h + 12)
     time.sleep(0.3)

@@ -5,7 +5,6 @@ adds shows in the table of contents."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fxnscenario as fx  # noqa: E402
@@ -29,12 +28,11 @@ def documents():
     return os.environ.get("XDG_DOCUMENTS_DIR") or os.path.join(os.environ["HOME"], "Documents")
 
 
-def open_drop_down(button):
+def open_drop_down(program, button):
     """Opens a split button's menu with a click on its arrow (the right edge)."""
     x, y, w, h = button.queryComponent().getExtents(fx.pyatspi.DESKTOP_COORDS)
     fx.xdotool("mousemove", "--sync", x + w - 4, y + h // 2)
-    fx.xdotool("click", 1)
-    time.sleep(1)
+    fx.open_popup(program, lambda: fx.xdotool("click", 1), "the drop-down of %r" % button.name)
 
 
 def scenario():
@@ -50,7 +48,7 @@ def scenario():
     program = fx.Program(project, log_name="fxn7-menus")
     program.window("frame")
     fx.click(program.find("page tab", "Tools"))
-    open_drop_down(program.find("push button", "Script Editor"))
+    open_drop_down(program, program.find("push button", "Script Editor"))
     fx.screenshot("scripts-menu")
     # The pop-up menu is not on the accessibility bus: the user script is its only item.
     fx.key("Down", "Return")

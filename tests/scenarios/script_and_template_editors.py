@@ -7,7 +7,6 @@ template through its duplicate dialog, and a build of the project through the co
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fxnscenario as fx  # noqa: E402
@@ -87,10 +86,9 @@ def write_menu_script():
 def run_script_from_the_drop_down(program):
     tools_tab(program)
     button = program.find("push button", "Script Editor")
-    fx.press(button, "ShowMenu")
     # The pop-up menu is not on the accessibility bus: the user's script is its last entry, the
     # first that Up reaches.
-    time.sleep(1)
+    fx.open_popup(program, lambda: fx.press(button, "ShowMenu"), "the Script Editor drop-down")
     fx.screenshot("scripts-drop-down")
     fx.key("Up", "Return")
     window = program.window(None, "Script authoring and execution")
@@ -132,8 +130,7 @@ def duplicate_the_html_template(program):
     # The selector comes first; the bus names a combo box by its current entry.
     selector = fx.find(window, "combo box")
     # Every kind's standard template is "Default", listed in kind order: chm, epub, html, ...
-    fx.click(selector)
-    time.sleep(0.5)
+    fx.open_popup(program, lambda: fx.click(selector), "the template list")
     fx.key("Down", "Down", "Return")
     fx.wait_for("the standard template's warning", lambda: fx.find_all(
         window, "label", "Standard template can't be modified. Duplicate it first."))

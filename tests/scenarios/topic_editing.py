@@ -112,8 +112,7 @@ def correct_misspelling(program, editor):
     fx.key("Home", "ctrl+Right", "Right", "Right")
     time.sleep(1.5)
     fx.screenshot("misspelled")
-    fx.key("Menu")
-    time.sleep(1)
+    fx.open_popup(program, lambda: fx.key("Menu"), "the editor's context menu")
     fx.screenshot("context-menu")
     # The menu opens with the suggestions on top, the first one the best.
     fx.key("Down", "Return")

@@ -64,7 +64,7 @@ protected:
         newProjectWithTopics("Conditions", {"Alpha"});
         window->SetCurrentIdTopic(ids["Alpha"]);
         settle();
-        editor()->Editor()->setFocus();
+        ASSERT_TRUE(fxn::test::focus(editor()->Editor()));
         QTest::keyClicks(editor()->Editor(), "Only on the web");
         QTest::keyClick(editor()->Editor(), Qt::Key_Home);
         settle();

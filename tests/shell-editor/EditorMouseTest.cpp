@@ -62,7 +62,7 @@ protected:
         window->SetCurrentIdTopic(ids["Alpha"]);
         settle();
         ASSERT_NE(frame(), nullptr);
-        control()->setFocus();
+        ASSERT_TRUE(fxn::test::focus(control()));
         QTest::keyClicks(control(), "First line");
         QTest::keyClick(control(), Qt::Key_Return);
         QTest::keyClicks(control(), "Second line");

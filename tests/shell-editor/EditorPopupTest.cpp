@@ -86,7 +86,7 @@ protected:
     void openTopic(const char* aCaption) {
         window->SetCurrentIdTopic(ids[QLatin1String(aCaption)]);
         settle();
-        editor()->Editor()->setFocus();
+        ASSERT_TRUE(fxn::test::focus(editor()->Editor()));
         settle();
     }
     // Builds the saved project as a web site; the page of a topic.

@@ -32,7 +32,7 @@ protected:
         select(anId);
         ASSERT_NE(editor(), nullptr);
         TRVEditControl* control = editor()->Editor();
-        control->setFocus();
+        ASSERT_TRUE(fxn::test::focus(control));
         for (int i = 0; i < aParagraphs.size(); ++i) {
             if (i > 0) QTest::keyClick(control, Qt::Key_Return);
             QTest::keyClicks(control, aParagraphs[i]);

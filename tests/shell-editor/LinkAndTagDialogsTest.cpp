@@ -44,7 +44,7 @@ protected:
         for (const auto& t : connection->Topics().GetTopicList(false)) ids[t.Caption] = t.Id;
         window->SetCurrentIdTopic(ids["Alpha"]);
         settle();
-        editor()->Editor()->setFocus();
+        ASSERT_TRUE(fxn::test::focus(editor()->Editor()));
         QTest::keyClicks(editor()->Editor(), "See ");
         settle();
     }

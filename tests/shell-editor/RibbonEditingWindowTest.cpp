@@ -39,7 +39,7 @@ protected:
         newProjectWithTopics("Ribbon", {"Alpha"});
         window->SetCurrentIdTopic(ids["Alpha"]);
         settle();
-        editor()->Editor()->setFocus();
+        ASSERT_TRUE(fxn::test::focus(editor()->Editor()));
         settle();
     }
     TfrmTopicEditor* editor() { return qobject_cast<TfrmTopicEditor*>(window->CurrentFrame()); }

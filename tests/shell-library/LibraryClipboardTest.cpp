@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "LibraryFixture.h"
+#include "WindowFocus.h"
 #include "core/Fxn.Cli.Services.Clipboard.h"
 
 namespace librarytest {
@@ -16,15 +17,9 @@ class LibraryClipboard : public Library {
 protected:
     void focus(const QString& anId) {
         panel()->show();
-        window->activateWindow();
-        // Without a window manager the window becomes active some events later, and the
-        // commands follow the application's focus widget.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         ASSERT_TRUE(tree()->FocusNode(anId));
-        tree()->View()->setFocus();
-        for (int i = 0; i < 100 && QApplication::focusWidget() != tree()->View(); ++i)
-            QTest::qWait(10);
-        ASSERT_EQ(QApplication::focusWidget(), tree()->View());
+        // The commands follow the application's focus widget.
+        ASSERT_TRUE(fxn::test::focus(tree()->View()));
         settle();
     }
     static bool announced() {
@@ -53,10 +48,9 @@ TEST_F(LibraryClipboard, CopyOffersTheCurrentItemAndPasteReceivesIt) {
     QTest::keyClick(tree()->View(), Qt::Key_V, Qt::ControlModifier);
     auto& clipboard = dynamic_cast<TFxnCliServiceClipboard&>(
         container::ServiceLocator::global().resolve<IFxnCliServiceClipboard>());
-    for (int i = 0; i < 200 && (clipboard.IsReceiving() ||
-                                lib().GetItemList({kFxnLibKindPicture}).size() == before);
-         ++i)
-        QTest::qWait(20);
+    EXPECT_TRUE(fxn::test::waitFor([&] {
+        return !clipboard.IsReceiving() && lib().GetItemList({kFxnLibKindPicture}).size() != before;
+    }));
     const auto pictures = lib().GetItemList({kFxnLibKindPicture});
     ASSERT_EQ(pictures.size(), before + 1);
     QString copy;

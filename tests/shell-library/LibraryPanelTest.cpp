@@ -83,7 +83,7 @@ QLineEdit* typeCaption(fxn::ui::TreeList* aTree, const QString& anId, const QStr
 }
 
 TEST_F(LibraryPanel, RenamingCorrectsTakenAndInvalidCaptions) {
-    window->activateWindow();
+    ASSERT_TRUE(fxn::test::activate(window.get()));
     const QString taken = item("Taken", kFxnLibKindVariable);
     const QString edited = item("Edited", kFxnLibKindVariable);
     struct Case {
@@ -124,7 +124,7 @@ TEST_F(LibraryPanel, RenamingCorrectsTakenAndInvalidCaptions) {
 }
 
 TEST_F(LibraryPanel, SameCaptionStoresNothingAndFixedItemsCannotBeRenamed) {
-    window->activateWindow();
+    ASSERT_TRUE(fxn::test::activate(window.get()));
     const QString id = item("Same", kFxnLibKindVariable);
     connection->Projects().SetProjectModified(false);
     shown.clear();
@@ -139,7 +139,7 @@ TEST_F(LibraryPanel, SameCaptionStoresNothingAndFixedItemsCannotBeRenamed) {
 }
 
 TEST_F(LibraryPanel, LeavingTheTreeCancelsTheEdit) {
-    window->activateWindow();
+    ASSERT_TRUE(fxn::test::activate(window.get()));
     const QString id = item("Kept", kFxnLibKindVariable);
     tree()->FocusNode(id);
     ASSERT_TRUE(tree()->StartEditing(0));
@@ -172,10 +172,10 @@ TEST_F(LibraryPanel, DraggedNodesMoveIntoAFolderOrThePictureFolder) {
 }
 
 TEST_F(LibraryPanel, KeysRunDeleteAndProperties) {
-    window->activateWindow();
+    ASSERT_TRUE(fxn::test::activate(window.get()));
     const QString id = item("Gone", kFxnLibKindVariable);
     ASSERT_TRUE(tree()->FocusNode(id));
-    tree()->View()->setFocus();
+    ASSERT_TRUE(fxn::test::focus(tree()->View()));
     settle();
     answers = {fxn::mrYes};
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);

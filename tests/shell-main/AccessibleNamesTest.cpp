@@ -243,8 +243,7 @@ TEST_F(AccessibleNames, RibbonButtonsAnswerWithCaptionsAndTheirActionsReturn) {
     actions->doAction(QAccessibleActionInterface::showMenuAction());
     // Back before the menu opened; it opens on the next turn of the event loop.
     EXPECT_FALSE(menu->isVisible());
-    for (int i = 0; i < 100 && !menuShown; ++i) QTest::qWait(5);
-    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(fxn::test::waitFor([&] { return menuShown; }));
 
     // "press" clicks on the next turn too.
     ASSERT_NE(plain, nullptr);

@@ -68,7 +68,7 @@ protected:
     }
     void type(const char* aText) {
         TRVEditControl* control = editor()->Editor();
-        control->setFocus();
+        ASSERT_TRUE(fxn::test::focus(control));
         QTest::keyClicks(control, QString::fromUtf8(aText));
     }
     QString meta(const char* aKey) {
@@ -130,7 +130,7 @@ TEST_F(Frames, UndoAndRedoTakeBackEachEditAndTheirCommandsFollowTheState) {
     select(ids["Alpha"]);
     ASSERT_NE(editor(), nullptr);
     TRVEditControl* control = editor()->Editor();
-    control->setFocus();
+    ASSERT_TRUE(fxn::test::focus(control));
     settle();
     const int normalPara = editor()->DocumentEditor()->Document().GetItem(0)->ParaNo;
     // The text, "#" before it once the first paragraph left its style.

@@ -26,6 +26,7 @@
 #include "shell/m_Cli_General.h"
 #include "shell/u_Cli_TreePanels.h"
 #include "shell/w_Cli_Main.h"
+#include "WindowFocus.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {

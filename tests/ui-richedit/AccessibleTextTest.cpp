@@ -13,6 +13,7 @@
 #include "richtext/RVStyle.h"
 #include "richtext/view/RVEditAccessible.h"
 #include "richtext/view/RVEditControl.h"
+#include "WindowFocus.h"
 
 using namespace fxn;
 
@@ -104,8 +105,7 @@ TEST(AccessibleEditControl, AReaderReadsTheTextFollowsTheCaretAndSelects) {
     control.resize(400, 300);
     control.SetEditor(&editor);
     control.show();
-    control.activateWindow();
-    control.setFocus();
+    ASSERT_TRUE(fxn::test::focus(&control));
     QApplication::processEvents();
 
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&control);

@@ -18,6 +18,7 @@
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
 #include "platform/spelling/SpellChecker.h"
+#include "WindowFocus.h"
 
 using namespace fxn;
 
@@ -36,8 +37,7 @@ struct Edited {
         control.resize(400, 300);
         control.SetEditor(editor.get());
         control.show();
-        control.activateWindow();
-        control.setFocus();
+        EXPECT_TRUE(fxn::test::focus(&control));
         QApplication::processEvents();
     }
     // Paragraphs joined by "|", line breaks inside a paragraph shown as "/".
@@ -223,7 +223,7 @@ TEST(EditControl, AnEmptyDocumentTakesTyping) {
     TRVEditControl control;
     control.SetEditor(&editor);
     control.show();
-    control.setFocus();
+    ASSERT_TRUE(fxn::test::focus(&control));
     QTest::keyClicks(&control, "new");
     ASSERT_EQ(doc.ItemCount(), 1);
     EXPECT_EQ(doc.GetItem(0)->ItemText, "new");

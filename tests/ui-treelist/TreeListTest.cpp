@@ -12,6 +12,7 @@
 
 #include "platform/dataset/MemTable.h"
 #include "platform/ui/TreeList.h"
+#include "WindowFocus.h"
 
 using namespace fxn;
 using namespace fxn::ui;
@@ -404,6 +405,8 @@ TEST_F(Tree, ASlowClickOnTheSelectedCellEditsOnlyWhileTheTreeKeepsTheFocus) {
         clickB();
         if (focusLeaves) elsewhere->setFocus();
         waitMs(QApplication::doubleClickInterval() + 150);
+        // A busy machine runs the editor's timer late.
+        if (!focusLeaves) (void)fxn::test::waitFor([&] { return tree->IsEditing(); });
         EXPECT_EQ(tree->IsEditing(), !focusLeaves) << "focus leaves: " << focusLeaves;
         tree->CancelEditing();
         waitMs(20);
@@ -532,6 +535,8 @@ TEST_F(Tree, FindBarFiltersAfterAPauseKeepingAncestors) {
     tree->SetFindText("two");
     EXPECT_FALSE(tree->IsNodeHidden("B"));  // not yet: the text waits 500 ms
     waitMs(650);
+    // A busy machine runs the filter's timer late.
+    (void)fxn::test::waitFor([&] { return tree->IsNodeHidden("B"); });
     EXPECT_TRUE(tree->IsNodeHidden("B"));
     EXPECT_TRUE(tree->IsNodeHidden("A1"));
     EXPECT_FALSE(tree->IsNodeHidden("A2"));
