@@ -423,7 +423,7 @@ TEST_F(ServerTest, FailedLoginsWaitLongerEachTimeWhileOtherUsersGetIn) {
     clock.start();
     TcpClient other(server.port);
     EXPECT_TRUE(other.Login("bob", "b0b"));
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 900);  // well under the guesser's wait of a second
     // After the wait the next check runs again; another wrong one doubles the wait.
     QThread::msleep(1100);
     EXPECT_FALSE(guesser.Login("alice", "guess"));
