@@ -470,3 +470,39 @@ TEST(TableStream, WritesRowsFieldByFieldAndRefusesMisuse) {
     EXPECT_THROW(halfRow.EndTable(), EDADataError);
     EXPECT_THROW(halfRow.Take(), EDADataError);
 }
+
+// A text read equal to the one above it in its field shares that one's characters; any other
+// (another length, the same length with other characters, one after a null) is its own.
+TEST(DataStreamer, TextsEqualToTheOneAboveShareIt) {
+    const struct {
+        QVariant text;
+        bool sharesAbove;
+    } cases[] = {
+        {QStringLiteral("P1"), false}, {QStringLiteral("P1"), true},  {QStringLiteral("P2"), false},
+        {QStringLiteral("P"), false},  {QStringLiteral("P"), true},   {QVariant(), false},
+        {QStringLiteral("P"), true},   {QStringLiteral("\u00e9\U0001F600"), false},
+        {QStringLiteral("\u00e9\U0001F600"), true}, {QString(), false}, {QString(), true},
+    };
+    const SchemaDef s = schema();
+    TDATableData t;
+    t.Schema = s.tables[0];
+    for (const auto& c : cases)
+        t.Rows.push_back({QStringLiteral("id"), c.text, 1, QVariant(), QVariant(), c.text});
+    const auto back = ReadTables(WriteTables({t}));
+    ASSERT_EQ(back.at(0).Rows.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        const auto& row = back[0].Rows[k];
+        EXPECT_EQ(row[1].isValid(), cases[k].text.isValid());
+        EXPECT_EQ(row[1].toString(), cases[k].text.toString());
+        EXPECT_EQ(row[5], row[1]);
+        if (k == 0 || !cases[k].text.isValid() || cases[k].text.toString().isEmpty()) continue;
+        // The last text read in the field, null rows between, is the one compared with.
+        std::size_t above = k - 1;
+        while (!back[0].Rows[above][1].isValid()) --above;
+        const bool shares = static_cast<const QString*>(row[1].constData())->constData() ==
+                            static_cast<const QString*>(back[0].Rows[above][1].constData())
+                                ->constData();
+        EXPECT_EQ(shares, cases[k].sharesAbove);
+    }
+}
