@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "platform/dataset/LocalDateTime.h"
+#include "platform/dataset/TableStream.h"
 
 namespace fxn::svr {
 
@@ -120,8 +121,8 @@ void bindValue(sqlite3_stmt* stmt, int index, const TDAParam& param) {
 
 // The stored form "yyyy-MM-dd hh:mm:ss[.zzz]" read by hand: the general format parser costs more
 // than the rest of a project's open. Anything else is invalid, for the general parsers to try.
-QDateTime parseStoredDateTime(const char* p, int size) {
-    if (size != 19 && size != 23) return {};
+bool parseStoredParts(const char* p, int size, QDate& date, QTime& time) {
+    if (size != 19 && size != 23) return false;
     auto num = [p](int at, int len, int& out) {
         out = 0;
         for (int k = at; k < at + len; ++k) {
@@ -131,14 +132,20 @@ QDateTime parseStoredDateTime(const char* p, int size) {
         return true;
     };
     int y, mo, d, h, mi, sec, ms = 0;
-    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':') return {};
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
     if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) ||
         !num(17, 2, sec))
-        return {};
-    if (size == 23 && (p[19] != '.' || !num(20, 3, ms))) return {};
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec, ms);
-    if (!date.isValid() || !time.isValid()) return {};
+        return false;
+    if (size == 23 && (p[19] != '.' || !num(20, 3, ms))) return false;
+    date = QDate(y, mo, d);
+    time = QTime(h, mi, sec, ms);
+    return date.isValid() && time.isValid();
+}
+
+QDateTime parseStoredDateTime(const char* p, int size) {
+    QDate date;
+    QTime time;
+    if (!parseStoredParts(p, size, date, time)) return {};
     return dataset::LocalDateTime(date, time);
 }
 
@@ -334,6 +341,81 @@ public:
         return ds;
     }
 
+    // The values the rows of OpenDataset would give, after the dataset layer's conversion to
+    // the fields' types, written as they are read. The usual storage of each field type is
+    // written straight from the engine's value; any other goes the general way.
+    void WriteRows(const dataset::TableDef& table, dataset::TDATableStreamWriter& out) override {
+        using dataset::FieldType;
+        sqlite3* db = run();
+        const int columns = sqlite3_column_count(stmt_);
+        if (columns != int(table.fields.size())) {
+            sqlite3_reset(stmt_);
+            throw EDADriverException(
+                QStringLiteral("The statement reads %1 columns for %2 fields")
+                    .arg(columns)
+                    .arg(table.fields.size()));
+        }
+        std::vector<char> dateTimes(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            dateTimes[static_cast<std::size_t>(c)] = isDateTimeColumn(stmt_, c);
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const auto at = static_cast<std::size_t>(c);
+                const FieldType type = table.fields[at].type;
+                const bool dateTime = dateTimes[at];
+                switch (sqlite3_column_type(stmt_, c)) {
+                    case SQLITE_NULL:
+                        out.Null();
+                        continue;
+                    case SQLITE_INTEGER:
+                        if (type == FieldType::Integer || type == FieldType::ShortInt) {
+                            const sqlite3_int64 v = sqlite3_column_int64(stmt_, c);
+                            if (type == FieldType::Integer ? v == std::int32_t(v)
+                                                           : v == std::int8_t(v)) {
+                                out.Int(std::int32_t(v));
+                                continue;
+                            }
+                        }
+                        break;
+                    case SQLITE_TEXT:
+                        if (!dateTime &&
+                            (type == FieldType::WideString || type == FieldType::WideMemo)) {
+                            const auto* data =
+                                reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+                            out.TextUtf8(data, sqlite3_column_bytes(stmt_, c));
+                            continue;
+                        }
+                        if (dateTime && type == FieldType::DateTime) {
+                            const auto* data =
+                                reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+                            QDate date;
+                            QTime time;
+                            if (parseStoredParts(data, sqlite3_column_bytes(stmt_, c), date,
+                                                 time) &&
+                                dataset::IsSteadyLocalTime(date, time)) {
+                                out.Days(dataset::DateTimeToDays(date, time));
+                                continue;
+                            }
+                        }
+                        break;
+                    case SQLITE_BLOB:
+                        if (type == FieldType::Blob) {
+                            const void* data = sqlite3_column_blob(stmt_, c);
+                            out.Bytes(static_cast<const char*>(data),
+                                      sqlite3_column_bytes(stmt_, c));
+                            continue;
+                        }
+                        break;
+                    default:
+                        break;
+                }
+                out.Value(columnValue(stmt_, c, dateTime));
+            }
+        }
+        finish(rc, db);
+    }
+
 private:
     // Prepares, resets and binds; answers the engine handle.
     sqlite3* run() {
@@ -375,6 +457,13 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* preparedOn_ = nullptr;
 };
+
+void IDASQLCommand::WriteRows(const dataset::TableDef& table, dataset::TDATableStreamWriter& out) {
+    const std::unique_ptr<IDADataset> rows = OpenDataset();
+    for (rows->First(); !rows->Eof(); rows->Next())
+        for (std::size_t i = 0; i < table.fields.size(); ++i)
+            out.Value(int(i) < rows->FieldCount() ? rows->Value(int(i)) : QVariant());
+}
 
 // --- parameters -------------------------------------------------------------------------------
 
@@ -558,7 +647,11 @@ void TDAEUniDACConnection::Open() {
     QString path = database_;
     if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         path.prepend(QLatin1String("./"));
-    const int flags = SQLITE_OPEN_READWRITE | (forceCreate ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one holder at a time (the pool hands it out alone), so the engine's
+    // own per-call locking is not needed: without it every column read of a fetch costs a
+    // lock and an unlock less.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (forceCreate ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

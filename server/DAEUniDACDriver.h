@@ -21,6 +21,11 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace fxn::dataset {
+struct TableDef;
+class TDATableStreamWriter;
+}  // namespace fxn::dataset
+
 namespace fxn::svr {
 
 // Any failure of the database engine or of the driver; the message is the engine's text.
@@ -127,6 +132,10 @@ public:
     virtual int Execute() = 0;
     // Runs the statement and answers its rows.
     virtual std::unique_ptr<IDADataset> OpenDataset() = 0;
+    // Runs the statement and writes its rows into `out` as values of `table`'s fields (one
+    // column a field, in order), converted as the dataset layer converts a fetched row. This
+    // way reads OpenDataset's rows.
+    virtual void WriteRows(const dataset::TableDef& table, dataset::TDATableStreamWriter& out);
     // Provider options of this command (the connection's query-specific options).
     virtual QStringList SpecificOptions() const = 0;
 };

@@ -32,6 +32,14 @@ std::vector<std::vector<QVariant>> TDASqlConnection::Query(const QString& sql,
     return cmd.OpenDataset()->TakeRows();
 }
 
+void TDASqlConnection::QueryInto(const QString& sql, const QVariantMap& params,
+                                 const dataset::TableDef& table,
+                                 dataset::TDATableStreamWriter& out) {
+    IDASQLCommand& cmd = command(sql);
+    cmd.GetParams() = toParams(params);
+    cmd.WriteRows(table, out);
+}
+
 qint64 TDASqlConnection::Execute(const QString& sql, const QVariantMap& params) {
     IDASQLCommand& cmd = command(sql);
     cmd.GetParams() = toParams(params);

@@ -21,6 +21,8 @@ public:
     std::vector<std::vector<QVariant>> Query(const QString& sql,
                                              const QVariantMap& params) override;
     qint64 Execute(const QString& sql, const QVariantMap& params) override;
+    void QueryInto(const QString& sql, const QVariantMap& params, const dataset::TableDef& table,
+                   dataset::TDATableStreamWriter& out) override;
     void BeginTransaction() override { connection_.BeginTransaction(); }
     void Commit() override { connection_.CommitTransaction(); }
     void Rollback() override { connection_.RollbackTransaction(); }

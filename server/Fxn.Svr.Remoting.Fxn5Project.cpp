@@ -964,7 +964,7 @@ QByteArray TFxnSvrRemotingFxn5Project::GetData(const QStringList& aTableNameArra
             requests.push_back(std::move(r));
         }
         TDASqlConnection sql(c);
-        return dataset::WriteTables(dataService_.GetData(sql, requests));
+        return dataService_.GetDataStream(sql, requests);
     });
 }
 

@@ -579,10 +579,11 @@ void TmodDataConnection::RefreshTable(TableEntry& t) {
         const QString keyField = ui.Table().fields.empty() ? QString() : ui.Table().fields[0].name;
         const QVariant uiKey = ui.IsEmpty() ? QVariant() : ui.Value(0);
         const QVariant apiKey = t.API->IsEmpty() ? QVariant() : t.API->Value(0);
-        const std::vector<dataset::TDATableData> data =
+        std::vector<dataset::TDATableData> data =
             dataset::ReadTables(FServiceFxn5->GetData({t.LogicalName}));
-        for (const dataset::TDATableData& d : data)
-            if (d.Schema.name.compare(t.LogicalName, Qt::CaseInsensitive) == 0) ui.LoadData(d);
+        for (dataset::TDATableData& d : data)
+            if (d.Schema.name.compare(t.LogicalName, Qt::CaseInsensitive) == 0)
+                ui.LoadData(std::move(d));
         ui.First();
         t.API->First();
         if (!uiKey.isNull()) ui.Locate(keyField, {uiKey});
@@ -650,16 +651,16 @@ void TmodDataConnection::ActivateTables(bool doActivate) {
         }
         QStringList names;
         for (TableEntry* t : changing) names << t->LogicalName;
-        const std::vector<dataset::TDATableData> data =
+        std::vector<dataset::TDATableData> data =
             dataset::ReadTables(FServiceFxn5->GetData(names));
         for (TableEntry* t : changing) {
-            const dataset::TDATableData* found = nullptr;
-            for (const dataset::TDATableData& d : data)
+            dataset::TDATableData* found = nullptr;
+            for (dataset::TDATableData& d : data)
                 if (d.Schema.name.compare(t->LogicalName, Qt::CaseInsensitive) == 0) found = &d;
             if (!found)
                 throw fxn::Exception(
                     QStringLiteral("The server sent no rows of \"%1\"").arg(t->LogicalName));
-            t->UI->LoadData(*found);
+            t->UI->LoadData(std::move(*found));
             t->API->CloneCursorOf(*t->UI);
             if (t->API->BusinessRulesID().isEmpty())
                 t->API->SetBusinessRulesID(t->UI->BusinessRulesID());

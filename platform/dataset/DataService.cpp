@@ -1,6 +1,8 @@
 // The server half of dataset access.
 #include "platform/dataset/DataService.h"
 
+#include "platform/dataset/TableStream.h"
+
 namespace fxn::dataset {
 
 QString QuoteName(const QString& name) {
@@ -27,32 +29,44 @@ const TableDef& TDADataService::table(const QString& name) const {
     return *t;
 }
 
+void ISqlConnection::QueryInto(const QString& sql, const QVariantMap& params,
+                               const TableDef& table, TDATableStreamWriter& out) {
+    for (const std::vector<QVariant>& row : Query(sql, params))
+        for (std::size_t i = 0; i < table.fields.size(); ++i)
+            out.Value(i < row.size() ? row[i] : QVariant());
+}
+
+QString TDADataService::selectOf(const TDATableRequest& request, const TableDef& t,
+                                 QVariantMap& params) const {
+    QStringList columns;
+    for (const FieldDef& f : t.fields) columns << QuoteName(f.name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.join(QLatin1Char(',')), QuoteName(t.name));
+    QStringList where;
+    for (std::size_t i = 0; i < request.Where.size(); ++i) {
+        const TDACondition& cond = request.Where[i];
+        if (t.IndexOf(cond.Field) < 0)
+            throw EDADataError(QStringLiteral("Unknown field \"%1\" of dataset \"%2\"")
+                                   .arg(cond.Field, t.name));
+        QString p = QStringLiteral("w%1").arg(i);
+        where << QStringLiteral("%1 = :%2").arg(QuoteName(cond.Field), p);
+        params[p] = cond.Value;
+    }
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (request.MaxRecords >= 0) {
+        sql += QStringLiteral(" LIMIT :maxrecords");
+        params[QStringLiteral("maxrecords")] = request.MaxRecords;
+    }
+    return sql;
+}
+
 std::vector<TDATableData> TDADataService::GetData(
     ISqlConnection& c, const std::vector<TDATableRequest>& requests) const {
     std::vector<TDATableData> result;
     for (const TDATableRequest& request : requests) {
         const TableDef& t = table(request.TableName);
-        QStringList columns;
-        for (const FieldDef& f : t.fields) columns << QuoteName(f.name);
-        QString sql = QStringLiteral("SELECT %1 FROM %2")
-                          .arg(columns.join(QLatin1Char(',')), QuoteName(t.name));
         QVariantMap params;
-        QStringList where;
-        for (std::size_t i = 0; i < request.Where.size(); ++i) {
-            const TDACondition& cond = request.Where[i];
-            if (t.IndexOf(cond.Field) < 0)
-                throw EDADataError(QStringLiteral("Unknown field \"%1\" of dataset \"%2\"")
-                                       .arg(cond.Field, t.name));
-            QString p = QStringLiteral("w%1").arg(i);
-            where << QStringLiteral("%1 = :%2").arg(QuoteName(cond.Field), p);
-            params[p] = cond.Value;
-        }
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        if (request.MaxRecords >= 0) {
-            sql += QStringLiteral(" LIMIT :maxrecords");
-            params[QStringLiteral("maxrecords")] = request.MaxRecords;
-        }
+        const QString sql = selectOf(request, t, params);
         TDATableData data;
         data.Schema = t;
         // Each fetched row becomes the table's row in place.
@@ -66,6 +80,23 @@ std::vector<TDATableData> TDADataService::GetData(
         result.push_back(std::move(data));
     }
     return result;
+}
+
+QByteArray TDADataService::GetDataStream(ISqlConnection& c,
+                                         const std::vector<TDATableRequest>& requests) const {
+    // Every table is checked before anything is read.
+    std::vector<const TableDef*> tables;
+    for (const TDATableRequest& request : requests) tables.push_back(&table(request.TableName));
+    TDATableStreamWriter out(static_cast<std::uint32_t>(requests.size()));
+    for (std::size_t r = 0; r < requests.size(); ++r) {
+        const TableDef& t = *tables[r];
+        QVariantMap params;
+        const QString sql = selectOf(requests[r], t, params);
+        out.BeginTable(t);
+        c.QueryInto(sql, params, t, out);
+        out.EndTable();
+    }
+    return out.Take();
 }
 
 void TDADataService::ApplyDeltas(ISqlConnection& c, std::vector<TDADelta>& deltas,

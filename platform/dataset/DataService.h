@@ -12,6 +12,8 @@
 
 namespace fxn::dataset {
 
+class TDATableStreamWriter;
+
 // What the data service needs of a database connection.
 class ISqlConnection {
 public:
@@ -22,6 +24,11 @@ public:
                                                      const QVariantMap& params) = 0;
     // Runs a statement and answers the number of rows it changed.
     virtual qint64 Execute(const QString& sql, const QVariantMap& params) = 0;
+    // Runs a statement whose columns are the fields of `table` in order and writes its rows into
+    // `out`, each value as CoerceToField converts it. This way reads Query's rows; a connection
+    // that can write the values as it reads them does so.
+    virtual void QueryInto(const QString& sql, const QVariantMap& params, const TableDef& table,
+                           TDATableStreamWriter& out);
     virtual void BeginTransaction() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
@@ -47,6 +54,10 @@ public:
     // Every field of each requested table. Raises EDADataError for an unknown table or field.
     std::vector<TDATableData> GetData(ISqlConnection& connection,
                                       const std::vector<TDATableRequest>& requests) const;
+    // The same tables as their stream (the bytes of WriteTables(GetData(...))), written as the
+    // rows are read: no row is kept.
+    QByteArray GetDataStream(ISqlConnection& connection,
+                             const std::vector<TDATableRequest>& requests) const;
 
     // Applies the deltas in order, each change through its table's processor (rules hook
     // first, then the rules' hook over the whole delta), and refreshes inserted and updated rows
@@ -64,6 +75,8 @@ public:
 
 private:
     const TableDef& table(const QString& name) const;
+    // The statement reading a request's rows, its values in `params`.
+    QString selectOf(const TDATableRequest& request, const TableDef& t, QVariantMap& params) const;
     void applyChange(ISqlConnection& c, const TableDef& t, const TDADelta& d,
                      TDADeltaChange& change) const;
     // Raises EDAUpdateConflict when a field the client changed (`changed`, positions in the

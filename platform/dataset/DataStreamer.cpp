@@ -153,11 +153,21 @@ std::vector<TDATableData> ReadTables(const QByteArray& bytes) {
                 throw EDADataError(QStringLiteral("A table without fields announces rows"));
             r.checkCount(rows, static_cast<qsizetype>(fields));
             data.Rows.reserve(rows);
+            // A text equal to the one the row before holds in the same field (a project's id in
+            // every row, a parent's among its children) shares that one's characters.
+            std::vector<QString> last(fields);
             for (std::uint32_t row = 0; row < rows; ++row) {
                 std::vector<QVariant> values;
                 values.reserve(fields);
-                for (const FieldDef& f : data.Schema.fields)
-                    values.push_back(r.u8() ? readValue(r, f.type) : QVariant());
+                for (std::uint32_t i = 0; i < fields; ++i) {
+                    const FieldType type = data.Schema.fields[i].type;
+                    if (!r.u8())
+                        values.emplace_back();
+                    else if (type == FieldType::WideString || type == FieldType::WideMemo)
+                        values.emplace_back(r.utf16Reusing(last[i]));
+                    else
+                        values.push_back(readValue(r, type));
+                }
                 data.Rows.push_back(std::move(values));
             }
             tables.push_back(std::move(data));

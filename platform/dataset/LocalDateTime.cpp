@@ -36,24 +36,55 @@ HourOffset lookUp(QDate date, int hour, qint64 key) {
 }
 
 thread_local std::array<HourOffset, 16> cache;
+// The last value made, by its local milliseconds since the epoch: rows made together share their
+// times, and making a value costs far more than comparing one.
+thread_local qint64 lastLocal = std::numeric_limits<qint64>::min();
+thread_local QDateTime lastValue;
 
 }  // namespace
 
 void ForgetLocalOffsets() {
     cache.fill(HourOffset());
+    lastLocal = std::numeric_limits<qint64>::min();
+    lastValue = QDateTime();
 }
 
-QDateTime LocalDateTime(QDate date, QTime time) {
-    // Years well inside the range the system's zone rules cover.
-    if (!date.isValid() || !time.isValid() || date.year() < 1902 || date.year() > 9998)
-        return QDateTime(date, time, Qt::LocalTime);
-    const qint64 day = date.toJulianDay() - kEpochJulianDay;
+namespace {
+
+// The cached hour of a date and time; null outside the years the cache serves.
+const HourOffset* hourOf(QDate date, QTime time, qint64& day) {
+    // Years well inside the range the system's zone rules cover (1902 to 9998).
+    static const qint64 first = QDate(1902, 1, 1).toJulianDay();
+    static const qint64 last = QDate(9998, 12, 31).toJulianDay();
+    if (!date.isValid() || !time.isValid() || date.toJulianDay() < first ||
+        date.toJulianDay() > last)
+        return nullptr;
+    day = date.toJulianDay() - kEpochJulianDay;
     const qint64 key = day * 24 + time.hour();
     HourOffset& slot = cache[static_cast<std::size_t>(key) & (cache.size() - 1)];
     if (slot.hour != key) slot = lookUp(date, time.hour(), key);
-    if (!slot.steady) return QDateTime(date, time, Qt::LocalTime);
+    return &slot;
+}
+
+}  // namespace
+
+bool IsSteadyLocalTime(QDate date, QTime time) {
+    qint64 day = 0;
+    const HourOffset* slot = hourOf(date, time, day);
+    return slot && slot->steady;
+}
+
+QDateTime LocalDateTime(QDate date, QTime time) {
+    qint64 day = 0;
+    const HourOffset* found = hourOf(date, time, day);
+    if (!found || !found->steady) return QDateTime(date, time, Qt::LocalTime);
+    const HourOffset& slot = *found;
     const qint64 local = day * kMsecsPerDay + time.msecsSinceStartOfDay();
-    return QDateTime::fromMSecsSinceEpoch(local - slot.offsetMsecs, Qt::LocalTime);
+    if (local != lastLocal) {
+        lastValue = QDateTime::fromMSecsSinceEpoch(local - slot.offsetMsecs, Qt::LocalTime);
+        lastLocal = local;
+    }
+    return lastValue;
 }
 
 }  // namespace fxn::dataset

@@ -131,6 +131,17 @@ void appendFolded(QString& text, const QString& s) {
 template <class Value>
 QString keyText(const TableDef& table, const std::vector<int>& key, Value&& value) {
     QString text;
+    // Room for the usual key, a text or two, at once rather than in steps.
+    if (key.size() <= 2) {
+        qsizetype size = 0;
+        for (int i : key) {
+            const QVariant& v = value(i);
+            if (v.typeId() == QMetaType::QString)
+                size += static_cast<const QString*>(v.constData())->size();
+            size += 12;
+        }
+        text.reserve(size);
+    }
     for (int i : key) {
         const QVariant& v = value(i);
         if (isNull(v)) return {};
@@ -419,6 +430,41 @@ const TableDef& TDAMemTable::Table() const {
     return data_->Table;
 }
 
+namespace {
+// Converts a fetched value to its field's type unless it is of that type already.
+void coerceInPlace(const FieldDef& field, QVariant& value) {
+    const int type = value.typeId();
+    switch (field.type) {
+        case FieldType::WideString:
+        case FieldType::WideMemo:
+            if (type == QMetaType::QString && !value.isNull()) return;
+            break;
+        case FieldType::Integer:
+            if (type == QMetaType::Int && !value.isNull()) return;
+            break;
+        case FieldType::ShortInt:
+            if (type == QMetaType::Int && !value.isNull()) {
+                const int v = *static_cast<const int*>(value.constData());
+                if (v == static_cast<qint8>(v)) return;
+            }
+            break;
+        case FieldType::DateTime:
+            if (type == QMetaType::QDateTime && !value.isNull()) return;
+            break;
+        case FieldType::Blob:
+            if (type == QMetaType::QByteArray && !value.isNull()) return;
+            break;
+    }
+    if (type == QMetaType::UnknownType) return;  // null
+    value = CoerceToField(field, value);
+}
+
+// A row's original value of a field (its current one while the row holds no copy).
+const QVariant& originalOf(const TDAMemRow& row, std::size_t field) {
+    return row.Original.empty() ? row.Current[field] : row.Original[field];
+}
+}  // namespace
+
 int TDAMemTable::FieldIndex(const QString& field) const {
     const auto& fields = data_->Table.fields;
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -435,6 +481,13 @@ std::vector<int> TDAMemTable::fieldList(const QString& fields) const {
 }
 
 void TDAMemTable::LoadData(const TDATableData& data) {
+    TDATableData copy;
+    copy.Schema = data.Schema;
+    copy.Rows = data.Rows;
+    LoadData(std::move(copy));
+}
+
+void TDAMemTable::LoadData(TDATableData&& data) {
     requireBrowse("load");
     const auto& fields = data_->Table.fields;
     std::vector<int> source(fields.size(), -1);
@@ -442,20 +495,32 @@ void TDAMemTable::LoadData(const TDATableData& data) {
         for (std::size_t j = 0; j < data.Schema.fields.size(); ++j)
             if (data.Schema.fields[j].name.compare(fields[i].name, Qt::CaseInsensitive) == 0)
                 source[i] = static_cast<int>(j);
+    // Fetched with this table's fields in its order (the usual case): each fetched row becomes
+    // the row's values as it is, converted in place where a value is not of its field's type.
+    bool inPlace = data.Schema.fields.size() == fields.size();
+    for (std::size_t i = 0; inPlace && i < fields.size(); ++i)
+        inPlace = source[i] == static_cast<int>(i);
     data_->Rows.clear();
     data_->Rows.reserve(data.Rows.size());
-    for (const auto& values : data.Rows) {
+    for (std::vector<QVariant>& values : data.Rows) {
         auto row = std::make_shared<TDAMemRow>();
         row->RecId = data_->NextRecId++;
-        row->Current.resize(fields.size());
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (source[i] >= 0 && static_cast<std::size_t>(source[i]) < values.size())
-                row->Current[i] =
-                    CoerceToField(fields[i], values[static_cast<std::size_t>(source[i])]);
-        row->Original = row->Current;
+        if (inPlace) {
+            row->Current = std::move(values);
+            row->Current.resize(fields.size());
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                coerceInPlace(fields[i], row->Current[i]);
+        } else {
+            row->Current.resize(fields.size());
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                if (source[i] >= 0 && static_cast<std::size_t>(source[i]) < values.size())
+                    row->Current[i] =
+                        CoerceToField(fields[i], values[static_cast<std::size_t>(source[i])]);
+        }
         row->Seq = static_cast<qint64>(data_->Rows.size()) * kSeqGap;
         data_->Rows.push_back(std::move(row));
     }
+    data.Rows.clear();
     data_->Active = true;
     data_->RowsReplaced();
     cur_.reset();
@@ -763,7 +828,7 @@ QVariant TDAMemTable::OldValue(const QString& field) const {
     if (state_ == TDATableState::dsInsert) return {};
     TDAMemRow* row = current();
     if (!row || row->State == TDARowState::rsInserted) return {};
-    return row->Original[static_cast<std::size_t>(i)];
+    return originalOf(*row, static_cast<std::size_t>(i));
 }
 
 void TDAMemTable::SetValue(int field, const QVariant& value) {
@@ -902,6 +967,8 @@ void TDAMemTable::Post() {
             row->ChangeOrder = ++d.ChangeSeq;
         }
         unindexRow(d, *row);
+        // The values as fetched, kept from the first change on.
+        if (row->Original.empty()) row->Original = std::move(row->Current);
         row->Current = buffer_;
         indexRow(d, *row);
         cur_ = editRow_;
@@ -1138,11 +1205,11 @@ TDADelta TDAMemTable::BuildDelta() const {
                                                     : TDADeltaChangeType::ctDelete;
         TDADeltaChange& change = delta.Add(type, row->RecId);
         for (std::size_t i = 0; i < row->Current.size(); ++i) {
-            if (type != TDADeltaChangeType::ctInsert) change.Old(i) = {true, row->Original[i]};
+            if (type != TDADeltaChangeType::ctInsert) change.Old(i) = {true, originalOf(*row, i)};
             // An update carries new values for the fields it changed only, so that it never
             // writes back what another session changed meanwhile.
             if (type == TDADeltaChangeType::ctInsert ||
-                (type == TDADeltaChangeType::ctUpdate && row->Current[i] != row->Original[i]))
+                (type == TDADeltaChangeType::ctUpdate && row->Current[i] != originalOf(*row, i)))
                 change.New(i) = {true, row->Current[i]};
         }
     }
@@ -1185,7 +1252,7 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
                 row.Current[i] = CoerceToField(data_->Table.fields[i], change.New(k).value);
             }
         const bool changed = row.Current != sent;
-        row.Original = row.Current;
+        row.Original.clear();  // the current values again
         row.State = TDARowState::rsUnchanged;
         row.ChangeOrder = 0;
         if (changed) refreshed.push_back(found);

@@ -50,7 +50,9 @@ struct TDAMemRow {
     int RecId = 0;
     TDARowState State = TDARowState::rsUnchanged;
     std::vector<QVariant> Current;
-    std::vector<QVariant> Original;  // as fetched or last accepted by the server
+    // As fetched or last accepted by the server; empty while they are the current values (a row
+    // takes a copy when it is first changed): read them through TDAMemTable::OldValue.
+    std::vector<QVariant> Original;
     quint64 ChangeOrder = 0;         // when the row first became pending
     qint64 Seq = 0;                  // storage order: rises along the table's rows
 };
@@ -164,6 +166,8 @@ public:
 
     // Replaces every row by the fetched ones (fields matched by name); nothing is pending after.
     void LoadData(const TDATableData& data);
+    // The same, taking the fetched rows' values over instead of copying them.
+    void LoadData(TDATableData&& data);
     // Open state, shared with every cursor over the same rows. Close drops the rows and their
     // pending changes (a row being edited in this cursor is cancelled).
     // Changes whenever a row of the table (any cursor's) changes; never the same for two states

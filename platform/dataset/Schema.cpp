@@ -35,12 +35,16 @@ const QDateTime& epoch() {
 }
 }  // namespace
 
-double DateTimeToDays(const QDateTime& dt) {
+double DateTimeToDays(QDate date, QTime time) {
     // Whole days from the calendar, the fraction from the wall-clock time, so daylight-saving
     // changes between the epoch and the date do not shift the value.
-    qint64 days = epoch().date().daysTo(dt.date());
-    double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    qint64 days = epoch().date().daysTo(date);
+    double fraction = time.msecsSinceStartOfDay() / 86400000.0;
     return days >= 0 ? days + fraction : days - fraction;
+}
+
+double DateTimeToDays(const QDateTime& dt) {
+    return DateTimeToDays(dt.date(), dt.time());
 }
 
 QDateTime DaysToDateTime(double days) {
@@ -54,6 +58,25 @@ QDateTime DaysToDateTime(double days) {
 }
 
 QVariant CoerceToField(const FieldDef& field, const QVariant& value) {
+    // The usual case first: a value of the field's type is shared as it is.
+    const int type = value.typeId();
+    switch (field.type) {
+        case FieldType::WideString:
+        case FieldType::WideMemo:
+            if (type == QMetaType::QString && !value.isNull()) return value;
+            break;
+        case FieldType::Integer:
+            if (type == QMetaType::Int && !value.isNull()) return value;
+            break;
+        case FieldType::DateTime:
+            if (type == QMetaType::QDateTime && !value.isNull()) return value;
+            break;
+        case FieldType::Blob:
+            if (type == QMetaType::QByteArray && !value.isNull()) return value;
+            break;
+        case FieldType::ShortInt:
+            break;
+    }
     if (!value.isValid() || value.isNull()) return QVariant();
     switch (field.type) {
         // A value of the field's own type is shared as it is, not converted into a new one.
@@ -66,7 +89,7 @@ QVariant CoerceToField(const FieldDef& field, const QVariant& value) {
             return QVariant(value.toInt());
         case FieldType::ShortInt: {
             if (value.typeId() == QMetaType::Int) {
-                const int v = value.toInt();
+                const int v = *static_cast<const int*>(value.constData());
                 if (v == static_cast<qint8>(v)) return value;
             }
             return QVariant(static_cast<int>(static_cast<qint8>(value.toInt())));

@@ -2,6 +2,7 @@
 #include "platform/remoting/BinaryIO.h"
 
 #include <cstring>
+#include <QSysInfo>
 #include <QtEndian>
 #include "platform/remoting/Errors.h"
 
@@ -112,11 +113,30 @@ QString BinaryReader::utf8() {
 QString BinaryReader::utf16() {
     std::uint32_t n = u32();
     checkCount(n, 2);
-    QString r;
-    r.resize(static_cast<qsizetype>(n));
+    QString r(static_cast<qsizetype>(n), Qt::Uninitialized);
     qFromLittleEndian<char16_t>(in_.constData() + pos_, static_cast<qsizetype>(n), r.data());
     pos_ += 2 * static_cast<qsizetype>(n);
     return r;
+}
+
+const QString& BinaryReader::utf16Reusing(QString& previous) {
+    std::uint32_t n = u32();
+    checkCount(n, 2);
+    const auto units = static_cast<qsizetype>(n);
+    const char* at = in_.constData() + pos_;
+    bool same = previous.size() == units;
+    if (same && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        same = std::memcmp(previous.constData(), at, 2 * std::size_t(units)) == 0;
+    else if (same)
+        for (qsizetype k = 0; same && k < units; ++k)
+            same = previous[k].unicode() == qFromLittleEndian<char16_t>(at + 2 * k);
+    if (!same) {
+        QString r(units, Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(at, units, r.data());
+        previous = std::move(r);
+    }
+    pos_ += 2 * units;
+    return previous;
 }
 
 }  // namespace fxn::remoting

@@ -43,6 +43,9 @@ public:
     QByteArray sharedBytes();
     QString utf8();
     QString utf16();
+    // The same text; `previous` itself (shared, not copied) when it holds the same code units,
+    // else the new text, which `previous` then holds.
+    const QString& utf16Reusing(QString& previous);
     QByteArray raw(qsizetype n);
     qsizetype remaining() const { return in_.size() - pos_; }
     bool atEnd() const { return pos_ == in_.size(); }

@@ -625,3 +625,88 @@ TEST(MemTable, FieldRulesHearTheirFieldOnEveryCursor) {
     t->SetFieldRulesID("name", QString());
     EXPECT_EQ(t->FieldRules(1), nullptr);
 }
+
+// Rows fetched in the table's own field order are taken over as they come, converted where a
+// value is not of its field's type, and read as those fetched by name in another order.
+TEST(MemTable, RowsInTheTablesOrderAreTakenOverAndConverted) {
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::LocalTime);
+    TDATableData inOrder;
+    inOrder.Schema = topicsDef();
+    inOrder.Rows = {{"a", "Alpha", 1, when},
+                    {"b", 12, QString("7"), when.toString(Qt::ISODate)},
+                    {"c", QVariant(), qint64(3), 45000.5},
+                    {"d"}};  // a short row: the rest is null
+    TDATableData byName = inOrder;
+    std::swap(byName.Schema.fields[0], byName.Schema.fields[1]);
+    for (auto& row : byName.Rows) {
+        row.resize(4);
+        std::swap(row[0], row[1]);
+    }
+    TDAMemTable taken(topicsDef()), copied(topicsDef()), named(topicsDef());
+    taken.LoadData(TDATableData(inOrder));
+    copied.LoadData(inOrder);  // from a table the caller keeps
+    named.LoadData(byName);
+    EXPECT_EQ(inOrder.Rows.size(), 4u);
+    EXPECT_EQ(inOrder.Rows[1][1], QVariant(12));
+    for (TDAMemTable* t : {&taken, &copied, &named}) {
+        ASSERT_EQ(t->RecordCount(), 4);
+        t->First();
+        EXPECT_EQ(t->Value("modified").toDateTime(), when);
+        t->Next();
+        EXPECT_EQ(t->Value("name"), QVariant(QString("12")));
+        EXPECT_EQ(t->Value("kind"), QVariant(7));
+        EXPECT_EQ(t->Value("modified").toDateTime(), when);
+        t->Next();
+        EXPECT_FALSE(t->Value("name").isValid());
+        EXPECT_EQ(t->Value("kind"), QVariant(3));
+        EXPECT_EQ(t->Value("modified").typeId(), QMetaType::QDateTime);
+        t->Next();
+        EXPECT_EQ(t->Value("id"), QVariant(QString("d")));
+        EXPECT_FALSE(t->Value("kind").isValid());
+    }
+}
+
+// A row's original values are those fetched until the server accepts a change, however often it
+// is edited before, and go with its deletion as fetched.
+TEST(MemTable, OriginalValuesStayThoseFetchedUntilAccepted) {
+    auto t = loaded();
+    ASSERT_TRUE(t->Locate("id", {"a"}));
+    EXPECT_EQ(t->OldValue("name").toString(), "Alpha");
+    for (const char* name : {"first", "second"}) {
+        t->Edit();
+        t->SetValue("name", name);
+        t->Post();
+        EXPECT_EQ(t->OldValue("name").toString(), "Alpha");
+        EXPECT_EQ(t->Value("name").toString(), name);
+    }
+    ASSERT_TRUE(t->Locate("id", {"b"}));
+    t->Delete();
+    TDADelta delta = t->BuildDelta();
+    ASSERT_EQ(delta.Changes.size(), 2u);
+    EXPECT_EQ(delta.Changes[0].Old(1).value.toString(), "Alpha");
+    EXPECT_EQ(delta.Changes[0].New(1).value.toString(), "second");
+    EXPECT_FALSE(delta.Changes[0].New(2).present);  // the kind did not change
+    EXPECT_EQ(delta.Changes[1].ChangeType(), TDADeltaChangeType::ctDelete);
+    EXPECT_EQ(delta.Changes[1].Old(1).value.toString(), "beta");
+    EXPECT_EQ(delta.Changes[1].Old(2).value.toInt(), 2);
+
+    TDADelta answer = delta;
+    for (TDADeltaChange& c : answer.Changes) c.SetStatus(TDAChangeStatus::csResolved);
+    EXPECT_TRUE(t->ApplyAnswer(answer).empty());
+    ASSERT_TRUE(t->Locate("id", {"a"}));
+    EXPECT_EQ(t->OldValue("name").toString(), "second");
+    t->Edit();
+    t->SetValue("name", "third");
+    t->Post();
+    EXPECT_EQ(t->OldValue("name").toString(), "second");
+    delta = t->BuildDelta();
+    ASSERT_EQ(delta.Changes.size(), 1u);
+    EXPECT_EQ(delta.Changes[0].Old(1).value.toString(), "second");
+    // Cancelling an edit of an unchanged row leaves nothing pending.
+    ASSERT_TRUE(t->Locate("id", {"c"}));
+    t->Edit();
+    t->SetValue("name", "not kept");
+    t->Cancel();
+    EXPECT_EQ(t->OldValue("name").toString(), "Gamma");
+    EXPECT_EQ(t->BuildDelta().Changes.size(), 1u);
+}

@@ -7,6 +7,7 @@
 
 #include "SqliteConnection.h"
 #include "platform/dataset/LocalDateTime.h"
+#include "platform/dataset/TableStream.h"
 #include "platform/remoting/Message.h"
 
 using namespace fxn::dataset;
@@ -399,4 +400,109 @@ TEST(Schema, LocalDateTimesAreThoseOfTheGeneralConstructor) {
         qputenv("TZ", saved);
     tzset();
     ForgetLocalOffsets();
+}
+
+// The stream written while the rows are read is the one written from the rows read first, for
+// every table of a request (none of whose rows pass, a limit, a filter), whatever the values.
+TEST_F(Dataset, TheStreamOfAFetchIsTheStreamOfItsRows) {
+    db.Exec(
+        "INSERT INTO `items` VALUES ('C','c\xC3\xA9',-4,45000.25,X'00FF','P1'),"
+        "('D',NULL,NULL,NULL,X'','P1'),('E',12,'7',2.5,'text','P1')");
+    const std::vector<std::vector<TDATableRequest>> requests = {
+        {{QStringLiteral("items"), -1, {}}},
+        {{QStringLiteral("items"), 2, {}},
+         {QStringLiteral("items"), -1, {{QStringLiteral("idproject"), QStringLiteral("P2")}}}},
+        {{QStringLiteral("items"), -1, {{QStringLiteral("idproject"), QStringLiteral("none")}}}},
+        {},
+    };
+    for (std::size_t k = 0; k < requests.size(); ++k)
+        EXPECT_EQ(service.GetDataStream(db, requests[k]),
+                  WriteTables(service.GetData(db, requests[k])))
+            << k;
+    EXPECT_THROW(service.GetDataStream(db, {{QStringLiteral("nope"), -1, {}}}), EDADataError);
+    EXPECT_THROW(service.GetDataStream(
+                     db, {{QStringLiteral("items"), -1, {{QStringLiteral("nope"), 1}}}}),
+                 EDADataError);
+}
+
+// Values go in field order, a row at a time: a value without a table, a table left in the middle
+// of a row and a stream taken before its table ended are refused.
+TEST(TableStream, WritesRowsFieldByFieldAndRefusesMisuse) {
+    const SchemaDef s = schema();
+    const TableDef& items = s.tables[0];
+    TDATableData t;
+    t.Schema = items;
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 30, 1, 5), Qt::LocalTime);
+    t.Rows.push_back({QStringLiteral("A"), QString(), -1, when, QByteArray("\0\1", 2), QVariant()});
+    t.Rows.push_back({QStringLiteral("\u00e9\U0001F600"), QStringLiteral("c"), 127, QVariant(),
+                      QByteArray(), QStringLiteral("P")});
+    TDATableData noFields;
+    noFields.Schema.name = QStringLiteral("none");
+
+    TDATableStreamWriter typed(2);
+    typed.BeginTable(items);
+    typed.Text(QStringLiteral("A"));
+    typed.Text(QString());
+    typed.Int(-1);
+    typed.Days(DateTimeToDays(when.date(), when.time()));
+    typed.Bytes("\0\1", 2);
+    typed.Null();
+    const QByteArray utf8 = QStringLiteral("\u00e9\U0001F600").toUtf8();
+    typed.TextUtf8(utf8.constData(), utf8.size());
+    typed.Value(QStringLiteral("c"));
+    typed.Value(qint64(127));
+    typed.Value(QVariant());
+    typed.Bytes(nullptr, 0);
+    typed.Value(QStringLiteral("P"));
+    typed.EndTable();
+    typed.BeginTable(noFields.Schema);
+    typed.EndTable();
+    EXPECT_EQ(typed.Take(), WriteTables({t, noFields}));
+
+    TDATableStreamWriter outside(1);
+    EXPECT_THROW(outside.Int(1), EDADataError);
+    outside.BeginTable(noFields.Schema);
+    EXPECT_THROW(outside.Null(), EDADataError);
+    EXPECT_THROW(outside.BeginTable(items), EDADataError);
+    TDATableStreamWriter halfRow(1);
+    halfRow.BeginTable(items);
+    halfRow.Text(QStringLiteral("A"));
+    EXPECT_THROW(halfRow.EndTable(), EDADataError);
+    EXPECT_THROW(halfRow.Take(), EDADataError);
+}
+
+// A text read equal to the one above it in its field shares that one's characters; any other
+// (another length, the same length with other characters, one after a null) is its own.
+TEST(DataStreamer, TextsEqualToTheOneAboveShareIt) {
+    const struct {
+        QVariant text;
+        bool sharesAbove;
+    } cases[] = {
+        {QStringLiteral("P1"), false}, {QStringLiteral("P1"), true},  {QStringLiteral("P2"), false},
+        {QStringLiteral("P"), false},  {QStringLiteral("P"), true},   {QVariant(), false},
+        {QStringLiteral("P"), true},   {QStringLiteral("\u00e9\U0001F600"), false},
+        {QStringLiteral("\u00e9\U0001F600"), true}, {QString(), false}, {QString(), true},
+    };
+    const SchemaDef s = schema();
+    TDATableData t;
+    t.Schema = s.tables[0];
+    for (const auto& c : cases)
+        t.Rows.push_back({QStringLiteral("id"), c.text, 1, QVariant(), QVariant(), c.text});
+    const auto back = ReadTables(WriteTables({t}));
+    ASSERT_EQ(back.at(0).Rows.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        const auto& row = back[0].Rows[k];
+        EXPECT_EQ(row[1].isValid(), cases[k].text.isValid());
+        EXPECT_EQ(row[1].toString(), cases[k].text.toString());
+        EXPECT_EQ(row[5], row[1]);
+        if (k == 0 || !cases[k].text.isValid() || cases[k].text.toString().isEmpty()) continue;
+        // The last text read in the field, null rows between, is the one compared with.
+        std::size_t above = k - 1;
+        while (!back[0].Rows[above][1].isValid()) --above;
+        const bool shares = static_cast<const QString*>(row[1].constData())->constData() ==
+                            static_cast<const QString*>(back[0].Rows[above][1].constData())
+                                ->constData();
+        EXPECT_EQ(shares, cases[k].sharesAbove);
+    }
 }

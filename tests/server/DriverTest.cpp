@@ -1,8 +1,11 @@
 // The SQLite data driver: connection strings, parameters, transactions, vacuum, locking.
 #include <sqlite3.h>
+#include <ctime>
 #include <QFileInfo>
 
 #include "TestSupport.h"
+#include "platform/dataset/LocalDateTime.h"
+#include "platform/dataset/TableStream.h"
 #include "server/DASqlConnection.h"
 
 using namespace fxn::svr;
@@ -278,4 +281,91 @@ TEST_F(DriverFile, ParameterNamesIgnoreLetterCase) {
     cmd->GetParams().SetValue("unused", 2);
     cmd->Execute();
     EXPECT_EQ(rows(*db, "SELECT * FROM `t`"), "1|x");
+}
+
+// A fetch written straight from the engine's rows is the stream of the rows the dataset layer
+// reads, whatever a column holds: values of its declared type, of other types, damaged texts,
+// dates in every stored form and outside the years the local offsets are cached for.
+TEST_F(DriverFile, WritesFetchedRowsAsTheRowsRead) {
+    using namespace fxn::dataset;
+    const struct {
+        const char* s;   // NVARCHAR(32)
+        const char* m;   // NTEXT
+        const char* i;   // INT
+        const char* k;   // TINYINT
+        const char* d;   // DATETIME
+        const char* b;   // BLOB
+    } cases[] = {
+        {"'text'", "'memo'", "42", "7", "'2024-02-29 13:14:15.016'", "X'00FF'"},
+        {"NULL", "NULL", "NULL", "NULL", "NULL", "NULL"},
+        {"''", "'caf\xC3\xA9 \xF0\x9F\x98\x80'", "-2147483648", "-128", "'1999-12-31 23:59:59'",
+         "X''"},
+        {"CAST(X'EFBBBF41' AS TEXT)", "CAST(X'41FF42C3' AS TEXT)", "2147483647", "127",
+         "'2024-02-29T13:14:15'", "'text in a blob'"},
+        {"12", "1.5", "'12'", "300", "'2023-02-29 13:14:15.016'", "5"},
+        {"X'4142'", "-0.0", "'abc'", "-129", "''", "2.5"},
+        {"'x'", "'y'", "2.7", "'9'", "45000.5", "NULL"},
+        {"'x'", "'y'", "5000000000", "1.5", "3", "NULL"},
+        {"'x'", "'y'", "-5000000000", "'x'", "'1800-01-01 00:00:00'", "NULL"},
+        {"'x'", "'y'", "0", "0", "'9999-12-31 23:59:59.999'", "NULL"},
+        {"'x'", "'y'", "0", "0", "'2024-0a-28 10:00:00.000'", "NULL"},
+    };
+    auto db = openDatabase(path("fetch.db"));
+    TDASqlConnection sql(*db);
+    sql.Execute(
+        "CREATE TABLE `t` (`n` INT, `s` NVARCHAR(32), `m` NTEXT, `i` INT, `k` TINYINT, "
+        "`d` DATETIME, `b` BLOB, `p` NVARCHAR(32))",
+        {});
+    for (int n = 0; n < int(std::size(cases)); ++n) {
+        const auto& c = cases[n];
+        QString values = QString::number(n);
+        for (const char* v : {c.s, c.m, c.i, c.k, c.d, c.b}) values += ", " + QString::fromUtf8(v);
+        sql.Execute("INSERT INTO `t` VALUES (" + values + ", 'P')", {});
+    }
+    SchemaDef schema;
+    schema.tables.push_back({QStringLiteral("t"),
+                             {{QStringLiteral("n"), FieldType::Integer, 0, true, true},
+                              {QStringLiteral("s"), FieldType::WideString, 32},
+                              {QStringLiteral("m"), FieldType::WideMemo},
+                              {QStringLiteral("i"), FieldType::Integer},
+                              {QStringLiteral("k"), FieldType::ShortInt},
+                              {QStringLiteral("d"), FieldType::DateTime},
+                              {QStringLiteral("b"), FieldType::Blob},
+                              {QStringLiteral("p"), FieldType::WideString, 32}}});
+    // The same columns read under other types: every value the general way.
+    TableDef swapped = schema.tables[0];
+    swapped.name = QStringLiteral("u");
+    for (FieldDef& f : swapped.fields)
+        if (f.name != QLatin1String("n"))
+            f.type = f.type == FieldType::WideString ? FieldType::DateTime : FieldType::WideString;
+    schema.tables.push_back(swapped);
+    sql.Execute("CREATE VIEW `u` AS SELECT * FROM `t`", {});
+    TDADataService service(schema);
+    const std::vector<std::vector<TDATableRequest>> requests = {
+        {{QStringLiteral("t"), -1, {}}},
+        {{QStringLiteral("u"), -1, {}}, {QStringLiteral("t"), 3, {{QStringLiteral("p"), "P"}}}},
+        {{QStringLiteral("t"), -1, {{QStringLiteral("p"), "none"}}}},
+    };
+    for (const char* zone : {"UTC", "Europe/Berlin"}) {
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", QByteArray(":") + zone);
+        tzset();
+        ForgetLocalOffsets();
+        for (std::size_t r = 0; r < requests.size(); ++r) {
+            const QByteArray stream = service.GetDataStream(sql, requests[r]);
+            EXPECT_EQ(stream, WriteTables(service.GetData(sql, requests[r]))) << zone << r;
+            EXPECT_NO_THROW(ReadTables(stream));
+        }
+        if (saved.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", saved);
+        tzset();
+        ForgetLocalOffsets();
+    }
+    // A statement whose columns are not the table's fields is refused.
+    TDATableStreamWriter out(1);
+    out.BeginTable(schema.tables[0]);
+    EXPECT_THROW(sql.QueryInto("SELECT `n` FROM `t`", {}, schema.tables[0], out),
+                 EDADriverException);
 }
