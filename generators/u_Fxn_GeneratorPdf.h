@@ -87,6 +87,14 @@ private:
     void drawPdfPage(QPainter& aPainter, bool eventsOnly = false);
     void bindEvents(bool on);
     void savePdfToc();
+    // The pages drawn part by part (InParts): each part laid out again, its checkpoints and
+    // links found, its pages drawn, its layout dropped.
+    void drawInParts();
+
+    // The paginator drawn from and the page its first page is: a part's while the pages are
+    // drawn in parts, else the whole document's.
+    TRVReportHelper* FBody = nullptr;
+    int FBodyFirstPage = 0;
 
     std::vector<TFxnGeneratorPdfLinkToCheckpoint> FLinksToCheckpoints;
     std::vector<TFxnGeneratorPdfLinkToInternet> FLinksToInternet;
