@@ -29,6 +29,7 @@ namespace fxn {
 namespace {
 
 const QString kTopicPrefix = QStringLiteral("_topic_");
+bool gPartsAllowed = true;
 const QString kPagePrefix = QStringLiteral("P#");
 constexpr int kMaxLevel = 9;
 
@@ -618,6 +619,10 @@ void TFxnGeneratorBaseReport::paginatePart(TRVReportHelper& aHelper, int aPageCo
     }
 }
 
+void TFxnGeneratorBaseReport::SetPartsAllowed(bool on) {
+    gPartsAllowed = on;
+}
+
 void TFxnGeneratorBaseReport::makeParts() {
     if (FPartsMade) return;
     FPartsMade = true;
@@ -639,7 +644,7 @@ void TFxnGeneratorBaseReport::makeParts() {
             if (r->VAlign == rvvaLeft || r->VAlign == rvvaRight) alone = false;
         return alone;
     });
-    if (!alone) return;
+    if (!alone || !gPartsAllowed) return;
     // A part starts at a block with a page break before it, unless the block before is kept
     // with its next one.
     std::vector<int> starts{0};

@@ -83,6 +83,21 @@ public:
     // The paginator holding the assembled document once it has moved there.
     TRVReportHelper* Report() const { return FRVReport; }
 
+    // A document whose forced page breaks start parts that paginate alone (no notes, boxes,
+    // floating pictures or page numbers in its text) is paginated part by part: each part is
+    // laid out in a paginator of its own, its pages counted and its layout dropped, so memory
+    // holds the layout of one part, not of the whole document. The pages are the same.
+    struct TPart {
+        int First = 0, End = 0;   // the items of the assembled document
+        int FirstPage = 0;        // 0-based
+        int Pages = 0;
+        bool HasTocNumbers = false;  // holds page numbers of the contents
+    };
+    bool InParts() const { return FInParts; }
+    // Off: every document is paginated whole (the tests compare the two ways).
+    static void SetPartsAllowed(bool on);
+    const std::vector<TPart>& Parts() const { return FParts; }
+
 protected:
     bool DoBeforeCompile() override;
     bool DoCompile() override;
@@ -114,18 +129,6 @@ protected:
     // "HideToc" is set).
     void UpdatePageNumbers();
 
-    // A document whose forced page breaks start parts that paginate alone (no notes, boxes,
-    // floating pictures or page numbers in its text) is paginated part by part: each part is
-    // laid out in a paginator of its own, its pages counted and its layout dropped, so memory
-    // holds the layout of one part, not of the whole document. The pages are the same.
-    struct TPart {
-        int First = 0, End = 0;   // the items of the assembled document
-        int FirstPage = 0;        // 0-based
-        int Pages = 0;
-        bool HasTocNumbers = false;  // holds page numbers of the contents
-    };
-    bool InParts() const { return FInParts; }
-    const std::vector<TPart>& Parts() const { return FParts; }
     // Moves a part's items into a paginator of their own (compact, numbers made) for the call,
     // and back afterwards; aPaginate lays it out and makes its pages first. Without aKeep the
     // items are freed after the call instead, their places in the document left empty (the
