@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QUuid>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Utils.h"
@@ -727,6 +730,11 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     helper.SetNumbersMade(true);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);
+    // The memory of the parts laid out and dropped goes back to the system now and then, so
+    // that the pages written meanwhile do not keep it held.
+#if defined(__GLIBC__)
+    if (aPart % 16 == 15) malloc_trim(0);
+#endif
 }
 
 void TFxnGeneratorBaseReport::UpdatePageNumbers() {
