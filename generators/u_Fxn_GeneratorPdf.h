@@ -60,6 +60,8 @@ protected:
 
     // The engine: empty or true here.
     virtual void AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) {}
+    // A link to a checkpoint by its name; its page and top are -1 and 0 when it is drawn later
+    // (pages drawn in parts).
     virtual void AddLinkToCheckpoint(int aTargetPage, const QString& aCheckpointName,
                                      double aTargetTop, const QRectF& anArea) {}
     virtual void AddLinkToInternet(const QString& anUri, const QRectF& anArea) {}
