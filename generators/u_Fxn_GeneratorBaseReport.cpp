@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QUuid>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.Utils.h"
@@ -18,6 +21,7 @@
 #include "platform/container/Container.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVItemWalk.h"
+#include "richtext/RVNumbering.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVReportHelper.h"
 #include "templates/u_Cli_Templates_Report.h"
@@ -28,6 +32,7 @@ namespace fxn {
 namespace {
 
 const QString kTopicPrefix = QStringLiteral("_topic_");
+bool gPartsAllowed = true;
 const QString kPagePrefix = QStringLiteral("P#");
 constexpr int kMaxLevel = 9;
 
@@ -170,6 +175,9 @@ TFxnTopicsInfoArray TFxnGeneratorBaseReport::GetTopicList(bool doExcludeHiddenIn
 
 bool TFxnGeneratorBaseReport::DoBeforeCompile() {
     FBeforeOk = false;
+    FPartsMade = FInParts = FPaginated = false;
+    FParts.clear();
+    FTopicPages.clear();
     if (!TFxnGeneratorBase::DoBeforeCompile()) return false;
     return Step(QStringLiteral("TFxnGeneratorBaseReport.DoBeforeCompile"), [&] {
         // The page-number items of the document read the page being laid out from the build.
@@ -557,15 +565,176 @@ void TFxnGeneratorBaseReport::MoveDocument(TRVDocument& aFrom, TRVDocument& aTo)
 
 void TFxnGeneratorBaseReport::Paginate(const QString& aLine) {
     const TFxnReportPageGeometry g = PageGeometry();
-    FRVReport->Init(FDpiTarget, g.Doc.width(), FTotalPageNumber);
-    SetCurrentPageNumber(0);
-    bool more = true;
-    while (more) {
-        more = FRVReport->FormatNextPage(g.Doc.height());
-        if (FRVReport->PagesCount() <= FCurrentPageNumber) break;
-        Log(aLine + QStringLiteral(" #") + QString::number(FCurrentPageNumber), ltVolatile);
-        SetCurrentPageNumber(FCurrentPageNumber + 1);
+    makeParts();
+    if (!FInParts) {
+        FRVReport->Init(FDpiTarget, g.Doc.width(), FTotalPageNumber);
+        SetCurrentPageNumber(0);
+        bool more = true;
+        while (more) {
+            more = FRVReport->FormatNextPage(g.Doc.height());
+            if (FRVReport->PagesCount() <= FCurrentPageNumber) break;
+            Log(aLine + QStringLiteral(" #") + QString::number(FCurrentPageNumber), ltVolatile);
+            SetCurrentPageNumber(FCurrentPageNumber + 1);
+        }
+        return;
     }
+    const int pageCount = FTotalPageNumber;
+    const bool again = FPaginated;
+    SetCurrentPageNumber(0);
+    int page = 0;
+    for (size_t k = 0; k < FParts.size(); ++k) {
+        TPart& part = FParts[k];
+        part.FirstPage = page;
+        // A later pagination lays out again only the parts whose text changed since: those
+        // holding the contents' page numbers.
+        if (!again || part.HasTocNumbers)
+            WithPart(k, false, [&](TRVReportHelper& h) {
+                paginatePart(h, pageCount, aLine, page);
+                part.Pages = h.PagesCount();
+                if (again) return;
+                TRVDocument& d = h.RichView();
+                for (int i = 0; i < d.ItemCount(); ++i) {
+                    const TRVCPInfo* cp = d.GetItem(i)->Checkpoint.get();
+                    if (!cp || !cp->Name.startsWith(kTopicPrefix) || FTopicPages.contains(cp->Name))
+                        continue;
+                    FTopicPages.insert(cp->Name, {int(k), std::max(0, h.GetPageNo(&d, i))});
+                }
+            });
+        else
+            for (int n = 0; n < part.Pages; ++n)
+                Log(aLine + QStringLiteral(" #") + QString::number(page + n), ltVolatile);
+        page += part.Pages;
+        SetCurrentPageNumber(page);
+    }
+    FPaginated = true;
+}
+
+void TFxnGeneratorBaseReport::paginatePart(TRVReportHelper& aHelper, int aPageCount,
+                                           const QString& aLine, int aFirstPage) {
+    const TFxnReportPageGeometry g = PageGeometry();
+    aHelper.Init(FDpiTarget, g.Doc.width(), aPageCount);
+    bool more = true;
+    for (int n = 0; more; ++n) {
+        more = aHelper.FormatNextPage(g.Doc.height());
+        if (aHelper.PagesCount() <= n) break;
+        if (!aLine.isEmpty())
+            Log(aLine + QStringLiteral(" #") + QString::number(aFirstPage + n), ltVolatile);
+    }
+}
+
+void TFxnGeneratorBaseReport::SetPartsAllowed(bool on) {
+    gPartsAllowed = on;
+}
+
+void TFxnGeneratorBaseReport::makeParts() {
+    if (FPartsMade) return;
+    FPartsMade = true;
+    FParts.clear();
+    FInParts = false;
+    TRVDocument& doc = FRVReport->RichView();
+    const TRVStyle* style = doc.GetRVStyle();
+    if (!style) return;
+    // What reaches across a page break or needs the page's number keeps the document whole.
+    bool alone = true;
+    IterateRVItems_Forward(doc, [&](TCustomRVData& data, int itemNo) {
+        TCustomRVItemInfo* item = data.GetItem(itemNo);
+        const int kind = item->StyleNo;
+        if (kind == rvsFootnote || kind == rvsEndnote || kind == rvsSidenote ||
+            kind == rvsTextBox || kind == rvsPageNumber || kind == rvsPageCount ||
+            dynamic_cast<TFxnRVPageNumberItem*>(item))
+            alone = false;
+        if (const auto* r = dynamic_cast<const TRVRectItemInfo*>(item))
+            if (r->VAlign == rvvaLeft || r->VAlign == rvvaRight) alone = false;
+        return alone;
+    });
+    if (!alone || !gPartsAllowed) return;
+    // A part starts at a block with a page break before it, unless the block before is kept
+    // with its next one.
+    std::vector<int> starts{0};
+    const int n = doc.ItemCount();
+    int blockFirst = 0;
+    for (int k = 1; k < n; ++k) {
+        const TCustomRVItemInfo* item = doc.GetItem(k);
+        const TCustomRVItemInfo* prev = doc.GetItem(k - 1);
+        const auto solid = [](const TCustomRVItemInfo* i) {
+            return i->StyleNo == rvsTable || i->StyleNo == rvsBreak;
+        };
+        if (!item->IsParaStart() && !solid(item) && !solid(prev)) continue;
+        const TCustomRVItemInfo* before = doc.GetItem(blockFirst);
+        blockFirst = k;
+        if (!item->PageBreakBefore() && item->GetPageBreak() != rvipbPageBreakBefore) continue;
+        bool kept = before->GetPageBreak() == rvipbKeepWithNext;
+        if (!solid(before)) {
+            const int para = before->ParaNo;
+            kept = kept || para < 0 || para >= int(style->ParaStyles.size()) ||
+                   style->ParaStyles[size_t(para)].Options.Has(rvpaoKeepWithNext);
+        }
+        if (!kept) starts.push_back(k);
+    }
+    if (starts.size() < 2) return;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        TPart part;
+        part.First = starts[k];
+        part.End = k + 1 < starts.size() ? starts[k + 1] : n;
+        for (int i = part.First; i < part.End && !part.HasTocNumbers; ++i) {
+            const TCustomRVItemInfo* item = doc.GetItem(i);
+            part.HasTocNumbers = item->Tag.startsWith(kPagePrefix) ||
+                                 dynamic_cast<const TFxnRVTocNumberItem*>(item) != nullptr;
+        }
+        FParts.push_back(part);
+    }
+    // The numbers run through the whole document: made once here, not by each part.
+    RVUpdateListMarkers(doc);
+    RVUpdateSeqNumbers(doc);
+    FInParts = true;
+}
+
+void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
+                                       const std::function<void(TRVReportHelper&)>& f,
+                                       bool aKeep) {
+    TRVDocument& doc = FRVReport->RichView();
+    const TPart& part = FParts.at(aPart);
+    TRVReportHelper helper(*doc.GetRVStyle());
+    TRVDocument& into = helper.RichView();
+    into.RootProperties.DocParameters = doc.RootProperties.DocParameters;
+    into.RootProperties.DocumentPixelsPerInch = doc.RootProperties.DocumentPixelsPerInch;
+    into.RootProperties.UseStyleTemplates = doc.RootProperties.UseStyleTemplates;
+    const bool last = aPart + 1 == FParts.size();
+    const auto reparent = [](TCustomRVItemInfo& item, TRVDocument& from, TRVDocument& to) {
+        for (TCustomRVData* sub : item.GetSubRVDataList())
+            if (sub && sub->Parent == &from) sub->Parent = &to;
+    };
+    into.Items.reserve(size_t(part.End - part.First));
+    for (int i = part.First; i < part.End; ++i) {
+        reparent(*doc.Items[size_t(i)], doc, into);
+        into.Items.push_back(std::move(doc.Items[size_t(i)]));
+    }
+    if (last) into.EndCheckpoint = std::move(doc.EndCheckpoint);
+    // The items go back before the paginator goes, whatever happens.
+    struct Back {
+        TRVDocument &doc, &into;
+        const TPart& part;
+        bool last, keep;
+        decltype(reparent)& re;
+        ~Back() {
+            for (int i = part.First; i < part.End && keep; ++i) {
+                auto& item = into.Items[size_t(i - part.First)];
+                re(*item, into, doc);
+                doc.Items[size_t(i)] = std::move(item);
+            }
+            into.Items.clear();
+            if (last) doc.EndCheckpoint = std::move(into.EndCheckpoint);
+        }
+    } back{doc, into, part, last, aKeep, reparent};
+    helper.SetCompact(true);
+    helper.SetNumbersMade(true);
+    if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
+    f(helper);
+    // The memory of the parts laid out and dropped goes back to the system now and then, so
+    // that the pages written meanwhile do not keep it held.
+#if defined(__GLIBC__)
+    if (aPart % 16 == 15) malloc_trim(0);
+#endif
 }
 
 void TFxnGeneratorBaseReport::UpdatePageNumbers() {
@@ -574,11 +743,19 @@ void TFxnGeneratorBaseReport::UpdatePageNumbers() {
         Log(QStringLiteral("Updating the table of contents") + QStringLiteral("..."), ltInfo);
         TRVDocument& doc = FRVReport->RichView();
         QHash<QString, int> pages;
-        for (int k = 0; k < doc.ItemCount(); ++k) {
-            const TRVCPInfo* cp = doc.GetItem(k)->Checkpoint.get();
-            if (!cp || !cp->Name.startsWith(kTopicPrefix) || pages.contains(cp->Name)) continue;
-            const int page = FRVReport->GetPageNo(&doc, k);
-            if (page >= 0) pages.insert(cp->Name, page);
+        if (FInParts) {
+            for (auto it = FTopicPages.cbegin(); it != FTopicPages.cend(); ++it)
+                pages.insert(it.key(), it->second > 0
+                                           ? FParts[size_t(it->first)].FirstPage + it->second
+                                           : 0);
+        } else {
+            for (int k = 0; k < doc.ItemCount(); ++k) {
+                const TRVCPInfo* cp = doc.GetItem(k)->Checkpoint.get();
+                if (!cp || !cp->Name.startsWith(kTopicPrefix) || pages.contains(cp->Name))
+                    continue;
+                const int page = FRVReport->GetPageNo(&doc, k);
+                if (page >= 0) pages.insert(cp->Name, page);
+            }
         }
         TmodDataConnection* c = Connection();
         if (!c) return;
@@ -604,6 +781,11 @@ int TFxnGeneratorBaseReport::GetTopicTitlePageNb(const QString& aTopicId) {
     TmodDataConnection* c = Connection();
     if (!c) return -1;
     const QString name = kTopicPrefix + c->Topics().GetTopicHelpId(aTopicId);
+    if (FInParts) {
+        const auto it = FTopicPages.constFind(name);
+        if (it == FTopicPages.cend()) return -1;
+        return it->second > 0 ? FParts[size_t(it->first)].FirstPage + it->second : 0;
+    }
     TRVDocument& doc = FRVReport->RichView();
     for (int k = 0; k < doc.ItemCount(); ++k) {
         const TRVCPInfo* cp = doc.GetItem(k)->Checkpoint.get();

@@ -4,6 +4,7 @@
 // page numbers written into the table of contents. A subclass writes the file in DoFinishReport.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 #include <QHash>
@@ -82,6 +83,21 @@ public:
     // The paginator holding the assembled document once it has moved there.
     TRVReportHelper* Report() const { return FRVReport; }
 
+    // A document whose forced page breaks start parts that paginate alone (no notes, boxes,
+    // floating pictures or page numbers in its text) is paginated part by part: each part is
+    // laid out in a paginator of its own, its pages counted and its layout dropped, so memory
+    // holds the layout of one part, not of the whole document. The pages are the same.
+    struct TPart {
+        int First = 0, End = 0;   // the items of the assembled document
+        int FirstPage = 0;        // 0-based
+        int Pages = 0;
+        bool HasTocNumbers = false;  // holds page numbers of the contents
+    };
+    bool InParts() const { return FInParts; }
+    // Off: every document is paginated whole (the tests compare the two ways).
+    static void SetPartsAllowed(bool on);
+    const std::vector<TPart>& Parts() const { return FParts; }
+
 protected:
     bool DoBeforeCompile() override;
     bool DoCompile() override;
@@ -112,6 +128,13 @@ protected:
     // Writes the page numbers of the first pagination into the table of contents (nothing when
     // "HideToc" is set).
     void UpdatePageNumbers();
+
+    // Moves a part's items into a paginator of their own (compact, numbers made) for the call,
+    // and back afterwards; aPaginate lays it out and makes its pages first. Without aKeep the
+    // items are freed after the call instead, their places in the document left empty (the
+    // caller is done with them and removes the empty places).
+    void WithPart(size_t aPart, bool aPaginate, const std::function<void(TRVReportHelper&)>& f,
+                  bool aKeep = true);
     // A template setting of the build: Boolean, integer or text.
     bool SettingBool(const QString& anId, bool aDefault) const;
     int SettingInt(const QString& anId, int aDefault) const;
@@ -158,6 +181,15 @@ private:
     QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
     QHash<QString, int> FLevels;    // topic levels asked once
     std::unique_ptr<TRVCPInfo> FPendingCheckpoint;
+    // Splits the assembled document into parts, once per build.
+    void makeParts();
+    void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
+                      int aFirstPage);
+    bool FPartsMade = false, FInParts = false, FPaginated = false;
+    std::vector<TPart> FParts;
+    // The page of each topic's title at the first pagination: part and page in it (from 1, 0
+    // when not drawn).
+    QHash<QString, std::pair<int, int>> FTopicPages;
 };
 
 }  // namespace fxn

@@ -1,6 +1,7 @@
 #include "generators/u_Fxn_GeneratorPdf.h"
 #include "platform/files/SaveFile.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
@@ -162,7 +163,9 @@ void TFxnGeneratorPdf::drawPdfPage(QPainter& aPainter, bool eventsOnly) {
         };
         band(FReportHeaderFirst, FReportHeaderEven, FReportHeaderNormal, g.Header);
         band(FReportFooterFirst, FReportFooterEven, FReportFooterNormal, g.Footer);
-        FRVReport->DrawPageAt(aPainter, g.Doc.left(), g.Doc.top(), page + 1, options);
+        TRVReportHelper* body = FBody ? FBody : FRVReport;
+        body->DrawPageAt(aPainter, g.Doc.left(), g.Doc.top(), page - FBodyFirstPage + 1,
+                         options);
     } catch (...) {
         DiagnosticLog(QStringLiteral("TFxnGeneratorPdf.DrawPdfPage"));
         throw;
@@ -184,7 +187,7 @@ void TFxnGeneratorPdf::bindEvents(bool on) {
             DoOnDrawHyperLinks(r.translated(offset), data, item);
         };
     };
-    bind(FRVReport, g.Doc.topLeft());
+    bind(FBody ? FBody : FRVReport, g.Doc.topLeft());
     for (TRVReportHelper* h : {FReportHeaderNormal, FReportHeaderFirst, FReportHeaderEven})
         bind(h, g.Header.topLeft());
     for (TRVReportHelper* h : {FReportFooterNormal, FReportFooterFirst, FReportFooterEven})
@@ -255,50 +258,54 @@ bool TFxnGeneratorPdf::DoFinishReport() {
             UpdatePageNumbers();
             Paginate(QStringLiteral("Updating page"));
         }
-        const int pages = FRVReport->PagesCount();
-        const TFxnReportPageGeometry g = PageGeometry();
+        if (InParts()) {
+            drawInParts();
+        } else {
+            const int pages = FRVReport->PagesCount();
+            const TFxnReportPageGeometry g = PageGeometry();
 
-        bindEvents(true);
-        Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
-        for (int page = 0; page < pages; ++page) {
-            Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
-            SetCurrentPageNumber(page);
-            // Only the events: where checkpoints and links are, nothing drawn.
-            pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
-            QPainter painter(&scratch);
-            drawPdfPage(painter, true);
-        }
-        bindEvents(false);
+            bindEvents(true);
+            Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
+            for (int page = 0; page < pages; ++page) {
+                Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
+                SetCurrentPageNumber(page);
+                // Only the events: where checkpoints and links are, nothing drawn.
+                pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
+                QPainter painter(&scratch);
+                drawPdfPage(painter, true);
+            }
+            bindEvents(false);
 
-        Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
-        // What each page carries: its checkpoints and links, found by page.
-        std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
-        QHash<QString, TFxnGeneratorBaseReportCheckPoint*> byName;  // the first of a name
-        for (const auto& cp : FCheckpointList) {
-            checkpointsOn.emplace(cp->PageIndex, cp.get());
-            if (!byName.contains(cp->Name.toLower())) byName.insert(cp->Name.toLower(), cp.get());
-        }
-        std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
-        for (const TFxnGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints)
-            linksOn.emplace(link.PageIndex, &link);
-        std::multimap<int, const TFxnGeneratorPdfLinkToInternet*> addressesOn;
-        for (const TFxnGeneratorPdfLinkToInternet& link : FLinksToInternet)
-            addressesOn.emplace(link.PageIndex, &link);
-        for (int page = 0; page < pages; ++page) {
-            Log(QStringLiteral("Creating page #") + QString::number(page), ltVolatile);
-            SetCurrentPageNumber(page);
-            if (page > 0) NewPage();
-            if (QPainter* canvas = Canvas()) drawPdfPage(*canvas);
-            EndPage();
-            for (auto [it, end] = checkpointsOn.equal_range(page); it != end; ++it)
-                AddBookmark(*it->second);
-            for (auto [it, end] = linksOn.equal_range(page); it != end; ++it)
-                if (const TFxnGeneratorBaseReportCheckPoint* target =
-                        byName.value(it->second->CheckpointName.toLower()))
-                    AddLinkToCheckpoint(target->PageIndex, target->Name, target->PageTop,
-                                        it->second->Area);
-            for (auto [it, end] = addressesOn.equal_range(page); it != end; ++it)
-                AddLinkToInternet(it->second->URI, it->second->Area);
+            Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
+            // What each page carries: its checkpoints and links, found by page.
+            std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
+            QHash<QString, TFxnGeneratorBaseReportCheckPoint*> byName;  // the first of a name
+            for (const auto& cp : FCheckpointList) {
+                checkpointsOn.emplace(cp->PageIndex, cp.get());
+                if (!byName.contains(cp->Name.toLower())) byName.insert(cp->Name.toLower(), cp.get());
+            }
+            std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
+            for (const TFxnGeneratorPdfLinkToCheckpoint& link : FLinksToCheckpoints)
+                linksOn.emplace(link.PageIndex, &link);
+            std::multimap<int, const TFxnGeneratorPdfLinkToInternet*> addressesOn;
+            for (const TFxnGeneratorPdfLinkToInternet& link : FLinksToInternet)
+                addressesOn.emplace(link.PageIndex, &link);
+            for (int page = 0; page < pages; ++page) {
+                Log(QStringLiteral("Creating page #") + QString::number(page), ltVolatile);
+                SetCurrentPageNumber(page);
+                if (page > 0) NewPage();
+                if (QPainter* canvas = Canvas()) drawPdfPage(*canvas);
+                EndPage();
+                for (auto [it, end] = checkpointsOn.equal_range(page); it != end; ++it)
+                    AddBookmark(*it->second);
+                for (auto [it, end] = linksOn.equal_range(page); it != end; ++it)
+                    if (const TFxnGeneratorBaseReportCheckPoint* target =
+                            byName.value(it->second->CheckpointName.toLower()))
+                        AddLinkToCheckpoint(target->PageIndex, target->Name, target->PageTop,
+                                            it->second->Area);
+                for (auto [it, end] = addressesOn.equal_range(page); it != end; ++it)
+                    AddLinkToInternet(it->second->URI, it->second->Area);
+            }
         }
         FRVReport->RichView().Clear();
         if (!SettingBool(QStringLiteral("DoNotGenerateBkm"), false)) {
@@ -324,6 +331,80 @@ bool TFxnGeneratorPdf::DoFinishReport() {
         PDFEngineDestroy();
         FEngineCreated = false;
         return false;
+    }
+}
+
+void TFxnGeneratorPdf::drawInParts() {
+    // The targets of links, the first checkpoint of each name in any case: the topics' (made
+    // with the document), then the anchors in the order of the document, which is the order
+    // they are drawn in. The writer finds a target on a later page by its name.
+    QHash<QString, QString> targets;
+    for (const auto& cp : FCheckpointList)
+        if (!targets.contains(cp->Name.toLower())) targets.insert(cp->Name.toLower(), cp->Name);
+    IterateRVItems_Forward(FRVReport->RichView(), [&](TCustomRVData& data, int itemNo) {
+        const TRVCPInfo* cp = data.GetItem(itemNo)->Checkpoint.get();
+        if (cp && cp->RaiseEvent && !targets.contains(cp->Name.toLower()))
+            targets.insert(cp->Name.toLower(), cp->Name);
+        return true;
+    });
+    const TFxnReportPageGeometry g = PageGeometry();
+    Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
+    Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
+    // A part's items are freed once its pages are drawn: the document shrinks as the file grows.
+    struct Unbind {
+        TFxnGeneratorPdf& g;
+        ~Unbind() {
+            g.bindEvents(false);
+            g.FBody = nullptr;
+            g.FBodyFirstPage = 0;
+            auto& items = g.FRVReport->RichView().Items;
+            items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+        }
+    } unbind{*this};
+    for (size_t k = 0; k < Parts().size(); ++k) {
+        const TPart& part = Parts()[k];
+        WithPart(k, true, [&](TRVReportHelper& h) {
+            FBody = &h;
+            FBodyFirstPage = part.FirstPage;
+            const int first = part.FirstPage, end = first + h.PagesCount();
+            const size_t linksFrom = FLinksToCheckpoints.size();
+            const size_t addressesFrom = FLinksToInternet.size();
+            bindEvents(true);
+            for (int page = first; page < end; ++page) {
+                Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
+                SetCurrentPageNumber(page);
+                pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
+                QPainter painter(&scratch);
+                drawPdfPage(painter, true);
+            }
+            bindEvents(false);
+            std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
+            for (const auto& cp : FCheckpointList)
+                if (cp->PageIndex >= first && cp->PageIndex < end)
+                    checkpointsOn.emplace(cp->PageIndex, cp.get());
+            std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
+            for (size_t i = linksFrom; i < FLinksToCheckpoints.size(); ++i)
+                linksOn.emplace(FLinksToCheckpoints[i].PageIndex, &FLinksToCheckpoints[i]);
+            std::multimap<int, const TFxnGeneratorPdfLinkToInternet*> addressesOn;
+            for (size_t i = addressesFrom; i < FLinksToInternet.size(); ++i)
+                addressesOn.emplace(FLinksToInternet[i].PageIndex, &FLinksToInternet[i]);
+            for (int page = first; page < end; ++page) {
+                Log(QStringLiteral("Creating page #") + QString::number(page), ltVolatile);
+                SetCurrentPageNumber(page);
+                if (page > 0) NewPage();
+                if (QPainter* canvas = Canvas()) drawPdfPage(*canvas);
+                EndPage();
+                for (auto [it, stop] = checkpointsOn.equal_range(page); it != stop; ++it)
+                    AddBookmark(*it->second);
+                for (auto [it, stop] = linksOn.equal_range(page); it != stop; ++it) {
+                    const QString target = targets.value(it->second->CheckpointName.toLower());
+                    if (!target.isEmpty())
+                        AddLinkToCheckpoint(-1, target, 0, it->second->Area);
+                }
+                for (auto [it, stop] = addressesOn.equal_range(page); it != stop; ++it)
+                    AddLinkToInternet(it->second->URI, it->second->Area);
+            }
+        }, false);
     }
 }
 

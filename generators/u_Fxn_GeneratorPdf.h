@@ -60,6 +60,8 @@ protected:
 
     // The engine: empty or true here.
     virtual void AddBookmark(TFxnGeneratorBaseReportCheckPoint& aCheckpoint) {}
+    // A link to a checkpoint by its name; its page and top are -1 and 0 when it is drawn later
+    // (pages drawn in parts).
     virtual void AddLinkToCheckpoint(int aTargetPage, const QString& aCheckpointName,
                                      double aTargetTop, const QRectF& anArea) {}
     virtual void AddLinkToInternet(const QString& anUri, const QRectF& anArea) {}
@@ -87,6 +89,14 @@ private:
     void drawPdfPage(QPainter& aPainter, bool eventsOnly = false);
     void bindEvents(bool on);
     void savePdfToc();
+    // The pages drawn part by part (InParts): each part laid out again, its checkpoints and
+    // links found, its pages drawn, its layout dropped.
+    void drawInParts();
+
+    // The paginator drawn from and the page its first page is: a part's while the pages are
+    // drawn in parts, else the whole document's.
+    TRVReportHelper* FBody = nullptr;
+    int FBodyFirstPage = 0;
 
     std::vector<TFxnGeneratorPdfLinkToCheckpoint> FLinksToCheckpoints;
     std::vector<TFxnGeneratorPdfLinkToInternet> FLinksToInternet;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <map>
 
@@ -295,8 +296,29 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
         TRVDataRootEvents& e;
         ~ProgressEnd() { e.DoProgress(rvloDocXWrite, rvpstgEnding, 100); }
     } progressEnd{events};
+    // The main part goes through a temporary file when the package's stream lets an entry be
+    // written in parts (pictures are entries of their own, written while the body is).
+    QTemporaryFile spill;
+    if (zip.StreamsEntries() && spill.open()) sd.MainSpill = &spill;
     SaveOOXMLDocumentToStream(doc, part, sd, true, false, false, color);
-    add("word/document.xml");
+    if (sd.MainSpill) {
+        sd.MainSpill = nullptr;
+        const auto failed = [] { return ERichViewError(QStringLiteral("Error writing DocX")); };
+        if (spill.write(part) != part.size() || !spill.flush() || !spill.seek(0) ||
+            !zip.Begin("word/document.xml"))
+            throw failed();
+        part = QByteArray();
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = spill.read(chunk.data(), chunk.size());
+            if (n < 0 || !zip.Write(chunk.constData(), n)) throw failed();
+            if (n == 0) break;
+        }
+        if (!zip.End()) throw failed();
+        spill.close();
+    } else {
+        add("word/document.xml");
+    }
     SaveOOXMLFontTableToStream(doc, part);
     add("word/fontTable.xml");
     SaveOOXMLStylesToStream(doc, part);

@@ -94,6 +94,9 @@ public:
     std::vector<std::optional<QByteArray>> RunPropsCache, ParaPropsCache;
     QByteArray FootnotesStream, EndnotesStream;
     QByteArray SectProps;
+    // Where the main part's text goes as it grows (none: it is kept whole): the body writer
+    // moves what it has written there between top-level paragraphs and tables.
+    QIODevice* MainSpill = nullptr;
 
 private:
     std::array<std::unique_ptr<TRVDocXRelationCatalog>, RVDocXPartCount> FCatalogs;

@@ -498,12 +498,14 @@ public:
             }
             if (!inRun(item)) {
                 closePara();
+                if (root) spill();
                 writeBlock(i, item);
                 lastWasBlock_ = true;
                 continue;
             }
             lastWasBlock_ = false;
             if (i == 0 || item.IsParaStart() || !paraOpen_) {
+                if (root) spill();
                 openPara(i, item);
                 if (item.ItemOptions.Has(rvioClearLeft) || item.ItemOptions.Has(rvioClearRight))
                     out_ +=
@@ -525,6 +527,17 @@ public:
 
 private:
     const TRVStyle& st() const { return *style_; }
+
+    // The main part's text written so far goes to its spill once it is large: memory holds a
+    // few paragraphs of it, not the whole part.
+    void spill() {
+        constexpr qsizetype kSpillAt = 1 << 20;
+        QIODevice* to = sd_.CurPart == rvdocxpMain ? sd_.MainSpill : nullptr;
+        if (!to || out_.size() < kSpillAt) return;
+        if (to->write(out_) != out_.size())
+            throw ERichViewError(QStringLiteral("Error writing DocX"));
+        out_.truncate(0);
+    }
 
     bool inRun(TCustomRVItemInfo& item) const {
         if (item.StyleNo == rvsTable) return false;

@@ -86,54 +86,78 @@ bool deflatePiece(z_stream* z, const char* data, qint64 size, const char* window
     return true;
 }
 
+bool initRaw(z_stream* z) {
+    return deflateInit2(z, 3, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+unsigned pieceThreads() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Deflates [data, data + size) in pieces of kPiece bytes on several threads, each primed with
+// the kWindow bytes before it (the before bytes ahead of data count too) and ended by a sync
+// flush; with last, the last piece ends the stream. The pieces joined go to out.
+bool deflatePieces(const char* data, qint64 size, qint64 before, bool last, QByteArray& out) {
+    const qint64 count = (size + kPiece - 1) / kPiece;
+    std::vector<QByteArray> pieces(static_cast<size_t>(count));
+    std::vector<char> ok(static_cast<size_t>(count), 0);
+    std::atomic<qint64> next{0};
+    const auto work = [&] {
+        for (qint64 k; (k = next++) < count;) {
+            z_stream z{};
+            if (!initRaw(&z)) continue;
+            const qint64 from = k * kPiece, to = std::min(size, from + kPiece);
+            const qint64 window = std::min(from + before, kWindow);
+            try {
+                ok[size_t(k)] = deflatePiece(&z, data + from, to - from,
+                                             window ? data + from - window : nullptr, window,
+                                             last && to == size, pieces[size_t(k)]);
+            } catch (...) {  // out of memory: the entry fails
+            }
+            deflateEnd(&z);
+        }
+    };
+    const unsigned helpers = unsigned(std::min<qint64>(count, pieceThreads()));
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    try {
+        for (unsigned t = 1; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {  // no more threads: those made share the pieces
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    out.clear();
+    for (qint64 k = 0; k < count; ++k) {
+        if (!ok[size_t(k)]) return false;
+        out += pieces[size_t(k)];
+    }
+    return true;
+}
+
+// Bytes 4 to 29 of a local header, which the central directory repeats.
+QByteArray headerCommon(quint32 time, quint32 crc, qint64 packed, qint64 size, qint64 nameSize) {
+    QByteArray common;
+    put16(common, 20);
+    put16(common, 0);
+    put16(common, 8);
+    put32(common, time);
+    put32(common, crc);
+    put32(common, quint32(packed));
+    put32(common, quint32(size));
+    put16(common, quint32(nameSize));
+    put16(common, 0);
+    return common;
+}
+
 }  // namespace
 
 bool TRVZipPacker::deflateRaw(const char* data, qint64 size, QByteArray& out) {
     if (size < 0 || size > kMax32) return false;
-    const auto init = [](z_stream* z) {
-        return deflateInit2(z, 3, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    };
-    if (size > kPiece) {
-        const qint64 count = (size + kPiece - 1) / kPiece;
-        std::vector<QByteArray> pieces(static_cast<size_t>(count));
-        std::vector<char> ok(static_cast<size_t>(count), 0);
-        std::atomic<qint64> next{0};
-        const auto work = [&] {
-            for (qint64 k; (k = next++) < count;) {
-                z_stream z{};
-                if (!init(&z)) continue;
-                const qint64 from = k * kPiece, to = std::min(size, from + kPiece);
-                const qint64 window = std::min(from, kWindow);
-                try {
-                    ok[size_t(k)] = deflatePiece(&z, data + from, to - from,
-                                                 window ? data + from - window : nullptr, window,
-                                                 to == size, pieces[size_t(k)]);
-                } catch (...) {  // out of memory: the entry fails
-                }
-                deflateEnd(&z);
-            }
-        };
-        const unsigned helpers =
-            unsigned(std::min<qint64>(count, std::max(1u, std::thread::hardware_concurrency())));
-        std::vector<std::thread> threads;
-        threads.reserve(helpers);
-        try {
-            for (unsigned t = 1; t < helpers; ++t) threads.emplace_back(work);
-        } catch (const std::system_error&) {  // no more threads: those made share the pieces
-        }
-        work();
-        for (std::thread& t : threads) t.join();
-        out.clear();
-        for (qint64 k = 0; k < count; ++k) {
-            if (!ok[size_t(k)]) return false;
-            out += pieces[size_t(k)];
-        }
-        return true;
-    }
+    if (size > kPiece) return deflatePieces(data, size, 0, true, out);
     auto* z = static_cast<z_stream*>(z_);
     if (!z) {
         z = new z_stream{};
-        if (!init(z)) {
+        if (!initRaw(z)) {
             delete z;
             return false;
         }
@@ -158,33 +182,28 @@ void TRVZipPacker::CreateZipInStream(QIODevice* stream) {
     Failed = false;
 }
 
+bool TRVZipPacker::fail() {
+    Failed = true;
+    open_.reset();
+    return false;
+}
+
 bool TRVZipPacker::Add(const QByteArray& name, const char* data, qint64 size) {
-    if (Failed || !stream_) return false;
+    if (Failed || !stream_ || open_) return false;
     const qint64 pos = stream_->pos();
     QByteArray packed;
     if (central_.size() >= 0xFFFF || name.size() > 0xFFFF || pos < 0 || pos > kMax32 ||
-        !deflateRaw(data, size, packed) || packed.size() > kMax32) {
-        Failed = true;
-        return false;
-    }
-    QByteArray common;  // local header bytes 4 to 29
-    put16(common, 20);
-    put16(common, 0);
-    put16(common, 8);
-    put32(common, dosDateTime(QDateTime::currentDateTime()));
-    put32(common, RVZipCrc32(data, size));
-    put32(common, quint32(packed.size()));
-    put32(common, quint32(size));
-    put16(common, quint32(name.size()));
-    put16(common, 0);
+        !deflateRaw(data, size, packed) || packed.size() > kMax32)
+        return fail();
+    const QByteArray common = headerCommon(dosDateTime(QDateTime::currentDateTime()),
+                                           RVZipCrc32(data, size), packed.size(), size,
+                                           name.size());
     QByteArray local;
     put32(local, 0x04034B50);
     local += common + name;
     if (pos + local.size() + packed.size() > kMax32 || !writeAll(*stream_, local) ||
-        !writeAll(*stream_, packed)) {
-        Failed = true;
-        return false;
-    }
+        !writeAll(*stream_, packed))
+        return fail();
     QByteArray entry;
     put32(entry, 0x02014B50);
     put16(entry, 20);
@@ -199,8 +218,97 @@ bool TRVZipPacker::Add(const QByteArray& name, const char* data, qint64 size) {
     return true;
 }
 
+bool TRVZipPacker::StreamsEntries() const {
+    return stream_ && !stream_->isSequential();
+}
+
+bool TRVZipPacker::Begin(const QByteArray& name) {
+    if (Failed || !StreamsEntries() || open_) return false;
+    const qint64 pos = stream_->pos();
+    if (central_.size() >= 0xFFFF || name.size() > 0xFFFF || pos < 0 || pos > kMax32)
+        return fail();
+    auto e = std::make_unique<Open>();
+    e->name = name;
+    e->headerAt = pos;
+    e->time = dosDateTime(QDateTime::currentDateTime());
+    e->crc = quint32(crc32(0L, Z_NULL, 0));
+    // The sizes and the CRC are written again at the end.
+    QByteArray local;
+    put32(local, 0x04034B50);
+    local += headerCommon(e->time, 0, 0, 0, name.size()) + name;
+    if (!writeAll(*stream_, local)) return fail();
+    open_ = std::move(e);
+    return true;
+}
+
+bool TRVZipPacker::Write(const char* data, qint64 size) {
+    if (Failed || !open_) return false;
+    if (size <= 0) return true;
+    Open& e = *open_;
+    if (e.size + size > kMax32) return fail();
+    e.crc = quint32(crc32(e.crc, reinterpret_cast<const Bytef*>(data), uInt(size)));
+    e.size += size;
+    e.pending.append(data, qsizetype(size));
+    // Whole pieces, a batch for every thread, once more than that waits: the last byte held
+    // back until End tells whether it ends the stream.
+    if (e.pending.size() - e.windowSize > kPiece * qint64(pieceThreads())) return flushPieces(false);
+    return true;
+}
+
+bool TRVZipPacker::flushPieces(bool last) {
+    Open& e = *open_;
+    const qint64 avail = e.pending.size() - e.windowSize;
+    const qint64 take = last ? avail : (avail - 1) / kPiece * kPiece;
+    if (take <= 0 && !last) return true;
+    QByteArray packed;
+    if (!deflatePieces(e.pending.constData() + e.windowSize, take, e.windowSize, last, packed) ||
+        e.packed + packed.size() > kMax32 || !writeAll(*stream_, packed))
+        return fail();
+    e.packed += packed.size();
+    e.pieced = true;
+    const qint64 end = e.windowSize + take;
+    const qint64 window = std::min(end, kWindow);
+    e.pending.remove(0, qsizetype(end - window));
+    e.windowSize = window;
+    return true;
+}
+
+bool TRVZipPacker::End() {
+    if (Failed || !open_) return false;
+    Open& e = *open_;
+    if (e.pieced) {
+        if (!flushPieces(true)) return false;
+    } else {
+        QByteArray packed;
+        if (!deflateRaw(e.pending.constData(), e.size, packed) || packed.size() > kMax32 ||
+            !writeAll(*stream_, packed))
+            return fail();
+        e.packed = packed.size();
+    }
+    e.pending = QByteArray();
+    const qint64 end = stream_->pos();
+    const QByteArray common = headerCommon(e.time, e.crc, e.packed, e.size, e.name.size());
+    if (end < 0 || end > kMax32 || !stream_->seek(e.headerAt + 4) ||
+        !writeAll(*stream_, common) || !stream_->seek(end))
+        return fail();
+    QByteArray entry;
+    put32(entry, 0x02014B50);
+    put16(entry, 20);
+    entry += common;
+    put16(entry, 0);
+    put16(entry, 0);
+    put16(entry, 0);
+    put32(entry, 0);
+    put32(entry, quint32(e.headerAt));
+    central_.push_back(entry);
+    names_.push_back(e.name);
+    open_.reset();
+    return true;
+}
+
 bool TRVZipPacker::Close() {
     if (!stream_) return false;
+    if (open_) fail();
     QIODevice* s = stream_;
     stream_ = nullptr;
     if (Failed) return false;

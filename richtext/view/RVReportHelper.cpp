@@ -85,8 +85,10 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
     context_.PixelsPerInch = int(kRVLayoutDpi);
     context_.PageCount = pageCount;
     context_.Report = true;
-    RVUpdateListMarkers(*doc_);
-    RVUpdateSeqNumbers(*doc_);
+    if (!numbersMade_) {
+        RVUpdateListMarkers(*doc_);
+        RVUpdateSeqNumbers(*doc_);
+    }
     TRVStyle* style = doc_->GetRVStyle();
     if (style->FootnotePageReset && !pageNoteNumbers_.empty()) {
         std::vector<TCustomRVNoteItemInfo*> notes;

@@ -40,6 +40,9 @@ public:
     // with the lines, not with the shaped glyphs, and each page drawn lays its paragraphs out
     // again. Set before Init.
     void SetCompact(bool on) { compact_ = on; }
+    // The document is a part of a larger one whose list markers and sequence numbers the caller
+    // has made: Init leaves them as they are.
+    void SetNumbersMade(bool on) { numbersMade_ = on; }
     // Formats the next page within a height (target pixels); true while content remains. A
     // height of zero or less raises ERVPageSizeError naming the size.
     bool FormatNextPage(double height);
@@ -142,6 +145,7 @@ private:
     std::vector<std::pair<TCustomRVItemInfo*, double>> carried_;
     std::map<const TCustomRVItemInfo*, int> pageNoteNumbers_;  // footnote numbers by page
     bool compact_ = false;
+    bool numbersMade_ = false;
     int flow_ = 0, unit_ = 0;
     double cut_ = 0;  // part of the current unit already on earlier pages
     TRVDisplayContext context_;

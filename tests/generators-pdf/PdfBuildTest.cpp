@@ -530,3 +530,77 @@ TEST_F(PdfBuild, EmptyTopicsHaveTheirTitleAndSymbolBulletsAreBullets) {
     EXPECT_TRUE(all.contains(QChar(0x2022))) << all.toStdString();
     EXPECT_FALSE(all.contains(QChar(0xB7))) << all.toStdString();
 }
+
+TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
+    // Four chapters of some pages each, every one starting a page: a link from the first to an
+    // anchor at the end of the last (drawn later, in another part) and one back from the third.
+    std::vector<QString> chapters;
+    for (int c = 1; c <= 4; ++c)
+        chapters.push_back(topic(QString("Chapter %1").arg(c), QString("chapter%1").arg(c)));
+    const QString words =
+        "Pages of this chapter run on with enough words to fill a few lines of the text area. ";
+    for (int c = 0; c < 4; ++c) {
+        std::vector<Para> paras;
+        paras.push_back({QString("Opening of chapter %1.").arg(c + 1)});
+        if (c == 0) paras.push_back({"Forward to the far line", chapters[3], {}, {}, {}, "PNG", "far"});
+        if (c == 2) paras.push_back({"Back to the first", chapters[0]});
+        for (int k = 0; k < 40 + 15 * c; ++k) paras.push_back({words.repeated(3)});
+        paras.push_back({QString("Closing of chapter %1.").arg(c + 1)});
+        if (c == 3) paras.push_back({"Far line.", {}, {}, "far"});
+        content(chapters[size_t(c)], paras);
+    }
+    // The same document paginated whole and in parts.
+    struct Allow {
+        ~Allow() { TFxnGeneratorBaseReport::SetPartsAllowed(true); }
+    } allow;
+    QString pdf[2];
+    for (const bool parts : {false, true}) {
+        TFxnGeneratorBaseReport::SetPartsAllowed(parts);
+        pdf[parts] = out + (parts ? "parts.pdf" : "whole.pdf");
+        std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
+        ASSERT_TRUE(g->Compile(pdf[parts], shipped("pdf"))) << log().toStdString();
+        ASSERT_EQ(run("qpdf", {"--check", pdf[parts]}).code, 0);
+        const auto* report = dynamic_cast<const TFxnGeneratorBaseReport*>(g.get());
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->InParts(), parts);
+        // cover, contents and each chapter
+        if (parts) EXPECT_GE(report->Parts().size(), 6u);
+    }
+    const int pages = pageCount(pdf[1]);
+    ASSERT_EQ(pages, pageCount(pdf[0]));
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(text(pdf[1], page), text(pdf[0], page)) << "page " << page;
+    QStringList trees[2];
+    for (int k : {0, 1})
+        outline(json(pdf[k], {"--json-key=outlines"})["outlines"].toArray(), 0, trees[k]);
+    EXPECT_EQ(trees[1], trees[0]);
+    EXPECT_EQ(links(pdf[1]), links(pdf[0]));
+
+    // and both are right: the contents and the outline give the chapters' pages, the links
+    // reach their targets, the footers count every page
+    const QString& p = pdf[1];
+    const QStringList contents = text(p, pageOf(p, "Table of contents")).split(u'\n');
+    QStringList expected;
+    for (int c = 1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        const int opening = pageOf(p, QString("Opening of chapter %1.").arg(c));
+        EXPECT_GT(pageOf(p, QString("Closing of chapter %1.").arg(c)), opening);
+        const QRegularExpression entry(QString("^\\s*Chapter %1[ .]*%2\\s*$").arg(c).arg(opening));
+        EXPECT_TRUE(std::any_of(contents.begin(), contents.end(),
+                                [&](const QString& line) { return entry.match(line).hasMatch(); }))
+            << contents.join('\n').toStdString();
+        expected << QString("Chapter %1@%2").arg(c).arg(opening);
+    }
+    EXPECT_EQ(trees[1], expected);
+    const QStringList l = links(p);
+    EXPECT_TRUE(l.contains(
+        QString("%1:%2").arg(pageOf(p, "Forward to the far line")).arg(pageOf(p, "Far line."))))
+        << l.join(' ').toStdString();
+    EXPECT_TRUE(l.contains(QString("%1:%2")
+                               .arg(pageOf(p, "Back to the first"))
+                               .arg(pageOf(p, "Opening of chapter 1."))))
+        << l.join(' ').toStdString();
+    for (int page = 2; page <= pages; ++page)
+        EXPECT_TRUE(text(p, page).contains(QString("Page %1 of %2").arg(page).arg(pages)))
+            << page;
+}

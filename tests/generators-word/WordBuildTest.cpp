@@ -213,3 +213,41 @@ TEST_F(WordBuild, PandocReadsEveryLetterAndLinkOfTheRtf) {
                               "Siehe", "https://example.org/Übersicht"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words << "\n" << text.toStdString();
 }
+
+TEST_F(WordBuild, ChaptersPaginatedApartGiveTheContentsTheNumbersOfTheWholeDocument) {
+    // Four chapters of a few pages each, every one starting a page, and a help id with "-".
+    std::vector<QString> chapters;
+    for (int c = 1; c <= 4; ++c)
+        chapters.push_back(topic(QString("Chapter %1").arg(c), QString("chapter-%1").arg(c)));
+    const QString words =
+        "Pages of this chapter run on with enough words to fill a few lines of the text area. ";
+    for (int c = 0; c < 4; ++c) {
+        std::vector<Para> paras{{QString("Opening of chapter %1.").arg(c + 1)}};
+        for (int k = 0; k < 40 + 15 * c; ++k) paras.push_back({words.repeated(3)});
+        content(chapters[size_t(c)], paras);
+    }
+    struct Allow {
+        ~Allow() { TFxnGeneratorBaseReport::SetPartsAllowed(true); }
+    } allow;
+    QByteArray document[2];
+    for (const bool parts : {false, true}) {
+        TFxnGeneratorBaseReport::SetPartsAllowed(parts);
+        const QString docx = out + (parts ? "parts.docx" : "whole.docx");
+        std::unique_ptr<TFxnGeneratorBase> g = generator("word");
+        ASSERT_TRUE(g->Compile(docx, shipped("word"))) << log().toStdString();
+        const auto* report = dynamic_cast<const TFxnGeneratorBaseReport*>(g.get());
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->InParts(), parts);
+        document[parts] = run("unzip", {"-p", docx, "word/document.xml"}).out;
+    }
+    ASSERT_FALSE(document[0].isEmpty());
+    EXPECT_TRUE(document[1] == document[0]);
+    // the contents number the chapters from the cover on, each after the one before
+    QList<int> numbers;
+    const QRegularExpression number("Chapter [1-4]</w:t>.*?<w:t[^>]*>(\\d+)</w:t>");
+    for (auto m = number.globalMatch(QString::fromUtf8(document[1])); m.hasNext();)
+        numbers << m.next().captured(1).toInt();
+    ASSERT_EQ(numbers.size(), 4) << document[1].left(4000).toStdString();
+    EXPECT_GE(numbers[0], 3);
+    for (int k = 1; k < 4; ++k) EXPECT_GT(numbers[k], numbers[k - 1] + 1);
+}

@@ -35,6 +35,27 @@ inline QByteArray run(const QString& prog, const QStringList& args, int* exitCod
     return p.readAllStandardOutput();
 }
 
+// A zip package with the time fields of its local headers and directory entries cleared:
+// packages written at different seconds compare by the rest.
+inline QByteArray ZipWithoutTimes(QByteArray d) {
+    const auto at32 = [&](qsizetype at) {
+        return quint32(uchar(d[at])) | quint32(uchar(d[at + 1])) << 8 |
+               quint32(uchar(d[at + 2])) << 16 | quint32(uchar(d[at + 3])) << 24;
+    };
+    const auto at16 = [&](qsizetype at) {
+        return quint32(uchar(d[at])) | quint32(uchar(d[at + 1])) << 8;
+    };
+    const qsizetype end = d.size() - 22;
+    if (end < 0 || at32(end) != 0x06054B50u) return d;
+    qsizetype at = at32(end + 16);
+    for (quint32 k = 0; k < at16(end + 8) && at + 46 <= end; ++k) {
+        const qsizetype local = at32(at + 42);
+        for (qsizetype b = 0; b < 4; ++b) d[at + 12 + b] = d[local + 10 + b] = 0;
+        at += 46 + at16(at + 28) + at16(at + 30) + at16(at + 32);
+    }
+    return d;
+}
+
 class Package {
 public:
     explicit Package(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 // missing.
 #include <QDir>
 
+#include "richtext/RVTable.h"
 #include "richtext/RVText.h"
 #include "tests/richtext-docx/DocXFixtures.h"
 
@@ -328,6 +329,50 @@ TEST(DocXFile, AStreamThatFailsFailsTheSave) {
     QBuffer b;
     b.open(QIODevice::WriteOnly);
     EXPECT_FALSE(SaveDocXToStream(styleless, b));
+}
+
+// A stream without positions to go back to, which keeps what it is given.
+class SequentialDevice : public QIODevice {
+public:
+    SequentialDevice() { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    qint64 pos() const override { return bytes.size(); }
+    QByteArray bytes;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        bytes.append(data, qsizetype(len));
+        return len;
+    }
+};
+
+// A main part of some megabytes goes through a temporary file on a seekable stream, with
+// pictures and a table among its paragraphs: the package is the one written with the part
+// kept whole (on a stream that cannot go back to a header), entry for entry and byte for byte.
+TEST(DocXFile, ALargeMainPartWrittenAsItGrowsIsThePartKeptWhole) {
+    RDoc d;
+    const QString words = QStringLiteral("project topic build page index search output table ");
+    for (int k = 0; k < 12000; ++k) {
+        d->AddText(QString::number(k) + u' ' + words.repeated(1 + k % 5), 0, 0);
+        if (k % 4000 == 17) {
+            auto g = std::make_unique<TRVGraphicItemInfo>(d.doc.get());
+            g->Image = pngPicture(8 + k % 7, 8);
+            d->AddItem(std::move(g), -1);
+            auto t = std::make_unique<TRVTableItemInfo>(d.doc.get(), 2, 2);
+            t->Cell(1, 1)->GetItem(0)->ItemText = QStringLiteral("cell %1").arg(k);
+            d->AddItem(std::move(t), 0);
+        }
+    }
+    const QByteArray spilled = docx(*d);
+    SequentialDevice whole;
+    ASSERT_TRUE(SaveDocXToStream(*d, whole));
+    EXPECT_TRUE(ZipWithoutTimes(spilled) == ZipWithoutTimes(whole.bytes));
+    if (!haveTool("unzip")) return;
+    const QByteArray body = Package(spilled).part(QStringLiteral("word/document.xml"));
+    EXPECT_GT(body.size(), 2 << 20);  // more than two spills
+    EXPECT_TRUE(body.contains(">11999 project"));
+    EXPECT_TRUE(body.endsWith("</w:document>"));
 }
 
 QString normalised(QString s) {

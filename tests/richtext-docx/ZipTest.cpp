@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "richtext/RVZip.h"
+#include "tests/richtext-docx/DocXFixtures.h"
 
 namespace fxn::test {
 namespace {
@@ -156,6 +157,82 @@ struct FarDevice : QIODevice {
         return n;
     }
 };
+
+// Text that repeats across the pieces' cuts, of a size.
+QByteArray xmlOfSize(qsizetype size) {
+    QByteArray x;
+    for (int i = 0; x.size() < size; ++i)
+        x += "<w:p><w:r><w:t>" + QByteArray::number(i * 7919 % 100003) + "</w:t></w:r></w:p>";
+    x.truncate(size);
+    return x;
+}
+
+TEST(Zip, AnEntryWrittenInPartsIsTheEntryAddedWhole) {
+    constexpr qsizetype MiB = 1 << 20;
+    // (entry size, size of each write): empty, one piece or less, a cut on a piece's end, more
+    // than the pieces every thread takes at once, writes that straddle the cuts.
+    const struct {
+        qsizetype size, chunk;
+    } cases[] = {{0, 1},
+                 {1, 1},
+                 {1000, 7},
+                 {MiB, MiB},
+                 {MiB + 1, 4096},
+                 {3 * MiB, MiB},
+                 {40 * MiB + 12345, 999983},
+                 {20 * MiB, 20 * MiB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes in writes of " << c.chunk);
+        const QByteArray text = xmlOfSize(c.size);
+        QByteArray whole, parts;
+        {
+            QBuffer b(&whole);
+            b.open(QIODevice::WriteOnly);
+            TRVZipPacker z;
+            z.CreateZipInStream(&b);
+            ASSERT_TRUE(z.Add("before.xml", QByteArray("<a/>")));
+            ASSERT_TRUE(z.Add("word/document.xml", text));
+            ASSERT_TRUE(z.Add("after.xml", QByteArray("<b/>")));
+            ASSERT_TRUE(z.Close());
+        }
+        {
+            QBuffer b(&parts);
+            b.open(QIODevice::WriteOnly);
+            TRVZipPacker z;
+            z.CreateZipInStream(&b);
+            ASSERT_TRUE(z.StreamsEntries());
+            ASSERT_TRUE(z.Add("before.xml", QByteArray("<a/>")));
+            ASSERT_TRUE(z.Begin("word/document.xml"));
+            EXPECT_FALSE(z.Add("inside.xml", QByteArray("<c/>")));  // one entry at a time
+            EXPECT_FALSE(z.Begin("inside.xml"));
+            for (qsizetype at = 0; at < text.size(); at += c.chunk)
+                ASSERT_TRUE(z.Write(text.constData() + at, std::min(c.chunk, text.size() - at)));
+            ASSERT_TRUE(z.End());
+            EXPECT_FALSE(z.Failed);
+            ASSERT_TRUE(z.Add("after.xml", QByteArray("<b/>")));
+            ASSERT_TRUE(z.Close());
+        }
+        EXPECT_TRUE(ZipWithoutTimes(parts) == ZipWithoutTimes(whole));
+    }
+}
+
+TEST(Zip, EntriesInPartsNeedASeekableStreamAndAnOpenEntry) {
+    FarDevice sequential(0);
+    TRVZipPacker z;
+    z.CreateZipInStream(&sequential);
+    EXPECT_FALSE(z.StreamsEntries());
+    EXPECT_FALSE(z.Begin("word/document.xml"));
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    TRVZipPacker y;
+    y.CreateZipInStream(&b);
+    EXPECT_FALSE(y.Write("<x/>", 4));  // nothing open
+    EXPECT_FALSE(y.End());
+    ASSERT_TRUE(y.Begin("word/document.xml"));
+    ASSERT_TRUE(y.Write("<x/>", 4));
+    EXPECT_FALSE(y.Close());  // an entry left open fails the package
+    EXPECT_TRUE(y.Failed);
+}
 
 TEST(Zip, SizesAndOffsetsPastFourGiBFail) {
     {
