@@ -1021,6 +1021,11 @@ void TFxnTopics::CreateMultipleTopics(const QStringList& aTopicList, const QStri
                {aParentTopic}, [&] {
                    int previousLevel = 0;
                    QString previous = aParentTopic;
+                   // Where help ids follow captions, setting the caption gave the topic the help
+                   // id of its caption already: made again it would be the same.
+                   const bool captionSetsHelpId = FConnection.ProjectsMeta().GetItemMetaBoolValue(
+                       FConnection.Projects().GetProjectId(), QStringLiteral("SynchronizeHelpId"),
+                       true);
                    for (const QString& line : aTopicList) {
                        int level = 0;
                        while (level < line.size() && line[level] == QLatin1Char('\t')) ++level;
@@ -1029,7 +1034,7 @@ void TFxnTopics::CreateMultipleTopics(const QStringList& aTopicList, const QStri
                        const QString id = CreateTopic();
                        if (id.isEmpty()) return;
                        SetTopicCaption(id, caption);
-                       SetTopicHelpId(id, caption);
+                       if (!captionSetsHelpId) SetTopicHelpId(id, caption);
                        if (aGeneratedIds) aGeneratedIds->append(id);
                        if (level < previousLevel) {
                            QString target = previous;
