@@ -1002,12 +1002,15 @@ QString TFxnTopics::CreateTopic() {
         if (GetProjectTopic().isEmpty()) return;
         const QString id = NewItemId(32);
         const QString caption = FxnTr("New topic");
+        // The order is written with the row: a row without one goes first among the siblings,
+        // and moving it there and back cost the number of the project topic's children.
+        const int order = NextChildOrder(rootId());
         FDataTable->Append();
         FDataTable->SetValue(fCaption, caption);
         FDataTable->SetValue(fId, id);
         FDataTable->SetValue(fParent, rootId());
+        FDataTable->SetValue(fOrder, order);
         FDataTable->Post();
-        WriteParentAndOrder(id, rootId(), NextChildOrder(rootId()));
         SetTopicHelpId(id, caption);
         SetTopicHelpContext(id, 0);
         result = id;

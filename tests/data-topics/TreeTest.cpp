@@ -316,6 +316,18 @@ TEST_F(Tree, DeleteRemovesTheSubtree) {
 
 // Topics made from lines take help ids of their captions, unique among all, whether or not help
 // ids follow captions in the project.
+// A new topic takes the order after the project topic's last child, whatever the gaps before.
+TEST_F(Tree, ANewTopicFollowsTheLastChildOfTheProjectTopic) {
+    buildSample();
+    setOrder(id("A"), 70);
+    setOrder(id("C"), 40);
+    const QString t = topics->CreateTopic();
+    EXPECT_EQ(topics->GetTopicOrder(t), 71);
+    const TFxnTopicsInfoArray children = topics->GetTopicDirectChildrenList(kRoot);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back().Id, t);
+}
+
 TEST_F(Tree, MultipleTopicsTakeHelpIdsOfTheirCaptions) {
     for (const bool follow : {true, false}) {
         SCOPED_TRACE(follow);
