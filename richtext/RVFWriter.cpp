@@ -1,4 +1,6 @@
 // The native document stream's writer: records of a document or a range of its items.
+#include <functional>
+
 #include <QBuffer>
 #include "platform/files/SaveFile.h"
 #include <QSaveFile>
@@ -69,6 +71,7 @@ private:
         if (options_.Has(rvfoSaveBack)) writeBackground(rp);
         bool templates = options_.Has(rvfoSaveTextStyles) && options_.Has(rvfoSaveParaStyles) &&
                          rp.UseStyleTemplates && !st.MainRVStyle;
+        const size_t textStyles = textStylesInUse(root, st);
         if (templates) {
             const TRVStyleTemplateCollection& c = st.StyleTemplates;
             if (options_.Has(rvfoSaveStyleTemplatesOnlyNames)) {
@@ -79,7 +82,7 @@ private:
                 }
             } else {
                 writeBlock(RVFDocRecord::StyleTemplates, st.Name.toUtf8(),
-                           WriteStyleTemplatesCollection(templatesInUse(st)));
+                           WriteStyleTemplatesCollection(templatesInUse(st, textStyles)));
             }
             for (auto& p : st.ParaStyles)
                 c.UpdateModifiedParaStyleProperties(p, c.FindById(p.StyleTemplateId));
@@ -89,7 +92,7 @@ private:
         }
         if (options_.Has(rvfoSaveTextStyles))
             writeBlock(RVFDocRecord::TextStyles, st.Name.toUtf8(),
-                       WriteTextStylesCollection(st.TextStyles, templates));
+                       WriteTextStylesCollection(st.TextStyles, templates, textStyles));
         if (options_.Has(rvfoSaveParaStyles)) {
             writeBlock(RVFDocRecord::ParaStyles, st.Name.toUtf8(),
                        WriteParaStylesCollection(st.ParaStyles, templates));
@@ -115,7 +118,7 @@ private:
     // The templates the written styles name, with their parents and next templates: a load
     // takes them in place of the target's, an insert merges them by name, so the others (most of
     // a style sheet, and most of a short document's stream) would only be read to be dropped.
-    static TRVStyleTemplateCollection templatesInUse(const TRVStyle& st) {
+    static TRVStyleTemplateCollection templatesInUse(const TRVStyle& st, size_t textStyles) {
         const TRVStyleTemplateCollection& all = st.StyleTemplates;
         std::vector<bool> used(size_t(all.Count()), false);
         std::vector<int> pending;
@@ -125,9 +128,9 @@ private:
             used[size_t(i)] = true;
             pending.push_back(i);
         };
-        for (const TFontInfo& f : st.TextStyles) {
-            mark(f.StyleTemplateId);
-            mark(f.ParaStyleTemplateId);
+        for (size_t k = 0; k < textStyles; ++k) {
+            mark(st.TextStyles[k].StyleTemplateId);
+            mark(st.TextStyles[k].ParaStyleTemplateId);
         }
         for (const TParaInfo& p : st.ParaStyles) mark(p.StyleTemplateId);
         while (!pending.empty()) {
@@ -140,6 +143,43 @@ private:
         kept.DefStyleName = all.DefStyleName;
         for (int i = 0; i < all.Count(); ++i)
             if (used[size_t(i)]) kept.AddCopy(all[i]);
+        return kept;
+    }
+
+    // How many text styles the stream holds: up to the last one that an item names (in table
+    // cells, notes and the extra documents too), a paragraph style names as its default or a kept
+    // style names as its base or next style. Items name styles by their index, so every style
+    // before that one is written as well; the unused ones after it (most of the set in a short
+    // document) are left out. At least the first is written, as a load takes the stream's set.
+    static size_t textStylesInUse(TRVDocument& root, const TRVStyle& st) {
+        const int count = int(st.TextStyles.size());
+        std::vector<bool> used(size_t(count), false);
+        std::vector<int> pending;
+        const auto mark = [&](int i) {
+            if (i < 0 || i >= count || used[size_t(i)]) return;
+            used[size_t(i)] = true;
+            pending.push_back(i);
+        };
+        const std::function<void(TCustomRVData&)> markData = [&](TCustomRVData& d) {
+            for (const auto& item : d.Items) {
+                if (item->StyleNo >= 0 && item->StyleNo != rvsDefStyle) mark(item->StyleNo);
+                mark(item->GetAssociatedTextStyleNo());
+                for (TCustomRVData* sub : item->GetSubRVDataList()) markData(*sub);
+            }
+        };
+        markData(root);
+        for (auto& [name, doc] : root.RootProperties.ExtraDocuments)
+            if (doc) markData(*doc);
+        for (const TParaInfo& p : st.ParaStyles) mark(p.DefStyleNo);
+        while (!pending.empty()) {
+            const TFontInfo& f = st.TextStyles[size_t(pending.back())];
+            pending.pop_back();
+            mark(f.BaseStyleNo);
+            mark(f.NextStyleNo);
+        }
+        size_t kept = std::min<size_t>(1, used.size());
+        for (size_t i = 0; i < used.size(); ++i)
+            if (used[i]) kept = i + 1;
         return kept;
     }
 

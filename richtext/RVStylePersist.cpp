@@ -459,10 +459,13 @@ bool readCollection(const QByteArray& data, F item) {
 
 }  // namespace
 
-QByteArray WriteTextStylesCollection(const std::vector<TFontInfo>& styles, bool withTemplates) {
+QByteArray WriteTextStylesCollection(const std::vector<TFontInfo>& styles, bool withTemplates,
+                                     qsizetype count) {
     TRVPersistWriter w;
     w.WriteValue(vaCollection);
-    for (const TFontInfo& f : styles) {
+    const size_t n = count < 0 ? styles.size() : std::min(styles.size(), size_t(count));
+    for (size_t k = 0; k < n; ++k) {
+        const TFontInfo& f = styles[k];
         w.WriteListBegin();
         writeBase(w, f, "Font Style");
         if (withTemplates && f.StyleTemplateId > 0) w.Prop("StyleTemplateId", f.StyleTemplateId);

@@ -18,8 +18,10 @@
 
 namespace fxn {
 
-// Writers: the collection value (starting with the collection tag).
-QByteArray WriteTextStylesCollection(const std::vector<TFontInfo>& styles, bool withTemplates);
+// Writers: the collection value (starting with the collection tag). The text styles' writer
+// writes the first count styles (all of them with -1).
+QByteArray WriteTextStylesCollection(const std::vector<TFontInfo>& styles, bool withTemplates,
+                                     qsizetype count = -1);
 QByteArray WriteParaStylesCollection(const std::vector<TParaInfo>& styles, bool withTemplates);
 QByteArray WriteListStylesCollection(const std::vector<TRVListInfo>& styles);
 QByteArray WriteStyleTemplatesCollection(const TRVStyleTemplateCollection& templates);

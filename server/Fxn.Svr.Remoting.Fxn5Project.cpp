@@ -984,25 +984,29 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
                                        Qt::CaseInsensitive) == 0;
         };
         // What the comparison needs of the changes as sent: their new values (a save of many
-        // new topics would otherwise hold every change twice, old values included).
+        // new topics would otherwise hold every change twice, old values included), in one
+        // array a delta (change k's field i at k * fields + i), absent ones as invalid values.
         struct SentChanges {
             QString table;
             QStringList fields;
             std::vector<int> recIds;
-            std::vector<std::vector<dataset::DeltaValue>> values;
+            std::vector<QVariant> values;
+            std::vector<bool> present;
         };
         std::vector<SentChanges> sent;
         for (const dataset::TDADelta& d : deltas) {
             if (isContent(d)) continue;
-            SentChanges s{d.TableName, d.FieldNames, {}, {}};
+            SentChanges s{d.TableName, d.FieldNames, {}, {}, {}};
+            const std::size_t fields = static_cast<std::size_t>(d.FieldNames.size());
             s.recIds.reserve(d.Changes.size());
-            s.values.reserve(d.Changes.size());
+            s.values.reserve(d.Changes.size() * fields);
+            s.present.reserve(d.Changes.size() * fields);
             for (const dataset::TDADeltaChange& change : d.Changes) {
                 s.recIds.push_back(change.RecId());
-                std::vector<dataset::DeltaValue>& values = s.values.emplace_back();
-                values.reserve(change.FieldCount());
-                for (std::size_t i = 0; i < change.FieldCount(); ++i)
-                    values.push_back(change.New(i));
+                for (std::size_t i = 0; i < fields; ++i) {
+                    s.values.push_back(change.New(i).value);
+                    s.present.push_back(change.New(i).present);
+                }
             }
             sent.push_back(std::move(s));
         }
@@ -1016,14 +1020,15 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
             if (asSentDelta == sent.end() || asSentDelta->fields != delta.FieldNames ||
                 asSentDelta->recIds.size() != delta.Changes.size())
                 continue;
+            const std::size_t fields = static_cast<std::size_t>(delta.FieldNames.size());
             for (std::size_t k = 0; k < delta.Changes.size(); ++k) {
                 dataset::TDADeltaChange& change = delta.Changes[k];
                 if (change.RecId() != asSentDelta->recIds[k]) continue;
-                const std::vector<dataset::DeltaValue>& asSent = asSentDelta->values[k];
-                for (std::size_t i = 0; i < change.FieldCount(); ++i) {
+                for (std::size_t i = 0; i < fields; ++i) {
                     change.Old(i) = {};
                     const dataset::DeltaValue& mine = change.New(i);
-                    const dataset::DeltaValue& theirs = asSent[i];
+                    const dataset::DeltaValue theirs{asSentDelta->present[k * fields + i],
+                                                     asSentDelta->values[k * fields + i]};
                     if (mine.present && theirs.present && mine.IsNull() == theirs.IsNull() &&
                         (mine.IsNull() || mine.value == theirs.value))
                         change.New(i) = {};

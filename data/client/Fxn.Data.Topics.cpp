@@ -267,6 +267,15 @@ public:
                    ? QString()
                    : nodes_[static_cast<std::size_t>(it->back())].Id;
     }
+    // The order after the greatest among the children of an id (0 when none has one). Siblings
+    // run by ascending order, those without one first, so the last holds the greatest; a look
+    // at every sibling made each topic added below a parent cost the parent's child count.
+    int NextOrder(const QString& parent) const {
+        auto it = kids_.constFind(parent);
+        if (it == kids_.constEnd() || it->empty()) return 0;
+        const Node& last = nodes_[static_cast<std::size_t>(it->back())];
+        return last.HasOrder ? last.Order + 1 : 0;
+    }
     // Position among the siblings, -1 when the id matches no row.
     int SiblingIndex(const QString& id) const {
         const Node* n = Find(id);
@@ -993,12 +1002,15 @@ QString TFxnTopics::CreateTopic() {
         if (GetProjectTopic().isEmpty()) return;
         const QString id = NewItemId(32);
         const QString caption = FxnTr("New topic");
+        // The order is written with the row: a row without one goes first among the siblings,
+        // and moving it there and back cost the number of the project topic's children.
+        const int order = NextChildOrder(rootId());
         FDataTable->Append();
         FDataTable->SetValue(fCaption, caption);
         FDataTable->SetValue(fId, id);
         FDataTable->SetValue(fParent, rootId());
+        FDataTable->SetValue(fOrder, order);
         FDataTable->Post();
-        WriteParentAndOrder(id, rootId(), NextChildOrder(rootId()));
         SetTopicHelpId(id, caption);
         SetTopicHelpContext(id, 0);
         result = id;
@@ -1012,6 +1024,11 @@ void TFxnTopics::CreateMultipleTopics(const QStringList& aTopicList, const QStri
                {aParentTopic}, [&] {
                    int previousLevel = 0;
                    QString previous = aParentTopic;
+                   // Where help ids follow captions, setting the caption gave the topic the help
+                   // id of its caption already: made again it would be the same.
+                   const bool captionSetsHelpId = FConnection.ProjectsMeta().GetItemMetaBoolValue(
+                       FConnection.Projects().GetProjectId(), QStringLiteral("SynchronizeHelpId"),
+                       true);
                    for (const QString& line : aTopicList) {
                        int level = 0;
                        while (level < line.size() && line[level] == QLatin1Char('\t')) ++level;
@@ -1020,7 +1037,7 @@ void TFxnTopics::CreateMultipleTopics(const QStringList& aTopicList, const QStri
                        const QString id = CreateTopic();
                        if (id.isEmpty()) return;
                        SetTopicCaption(id, caption);
-                       SetTopicHelpId(id, caption);
+                       if (!captionSetsHelpId) SetTopicHelpId(id, caption);
                        if (aGeneratedIds) aGeneratedIds->append(id);
                        if (level < previousLevel) {
                            QString target = previous;
@@ -1090,11 +1107,7 @@ void TFxnTopics::WriteParentAndOrder(const QString& aTopicId, const QString& aPa
 }
 
 int TFxnTopics::NextChildOrder(const QString& aParentId) {
-    // Siblings run by ascending order, those without one first: the last holds the greatest.
-    const auto tree = LoadTree();
-    const QString lastId = tree->LastChild(aParentId);
-    const Tree::Node* last = lastId.isEmpty() ? nullptr : tree->Find(lastId);
-    return last && last->HasOrder ? last->Order + 1 : 0;
+    return LoadTree()->NextOrder(aParentId);
 }
 
 bool TFxnTopics::DoMove(const QString& aTopicId, const QString& aReferencedTopicId,
@@ -1118,14 +1131,7 @@ bool TFxnTopics::DoMove(const Tree& tree, const QString& aTopicId,
             // Never below itself, never out of the tree.
             if (!tree.Has(aReferencedTopicId) || tree.IsSelfOrBelow(aReferencedTopicId, aTopicId))
                 return false;
-            bool any = false;
-            int greatest = 0;
-            for (const Tree::Node* n : tree.Children(aReferencedTopicId))
-                if (n->HasOrder) {
-                    greatest = any ? std::max(greatest, n->Order) : n->Order;
-                    any = true;
-                }
-            WriteParentAndOrder(aTopicId, aReferencedTopicId, any ? greatest + 1 : 0);
+            WriteParentAndOrder(aTopicId, aReferencedTopicId, tree.NextOrder(aReferencedTopicId));
             return true;
         }
         case ftamAddChildFirst: {

@@ -10,6 +10,22 @@ QString QuoteName(const QString& name) {
 }
 
 namespace {
+// The name of an insert's parameter for the delta's field at a position.
+QString insertParamName(qsizetype i) {
+    thread_local QStringList names;
+    while (names.size() <= i) names << QStringLiteral("n%1").arg(names.size());
+    return names[i];
+}
+
+// Whether a date value comes back from the database as the same moment: a local date and time
+// within the years a stored date holds, in no hour a clock change makes ambiguous or skips.
+bool KeptExactly(const QVariant& value) {
+    if (value.typeId() != QMetaType::QDateTime) return false;
+    const QDateTime dt = value.toDateTime();
+    return dt.isValid() && dt.timeSpec() == Qt::LocalTime && dt.date().year() >= 1 &&
+           dt.date().year() <= 9999 && QDateTime(dt.date(), dt.time()) == dt;
+}
+
 QString changeName(TDADeltaChangeType t) {
     switch (t) {
         case TDADeltaChangeType::ctInsert:
@@ -180,24 +196,65 @@ void TDADataService::applyChange(ISqlConnection& c, const TableDef& t, const TDA
 
     switch (change.ChangeType()) {
         case TDADeltaChangeType::ctInsert: {
-            QStringList columns, values;
+            // The statement depends on the delta's table and fields and on which of them the
+            // change carries: a save of many new rows of one kind builds it once (per thread,
+            // as sessions may run on several), not once a row.
+            const bool replacing = replacing_.contains(t.name, Qt::CaseInsensitive);
+            struct Statements {
+                QString table;
+                QStringList fields;
+                bool replacing = false;
+                QHash<QString, QString> byCarried;  // '1' for each field carried, '0' else
+            };
+            thread_local Statements statements;
+            if (statements.table != t.name || statements.replacing != replacing ||
+                statements.fields != d.FieldNames)
+                statements = {t.name, d.FieldNames, replacing, {}};
+            QString carried(d.FieldNames.size(), QLatin1Char('0'));
+            bool everyField = true, exactDates = true;
             for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
                 const DeltaValue& v = change.New(static_cast<std::size_t>(i));
+                everyField = everyField && v.present;
                 if (!v.present) continue;
-                QString p = QStringLiteral("n%1").arg(i);
-                columns << QuoteName(d.FieldNames[i]);
-                values << QLatin1Char(':') + p;
-                params[p] = v.IsNull() ? QVariant() : v.value;
+                carried[i] = QLatin1Char('1');
+                params[insertParamName(i)] = v.IsNull() ? QVariant() : v.value;
+                if (!v.IsNull() && t.fields[static_cast<std::size_t>(t.IndexOf(d.FieldNames[i]))]
+                                           .type == FieldType::DateTime)
+                    exactDates = exactDates && KeptExactly(v.value);
             }
-            if (columns.isEmpty())
+            if (params.isEmpty())
                 throw EDADataError(
                     QStringLiteral("An insert into \"%1\" carries no values").arg(t.name));
-            const bool replacing = replacing_.contains(t.name, Qt::CaseInsensitive);
-            sql = QStringLiteral("INSERT %1INTO %2 (%3) VALUES (%4)")
-                      .arg(replacing ? QStringLiteral("OR REPLACE ") : QString(), QuoteName(t.name),
-                           columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
-            c.Execute(sql, params);
-            if (!replacing) refresh(c, t, d, change);
+            auto known = statements.byCarried.constFind(carried);
+            if (known == statements.byCarried.constEnd()) {
+                QStringList columns, values;
+                for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
+                    if (carried[i] == QLatin1Char('0')) continue;
+                    columns << QuoteName(d.FieldNames[i]);
+                    values << QLatin1Char(':') + insertParamName(i);
+                }
+                if (statements.byCarried.size() > 256) statements.byCarried.clear();
+                known = statements.byCarried.insert(
+                    carried, QStringLiteral("INSERT %1INTO %2 (%3) VALUES (%4)")
+                                 .arg(replacing ? QStringLiteral("OR REPLACE ") : QString(),
+                                      QuoteName(t.name), columns.join(QLatin1Char(',')),
+                                      values.join(QLatin1Char(','))));
+            }
+            c.Execute(*known, params);
+            if (replacing) return;
+            // A row written with every field of the change holds what was sent (no default
+            // applies): its values are taken in the fields' types without reading the row back.
+            // A date is stored as its local date and time to the millisecond, so it is read back
+            // unless that gives the same moment.
+            if (everyField && exactDates) {
+                for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
+                    DeltaValue& v = change.New(static_cast<std::size_t>(i));
+                    v.value = CoerceToField(
+                        t.fields[static_cast<std::size_t>(t.IndexOf(d.FieldNames[i]))], v.value);
+                }
+                return;
+            }
+            refresh(c, t, d, change);
             return;
         }
         case TDADeltaChangeType::ctUpdate: {

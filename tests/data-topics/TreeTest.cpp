@@ -2,6 +2,7 @@
 #include <random>
 
 #include "Fixture.h"
+#include "data/client/Fxn.Data.Meta.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -311,6 +312,37 @@ TEST_F(Tree, DeleteRemovesTheSubtree) {
     topics->DeleteAllTopics();
     EXPECT_EQ(topics->GetTopicCount(), 1);
     EXPECT_EQ(topics->GetProjectTopic(), kRoot);
+}
+
+// Topics made from lines take help ids of their captions, unique among all, whether or not help
+// ids follow captions in the project.
+// A new topic takes the order after the project topic's last child, whatever the gaps before.
+TEST_F(Tree, ANewTopicFollowsTheLastChildOfTheProjectTopic) {
+    buildSample();
+    setOrder(id("A"), 70);
+    setOrder(id("C"), 40);
+    const QString t = topics->CreateTopic();
+    EXPECT_EQ(topics->GetTopicOrder(t), 71);
+    const TFxnTopicsInfoArray children = topics->GetTopicDirectChildrenList(kRoot);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back().Id, t);
+}
+
+TEST_F(Tree, MultipleTopicsTakeHelpIdsOfTheirCaptions) {
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow);
+        topics->DeleteAllTopics();
+        connection->ProjectsMeta().SetItemMetaBoolValue(
+            connection->Projects().GetProjectId(), QStringLiteral("SynchronizeHelpId"), follow);
+        QStringList made;
+        topics->CreateMultipleTopics({"Intro", "\tSet up", "\tSet up", "Set-up", "New topic"},
+                                     QString(), &made);
+        ASSERT_EQ(made.size(), 5);
+        QStringList helpIds;
+        for (const QString& t : made) helpIds << topics->GetTopicHelpId(t);
+        EXPECT_EQ(helpIds, (QStringList{"Intro", "Setup", "Setup1", "Set-up", "Newtopic"}));
+        EXPECT_EQ(topics->GetTopicCaption(made[3]), QStringLiteral("Set-up"));
+    }
 }
 
 TEST_F(Tree, MultipleTopicsFromIndentedLines) {

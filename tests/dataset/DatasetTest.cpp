@@ -1,7 +1,9 @@
 // Reading tables and applying deltas on SQLite, the rules hook, and the binary streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <ctime>
 
@@ -143,6 +145,73 @@ TEST_F(Dataset, InsertUpdateDeleteThroughTheRulesInOneCall) {
     EXPECT_EQ(ins.New(2).value.toInt(), 3);
     EXPECT_EQ(ins.Status(), TDAChangeStatus::csResolved);
     EXPECT_EQ(keep.Status(), TDAChangeStatus::csPending);
+}
+
+// An insert answers the values the row holds in the database, whether they are read back or
+// taken as sent: each case against the row as a query finds it, in the fields' types.
+TEST_F(Dataset, InsertsAnswerTheValuesTheRowHolds) {
+    const QDateTime local(QDate(2026, 7, 1), QTime(10, 20, 30, 456));
+    const struct {
+        const char* what;
+        std::optional<QVariant> kind, when;  // none: not carried
+    } cases[] = {
+        {"every field, a local time", QVariant(2), QVariant(local)},
+        {"no time", QVariant(2), QVariant()},
+        {"a short integer out of range", QVariant(300), QVariant(local)},
+        {"a number as text", QVariant(QStringLiteral("7")), QVariant()},
+        {"a field left out takes the column's default", std::nullopt, QVariant(local)},
+        {"a time in UTC", QVariant(1), QVariant(QDateTime(local.date(), local.time(), Qt::UTC))},
+        {"a time left out", QVariant(1), std::nullopt},
+    };
+    std::vector<TDADelta> deltas{delta()};
+    TDADelta& d = deltas[0];
+    d.FieldNames.insert(3, QStringLiteral("when"));  // id, caption, kind, when, idproject
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        TDADeltaChange& ins = d.Add(TDADeltaChangeType::ctInsert, int(k) + 1);
+        set(ins.New(0), QStringLiteral("R%1").arg(k));
+        set(ins.New(1), QStringLiteral("c"));
+        if (cases[k].kind) set(ins.New(2), *cases[k].kind);
+        if (cases[k].when) set(ins.New(3), *cases[k].when);
+    }
+    apply(deltas);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        const auto stored = db.Query(
+            QStringLiteral("SELECT `id`,`caption`,`kind`,`when`,`idproject` FROM `items` "
+                           "WHERE `id` = :k"),
+            {{QStringLiteral("k"), QStringLiteral("R%1").arg(k)}});
+        ASSERT_EQ(stored.size(), 1u);
+        const TDADeltaChange& ins = d.Changes[k];
+        for (qsizetype i = 0; i < d.FieldNames.size(); ++i) {
+            SCOPED_TRACE(d.FieldNames[i].toStdString());
+            const FieldDef& f = s.tables[0].fields[std::size_t(s.tables[0].IndexOf(d.FieldNames[i]))];
+            const DeltaValue& v = ins.New(std::size_t(i));
+            EXPECT_TRUE(v.present);
+            EXPECT_EQ(v.value, CoerceToField(f, stored[0][std::size_t(i)]));
+        }
+    }
+    EXPECT_EQ(d.Changes[2].New(2).value, QVariant(44));
+    EXPECT_EQ(d.Changes[4].New(2).value, QVariant(3));
+    EXPECT_EQ(d.Changes[0].New(1).value, QVariant(QStringLiteral("C")));
+
+    // Another delta of the table with its fields in another order writes each in its column.
+    std::vector<TDADelta> other(1);
+    other[0].TableName = QStringLiteral("items");
+    other[0].FieldNames = QStringList{QStringLiteral("caption"), QStringLiteral("idproject"),
+                                      QStringLiteral("kind"), QStringLiteral("id")};
+    TDADeltaChange& ins = other[0].Add(TDADeltaChangeType::ctInsert, 1);
+    set(ins.New(0), QStringLiteral("swapped"));
+    set(ins.New(2), 5);
+    set(ins.New(3), QStringLiteral("S"));
+    apply(other);
+    const auto r = rows();
+    const auto row = std::find_if(r.begin(), r.end(), [](const auto& x) {
+        return x[0].toString() == QLatin1String("S");
+    });
+    ASSERT_NE(row, r.end());
+    EXPECT_EQ((*row)[1].toString(), QStringLiteral("SWAPPED"));
+    EXPECT_EQ((*row)[2].toInt(), 5);
+    EXPECT_EQ((*row)[3].toString(), QStringLiteral("P1"));
 }
 
 TEST_F(Dataset, AFailingChangeRollsTheWholeCallBack) {

@@ -155,8 +155,8 @@ TEST(RVFRoundTrip, EveryKindWritesReadsAndWritesIdentically) {
 
 TEST(RVFRoundTrip, StoredStreamsRewriteByteForByte) {
     // Streams our writer stored with the reader's fuzz seeds: each reads and writes back the same.
-    // The older every-kind streams hold the whole set of style templates; written again they
-    // hold the used ones, as the newer streams do.
+    // The older every-kind streams hold the whole set of style templates, and the older streams
+    // every text style; written again they hold the used ones, as the newer streams do.
     QString root = qEnvironmentVariable("FXN_SOURCE_DIR");
     if (root.isEmpty()) root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../..";
     const TRVFOptions everyKind =
@@ -169,11 +169,14 @@ TEST(RVFRoundTrip, StoredStreamsRewriteByteForByte) {
         const char* rewritten;
     };
     const Case cases[] = {
-        {"hi.rvf", RVFOptionsOfEditors, "hi.rvf"},
-        {"every-kind-binary.rvf", everyKind, "every-kind-binary-used-templates.rvf"},
-        {"every-kind-hex.rvf", hex, "every-kind-hex-used-templates.rvf"},
-        {"every-kind-binary-used-templates.rvf", everyKind, "every-kind-binary-used-templates.rvf"},
-        {"every-kind-hex-used-templates.rvf", hex, "every-kind-hex-used-templates.rvf"},
+        {"hi.rvf", RVFOptionsOfEditors, "hi-used-styles.rvf"},
+        {"every-kind-binary.rvf", everyKind, "every-kind-binary-used-styles.rvf"},
+        {"every-kind-hex.rvf", hex, "every-kind-hex-used-styles.rvf"},
+        {"every-kind-binary-used-templates.rvf", everyKind, "every-kind-binary-used-styles.rvf"},
+        {"every-kind-hex-used-templates.rvf", hex, "every-kind-hex-used-styles.rvf"},
+        {"hi-used-styles.rvf", RVFOptionsOfEditors, "hi-used-styles.rvf"},
+        {"every-kind-binary-used-styles.rvf", everyKind, "every-kind-binary-used-styles.rvf"},
+        {"every-kind-hex-used-styles.rvf", hex, "every-kind-hex-used-styles.rvf"},
     };
     const auto read = [&](const char* file) {
         QFile f(root + "/tests/fuzz/richtext_reader/corpus/" + file);
@@ -189,6 +192,22 @@ TEST(RVFRoundTrip, StoredStreamsRewriteByteForByte) {
         const QByteArray expected = read(c.rewritten);
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_TRUE(save(*d) == expected);
+        // The rewritten stream reads back the same items, each in the same text style.
+        Doc again;
+        again->RootProperties.RVFOptions = c.options;
+        ASSERT_TRUE(load(*again, expected));
+        ASSERT_EQ(again->ItemCount(), d->ItemCount());
+        ASSERT_LE(again.style->TextStyles.size(), d.style->TextStyles.size());
+        for (size_t i = 0; i < again.style->TextStyles.size(); ++i)
+            EXPECT_TRUE(again.style->TextStyles[i].IsEqual(d.style->TextStyles[i])) << i;
+        for (int i = 0; i < d->ItemCount(); ++i) {
+            const TCustomRVItemInfo& a = *d->GetItem(i);
+            const TCustomRVItemInfo& b = *again->GetItem(i);
+            EXPECT_EQ(b.StyleNo, a.StyleNo) << i;
+            EXPECT_EQ(b.ParaNo, a.ParaNo) << i;
+            EXPECT_EQ(b.ItemText, a.ItemText) << i;
+            EXPECT_EQ(b.GetAssociatedTextStyleNo(), a.GetAssociatedTextStyleNo()) << i;
+        }
     }
 }
 
@@ -439,5 +458,115 @@ TEST(RVFRoundTrip, StylesKeepTheirTemplatesThoughTheStreamHoldsOnlyTheUsedOnes) 
         EXPECT_EQ(nameOf(target, ip.StyleTemplateId), c.insertedPara);
         EXPECT_EQ(nameOf(target, it.ParaStyleTemplateId), c.insertedTextPara);
         EXPECT_EQ(nameOf(target, it.StyleTemplateId), c.textTemplate);
+    }
+}
+
+// A stream holds the text styles up to the last one something in the document names; items name
+// styles by index, so the ones before it stay and none moves. Each case names style 3 of six in
+// one way; loaded, the document has styles 0 to 3 (each as it was) and the reference still finds
+// style 3. With nothing past the first named, only the first is written.
+TEST(RVFRoundTrip, TextStylesUpToTheLastNamedOneAreWritten) {
+    enum Place { kNothing, kText, kCell, kFootnote, kLabel, kParaDefault, kNext, kBase, kExtra };
+    struct Case {
+        const char* name;
+        Place place;
+        size_t written;
+    };
+    const Case cases[] = {
+        {"only the first", kNothing, 1},
+        {"a text item", kText, 4},
+        {"a table cell's text", kCell, 4},
+        {"a footnote's text", kFootnote, 4},
+        {"a label", kLabel, 4},
+        {"a paragraph style's default", kParaDefault, 4},
+        {"the next style of a used one", kNext, 4},
+        {"the base style of a used one", kBase, 4},
+        {"an extra document's text", kExtra, 4},
+    };
+    const auto withExtra = [](Doc& d) {
+        d->RootProperties.ExtraDocuments.emplace_back(QStringLiteral("header"),
+                                                      std::make_unique<TRVSubData>(d.doc.get()));
+        return d->RootProperties.ExtraDocuments.back().second.get();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc source;
+        TRVStyle& st = *source.style;
+        ASSERT_EQ(st.TextStyles.size(), 6u);
+        for (size_t i = 0; i < st.TextStyles.size(); ++i) st.TextStyles[i].Color = TColor(0x10 * i + 1);
+        TRVSubData* extra = withExtra(source);
+        source->AddText(QStringLiteral("plain"), 0, 0);
+        switch (c.place) {
+            case kNothing: break;
+            case kText: source->AddText(QStringLiteral("three"), 3, 0); break;
+            case kCell: {
+                auto table = std::make_unique<TRVTableItemInfo>(source.doc.get(), 1, 1);
+                table->Cell(0, 0)->Clear();
+                table->Cell(0, 0)->AddText(QStringLiteral("three"), 3, 0);
+                source->AddItem(std::move(table), 0);
+                break;
+            }
+            case kFootnote: {
+                auto foot = std::make_unique<TRVFootnoteItemInfo>(source.doc.get());
+                foot->Document->AddText(QStringLiteral("three"), 3, 0);
+                source->AddItem(std::move(foot), -1);
+                break;
+            }
+            case kLabel: {
+                auto label = std::make_unique<TRVLabelItemInfo>(source.doc.get());
+                label->Text = QStringLiteral("three");
+                label->TextStyleNo = 3;
+                source->AddItem(std::move(label), -1);
+                break;
+            }
+            case kParaDefault: st.ParaStyles[1].DefStyleNo = 3; break;
+            case kNext: st.TextStyles[1].NextStyleNo = 3; source->AddText("one", 1, 0); break;
+            case kBase: st.TextStyles[1].BaseStyleNo = 3; source->AddText("one", 1, 0); break;
+            case kExtra: extra->AddText(QStringLiteral("three"), 3, 0); break;
+        }
+        const QByteArray stream = save(*source);
+
+        Doc loaded;
+        TRVSubData* loadedExtra = withExtra(loaded);
+        ASSERT_TRUE(load(*loaded, stream));
+        EXPECT_TRUE(loaded->RootProperties.RVFWarnings.Empty());
+        const std::vector<TFontInfo>& got = loaded.style->TextStyles;
+        ASSERT_EQ(got.size(), c.written);
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(got[i].IsEqual(st.TextStyles[i])) << i;
+            EXPECT_EQ(got[i].NextStyleNo, st.TextStyles[i].NextStyleNo) << i;
+            EXPECT_EQ(got[i].BaseStyleNo, st.TextStyles[i].BaseStyleNo) << i;
+        }
+        EXPECT_EQ(loaded.style->ParaStyles[1].DefStyleNo, st.ParaStyles[1].DefStyleNo);
+        ASSERT_EQ(loaded->ItemCount(), source->ItemCount());
+        for (int i = 0; i < source->ItemCount(); ++i) {
+            EXPECT_EQ(loaded->GetItem(i)->StyleNo, source->GetItem(i)->StyleNo) << i;
+            EXPECT_EQ(loaded->GetItem(i)->GetAssociatedTextStyleNo(),
+                      source->GetItem(i)->GetAssociatedTextStyleNo()) << i;
+        }
+        const auto subStyles = [](TRVDocument& d) {
+            std::vector<int> styles;
+            for (int i = 0; i < d.ItemCount(); ++i)
+                for (TCustomRVData* sub : d.GetItem(i)->GetSubRVDataList())
+                    for (int k = 0; k < sub->ItemCount(); ++k)
+                        styles.push_back(sub->GetItem(k)->StyleNo);
+            return styles;
+        };
+        EXPECT_EQ(subStyles(*loaded), subStyles(*source));
+        ASSERT_EQ(loadedExtra->ItemCount(), extra->ItemCount());
+        for (int i = 0; i < extra->ItemCount(); ++i)
+            EXPECT_EQ(loadedExtra->GetItem(i)->StyleNo, extra->GetItem(i)->StyleNo);
+        EXPECT_TRUE(save(*loaded) == stream);
+
+        // Inserted into a document with the whole set, the text keeps its look.
+        Doc target;
+        ASSERT_TRUE(insert(*target, stream, 0));
+        for (int i = 0; i < target->ItemCount(); ++i) {
+            const TCustomRVItemInfo& item = *target->GetItem(i);
+            if (item.StyleNo < 0) continue;
+            const TCustomRVItemInfo& from = *source->GetItem(i);
+            EXPECT_TRUE(target.style->TextStyles[size_t(item.StyleNo)].IsEqual(
+                st.TextStyles[size_t(from.StyleNo)])) << i;
+        }
     }
 }
