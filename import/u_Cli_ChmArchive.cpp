@@ -1,0 +1,211 @@
+// Reading a compiled help file in process.
+#include "import/u_Cli_ChmArchive.h"
+
+#include <chm_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace fxn {
+
+namespace {
+
+constexpr qsizetype kFileHeaderBytes = 0x58;  // through the directory's offset and length
+constexpr qsizetype kDirectoryHeaderBytes = 0x30;
+constexpr qsizetype kChunkHeaderBytes = 0x14;
+
+quint32 u32(const char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
+quint64 u64(const char* p) {
+    return qFromLittleEndian<quint64>(p);
+}
+
+// A number of the listing: seven bits a byte, the first byte the most significant, the high
+// bit set on every byte but the last.
+bool readNumber(const char*& p, const char* end, quint64& aValue) {
+    aValue = 0;
+    for (int n = 0; n < 9 && p < end; ++n) {
+        const uchar b = uchar(*p++);
+        aValue = (aValue << 7) | (b & 0x7f);
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+bool readChunk(const char* chunk, qsizetype aSize, QList<TFxnChmEntry>& anEntries,
+               QString& aReason) {
+    const quint32 freeBytes = u32(chunk + 4);
+    if (freeBytes > quint64(aSize - kChunkHeaderBytes)) {
+        aReason = QStringLiteral("A directory chunk is malformed");
+        return false;
+    }
+    const char* p = chunk + kChunkHeaderBytes;
+    const char* end = chunk + aSize - freeBytes;
+    while (p < end) {
+        TFxnChmEntry e;
+        quint64 nameLength = 0;
+        if (!readNumber(p, end, nameLength) || nameLength > quint64(end - p)) {
+            aReason = QStringLiteral("A directory entry is malformed");
+            return false;
+        }
+        e.sName = QByteArray(p, qsizetype(nameLength));
+        p += nameLength;
+        if (!readNumber(p, end, e.nSpace) || !readNumber(p, end, e.nStart) ||
+            !readNumber(p, end, e.nLength)) {
+            aReason = QStringLiteral("A directory entry is malformed");
+            return false;
+        }
+        if (anEntries.size() >= TFxnChmArchive::kMaxEntries) {
+            aReason = QStringLiteral("The file holds too many or too large entries");
+            return false;
+        }
+        anEntries << e;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TFxnChmArchive::ParseDirectory(const QByteArray& aBytes, QList<TFxnChmEntry>& anEntries,
+                                    QString& aReason) {
+    anEntries.clear();
+    const char* d = aBytes.constData();
+    if (aBytes.size() < kFileHeaderBytes || std::memcmp(d, "ITSF", 4) != 0) {
+        aReason = QStringLiteral("The file is no compiled help file");
+        return false;
+    }
+    const quint64 offset = u64(d + 0x48), length = u64(d + 0x50);
+    const quint64 size = quint64(aBytes.size());
+    if (offset > size || length > size - offset || length < quint64(kDirectoryHeaderBytes) ||
+        std::memcmp(d + offset, "ITSP", 4) != 0) {
+        aReason = QStringLiteral("The file's directory cannot be read");
+        return false;
+    }
+    const char* dir = d + offset;
+    const quint64 headerLength = u32(dir + 8), chunkSize = u32(dir + 0x10);
+    const quint64 chunks = u32(dir + 0x2c);
+    if (headerLength < quint64(kDirectoryHeaderBytes) || headerLength > length ||
+        chunkSize <= quint64(kChunkHeaderBytes) || chunkSize > (quint64(1) << 20) ||
+        chunks > (length - headerLength) / chunkSize) {
+        aReason = QStringLiteral("The file's directory cannot be read");
+        return false;
+    }
+    // Every listing chunk in file order; the index chunks ("PMGI") only speed up look-ups.
+    for (quint64 i = 0; i < chunks; ++i) {
+        const char* chunk = dir + headerLength + i * chunkSize;
+        if (std::memcmp(chunk, "PMGL", 4) != 0) continue;
+        if (!readChunk(chunk, qsizetype(chunkSize), anEntries, aReason)) return false;
+    }
+    return true;
+}
+
+bool TFxnChmArchive::ReadDirectory(const QString& aFileName, QList<TFxnChmEntry>& anEntries,
+                                   QString& aReason) {
+    anEntries.clear();
+    QFile f(aFileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        aReason = QStringLiteral("The file cannot be read");
+        return false;
+    }
+    const QByteArray header = f.read(kFileHeaderBytes);
+    if (header.size() < kFileHeaderBytes || !header.startsWith("ITSF")) {
+        aReason = QStringLiteral("The file is no compiled help file");
+        return false;
+    }
+    const quint64 offset = u64(header.constData() + 0x48);
+    const quint64 length = u64(header.constData() + 0x50);
+    if (offset > quint64(kMaxDirectoryBytes) || length > quint64(kMaxDirectoryBytes)) {
+        aReason = QStringLiteral("The file's directory cannot be read");
+        return false;
+    }
+    f.seek(0);
+    return ParseDirectory(f.read(qint64(offset + length)), anEntries, aReason);
+}
+
+bool TFxnChmArchive::IsFileEntry(const TFxnChmEntry& anEntry) {
+    return anEntry.sName.startsWith('/') && !anEntry.sName.endsWith('/') && anEntry.nLength > 0;
+}
+
+QString TFxnChmArchive::RelativePath(const QByteArray& aName) {
+    QStringList parts;
+    for (const QString& part : QString::fromUtf8(aName).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".") || part == QLatin1String("..")) return {};
+        parts << part;
+    }
+    return parts.join(u'/');
+}
+
+bool TFxnChmArchive::ExtractAll(const QString& aFileName, const QString& aFolder,
+                                QString& aReason) {
+    QList<TFxnChmEntry> entries;
+    if (!ReadDirectory(aFileName, entries, aReason)) return false;
+    qint64 total = 0;
+    std::vector<const TFxnChmEntry*> files;
+    for (const TFxnChmEntry& e : entries) {
+        const QString name = QString::fromUtf8(e.sName);
+        if (name.split(u'/').contains(QLatin1String(".."))) {
+            aReason = QStringLiteral("The entry \"%1\" climbs out of its folder").arg(name);
+            return false;
+        }
+        if (!IsFileEntry(e)) continue;
+        if (e.nLength > quint64(kMaxTotalBytes) || (total += qint64(e.nLength)) > kMaxTotalBytes) {
+            aReason = QStringLiteral("The file holds too many or too large entries");
+            return false;
+        }
+        if (RelativePath(e.sName).isEmpty()) {
+            aReason = QStringLiteral("The entry \"%1\" has no place in a folder").arg(name);
+            return false;
+        }
+        files.push_back(&e);
+    }
+    // In the order of the bytes, so each compressed block is unpacked once.
+    std::stable_sort(files.begin(), files.end(), [](const TFxnChmEntry* a, const TFxnChmEntry* b) {
+        return a->nSpace != b->nSpace ? a->nSpace < b->nSpace : a->nStart < b->nStart;
+    });
+    struct chmFile* h = chm_open(QFile::encodeName(aFileName).constData());
+    if (!h) {
+        aReason = QStringLiteral("The file is no compiled help file");
+        return false;
+    }
+    const QDir folder(aFolder);
+    bool ok = folder.mkpath(QStringLiteral("."));
+    if (!ok) aReason = QStringLiteral("The folder cannot be made");
+    QByteArray bytes;
+    for (const TFxnChmEntry* e : files) {
+        if (!ok) break;
+        struct chmUnitInfo ui {};
+        // The library's look-up where the name fits its limit, else the listing's own place.
+        if (e->sName.size() > CHM_MAX_PATHLEN ||
+            chm_resolve_object(h, e->sName.constData(), &ui) != CHM_RESOLVE_SUCCESS) {
+            ui.start = e->nStart;
+            ui.length = e->nLength;
+            ui.space = int(e->nSpace);
+        }
+        const QString name = QString::fromUtf8(e->sName);
+        bytes.resize(qsizetype(ui.length));
+        if (ui.length != e->nLength ||
+            chm_retrieve_object(h, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                                LONGINT64(ui.length)) != LONGINT64(ui.length)) {
+            aReason = QStringLiteral("The entry \"%1\" cannot be unpacked").arg(name);
+            ok = false;
+            break;
+        }
+        const QString path = folder.filePath(RelativePath(e->sName));
+        QFile out(path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
+            out.write(bytes) != bytes.size() || !out.flush()) {
+            aReason = QStringLiteral("The entry \"%1\" cannot be written").arg(name);
+            ok = false;
+        }
+    }
+    chm_close(h);
+    return ok;
+}
+
+}  // namespace fxn
