@@ -403,7 +403,8 @@ QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anEx
         topic = *cached;
     } else {
         const QString wanted = slash >= 0 ? key.mid(1) : document;
-        for (TChmTree::Node* n : FTocTree.Walk()) {
+        if (FTocWalk.empty()) FTocWalk = FTocTree.Walk();
+        for (TChmTree::Node* n : FTocWalk) {
             const bool match =
                 slash >= 0
                     ? normalizedPage(n->Item.sUrl).compare(wanted, Qt::CaseInsensitive) == 0
@@ -416,16 +417,27 @@ QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anEx
         FLinkCache.insert(key.toLower(), topic);
     }
     if (topic.isEmpty()) {
-        // A page that is nowhere to be found keeps its text without the link.
-        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty() &&
-            ResolveInside(
-                FOutputFolder,
-                QDir(FOutputFolder).relativeFilePath(QDir(FCurrentPageFolder).filePath(path)))
-                .isEmpty() &&
-            !QFileInfo(QDir(FCurrentPageFolder).filePath(QUrl::fromPercentEncoding(path.toUtf8())))
-                 .exists()) {
-            ++FDeadLinks;
-            return QString();
+        // A page that is nowhere to be found keeps its text without the link (the answer kept
+        // per folder and path: a page's links repeat).
+        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty()) {
+            const QString place = FCurrentPageFolder + u'\n' + path;
+            auto known = FDeadPaths.constFind(place);
+            bool dead = false;
+            if (known != FDeadPaths.constEnd()) {
+                dead = *known;
+            } else {
+                const QDir folder(FCurrentPageFolder);
+                dead =
+                    ResolveInside(FOutputFolder,
+                                  QDir(FOutputFolder).relativeFilePath(folder.filePath(path)))
+                        .isEmpty() &&
+                    !QFileInfo(folder.filePath(QUrl::fromPercentEncoding(path.toUtf8()))).exists();
+                FDeadPaths.insert(place, dead);
+            }
+            if (dead) {
+                ++FDeadLinks;
+                return QString();
+            }
         }
         return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
     }

@@ -66,7 +66,9 @@ private:
     QString FCurrentPageFolder;              // the folder of the page being read
     int FDeadLinks = 0;                      // links dropped: their page is nowhere
     QMap<qint64, QString> FStringList;
-    QHash<QString, QString> FLinkCache;  // document name -> topic id of the first match
+    QHash<QString, QString> FLinkCache;     // document name -> topic id of the first match
+    std::vector<TChmTree::Node*> FTocWalk;  // the contents tree in order, once links need it
+    QHash<QString, bool> FDeadPaths;        // page folder and link path -> leads nowhere
     TChmTree FKeywordsTree;
     TChmTree FTocTree;
 };

@@ -495,8 +495,8 @@ void TFxnLibraryItems::StageContent(const QString& anItemId, QIODevice* aContent
         // temporary file, rename and disk sync that keep an earlier staged content whole.
         const QString path = FSvcFiles->TempPath_GetSession(QStringLiteral("lib")) + NewItemId(32);
         QFile file(path);
-        bool ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && copy(file) &&
-                  file.flush();
+        bool ok =
+            file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && copy(file) && file.flush();
         file.close();
         ok = ok && file.error() == QFileDevice::NoError;
         error = file.errorString();
