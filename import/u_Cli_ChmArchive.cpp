@@ -18,6 +18,7 @@ namespace {
 constexpr qsizetype kFileHeaderBytes = 0x58;  // through the directory's offset and length
 constexpr qsizetype kDirectoryHeaderBytes = 0x30;
 constexpr qsizetype kChunkHeaderBytes = 0x14;
+constexpr quint64 kPieceBytes = quint64(1) << 20;
 
 quint32 u32(const char* p) {
     return qFromLittleEndian<quint32>(p);
@@ -176,7 +177,7 @@ bool TFxnChmArchive::ExtractAll(const QString& aFileName, const QString& aFolder
     const QDir folder(aFolder);
     bool ok = folder.mkpath(QStringLiteral("."));
     if (!ok) aReason = QStringLiteral("The folder cannot be made");
-    QByteArray bytes;
+    QByteArray buffer;
     for (const TFxnChmEntry* e : files) {
         if (!ok) break;
         struct chmUnitInfo ui {};
@@ -188,18 +189,29 @@ bool TFxnChmArchive::ExtractAll(const QString& aFileName, const QString& aFolder
             ui.space = int(e->nSpace);
         }
         const QString name = QString::fromUtf8(e->sName);
-        bytes.resize(qsizetype(ui.length));
-        if (ui.length != e->nLength ||
-            chm_retrieve_object(h, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                                LONGINT64(ui.length)) != LONGINT64(ui.length)) {
-            aReason = QStringLiteral("The entry \"%1\" cannot be unpacked").arg(name);
+        const QString path = folder.filePath(RelativePath(e->sName));
+        QFile out(path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !out.open(QIODevice::WriteOnly)) {
+            aReason = QStringLiteral("The entry \"%1\" cannot be written").arg(name);
             ok = false;
             break;
         }
-        const QString path = folder.filePath(RelativePath(e->sName));
-        QFile out(path);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
-            out.write(bytes) != bytes.size() || !out.flush()) {
+        // In pieces: a size the listing claims costs no memory before its bytes are there.
+        for (quint64 at = 0; ok && at < ui.length;) {
+            const quint64 piece = std::min<quint64>(ui.length - at, kPieceBytes);
+            buffer.resize(qsizetype(piece));
+            if (ui.length != e->nLength ||
+                chm_retrieve_object(h, &ui, reinterpret_cast<unsigned char*>(buffer.data()), at,
+                                    LONGINT64(piece)) != LONGINT64(piece)) {
+                aReason = QStringLiteral("The entry \"%1\" cannot be unpacked").arg(name);
+                ok = false;
+            } else if (out.write(buffer) != buffer.size()) {
+                aReason = QStringLiteral("The entry \"%1\" cannot be written").arg(name);
+                ok = false;
+            }
+            at += piece;
+        }
+        if (ok && !out.flush()) {
             aReason = QStringLiteral("The entry \"%1\" cannot be written").arg(name);
             ok = false;
         }
