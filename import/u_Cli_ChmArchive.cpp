@@ -71,6 +71,64 @@ bool readChunk(const char* chunk, qsizetype aSize, QList<TFxnChmEntry>& anEntrie
     return true;
 }
 
+// chmlib trusts the layout of the compressed section: a window it cannot set up leaves its
+// decoder unmade (the first unpacking writes through a null pointer), a block length of zero
+// divides by zero, and its own data files stored compressed are unpacked before the decoder's
+// settings are known. True when the section's entries are stored as is and hold settings the
+// decoder takes (a window of 2^15 to 2^21 bytes, a reset interval a multiple of half the window,
+// a block length), or when nothing is compressed.
+bool libraryCanOpen(const QString& aFileName, const QList<TFxnChmEntry>& anEntries) {
+    const QByteArray prefix = "::DataSpace/Storage/MSCompressed/";
+    const TFxnChmEntry *control = nullptr, *resets = nullptr, *content = nullptr;
+    bool compressed = false;
+    for (const TFxnChmEntry& e : anEntries) {
+        if (e.sName.startsWith(prefix) && e.nSpace != 0) return false;
+        if (e.sName == prefix + "ControlData") control = &e;
+        if (e.sName == prefix + "Content") content = &e;
+        if (e.sName == prefix +
+                           "Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
+                           "ResetTable")
+            resets = &e;
+        if (e.nSpace > 1) return false;
+        if (e.nSpace == 1) compressed = true;
+    }
+    if (!compressed) return true;
+    if (!control || !resets || !content || control->nLength < 0x18 ||
+        control->nLength > 0x1000 || resets->nLength < 0x28)
+        return false;
+    QFile f(aFileName);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = f.read(0x60);
+    if (header.size() < kFileHeaderBytes) return false;
+    // The data of the stored space: named in the header from version 3, else after the
+    // directory.
+    const quint32 version = u32(header.constData() + 4);
+    quint64 data = u64(header.constData() + 0x48) + u64(header.constData() + 0x50);
+    if (version >= 3) {
+        if (header.size() < 0x60) return false;
+        data = u64(header.constData() + 0x58);
+    }
+    const quint64 size = quint64(f.size());
+    auto read = [&](const TFxnChmEntry& e, qint64 aBytes) {
+        if (data > size || e.nStart > size - data) return QByteArray();
+        f.seek(qint64(data + e.nStart));
+        return f.read(aBytes);
+    };
+    const QByteArray c = read(*control, 0x18);
+    if (c.size() < 0x18 || std::memcmp(c.constData() + 4, "LZXC", 4) != 0) return false;
+    quint64 reset = u32(c.constData() + 12), window = u32(c.constData() + 16);
+    if (u32(c.constData() + 8) == 2) {
+        reset *= 0x8000;
+        window *= 0x8000;
+    }
+    const bool power = window != 0 && (window & (window - 1)) == 0;
+    if (!power || window < (quint64(1) << 15) || window > (quint64(1) << 21) || reset == 0 ||
+        reset % (window / 2) != 0)
+        return false;
+    const QByteArray r = read(*resets, 0x28);
+    return r.size() == 0x28 && u32(r.constData()) == 2 && u64(r.constData() + 0x20) != 0;
+}
+
 }  // namespace
 
 bool TFxnChmArchive::ParseDirectory(const QByteArray& aBytes, QList<TFxnChmEntry>& anEntries,
@@ -169,6 +227,10 @@ bool TFxnChmArchive::ExtractAll(const QString& aFileName, const QString& aFolder
     std::stable_sort(files.begin(), files.end(), [](const TFxnChmEntry* a, const TFxnChmEntry* b) {
         return a->nSpace != b->nSpace ? a->nSpace < b->nSpace : a->nStart < b->nStart;
     });
+    if (!libraryCanOpen(aFileName, entries)) {
+        aReason = QStringLiteral("The file's compression settings are out of range");
+        return false;
+    }
     struct chmFile* h = chm_open(QFile::encodeName(aFileName).constData());
     if (!h) {
         aReason = QStringLiteral("The file is no compiled help file");

@@ -1,8 +1,6 @@
 // The CHM importer.
 #include "import/u_Cli_ImporterChm.h"
 
-#include <chm_lib.h>
-
 #include <algorithm>
 
 #include <deque>
@@ -74,14 +72,9 @@ IFxnCliOptionsSettings* optionsSettings() {
 TFxnImporterChm::TFxnImporterChm(const QString& aFileName) : TFxnImporterBase(aFileName) {}
 
 bool TFxnImporterChm::CheckCompiledFile(const QString& aFileName, QString& aReason) {
-    struct chmFile* h = chm_open(QFile::encodeName(aFileName).constData());
-    if (!h) {
-        aReason = QStringLiteral("The file is no compiled help file");
-        return false;
-    }
-    chm_close(h);
-    // The directory as its chunks hold it: chmlib's own enumeration misses entries of files
-    // written by chmcmd.
+    // The directory as its chunks hold it, read without chmlib: its own enumeration misses
+    // entries of files written by chmcmd, and opening a file whose compressed section is laid
+    // out wrongly can crash it (the unpacking checks that layout before it opens the file).
     QList<TFxnChmEntry> entries;
     if (!TFxnChmArchive::ReadDirectory(aFileName, entries, aReason)) return false;
     qint64 bytes = 0;

@@ -42,9 +42,8 @@ public:
     static bool ParseSitemap(const QByteArray& aBytes, bool isIndex, TChmTree& aTree);
     // The "#STRINGS" bytes as a map from byte offset to string.
     static QMap<qint64, QString> ParseStrings(const QByteArray& aBytes);
-    // Opens the file with chmlib and checks every entry name and size of its directory; false
-    // with the reason for no compiled help file, a name with a "." or ".." part, or a package
-    // past the limits.
+    // Reads the file's directory and checks every entry name and size; false with the reason
+    // for no compiled help file, a name with a "." or ".." part, or a package past the limits.
     static bool CheckCompiledFile(const QString& aFileName, QString& aReason);
     // The tag the link rewriter gives a link read from a page of the topic aCurrentTopic; empty
     // (the text stays, without the link) for a page neither imported nor beside the page read.

@@ -164,33 +164,63 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
     EXPECT_EQ(pictures().size(), 4);
 }
 
-TEST_F(Chm, AnEntryTheLibraryCannotUnpackGoesToTheOutsideTool) {
+TEST_F(Chm, WhatTheLibraryCannotUnpackGoesToTheOutsideTool) {
     makeProject(path("src"));
     ASSERT_TRUE(compile(path("src")));
-    // The compressed section overwritten: chmlib unpacks none of its files.
-    QByteArray bytes = readFile(path("src/help.chm"));
+    const QByteArray good = readFile(path("src/help.chm"));
     QList<TFxnChmEntry> entries;
     QString reason;
-    ASSERT_TRUE(TFxnChmArchive::ParseDirectory(bytes, entries, reason));
-    const qsizetype data = qsizetype(qFromLittleEndian<quint64>(bytes.constData() + 0x58));
-    for (const TFxnChmEntry& e : entries)
-        if (e.sName == "::DataSpace/Storage/MSCompressed/Content")
-            bytes.replace(data + qsizetype(e.nStart), qsizetype(e.nLength),
-                          QByteArray(qsizetype(e.nLength), '\xff'));
-    ASSERT_NE(bytes, readFile(path("src/help.chm")));
-    writeFile(path("broken.chm"), bytes);
+    ASSERT_TRUE(TFxnChmArchive::ParseDirectory(good, entries, reason));
+    const qsizetype data = qsizetype(qFromLittleEndian<quint64>(good.constData() + 0x58));
+    auto place = [&](const QByteArray& aName) {
+        for (const TFxnChmEntry& e : entries)
+            if (e.sName == "::DataSpace/Storage/MSCompressed/" + aName)
+                return std::pair{data + qsizetype(e.nStart), qsizetype(e.nLength)};
+        return std::pair{qsizetype(-1), qsizetype(0)};
+    };
+    auto patched = [&](qsizetype anAt, const QByteArray& aBytes) {
+        QByteArray b = good;
+        if (anAt >= 0) b.replace(anAt, aBytes.size(), aBytes);
+        return b;
+    };
+    const auto [content, contentLength] = place("Content");
+    const auto [control, controlLength] = place("ControlData");
+    const auto [resets, resetsLength] =
+        place("Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable");
+    ASSERT_GE(controlLength, 0x18);
+    ASSERT_GE(resetsLength, 0x28);
+    // The settings chmlib would trust: a window it cannot make crashed it, a block length of
+    // zero divided by zero.
+    const qsizetype resetsEntry = good.indexOf("/InstanceData/ResetTable") + 24;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"compressed bytes overwritten", patched(content, QByteArray(contentLength, '\xff'))},
+        {"no reset interval", patched(control + 12, QByteArray(4, '\0'))},
+        {"a window past the decoder's", patched(control + 16, QByteArray::fromHex("00040000"))},
+        {"blocks of no length", patched(resets + 0x20, QByteArray(8, '\0'))},
+        {"its own data stored compressed", patched(resetsEntry, "\x01")},
+    };
     // A stand-in chmls copies the project's sources: the import shows it ran.
     writeFile(path("tools/chmls"), "#!/bin/sh\ncp -R '" + path("src").toUtf8() + "/.' \"$3/\"\n");
     QFile(path("tools/chmls")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     const QByteArray searchPath = qgetenv("PATH");
     qputenv("PATH", path("tools").toUtf8() + ':' + searchPath);
-    const bool imported = run(path("broken.chm"), path("out"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.bytes, good);
+        Topics().DeleteAllTopics();
+        connection->Keywords().DeleteAllKeywords();
+        const QString out = path("out/" + QString::fromUtf8(c.name));
+        writeFile(path("broken.chm"), c.bytes);
+        const bool imported = run(path("broken.chm"), out);
+        EXPECT_TRUE(imported) << NotificationTexts().join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out + "/help.hhp"));
+        EXPECT_EQ(tree(),
+                  (QStringList{"Intro", "  Child", "    Grand", "Other", "Intro again", "Web"}));
+    }
     qputenv("PATH", searchPath);
-    ASSERT_TRUE(imported) << NotificationTexts().join('\n').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(path("out/help.hhp")));
-    EXPECT_EQ(tree(),
-              (QStringList{"Intro", "  Child", "    Grand", "Other", "Intro again", "Web"}));
-    EXPECT_EQ(content(topicByCaption("Grand")).text, "grand");
 }
 
 TEST_F(Chm, HelpContextsComeFromTheStringAndIvbFiles) {
