@@ -76,7 +76,7 @@ bool readChunk(const char* chunk, qsizetype aSize, QList<TFxnChmEntry>& anEntrie
 // divides by zero, and its own data files stored compressed are unpacked before the decoder's
 // settings are known. True when the section's entries are stored as is and hold settings the
 // decoder takes (a window of 2^15 to 2^21 bytes, a reset interval a multiple of half the window,
-// a block length), or when nothing is compressed.
+// a reset every so many blocks, a block length), or when nothing is compressed.
 bool libraryCanOpen(const QString& aFileName, const QList<TFxnChmEntry>& anEntries) {
     const QByteArray prefix = "::DataSpace/Storage/MSCompressed/";
     const TFxnChmEntry *control = nullptr, *resets = nullptr, *content = nullptr;
@@ -116,14 +116,16 @@ bool libraryCanOpen(const QString& aFileName, const QList<TFxnChmEntry>& anEntri
     };
     const QByteArray c = read(*control, 0x18);
     if (c.size() < 0x18 || std::memcmp(c.constData() + 4, "LZXC", 4) != 0) return false;
-    quint64 reset = u32(c.constData() + 12), window = u32(c.constData() + 16);
+    // In the library's own 32-bit arithmetic, wrapping included.
+    quint32 reset = u32(c.constData() + 12), window = u32(c.constData() + 16);
+    const quint32 windowsPerReset = u32(c.constData() + 20);
     if (u32(c.constData() + 8) == 2) {
-        reset *= 0x8000;
-        window *= 0x8000;
+        reset *= 0x8000u;
+        window *= 0x8000u;
     }
     const bool power = window != 0 && (window & (window - 1)) == 0;
-    if (!power || window < (quint64(1) << 15) || window > (quint64(1) << 21) || reset == 0 ||
-        reset % (window / 2) != 0)
+    if (!power || window < (1u << 15) || window > (1u << 21) || reset == 0 ||
+        reset % (window / 2) != 0 || quint32(reset / (window / 2) * windowsPerReset) == 0)
         return false;
     const QByteArray r = read(*resets, 0x28);
     return r.size() == 0x28 && u32(r.constData()) == 2 && u64(r.constData() + 0x20) != 0;

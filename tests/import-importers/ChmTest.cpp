@@ -189,8 +189,8 @@ TEST_F(Chm, WhatTheLibraryCannotUnpackGoesToTheOutsideTool) {
         place("Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable");
     ASSERT_GE(controlLength, 0x18);
     ASSERT_GE(resetsLength, 0x28);
-    // The settings chmlib would trust: a window it cannot make crashed it, a block length of
-    // zero divided by zero.
+    // The settings chmlib would trust: a window it cannot make crashed it, a block length or a
+    // reset count of zero divided by zero.
     const qsizetype resetsEntry = good.indexOf("/InstanceData/ResetTable") + 24;
     struct Case {
         const char* name;
@@ -198,6 +198,7 @@ TEST_F(Chm, WhatTheLibraryCannotUnpackGoesToTheOutsideTool) {
     } cases[] = {
         {"compressed bytes overwritten", patched(content, QByteArray(contentLength, '\xff'))},
         {"no reset interval", patched(control + 12, QByteArray(4, '\0'))},
+        {"resets after no block", patched(control + 20, QByteArray(4, '\0'))},
         {"a window past the decoder's", patched(control + 16, QByteArray::fromHex("00040000"))},
         {"blocks of no length", patched(resets + 0x20, QByteArray(8, '\0'))},
         {"its own data stored compressed", patched(resetsEntry, "\x01")},
