@@ -18,7 +18,7 @@ namespace {
 constexpr qsizetype kFileHeaderBytes = 0x58;  // through the directory's offset and length
 constexpr qsizetype kDirectoryHeaderBytes = 0x30;
 constexpr qsizetype kChunkHeaderBytes = 0x14;
-constexpr quint64 kPieceBytes = quint64(1) << 20;
+constexpr quint64 kSliceBytes = quint64(1) << 20;
 
 quint32 u32(const char* p) {
     return qFromLittleEndian<quint32>(p);
@@ -260,20 +260,20 @@ bool TFxnChmArchive::ExtractAll(const QString& aFileName, const QString& aFolder
             ok = false;
             break;
         }
-        // In pieces: a size the listing claims costs no memory before its bytes are there.
+        // In slices: a size the listing claims costs no memory before its bytes are there.
         for (quint64 at = 0; ok && at < ui.length;) {
-            const quint64 piece = std::min<quint64>(ui.length - at, kPieceBytes);
-            buffer.resize(qsizetype(piece));
+            const quint64 slice = std::min<quint64>(ui.length - at, kSliceBytes);
+            buffer.resize(qsizetype(slice));
             if (ui.length != e->nLength ||
                 chm_retrieve_object(h, &ui, reinterpret_cast<unsigned char*>(buffer.data()), at,
-                                    LONGINT64(piece)) != LONGINT64(piece)) {
+                                    LONGINT64(slice)) != LONGINT64(slice)) {
                 aReason = QStringLiteral("The entry \"%1\" cannot be unpacked").arg(name);
                 ok = false;
             } else if (out.write(buffer) != buffer.size()) {
                 aReason = QStringLiteral("The entry \"%1\" cannot be written").arg(name);
                 ok = false;
             }
-            at += piece;
+            at += slice;
         }
         if (ok && !out.flush()) {
             aReason = QStringLiteral("The entry \"%1\" cannot be written").arg(name);
