@@ -1,7 +1,7 @@
 // The CHM importer.
 #include "import/u_Cli_ImporterChm.h"
 
-#include <chm_lib.h>
+#include <algorithm>
 
 #include <deque>
 
@@ -21,6 +21,7 @@
 #include "data/client/Fxn.Data.Topics_Fast.h"
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
+#include "import/u_Cli_ChmArchive.h"
 #include "platform/container/Container.h"
 #include "platform/html/HtmlTokenizer.h"
 #include "richtext/RVHTMLReader.h"
@@ -32,8 +33,6 @@ namespace {
 
 constexpr qint64 kMaxSitemapBytes = qint64(64) << 20;
 constexpr qint64 kMaxDataFileBytes = qint64(256) << 20;
-constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
-constexpr int kMaxPackageEntries = 20000;
 constexpr int kToolTimeLimitMs = 300000;
 
 QString withoutHash(const QString& anUrl) {
@@ -61,28 +60,6 @@ QString normalizedPage(const QString& aUrl) {
     return trimSet(u, u"/\\.");
 }
 
-struct EnumerateState {
-    QString reason;
-    qint64 bytes = 0;
-    int entries = 0;
-};
-
-int checkEntry(struct chmFile*, struct chmUnitInfo* ui, void* context) {
-    auto* s = static_cast<EnumerateState*>(context);
-    const QString name = QString::fromUtf8(ui->path);
-    for (const QString& part : name.split(u'/'))
-        if (part == QLatin1String("..")) {
-            s->reason = QStringLiteral("The entry \"%1\" climbs out of its folder").arg(name);
-            return CHM_ENUMERATOR_FAILURE;
-        }
-    s->bytes += qint64(ui->length);
-    if (++s->entries > kMaxPackageEntries || s->bytes > kMaxPackageBytes) {
-        s->reason = QStringLiteral("The file holds too many or too large entries");
-        return CHM_ENUMERATOR_FAILURE;
-    }
-    return CHM_ENUMERATOR_CONTINUE;
-}
-
 IFxnCliOptionsSettings* optionsSettings() {
     auto& locator = container::ServiceLocator::global();
     return locator.isRegistered<IFxnCliOptionsSettings>()
@@ -95,21 +72,27 @@ IFxnCliOptionsSettings* optionsSettings() {
 TFxnImporterChm::TFxnImporterChm(const QString& aFileName) : TFxnImporterBase(aFileName) {}
 
 bool TFxnImporterChm::CheckCompiledFile(const QString& aFileName, QString& aReason) {
-    struct chmFile* h = chm_open(QFile::encodeName(aFileName).constData());
-    if (!h) {
-        aReason = QStringLiteral("The file is no compiled help file");
-        return false;
-    }
-    EnumerateState state;
-    const int ok = chm_enumerate(h, CHM_ENUMERATE_ALL, checkEntry, &state);
-    chm_close(h);
-    if (!state.reason.isEmpty()) {
-        aReason = state.reason;
-        return false;
-    }
-    if (!ok) {
-        aReason = QStringLiteral("The file's directory cannot be read");
-        return false;
+    // The directory as its chunks hold it, read without chmlib: its own enumeration misses
+    // entries of files written by chmcmd, and opening a file whose compressed section is laid
+    // out wrongly can crash it (the unpacking checks that layout before it opens the file).
+    QList<TFxnChmEntry> entries;
+    if (!TFxnChmArchive::ReadDirectory(aFileName, entries, aReason)) return false;
+    qint64 bytes = 0;
+    for (const TFxnChmEntry& e : entries) {
+        const QString name = QString::fromUtf8(e.sName);
+        if (name.split(u'/').contains(QLatin1String(".."))) {
+            aReason = QStringLiteral("The entry \"%1\" climbs out of its folder").arg(name);
+            return false;
+        }
+        if (TFxnChmArchive::IsFileEntry(e) && TFxnChmArchive::RelativePath(e.sName).isEmpty()) {
+            aReason = QStringLiteral("The entry \"%1\" has no place in a folder").arg(name);
+            return false;
+        }
+        bytes += qint64(std::min<quint64>(e.nLength, quint64(TFxnChmArchive::kMaxTotalBytes) + 1));
+        if (bytes > TFxnChmArchive::kMaxTotalBytes) {
+            aReason = QStringLiteral("The file holds too many or too large entries");
+            return false;
+        }
     }
     return true;
 }
@@ -140,17 +123,7 @@ bool TFxnImporterChm::decompile(QString& anOutput) {
         return true;
     }
     IFxnCliOptionsSettings* options = optionsSettings();
-    const QString system = GetSystemDirectoryPath() + QStringLiteral("extract_chmLib");
-    QString tool;
-    if (options && options->GetChmDecompilerUseSystem()) {
-        tool = system;
-    } else {
-        tool = options ? options->GetVendorsSystemPath() + QStringLiteral("chmls") : QString();
-        if (tool.isEmpty() || !QFileInfo(tool).isExecutable())
-            tool = QStandardPaths::findExecutable(QStringLiteral("chmls"));
-        if (tool.isEmpty()) tool = system;
-    }
-    if (!QFileInfo(tool).isExecutable()) return false;
+    const bool useSystem = options && options->GetChmDecompilerUseSystem();
     QString reason;
     if (!CheckCompiledFile(FileName(), reason)) {
         anOutput = reason;
@@ -160,6 +133,25 @@ bool TFxnImporterChm::decompile(QString& anOutput) {
     if (FOutputFolder.isEmpty()) return false;
     ResolveServiceFiles().DeleteDirectoryContent(FOutputFolder, false);
     const QString file = QFileInfo(FileName()).absoluteFilePath();
+    // The built-in decompiler unpacks in this process; an outside tool only where it cannot.
+    if (!useSystem) {
+        if (TFxnChmArchive::ExtractAll(file, FOutputFolder, reason)) return true;
+        ResolveServiceFiles().DeleteDirectoryContent(FOutputFolder, false);
+    }
+    const QString system = GetSystemDirectoryPath() + QStringLiteral("extract_chmLib");
+    QString tool;
+    if (useSystem) {
+        tool = system;
+    } else {
+        tool = options ? options->GetVendorsSystemPath() + QStringLiteral("chmls") : QString();
+        if (tool.isEmpty() || !QFileInfo(tool).isExecutable())
+            tool = QStandardPaths::findExecutable(QStringLiteral("chmls"));
+        if (tool.isEmpty()) tool = system;
+    }
+    if (!QFileInfo(tool).isExecutable()) {
+        anOutput = reason;
+        return false;
+    }
     const QString out = QDir::cleanPath(FOutputFolder);
     const QStringList args = QFileInfo(tool).fileName() == QLatin1String("chmls")
                                  ? QStringList{QStringLiteral("extractall"), file, out}
@@ -404,7 +396,8 @@ QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anEx
         topic = *cached;
     } else {
         const QString wanted = slash >= 0 ? key.mid(1) : document;
-        for (TChmTree::Node* n : FTocTree.Walk()) {
+        if (FTocWalk.empty()) FTocWalk = FTocTree.Walk();
+        for (TChmTree::Node* n : FTocWalk) {
             const bool match =
                 slash >= 0
                     ? normalizedPage(n->Item.sUrl).compare(wanted, Qt::CaseInsensitive) == 0
@@ -417,16 +410,27 @@ QString TFxnImporterChm::RewriteLink(const QString& aTarget, const QString& anEx
         FLinkCache.insert(key.toLower(), topic);
     }
     if (topic.isEmpty()) {
-        // A page that is nowhere to be found keeps its text without the link.
-        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty() &&
-            ResolveInside(
-                FOutputFolder,
-                QDir(FOutputFolder).relativeFilePath(QDir(FCurrentPageFolder).filePath(path)))
-                .isEmpty() &&
-            !QFileInfo(QDir(FCurrentPageFolder).filePath(QUrl::fromPercentEncoding(path.toUtf8())))
-                 .exists()) {
-            ++FDeadLinks;
-            return QString();
+        // A page that is nowhere to be found keeps its text without the link (the answer kept
+        // per folder and path: a page's links repeat).
+        if (!FCurrentPageFolder.isEmpty() && !path.isEmpty()) {
+            const QString place = FCurrentPageFolder + u'\n' + path;
+            auto known = FDeadPaths.constFind(place);
+            bool dead = false;
+            if (known != FDeadPaths.constEnd()) {
+                dead = *known;
+            } else {
+                const QDir folder(FCurrentPageFolder);
+                dead =
+                    ResolveInside(FOutputFolder,
+                                  QDir(FOutputFolder).relativeFilePath(folder.filePath(path)))
+                        .isEmpty() &&
+                    !QFileInfo(folder.filePath(QUrl::fromPercentEncoding(path.toUtf8()))).exists();
+                FDeadPaths.insert(place, dead);
+            }
+            if (dead) {
+                ++FDeadLinks;
+                return QString();
+            }
         }
         return LinkTag(QStringLiteral("urltopic"), aTarget, anExtras);
     }

@@ -1,7 +1,8 @@
-// The CHM importer: a compiled help file unpacked by an outside tool (or an already decompiled
-// help project), its contents and index sitemaps read into two trees, help contexts taken from
-// the "#STRINGS" and "#IVB" files; on request one topic per contents entry (pages read through
-// the HTML reader, links rewritten to topic links) and one keyword per index entry.
+// The CHM importer: a compiled help file unpacked in process (by an outside tool where chmlib
+// cannot, or when the settings ask for the system's one) or an already decompiled help
+// project; its contents and index sitemaps read into two trees, help contexts taken from the
+// "#STRINGS" and "#IVB" files; on request one topic per contents entry (pages read through the
+// HTML reader, links rewritten to topic links) and one keyword per index entry.
 #pragma once
 
 #include <QHash>
@@ -41,8 +42,8 @@ public:
     static bool ParseSitemap(const QByteArray& aBytes, bool isIndex, TChmTree& aTree);
     // The "#STRINGS" bytes as a map from byte offset to string.
     static QMap<qint64, QString> ParseStrings(const QByteArray& aBytes);
-    // Opens the file with chmlib and checks its entry names and sizes; false with the reason
-    // for no compiled help file, a name with a ".." part, or a package past the limits.
+    // Reads the file's directory and checks every entry name and size; false with the reason
+    // for no compiled help file, a name with a "." or ".." part, or a package past the limits.
     static bool CheckCompiledFile(const QString& aFileName, QString& aReason);
     // The tag the link rewriter gives a link read from a page of the topic aCurrentTopic; empty
     // (the text stays, without the link) for a page neither imported nor beside the page read.
@@ -64,7 +65,9 @@ private:
     QString FCurrentPageFolder;              // the folder of the page being read
     int FDeadLinks = 0;                      // links dropped: their page is nowhere
     QMap<qint64, QString> FStringList;
-    QHash<QString, QString> FLinkCache;  // document name -> topic id of the first match
+    QHash<QString, QString> FLinkCache;     // document name -> topic id of the first match
+    std::vector<TChmTree::Node*> FTocWalk;  // the contents tree in order, once links need it
+    QHash<QString, bool> FDeadPaths;        // page folder and link path -> leads nowhere
     TChmTree FKeywordsTree;
     TChmTree FTocTree;
 };

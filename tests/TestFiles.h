@@ -36,3 +36,20 @@ inline QStringList filesBelow(const QString& folder) {
 }
 
 }  // namespace fxn::test
+
+namespace fxn::test {
+
+// The files that are in one folder only or differ in their bytes, relative and sorted.
+inline QStringList filesDifferingBetween(const QString& one, const QString& other) {
+    QStringList names = filesBelow(one) + filesBelow(other);
+    names.sort();
+    names.removeDuplicates();
+    QStringList out;
+    for (const QString& n : names) {
+        const QString a = QDir(one).filePath(n), b = QDir(other).filePath(n);
+        if (!QFileInfo::exists(a) || !QFileInfo::exists(b) || readFile(a) != readFile(b)) out << n;
+    }
+    return out;
+}
+
+}  // namespace fxn::test

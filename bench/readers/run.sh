@@ -42,7 +42,8 @@ if [ "$mode" = real ]; then
   importer="$root/build/bin/bench_import_documents"
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
   # Wall times follow the machine's load; the goals are judged on processor time (user and
-  # system, the import's own and that of the programs it runs, the decompiler among them).
+  # system, the import's own and that of any program it runs). The import unpacks the file in
+  # process; the outside decompiler chmls is timed on the same file for comparison.
   echo "load: $(uptime | sed 's/.*load average: //')"
   # The run of three whose processor time is the middle one: "cpu wall peak".
   middle() { sort -n | sed -n 2p; }
@@ -73,12 +74,12 @@ if [ "$mode" = real ]; then
         echo "$(cat "$out/cpu.txt") $wall"
       done | middle)
       echo "handbook, 127 pages, 418 contents entries:"
-      echo "  import $import_s s wall, $import_cpu s processor (middle of three; the decompiler chmls alone $chmls_cpu s), $import_peak KiB peak"
+      echo "  import $import_s s wall, $import_cpu s processor (middle of three; unpacked in process, where chmls extractall alone takes $chmls_cpu s), $import_peak KiB peak"
       echo "  pandoc $pandoc_s s wall, $pandoc_cpu s processor, $pandoc_peak KiB peak: $(ratio "$pandoc_cpu" "$import_cpu") times the import's processor time (goal at least 5; wall $(ratio "$pandoc_s" "$import_s")), $(ratio "$pandoc_peak" "$import_peak") times its memory (goal above 4)"
       echo "  xmllint --html $parse_s s wall, $parse_cpu s processor: the import takes $(ratio "$import_cpu" "$parse_cpu") times the plain parse's processor time (goal at most 10; wall $(ratio "$import_s" "$parse_s"))"
     else
       echo "four copies, 508 pages, 1,672 contents entries:"
-      echo "  import $import_s s wall, $import_cpu s processor (middle of three; the decompiler chmls alone $chmls_cpu s), $import_peak KiB peak: $(ratio "$import_cpu" "$one_cpu") times one copy's processor time (goal at most 4.5; wall $(ratio "$import_s" "$one_s"))"
+      echo "  import $import_s s wall, $import_cpu s processor (middle of three; unpacked in process, where chmls extractall alone takes $chmls_cpu s), $import_peak KiB peak: $(ratio "$import_cpu" "$one_cpu") times one copy's processor time (goal at most 4.5; wall $(ratio "$import_s" "$one_s"))"
     fi
     echo "  compiled help build of the imported book $build_s s wall, $build_cpu s processor; chmcmd on the book's project $chmcmd_s s wall, $chmcmd_cpu s processor, $chmcmd_peak KiB peak: $(ratio "$build_cpu" "$chmcmd_cpu") times chmcmd's processor time (goal at most 1.5; wall $(ratio "$build_s" "$chmcmd_s"))"
   done

@@ -478,23 +478,40 @@ TFxnLibraryItemsInfoArray TFxnLibraryItems::GetItemsWithSameContent(
 void TFxnLibraryItems::StageContent(const QString& anItemId, QIODevice* aContent) {
     auto it = FContentsToSave.find(anItemId);
     const bool isNew = it == FContentsToSave.end() || it->second.isEmpty();
-    const QString path =
-        isNew ? FSvcFiles->TempPath_GetSession(QStringLiteral("lib")) + NewItemId(32) : it->second;
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && aContent) {
-        if (!aContent->isOpen() || !aContent->isReadable())
-            throw Exception(QStringLiteral("The content stream cannot be read."));
+    if (aContent && (!aContent->isOpen() || !aContent->isReadable()))
+        throw Exception(QStringLiteral("The content stream cannot be read."));
+    auto copy = [aContent](QFileDevice& aFile) {
+        bool ok = true;
+        if (!aContent) return ok;
         if (!aContent->isSequential()) aContent->seek(0);
         char chunk[65536];
         for (qint64 n; ok && (n = aContent->read(chunk, sizeof chunk)) > 0;)
-            ok = file.write(chunk, n) == n;
+            ok = aFile.write(chunk, n) == n;
+        return ok;
+    };
+    QString error;
+    if (isNew) {
+        // A fresh name nothing reads before this returns: written in place, without the
+        // temporary file, rename and disk sync that keep an earlier staged content whole.
+        const QString path = FSvcFiles->TempPath_GetSession(QStringLiteral("lib")) + NewItemId(32);
+        QFile file(path);
+        bool ok =
+            file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && copy(file) && file.flush();
+        file.close();
+        ok = ok && file.error() == QFileDevice::NoError;
+        error = file.errorString();
+        if (ok) {
+            FContentsToSave[anItemId] = path;
+            return;
+        }
+        if (file.error() != QFileDevice::OpenError) file.remove();
+    } else {
+        QSaveFile file(it->second);
+        const bool ok = file.open(QIODevice::WriteOnly) && copy(file);
+        error = file.errorString();
+        if (ok && files::CommitSaveFile(file, &error)) return;
     }
-    QString error = file.errorString();
-    if (!ok || !files::CommitSaveFile(file, &error))
-        throw Exception(QStringLiteral("The library item content could not be staged: %1")
-                            .arg(error));
-    if (isNew) FContentsToSave[anItemId] = path;
+    throw Exception(QStringLiteral("The library item content could not be staged: %1").arg(error));
 }
 
 bool TFxnLibraryItems::SetItemContent(const QString& anItemId, QIODevice* aContent) {

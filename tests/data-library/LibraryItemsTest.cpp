@@ -485,6 +485,30 @@ TEST_F(Library, ContentFromAStreamIsReadFromItsStartAndFromFilesWhenTheyExist) {
     EXPECT_EQ(readAll(lib->GetItemContent(id)), QStringLiteral("from file"));
 }
 
+TEST_F(Library, AStreamThatCannotBeReadStagesNothingAndKeepsWhatWasStaged) {
+    const QString other = item(QStringLiteral("Other"), kFxnLibKindPicture);
+    ASSERT_TRUE(lib->SetItemContentFromBytes(other, "other"));
+    const QDir folder = QFileInfo(lib->ContentsToSave().at(other)).dir();
+    struct Case {
+        const char* name;
+        bool stagedBefore;
+    } cases[] = {{"new content", false}, {"content staged before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = item(QString::fromUtf8(c.name), kFxnLibKindPicture);
+        if (c.stagedBefore) ASSERT_TRUE(lib->SetItemContentFromBytes(id, "kept"));
+        QBuffer closed;
+        closed.setData("never read");
+        EXPECT_THROW(lib->SetItemContent(id, &closed), Exception);
+        EXPECT_EQ(lib->ContentsToSave().count(id), c.stagedBefore ? 1u : 0u);
+        EXPECT_EQ(readAll(lib->GetItemContent(id)),
+                  c.stagedBefore ? QStringLiteral("kept") : QString());
+        // No file left behind: one per staged content.
+        EXPECT_EQ(folder.entryList(QDir::Files).size(), qsizetype(lib->ContentsToSave().size()));
+    }
+    EXPECT_EQ(readAll(lib->GetItemContent(other)), QStringLiteral("other"));
+}
+
 TEST_F(Library, ContentTextOfItems) {
     const QString id = item(QStringLiteral("Var"), kFxnLibKindVariable);
     struct Case {

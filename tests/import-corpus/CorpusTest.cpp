@@ -23,6 +23,7 @@
 #include "data/client/Fxn.Data.BuildsMeta.h"
 #include "generators/u_Fxn_GeneratorEPub.h"
 #include "generators/u_Fxn_GeneratorProject.h"
+#include "import/u_Cli_ChmArchive.h"
 #include "import/u_Cli_ImporterChm.h"
 #include "import/u_Cli_ImporterDocument.h"
 #include "import/u_Cli_ImporterEpub.h"
@@ -440,6 +441,23 @@ TEST_F(Corpus, TheHandbookAsCompiledHelpComesInWhole) {
                files.join(u'\n') + u'\n')
                   .toUtf8());
     ASSERT_TRUE(run(QStringLiteral("chmcmd"), {QStringLiteral("help.hhp")}, src));
+    // Unpacked in process byte for byte as chmls unpacks it: pages, pictures, style sheets and
+    // the help's own data files.
+    {
+        QString reason;
+        EXPECT_TRUE(
+            TFxnChmArchive::ExtractAll(src + "/handbook.chm", path("unpacked/ours"), reason))
+            << reason.toStdString();
+        EXPECT_TRUE(run(
+            QStringLiteral("chmls"),
+            {QStringLiteral("extractall"), src + "/handbook.chm", path("unpacked/chmls")}, src));
+        QStringList changed;
+        for (const QString& f : files)
+            if (readFile(path("unpacked/ours/") + f) != readFile(src + u'/' + f)) changed << f;
+        EXPECT_EQ(changed, QStringList());
+        EXPECT_EQ(filesDifferingBetween(path("unpacked/ours"), path("unpacked/chmls")),
+                  QStringList());
+    }
     QSet<QByteArray> pictures;
     for (const QString& picture : named) {
         QFile f(src + u'/' + picture);

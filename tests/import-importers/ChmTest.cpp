@@ -1,7 +1,8 @@
-// The CHM importer over a project compiled with chmcmd: both extraction tools and the decompiled
-// project itself give the same topic tree, keywords, pictures and links; help contexts from
-// hand-made "#STRINGS" and "#IVB" files; files that are no compiled help or that reach outside
-// their folder fail to decompile and write nothing outside.
+// The CHM importer over a project compiled with chmcmd: the built-in decompiler, the system one
+// and the decompiled project itself give the same topic tree, keywords, pictures and links; an
+// entry chmlib cannot unpack goes to the outside tool; help contexts from hand-made "#STRINGS"
+// and "#IVB" files; files that are no compiled help or that reach outside their folder fail to
+// decompile and write nothing outside.
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,6 +10,7 @@
 
 #include "Fixture.h"
 #include "core/Fxn.Cli.Options.Settings.h"
+#include "import/u_Cli_ChmArchive.h"
 #include "import/u_Cli_ImporterChm.h"
 
 using namespace fxn;
@@ -116,11 +118,11 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
         const char* name;
         QString file;
         bool systemTool;
-        bool hideChmls;  // the system decompiler stands in for a missing chmls
+        bool hideChmls;  // no chmls on the search path
     } cases[] = {
-        {"chmls", path("src/help.chm"), false, false},
+        {"built-in", path("src/help.chm"), false, false},
         {"system decompiler", path("src/help.chm"), true, false},
-        {"no chmls", path("src/help.chm"), false, true},
+        {"built-in without chmls", path("src/help.chm"), false, true},
         {"decompiled project", path("src/help.hhp"), false, false},
     };
     for (const Case& c : cases) {
@@ -162,6 +164,66 @@ TEST_F(Chm, EachToolAndTheProjectItselfImportTheSameProject) {
     EXPECT_EQ(pictures().size(), 4);
 }
 
+TEST_F(Chm, WhatTheLibraryCannotUnpackGoesToTheOutsideTool) {
+    makeProject(path("src"));
+    ASSERT_TRUE(compile(path("src")));
+    const QByteArray good = readFile(path("src/help.chm"));
+    QList<TFxnChmEntry> entries;
+    QString reason;
+    ASSERT_TRUE(TFxnChmArchive::ParseDirectory(good, entries, reason));
+    const qsizetype data = qsizetype(qFromLittleEndian<quint64>(good.constData() + 0x58));
+    auto place = [&](const QByteArray& aName) {
+        for (const TFxnChmEntry& e : entries)
+            if (e.sName == "::DataSpace/Storage/MSCompressed/" + aName)
+                return std::pair{data + qsizetype(e.nStart), qsizetype(e.nLength)};
+        return std::pair{qsizetype(-1), qsizetype(0)};
+    };
+    auto patched = [&](qsizetype anAt, const QByteArray& aBytes) {
+        QByteArray b = good;
+        if (anAt >= 0) b.replace(anAt, aBytes.size(), aBytes);
+        return b;
+    };
+    const auto [content, contentLength] = place("Content");
+    const auto [control, controlLength] = place("ControlData");
+    const auto [resets, resetsLength] =
+        place("Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable");
+    ASSERT_GE(controlLength, 0x18);
+    ASSERT_GE(resetsLength, 0x28);
+    // The settings chmlib would trust: a window it cannot make crashed it, a block length or a
+    // reset count of zero divided by zero.
+    const qsizetype resetsEntry = good.indexOf("/InstanceData/ResetTable") + 24;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"compressed bytes overwritten", patched(content, QByteArray(contentLength, '\xff'))},
+        {"no reset interval", patched(control + 12, QByteArray(4, '\0'))},
+        {"resets after no block", patched(control + 20, QByteArray(4, '\0'))},
+        {"a window past the decoder's", patched(control + 16, QByteArray::fromHex("00040000"))},
+        {"blocks of no length", patched(resets + 0x20, QByteArray(8, '\0'))},
+        {"its own data stored compressed", patched(resetsEntry, "\x01")},
+    };
+    // A stand-in chmls copies the project's sources: the import shows it ran.
+    writeFile(path("tools/chmls"), "#!/bin/sh\ncp -R '" + path("src").toUtf8() + "/.' \"$3/\"\n");
+    QFile(path("tools/chmls")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray searchPath = qgetenv("PATH");
+    qputenv("PATH", path("tools").toUtf8() + ':' + searchPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.bytes, good);
+        Topics().DeleteAllTopics();
+        connection->Keywords().DeleteAllKeywords();
+        const QString out = path("out/" + QString::fromUtf8(c.name));
+        writeFile(path("broken.chm"), c.bytes);
+        const bool imported = run(path("broken.chm"), out);
+        EXPECT_TRUE(imported) << NotificationTexts().join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out + "/help.hhp"));
+        EXPECT_EQ(tree(),
+                  (QStringList{"Intro", "  Child", "    Grand", "Other", "Intro again", "Web"}));
+    }
+    qputenv("PATH", searchPath);
+}
+
 TEST_F(Chm, HelpContextsComeFromTheStringAndIvbFiles) {
     makeProject(path("proj"));
     // Strings at offsets 0 (""), 1 ("intro.htm") and 11 ("other.htm"); the last lacks its zero.
@@ -188,8 +250,20 @@ TEST_F(Chm, FilesThatAreNoHelpOrReachOutsideFailAndWriteNothingOutside) {
     makeProject(path("evil/src"), "../outside.htm\n");
     writeFile(path("evil/outside.htm"), "<p>outside</p>");
     ASSERT_TRUE(compile(path("evil/src")));
+    // The same name among enough pages for a directory of several chunks: it lands in the
+    // first chunk, which chmlib's own enumeration skips in chmcmd's files.
+    QByteArray pages = "../outside.htm\n";
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("a-page-with-a-longer-name-%1.htm").arg(i);
+        writeFile(path("evil big/src/") + name, "<p>" + name.toUtf8() + "</p>");
+        pages += name.toUtf8() + '\n';
+    }
+    makeProject(path("evil big/src"), pages);
+    writeFile(path("evil big/outside.htm"), "<p>outside</p>");
+    ASSERT_TRUE(compile(path("evil big/src")));
     writeFile(path("fake.chm"), "just text, renamed");
-    for (const QString& file : {path("evil/src/help.chm"), path("fake.chm")})
+    for (const QString& file :
+         {path("evil/src/help.chm"), path("evil big/src/help.chm"), path("fake.chm")})
         for (bool systemTool : {false, true}) {
             SCOPED_TRACE(file.toStdString() + (systemTool ? " system" : " chmls"));
             Settings().SetChmDecompilerUseSystem(systemTool);
