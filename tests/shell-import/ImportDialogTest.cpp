@@ -237,6 +237,17 @@ TEST_F(Import, TheFolderPageAndTheRunsThatKeepTheDialogOpen) {
 
 TEST_F(Import, ACompiledHelpFileGivesItsTopicsAndKeywords) {
     if (!compileHelp(path("help"))) GTEST_SKIP() << "chmcmd is not available";
+    // The import's work folders are looked for in a temporary folder of this test's own: other
+    // tests running at the same time make and remove theirs in the shared one.
+    struct OwnTempFolder {
+        QByteArray Saved = qgetenv("TMPDIR");
+        bool Had = qEnvironmentVariableIsSet("TMPDIR");
+        explicit OwnTempFolder(const QString& aPath) {
+            QDir().mkpath(aPath);
+            qputenv("TMPDIR", QFile::encodeName(aPath));
+        }
+        ~OwnTempFolder() { Had ? qputenv("TMPDIR", Saved) : qunsetenv("TMPDIR"); }
+    } ownTemp(path("tmp"));
     const QStringList before = importFolders();
     TwinImport d(window.get());
     d.show();
