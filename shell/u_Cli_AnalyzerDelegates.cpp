@@ -42,6 +42,9 @@ QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& anOption) {
 int TFxnAnalyzerReportView::sizeHintForColumn(int aColumn) const {
     auto* cells = dynamic_cast<TFxnAnalyzerCellDelegate*>(itemDelegate());
     if (!cells || cells->Sampled) return QTreeView::sizeHintForColumn(aColumn);
+    // Lay the rows out first: laying out asks the delegate for row heights, which must be real.
+    const_cast<TFxnAnalyzerReportView*>(this)->executeDelayedItemsLayout();
+    ensurePolished();
     std::vector<QModelIndex> sampled;
     cells->Sampled = &sampled;
     const int none = QTreeView::sizeHintForColumn(aColumn);

@@ -416,6 +416,8 @@ TEST(AnalyzerCells, GridColumnsFitAsMeasuringEverySampledRowDoes) {
         {"the widest row past the sample",
          {QStringLiteral("short"), QStringLiteral("a little longer")}, 400},
     };
+    // Fitting right after a page is set (its rows not laid out yet) samples as fitting later does.
+    for (const bool isLaidOut : {true, false})
     for (const Case& c : cases) {
         TFxnReportPage page;
         page.Columns = {{"Kind", "Kind", TFxnReportCellType::ctImage, true, {{0, "Topic"}}},
@@ -446,17 +448,18 @@ TEST(AnalyzerCells, GridColumnsFitAsMeasuringEverySampledRowDoes) {
             view->resize(400, 200);
             view->show();
         }
+        QApplication::processEvents();
         fittedModel.SetPage(&page, &shown);
         measuredModel.SetPage(&page, &shown);
-        QApplication::processEvents();
+        if (isLaidOut) QApplication::processEvents();
         fitted.header()->resizeSections(QHeaderView::ResizeToContents);
         measured.header()->resizeSections(QHeaderView::ResizeToContents);
         for (int col = 0; col < fittedModel.columnCount(); ++col) {
             EXPECT_EQ(fitted.sizeHintForColumn(col),
                       static_cast<QAbstractItemView&>(measured).sizeHintForColumn(col))
-                << c.name << ", column " << col;
+                << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
             EXPECT_EQ(fitted.header()->sectionSize(col), measured.header()->sectionSize(col))
-                << c.name << ", column " << col;
+                << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
         }
     }
 }
