@@ -2,8 +2,11 @@
 #include "shell/u_Cli_AnalyzerDelegates.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QHeaderView>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 namespace fxn {
@@ -34,6 +37,58 @@ QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& anOption) {
 
 }  // namespace
 
+// ---- Report views -----------------------------------------------------------------------------
+
+int TFxnAnalyzerReportView::sizeHintForColumn(int aColumn) const {
+    auto* cells = dynamic_cast<TFxnAnalyzerCellDelegate*>(itemDelegate());
+    if (!cells || cells->Sampled) return QTreeView::sizeHintForColumn(aColumn);
+    // Lay the rows out first: laying out asks the delegate for row heights, which must be real.
+    const_cast<TFxnAnalyzerReportView*>(this)->executeDelayedItemsLayout();
+    ensurePolished();
+    std::vector<QModelIndex> sampled;
+    cells->Sampled = &sampled;
+    const int none = QTreeView::sizeHintForColumn(aColumn);
+    cells->Sampled = nullptr;
+    if (sampled.empty()) return none;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // A nested row's indentation differs from its siblings': measure every row then.
+    if (header()->visualIndex(aColumn) == 0)
+        for (const QModelIndex& i : sampled)
+            if (i.parent().isValid()) return measure(sampled, option);
+    std::vector<std::pair<int, size_t>> guesses;
+    guesses.reserve(sampled.size());
+    for (size_t i = 0; i < sampled.size(); ++i)
+        guesses.push_back({cells->EstimatedWidth(option, sampled[i]), i});
+    std::stable_sort(guesses.begin(), guesses.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The guess misses kerning and shaping by a few pixels: measure every cell guessed
+    // within a tenth (and a few pixels) of the widest guess, at least the first few.
+    const int widest = guesses.front().first;
+    const int near = widest - std::max(6, widest / 10);
+    std::vector<QModelIndex> chosen;
+    for (size_t g = 0; g < guesses.size(); ++g) {
+        if (g >= kMeasuredAtLeast && guesses[g].first < near) break;
+        chosen.push_back(sampled[guesses[g].second]);
+    }
+    return measure(chosen, option);
+}
+
+int TFxnAnalyzerReportView::measure(const std::vector<QModelIndex>& aCells,
+                                    const QStyleOptionViewItem& anOption) const {
+    const int indent = rootIsDecorated() ? indentation() : 0;
+    int width = 0;
+    for (const QModelIndex& index : aCells) {
+        int level = 0;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ++level;
+        QStyleOptionViewItem o = anOption;
+        const int w = itemDelegateForIndex(index)->sizeHint(o, index).width();
+        const bool treeColumn = header()->visualIndex(index.column()) == 0;
+        width = std::max(width, w + (treeColumn ? (level * indentation() + indent) : 0));
+    }
+    return width;
+}
+
 // ---- Report cells -----------------------------------------------------------------------------
 
 const QStaticText& TFxnAnalyzerCellDelegate::shaped(const QString& aText,
@@ -53,6 +108,10 @@ const QStaticText& TFxnAnalyzerCellDelegate::shaped(const QString& aText,
 
 QSize TFxnAnalyzerCellDelegate::sizeHint(const QStyleOptionViewItem& anOption,
                                          const QModelIndex& anIndex) const {
+    if (Sampled) {
+        Sampled->push_back(anIndex);
+        return {};
+    }
     QStyleOptionViewItem o = anOption;
     initStyleOption(&o, anIndex);
     const QString text = oneLine(o.text);
@@ -64,6 +123,35 @@ QSize TFxnAnalyzerCellDelegate::sizeHint(const QStyleOptionViewItem& anOption,
     size.rwidth() += int(std::ceil(t.width())) + 2 * textMargin(o);
     size.setHeight(std::max(size.height(), int(std::ceil(t.height()))));
     return size;
+}
+
+int TFxnAnalyzerCellDelegate::EstimatedWidth(const QStyleOptionViewItem& anOption,
+                                             const QModelIndex& anIndex) const {
+    const QVariant font = anIndex.data(Qt::FontRole);
+    const QFont f = font.isValid() ? qvariant_cast<QFont>(font) : anOption.font;
+    if (f != FAdvanceFont) {
+        FAdvanceFont = f;
+        FAdvances.fill(0);
+        FOtherAdvances.clear();
+    }
+    const QFontMetrics metrics(f);
+    int width = 0;
+    for (const QChar c : anIndex.data(Qt::DisplayRole).toString()) {
+        const char16_t u = c.unicode();
+        if (u < 256) {
+            int& a = FAdvances[u];
+            if (a == 0) a = std::max(1, metrics.horizontalAdvance(c));
+            width += a;
+        } else {
+            auto it = FOtherAdvances.constFind(u);
+            if (it == FOtherAdvances.cend())
+                it = FOtherAdvances.insert(u, std::max(1, metrics.horizontalAdvance(c)));
+            width += *it;
+        }
+    }
+    const QVariant image = anIndex.data(Qt::DecorationRole);
+    if (image.isValid() && !image.isNull()) width += anOption.decorationSize.width() + 4;
+    return width;
 }
 
 void TFxnAnalyzerCellDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& anOption,

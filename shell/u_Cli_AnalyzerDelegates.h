@@ -7,6 +7,9 @@
 #include <QFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <QTreeView>
+#include <array>
+#include <vector>
 
 namespace fxn {
 
@@ -23,10 +26,33 @@ public:
     // The most texts kept shaped; past it they are let go and shaped again as they are drawn.
     static constexpr int kMaxShaped = 4096;
 
+    // While set, sizeHint only notes the cell it is asked about and answers an empty size: a
+    // view learns so which cells its fitting would measure without shaping them.
+    std::vector<QModelIndex>* Sampled = nullptr;
+    // A cheap guess of a cell's width: its text's character advances summed, no shaping, plus
+    // room for its image. Cells rank by it before the widest few are measured.
+    int EstimatedWidth(const QStyleOptionViewItem& anOption, const QModelIndex& anIndex) const;
+
 private:
     const QStaticText& shaped(const QString& aText, const QFont& aFont) const;
     mutable QHash<QString, QStaticText> FShaped;
     mutable QFont FFont;  // the font of the texts kept
+    mutable QFont FAdvanceFont;  // the font of the advances kept
+    mutable std::array<int, 256> FAdvances{};  // Latin-1 advances, 0 until read
+    mutable QHash<char16_t, int> FOtherAdvances;
+};
+
+// A report grid whose column fitting measures, of the rows the tree view samples, only the
+// widest by a cheap guess: shaping every sampled text cost more than the rest of showing the
+// page. The width is the one measuring every sampled row gives (with the cell delegate).
+class TFxnAnalyzerReportView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    int sizeHintForColumn(int aColumn) const override;
+
+private:
+    static constexpr size_t kMeasuredAtLeast = 4;
+    int measure(const std::vector<QModelIndex>& aCells, const QStyleOptionViewItem& anOption) const;
 };
 
 // A gallery item drawn once per look (selected, current, hovered, active) and size: a page

@@ -87,9 +87,9 @@ QString galleryCaption(P aPage) {
 }
 
 // A report view: rows selected whole, typing searches one column.
-class ReportView : public QTreeView {
+class ReportView : public TFxnAnalyzerReportView {
 public:
-    using QTreeView::QTreeView;
+    using TFxnAnalyzerReportView::TFxnAnalyzerReportView;
     int SearchColumn = 0;
     void keyboardSearch(const QString& aText) override {
         const QModelIndex current = currentIndex();

@@ -392,6 +392,78 @@ TEST(AnalyzerCells, CellsLookAndFitAsTheStyleDrawsThem) {
     }
 }
 
+// A report grid fits its columns by measuring only the cells it guesses widest: every column
+// must come out as wide as measuring each sampled row makes it, where the guess by characters
+// misleads (many narrow letters against few wide ones, images on some rows only, wide scripts,
+// line breaks) and where a row past the sample is the widest of all.
+TEST(AnalyzerCells, GridColumnsFitAsMeasuringEverySampledRowDoes) {
+    QPixmap square(16, 16);
+    square.fill(Qt::darkCyan);
+    struct Case {
+        const char* name;
+        std::vector<QString> captions;  // one a row; the Kind column has an image on even rows
+        int rows;                       // the captions repeat up to this many rows
+    };
+    const QString narrow(40, u'i'), wide(14, u'W');
+    const Case cases[] = {
+        {"narrow letters outnumber wide ones", {narrow, narrow, narrow, narrow, narrow, wide}, 6},
+        {"many near misses", {narrow.left(30), narrow.left(31), narrow.left(32), narrow.left(33),
+                              narrow.left(34), wide.left(12), QStringLiteral("MMMMMMMMMMMM")}, 7},
+        {"wide script and line breaks",
+         {QStringLiteral("\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587"), QStringLiteral("abc\ndef ghi"),
+          QStringLiteral("\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t\u00e9")}, 3},
+        {"empty cells", {QString(), QString(), QStringLiteral("x")}, 3},
+        {"the widest row past the sample",
+         {QStringLiteral("short"), QStringLiteral("a little longer")}, 400},
+    };
+    // Fitting right after a page is set (its rows not laid out yet) samples as fitting later does.
+    for (const bool isLaidOut : {true, false})
+    for (const Case& c : cases) {
+        TFxnReportPage page;
+        page.Columns = {{"Kind", "Kind", TFxnReportCellType::ctImage, true, {{0, "Topic"}}},
+                        {"Caption", "Caption", TFxnReportCellType::ctText, true, {}},
+                        {"Action", "Action", TFxnReportCellType::ctText, true, {}}};
+        for (int r = 0; r < c.rows; ++r) {
+            const QString caption = c.captions[size_t(r) % c.captions.size()];
+            page.Rows.push_back({r % 2 == 0 ? 0 : -1, caption, caption + caption});
+        }
+        if (c.rows > 300) page.Rows.back() = {0, QString(300, u'W'), QString(300, u'W')};
+        std::vector<size_t> shown;
+        for (int r = 0; r < c.rows; ++r) shown.push_back(size_t(r));
+        const QHash<int, QIcon> images{{0, QIcon(square)}};
+        TFxnAnalyzerReportModel fittedModel, measuredModel;
+        fittedModel.SetImages(QStringLiteral("Kind"), images, false);
+        measuredModel.SetImages(QStringLiteral("Kind"), images, false);
+        TFxnAnalyzerReportView fitted;
+        QTreeView measured;
+        TFxnAnalyzerCellDelegate fittedCells, measuredCells;
+        fitted.setItemDelegate(&fittedCells);
+        measured.setItemDelegate(&measuredCells);
+        fitted.setModel(&fittedModel);
+        measured.setModel(&measuredModel);
+        for (QTreeView* view : {static_cast<QTreeView*>(&fitted), &measured}) {
+            view->setRootIsDecorated(false);
+            view->setUniformRowHeights(true);
+            view->header()->setResizeContentsPrecision(100);
+            view->resize(400, 200);
+            view->show();
+        }
+        QApplication::processEvents();
+        fittedModel.SetPage(&page, &shown);
+        measuredModel.SetPage(&page, &shown);
+        if (isLaidOut) QApplication::processEvents();
+        fitted.header()->resizeSections(QHeaderView::ResizeToContents);
+        measured.header()->resizeSections(QHeaderView::ResizeToContents);
+        for (int col = 0; col < fittedModel.columnCount(); ++col) {
+            EXPECT_EQ(fitted.sizeHintForColumn(col),
+                      static_cast<QAbstractItemView&>(measured).sizeHintForColumn(col))
+                << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
+            EXPECT_EQ(fitted.header()->sectionSize(col), measured.header()->sectionSize(col))
+                << c.name << ", column " << col << (isLaidOut ? "" : ", fitted at once");
+        }
+    }
+}
+
 TEST(AnalyzerCells, AGalleryItemLooksAsTheStyleDrawsItAndIsDrawnOncePerLook) {
     QListWidget list;
     list.setIconSize(QSize(32, 32));
