@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1025,7 +1026,8 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
                 dataset::TDADeltaChange& change = delta.Changes[k];
                 if (change.RecId() != asSentDelta->recIds[k]) continue;
                 for (std::size_t i = 0; i < fields; ++i) {
-                    change.Old(i) = {};
+                    // Dropped where sent (an insert carries none: nothing to drop).
+                    if (std::as_const(change).Old(i).present) change.Old(i) = {};
                     const dataset::DeltaValue& mine = change.New(i);
                     const dataset::DeltaValue theirs{asSentDelta->present[k * fields + i],
                                                      asSentDelta->values[k * fields + i]};

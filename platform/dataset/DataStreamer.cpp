@@ -270,7 +270,8 @@ std::vector<TDADelta> ReadDeltas(const QByteArray& bytes, const SchemaDef& schem
                 if (status > 2) throw EDADataError(QStringLiteral("Unknown change status"));
                 change.SetStatus(static_cast<TDAChangeStatus>(status), r.utf16());
                 for (std::size_t i = 0; i < types.size(); ++i)
-                    change.Old(i) = readDeltaValue(r, types[i]);
+                    if (DeltaValue v = readDeltaValue(r, types[i]); v.present)
+                        change.Old(i) = std::move(v);
                 for (std::size_t i = 0; i < types.size(); ++i)
                     change.New(i) = readDeltaValue(r, types[i]);
             }

@@ -33,7 +33,7 @@ struct DeltaValue {
 class TDADeltaChange {
 public:
     TDADeltaChange(TDADeltaChangeType type, int recId, std::size_t fieldCount)
-        : type_(type), recId_(recId), old_(fieldCount), new_(fieldCount) {}
+        : type_(type), recId_(recId), new_(fieldCount) {}
 
     TDADeltaChangeType ChangeType() const { return type_; }
     int RecId() const { return recId_; }
@@ -44,10 +44,17 @@ public:
         message_ = message;
     }
 
-    // By position in the delta's field list.
-    DeltaValue& Old(std::size_t i) { return old_.at(i); }
+    // By position in the delta's field list. The old values take room only once one is set
+    // (an insert, the bulk of a large save, has none): until then every one reads as absent.
+    DeltaValue& Old(std::size_t i) {
+        if (old_.empty()) old_.resize(new_.size());
+        return old_.at(i);
+    }
     DeltaValue& New(std::size_t i) { return new_.at(i); }
-    const DeltaValue& Old(std::size_t i) const { return old_.at(i); }
+    const DeltaValue& Old(std::size_t i) const {
+        static const DeltaValue absent;
+        return old_.empty() ? (static_cast<void>(new_.at(i)), absent) : old_.at(i);
+    }
     const DeltaValue& New(std::size_t i) const { return new_.at(i); }
     std::size_t FieldCount() const { return new_.size(); }
 

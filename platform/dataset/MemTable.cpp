@@ -937,8 +937,8 @@ void TDAMemTable::Post() {
         auto row = std::make_shared<TDAMemRow>();
         row->RecId = d.NextRecId++;
         row->State = TDARowState::rsInserted;
-        row->Current = buffer_;
-        row->Original.assign(buffer_.size(), QVariant());
+        // A new row has no old values to keep (they read as null): no copy of the row is made.
+        row->Current = std::move(buffer_);
         row->ChangeOrder = ++d.ChangeSeq;
         // Its place in storage order: at the end, or before the row it was inserted at (at the
         // end when that one is gone), between the two neighbours' places.
@@ -967,9 +967,10 @@ void TDAMemTable::Post() {
             row->ChangeOrder = ++d.ChangeSeq;
         }
         unindexRow(d, *row);
-        // The values as fetched, kept from the first change on.
-        if (row->Original.empty()) row->Original = std::move(row->Current);
-        row->Current = buffer_;
+        // The values as fetched, kept from the first change on (a row not yet sent has none).
+        if (row->Original.empty() && row->State != TDARowState::rsInserted)
+            row->Original = std::move(row->Current);
+        row->Current = std::move(buffer_);
         indexRow(d, *row);
         cur_ = editRow_;
     }

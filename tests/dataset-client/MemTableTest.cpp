@@ -710,3 +710,44 @@ TEST(MemTable, OriginalValuesStayThoseFetchedUntilAccepted) {
     EXPECT_EQ(t->OldValue("name").toString(), "Gamma");
     EXPECT_EQ(t->BuildDelta().Changes.size(), 1u);
 }
+
+// A new row has no old values until the server accepts it, however often it is edited before;
+// from then on its old values are those accepted.
+TEST(MemTable, NewRowHasNoOldValuesUntilAccepted) {
+    auto t = loaded();
+    t->Append();
+    t->SetValue("id", "n");
+    t->SetValue("name", "first");
+    t->Post();
+    for (const char* name : {"second", "third"}) {
+        EXPECT_TRUE(t->OldValue("name").isNull());
+        t->Edit();
+        t->SetValue("name", name);
+        t->Post();
+        EXPECT_EQ(t->RowState(), TDARowState::rsInserted);
+        EXPECT_TRUE(t->OldValue("name").isNull());
+        EXPECT_EQ(t->Value("name").toString(), name);
+    }
+    TDADelta delta = t->BuildDelta();
+    ASSERT_EQ(delta.Changes.size(), 1u);
+    EXPECT_EQ(delta.Changes[0].ChangeType(), TDADeltaChangeType::ctInsert);
+    EXPECT_EQ(delta.Changes[0].New(1).value.toString(), "third");
+    EXPECT_EQ(delta.Changes[0].New(2).value.toInt(), 5);  // the default
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(delta.Changes[0].Old(i).present) << i;
+
+    TDADelta answer = delta;
+    for (TDADeltaChange& c : answer.Changes) c.SetStatus(TDAChangeStatus::csResolved);
+    EXPECT_TRUE(t->ApplyAnswer(answer).empty());
+    ASSERT_TRUE(t->Locate("id", {"n"}));
+    EXPECT_EQ(t->RowState(), TDARowState::rsUnchanged);
+    EXPECT_EQ(t->OldValue("name").toString(), "third");
+    t->Edit();
+    t->SetValue("name", "fourth");
+    t->Post();
+    EXPECT_EQ(t->OldValue("name").toString(), "third");
+    delta = t->BuildDelta();
+    ASSERT_EQ(delta.Changes.size(), 1u);
+    EXPECT_EQ(delta.Changes[0].ChangeType(), TDADeltaChangeType::ctUpdate);
+    EXPECT_EQ(delta.Changes[0].Old(1).value.toString(), "third");
+    EXPECT_EQ(delta.Changes[0].New(1).value.toString(), "fourth");
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <limits>
 #include <ctime>
 
@@ -286,6 +287,48 @@ TEST(DataStreamer, TablesAndDeltasRoundTrip) {
     unknown.TableName = QStringLiteral("nope");
     SchemaDef other;
     EXPECT_THROW(ReadDeltas(bytes, other), EDADataError);
+}
+
+// A change whose old values were never set reads them all as absent and streams exactly the
+// bytes of one whose old values were set absent one by one; out-of-range positions raise either way.
+TEST(DataStreamer, OldValuesNeverSetReadAndStreamAsAbsent) {
+    SchemaDef s = schema();
+    const struct {
+        TDADeltaChangeType type;
+        bool setOld;  // an old value set (the caption's), else none touched
+    } cases[] = {{TDADeltaChangeType::ctInsert, false},
+                 {TDADeltaChangeType::ctUpdate, false},
+                 {TDADeltaChangeType::ctUpdate, true},
+                 {TDADeltaChangeType::ctDelete, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.type) * 10 + k.setOld);
+        TDADelta lazy;
+        lazy.TableName = QStringLiteral("items");
+        lazy.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("caption")};
+        TDADelta eager = lazy;
+        TDADeltaChange& a = lazy.Add(k.type, 3);
+        TDADeltaChange& b = eager.Add(k.type, 3);
+        for (TDADeltaChange* c : {&a, &b}) c->New(0) = {true, QStringLiteral("x")};
+        for (std::size_t i = 0; i < 2; ++i) b.Old(i) = {};
+        if (k.setOld)
+            for (TDADeltaChange* c : {&a, &b}) c->Old(1) = {true, QStringLiteral("was")};
+        const TDADeltaChange& ca = a;
+        EXPECT_EQ(ca.Old(1).present, k.setOld);
+        EXPECT_FALSE(ca.Old(0).present);
+        EXPECT_THROW(ca.Old(2), std::out_of_range);
+        EXPECT_THROW(a.Old(2), std::out_of_range);
+        const QByteArray bytes = WriteDeltas({lazy}, s);
+        EXPECT_EQ(bytes, WriteDeltas({eager}, s));
+        const std::vector<TDADelta> back = ReadDeltas(bytes, s);
+        ASSERT_EQ(back.size(), 1u);
+        ASSERT_EQ(back[0].Changes.size(), 1u);
+        const TDADeltaChange& r = back[0].Changes[0];
+        EXPECT_FALSE(r.Old(0).present);
+        EXPECT_EQ(r.Old(1).present, k.setOld);
+        if (k.setOld) EXPECT_EQ(r.Old(1).value.toString(), "was");
+        EXPECT_EQ(r.New(0).value.toString(), "x");
+        EXPECT_EQ(WriteDeltas(back, s), bytes);
+    }
 }
 
 // The contents a save brings are read as parts of the delta stream, which they keep alive; the
