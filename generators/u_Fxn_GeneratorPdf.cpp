@@ -264,17 +264,8 @@ bool TFxnGeneratorPdf::DoFinishReport() {
             const int pages = FRVReport->PagesCount();
             const TFxnReportPageGeometry g = PageGeometry();
 
-            bindEvents(true);
             Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
-            for (int page = 0; page < pages; ++page) {
-                Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
-                SetCurrentPageNumber(page);
-                // Only the events: where checkpoints and links are, nothing drawn.
-                pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
-                QPainter painter(&scratch);
-                drawPdfPage(painter, true);
-            }
-            bindEvents(false);
+            recordPageEvents(0, pages);
 
             Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
             // What each page carries: its checkpoints and links, found by page.
@@ -334,6 +325,20 @@ bool TFxnGeneratorPdf::DoFinishReport() {
     }
 }
 
+void TFxnGeneratorPdf::recordPageEvents(int aFirst, int anEnd) {
+    const TFxnReportPageGeometry g = PageGeometry();
+    bindEvents(true);
+    for (int page = aFirst; page < anEnd; ++page) {
+        Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
+        SetCurrentPageNumber(page);
+        // Only the events: where checkpoints and links are, nothing drawn.
+        pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
+        QPainter painter(&scratch);
+        drawPdfPage(painter, true);
+    }
+    bindEvents(false);
+}
+
 void TFxnGeneratorPdf::drawInParts() {
     // The targets of links, the first checkpoint of each name in any case: the topics' (made
     // with the document), then the anchors in the order of the document, which is the order
@@ -369,15 +374,7 @@ void TFxnGeneratorPdf::drawInParts() {
             const int first = part.FirstPage, end = first + h.PagesCount();
             const size_t linksFrom = FLinksToCheckpoints.size();
             const size_t addressesFrom = FLinksToInternet.size();
-            bindEvents(true);
-            for (int page = first; page < end; ++page) {
-                Log(QStringLiteral("Processing page #") + QString::number(page), ltVolatile);
-                SetCurrentPageNumber(page);
-                pagerecord::TPageRecorder scratch(QSizeF(g.PageWidth, g.PageHeight), DpiTarget());
-                QPainter painter(&scratch);
-                drawPdfPage(painter, true);
-            }
-            bindEvents(false);
+            recordPageEvents(first, end);
             std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
             for (const auto& cp : FCheckpointList)
                 if (cp->PageIndex >= first && cp->PageIndex < end)

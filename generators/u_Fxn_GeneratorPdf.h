@@ -88,6 +88,9 @@ private:
     // checkpoint and link events.
     void drawPdfPage(QPainter& aPainter, bool eventsOnly = false);
     void bindEvents(bool on);
+    // Raises the checkpoint and link events of the pages from aFirst to before anEnd, drawing
+    // nothing.
+    void recordPageEvents(int aFirst, int anEnd);
     void savePdfToc();
     // The pages drawn part by part (InParts): each part laid out again, its checkpoints and
     // links found, its pages drawn, its layout dropped.

@@ -149,6 +149,21 @@ QByteArray headerCommon(quint32 time, quint32 crc, qint64 packed, qint64 size, q
     return common;
 }
 
+// A central directory entry without its name: the local header's common bytes and where that
+// header stands.
+QByteArray centralEntry(const QByteArray& aCommon, qint64 aHeaderAt) {
+    QByteArray entry;
+    put32(entry, 0x02014B50);
+    put16(entry, 20);
+    entry += aCommon;
+    put16(entry, 0);
+    put16(entry, 0);
+    put16(entry, 0);
+    put32(entry, 0);
+    put32(entry, quint32(aHeaderAt));
+    return entry;
+}
+
 }  // namespace
 
 bool TRVZipPacker::deflateRaw(const char* data, qint64 size, QByteArray& out) {
@@ -204,16 +219,7 @@ bool TRVZipPacker::Add(const QByteArray& name, const char* data, qint64 size) {
     if (pos + local.size() + packed.size() > kMax32 || !writeAll(*stream_, local) ||
         !writeAll(*stream_, packed))
         return fail();
-    QByteArray entry;
-    put32(entry, 0x02014B50);
-    put16(entry, 20);
-    entry += common;
-    put16(entry, 0);
-    put16(entry, 0);
-    put16(entry, 0);
-    put32(entry, 0);
-    put32(entry, quint32(pos));
-    central_.push_back(entry);
+    central_.push_back(centralEntry(common, pos));
     names_.push_back(name);
     return true;
 }
@@ -291,16 +297,7 @@ bool TRVZipPacker::End() {
     if (end < 0 || end > kMax32 || !stream_->seek(e.headerAt + 4) ||
         !writeAll(*stream_, common) || !stream_->seek(end))
         return fail();
-    QByteArray entry;
-    put32(entry, 0x02014B50);
-    put16(entry, 20);
-    entry += common;
-    put16(entry, 0);
-    put16(entry, 0);
-    put16(entry, 0);
-    put32(entry, 0);
-    put32(entry, quint32(e.headerAt));
-    central_.push_back(entry);
+    central_.push_back(centralEntry(common, e.headerAt));
     names_.push_back(e.name);
     open_.reset();
     return true;
