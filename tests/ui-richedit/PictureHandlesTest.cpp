@@ -54,9 +54,7 @@ struct WithPicture {
         editor->SetSelection({kItem, 0}, {kItem, 1});
         control.viewport()->update();
     }
-    QSize size() const {
-        return {picture->GetImageWidth(&style), picture->GetImageHeight(&style)};
-    }
+    QSize size() const { return {picture->GetImageWidth(&style), picture->GetImageHeight(&style)}; }
     void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(at), QPointF(control.viewport()->mapToGlobal(at)), button,
                       buttons, Qt::NoModifier);
@@ -107,8 +105,7 @@ TEST(PictureHandles, StandOnTheSelectedPictureOnly) {
 TEST(PictureHandles, AClickOnThePictureSelectsIt) {
     WithPicture w;
     const QRectF doc = w.control.Layout()->ItemRect(&w.doc, WithPicture::kItem);
-    QTest::mouseClick(w.control.viewport(), Qt::LeftButton, {},
-                      w.control.ToViewport(doc.center()));
+    QTest::mouseClick(w.control.viewport(), Qt::LeftButton, {}, w.control.ToViewport(doc.center()));
     EXPECT_EQ(w.control.HandlesItem(), WithPicture::kItem);
     EXPECT_EQ(w.size(), QSize(40, 20)) << "a click resizes nothing";
 }
@@ -178,7 +175,8 @@ TEST(PictureHandles, EscapeOrNoMoveChangesNothing) {
         bool escape;
         int dx;
     };
-    const Case cases[] = {{"escape during the drag", true, 30}, {"released where pressed", false, 0}};
+    const Case cases[] = {{"escape during the drag", true, 30},
+                          {"released where pressed", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WithPicture w;
