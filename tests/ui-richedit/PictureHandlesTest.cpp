@@ -31,11 +31,13 @@ struct WithPicture {
     TRVGraphicItemInfo* picture = nullptr;
     static constexpr int kItem = 1;
 
-    explicit WithPicture(bool readOnly = false) {
+    explicit WithPicture(bool readOnly = false, bool hot = false, int zoom = 100) {
         doc.AddText("ab", 0, 0);
         QImage img(40, 20, QImage::Format_ARGB32);
         img.fill(Qt::darkGreen);
-        auto pic = std::make_unique<TRVGraphicItemInfo>(&doc);
+        std::unique_ptr<TRVGraphicItemInfo> pic =
+            hot ? std::make_unique<TRVHotGraphicItemInfo>(&doc)
+                : std::make_unique<TRVGraphicItemInfo>(&doc);
         pic->Image = TRVGraphicObject::FromData(graphics::EncodePng(img));
         pic->Spacing = 0;
         picture = static_cast<TRVGraphicItemInfo*>(&doc.AddItem(std::move(pic), -1));
@@ -46,6 +48,7 @@ struct WithPicture {
         control.resize(400, 300);
         control.SetEditor(editor.get());
         control.SetReadOnly(readOnly);
+        control.SetZoom(zoom);
         control.show();
         EXPECT_TRUE(fxn::test::focus(&control));
         QApplication::processEvents();
@@ -241,4 +244,30 @@ TEST(PictureHandles, HandlesAreDrawnAndTheOutlineFollowsTheDrag) {
     EXPECT_GE(outline, 5);
     w.release(from + QPoint(60, 30));
     EXPECT_EQ(w.size(), QSize(100, 50));
+}
+
+// A hot picture has handles too; at another zoom a drag counts in the picture's own units.
+TEST(PictureHandles, HotPicturesAndZoom) {
+    struct Case {
+        const char* name;
+        bool hot;
+        int zoom;
+        int dx;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"hot picture", true, 100, 20, {60, 20}},
+        {"zoomed to 200 %", false, 200, 40, {60, 20}},
+        {"zoomed to 50 %", false, 50, 10, {60, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithPicture w(false, c.hot, c.zoom);
+        w.selectPicture();
+        ASSERT_EQ(w.control.HandlesItem(), WithPicture::kItem);
+        QSignalSpy resized(&w.control, &TRVEditControl::ItemResized);
+        w.drag(H::Right, c.dx, 0);
+        EXPECT_EQ(w.size(), c.expected);
+        EXPECT_EQ(resized.count(), 1);
+    }
 }
