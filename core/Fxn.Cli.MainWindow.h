@@ -68,6 +68,10 @@ public:
     virtual void BeginBusy() = 0;
     virtual void EndBusy() = 0;
     virtual bool IsBusy() const = 0;
+
+    // The picture tools show the width and height of the picture at the editor's caret again
+    // (it was resized in the text); a window without them does nothing.
+    virtual void UpdatePictureInfo_WidthAndHeight() {}
 };
 
 // The main window while it lives, else nullptr (a headless run, a test without one).

@@ -248,6 +248,8 @@ TfrmTopicEditor::TfrmTopicEditor(QWidget* AOwner) : TfrmBase(AOwner) {
     connect(rvTopicContent, &TRVEditControl::SelectionChanged, this,
             [this] { SelectionChangedInEditor(); });
     connect(rvTopicContent, &TRVEditControl::AfterPaste, this, [this] { AfterPaste(); });
+    connect(rvTopicContent, &TRVEditControl::ItemResized, this,
+            [this](TCustomRVData* aData, int anItem) { ItemResized(aData, anItem); });
     connect(rvTopicContent, &TRVEditControl::Jump, this, [this](TCustomRVData* aData, int anItem) {
         FxnTreeCommands().RunGuarded([&] {
             FollowLink(aData->GetItemTag(anItem));
@@ -944,6 +946,13 @@ void TfrmTopicEditor::UpdateLiveSpell() {
                 e, QStringLiteral("TfrmTopicEditor.UpdateContent.FxnDictionaries.UpdateLiveSpell"));
         }
     }
+}
+
+void TfrmTopicEditor::ItemResized(TCustomRVData* aData, int anItemNo) {
+    if (Busy() || !aData || anItemNo < 0 || anItemNo >= aData->ItemCount()) return;
+    const int kind = aData->GetItem(anItemNo)->StyleNo;
+    if (kind != rvsPicture && kind != rvsHotPicture) return;
+    if (IFxnCliMainWindow* main = FxnMainWindow()) main->UpdatePictureInfo_WidthAndHeight();
 }
 
 void TfrmTopicEditor::SelectionChangedInEditor() {

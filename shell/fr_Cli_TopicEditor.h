@@ -161,6 +161,8 @@ private:
     void AfterPaste();
     // The caret or selection moved: the ribbon's contextual tabs and font boxes follow.
     void SelectionChangedInEditor();
+    // A picture of the text was resized by its handles: the picture tools show its new size.
+    void ItemResized(TCustomRVData* aData, int anItemNo);
     // The context menu over the window's bar manager and actions, with the program's commands
     // added whenever it opens.
     void DoSetupPopupMenu();

@@ -1383,4 +1383,9 @@ void TwinMain::SaveTreeViewsStatus(QTreeView* aTreeView, int anIdColumnIndex,
                                                     &list);
 }
 
+void TwinMain::UpdatePictureInfo_WidthAndHeight() {
+    if (auto* editing = findChild<TFxnRibbonEditing*>(QString(), Qt::FindDirectChildrenOnly))
+        editing->UpdatePictureInfo_WidthAndHeight();
+}
+
 }  // namespace fxn

@@ -116,6 +116,7 @@ public:
     void BeginBusy() override;
     void EndBusy() override;
     bool IsBusy() const override { return FBusy > 0; }
+    void UpdatePictureInfo_WidthAndHeight() override;
 
     void SetCurrentFrame(TfrmBase* aFrame);
     void CloseCurrentFrame();

@@ -60,6 +60,8 @@ TRVEditControl::TRVEditControl(QWidget* parent) : QAbstractScrollArea(parent) {
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    // The cursor follows the resize handles of a selected picture.
+    viewport()->setMouseTracking(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     spellTimer_.setInterval(0);
@@ -313,6 +315,18 @@ void TRVEditControl::paintEvent(QPaintEvent* e) {
         const QRect caret = CaretRectangle();
         if (caret.isValid()) p.fillRect(caret.adjusted(0, 0, -1, 0), palette().text());
     }
+    if (HandlesItem() >= 0) {
+        // The handles of the selected picture, and the outline it will take while resized.
+        if (Resizing()) {
+            p.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(resizeOutline().adjusted(0, 0, -1, -1));
+        }
+        p.setPen(QPen(palette().color(QPalette::Text), 1));
+        p.setBrush(palette().color(QPalette::Base));
+        for (int h = int(THandle::TopLeft); h <= int(THandle::Left); ++h)
+            p.drawRect(HandleRectangle(THandle(h)).adjusted(0, 0, -1, -1));
+    }
 }
 
 void TRVEditControl::resizeEvent(QResizeEvent* e) {
@@ -322,6 +336,166 @@ void TRVEditControl::resizeEvent(QResizeEvent* e) {
 
 void TRVEditControl::scrollContentsBy(int, int) {
     viewport()->update();
+}
+
+// ---- Resize handles ----------------------------------------------------------------------------
+
+namespace {
+// The side of a handle's square, in pixels.
+constexpr int kHandleSize = 7;
+
+// Which way a handle moves the picture's sides: -1 left (top), 1 right (bottom), 0 neither.
+int handleX(TRVEditControl::THandle h) {
+    using H = TRVEditControl::THandle;
+    return h == H::TopLeft || h == H::Left || h == H::BottomLeft      ? -1
+           : h == H::TopRight || h == H::Right || h == H::BottomRight ? 1
+                                                                      : 0;
+}
+int handleY(TRVEditControl::THandle h) {
+    using H = TRVEditControl::THandle;
+    return h == H::TopLeft || h == H::Top || h == H::TopRight            ? -1
+           : h == H::BottomLeft || h == H::Bottom || h == H::BottomRight ? 1
+                                                                         : 0;
+}
+}  // namespace
+
+int TRVEditControl::HandlesItem() const {
+    if (!editor_ || !layout_ || readOnly_ || !editor_->SelectionExists() ||
+        editor_->CellSelectionExists())
+        return -1;
+    const auto [from, to] = editor_->SelectionBounds();
+    TCustomRVData& d = editor_->EditedData();
+    // The selection of one item: from its start to its end, or from the end of the item before.
+    int item = -1;
+    if (from.ItemNo == to.ItemNo && from.Offset == 0 && to.Offset == 1)
+        item = from.ItemNo;
+    else if (to.ItemNo == from.ItemNo + 1 && to.Offset == 1 &&
+             from.Offset == editor_->ItemEndOffset(from.ItemNo) &&
+             d.GetItem(to.ItemNo)->SameAsPrev())
+        item = to.ItemNo;
+    if (item < 0 || item >= d.ItemCount()) return -1;
+    const TCustomRVItemInfo* info = d.GetItem(item);
+    if (info->StyleNo != rvsPicture && info->StyleNo != rvsHotPicture) return -1;
+    if (!dynamic_cast<const TRVGraphicItemInfo*>(info)) return -1;
+    return item;
+}
+
+QRectF TRVEditControl::handlesRect() const {
+    const int item = HandlesItem();
+    if (item < 0) return {};
+    TCustomRVData& d = editor_->EditedData();
+    const auto* g = static_cast<const TRVGraphicItemInfo*>(d.GetItem(item));
+    const QRectF r = layout_->ItemRect(&d, item);
+    if (r.isNull() || r.width() <= 0 || r.height() <= 0) return {};
+    const TRVStyle* style = d.GetRVStyle();
+    const double inset = style ? RVToLayout(*style, g->Spacing + g->BorderWidth) : 0;
+    const QRectF pic = r.adjusted(inset, inset, -inset, -inset);
+    return pic.width() > 0 && pic.height() > 0 ? pic : r;
+}
+
+QRect TRVEditControl::HandleRectangle(THandle aHandle) const {
+    if (aHandle == THandle::None) return {};
+    const QRectF doc = handlesRect();
+    if (doc.isNull()) return {};
+    const QRectF view(QPointF(ToViewport(doc.topLeft())), QPointF(ToViewport(doc.bottomRight())));
+    const double x = handleX(aHandle) < 0   ? view.left()
+                     : handleX(aHandle) > 0 ? view.right()
+                                            : view.center().x();
+    const double y = handleY(aHandle) < 0   ? view.top()
+                     : handleY(aHandle) > 0 ? view.bottom()
+                                            : view.center().y();
+    return {int(std::lround(x)) - kHandleSize / 2, int(std::lround(y)) - kHandleSize / 2,
+            kHandleSize, kHandleSize};
+}
+
+TRVEditControl::THandle TRVEditControl::HandleAt(const QPoint& aViewportPoint) const {
+    if (HandlesItem() < 0) return THandle::None;
+    for (int h = int(THandle::TopLeft); h <= int(THandle::Left); ++h)
+        if (HandleRectangle(THandle(h)).adjusted(-1, -1, 1, 1).contains(aViewportPoint))
+            return THandle(h);
+    return THandle::None;
+}
+
+Qt::CursorShape TRVEditControl::HandleCursor(THandle aHandle) {
+    switch (aHandle) {
+        case THandle::TopLeft:
+        case THandle::BottomRight:
+            return Qt::SizeFDiagCursor;
+        case THandle::TopRight:
+        case THandle::BottomLeft:
+            return Qt::SizeBDiagCursor;
+        case THandle::Left:
+        case THandle::Right:
+            return Qt::SizeHorCursor;
+        case THandle::Top:
+        case THandle::Bottom:
+            return Qt::SizeVerCursor;
+        case THandle::None:
+            break;
+    }
+    return Qt::IBeamCursor;
+}
+
+QSize TRVEditControl::ResizedSize(THandle aHandle, const QSize& aSize, const QSizeF& aShown,
+                                  double dx, double dy) {
+    if (aHandle == THandle::None || aShown.width() <= 0 || aShown.height() <= 0) return aSize;
+    const int hx = handleX(aHandle), hy = handleY(aHandle);
+    const double sx = (aShown.width() + hx * dx) / aShown.width();
+    const double sy = (aShown.height() + hy * dy) / aShown.height();
+    double fw = hx ? sx : 1, fh = hy ? sy : 1;
+    if (hx && hy) {
+        // A corner keeps the proportions: the side that moved most leads.
+        const double s = std::abs(sx - 1) >= std::abs(sy - 1) ? sx : sy;
+        fw = fh = s;
+    }
+    auto scaled = [](int aLength, double aFactor) {
+        const double v = aLength * aFactor;
+        return v < 1 ? 1 : v > 1e6 ? 1000000 : int(std::lround(v));
+    };
+    return {scaled(aSize.width(), fw), scaled(aSize.height(), fh)};
+}
+
+QRectF TRVEditControl::resizeOutline() const {
+    const QRectF doc = handlesRect();
+    if (doc.isNull() || !Resizing()) return {};
+    const QRectF view(QPointF(ToViewport(doc.topLeft())), QPointF(ToViewport(doc.bottomRight())));
+    const auto* g =
+        static_cast<const TRVGraphicItemInfo*>(editor_->EditedData().GetItem(resizeItem_));
+    const TRVStyle* style = editor_->EditedData().GetRVStyle();
+    const QSize size(g->GetImageWidth(style), g->GetImageHeight(style));
+    const QPointF d = resizeTo_ - resizeFrom_;
+    const QSize now = ResizedSize(resizeHandle_, size, doc.size() * Scale(), d.x(), d.y());
+    const double w = size.width() > 0 ? view.width() * now.width() / size.width() : view.width();
+    const double h =
+        size.height() > 0 ? view.height() * now.height() / size.height() : view.height();
+    // The side opposite the handle stays.
+    const double left = handleX(resizeHandle_) < 0 ? view.right() - w : view.left();
+    const double top = handleY(resizeHandle_) < 0 ? view.bottom() - h : view.top();
+    return {left, top, w, h};
+}
+
+void TRVEditControl::finishResize(bool apply) {
+    const THandle handle = resizeHandle_;
+    const int item = resizeItem_;
+    const QPointF d = resizeTo_ - resizeFrom_;
+    const QRectF doc = handlesRect();
+    resizeHandle_ = THandle::None;
+    resizeItem_ = -1;
+    viewport()->update();
+    if (!apply || doc.isNull() || item != HandlesItem() || (d.x() == 0 && d.y() == 0)) return;
+    TCustomRVData& data = editor_->EditedData();
+    auto* g = static_cast<TRVGraphicItemInfo*>(data.GetItem(item));
+    const TRVStyle* style = data.GetRVStyle();
+    const QSize size(g->GetImageWidth(style), g->GetImageHeight(style));
+    const QSize now = ResizedSize(handle, size, doc.size() * Scale(), d.x(), d.y());
+    if (now == size) return;
+    {
+        TRVEditor::UndoStep step(*editor_, TRVUndoKind::Other);
+        g->ImageWidth = now.width();
+        g->ImageHeight = now.height();
+    }
+    CommandDone();
+    emit ItemResized(&data, item);
 }
 
 // ---- Caret movement --------------------------------------------------------------------------
@@ -1184,6 +1358,10 @@ bool TRVEditControl::event(QEvent* e) {
     // The keys the control edits with come to it before the window's shortcuts.
     if (e->type() == QEvent::ShortcutOverride && editor_) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (Resizing() && k->key() == Qt::Key_Escape) {
+            e->accept();
+            return true;
+        }
         const bool ctrl = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
         const bool typed = !k->text().isEmpty() && k->text()[0].isPrint() && !ctrl;
         static const int kEditKeys[] = {
@@ -1204,6 +1382,12 @@ bool TRVEditControl::event(QEvent* e) {
 void TRVEditControl::keyPressEvent(QKeyEvent* e) {
     if (!editor_) {
         QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    if (Resizing()) {
+        // Escape drops the resize; other keys wait for its end.
+        if (e->key() == Qt::Key_Escape) finishResize(false);
+        e->accept();
         return;
     }
     if (OnKeyDownHook) {
@@ -1348,6 +1532,13 @@ void TRVEditControl::mousePressEvent(QMouseEvent* e) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    if (const THandle handle = HandleAt(e->position().toPoint()); handle != THandle::None) {
+        resizeHandle_ = handle;
+        resizeItem_ = HandlesItem();
+        resizeFrom_ = resizeTo_ = e->position();
+        viewport()->update();
+        return;
+    }
     if ((e->modifiers() & Qt::ControlModifier) || readOnly_) {
         // Links are followed with Ctrl+click, in a read-only control with a click.
         const TRVPosition link = HyperlinkAt(e->position().toPoint());
@@ -1358,9 +1549,37 @@ void TRVEditControl::mousePressEvent(QMouseEvent* e) {
     }
     selecting_ = true;
     MoveCaretToPoint(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
+    if (!readOnly_ && !(e->modifiers() & Qt::ShiftModifier) && layout_) {
+        // A click on a picture selects it (its handles show): the picture is the item at the
+        // caret or the one before it.
+        TCustomRVData& d = editor_->EditedData();
+        const QPointF at = ToDocument(e->position().toPoint());
+        const int caret = editor_->Caret().ItemNo;
+        for (int i = caret; i >= caret - 1 && i >= 0; --i) {
+            if (i >= d.ItemCount() || !dynamic_cast<const TRVGraphicItemInfo*>(d.GetItem(i)))
+                continue;
+            if (!layout_->ItemRect(&d, i).contains(at)) continue;
+            moveTo({i, 0}, false);
+            moveTo({i, 1}, true);
+            break;
+        }
+    }
 }
 
 void TRVEditControl::mouseMoveEvent(QMouseEvent* e) {
+    if (Resizing()) {
+        if (!(e->buttons() & Qt::LeftButton)) {
+            finishResize(true);
+            return;
+        }
+        resizeTo_ = e->position();
+        viewport()->update();
+        return;
+    }
+    if (!readOnly_ && editor_) {
+        const THandle handle = e->buttons() ? THandle::None : HandleAt(e->position().toPoint());
+        viewport()->setCursor(HandleCursor(handle));
+    }
     if (readOnly_)
         viewport()->setCursor(HyperlinkAt(e->position().toPoint()).Data ? Qt::PointingHandCursor
                                                                          : Qt::ArrowCursor);
@@ -1372,6 +1591,12 @@ void TRVEditControl::mouseMoveEvent(QMouseEvent* e) {
 
 void TRVEditControl::mouseReleaseEvent(QMouseEvent* e) {
     selecting_ = false;
+    if (Resizing() && e->button() == Qt::LeftButton) {
+        resizeTo_ = e->position();
+        finishResize(true);
+        e->accept();
+        return;
+    }
     e->accept();
     if (e->button() == Qt::RightButton) emit RightButtonUp(e->globalPosition().toPoint());
 }
@@ -1439,6 +1664,7 @@ void TRVEditControl::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
     caretTimer_.stop();
     selecting_ = false;
+    if (Resizing()) finishResize(false);
     viewport()->update();
     emit Exited();
 }

@@ -151,6 +151,36 @@ public:
     // Replaces the misspelled word at the caret (one undo step) and checks its paragraph again.
     bool ReplaceMisspelling(const QString& aReplacement);
 
+    // Resize handles: an editable control whose selection is exactly one picture (or hot
+    // picture) draws eight small handles on the picture's rectangle; dragging one resizes the
+    // picture (a corner keeps its proportions, a side changes one dimension; 1 at least), the
+    // new outline shown meanwhile, applied on release as one undo step, then ItemResized.
+    // Escape during the drag cancels it.
+    enum class THandle {
+        None = -1,
+        TopLeft,
+        Top,
+        TopRight,
+        Right,
+        BottomRight,
+        Bottom,
+        BottomLeft,
+        Left
+    };
+    // The item of the edited document the handles stand on (-1: none shown).
+    int HandlesItem() const;
+    // A handle's square in viewport pixels (null when no handles are shown), and the handle
+    // under a viewport point.
+    QRect HandleRectangle(THandle aHandle) const;
+    THandle HandleAt(const QPoint& aViewportPoint) const;
+    // The cursor shown over a handle.
+    static Qt::CursorShape HandleCursor(THandle aHandle);
+    // The size a drag of a handle by (dx, dy) viewport pixels gives a picture of aSize (the
+    // item's units) shown aShown pixels large.
+    static QSize ResizedSize(THandle aHandle, const QSize& aSize, const QSizeF& aShown, double dx,
+                             double dy);
+    bool Resizing() const { return resizeHandle_ != THandle::None; }
+
     // Called before a key is handled; set handled to consume it.
     std::function<void(QKeyEvent*, bool& handled)> OnKeyDownHook;
     // Whether a drag entering the view is taken (its data and the object it comes from, none
@@ -180,6 +210,8 @@ signals:
     // A taken drag moved over a viewport point, and was dropped at one.
     void DragMovedOver(const QPoint& aViewportPoint);
     void Dropped(const QMimeData* aData, QObject* aSource, const QPoint& aViewportPoint);
+    // A picture was resized by its handles (after the change was laid out and reported).
+    void ItemResized(fxn::TCustomRVData* aData, int anItemNo);
 
 protected:
     bool event(QEvent* e) override;
@@ -264,6 +296,12 @@ private:
     // The marks of the items in the document's heights [fromY, toY).
     void paintSpellMarks(QPainter& aPainter, double fromY, double toY);
 
+    // The picture's rectangle inside its item (layout units; null when no handles are shown).
+    QRectF handlesRect() const;
+    // The outline of the picture being resized, in viewport pixels.
+    QRectF resizeOutline() const;
+    void finishResize(bool apply);
+
     spelling::SpellChecker* checker() const { return spellSource_ ? spellSource_() : nullptr; }
 
     std::function<spelling::SpellChecker*()> spellSource_;
@@ -283,6 +321,9 @@ private:
     double desiredX_ = -1;
     bool caretShown_ = true;
     bool selecting_ = false;
+    THandle resizeHandle_ = THandle::None;
+    QPointF resizeFrom_, resizeTo_;
+    int resizeItem_ = -1;
     QTimer caretTimer_;
 };
 

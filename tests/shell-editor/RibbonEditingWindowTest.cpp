@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSpinBox>
 
 #include "editor/u_Fxn_Editor.h"
@@ -257,6 +258,65 @@ TEST_F(RibbonEditing, ThePictureToolsShowAndChangeThePictureAtTheCaret) {
 
 // A box of the ribbon taking the focus (a picture's width typed in) leaves the editor the
 // target: the picture commands and undo stay enabled; the focus elsewhere greys them.
+// A picture resized by its handles in the text: the width and height boxes show its new size,
+// for a picture only.
+TEST_F(RibbonEditing, TheSizeBoxesFollowAPictureResizedByItsHandles) {
+    QSpinBox* width = window->findChild<QSpinBox*>("barEdPictureWidth");
+    QSpinBox* height = window->findChild<QSpinBox*>("barEdPictureHeight");
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(height, nullptr);
+    TRVEditor* ed = editor()->DocumentEditor();
+    TRVEditControl* control = editor()->Editor();
+    ed->InsertText("ab");
+    auto picture = std::make_unique<TRVGraphicItemInfo>(&ed->Document());
+    picture->Image = TFxnEditorHelper::PlaceholderPicture();
+    picture->ImageWidth = 200;
+    picture->ImageHeight = 100;
+    TRVGraphicItemInfo* pic = picture.get();
+    ed->InsertItem(std::move(picture));
+    control->CommandDone();
+    settle();
+    const int item = ed->Caret().ItemNo;
+    ASSERT_EQ(ed->Document().GetItem(item), pic);
+    ed->SetSelection({item, 0}, {item, 1});
+    control->Format();
+    settle();
+    ASSERT_EQ(control->HandlesItem(), item);
+    ASSERT_EQ(width->value(), 200);
+
+    // Dragged wider by its right handle: the width box follows, the height stays.
+    auto send = [control](QEvent::Type aType, QPoint anAt, Qt::MouseButton aButton,
+                          Qt::MouseButtons aButtons) {
+        QMouseEvent e(aType, QPointF(anAt), QPointF(control->viewport()->mapToGlobal(anAt)),
+                      aButton, aButtons, Qt::NoModifier);
+        QApplication::sendEvent(control->viewport(), &e);
+    };
+    const QPoint from = control->HandleRectangle(TRVEditControl::THandle::Right).center();
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPoint(40, 0), Qt::LeftButton, {});
+    settle();
+    EXPECT_GT(pic->ImageWidth, 200);
+    EXPECT_EQ(pic->ImageHeight, 100);
+    EXPECT_EQ(width->value(), pic->ImageWidth);
+    EXPECT_EQ(height->value(), 100);
+
+    // The signal alone refreshes the boxes, for a picture and not for text.
+    struct Case {
+        const char* name;
+        int item;
+        int expected;
+    };
+    const Case cases[] = {{"a text item", 0, pic->ImageWidth}, {"the picture", item, 321}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pic->ImageWidth = 321;
+        emit control->ItemResized(&ed->Document(), c.item);
+        settle();
+        EXPECT_EQ(width->value(), c.expected);
+    }
+}
+
 TEST_F(RibbonEditing, TheEditorStaysTheTargetWhileARibbonBoxHasTheFocus) {
     TRVEditor* ed = editor()->DocumentEditor();
     auto picture = std::make_unique<TRVGraphicItemInfo>(&ed->Document());
