@@ -71,6 +71,17 @@ def name_item(dialog, name):
     fx.wait_for("the name %r" % name, lambda: fx.text_of(field) == name)
 
 
+def load_file(program, dialog, path):
+    """Loads a file into the item dialog through its "Load file..." dialog."""
+    fx.press(fx.find(dialog, "push button", "Load file..."))
+    files = program.window("dialog", "Load file")
+    fx.click(fx.find(files, "text", contains="ile name"))
+    fx.key("ctrl+a")
+    fx.type_text(path)
+    fx.key("Return")
+    fx.wait_for("the file dialog to close", lambda: len(program.windows("dialog")) == 1)
+
+
 def close_dialog(program, dialog):
     fx.press(fx.find(dialog, "push button", "OK"))
     fx.wait_for("the library item dialog to close",
@@ -91,14 +102,7 @@ def create(project, picture):
     # The picture: its file loaded in the dialog.
     dialog = insert_other(program, editor, "Insert picture")
     name_item(dialog, PICTURE)
-    fx.press(fx.find(dialog, "push button", "Load file..."))
-    files = program.window("dialog", "Load file")
-    name = fx.find(files, "text", contains="ile name")
-    fx.click(name)
-    fx.key("ctrl+a")
-    fx.type_text(picture)
-    fx.key("Return")
-    fx.wait_for("the file dialog to close", lambda: len(program.windows("dialog")) == 1)
+    load_file(program, dialog, picture)
     fx.wait_for("the picture named in the dialog",
                 lambda: fx.find_all(dialog, "label", picture) or
                 fx.find_all(dialog, None, contains=os.path.basename(picture)))

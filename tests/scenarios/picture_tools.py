@@ -39,14 +39,7 @@ def create(project, picture):
 
     dialog = items.insert_other(program, editor, "Insert picture")
     items.name_item(dialog, PICTURE)
-    fx.press(fx.find(dialog, "push button", "Load file..."))
-    files = program.window("dialog", "Load file")
-    name = fx.find(files, "text", contains="ile name")
-    fx.click(name)
-    fx.key("ctrl+a")
-    fx.type_text(picture)
-    fx.key("Return")
-    fx.wait_for("the file dialog to close", lambda: len(program.windows("dialog")) == 1)
+    items.load_file(program, dialog, picture)
     items.close_dialog(program, dialog)
 
     # The caret moved onto the picture, as an author steps onto it: the picture tools' tab
