@@ -13,6 +13,7 @@
 #include "richtext/RVItem.h"
 #include "richtext/RVRTF.h"
 #include "richtext/RVStyle.h"
+#include "tests/richtext-docx/DocXFixtures.h"
 
 using namespace fxn;
 using namespace fxn::test;
@@ -90,9 +91,11 @@ TEST(DeferredPicture, WritersGiveWhatTheyGiveForThePictureHeldWhole) {
          [&](TRVDocument& d, const QString&) {
              return stream([&](QIODevice& s) { return RVSaveRTFToStream(d, s); });
          }},
+        // Packages written a second apart differ in their entries' times only.
         {"DOCX",
          [&](TRVDocument& d, const QString&) {
-             return stream([&](QIODevice& s) { return SaveDocXToStream(d, s); });
+             return ZipWithoutTimes(
+                 stream([&](QIODevice& s) { return SaveDocXToStream(d, s); }));
          }},
         {"HTML and its picture file",
          [&](TRVDocument& d, const QString& folder) {
