@@ -622,3 +622,23 @@ TEST(EditControl, PasteAndCutLayOutAsAWholeLayoutAndUndoExactly) {
         e.control.Format();
     }
 }
+
+// What the owner changes on hearing of a paste (the topic editor stores pasted pictures in its
+// library) is laid out with the paste, also away from it.
+TEST(EditControl, WhatTheOwnerChangesAfterAPasteIsLaidOutWithIt) {
+    Edited e({"first", "second", "third"});
+    QObject::connect(&e.control, &TRVEditControl::AfterPaste, [&e] {
+        e.doc.GetItem(e.doc.ItemCount() - 1)->ItemText +=
+            QStringLiteral(" grows by words enough to wrap over more than one line of the view");
+    });
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    e.editor->SetCaret(0, 5);
+    e.control.Paste();
+    EXPECT_EQ(e.text().left(18), "firstpasted|second");
+    TRVDocLayout whole(e.doc, e.style);
+    TRVDisplayContext ctx;
+    ctx.PixelsPerInch = int(kRVLayoutDpi);
+    whole.Format(e.control.Layout()->Width(), ctx);
+    EXPECT_EQ(placedBy(*e.control.Layout(), e.doc), placedBy(whole, e.doc));
+    EXPECT_GT(e.control.Layout()->LineStarts(2).size(), 1u);
+}
