@@ -780,7 +780,9 @@ void TRVEditor::insertText(const QString& text) {
 
 bool TRVEditor::InsertRVF(const QByteArray& stream) {
     if (cell_) return false;
-    UndoStep step(*this, TRVUndoKind::Insert);
+    // The stream's items go in at the caret's paragraph: the step holds the paragraphs about it.
+    const auto [s, e] = SelectionBounds();
+    UndoStep step(*this, TRVUndoKind::Insert, s, e);
     DeleteSelection();
     // An empty line at the caret (what replacing whole lines leaves) is where the stream goes:
     // the stream's lines take its place.

@@ -538,6 +538,28 @@ void TRVEditFormat::ChangeListLevel(int delta) {
     step.SetChanged(changed);
 }
 
+bool TRVEditFormat::SetListLevelIndents(int markerIndent, int leftIndent) {
+    TRVStyle* st = editor_.Document().GetRVStyle();
+    int level = 0;
+    const int listNo = CurrentListNo(&level);
+    if (!st || listNo < 0 || listNo >= int(st->ListStyles.size())) return false;
+    TRVListInfo list = st->ListStyles[size_t(listNo)];
+    if (list.Levels.empty()) return false;
+    TRVListLevel& lv = list.Levels[size_t(std::clamp(level, 0, int(list.Levels.size()) - 1))];
+    if (lv.MarkerIndent == markerIndent && lv.LeftIndent == leftIndent) return false;
+    lv.MarkerIndent = markerIndent;
+    lv.LeftIndent = leftIndent;
+    TRVEditor::UndoStep step(editor_, TRVUndoKind::Paragraph);
+    const int changed = findOrAddList(*st, list);
+    TCustomRVData& d = editor_.EditedData();
+    for (int i = 0; i < d.ItemCount(); ++i)
+        if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(d.GetItem(i));
+            marker && marker->ListNo == listNo)
+            marker->ListNo = changed;
+    RVUpdateListMarkers(d);
+    return true;
+}
+
 // ---- inserting --------------------------------------------------------------------------------
 
 TCustomRVNoteItemInfo* TRVEditFormat::InsertNote(bool endnote) {

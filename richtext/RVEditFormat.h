@@ -75,6 +75,11 @@ public:
     void RemoveList();
     void ToggleList(TRVStandardList kind);
     void ChangeListLevel(int delta);
+    // The caret's list level puts its marker and its text at new places (style units): the
+    // markers of that list in the edited document take a list equal to it but for those places
+    // (found or added), so the list keeps its numbering. One undo step; false outside a list or
+    // when the places are those the level has.
+    bool SetListLevelIndents(int markerIndent, int leftIndent);
     // The standard list styles.
     static TRVListInfo StandardList(TRVStandardList kind);
 

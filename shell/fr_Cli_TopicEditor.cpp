@@ -982,8 +982,8 @@ void TfrmTopicEditor::SelectionChangedInEditor() {
 }
 
 void TfrmTopicEditor::AfterPaste() {
+    // The control lays out what the paste and this import changed once both are done.
     TFxnEditorHelper::ImportImagesToLibrary(*FDocument);
-    rvTopicContent->Format();
 }
 
 bool TfrmTopicEditor::Undo() {

@@ -1,13 +1,17 @@
 // Typing and caret moves in the editing widget against a QTextEdit holding the same document
 // (paragraphs, a 20 x 5 table, 20 pictures), offscreen: each step is a key event followed by a
-// synchronous repaint of the view, timed to the end of the repaint. Prints the median and the
-// 99th percentile of each step and the ratio of the medians, at each size given.
+// synchronous repaint of the view, timed to the end of the repaint; a paste takes three
+// paragraphs from the clipboard (the native stream, HTML for the peer), a cut two lines selected
+// beforehand. Prints the median and the 99th percentile of each step and the ratio of the
+// medians, at each size given.
 // Usage: bench_typing [paragraphs...] (default 500 5000)
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -19,6 +23,7 @@
 
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
+#include "richtext/RVFStream.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
@@ -123,6 +128,21 @@ struct Peer {
     }
 };
 
+// Three paragraphs on the clipboard: the native stream the widget takes, HTML the peer takes.
+void fillClipboard() {
+    TRVStyle style;
+    TRVDocument doc(&style);
+    QString html;
+    for (int i = 0; i < 3; ++i) {
+        doc.AddText(paragraphText(9000 + i), 0, 0);
+        html += QStringLiteral("<p>%1</p>").arg(paragraphText(9000 + i));
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QLatin1String(TRVEditControl::kNativeMimeType), SaveRVFToBytes(doc));
+    mime->setHtml(html);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
 struct Stats {
     double median = 0, p99 = 0;
 };
@@ -174,6 +194,13 @@ std::vector<double> run(W& w, const char* aName, int repeat) {
             times.push_back(press(w, Qt::Key_Down));
         } else if (name == "Page Down") {
             times.push_back(press(w, Qt::Key_PageDown));
+        } else if (name == "Paste") {
+            if (i == 0) fillClipboard();
+            times.push_back(press(w, Qt::Key_V, Qt::ControlModifier));
+        } else if (name == "Cut") {
+            press(w, Qt::Key_Down, Qt::ShiftModifier);
+            press(w, Qt::Key_Down, Qt::ShiftModifier);
+            times.push_back(press(w, Qt::Key_X, Qt::ControlModifier));
         } else if (name == "Ctrl+End") {
             times.push_back(press(w, Qt::Key_End, Qt::ControlModifier));
             press(w, Qt::Key_Home, Qt::ControlModifier);
@@ -190,10 +217,9 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(QString::fromLatin1(argv[i]).toInt());
     if (sizes.empty()) sizes = {500, 5000};
-    const std::pair<const char*, int> steps[] = {{"type", 200},    {"Enter", 50},
-                                                 {"Backspace", 50}, {"Left", 100},
-                                                 {"Down", 100},     {"Page Down", 30},
-                                                 {"Ctrl+End", 20}};
+    const std::pair<const char*, int> steps[] = {{"type", 200}, {"Enter", 50}, {"Backspace", 50},
+                                                 {"Left", 100}, {"Down", 100}, {"Page Down", 30},
+                                                 {"Paste", 30}, {"Cut", 30},   {"Ctrl+End", 20}};
     std::printf("%-10s %6s | %9s %9s | %9s %9s | %6s\n", "step", "paras", "median", "p99",
                 "peer med", "peer p99", "ratio");
     for (int paragraphs : sizes) {

@@ -95,15 +95,20 @@ void TRVEditControl::SetEditor(TRVEditor* anEditor) {
 
 void TRVEditControl::Format() {
     if (editor_ && editor_->EditedCell()) {
-        // A cell that left the document with its table is no longer edited.
-        bool found = false;
-        TCustomRVData& root = editor_->Document();
-        for (int i = 0; i < root.ItemCount() && !found; ++i)
-            if (auto* table = dynamic_cast<TRVTableItemInfo*>(root.GetItem(i)))
-                for (int r = 0; r < table->RowCount() && !found; ++r)
-                    for (int c = 0; c < table->ColCount() && !found; ++c)
-                        found = table->Cell(r, c) == editor_->EditedCell();
-        if (!found) editor_->SetEditedCell(nullptr);
+        // A cell that left the document with its table is no longer edited: it is looked for
+        // from the document down (a cell gone is not read), in tables inside cells too.
+        const TRVTableCellData* edited = editor_->EditedCell();
+        const std::function<bool(TCustomRVData&)> holds = [&](TCustomRVData& d) {
+            for (int i = 0; i < d.ItemCount(); ++i)
+                if (auto* table = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i)))
+                    for (int r = 0; r < table->RowCount(); ++r)
+                        for (int c = 0; c < table->ColCount(); ++c)
+                            if (TRVTableCellData* cell = table->Cell(r, c);
+                                cell && (cell == edited || holds(*cell)))
+                                return true;
+            return false;
+        };
+        if (!holds(editor_->Document())) editor_->SetEditedCell(nullptr);
     }
     if (editor_) {
         // Keeps the caret inside the (possibly shorter) document.
@@ -1104,7 +1109,7 @@ bool TRVEditControl::ReplaceMisspelling(const QString& aReplacement) {
         editor_->SetSelection(word.From, word.To);
         editor_->InsertText(aReplacement);
     }
-    afterEdit(true);
+    afterEdit();
     return true;
 }
 
@@ -1148,30 +1153,21 @@ void TRVEditControl::paintSpellMarks(QPainter& aPainter, double fromY, double to
 
 // ---- Editing ---------------------------------------------------------------------------------
 
-void TRVEditControl::afterEdit(bool aTyped) {
+void TRVEditControl::afterEdit(int aNewFrom, int aNewEnd) {
     anchor_ = editor_->Caret();
     desiredX_ = -1;
     QRectF changed;
-    if (aTyped && layout_) {
-        changed = relayoutEdited();
-    } else if (layout_ && !editor_->EditedCell() && spellQueue_.empty()) {
-        // Pasted or cut: the paragraphs the edit changed are checked, the whole layout made.
-        const TRVDocLayout::TEdited edited = layout_->EditedItems();
-        relayout();
-        if (edited.Whole)
-            recheckCaretParagraph();
-        else
-            recheckEdited(edited.First, edited.End, edited.End - edited.OldEnd);
-    } else {
-        recheckCaretParagraph();
-        relayout();
+    if (layout_) {
+        // The editing layer only appends the styles an edit needs (a paste merges its own).
+        layout_->TakeAddedStyles();
+        changed = relayoutEdited(aNewFrom, aNewEnd);
     }
     notifyTextChanged();
     afterMove(changed);
     emit Changed();
 }
 
-QRectF TRVEditControl::relayoutEdited() {
+QRectF TRVEditControl::relayoutEdited(int aNewFrom, int aNewEnd) {
     // A table whose cell was edited is laid out again whole.
     int table = -1;
     if (editor_->EditedCell()) {
@@ -1186,7 +1182,9 @@ QRectF TRVEditControl::relayoutEdited() {
         }
     }
     const double width = std::max(1, viewport()->width() - 2 * kPadding) / Scale();
-    const TRVDocLayout::TEdited edited = layout_->FormatEdited(width, layoutContext(), table);
+    const TRVDocLayout::TEdited edited =
+        table >= 0 ? layout_->FormatEdited(width, layoutContext(), table)
+                   : layout_->FormatEdited(width, layoutContext(), aNewFrom, aNewEnd);
     if (table >= 0 && !edited.Whole) {
         // The edited cell's waiting paragraphs are found again; the others stay as they are.
         TCustomRVData& cell = editor_->EditedData();
@@ -1217,7 +1215,7 @@ void TRVEditControl::notifyTextChanged() {
 void TRVEditControl::insertTyped(const QString& aText) {
     if (readOnly_ || !editor_ || aText.isEmpty()) return;
     editor_->InsertText(aText);
-    afterEdit(true);
+    afterEdit();
 }
 
 void TRVEditControl::deleteAtCaret(bool backward) {
@@ -1228,7 +1226,7 @@ void TRVEditControl::deleteAtCaret(bool backward) {
         if (other == caret) return;
         editor_->DeleteRange(backward ? other : caret, backward ? caret : other);
     }
-    afterEdit(true);
+    afterEdit();
 }
 
 void TRVEditControl::extendCellRange(int dRow, int dCol) {
@@ -1307,6 +1305,8 @@ bool TRVEditControl::PasteFormat(const QString& aMimeType) {
     if (readOnly_ || !editor_ || !mime || !mime->hasFormat(aMimeType)) return false;
     const QByteArray bytes = mime->data(aMimeType);
     TRVStyle* style = editor_->Document().GetRVStyle();
+    // What comes in goes where the selection starts.
+    const int newFrom = editor_->SelectionBounds().first.ItemNo;
     bool done = false;
     if (aMimeType == QLatin1String(kNativeMimeType)) {
         done = !editor_->EditedCell() && editor_->InsertRVF(bytes);
@@ -1337,8 +1337,12 @@ bool TRVEditControl::PasteFormat(const QString& aMimeType) {
         done = true;
     }
     if (!done) return false;
-    afterEdit();
+    // The owner's changes to what came in are laid out with it.
     emit AfterPaste();
+    if (editor_->EditedCell())
+        afterEdit();
+    else
+        afterEdit(newFrom, editor_->Caret().ItemNo + 1);
     return true;
 }
 
@@ -1479,10 +1483,10 @@ void TRVEditControl::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (readOnly_) return;
-            if (!shift && continueList()) return afterEdit(true);
+            if (!shift && continueList()) return afterEdit();
             editor_->InsertText(QStringLiteral("\n"));
             if (shift) editor_->SetLineBreak(true);
-            return afterEdit(true);
+            return afterEdit();
         case Qt::Key_Tab:
             return insertTyped(QStringLiteral("\t"));
         default:

@@ -195,7 +195,8 @@ signals:
     void Changed();
     // The caret or the selection moved.
     void SelectionChanged();
-    // After a paste.
+    // After a paste, before the document is laid out again: the owner may change items in place
+    // (the layout finds what changed).
     void AfterPaste();
     // The right mouse button went up at a point of the screen.
     void RightButtonUp(const QPoint& aGlobalPoint);
@@ -237,12 +238,13 @@ private:
     void relayout();
     void updateScrollBars();
     void ensureCaretVisible();
-    // After an edit: the document laid out again and the caret in sight. A typed edit (keys,
-    // a replaced word) lays out only the paragraphs it changed and checks their spelling.
-    void afterEdit(bool aTyped = false);
-    // Lays out what a typed edit changed; answers the document's rectangle to repaint (an
-    // empty one: all of it).
-    QRectF relayoutEdited();
+    // After an edit (keys, a replaced word, a paste or a cut): only the paragraphs it changed
+    // laid out again and checked for spelling, and the caret in sight. [aNewFrom, aNewEnd): the
+    // root's items the edit put in (-1: none named).
+    void afterEdit(int aNewFrom = -1, int aNewEnd = -1);
+    // Lays out what an edit changed; answers the document's rectangle to repaint (an empty one:
+    // all of it).
+    QRectF relayoutEdited(int aNewFrom = -1, int aNewEnd = -1);
     // Repaints the view (aDocumentRect empty) or only the view's part of a document rectangle.
     void afterMove(const QRectF& aDocumentRect = {});
     // Tells assistive technology that the text changed.

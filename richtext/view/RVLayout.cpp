@@ -1218,8 +1218,14 @@ void TRVDocLayout::KeepStyles() {
     styleCounts_ = {style_.TextStyles.size(), style_.ParaStyles.size(), style_.ListStyles.size()};
 }
 
+void TRVDocLayout::TakeAddedStyles() {
+    if (style_.TextStyles.size() >= styleCounts_[0] &&
+        style_.ParaStyles.size() >= styleCounts_[1] && style_.ListStyles.size() >= styleCounts_[2])
+        KeepStyles();
+}
+
 TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayContext& ctx,
-                                                 int aChangedItem) {
+                                                 int aChangedItem, int aChangedEnd) {
     const double w = std::max(1.0, width);
     const int n = data_.ItemCount(), n0 = int(marks_.size());
     const auto whole = [&] {
@@ -1232,7 +1238,7 @@ TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayC
         ctx.PixelsPerInch != context_.PixelsPerInch || ctx.Printing != context_.Printing ||
         ctx.Report != context_.Report)
         return whole();
-    const TEdited alike = EditedItems(aChangedItem);
+    const TEdited alike = EditedItems(aChangedItem, aChangedEnd);
     const int c = alike.First, e = n - alike.End;
     if (c == n0 && n0 == n) return {n, n, n, height_, height_, height_, false};
     const int d = n - n0;
@@ -1320,10 +1326,14 @@ TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayC
     return {from, to, to - d, top, bottom, oldBottom, false};
 }
 
-TRVDocLayout::TEdited TRVDocLayout::EditedItems(int aChangedItem) const {
+TRVDocLayout::TEdited TRVDocLayout::EditedItems(int aChangedItem, int aChangedEnd) const {
     const int n = data_.ItemCount(), n0 = int(marks_.size());
     if (blocks_.empty()) return {0, n, n0, 0, height_, height_, true};
     if (aChangedItem >= n) aChangedItem = -1;
+    // The last item changed: the one named, or the range's last.
+    const int lastChanged = aChangedItem < 0  ? -1
+                            : aChangedEnd < 0 ? aChangedItem
+                                              : std::min(aChangedEnd, n) - 1;
     // The items alike from the front, and from the back (never overlapping those).
     const int common = std::min(n0, n);
     int c = 0;
@@ -1331,7 +1341,7 @@ TRVDocLayout::TEdited TRVDocLayout::EditedItems(int aChangedItem) const {
     if (aChangedItem >= 0) c = std::min(c, aChangedItem);
     int e = 0;
     while (e < common - c && Same(marks_[size_t(n0 - 1 - e)], *data_.GetItem(n - 1 - e))) ++e;
-    if (aChangedItem >= 0) e = std::min(e, n - 1 - aChangedItem);
+    if (lastChanged >= aChangedItem && aChangedItem >= 0) e = std::min(e, n - 1 - lastChanged);
     return {c, n - e, n0 - e, 0, height_, height_, false};
 }
 

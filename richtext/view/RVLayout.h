@@ -112,14 +112,21 @@ public:
     // the back (the item itself, its kind, text, text and paragraph style, line options, a list
     // marker's and a label's text), the blocks between the first and the last difference are
     // laid out and the blocks after them keep their lines and move by the change of height.
-    // aChangedItem names an item changed inside (a table whose cell was edited; -1 none). Other
-    // items must be the objects they were with their properties, and the styles as they were:
-    // other changes take Format. Another width, another context, added or removed styles and
-    // floating pictures lay the whole document out.
-    TEdited FormatEdited(double width, const TRVDisplayContext& ctx = {}, int aChangedItem = -1);
+    // aChangedItem names an item changed inside (a table whose cell was edited; -1 none), or
+    // with aChangedEnd the items [aChangedItem, aChangedEnd) that are new (a paste: a new item
+    // may take the address of a deleted one and look alike). Other items must be the objects
+    // they were with their properties, and the styles as they were: other changes take Format.
+    // Another width, another context, added or removed styles and floating pictures lay the
+    // whole document out.
+    TEdited FormatEdited(double width, const TRVDisplayContext& ctx = {}, int aChangedItem = -1,
+                         int aChangedEnd = -1);
     // What FormatEdited would lay out again, found without laying out: First, End and OldEnd
     // as it answers them (Whole when it would lay the whole document out).
-    TEdited EditedItems(int aChangedItem = -1) const;
+    TEdited EditedItems(int aChangedItem = -1, int aChangedEnd = -1) const;
+    // The styles of the last pass are as they were and the ones after them were added since (an
+    // edit that merges styles, as a paste does, only appends): FormatEdited takes them without
+    // laying the whole document out. Fewer styles than at the last pass change nothing.
+    void TakeAddedStyles();
     // The items of the blocks that reach into [fromY, toY): [first, end).
     std::pair<int, int> ItemsBetween(double fromY, double toY) const;
     // A compact layout keeps of each paragraph only its pagination units and its place, and

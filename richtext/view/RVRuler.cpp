@@ -59,6 +59,10 @@ TRVRulerLogic::THit TRVRulerLogic::HitAt(double X, double Y) const {
         if (X >= LevelDownLeft() && X < LevelDownLeft() + kLevelBox) return {TPart::LevelDown, -1};
         if (X >= LevelUpLeft() && X < LevelUpLeft() + kLevelBox) return {TPart::LevelUp, -1};
     }
+    if (InList) {
+        if (Y < middle && near(ToPixel(ListMarkerIndent))) return {TPart::ListMarker, -1};
+        if (Y >= middle && near(ToPixel(ListLeftIndent))) return {TPart::ListText, -1};
+    }
     for (int c = 0; c + 1 < int(Columns.size()); ++c)
         if (near(ColumnBorderX(c))) return {TPart::TableColumn, c};
     if (X >= KindBoxLeft() && X < Width && Y >= 0 && Y < kKindBox) return {TPart::TabKind, -1};
@@ -69,8 +73,13 @@ TRVRulerLogic::THit TRVRulerLogic::HitAt(double X, double Y) const {
 
 QString TRVRulerLogic::HintOf(const THit& aHit) const {
     switch (aHit.Part) {
-        case TPart::FirstIndent: return QStringLiteral("First Indent");
-        case TPart::HangingIndent: return QStringLiteral("Hanging Indent");
+        // A list item's marker starts its first line, its text the lines after it.
+        case TPart::FirstIndent:
+        case TPart::ListMarker:
+            return QStringLiteral("First Indent");
+        case TPart::HangingIndent:
+        case TPart::ListText:
+            return QStringLiteral("Hanging Indent");
         case TPart::LeftIndent: return QStringLiteral("Left Indent");
         case TPart::RightIndent: return QStringLiteral("Right Indent");
         case TPart::LeftMargin: return QStringLiteral("Left margin");
@@ -151,6 +160,8 @@ TRVRulerLogic::TResult TRVRulerLogic::Current() const {
     r.LeftIndent = LeftIndent;
     r.RightIndent = RightIndent;
     r.Tabs = Tabs;
+    r.ListMarkerIndent = ListMarkerIndent;
+    r.ListLeftIndent = ListLeftIndent;
     return r;
 }
 
@@ -191,11 +202,20 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
         r.ColumnsChanged = r.ColumnWidths[size_t(c)] != int(std::lround(before.Width));
         return r;
     }
-    if (!HasParagraph) return r;
     const double narrowest = UnitsPerInch * kNarrowest;
     // The new place: the marker's own place moved by the drag, so a grip off its centre does
     // not jump.
     auto moved = [&](double aMarkerX) { return Snap(ToUnits(aMarkerX + (ToX - FromX))); };
+    if (aHit.Part == TPart::ListMarker || aHit.Part == TPart::ListText) {
+        if (!InList) return r;
+        int& place = aHit.Part == TPart::ListMarker ? r.ListMarkerIndent : r.ListLeftIndent;
+        place = int(std::lround(
+            std::clamp(moved(ToPixel(place)), 0.0, std::max(0.0, TextWidth - narrowest))));
+        r.ListChanged =
+            r.ListMarkerIndent != ListMarkerIndent || r.ListLeftIndent != ListLeftIndent;
+        return r;
+    }
+    if (!HasParagraph) return r;
     const int rightEdge = int(std::lround(TextWidth - RightIndent));
     switch (aHit.Part) {
         case TPart::FirstIndent: {
@@ -396,16 +416,51 @@ void TRVRuler::readColumns(TRVEditor& anEditor, double aLayoutPerUnit) {
     TRVTableCellData* cell = anEditor.EditedCell();
     TRVTableItemInfo* table = anEditor.EditedTable();
     TRVDocument& doc = anEditor.Document();
-    // Only a table of the document itself: a nested table's place follows its cell's.
-    if (!cell || !table || cell->Parent != &doc || aLayoutPerUnit <= 0) return;
-    int itemNo = -1;
-    for (int i = 0; i < doc.ItemCount(); ++i)
-        if (doc.GetItem(i) == table) itemNo = i;
-    const QRectF place = itemNo >= 0 ? control_->Layout()->ItemRect(&doc, itemNo) : QRectF();
+    if (!cell || !table || aLayoutPerUnit <= 0) return;
+    // The tables from the document's own down to the edited cell's, each with its cell on the
+    // way (a cell's parent is the document or the cell holding its table).
+    struct Level {
+        TCustomRVData* data;
+        int itemNo;
+        TRVTableItemInfo* table;
+        TRVTableCellData* cell;
+    };
+    std::vector<Level> path;
+    for (TRVTableCellData* c = cell; c && path.size() <= 64;) {
+        Level level{c->Parent, -1, dynamic_cast<TRVTableItemInfo*>(c->OwnerItem), c};
+        if (!level.data || !level.table) return;
+        for (int i = 0; i < level.data->ItemCount() && level.itemNo < 0; ++i)
+            if (level.data->GetItem(i) == level.table) level.itemNo = i;
+        if (level.itemNo < 0) return;
+        path.push_back(level);
+        if (level.data == &doc) break;
+        c = dynamic_cast<TRVTableCellData*>(level.data);
+    }
+    if (path.empty() || path.back().data != &doc || path.front().table != table) return;
+    // The width each cell on the way is laid out at, as the layout finds it: its columns'
+    // widths and the spacing between them, less its padding and borders.
+    double width = control_->Layout()->Width() / aLayoutPerUnit;
+    for (size_t i = path.size() - 1; i > 0; --i) {
+        const Level& outer = path[i];
+        if (outer.cell->Rotation == 1 || outer.cell->Rotation == 3) return;
+        const std::vector<int> widths = outer.table->GetColumnWidths(int(std::lround(width)));
+        int col = -1;
+        for (int r = 0; r < outer.table->RowCount() && col < 0; ++r)
+            for (int k = 0; k < outer.table->ColCount() && col < 0; ++k)
+                if (outer.table->Cell(r, k) == outer.cell) col = k;
+        if (col < 0 || col >= int(widths.size())) return;
+        const int span = std::clamp(outer.cell->ColSpan, 1, int(widths.size()) - col);
+        double cellWidth = 0;
+        for (int k = col; k < col + span; ++k)
+            cellWidth += widths[size_t(k)] + (k > col ? outer.table->CellHSpacing : 0);
+        width = std::max(1.0 / aLayoutPerUnit, cellWidth - 2.0 * (outer.table->CellHPadding +
+                                                                  outer.table->CellBorderWidth));
+    }
+    const Level& inner = path.front();
+    const QRectF place = control_->Layout()->ItemRect(inner.data, inner.itemNo);
     if (place.isNull()) return;
     // The columns as the layout places them, from the table's own widths.
-    const std::vector<int> widths =
-        table->GetColumnWidths(int(std::lround(control_->Layout()->Width() / aLayoutPerUnit)));
+    const std::vector<int> widths = table->GetColumnWidths(int(std::lround(width)));
     double x = place.left() / aLayoutPerUnit + table->BorderWidth + table->BorderHSpacing;
     for (int w : widths) {
         logic_.Columns.push_back({x, double(w)});
@@ -439,6 +494,16 @@ void TRVRuler::apply(const TRVRulerLogic::TResult& aResult) {
                     if (TRVTableCellData* cell = table->Cell(r, c); cell && cell->ColSpan <= 1)
                         cell->BestWidth = std::max(1, aResult.ColumnWidths[size_t(c)]);
         }
+        control_->CommandDone();
+        UpdateRuler();
+        emit Changed();
+        return;
+    }
+    if (aResult.ListChanged) {
+        editor->EndTypingRun();
+        if (!TRVEditFormat(*editor).SetListLevelIndents(aResult.ListMarkerIndent,
+                                                        aResult.ListLeftIndent))
+            return;
         control_->CommandDone();
         UpdateRuler();
         emit Changed();
@@ -535,6 +600,8 @@ void TRVRuler::paintEvent(QPaintEvent*) {
         shown.LeftIndent = r.LeftIndent;
         shown.RightIndent = r.RightIndent;
         shown.Tabs = r.Tabs;
+        shown.ListMarkerIndent = r.ListMarkerIndent;
+        shown.ListLeftIndent = r.ListLeftIndent;
     }
     // The text area light, the margins in the window's colour.
     const double left = shown.ToPixel(0), right = shown.ToPixel(shown.TextWidth);

@@ -2,9 +2,10 @@
 // paragraph's first, hanging, left and right indents and its tab stops, on a scale in a display
 // unit. Dragging a marker changes the selected paragraphs in one undo step; a click on the scale
 // sets a tab stop of the kind chosen at the ruler's right end, and a stop dragged off the ruler
-// goes away. In a list the ruler shows the list level's marker and text places, with two buttons
-// that step the level; in a table cell it shows the table's columns, whose borders drag (one undo
-// step) to resize the columns beside them.
+// goes away. In a list the ruler shows the list level's marker and text places, which drag (one
+// undo step, the level's indents), with two buttons that step the level; in a table cell it shows
+// the innermost table's columns, whose borders drag (one undo step) to resize the columns beside
+// them.
 //
 // TRVRulerLogic holds every rule (geometry, hits, hints, what a drag makes) without widgets;
 // TRVRuler binds it to a TRVEditControl.
@@ -39,7 +40,9 @@ public:
         TabKind,
         TableColumn,  // the border after column Index
         LevelDown,
-        LevelUp
+        LevelUp,
+        ListMarker,  // where the list level puts the marker
+        ListText     // and the text
     };
     struct THit {
         TPart Part = TPart::None;
@@ -101,8 +104,9 @@ public:
     // The ruler pixel of the border after a column (between it and the next).
     double ColumnBorderX(int aColumn) const;
     // What lies under a ruler point: markers first (the first indent in the upper half, the
-    // hanging indent and the left indent's box in the lower half), then tab stops, the selector
-    // and the margins.
+    // hanging indent and the left indent's box in the lower half), then tab stops, the level
+    // buttons, the list level's marker (upper half) and text (lower half) places, column
+    // borders, the selector and the margins.
     THit HitAt(double X, double Y) const;
     // The hint of a part: the marker's name, the selector's tab kind.
     QString HintOf(const THit& aHit) const;
@@ -117,13 +121,17 @@ public:
     // inserted in position order. Answers which properties changed (empty: nothing to apply).
     // A column border moves between the columns beside it: the one before grows by what the
     // one after loses, neither narrower than a tenth of an inch; ColumnWidths then holds every
-    // column's new width (rounded style units) and ColumnsChanged is set.
+    // column's new width (rounded style units) and ColumnsChanged is set. The list level's
+    // marker and text places move inside the text area, each on its own; ListChanged is set
+    // when one moved.
     struct TResult {
         int FirstIndent = 0, LeftIndent = 0, RightIndent = 0;
         std::vector<TRVTabInfo> Tabs;
         TRVParaInfoProperties Changed;
         std::vector<int> ColumnWidths;
         bool ColumnsChanged = false;
+        int ListMarkerIndent = 0, ListLeftIndent = 0;
+        bool ListChanged = false;
     };
     TResult Drag(const THit& aHit, double FromX, double ToX, double ToY) const;
     // A click on the scale away from every marker: a tab stop of the selector's kind.

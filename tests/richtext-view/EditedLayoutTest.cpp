@@ -10,6 +10,7 @@
 #include "EveryKind.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVEditFormat.h"
+#include "richtext/RVFStream.h"
 #include "richtext/RVNumbering.h"
 
 namespace fxn::viewtest {
@@ -96,6 +97,32 @@ Shape ShapeOf(const TRVDocLayout& l, TCustomRVData& d) {
     p.scale(0.1, 0.1);
     l.Draw(p, QPointF(0, 0), 0, 0, {});
     return s;
+}
+
+// The layout of an edited document against a fresh layout of the same document.
+void ExpectLaidOutAsFresh(const TRVDocLayout& again, Doc& edited, Doc& fresh) {
+    TRVDocLayout scratch(*fresh.doc, *fresh.style);
+    scratch.Format(kWidth);
+    const Shape a = ShapeOf(again, *edited.doc), b = ShapeOf(scratch, *fresh.doc);
+    EXPECT_EQ(a.lines, b.lines);
+    // The blocks moved keep their units' tops to the last bits of a sum taken in another order.
+    ASSERT_EQ(a.units.size(), b.units.size());
+    for (size_t i = 0; i < a.units.size(); ++i) {
+        auto [topA, heightA, blockA, indexA, breakA, keepA] = a.units[i];
+        auto [topB, heightB, blockB, indexB, breakB, keepB] = b.units[i];
+        EXPECT_NEAR(topA, topB, 1e-6) << "unit " << i;
+        EXPECT_NEAR(heightA, heightB, 1e-6) << "unit " << i;
+        EXPECT_EQ(std::tie(blockA, indexA, breakA, keepA), std::tie(blockB, indexB, breakB, keepB))
+            << "unit " << i;
+    }
+    EXPECT_EQ(a.notes, b.notes);
+    EXPECT_EQ(a.boxes, b.boxes);
+    EXPECT_EQ(a.carets, b.carets);
+    EXPECT_EQ(a.items, b.items);
+    EXPECT_EQ(a.hits, b.hits);
+    EXPECT_DOUBLE_EQ(a.height, b.height);
+    EXPECT_DOUBLE_EQ(a.natural, b.natural);
+    EXPECT_TRUE(a.drawn == b.drawn);
 }
 
 TEST(LayoutAgain, AnEditLaidOutWhereItChangedEqualsAFreshLayout) {
@@ -198,24 +225,161 @@ TEST(LayoutAgain, AnEditLaidOutWhereItChangedEqualsAFreshLayout) {
         EXPECT_EQ(done.Whole, c.whole);
         // Only the paragraphs about the edit (the list's items after a new one) are laid out.
         if (!c.whole) EXPECT_LE(done.End - done.First, 10);
-        TRVDocLayout scratch(*fresh.doc, *fresh.style);
-        scratch.Format(kWidth);
-        const Shape a = ShapeOf(again, *edited.doc), b = ShapeOf(scratch, *fresh.doc);
-        EXPECT_EQ(a.lines, b.lines);
-        EXPECT_EQ(a.units, b.units);
-        EXPECT_EQ(a.notes, b.notes);
-        EXPECT_EQ(a.boxes, b.boxes);
-        EXPECT_EQ(a.carets, b.carets);
-        EXPECT_EQ(a.items, b.items);
-        EXPECT_EQ(a.hits, b.hits);
-        EXPECT_DOUBLE_EQ(a.height, b.height);
-        EXPECT_DOUBLE_EQ(a.natural, b.natural);
-        EXPECT_TRUE(a.drawn == b.drawn);
+        ExpectLaidOutAsFresh(again, edited, fresh);
         // A second pass finds nothing changed.
         const TRVDocLayout::TEdited none = again.FormatEdited(kWidth);
         EXPECT_EQ(none.First, none.End);
         EXPECT_FALSE(none.Whole);
     }
+}
+
+// A picture of its own document, as a native stream (what a copy of it in another place gives).
+QByteArray PictureStream(int w, int h) {
+    Doc d;
+    AddPicture(*d, Png(w, h, QColor(30, 120, 200)), 0);
+    d->RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
+    return SaveRVFToBytes(*d);
+}
+
+// What the document's own selection gives as a native stream.
+QByteArray Copied(TRVEditor& e, TRVEditPosition from, TRVEditPosition to) {
+    e.Document().RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
+    e.SetSelection(from, to);
+    return e.SelectionAsRVF();
+}
+
+TEST(LayoutAgain, APasteOrACutLaidOutWhereItChangedEqualsAFreshLayout) {
+    struct Case {
+        const char* name;
+        // edits the document before it is laid out (none: as built)
+        std::function<void(TRVEditor&)> before;
+        // pastes or cuts; answers the root items the paste put in, [first, end) ({-1, -1}: none)
+        std::function<std::pair<int, int>(TRVEditor&)> edit;
+    };
+    // What a paste put in: from where the selection started to the caret's item.
+    const auto pasted = [](TRVEditor& e, const std::function<void()>& paste) {
+        const int from = e.SelectionBounds().first.ItemNo;
+        paste();
+        return std::pair{from, e.Caret().ItemNo + 1};
+    };
+    const std::vector<Case> cases = {
+        {"lines of plain text pasted inside a paragraph",
+         {},
+         [&](TRVEditor& e) {
+             e.SetCaret(0, 10);
+             return pasted(e, [&] { e.InsertText(QStringLiteral("one\ntwo words\nthree")); });
+         }},
+        {"paragraphs of the document pasted further on",
+         {},
+         [&](TRVEditor& e) {
+             const QByteArray stream = Copied(e, {0, 5}, {2, 7});
+             e.SetCaret(16, 3);
+             return pasted(e, [&] { e.InsertRVF(stream); });
+         }},
+        {"paragraphs pasted over a selection of list items",
+         {},
+         [&](TRVEditor& e) {
+             const QByteArray stream = Copied(e, {1, 0}, {2, 9});
+             e.SetSelection({4, 3}, {6, 2});
+             return pasted(e, [&] { e.InsertRVF(stream); });
+         }},
+        {"the table pasted inside a paragraph",
+         {},
+         [&](TRVEditor& e) {
+             const QByteArray stream = Copied(e, {12, 1}, {13, 1});
+             e.SetCaret(2, 5);
+             return pasted(e, [&] { e.InsertRVF(stream); });
+         }},
+        {"a picture pasted inside a paragraph",
+         {},
+         [&](TRVEditor& e) {
+             e.SetCaret(0, 7);
+             return pasted(e, [&] { e.InsertRVF(PictureStream(60, 40)); });
+         }},
+        // The new picture is read after the old one is freed and may take its address.
+        {"a picture pasted in place of another",
+         [](TRVEditor& e) {
+             e.SetCaret(0, 3);
+             e.InsertItem(std::make_unique<TRVGraphicItemInfo>(&e.Document()));
+             static_cast<TRVGraphicItemInfo*>(e.Document().GetItem(1))->Image =
+                 TRVGraphicObject::FromData(Png(20, 15, QColor(200, 30, 30)));
+         },
+         [&](TRVEditor& e) {
+             e.SetSelection({1, 0}, {1, 1});
+             return pasted(e, [&] { e.InsertRVF(PictureStream(120, 90)); });
+         }},
+        {"a stream whose styles are added",
+         {},
+         [&](TRVEditor& e) {
+             TRVStyle& style = *e.Document().GetRVStyle();
+             const QByteArray stream = Copied(e, {0, 0}, {0, 12});
+             style.TextStyles.push_back(style.TextStyles[1]);
+             style.TextStyles.back().SizeDouble = 40;
+             e.SetCaret(0, 12);
+             e.CurrentTextStyle = int(style.TextStyles.size()) - 1;
+             return pasted(e, [&] {
+                 e.InsertText(QStringLiteral("large"));
+                 e.InsertRVF(stream);
+             });
+         }},
+        {"text pasted into a cell",
+         {},
+         [](TRVEditor& e) {
+             auto* table = static_cast<TRVTableItemInfo*>(e.Document().GetItem(13));
+             e.SetEditedCell(table->Cell(0, 1));
+             e.SetCaret(0, 2);
+             e.InsertText(Words(30, 2) + QStringLiteral("\n") + Words(5, 1));
+             return std::pair{13, 14};
+         }},
+        {"paragraphs cut",
+         {},
+         [](TRVEditor& e) {
+             e.SetSelection({1, 3}, {4, 2});
+             e.DeleteSelection();
+             return std::pair{-1, -1};
+         }},
+        {"the table cut with the paragraphs about it",
+         {},
+         [](TRVEditor& e) {
+             e.SetSelection({11, 4}, {14, 3});
+             e.DeleteSelection();
+             return std::pair{-1, -1};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc edited, fresh;
+        Build(edited);
+        Build(fresh);
+        TRVEditor e1(*edited.doc), e2(*fresh.doc);
+        if (c.before) {
+            c.before(e1);
+            c.before(e2);
+        }
+        TRVDocLayout again(*edited.doc, *edited.style);
+        again.Format(kWidth);
+        const auto [first, end] = c.edit(e1);
+        c.edit(e2);
+        again.TakeAddedStyles();
+        const TRVDocLayout::TEdited done = again.FormatEdited(kWidth, {}, first, end);
+        EXPECT_FALSE(done.Whole);
+        // Only the paragraphs about the edit and what it put in are laid out.
+        EXPECT_LE(done.End - done.First, std::max(0, end - first) + 6);
+        ExpectLaidOutAsFresh(again, edited, fresh);
+        const TRVDocLayout::TEdited none = again.FormatEdited(kWidth);
+        EXPECT_EQ(none.First, none.End);
+    }
+}
+
+// Styles fewer than at the last pass are not taken for added ones.
+TEST(LayoutAgain, RemovedStylesLayTheWholeDocumentOut) {
+    Doc d;
+    Build(d);
+    TRVDocLayout layout(*d.doc, *d.style);
+    layout.Format(kWidth);
+    d.style->TextStyles.pop_back();
+    layout.TakeAddedStyles();
+    EXPECT_TRUE(layout.FormatEdited(kWidth).Whole);
 }
 
 }  // namespace

@@ -138,7 +138,9 @@ const std::vector<Edit>& edits() {
              ed.DeleteSelection();
          }},
         {"a deletion from the document's start",
-         [](TRVEditor& ed) { ed.DeleteRange({0, 0}, {itemWith(ed.Document(), "line 1"), 2}); }},
+         [](TRVEditor& ed) {
+             ed.DeleteRange({0, 0}, {itemWith(ed.Document(), "line 1"), 2});
+         }},
         {"a deletion over a table",
          [](TRVEditor& ed) {
              const int t = tableItem(ed.Document());
@@ -179,6 +181,32 @@ const std::vector<Edit>& edits() {
              ed.SetSelection({itemWith(d, "line 0"), 1}, {itemWith(d, "line 1"), 1});
              const QByteArray copied = ed.SelectionAsRVF();
              ed.SetCaret(itemWith(d, "line 2"), 2);
+             ed.InsertRVF(copied);
+         }},
+        {"pictures and a table pasted as a native stream",
+         [](TRVEditor& ed) {
+             const int t = tableItem(ed.Document());
+             ed.SetSelection({t - 2, 0}, {t, 1});
+             const QByteArray copied = ed.SelectionAsRVF();
+             ed.SetCaret(itemWith(ed.Document(), "line 1"), 2);
+             ed.InsertRVF(copied);
+         }},
+        {"a native stream pasted at the document's end",
+         [](TRVEditor& ed) {
+             TCustomRVData& d = ed.Document();
+             ed.SetSelection({itemWith(d, "line 0"), 0}, {itemWith(d, "line 2"), 6});
+             const QByteArray copied = ed.SelectionAsRVF();
+             const int last = d.ItemCount() - 1;
+             ed.SetCaret(last, ed.ItemEndOffset(last));
+             ed.InsertRVF(copied);
+         }},
+        {"a native stream pasted over a whole paragraph",
+         [](TRVEditor& ed) {
+             TCustomRVData& d = ed.Document();
+             const int k = itemWith(d, "line 1");
+             ed.SetSelection({k, 0}, {k, ed.ItemEndOffset(k)});
+             const QByteArray copied = ed.SelectionAsRVF();
+             ed.SetSelection({itemWith(d, "line 2"), 0}, {itemWith(d, "line 2"), 6});
              ed.InsertRVF(copied);
          }},
         {"a text style and a paragraph style",
@@ -304,6 +332,20 @@ TEST(UndoSteps, AStepHoldsWhatTheEditChangesNotTheDocument) {
          },
          false},
         {"a picture", [](TRVEditor& ed) { ed.InsertItem(picture(ed.Document())); }, false},
+        {"a native stream pasted",
+         [](TRVEditor& ed) {
+             ed.SetSelection({10, 0}, {12, 4});
+             const QByteArray copied = ed.SelectionAsRVF();
+             ed.SetCaret(1000, 4);
+             ed.InsertRVF(copied);
+         },
+         false},
+        {"a selection cut",
+         [](TRVEditor& ed) {
+             ed.SetSelection({998, 2}, {1001, 3});
+             ed.DeleteSelection();
+         },
+         false},
         {"a paragraph style (a step of the whole document)",
          [](TRVEditor& ed) { ed.ApplyParaStyle(1); }, true},
     };

@@ -1,15 +1,21 @@
 // The topic editor frame in the window: the breadcrumb follows renames and moves at once; a
 // file link opens only a plain document, anything else is shown in its folder.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include "platform/spelling/SpellChecker.h"
+#include "richtext/RVItem.h"
 #include "richtext/view/RVEditControl.h"
+#include "richtext/view/RVLayout.h"
 #include "richtext/view/actions/Fxn.Cli.Services.RichView.DevExpressPopupMenu.h"
 #include "shell-main/MainFixture.h"
 #include "shell/fr_Cli_TopicEditor.h"
@@ -155,4 +161,37 @@ TEST_F(Frame, TheContextMenuOffersSuggestionsAndTheProgramsCommands) {
     EXPECT_TRUE(QString::fromUtf8(words.readAll()).contains("wrongg"));
     EXPECT_TRUE(control->SpellMarks(editor()->DocumentEditor()->Document()).empty());
     control->SetSpellCheckerSource(nullptr);
+}
+
+// A picture pasted into a topic goes into the project's library (its id becomes the picture's
+// text) before the control lays out what changed: the layout is the one a whole layout gives.
+TEST_F(Frame, APastedPictureGoesToTheLibraryAndIsLaidOutWithIt) {
+    ASSERT_NE(editor(), nullptr);
+    TRVEditControl* control = editor()->Editor();
+    TRVEditor* edited = editor()->DocumentEditor();
+    control->setFocus();
+    QTest::keyClicks(control, "A picture: ");
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto* mime = new QMimeData;
+    mime->setData("image/png", png);
+    QApplication::clipboard()->setMimeData(mime);
+    control->Paste();
+    settle();
+    TRVDocument& doc = edited->Document();
+    int picture = -1;
+    for (int i = 0; i < doc.ItemCount(); ++i)
+        if (dynamic_cast<TRVGraphicItemInfo*>(doc.GetItem(i))) picture = i;
+    ASSERT_GE(picture, 0);
+    EXPECT_FALSE(doc.GetItem(picture)->ItemText.isEmpty());
+    TRVDocLayout whole(doc, *doc.GetRVStyle());
+    TRVDisplayContext ctx;
+    ctx.PixelsPerInch = int(kRVLayoutDpi);
+    whole.Format(control->Layout()->Width(), ctx);
+    EXPECT_EQ(control->Layout()->ItemRect(&doc, picture), whole.ItemRect(&doc, picture));
+    EXPECT_DOUBLE_EQ(control->Layout()->Height(), whole.Height());
 }

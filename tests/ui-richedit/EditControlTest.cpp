@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMimeData>
@@ -13,10 +14,12 @@
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVEditFormat.h"
+#include "richtext/RVFStream.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
+#include "richtext/view/RVLayout.h"
 #include "platform/spelling/SpellChecker.h"
 #include "WindowFocus.h"
 
@@ -484,4 +487,158 @@ TEST(EditControl, EnterContinuesAListAndAnEmptyItemEndsIt) {
         markers += e.doc.GetItem(i)->StyleNo == rvsListMarker;
     EXPECT_EQ(markers, 2);
     EXPECT_EQ(e.text(), "one|two|after");
+}
+
+namespace {
+
+// The document's items as a stream, without the styles (a paste may add styles, which undo
+// leaves).
+QByteArray itemsOf(TRVDocument& d) {
+    const TRVFOptions options = d.RootProperties.RVFOptions;
+    d.RootProperties.RVFOptions.Exclude(rvfoSaveTextStyles);
+    d.RootProperties.RVFOptions.Exclude(rvfoSaveParaStyles);
+    d.RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
+    const QByteArray out = SaveRVFToBytes(d);
+    d.RootProperties.RVFOptions = options;
+    return out;
+}
+
+// Where a layout puts the root's items and lines.
+struct Placed {
+    std::vector<std::vector<int>> lines;
+    std::vector<QRectF> carets, items;
+    double height = 0;
+    bool operator==(const Placed&) const = default;
+};
+
+Placed placedBy(const TRVDocLayout& l, TRVDocument& d) {
+    Placed p;
+    for (int b = 0; b < l.BlockCount(); ++b) p.lines.push_back(l.LineStarts(b));
+    for (int i = 0; i < d.ItemCount(); ++i) {
+        p.carets.push_back(l.CaretRect({&d, i, 0}));
+        p.items.push_back(l.ItemRect(&d, i));
+    }
+    p.height = l.Height();
+    return p;
+}
+
+}  // namespace
+
+// A paste or a cut lays out only what it changed: the control's layout is the one a whole layout
+// of the document gives, and one undo step takes the edit back exactly.
+TEST(EditControl, PasteAndCutLayOutAsAWholeLayoutAndUndoExactly) {
+    struct Case {
+        const char* name;
+        // fills the clipboard (nothing: the selection is cut)
+        std::function<void(QMimeData&, Edited&)> fill;
+        bool intoCell = false;
+    };
+    const auto native = [](Edited& e, TRVEditPosition from, TRVEditPosition to) {
+        e.doc.RootProperties.RVFOptions.Include(rvfoSavePicturesBody);
+        e.editor->SetSelection(from, to);
+        return e.editor->SelectionAsRVF();
+    };
+    QImage red(30, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    const std::vector<Case> cases = {
+        {"plain text of several lines",
+         [](QMimeData& m, Edited&) { m.setText(QStringLiteral("one\ntwo words\nthree")); }},
+        {"paragraphs as a native stream",
+         [&](QMimeData& m, Edited& e) {
+             m.setData(TRVEditControl::kNativeMimeType, native(e, {0, 3}, {1, 4}));
+         }},
+        {"a table as a native stream",
+         [&](QMimeData& m, Edited& e) {
+             m.setData(TRVEditControl::kNativeMimeType, native(e, {3, 0}, {3, 1}));
+         }},
+        {"a picture", [&](QMimeData& m, Edited&) { m.setData(QStringLiteral("image/png"), png); }},
+        {"HTML with a table and a bold word",
+         [](QMimeData& m, Edited&) {
+             m.setHtml(
+                 QStringLiteral("<p>a <b>bold</b> word</p><table border=1><tr><td>x</td>"
+                                "<td>y</td></tr></table><p>after</p>"));
+         }},
+        {"RTF with a larger font",
+         [](QMimeData& m, Edited&) {
+             m.setData(QStringLiteral("text/rtf"),
+                       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 large\\par small\\par}");
+         }},
+        {"text into a cell",
+         [](QMimeData& m, Edited&) { m.setText(QStringLiteral("cell one\ncell two")); }, true},
+        {"a cut over paragraphs", {}},
+        {"a cut in a cell", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edited e({"first paragraph of a few words", "second paragraph", "third one"});
+        auto table = std::make_unique<TRVTableItemInfo>(&e.doc, 2, 2);
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 2; ++col)
+                table->Cell(r, col)->GetItem(0)->ItemText =
+                    QStringLiteral("cell %1%2").arg(r).arg(col);
+        TRVTableItemInfo* cells = table.get();
+        e.doc.AddItem(std::move(table), 0);
+        e.doc.AddText(QStringLiteral("last paragraph"), 0, 0);
+        e.editor->SetUndoLimit(-1);
+        e.control.Format();
+        auto mime = std::make_unique<QMimeData>();
+        if (c.fill) c.fill(*mime, e);
+        if (c.intoCell) {
+            e.editor->SetEditedCell(cells->Cell(1, 0));
+            if (c.fill)
+                e.editor->SetCaret(0, 4);
+            else
+                e.editor->SetSelection({0, 2}, {0, 6});
+        } else if (c.fill) {
+            e.editor->SetCaret(1, 6);
+        } else {
+            e.editor->SetSelection({0, 10}, {2, 3});
+        }
+        const QByteArray before = itemsOf(e.doc);
+        if (c.fill) {
+            QApplication::clipboard()->setMimeData(mime.release());
+            e.control.Paste();
+        } else {
+            e.control.Cut();
+        }
+        const QByteArray after = itemsOf(e.doc);
+        ASSERT_NE(after, before);
+        TRVDocLayout whole(e.doc, e.style);
+        TRVDisplayContext ctx;
+        ctx.PixelsPerInch = int(kRVLayoutDpi);
+        whole.Format(e.control.Layout()->Width(), ctx);
+        EXPECT_EQ(placedBy(*e.control.Layout(), e.doc), placedBy(whole, e.doc));
+        ASSERT_TRUE(e.editor->Undo());
+        EXPECT_FALSE(e.editor->CanUndo());
+        EXPECT_EQ(itemsOf(e.doc), before);
+        ASSERT_TRUE(e.editor->Redo());
+        EXPECT_EQ(itemsOf(e.doc), after);
+        e.control.Format();
+    }
+}
+
+// What the owner changes on hearing of a paste (the topic editor stores pasted pictures in its
+// library) is laid out with the paste, also away from it.
+TEST(EditControl, WhatTheOwnerChangesAfterAPasteIsLaidOutWithIt) {
+    Edited e({"first", "second", "third"});
+    QObject::connect(&e.control, &TRVEditControl::AfterPaste, [&e] {
+        e.doc.GetItem(e.doc.ItemCount() - 1)->ItemText +=
+            QStringLiteral(" grows by words enough to wrap over more than one line of the view");
+    });
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    e.editor->SetCaret(0, 5);
+    e.control.Paste();
+    EXPECT_EQ(e.text().left(18), "firstpasted|second");
+    TRVDocLayout whole(e.doc, e.style);
+    TRVDisplayContext ctx;
+    ctx.PixelsPerInch = int(kRVLayoutDpi);
+    whole.Format(e.control.Layout()->Width(), ctx);
+    EXPECT_EQ(placedBy(*e.control.Layout(), e.doc), placedBy(whole, e.doc));
+    EXPECT_GT(e.control.Layout()->LineStarts(2).size(), 1u);
 }

@@ -12,6 +12,7 @@
 #include "richtext/RVData.h"
 #include "richtext/RVEdit.h"
 #include "richtext/RVEditFormat.h"
+#include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
 #include "richtext/view/RVEditControl.h"
@@ -216,6 +217,57 @@ TEST(RulerLogic, TheLevelButtonsOfAListStepWithinItsLevels) {
     r.ListLevel = 3;
     EXPECT_EQ(r.HitAt(612, 20).Part, P::None);
     EXPECT_EQ(Ruler().HitAt(612, 5).Part, P::None);
+}
+
+TEST(RulerLogic, AListLevelsMarkerAndTextPlacesAreFoundAndDragged) {
+    TRVRulerLogic r = Ruler();
+    r.HasParagraph = false;
+    r.InList = true;
+    r.ListLevelCount = 3;
+    r.ListMarkerIndent = 20;  // at pixel 40
+    r.ListLeftIndent = 60;    // at pixel 80
+    struct Hit {
+        double x, y;
+        P part;
+        const char* hint;
+    } hits[] = {
+        {40, 5, P::ListMarker, "First Indent"},
+        {83, 18, P::ListText, "Hanging Indent"},
+        {40, 18, P::None, ""},  // the marker's place, lower half
+        {80, 5, P::None, ""},   // the text's place, upper half
+    };
+    for (const Hit& h : hits) {
+        const TRVRulerLogic::THit hit = r.HitAt(h.x, h.y);
+        EXPECT_EQ(hit.Part, h.part) << h.x << "," << h.y;
+        EXPECT_EQ(r.HintOf(hit), QString::fromUtf8(h.hint)) << h.x << "," << h.y;
+    }
+    struct Case {
+        const char* name;
+        P part;
+        double from, to;
+        int marker, text;  // the places left
+        bool changed;
+    } cases[] = {
+        {"the marker right", P::ListMarker, 40, 70, 50, 60, true},
+        {"the text left, past the marker", P::ListText, 80, 30, 20, 10, true},
+        {"the text off the grip's centre", P::ListText, 83, 93, 20, 70, true},
+        {"the marker before the text area", P::ListMarker, 40, -100, 0, 60, true},
+        {"the text past the right edge: a quarter inch left", P::ListText, 80, 900, 20, 576, true},
+        {"no move", P::ListMarker, 40, 40, 20, 60, false},
+    };
+    for (const Case& c : cases) {
+        const TRVRulerLogic::TResult res = r.Drag({c.part, -1}, c.from, c.to, 12);
+        EXPECT_EQ(res.ListMarkerIndent, c.marker) << c.name;
+        EXPECT_EQ(res.ListLeftIndent, c.text) << c.name;
+        EXPECT_EQ(res.ListChanged, c.changed) << c.name;
+        // The paragraph's own indents and the columns stay as they are.
+        EXPECT_TRUE(res.Changed.Empty()) << c.name;
+        EXPECT_FALSE(res.ColumnsChanged) << c.name;
+    }
+    // Outside a list the places are not there and do not drag.
+    r.InList = false;
+    EXPECT_EQ(r.HitAt(40, 5).Part, P::None);
+    EXPECT_FALSE(r.Drag({P::ListMarker, -1}, 40, 70, 12).ListChanged);
 }
 
 TEST(RulerLogic, TheScaleFollowsTheDisplayUnit) {
@@ -427,4 +479,113 @@ TEST(Ruler, TheLevelButtonsStepTheListLevel) {
     TRVEditFormat(e.editor).RemoveList();
     e.control->CommandDone();
     EXPECT_FALSE(up->isVisible());
+}
+
+// In a list the level's marker and text places drag: every item of the list takes the new
+// places and keeps its number, in one undo step.
+TEST(Ruler, AListLevelsPlacesDragInOneUndoStep) {
+    RulerOverEditor e({"One", "Two", "Three"});
+    e.editor.SelectAll();
+    TRVEditFormat(e.editor).ToggleList(TRVStandardList::Numbering);
+    e.editor.SetCaret(3, 1);
+    e.control->CommandDone();
+    e.ruler->UpdateRuler();
+    const TRVRulerLogic& logic = e.ruler->Logic();
+    ASSERT_TRUE(logic.InList);
+    const int listNo = TRVEditFormat(e.editor).CurrentListNo();
+    ASSERT_GE(listNo, 0);
+    const TRVListLevel before = e.style.ListStyles[size_t(listNo)].Levels[0];
+    // The markers of the document, and the numbers they show.
+    const auto markers = [&] {
+        std::vector<std::pair<int, QString>> out;
+        for (int i = 0; i < e.doc.ItemCount(); ++i)
+            if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(e.doc.GetItem(i)))
+                out.emplace_back(m->ListNo, m->DisplayString);
+        return out;
+    };
+    const auto numbersBefore = markers();
+    ASSERT_EQ(numbersBefore.size(), 3u);
+    const int moved = int(std::lround(30 / logic.PixelsPerUnit));
+
+    e.drag(QPoint(int(std::lround(logic.ToPixel(logic.ListLeftIndent))), 18), 30);
+    EXPECT_EQ(e.changes, 1);
+    const int now = TRVEditFormat(e.editor).CurrentListNo();
+    ASSERT_GE(now, 0);
+    const TRVListLevel& after = e.style.ListStyles[size_t(now)].Levels[0];
+    EXPECT_NEAR(after.LeftIndent, before.LeftIndent + moved, 1);
+    EXPECT_EQ(after.MarkerIndent, before.MarkerIndent);
+    EXPECT_EQ(e.ruler->Logic().ListLeftIndent, after.LeftIndent);
+    for (const auto& [list, number] : markers()) EXPECT_EQ(list, now) << number.toStdString();
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(markers()[i].second, numbersBefore[i].second) << i;
+
+    // The marker's place on its own.
+    e.drag(QPoint(int(std::lround(e.ruler->Logic().ToPixel(logic.ListMarkerIndent))), 5), 20);
+    EXPECT_EQ(e.changes, 2);
+    const int last = TRVEditFormat(e.editor).CurrentListNo();
+    EXPECT_NEAR(e.style.ListStyles[size_t(last)].Levels[0].MarkerIndent,
+                before.MarkerIndent + int(std::lround(20 / logic.PixelsPerUnit)), 1);
+
+    // Two undo steps give the list its first places back.
+    ASSERT_TRUE(e.editor.Undo());
+    ASSERT_TRUE(e.editor.Undo());
+    e.control->Format();
+    EXPECT_EQ(markers(), numbersBefore);
+    EXPECT_TRUE(e.style.ListStyles[size_t(listNo)].Levels[0].IsEqual(before));
+
+    // A read-only control keeps its list.
+    e.control->SetReadOnly(true);
+    e.ruler->UpdateRuler();
+    e.drag(QPoint(int(std::lround(e.ruler->Logic().ToPixel(logic.ListLeftIndent))), 18), 30);
+    EXPECT_EQ(e.changes, 2);
+}
+
+// In a cell of a table inside a cell the ruler shows the inner table's columns where the layout
+// puts them, and a border drag resizes the inner table's columns alone.
+TEST(Ruler, ANestedTablesColumnsShowAndDrag) {
+    RulerOverEditor e({"Before"});
+    e.editor.SetCaret(0, 6);
+    ASSERT_TRUE(e.editor.InsertTable(1, 2));
+    TRVTableItemInfo* outer = e.editor.EditedTable();
+    e.editor.SetEditedCell(outer->Cell(0, 1));
+    ASSERT_TRUE(e.editor.InsertTable(2, 3));
+    TRVTableItemInfo* inner = e.editor.EditedTable();
+    ASSERT_NE(inner, outer);
+    inner->CellHPadding = 4;
+    e.control->CommandDone();
+    e.ruler->UpdateRuler();
+    const TRVRulerLogic& logic = e.ruler->Logic();
+    ASSERT_EQ(logic.Columns.size(), 3u);
+    const double perUnit = RVToLayout(e.style, 1);
+    // Each column's left: where the layout puts the caret in its empty cell, less the padding.
+    const auto caretLeft = [&](TRVTableCellData* aCell) {
+        return e.control->Layout()->CaretRect({aCell, 0, 0}).left() / perUnit;
+    };
+    const auto textLeft = [&](int c) {
+        return caretLeft(inner->Cell(0, c)) - inner->CellHPadding - inner->CellBorderWidth;
+    };
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(logic.Columns[size_t(c)].Left, textLeft(c), 1) << c;
+    // The inner table stands in the outer one's second column.
+    EXPECT_GT(logic.Columns[0].Left, caretLeft(outer->Cell(0, 0)) + 20);
+
+    const std::vector<double> lefts = {textLeft(0), textLeft(1), textLeft(2)};
+    e.drag(QPoint(int(std::lround(logic.ColumnBorderX(0))), 12), 20);
+    EXPECT_EQ(e.changes, 1);
+    const int moved = int(std::lround(20 / logic.PixelsPerUnit));
+    EXPECT_NEAR(textLeft(1), lefts[1] + moved, 1.5);
+    EXPECT_NEAR(textLeft(2), lefts[2], 1.5);
+    for (int r = 0; r < 2; ++r) EXPECT_GT(inner->Cell(r, 0)->BestWidth, 0) << r;
+    EXPECT_EQ(outer->Cell(0, 0)->BestWidth, 0);
+    EXPECT_EQ(outer->Cell(0, 1)->BestWidth, 0);
+    ASSERT_TRUE(e.editor.Undo());
+    e.control->Format();
+    const auto tableIn = [](TCustomRVData& d) -> TRVTableItemInfo* {
+        for (int i = 0; i < d.ItemCount(); ++i)
+            if (auto* t = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) return t;
+        return nullptr;
+    };
+    TRVTableItemInfo* restored = tableIn(e.doc);
+    ASSERT_NE(restored, nullptr);
+    TRVTableItemInfo* again = tableIn(*restored->Cell(0, 1));
+    ASSERT_NE(again, nullptr);
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(again->Cell(r, 0)->BestWidth, 0) << r;
 }
