@@ -499,6 +499,10 @@ TwinAnalyzer::~TwinAnalyzer() {
     auto& locator = container::ServiceLocator::global();
     if (FBeforeCloseHandler && locator.isRegistered<IFxnCliServiceEvents>())
         locator.resolve<IFxnCliServiceEvents>().OnBeforeProjectClose().Remove(FBeforeCloseHandler);
+    // The grids let go of the pages before the logic frees them: a window freed while it shows
+    // a run is hidden only afterwards, and hiding lays its headers out from their models.
+    for (GridPage& g : FGrids)
+        if (g.Model) g.Model->SetPage(nullptr, nullptr);
     FLogic.reset();
 }
 

@@ -775,6 +775,20 @@ TEST_F(Analyzer, OneWindowShowsTheRunAndClosesWithTheProject) {
     EXPECT_FALSE(w.isVisible());
 }
 
+TEST_F(Analyzer, AWindowShowingARunIsFreedWithoutReadingItsFreedPages) {
+    action("actnAnalyze")->trigger();
+    settle();
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.btnAnalyze->click();
+    settle();
+    // As the program's shutdown does, with the window open on a grid: hiding it lays the grid's
+    // header out from the captions of its page.
+    w.ShowPage(P::apHyperlinks);
+    settle();
+    FxnFreeAnalyzerWindow();
+    EXPECT_FALSE(FxnAnalyzerWindowExists());
+}
+
 TEST_F(Analyzer, AWorkbookIsWrittenWholeOrNotAtAll) {
     RecordingHost host;
     TFxnAnalyzerWindowLogic logic(host, FxnAnalyzerConnectionProject());
