@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <QCoreApplication>
+#include <QHash>
 
 #include "core/Fxn.Types.Uri.h"
 #include "core/base/Fxn.Services.DebugLogging.h"
@@ -229,9 +230,17 @@ TFxnReportPage FxnAnalyzerHyperlinksPage(const TFxnAnalyzer& anEngine,
         text("Topic ID", false)};
     addPositions(page.Columns);
     using K = TFxnHyperlinkKind;
-    page.Rows.reserve(aLinks.Links().size());
-    for (const TFxnAnalyzerReporterLinkInfo& l : aLinks.Links()) {
-        const TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(l.Info);
+    // A link's kind, action and extra depend on its text alone, and links to one place repeat
+    // (a topic's links often share a target): each text is read once.
+    struct Target {
+        int Kind;
+        QString Action, Extra;
+    };
+    QHash<QString, Target> targets;
+    auto targetOf = [&](const QString& aText) -> const Target& {
+        auto it = targets.constFind(aText);
+        if (it != targets.cend()) return *it;
+        const TFxnHyperlinkInfo info = TFxnEditorHelper::GetHyperlinkInfoFromString(aText);
         QString action = info.Param1;
         if (info.Kind == K::hlkTopic && !info.Param1.isEmpty())
             action = anEngine.IsTopic(info.Param1) ? anEngine.GetTopicCaptionForTopicId(info.Param1)
@@ -246,7 +255,12 @@ TFxnReportPage FxnAnalyzerHyperlinksPage(const TFxnAnalyzer& anEngine,
             else
                 extra = info.Param2;
         }
-        page.Rows.push_back({int(info.Kind), l.Caption, action, extra,
+        return *targets.insert(aText, {int(info.Kind), action, extra});
+    };
+    page.Rows.reserve(aLinks.Links().size());
+    for (const TFxnAnalyzerReporterLinkInfo& l : aLinks.Links()) {
+        const Target& t = targetOf(l.Info);
+        page.Rows.push_back({t.Kind, l.Caption, t.Action, t.Extra,
                              holderCaption(anEngine, l.TopicId), l.TopicId, l.LinearPos, l.SelStart,
                              l.SelLength});
     }

@@ -499,6 +499,10 @@ TwinAnalyzer::~TwinAnalyzer() {
     auto& locator = container::ServiceLocator::global();
     if (FBeforeCloseHandler && locator.isRegistered<IFxnCliServiceEvents>())
         locator.resolve<IFxnCliServiceEvents>().OnBeforeProjectClose().Remove(FBeforeCloseHandler);
+    // The grids let go of the pages before the logic frees them: a window freed while it shows
+    // a run is hidden only afterwards, and hiding lays its headers out from their models.
+    for (GridPage& g : FGrids)
+        if (g.Model) g.Model->SetPage(nullptr, nullptr);
     FLogic.reset();
 }
 
@@ -781,8 +785,10 @@ void TwinAnalyzer::ShowPage(P aPage) {
             index = pcReports->indexOf(FGrids[size_t(aPage)].Page);
     }
     pcReports->setCurrentIndex(index);
-    // Showing a page queues a later repaint of each of its widgets; marking them now lets the
-    // next paint draw the page once rather than once now and again when the queue is read.
+    // Showing a page queues its layout and a later repaint of each of its widgets. Laying it
+    // out and marking them now lets the next paint draw the page once: the chart's scroll area
+    // otherwise fits its scroll bars only when the queue is read, and the chart is drawn again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     const int item = int(aPage);
     if (galReports->currentRow() != item) {

@@ -22,6 +22,12 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "app/Fxn.Cli.Init.h"
 #include "core/Fxn.Cli.Dictionaries.h"
@@ -192,6 +198,8 @@ int runAnalyze(const QString& aFolder) {
     w.ShowAndFocus();
     settle();
     QElapsedTimer clock;
+    // Under callgrind --instr-atstart=no only the click and the paints are counted.
+    CALLGRIND_START_INSTRUMENTATION;
     clock.start();
     w.btnAnalyze->click();
     const double run = clock.nsecsElapsed() / 1e9;
@@ -208,6 +216,7 @@ int runAnalyze(const QString& aFolder) {
         QApplication::processEvents();
     }
     const double secs = clock.nsecsElapsed() / 1e9;
+    CALLGRIND_STOP_INSTRUMENTATION;
     // Seconds in all, chart nodes, seconds until the click returned (run and models filled).
     std::printf("%.3f %d %.3f\n", secs, w.chtTopics->NodeCount(), run);
     // A measuring run: it ends here, without taking the program down piece by piece.

@@ -775,6 +775,49 @@ TEST_F(Analyzer, OneWindowShowsTheRunAndClosesWithTheProject) {
     EXPECT_FALSE(w.isVisible());
 }
 
+// Counts the paints a widget gets.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget* aWidget) { aWidget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* anEvent) override {
+        if (anEvent->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(Analyzer, AGridShownAfterARunIsPaintedOnce) {
+    action("actnAnalyze")->trigger();
+    settle();
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.btnAnalyze->click();
+    settle();
+    // Each grid shown, drawn at once, then what its showing queued read: its layout and the
+    // repaints its widgets asked for must not draw the rows a second time.
+    for (P page : {P::apHyperlinks, P::apAnchors, P::apLibraryItems, P::apKeywords, P::apConditions,
+                   P::apSpelling}) {
+        QWidget* rows = w.Grid(page)->viewport();
+        PaintCount count(rows);
+        w.ShowPage(page);
+        rows->repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(count.paints, 1) << "page " << int(page);
+    }
+}
+
+TEST_F(Analyzer, AWindowShowingARunIsFreedWithoutReadingItsFreedPages) {
+    action("actnAnalyze")->trigger();
+    settle();
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.btnAnalyze->click();
+    settle();
+    // As the program's shutdown does, with the window open on a grid: hiding it lays the grid's
+    // header out from the captions of its page.
+    w.ShowPage(P::apHyperlinks);
+    settle();
+    FxnFreeAnalyzerWindow();
+    EXPECT_FALSE(FxnAnalyzerWindowExists());
+}
+
 TEST_F(Analyzer, AWorkbookIsWrittenWholeOrNotAtAll) {
     RecordingHost host;
     TFxnAnalyzerWindowLogic logic(host, FxnAnalyzerConnectionProject());
