@@ -460,6 +460,8 @@ void TPdfDocument::NewDoc() {
     fRawPages.clear();
     fBookMarks.clear();
     fMissingBookmarks.clear();
+    fAhead.clear();
+    fWaitingLinks.clear();
     fLastOutline = nullptr;
     FOutlineRoot = nullptr;
     FOutputIntents = nullptr;
@@ -638,6 +640,7 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType type, const
         annots = page->PdfArrayByName("Annots");
     }
     annots->AddItem(static_cast<TPdfObject*>(annot));
+    fAhead.push_back(annot);
     return annot;
 }
 
@@ -649,6 +652,7 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
         link->AddItem("Dest", it->second->GetValue());
     } else {
         fMissingBookmarks[bookmarkName].push_back(link);
+        fWaitingLinks.insert(link);
     }
     return link;
 }
@@ -662,6 +666,7 @@ TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QStrin
     action->AddItem("S", "URI");
     action->AddItemTextUTF8("URI", url.toUtf8());
     link->AddItem("A", action);
+    fAhead.push_back(action);
     return link;
 }
 
@@ -682,7 +687,11 @@ void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkNam
     fBookMarks[bookmarkName] = dest;
     const auto waiting = fMissingBookmarks.constFind(bookmarkName);
     if (waiting != fMissingBookmarks.cend()) {
-        for (TPdfDictionary* link : *waiting) link->AddItem("Dest", dest->GetValue());
+        for (TPdfDictionary* link : *waiting) {
+            link->AddItem("Dest", dest->GetValue());
+            fWaitingLinks.remove(link);
+            fAhead.push_back(link);
+        }
         fMissingBookmarks.erase(waiting);
     }
 }
@@ -928,6 +937,9 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
         CurrentPage()->FSaveAtTheEnd = false;
         fPendingFrom = 1;
     }
+    for (TPdfDictionary* d : fAhead)
+        if (!fWaitingLinks.contains(d)) d->WriteAhead(this);
+    fAhead.clear();
     WritePending(false);
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -394,6 +395,11 @@ public:
     std::map<QString, TPdfDestination*> fBookMarks;
     // Links made before their bookmark, by the bookmark's name.
     QHash<QString, std::vector<TPdfDictionary*>> fMissingBookmarks;
+    // Annotations (and their actions) are written at the end, but a page flush writes those
+    // that are complete ahead into memory: a long document's links, kept whole to the end, would
+    // cost more than the rest of it. Links waiting for their bookmark stay whole until it comes.
+    std::vector<TPdfDictionary*> fAhead;
+    QSet<TPdfDictionary*> fWaitingLinks;
 
 private:
     void AppendFont(std::unique_ptr<TPdfFont> font);

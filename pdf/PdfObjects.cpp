@@ -334,9 +334,22 @@ void TPdfDictionary::WriteEntries(TPdfWrite& w, TPdfDictionary* secondary) {
 
 void TPdfDictionary::WriteBody(TPdfWrite& w) {
     TPdfObject::WriteBody(w);
+    if (!FWrittenAhead.isEmpty()) {
+        w.Add(FWrittenAhead);
+        return;
+    }
     w.Add("<<");
     WriteEntries(w, nullptr);
     w.Add(">>");
+}
+
+void TPdfDictionary::WriteAhead(TPdfDocument* doc) {
+    if (!FWrittenAhead.isEmpty()) return;
+    TPdfWrite text(doc);
+    WriteBody(text);
+    FWrittenAhead = text.ToPDFString();
+    FArray.clear();
+    FArray.shrink_to_fit();
 }
 
 TPdfDictionaryElement* TPdfDictionary::Find(const QByteArray& key) const {
