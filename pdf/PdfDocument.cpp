@@ -462,6 +462,7 @@ void TPdfDocument::NewDoc() {
     fMissingBookmarks.clear();
     fAhead.clear();
     fWaitingLinks.clear();
+    fPagesAhead = 0;
     fLastOutline = nullptr;
     FOutlineRoot = nullptr;
     FOutputIntents = nullptr;
@@ -940,6 +941,8 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
     for (TPdfDictionary* d : fAhead)
         if (!fWaitingLinks.contains(d)) d->WriteAhead(this);
     fAhead.clear();
+    for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead)
+        fRawPages[fPagesAhead]->WriteAhead(this);
     WritePending(false);
 }
 

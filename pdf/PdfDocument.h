@@ -400,6 +400,9 @@ public:
     // cost more than the rest of it. Links waiting for their bookmark stay whole until it comes.
     std::vector<TPdfDictionary*> fAhead;
     QSet<TPdfDictionary*> fWaitingLinks;
+    // The pages before the current one are complete (their links are made before the next page
+    // is added): a flush writes them ahead too, up to this one.
+    size_t fPagesAhead = 0;
 
 private:
     void AppendFont(std::unique_ptr<TPdfFont> font);
