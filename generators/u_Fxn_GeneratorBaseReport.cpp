@@ -182,19 +182,31 @@ QByteArray pack(TRVDocument& aDoc, int aFirst, int anEnd) {
     return packed;
 }
 
-// Appends a packed part's items to a document, their checkpoints raising their events.
+// Appends a packed part's items to a document, their checkpoints raising their events. They
+// are read into a document of their own and moved: a read into a long document costs its length.
 void unpack(const QByteArray& aPacked, TRVDocument& aDoc) {
     QByteArray bytes = qUncompress(aPacked);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const int first = aDoc.ItemCount();
+    TRVDocument read(aDoc.GetRVStyle());
+    read.RootProperties.DocParameters = aDoc.RootProperties.DocParameters;
+    read.RootProperties.DocumentPixelsPerInch = aDoc.RootProperties.DocumentPixelsPerInch;
+    read.RootProperties.UseStyleTemplates = aDoc.RootProperties.UseStyleTemplates;
+    read.RootProperties.RVFOptions = aDoc.RootProperties.RVFOptions;
     {
-        PackingOptions options(aDoc);
-        InsertRVFFromStream(aDoc, buffer, first);
+        PackingOptions options(read);
+        InsertRVFFromStream(read, buffer, 0);
     }
-    visitRange(aDoc, first, aDoc.ItemCount(), [](TCustomRVData& d, int k) {
+    visitRange(read, 0, read.ItemCount(), [](TCustomRVData& d, int k) {
         if (TRVCPInfo* cp = d.GetItem(k)->Checkpoint.get()) cp->RaiseEvent = true;
     });
+    aDoc.Items.reserve(aDoc.Items.size() + read.Items.size());
+    for (auto& item : read.Items) {
+        for (TCustomRVData* sub : item->GetSubRVDataList())
+            if (sub && sub->Parent == &read) sub->Parent = &aDoc;
+        aDoc.Items.push_back(std::move(item));
+    }
+    read.Items.clear();
 }
 
 bool hasTocNumbers(TCustomRVData& aDoc, int aFirst, int anEnd) {
@@ -651,7 +663,7 @@ void TFxnGeneratorBaseReport::setAddedAside() {
         part.Anchors = anchorsOf(doc, first, end);
         FPackable = FPackable && numbersAlone(doc, first, end, FParts.empty(), style);
         // The contents' page numbers are written into their items later: those stay items.
-        if (FPackable && !part.HasTocNumbers) part.Packed = pack(doc, first, end);
+        if (FPackable && !part.HasTocNumbers && PacksParts()) part.Packed = pack(doc, first, end);
         part.First = int(FHeld.size());
         if (part.Packed.isEmpty())
             for (int i = first; i < end; ++i) FHeld.push_back(std::move(doc.Items[size_t(i)]));

@@ -124,6 +124,9 @@ protected:
     virtual QString TocHelpId(const QString& aHelpId) const { return aHelpId; }
     // Less room for the contents' right tab (the PDF builds take 14 pixels more).
     virtual int TocTabExtraMargin() const { return 0; }
+    // Whether the parts set aside are kept packed (a build that writes the whole document at
+    // once gains nothing by it).
+    virtual bool PacksParts() const { return true; }
 
     // Runs a step; an error is noted in the diagnostic log under the step's name and raised again.
     template <class F>

@@ -398,6 +398,9 @@ void TFxnGeneratorPdf::drawInParts() {
                 for (auto [it, stop] = addressesOn.equal_range(page); it != stop; ++it)
                     AddLinkToInternet(it->second->URI, it->second->Area);
             }
+            // The part's links went to the writer with its pages: kept no longer.
+            FLinksToCheckpoints.resize(linksFrom);
+            FLinksToInternet.resize(addressesFrom);
         }, false);
     }
 }
