@@ -461,7 +461,6 @@ void TPdfDocument::NewDoc() {
     fBookMarks.clear();
     fMissingBookmarks.clear();
     fAhead.clear();
-    fWaitingLinks.clear();
     fPagesAhead = 0;
     fLastOutline = nullptr;
     FOutlineRoot = nullptr;
@@ -653,7 +652,6 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
         link->AddItem("Dest", it->second->GetValue());
     } else {
         fMissingBookmarks[bookmarkName].push_back(link);
-        fWaitingLinks.insert(link);
     }
     return link;
 }
@@ -690,7 +688,6 @@ void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkNam
     if (waiting != fMissingBookmarks.cend()) {
         for (TPdfDictionary* link : *waiting) {
             link->AddItem("Dest", dest->GetValue());
-            fWaitingLinks.remove(link);
             fAhead.push_back(link);
         }
         fMissingBookmarks.erase(waiting);
@@ -938,8 +935,7 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
         CurrentPage()->FSaveAtTheEnd = false;
         fPendingFrom = 1;
     }
-    for (TPdfDictionary* d : fAhead)
-        if (!fWaitingLinks.contains(d)) d->WriteAhead(this);
+    for (TPdfDictionary* d : fAhead) d->WriteAhead(this);
     fAhead.clear();
     for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead)
         fRawPages[fPagesAhead]->WriteAhead(this);

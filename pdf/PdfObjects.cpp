@@ -334,19 +334,17 @@ void TPdfDictionary::WriteEntries(TPdfWrite& w, TPdfDictionary* secondary) {
 
 void TPdfDictionary::WriteBody(TPdfWrite& w) {
     TPdfObject::WriteBody(w);
-    if (!FWrittenAhead.isEmpty()) {
-        w.Add(FWrittenAhead);
-        return;
-    }
-    w.Add("<<");
+    w.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
     WriteEntries(w, nullptr);
     w.Add(">>");
 }
 
 void TPdfDictionary::WriteAhead(TPdfDocument* doc) {
-    if (!FWrittenAhead.isEmpty()) return;
+    if (FArray.empty() && !FWrittenAhead.isEmpty()) return;
     TPdfWrite text(doc);
-    WriteBody(text);
+    TPdfObject::WriteBody(text);  // the object whose key encrypts the strings
+    text.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
+    WriteEntries(text, nullptr);
     FWrittenAhead = text.ToPDFString();
     FArray.clear();
     FArray.shrink_to_fit();

@@ -225,8 +225,9 @@ public:
     bool StartsWithDelimiter() const override { return true; }
     // Writes the entries of this dictionary and then those of secondary (no brackets).
     void WriteEntries(TPdfWrite& w, TPdfDictionary* secondary);
-    // For a dictionary that is complete: writes its body into memory now and drops the entries,
-    // later writes giving those bytes (references to it stay as they are).
+    // Writes the entries so far into memory now and drops them; later writes give those bytes
+    // and then the entries added since (references to the dictionary stay as they are). A key
+    // written ahead must not be set again.
     void WriteAhead(TPdfDocument* doc);
 
     // Sets a key: an existing entry is removed first and the new one appended, so entries keep
