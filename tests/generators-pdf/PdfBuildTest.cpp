@@ -615,6 +615,60 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
             << page;
 }
 
+TEST_F(PdfBuild, AListCountingOnAcrossAPageBreakMakesTheDocumentWhole) {
+    // A numbered list whose third item starts a page: that part counts on from the one before,
+    // so the parts set aside are read back and the list numbered through the whole document.
+    const QString first = topic("Before", "before"), second = topic("Counted", "counted");
+    content(first, {{"Some text before the list."}});
+    TFxnEditor& f = TFxnEditor::Instance();
+    TRVEditor* e = f.CreateTemporaryEditor();
+    TRVDocument& d = e->Document();
+    d.RootProperties.UseStyleTemplates = false;
+    d.Clear();
+    TRVListInfo list;
+    TRVListLevel level;
+    level.ListType = rvlstDecimal;
+    level.FormatString = QStringLiteral("%0:s.");
+    level.LeftIndent = 24;
+    list.Levels.push_back(level);
+    d.GetRVStyle()->ListStyles.push_back(list);
+    d.AddText(QStringLiteral("Counted items:"), 0, 0);
+    for (const char* item : {"alpha item", "beta item", "gamma item"}) {
+        auto marker = std::make_unique<TRVMarkerItemInfo>(&d);
+        marker->ListNo = int(d.GetRVStyle()->ListStyles.size()) - 1;
+        TCustomRVItemInfo& m = d.AddItem(std::move(marker), 0);
+        if (QByteArray(item) == "gamma item") m.SetPageBreakBefore(true);
+        d.AddText(QString::fromLatin1(item), 0, -1);
+    }
+    f.MoveCarretToEnd(e);
+    f.SetAsTopicContent(e, second);
+    f.DestroyTemporaryEditor(e);
+    struct Restore {
+        ~Restore() {
+            TFxnGeneratorBaseReport::SetPartsAllowed(true);
+            TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
+        }
+    } restore;
+    QString pdf[2];
+    for (const bool aside : {false, true}) {
+        TFxnGeneratorBaseReport::SetPartsAllowed(aside);
+        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(aside ? 1 : 0);
+        pdf[aside] = out + (aside ? "aside.pdf" : "whole.pdf");
+        std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
+        ASSERT_TRUE(g->Compile(pdf[aside], shipped("pdf"))) << log().toStdString();
+        const auto& report = dynamic_cast<const TFxnGeneratorBaseReport&>(*g);
+        EXPECT_EQ(report.AssembledInParts(), aside);
+        EXPECT_EQ(report.InParts(), aside);  // split again once whole
+    }
+    const int pages = pageCount(pdf[0]);
+    ASSERT_EQ(pageCount(pdf[1]), pages);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(text(pdf[1], page).toStdString(), text(pdf[0], page).toStdString()) << page;
+    const QString all = text(pdf[1]);
+    EXPECT_TRUE(all.contains(QRegularExpression("3\\.\\s+gamma item"))) << all.toStdString();
+    EXPECT_GT(pageOf(pdf[1], "3."), pageOf(pdf[1], "2."));
+}
+
 TEST_F(PdfBuild, PartsSetAsideKeepListsPicturesAndAnchorsOfTheWholeDocument) {
     // Chapters of numbered lists, a picture wider than the text area (a library item fitted to
     // it) and a link to an anchor of a later chapter, each chapter starting a page.
