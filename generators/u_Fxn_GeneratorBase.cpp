@@ -157,9 +157,13 @@ QString TFxnGeneratorBase::Hook_HelpID(const QString&, const QString& aOriginalH
     return aOriginalHelpId;
 }
 
-void TFxnGeneratorBase::DoUpdateCounters(TCustomRVData& aData, const QString& aTopicId) {
-    FGeneratedCounterList.clear();
-    QHash<QString, int> counts;
+void TFxnGeneratorBase::DoUpdateCounters(TCustomRVData& aData, const QString& aTopicId,
+                                         bool aContinue) {
+    if (!aContinue) {
+        FGeneratedCounterList.clear();
+        FCounterCounts.clear();
+    }
+    QHash<QString, int>& counts = FCounterCounts;
     QHash<QString, QString> captions;
     QString topic = aTopicId;
     const auto caption = [&](const QString& id) {

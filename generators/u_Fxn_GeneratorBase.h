@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -155,8 +156,10 @@ protected:
     virtual void DoCheckOutputDirectory() {}
     // Numbers the counter placeholders of the document per counter in document order (from 1)
     // and makes them the counter list; topic beginners and HTML separators set the topic the
-    // records name, starting with aTopicId.
-    void DoUpdateCounters(TCustomRVData& aData, const QString& aTopicId = {});
+    // records name, starting with aTopicId. Continuing, the numbers and the list go on from the
+    // previous call's (a document numbered in pieces, in order).
+    void DoUpdateCounters(TCustomRVData& aData, const QString& aTopicId = {},
+                          bool aContinue = false);
     // Diagnostic log (the program's debug log when it runs).
     void DiagnosticLog(const QString& aText);
     // Whether a path lies inside the output folder (after "..", and through symbolic links).
@@ -199,6 +202,7 @@ private:
     mutable QString FCanonicalRootOf, FCanonicalRoot;
     std::unique_ptr<TFxnGeneratorInfo> FGeneratorInfo;
     QMap<QString, TFxnGenerationCounterInfo> FGeneratedCounterList;
+    QHash<QString, int> FCounterCounts;  // the last number of each counter
     QStringList FErrorFilePool;
     std::map<QString, PoolEntry> FFilePool;
     std::vector<QString> FOpenKeys;  // the pool's open files, at most MaxOpenFiles

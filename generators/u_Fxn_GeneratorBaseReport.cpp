@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QUuid>
 #include <cmath>
+#include <set>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -17,6 +18,7 @@
 #include "data/client/Fxn.Data.TopicsEx.h"
 #include "data/client/Fxn.Data.TopicsMeta.h"
 #include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "platform/container/Container.h"
 #include "richtext/RVFStream.h"
@@ -45,6 +47,184 @@ TFxnTemplateVariableInfo setting(const QString& anId, const char* aName, const Q
     v.name = FxnTr(aName);
     v.description = FxnTr(aDescription);
     return v;
+}
+
+// Topics are added until the document holds this many items before what was added may be set
+// aside as parts: enough to make the steps on it cheap, few enough to keep memory small.
+constexpr int kItemsSetAside = 2048;
+int gItemsSetAside = kItemsSetAside;
+
+// What reaches across a page break or needs the page's number: a document holding one is laid
+// out whole.
+bool reachesOtherPages(TCustomRVItemInfo& anItem) {
+    const int kind = anItem.StyleNo;
+    if (kind == rvsFootnote || kind == rvsEndnote || kind == rvsSidenote || kind == rvsTextBox ||
+        kind == rvsPageNumber || kind == rvsPageCount ||
+        dynamic_cast<TFxnRVPageNumberItem*>(&anItem))
+        return true;
+    const auto* r = dynamic_cast<const TRVRectItemInfo*>(&anItem);
+    return r && (r->VAlign == rvvaLeft || r->VAlign == rvvaRight);
+}
+
+bool isSolid(const TCustomRVItemInfo& anItem) {
+    return anItem.StyleNo == rvsTable || anItem.StyleNo == rvsBreak;
+}
+
+// Whether the block starting at aFirst is kept with the one after it.
+bool keptWithNext(const TCustomRVItemInfo& aFirst, const TRVStyle& aStyle) {
+    if (aFirst.GetPageBreak() == rvipbKeepWithNext) return true;
+    if (isSolid(aFirst)) return false;
+    const int para = aFirst.ParaNo;
+    return para < 0 || para >= int(aStyle.ParaStyles.size()) ||
+           aStyle.ParaStyles[size_t(para)].Options.Has(rvpaoKeepWithNext);
+}
+
+// The first item of each part of a document: a block with a page break before it, unless the
+// block before is kept with its next one.
+std::vector<int> partStarts(TCustomRVData& aDoc, const TRVStyle& aStyle) {
+    std::vector<int> starts{0};
+    int blockFirst = 0;
+    for (int k = 1; k < aDoc.ItemCount(); ++k) {
+        const TCustomRVItemInfo* item = aDoc.GetItem(k);
+        if (!item->IsParaStart() && !isSolid(*item) && !isSolid(*aDoc.GetItem(k - 1))) continue;
+        const TCustomRVItemInfo* before = aDoc.GetItem(blockFirst);
+        blockFirst = k;
+        if (!item->PageBreakBefore() && item->GetPageBreak() != rvipbPageBreakBefore) continue;
+        if (!keptWithNext(*before, aStyle)) starts.push_back(k);
+    }
+    return starts;
+}
+
+// Visits the items aFirst to before anEnd and the documents inside them, in document order.
+void visitRange(TCustomRVData& aDoc, int aFirst, int anEnd,
+                const std::function<void(TCustomRVData&, int)>& f) {
+    for (int i = aFirst; i < anEnd; ++i) {
+        f(aDoc, i);
+        for (TCustomRVData* sub : aDoc.GetItem(i)->GetSubRVDataList())
+            if (sub)
+                IterateRVItems_Forward(*sub, [&](TCustomRVData& d, int k) {
+                    f(d, k);
+                    return true;
+                });
+    }
+}
+
+// Whether a part numbers alone as it does in the whole document: it has no sequence fields, and
+// each numbered list marker reads only counts set in the part or ended in it for every
+// document (a paragraph outside a list ends the lists' levels that do not count on, a level
+// that resets the deeper ones ends those); a count from before the part would differ.
+bool numbersAlone(TCustomRVData& aDoc, int aFirst, int anEnd, bool atStart,
+                  const TRVStyle& aStyle) {
+    std::set<std::pair<int, int>> made;  // list and level
+    std::set<int> paragraphLists;        // of the paragraphs so far, -1 outside lists
+    for (int i = aFirst; i < anEnd; ++i) {
+        TCustomRVItemInfo* item = aDoc.GetItem(i);
+        if (!item->IsParaStart()) continue;
+        const auto* marker = dynamic_cast<const TRVMarkerItemInfo*>(item);
+        const int list = marker ? marker->ListNo : -1;
+        const bool valid = marker && list >= 0 && list < int(aStyle.ListStyles.size()) &&
+                           !aStyle.ListStyles[size_t(list)].Levels.empty();
+        if (valid) {
+            const auto& levels = aStyle.ListStyles[size_t(list)].Levels;
+            const bool othersBefore = paragraphLists.size() > (paragraphLists.count(list) ? 1 : 0);
+            const auto known = [&](int level) {
+                if (atStart || made.count({list, level})) return true;
+                return othersBefore && !levels[size_t(level)].Options.Has(rvloContinuous);
+            };
+            const int level = qBound(0, marker->Level, int(levels.size()) - 1);
+            const TRVListLevel& lv = levels[size_t(level)];
+            if (lv.HasNumbering()) {
+                if (!marker->Reset && !known(level)) return false;
+                const QString format = lv.MarkerFormat();
+                for (int k = 0; k + 3 < format.size(); ++k)
+                    if (format[k] == u'%' && format[k + 1].isDigit() && format[k + 2] == u':' &&
+                        format[k + 1].digitValue() < level && !known(format[k + 1].digitValue()))
+                        return false;
+            }
+            made.insert({list, level});
+            if (lv.Options.Has(rvloLevelReset))
+                for (int deeper = level + 1; deeper < int(levels.size()); ++deeper)
+                    made.insert({list, deeper});
+        }
+        paragraphLists.insert(valid ? list : -1);
+    }
+    bool alone = true;
+    visitRange(aDoc, aFirst, anEnd, [&](TCustomRVData& d, int k) {
+        TCustomRVItemInfo& item = *d.GetItem(k);
+        if (dynamic_cast<TRVSeqItemInfo*>(&item) || reachesOtherPages(item)) alone = false;
+    });
+    return alone;
+}
+
+// A part's items in the native stream, styles left out (the part is read back into a document
+// of the same style sheet), compressed; empty when the stream cannot be written.
+struct PackingOptions {
+    TRVDocument& doc;
+    const TRVFOptions kept;
+    explicit PackingOptions(TRVDocument& aDoc) : doc(aDoc), kept(aDoc.RootProperties.RVFOptions) {
+        TRVFOptions& o = doc.RootProperties.RVFOptions;
+        o.Include(rvfoSavePicturesBody);
+        o.Include(rvfoSaveBinary);
+        for (TRVFOption left : {rvfoSaveTextStyles, rvfoSaveParaStyles, rvfoSaveDocProperties,
+                                rvfoSaveBack, rvfoUseStyleNames, rvfoSaveLayout})
+            o.Exclude(left);
+    }
+    ~PackingOptions() { doc.RootProperties.RVFOptions = kept; }
+};
+
+QByteArray pack(TRVDocument& aDoc, int aFirst, int anEnd) {
+    PackingOptions options(aDoc);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!SaveRVFItemRangeToStream(aDoc, buffer, aFirst, anEnd - 1)) return {};
+    QByteArray packed = qCompress(buffer.data(), 1);
+    packed.squeeze();  // the compressor's buffer has room for the stream as it was
+    return packed;
+}
+
+// Appends a packed part's items to a document, their checkpoints raising their events. They
+// are read into a document of their own and moved: a read into a long document costs its length.
+void unpack(const QByteArray& aPacked, TRVDocument& aDoc) {
+    QByteArray bytes = qUncompress(aPacked);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TRVDocument read(aDoc.GetRVStyle());
+    read.RootProperties.DocParameters = aDoc.RootProperties.DocParameters;
+    read.RootProperties.DocumentPixelsPerInch = aDoc.RootProperties.DocumentPixelsPerInch;
+    read.RootProperties.UseStyleTemplates = aDoc.RootProperties.UseStyleTemplates;
+    read.RootProperties.RVFOptions = aDoc.RootProperties.RVFOptions;
+    {
+        PackingOptions options(read);
+        InsertRVFFromStream(read, buffer, 0);
+    }
+    visitRange(read, 0, read.ItemCount(), [](TCustomRVData& d, int k) {
+        if (TRVCPInfo* cp = d.GetItem(k)->Checkpoint.get()) cp->RaiseEvent = true;
+    });
+    aDoc.Items.reserve(aDoc.Items.size() + read.Items.size());
+    for (auto& item : read.Items) {
+        for (TCustomRVData* sub : item->GetSubRVDataList())
+            if (sub && sub->Parent == &read) sub->Parent = &aDoc;
+        aDoc.Items.push_back(std::move(item));
+    }
+    read.Items.clear();
+}
+
+bool hasTocNumbers(TCustomRVData& aDoc, int aFirst, int anEnd) {
+    for (int i = aFirst; i < anEnd; ++i) {
+        const TCustomRVItemInfo* item = aDoc.GetItem(i);
+        if (item->Tag.startsWith(kPagePrefix) ||
+            dynamic_cast<const TFxnRVTocNumberItem*>(item) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+QStringList anchorsOf(TCustomRVData& aDoc, int aFirst, int anEnd) {
+    QStringList names;
+    visitRange(aDoc, aFirst, anEnd, [&](TCustomRVData& d, int k) {
+        if (const TRVCPInfo* cp = d.GetItem(k)->Checkpoint.get()) names << cp->Name;
+    });
+    return names;
 }
 
 IFxnCliServiceUtils* utilities() {
@@ -178,6 +358,10 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
     FPartsMade = FInParts = FPaginated = false;
     FParts.clear();
     FTopicPages.clear();
+    FStepsRun = 0;
+    FLibraryWarned = FAssembledInParts = false;
+    FPackable = true;
+    FHeld.clear();
     if (!TFxnGeneratorBase::DoBeforeCompile()) return false;
     return Step(QStringLiteral("TFxnGeneratorBaseReport.DoBeforeCompile"), [&] {
         // The page-number items of the document read the page being laid out from the build.
@@ -385,6 +569,18 @@ bool TFxnGeneratorBaseReport::DoCompile() {
                 const int level = std::clamp(topicLevel(t.Id), 0, kMaxLevel);
                 TFxnReportTemplateFontInfo& font =
                     FTemplateInfo->FontForLevels.GetFontInfoForItem(level - 1);
+                const bool pageBreak =
+                    pendingBreak ||
+                    (!first &&
+                     (font.PageBreakBefore ||
+                      c->TopicsMeta().GetItemMetaBoolValue(
+                          t.Id, QLatin1String(TFxnTopicsMeta::PageBreakBeforeKey), false)));
+                // What was added goes aside at a page break that starts a part.
+                if (pageBreak && gPartsAllowed && doc.ItemCount() >= gItemsSetAside &&
+                    !keptWithNext(*doc.GetItem(doc.ItemCount() - 1), *doc.GetRVStyle())) {
+                    processAdded();
+                    setAddedAside();
+                }
                 const int firstItem = doc.ItemCount();
                 if (!header.isEmpty()) {
                     auto text = std::make_unique<TRVTextItemInfo>(&doc);
@@ -395,13 +591,8 @@ bool TFxnGeneratorBaseReport::DoCompile() {
                     append(std::make_unique<TFxnRVItemInvisible>(&doc, QString(), 0), 0);
                 }
                 TCustomRVItemInfo& start = *doc.GetItem(firstItem);
-                const bool pageBreak =
-                    pendingBreak ||
-                    (!first &&
-                     (font.PageBreakBefore ||
-                      c->TopicsMeta().GetItemMetaBoolValue(
-                          t.Id, QLatin1String(TFxnTopicsMeta::PageBreakBeforeKey), false)));
-                if (pageBreak && firstItem > 0) start.SetPageBreakBefore(true);
+                if (pageBreak && (firstItem > 0 || FAssembledInParts))
+                    start.SetPageBreakBefore(true);
                 if (pageBreak) pendingBreak = false;
                 start.SetClearLeft(true);
                 start.SetClearRight(true);
@@ -416,20 +607,92 @@ bool TFxnGeneratorBaseReport::DoCompile() {
             }
             append(std::make_unique<TFxnRVItemInvisibleTopicSeparator>(&doc, t.Id, 0), 0);
         }
+        processAdded();
+        if (FAssembledInParts) {
+            setAddedAside();
+            doc.Items = std::move(FHeld);
+            FHeld.clear();
+            if (FPackable) {
+                // The numbers run through the whole document; every part numbers alone.
+                RVUpdateListMarkers(doc);
+                RVUpdateSeqNumbers(doc);
+                FPartsMade = FInParts = true;
+            } else {
+                // A part that does not lay out or number alone: the document is assembled whole
+                // and split (or not) as any other.
+                unpackInto(doc);
+                FParts.clear();
+            }
+        }
         // A checkpoint left by a last topic without items goes onto the document's end.
         if (FPendingCheckpoint) doc.EndCheckpoint = std::move(FPendingCheckpoint);
-
-        facade.ProcessConditionalsForCurrentBuild(FRVEditor);
-        DoUpdateCounters(doc);
-        Log(QStringLiteral("Resizing pictures"), ltInfo);
-        resizeFitPictures();
-        Log(QStringLiteral("Replacing library items"), ltInfo);
-        if (!facade.ReplaceLibraryItems(FRVEditor))
-            Log(QStringLiteral("Some library items couldn't be replaced. Make sure associated "
-                               "files are available and handled by Folionix."),
-                ltWarning);
         return true;
     });
+}
+
+void TFxnGeneratorBaseReport::processAdded() {
+    TFxnEditor& facade = TFxnEditor::Instance();
+    const bool first = FStepsRun++ == 0;
+    facade.ProcessConditionalsForCurrentBuild(FRVEditor);
+    DoUpdateCounters(FRVEditor->Document(), {}, !first);
+    if (first) Log(QStringLiteral("Resizing pictures"), ltInfo);
+    resizeFitPictures();
+    if (first) Log(QStringLiteral("Replacing library items"), ltInfo);
+    // The library items' walk leaves the first topic current, as it would have done over the
+    // whole document.
+    IFxnEditorProject* project = FxnEditorProject();
+    const QString current = project && !first ? project->GetCurrentTopic() : QString();
+    if (!facade.ReplaceLibraryItems(FRVEditor) && !FLibraryWarned) {
+        FLibraryWarned = true;
+        Log(QStringLiteral("Some library items couldn't be replaced. Make sure associated "
+                           "files are available and handled by Folionix."),
+            ltWarning);
+    }
+    if (project && !first) project->SetCurrentTopic(current);
+}
+
+void TFxnGeneratorBaseReport::setAddedAside() {
+    TRVDocument& doc = FRVEditor->Document();
+    const TRVStyle& style = *doc.GetRVStyle();
+    const std::vector<int> starts = partStarts(doc, style);
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const int first = starts[k];
+        const int end = k + 1 < starts.size() ? starts[k + 1] : doc.ItemCount();
+        TPart part;
+        part.HasTocNumbers = hasTocNumbers(doc, first, end);
+        part.Anchors = anchorsOf(doc, first, end);
+        FPackable = FPackable && numbersAlone(doc, first, end, FParts.empty(), style);
+        // The contents' page numbers are written into their items later: those stay items.
+        if (FPackable && !part.HasTocNumbers && PacksParts()) part.Packed = pack(doc, first, end);
+        part.First = int(FHeld.size());
+        if (part.Packed.isEmpty())
+            for (int i = first; i < end; ++i) FHeld.push_back(std::move(doc.Items[size_t(i)]));
+        part.End = int(FHeld.size());
+        FParts.push_back(std::move(part));
+    }
+    TFxnEditor::Instance().Clear(FRVEditor);
+    FAssembledInParts = true;
+}
+
+void TFxnGeneratorBaseReport::unpackInto(TRVDocument& aDoc) {
+    std::vector<std::unique_ptr<TCustomRVItemInfo>> held = std::move(aDoc.Items);
+    aDoc.Items.clear();
+    for (TPart& part : FParts) {
+        const int first = aDoc.ItemCount();
+        if (!part.Packed.isEmpty()) {
+            unpack(part.Packed, aDoc);
+            part.Packed = QByteArray();
+        } else {
+            for (int i = part.First; i < part.End; ++i)
+                aDoc.Items.push_back(std::move(held[size_t(i)]));
+        }
+        part.First = first;
+        part.End = aDoc.ItemCount();
+    }
+}
+
+void TFxnGeneratorBaseReport::UnpackParts() {
+    if (!FParts.empty()) unpackInto(FRVReport->RichView());
 }
 
 void TFxnGeneratorBaseReport::resizeFitPictures() {
@@ -626,6 +889,10 @@ void TFxnGeneratorBaseReport::SetPartsAllowed(bool on) {
     gPartsAllowed = on;
 }
 
+void TFxnGeneratorBaseReport::SetItemsBeforeSetAside(int aCount) {
+    gItemsSetAside = aCount > 0 ? aCount : kItemsSetAside;
+}
+
 void TFxnGeneratorBaseReport::makeParts() {
     if (FPartsMade) return;
     FPartsMade = true;
@@ -634,54 +901,22 @@ void TFxnGeneratorBaseReport::makeParts() {
     TRVDocument& doc = FRVReport->RichView();
     const TRVStyle* style = doc.GetRVStyle();
     if (!style) return;
-    // What reaches across a page break or needs the page's number keeps the document whole.
     bool alone = true;
     IterateRVItems_Forward(doc, [&](TCustomRVData& data, int itemNo) {
-        TCustomRVItemInfo* item = data.GetItem(itemNo);
-        const int kind = item->StyleNo;
-        if (kind == rvsFootnote || kind == rvsEndnote || kind == rvsSidenote ||
-            kind == rvsTextBox || kind == rvsPageNumber || kind == rvsPageCount ||
-            dynamic_cast<TFxnRVPageNumberItem*>(item))
-            alone = false;
-        if (const auto* r = dynamic_cast<const TRVRectItemInfo*>(item))
-            if (r->VAlign == rvvaLeft || r->VAlign == rvvaRight) alone = false;
+        alone = !reachesOtherPages(*data.GetItem(itemNo));
         return alone;
     });
     if (!alone || !gPartsAllowed) return;
-    // A part starts at a block with a page break before it, unless the block before is kept
-    // with its next one.
-    std::vector<int> starts{0};
-    const int n = doc.ItemCount();
-    int blockFirst = 0;
-    for (int k = 1; k < n; ++k) {
-        const TCustomRVItemInfo* item = doc.GetItem(k);
-        const TCustomRVItemInfo* prev = doc.GetItem(k - 1);
-        const auto solid = [](const TCustomRVItemInfo* i) {
-            return i->StyleNo == rvsTable || i->StyleNo == rvsBreak;
-        };
-        if (!item->IsParaStart() && !solid(item) && !solid(prev)) continue;
-        const TCustomRVItemInfo* before = doc.GetItem(blockFirst);
-        blockFirst = k;
-        if (!item->PageBreakBefore() && item->GetPageBreak() != rvipbPageBreakBefore) continue;
-        bool kept = before->GetPageBreak() == rvipbKeepWithNext;
-        if (!solid(before)) {
-            const int para = before->ParaNo;
-            kept = kept || para < 0 || para >= int(style->ParaStyles.size()) ||
-                   style->ParaStyles[size_t(para)].Options.Has(rvpaoKeepWithNext);
-        }
-        if (!kept) starts.push_back(k);
-    }
+    const std::vector<int> starts = partStarts(doc, *style);
     if (starts.size() < 2) return;
+    const int n = doc.ItemCount();
     for (size_t k = 0; k < starts.size(); ++k) {
         TPart part;
         part.First = starts[k];
         part.End = k + 1 < starts.size() ? starts[k + 1] : n;
-        for (int i = part.First; i < part.End && !part.HasTocNumbers; ++i) {
-            const TCustomRVItemInfo* item = doc.GetItem(i);
-            part.HasTocNumbers = item->Tag.startsWith(kPagePrefix) ||
-                                 dynamic_cast<const TFxnRVTocNumberItem*>(item) != nullptr;
-        }
-        FParts.push_back(part);
+        part.HasTocNumbers = hasTocNumbers(doc, part.First, part.End);
+        part.Anchors = anchorsOf(doc, part.First, part.End);
+        FParts.push_back(std::move(part));
     }
     // The numbers run through the whole document: made once here, not by each part.
     RVUpdateListMarkers(doc);
@@ -693,7 +928,7 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
                                        const std::function<void(TRVReportHelper&)>& f,
                                        bool aKeep) {
     TRVDocument& doc = FRVReport->RichView();
-    const TPart& part = FParts.at(aPart);
+    TPart& part = FParts.at(aPart);
     TRVReportHelper helper(*doc.GetRVStyle());
     TRVDocument& into = helper.RichView();
     into.RootProperties.DocParameters = doc.RootProperties.DocParameters;
@@ -708,6 +943,13 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     for (int i = part.First; i < part.End; ++i) {
         reparent(*doc.Items[size_t(i)], doc, into);
         into.Items.push_back(std::move(doc.Items[size_t(i)]));
+    }
+    if (!part.Packed.isEmpty()) {
+        unpack(part.Packed, into);
+        if (!aKeep) part.Packed = QByteArray();
+        // A packed part numbers alone as it does in the whole document.
+        RVUpdateListMarkers(into);
+        RVUpdateSeqNumbers(into);
     }
     if (last) into.EndCheckpoint = std::move(doc.EndCheckpoint);
     // The items go back before the paginator goes, whatever happens.

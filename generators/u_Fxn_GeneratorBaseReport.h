@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "data/client/Fxn.Data.Topics.h"
 #include "data/client/Fxn.Data.TopicsEx.h"
@@ -87,16 +88,28 @@ public:
     // floating pictures or page numbers in its text) is paginated part by part: each part is
     // laid out in a paginator of its own, its pages counted and its layout dropped, so memory
     // holds the layout of one part, not of the whole document. The pages are the same.
+    //
+    // A long project is also assembled part by part: topics are added until a forced page break
+    // after some thousand items, the whole-document steps (conditions, counters, picture
+    // fitting, library items) run on what was added, and each part of it that lays out and
+    // numbers alone is kept packed in the native stream until it is laid out or drawn, so
+    // memory never holds the items of the whole document.
     struct TPart {
-        int First = 0, End = 0;   // the items of the assembled document
+        int First = 0, End = 0;   // the items of the assembled document (none when packed)
         int FirstPage = 0;        // 0-based
         int Pages = 0;
         bool HasTocNumbers = false;  // holds page numbers of the contents
+        QByteArray Packed;           // the items in the native stream, compressed
+        QStringList Anchors;         // its checkpoints' names in the order of the document
     };
     bool InParts() const { return FInParts; }
     // Off: every document is paginated whole (the tests compare the two ways).
     static void SetPartsAllowed(bool on);
     const std::vector<TPart>& Parts() const { return FParts; }
+    // Whether parts were set aside while the topics were added, and the items the document
+    // holds before they may be (tests make it small; at most 0 restores the default).
+    bool AssembledInParts() const { return FAssembledInParts; }
+    static void SetItemsBeforeSetAside(int aCount);
 
 protected:
     bool DoBeforeCompile() override;
@@ -111,6 +124,9 @@ protected:
     virtual QString TocHelpId(const QString& aHelpId) const { return aHelpId; }
     // Less room for the contents' right tab (the PDF builds take 14 pixels more).
     virtual int TocTabExtraMargin() const { return 0; }
+    // Whether the parts set aside are kept packed (a build that writes the whole document at
+    // once gains nothing by it).
+    virtual bool PacksParts() const { return true; }
 
     // Runs a step; an error is noted in the diagnostic log under the step's name and raised again.
     template <class F>
@@ -135,6 +151,9 @@ protected:
     // caller is done with them and removes the empty places).
     void WithPart(size_t aPart, bool aPaginate, const std::function<void(TRVReportHelper&)>& f,
                   bool aKeep = true);
+    // Puts every packed part's items back into the assembled document, for a build that writes
+    // the whole document at once.
+    void UnpackParts();
     // A template setting of the build: Boolean, integer or text.
     bool SettingBool(const QString& anId, bool aDefault) const;
     int SettingInt(const QString& anId, int aDefault) const;
@@ -183,6 +202,17 @@ private:
     std::unique_ptr<TRVCPInfo> FPendingCheckpoint;
     // Splits the assembled document into parts, once per build.
     void makeParts();
+    // The whole-document steps on the topics added since the last part was set aside.
+    void processAdded();
+    // Sets the parts of what was added aside (packed, or held as items) and empties the editor.
+    void setAddedAside();
+    // Rebuilds a document from its parts in order (packed ones read back), all held as items.
+    void unpackInto(TRVDocument& aDoc);
+    int FStepsRun = 0;
+    bool FLibraryWarned = false;
+    bool FAssembledInParts = false;  // some parts were set aside while the topics were added
+    bool FPackable = true;           // every part so far lays out and numbers alone
+    std::vector<std::unique_ptr<TCustomRVItemInfo>> FHeld;  // the parts set aside unpacked
     void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
                       int aFirstPage);
     bool FPartsMade = false, FInParts = false, FPaginated = false;

@@ -346,12 +346,9 @@ void TFxnGeneratorPdf::drawInParts() {
     QHash<QString, QString> targets;
     for (const auto& cp : FCheckpointList)
         if (!targets.contains(cp->Name.toLower())) targets.insert(cp->Name.toLower(), cp->Name);
-    IterateRVItems_Forward(FRVReport->RichView(), [&](TCustomRVData& data, int itemNo) {
-        const TRVCPInfo* cp = data.GetItem(itemNo)->Checkpoint.get();
-        if (cp && cp->RaiseEvent && !targets.contains(cp->Name.toLower()))
-            targets.insert(cp->Name.toLower(), cp->Name);
-        return true;
-    });
+    for (const TPart& part : Parts())
+        for (const QString& name : part.Anchors)
+            if (!targets.contains(name.toLower())) targets.insert(name.toLower(), name);
     const TFxnReportPageGeometry g = PageGeometry();
     Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
     Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
@@ -401,6 +398,9 @@ void TFxnGeneratorPdf::drawInParts() {
                 for (auto [it, stop] = addressesOn.equal_range(page); it != stop; ++it)
                     AddLinkToInternet(it->second->URI, it->second->Area);
             }
+            // The part's links went to the writer with its pages: kept no longer.
+            FLinksToCheckpoints.resize(linksFrom);
+            FLinksToInternet.resize(addressesFrom);
         }, false);
     }
 }

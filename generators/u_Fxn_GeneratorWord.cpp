@@ -36,6 +36,7 @@ bool TFxnGeneratorWord::DoFinishReport() {
     Log(QStringLiteral("Building Word report") + QStringLiteral("..."), ltInfo);
     Paginate(QStringLiteral("Building page"));
     if (!SettingBool(QStringLiteral("HideToc"), false)) UpdatePageNumbers();
+    UnpackParts();
     // The pages have given the contents their numbers; the file is written from the document.
     FRVReport->Release();
     Log(QStringLiteral("Generating Word file"), ltInfo);

@@ -16,6 +16,7 @@ public:
 
 protected:
     bool DoFinishReport() override;
+    bool PacksParts() const override { return false; }
     // Word bookmark names take no "-".
     QString TocHelpId(const QString& aHelpId) const override {
         return QString(aHelpId).replace(u'-', u'_');

@@ -460,6 +460,8 @@ void TPdfDocument::NewDoc() {
     fRawPages.clear();
     fBookMarks.clear();
     fMissingBookmarks.clear();
+    fAhead.clear();
+    fPagesAhead = 0;
     fLastOutline = nullptr;
     FOutlineRoot = nullptr;
     FOutputIntents = nullptr;
@@ -638,6 +640,7 @@ TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType type, const
         annots = page->PdfArrayByName("Annots");
     }
     annots->AddItem(static_cast<TPdfObject*>(annot));
+    fAhead.push_back(annot);
     return annot;
 }
 
@@ -662,6 +665,7 @@ TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QStrin
     action->AddItem("S", "URI");
     action->AddItemTextUTF8("URI", url.toUtf8());
     link->AddItem("A", action);
+    fAhead.push_back(action);
     return link;
 }
 
@@ -682,7 +686,10 @@ void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkNam
     fBookMarks[bookmarkName] = dest;
     const auto waiting = fMissingBookmarks.constFind(bookmarkName);
     if (waiting != fMissingBookmarks.cend()) {
-        for (TPdfDictionary* link : *waiting) link->AddItem("Dest", dest->GetValue());
+        for (TPdfDictionary* link : *waiting) {
+            link->AddItem("Dest", dest->GetValue());
+            fAhead.push_back(link);
+        }
         fMissingBookmarks.erase(waiting);
     }
 }
@@ -928,6 +935,10 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
         CurrentPage()->FSaveAtTheEnd = false;
         fPendingFrom = 1;
     }
+    for (TPdfDictionary* d : fAhead) d->WriteAhead(this);
+    fAhead.clear();
+    for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead)
+        fRawPages[fPagesAhead]->WriteAhead(this);
     WritePending(false);
 }
 

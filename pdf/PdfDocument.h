@@ -394,6 +394,14 @@ public:
     std::map<QString, TPdfDestination*> fBookMarks;
     // Links made before their bookmark, by the bookmark's name.
     QHash<QString, std::vector<TPdfDictionary*>> fMissingBookmarks;
+    // Annotations (and their actions) are written at the end, but a page flush writes their
+    // entries ahead into memory: a long document's links, kept whole to the end, would cost more
+    // than the rest of it. A link waiting for its bookmark gets its destination, its last
+    // entry, written ahead at the flush after the bookmark is made.
+    std::vector<TPdfDictionary*> fAhead;
+    // The pages before the current one are complete (their links are made before the next page
+    // is added): a flush writes them ahead too, up to this one.
+    size_t fPagesAhead = 0;
 
 private:
     void AppendFont(std::unique_ptr<TPdfFont> font);

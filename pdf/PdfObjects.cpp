@@ -334,9 +334,20 @@ void TPdfDictionary::WriteEntries(TPdfWrite& w, TPdfDictionary* secondary) {
 
 void TPdfDictionary::WriteBody(TPdfWrite& w) {
     TPdfObject::WriteBody(w);
-    w.Add("<<");
+    w.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
     WriteEntries(w, nullptr);
     w.Add(">>");
+}
+
+void TPdfDictionary::WriteAhead(TPdfDocument* doc) {
+    if (FArray.empty() && !FWrittenAhead.isEmpty()) return;
+    TPdfWrite text(doc);
+    TPdfObject::WriteBody(text);  // the object whose key encrypts the strings
+    text.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
+    WriteEntries(text, nullptr);
+    FWrittenAhead = text.ToPDFString();
+    FArray.clear();
+    FArray.shrink_to_fit();
 }
 
 TPdfDictionaryElement* TPdfDictionary::Find(const QByteArray& key) const {

@@ -225,6 +225,10 @@ public:
     bool StartsWithDelimiter() const override { return true; }
     // Writes the entries of this dictionary and then those of secondary (no brackets).
     void WriteEntries(TPdfWrite& w, TPdfDictionary* secondary);
+    // Writes the entries so far into memory now and drops them; later writes give those bytes
+    // and then the entries added since (references to the dictionary stay as they are). A key
+    // written ahead must not be set again.
+    void WriteAhead(TPdfDocument* doc);
 
     // Sets a key: an existing entry is removed first and the new one appended, so entries keep
     // the order of their last insertion. An internal entry is never written.
@@ -262,6 +266,7 @@ private:
     TPdfDictionaryElement* Find(const QByteArray& key) const;
     std::vector<std::unique_ptr<TPdfDictionaryElement>> FArray;
     TPdfObjectMgr* FObjectMgr;
+    QByteArray FWrittenAhead;
 };
 
 // Buffered writer of PDF syntax. It writes to a pipeline stage it does not own, or, created

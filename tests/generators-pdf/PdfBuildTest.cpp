@@ -549,32 +549,42 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
         if (c == 3) paras.push_back({"Far line.", {}, {}, "far"});
         content(chapters[size_t(c)], paras);
     }
-    // The same document paginated whole and in parts.
+    // The same document paginated whole, in parts, and in parts set aside (packed) while the
+    // topics are added.
     struct Allow {
-        ~Allow() { TFxnGeneratorBaseReport::SetPartsAllowed(true); }
+        ~Allow() {
+            TFxnGeneratorBaseReport::SetPartsAllowed(true);
+            TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
+        }
     } allow;
-    QString pdf[2];
-    for (const bool parts : {false, true}) {
-        TFxnGeneratorBaseReport::SetPartsAllowed(parts);
-        pdf[parts] = out + (parts ? "parts.pdf" : "whole.pdf");
+    QString pdf[3];
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TFxnGeneratorBaseReport::SetPartsAllowed(mode > 0);
+        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(mode == 2 ? 1 : 0);
+        pdf[mode] = out + (mode == 0 ? "whole.pdf" : mode == 1 ? "parts.pdf" : "aside.pdf");
         std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
-        ASSERT_TRUE(g->Compile(pdf[parts], shipped("pdf"))) << log().toStdString();
-        ASSERT_EQ(run("qpdf", {"--check", pdf[parts]}).code, 0);
+        ASSERT_TRUE(g->Compile(pdf[mode], shipped("pdf"))) << log().toStdString();
+        ASSERT_EQ(run("qpdf", {"--check", pdf[mode]}).code, 0);
         const auto* report = dynamic_cast<const TFxnGeneratorBaseReport*>(g.get());
         ASSERT_TRUE(report);
-        EXPECT_EQ(report->InParts(), parts);
+        EXPECT_EQ(report->InParts(), mode > 0);
+        EXPECT_EQ(report->AssembledInParts(), mode == 2);
         // cover, contents and each chapter
-        if (parts) EXPECT_GE(report->Parts().size(), 6u);
+        if (mode > 0) EXPECT_GE(report->Parts().size(), 6u);
     }
-    const int pages = pageCount(pdf[1]);
-    ASSERT_EQ(pages, pageCount(pdf[0]));
-    for (int page = 1; page <= pages; ++page)
-        EXPECT_EQ(text(pdf[1], page), text(pdf[0], page)) << "page " << page;
-    QStringList trees[2];
-    for (int k : {0, 1})
+    QStringList trees[3];
+    for (int k : {0, 1, 2})
         outline(json(pdf[k], {"--json-key=outlines"})["outlines"].toArray(), 0, trees[k]);
-    EXPECT_EQ(trees[1], trees[0]);
-    EXPECT_EQ(links(pdf[1]), links(pdf[0]));
+    const int pages = pageCount(pdf[1]);
+    for (int k : {1, 2}) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(pageCount(pdf[k]), pageCount(pdf[0]));
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_EQ(text(pdf[k], page), text(pdf[0], page)) << "page " << page;
+        EXPECT_EQ(trees[k], trees[0]);
+        EXPECT_EQ(links(pdf[k]), links(pdf[0]));
+    }
 
     // and both are right: the contents and the outline give the chapters' pages, the links
     // reach their targets, the footers count every page
@@ -603,4 +613,108 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
     for (int page = 2; page <= pages; ++page)
         EXPECT_TRUE(text(p, page).contains(QString("Page %1 of %2").arg(page).arg(pages)))
             << page;
+}
+
+TEST_F(PdfBuild, AListCountingOnAcrossAPageBreakMakesTheDocumentWhole) {
+    // A numbered list whose third item starts a page: that part counts on from the one before,
+    // so the parts set aside are read back and the list numbered through the whole document.
+    const QString first = topic("Before", "before"), second = topic("Counted", "counted");
+    content(first, {{"Some text before the list."}});
+    TFxnEditor& f = TFxnEditor::Instance();
+    TRVEditor* e = f.CreateTemporaryEditor();
+    TRVDocument& d = e->Document();
+    d.RootProperties.UseStyleTemplates = false;
+    d.Clear();
+    TRVListInfo list;
+    TRVListLevel level;
+    level.ListType = rvlstDecimal;
+    level.FormatString = QStringLiteral("%0:s.");
+    level.LeftIndent = 24;
+    list.Levels.push_back(level);
+    d.GetRVStyle()->ListStyles.push_back(list);
+    d.AddText(QStringLiteral("Counted items:"), 0, 0);
+    for (const char* item : {"alpha item", "beta item", "gamma item"}) {
+        auto marker = std::make_unique<TRVMarkerItemInfo>(&d);
+        marker->ListNo = int(d.GetRVStyle()->ListStyles.size()) - 1;
+        TCustomRVItemInfo& m = d.AddItem(std::move(marker), 0);
+        if (QByteArray(item) == "gamma item") m.SetPageBreakBefore(true);
+        d.AddText(QString::fromLatin1(item), 0, -1);
+    }
+    f.MoveCarretToEnd(e);
+    f.SetAsTopicContent(e, second);
+    f.DestroyTemporaryEditor(e);
+    struct Restore {
+        ~Restore() {
+            TFxnGeneratorBaseReport::SetPartsAllowed(true);
+            TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
+        }
+    } restore;
+    QString pdf[2];
+    for (const bool aside : {false, true}) {
+        TFxnGeneratorBaseReport::SetPartsAllowed(aside);
+        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(aside ? 1 : 0);
+        pdf[aside] = out + (aside ? "aside.pdf" : "whole.pdf");
+        std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
+        ASSERT_TRUE(g->Compile(pdf[aside], shipped("pdf"))) << log().toStdString();
+        const auto& report = dynamic_cast<const TFxnGeneratorBaseReport&>(*g);
+        EXPECT_EQ(report.AssembledInParts(), aside);
+        EXPECT_EQ(report.InParts(), aside);  // split again once whole
+    }
+    const int pages = pageCount(pdf[0]);
+    ASSERT_EQ(pageCount(pdf[1]), pages);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(text(pdf[1], page).toStdString(), text(pdf[0], page).toStdString()) << page;
+    const QString all = text(pdf[1]);
+    EXPECT_TRUE(all.contains(QRegularExpression("3\\.\\s+gamma item"))) << all.toStdString();
+    EXPECT_GT(pageOf(pdf[1], "3."), pageOf(pdf[1], "2."));
+}
+
+TEST_F(PdfBuild, PartsSetAsideKeepListsPicturesAndAnchorsOfTheWholeDocument) {
+    // Chapters of numbered lists, a picture wider than the text area (a library item fitted to
+    // it) and a link to an anchor of a later chapter, each chapter starting a page.
+    TFxnEditor& f = TFxnEditor::Instance();
+    const auto html = [&](const QString& id, const QString& body) {
+        TRVEditor* e = f.CreateTemporaryEditor();
+        f.InsertContentFromHTML(e, body);
+        f.SetAsTopicContent(e, id);
+        f.DestroyTemporaryEditor(e);
+    };
+    const QString first = topic("Lists", "lists"), second = topic("Picture", "picture"),
+                  third = topic("More lists", "morelists");
+    html(first,
+         "<p>Steps:</p><ol><li>alpha step</li><li>beta step</li><li>gamma step</li></ol>"
+         "<p>Between the lists.</p><ol><li>again first</li><li>again second</li></ol>");
+    content(second, {{"Before the picture."},
+                     {{}, {}, {}, {}, QSize(2400, 120)},
+                     {"To the anchor", third, {}, {}, {}, "PNG", "there"}});
+    html(third,
+         "<ol><li>third one</li><li>third two</li></ol><p><a name=\"there\"></a>"
+         "Anchor line.</p>");
+    struct Restore {
+        ~Restore() { TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0); }
+    } restore;
+    QString pdf[2];
+    for (const bool aside : {false, true}) {
+        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(aside ? 1 : 0);
+        pdf[aside] = out + (aside ? "aside.pdf" : "together.pdf");
+        std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
+        ASSERT_TRUE(g->Compile(pdf[aside], shipped("pdf"))) << log().toStdString();
+        EXPECT_EQ(dynamic_cast<const TFxnGeneratorBaseReport&>(*g).AssembledInParts(), aside);
+    }
+    const int pages = pageCount(pdf[0]);
+    ASSERT_EQ(pageCount(pdf[1]), pages);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(text(pdf[1], page), text(pdf[0], page)) << "page " << page;
+    EXPECT_EQ(links(pdf[1]), links(pdf[0]));
+    const std::vector<std::vector<Annot>> a[2] = {annotations(pdf[0]), annotations(pdf[1])};
+    for (size_t page = 0; page < a[0].size(); ++page)
+        for (size_t k = 0; k < a[0][page].size() && k < a[1][page].size(); ++k)
+            EXPECT_EQ(a[1][page][k].destTop, a[0][page][k].destTop) << page << ' ' << k;
+    // and the lists are numbered each from 1, the picture drawn within the page
+    const QString all = text(pdf[1]);
+    for (const char* line : {"1. alpha step", "3. gamma step", "2. again second", "2. third two"})
+        EXPECT_TRUE(all.contains(QRegularExpression(QString(line).replace(". ", "\\.\\s+"))))
+            << line << '\n'
+            << all.toStdString();
+    EXPECT_GT(pageOf(pdf[1], "Anchor line."), pageOf(pdf[1], "To the anchor"));
 }

@@ -226,22 +226,35 @@ TEST_F(WordBuild, ChaptersPaginatedApartGiveTheContentsTheNumbersOfTheWholeDocum
         for (int k = 0; k < 40 + 15 * c; ++k) paras.push_back({words.repeated(3)});
         content(chapters[size_t(c)], paras);
     }
+    // Whole, in parts, and in parts set aside (packed) while the topics are added.
     struct Allow {
-        ~Allow() { TFxnGeneratorBaseReport::SetPartsAllowed(true); }
+        ~Allow() {
+            TFxnGeneratorBaseReport::SetPartsAllowed(true);
+            TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
+        }
     } allow;
-    QByteArray document[2];
-    for (const bool parts : {false, true}) {
-        TFxnGeneratorBaseReport::SetPartsAllowed(parts);
-        const QString docx = out + (parts ? "parts.docx" : "whole.docx");
+    QByteArray document[3], styles[3];
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TFxnGeneratorBaseReport::SetPartsAllowed(mode > 0);
+        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(mode == 2 ? 1 : 0);
+        const QString docx = out + (mode == 0   ? "whole.docx"
+                                    : mode == 1 ? "parts.docx"
+                                                : "aside.docx");
         std::unique_ptr<TFxnGeneratorBase> g = generator("word");
         ASSERT_TRUE(g->Compile(docx, shipped("word"))) << log().toStdString();
         const auto* report = dynamic_cast<const TFxnGeneratorBaseReport*>(g.get());
         ASSERT_TRUE(report);
-        EXPECT_EQ(report->InParts(), parts);
-        document[parts] = run("unzip", {"-p", docx, "word/document.xml"}).out;
+        EXPECT_EQ(report->InParts(), mode > 0);
+        EXPECT_EQ(report->AssembledInParts(), mode == 2);
+        document[mode] = run("unzip", {"-p", docx, "word/document.xml"}).out;
+        styles[mode] = run("unzip", {"-p", docx, "word/styles.xml"}).out;
     }
     ASSERT_FALSE(document[0].isEmpty());
-    EXPECT_TRUE(document[1] == document[0]);
+    for (int k : {1, 2}) {
+        EXPECT_TRUE(document[k] == document[0]) << k;
+        EXPECT_TRUE(styles[k] == styles[0]) << k;
+    }
     // the contents number the chapters from the cover on, each after the one before
     QList<int> numbers;
     const QRegularExpression number("Chapter [1-4]</w:t>.*?<w:t[^>]*>(\\d+)</w:t>");

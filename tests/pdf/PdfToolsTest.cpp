@@ -211,6 +211,68 @@ TEST_F(PdfTools, OutlinesAndLinksAsAReaderSeesThem) {
     }
 }
 
+TEST_F(PdfTools, LinksAndPagesWrittenAheadReadBackInEveryForm) {
+    // Three pages flushed one by one: the first with an address and a link to a bookmark of the
+    // last page (made two flushes later), the second with a link back to the first; a flush
+    // writes complete links and earlier pages ahead, encrypted as at the end.
+    if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    for (const Variant& v : kVariants) {
+        auto enc = TPdfEncryption::New(v.level, "user", "owner", PdfPermission(epPrinting));
+        TPdfDocument doc(false, 0, v.pdfa, std::move(enc));
+        doc.SetGeneratePDF15File(v.pdf15);
+        doc.SetCompressionMethod(v.compress ? cmFlateDecode : cmNone);
+        const QString path = dir.path() + "/ahead-" + v.name + ".pdf";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        doc.SaveToStreamDirectBegin(&file);
+        for (int p = 0; p < 3; ++p) {
+            doc.AddPage();
+            doc.Canvas()->Rectangle(72, 100 + p, 200, 50);
+            doc.Canvas()->Fill();
+            if (p == 0) {
+                doc.CreateBookMark(700, "first");
+                doc.CreateHyperLink({72, 100, 272, 150}, "https://example.org/first", abSolid, 0);
+                doc.CreateLink({72, 200, 272, 250}, "last", abSolid, 0);
+            }
+            if (p == 1) doc.CreateLink({72, 300, 272, 350}, "first", abSolid, 0);
+            if (p == 2) doc.CreateBookMark(600, "last");
+            doc.SaveToStreamDirectPageFlush();
+        }
+        doc.SaveToStreamDirectEnd();
+        file.close();
+        const ToolResult r = RunTool("qpdf", Password(v) << "--json"
+                                                         << "--json-key=pages"
+                                                         << "--json-key=qpdf" << path);
+        ASSERT_EQ(r.exitCode, 0) << v.name << r.out.constData();
+        const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+        const QJsonArray pages = json["pages"].toArray();
+        const QJsonObject objects = json["qpdf"].toArray()[1].toObject();
+        const auto value = [&](const QString& ref) {
+            return objects["obj:" + ref].toObject()["value"].toObject();
+        };
+        ASSERT_EQ(pages.size(), 3) << v.name;
+        QStringList found;  // page: address or destination page and top
+        for (int k = 0; k < 3; ++k) {
+            for (const QJsonValue& a :
+                 value(pages[k].toObject()["object"].toString())["/Annots"].toArray()) {
+                const QJsonObject link = value(a.toString());
+                const QJsonArray rect = link["/Rect"].toArray();
+                QString what = QString("%1 %2:").arg(k + 1).arg(rect[1].toInt());
+                if (link.contains("/A")) what += value(link["/A"].toString())["/URI"].toString();
+                const QJsonArray dest = link["/Dest"].toArray();
+                for (int t = 0; t < 3 && dest.size() > 3; ++t)
+                    if (dest[0].toString() == pages[t].toObject()["object"].toString())
+                        what += QString("page %1 at %2").arg(t + 1).arg(dest[3].toInt());
+                found << what;
+            }
+        }
+        EXPECT_EQ(found.join(" | ").toStdString(),
+                  "1 100:u:https://example.org/first | 1 200:page 3 at 600 | 2 300:page 1 at 700")
+            << v.name;
+        EXPECT_EQ(RunTool("qpdf", Password(v) << "--check" << path).exitCode, 0) << v.name;
+    }
+}
+
 TEST_F(PdfTools, EmptyUserPasswordOpensWithoutOne) {
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     const QString longPassword = QString(32, 'p') + "ignored";
