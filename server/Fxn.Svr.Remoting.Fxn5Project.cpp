@@ -972,7 +972,12 @@ QByteArray TFxnSvrRemotingFxn5Project::GetData(const QStringList& aTableNameArra
 QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
     return LogAndRaise(title("UpdateData"), [&] {
         IDAConnection& c = requireProject(QStringLiteral("UpdateData"));
-        std::vector<dataset::TDADelta> deltas = dataset::ReadDeltas(aDelta, ServedSchemaDef());
+        // In process the delta is a view of the caller's block, held until the answer: its
+        // contents are read as views too, written during the call and never kept (only the
+        // content tables carry byte values, their rules only stamp the project, and the answer
+        // leaves them out).
+        std::vector<dataset::TDADelta> deltas =
+            dataset::ReadDeltas(aDelta, ServedSchemaDef(), remoting::ViewParts::Viewed);
         std::map<QString, dataset::TDABusinessProcessor*> processors;
         for (auto& [name, p] : processors_) processors[name] = p.get();
         // The content rows are the bulk of a save and concern no table of the client's session:

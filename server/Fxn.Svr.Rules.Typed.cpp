@@ -18,14 +18,18 @@ DeltaValue& TFxnTypedRulesBase::slot(const char* field, bool old) {
 }
 
 const DeltaValue& TFxnTypedRulesBase::readSlot(const char* field, bool old) {
-    const DeltaValue& v = slot(field, old);
+    const dataset::TDADelta* delta = FProcessor.CurrentDelta();
+    const dataset::TDADeltaChange* change = FProcessor.CurrentChange();
+    if (!delta || !change) return slot(field, old);  // raises as the processor does
+    const std::size_t i = delta->FieldIndex(QString::fromLatin1(field));
+    // Read through the const change: reading an old value takes no room for the old values
+    // where none is set (an insert, the bulk of a large save, has none).
+    const DeltaValue& before = change->Old(i);
+    if (old) return before;
+    const DeltaValue& v = change->New(i);
     // An update carries new values only for the fields its client changed: the others read as
     // they were.
-    if (!old && !v.present) {
-        const DeltaValue& before = slot(field, true);
-        if (before.present) return before;
-    }
-    return v;
+    return !v.present && before.present ? before : v;
 }
 
 const DeltaValue& TFxnTypedRulesBase::valueOrNull(const char* field, bool old,

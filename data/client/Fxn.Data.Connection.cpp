@@ -59,9 +59,14 @@ public:
         if (owner_.FServicesOnTCP) return owner_.FChannelTCP->Dispatch(request);
         return owner_.Channel().Dispatch(request);
     }
-    remoting::RemoteMessage Exchange(const remoting::RemoteMessage& request) override {
-        if (owner_.FServicesOnTCP) return owner_.FChannelTCP->Exchange(request);
-        return owner_.Channel().Exchange(request);
+    QByteArray EncodeBlock(const remoting::RemoteMessage& request,
+                           remoting::TrailingBytes* last) override {
+        if (owner_.FServicesOnTCP) return owner_.FChannelTCP->EncodeBlock(request, last);
+        return owner_.Channel().EncodeBlock(request, last);
+    }
+    remoting::RemoteMessage ExchangeBlock(const QByteArray& block) override {
+        if (owner_.FServicesOnTCP) return owner_.FChannelTCP->ExchangeBlock(block);
+        return owner_.Channel().ExchangeBlock(block);
     }
 
 private:
@@ -685,19 +690,23 @@ void TmodDataConnection::ApplyUpdates() {
     if (libraryContents) deltas.push_back(*libraryContents);
     if (!deltas.empty()) {
         const dataset::SchemaDef& schema = data::ServedSchemaDef();
-        const QByteArray update = dataset::WriteDeltas(deltas, schema);
+        // The update is written straight into the request's block: the block is its only copy.
+        remoting::TrailingBytes stream;
+        stream.size = dataset::DeltasSize(deltas);
+        stream.write = [&](remoting::BinaryWriter& w) { dataset::WriteDeltas(w, deltas, schema); };
+        const remoting::EncodedCall update = FServiceFxn5->Encode("UpdateData", {}, stream);
         deltas.clear();
         if (contents) {
             // The topic contents are the bulk of a large save: from here on the pending ones are
-            // their bytes in the update (read back as parts of it), not a second copy.
-            for (dataset::TDADelta& d : dataset::ReadDeltas(update, schema))
+            // their bytes in the request (read back as parts of it), not a second copy.
+            for (dataset::TDADelta& d : dataset::ReadDeltas(update.Stream(), schema))
                 if (d.TableName == contents->TableName) {
                     contents = std::move(d);
                     break;
                 }
             TopicsContent()._KeepIn(*contents);
         }
-        const QByteArray answer = FServiceFxn5->UpdateData(update);
+        const QByteArray answer = FServiceFxn5->Send(update).result.toBinary();
         std::vector<dataset::TDADelta> answers = dataset::ReadDeltas(answer, schema);
         if (contents) TopicsContent()._Sent(*contents);
         if (libraryContents) LibraryItems()._Sent(*libraryContents);

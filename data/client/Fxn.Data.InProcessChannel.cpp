@@ -87,9 +87,14 @@ QByteArray TFxnInProcessChannel::Dispatch(const QByteArray& request) {
     });
 }
 
-remoting::RemoteMessage TFxnInProcessChannel::Exchange(const remoting::RemoteMessage& request) {
-    QByteArray block = remoting::EncodeMessage(request, 4);
+QByteArray TFxnInProcessChannel::EncodeBlock(const remoting::RemoteMessage& request,
+                                             remoting::TrailingBytes* last) {
+    QByteArray block = remoting::EncodeMessage(request, 4, last);
     qToLittleEndian(static_cast<std::int32_t>(block.size() - 4), block.data());
+    return block;
+}
+
+remoting::RemoteMessage TFxnInProcessChannel::ExchangeBlock(const QByteArray& block) {
     // Decoding copies every value out of the view (BinaryReader never shares its input).
     return call(block, [](const QByteArray& message) { return remoting::DecodeMessage(message); });
 }

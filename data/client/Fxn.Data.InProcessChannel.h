@@ -36,9 +36,12 @@ public:
     // Sends one request message and answers the response message. Raises EFxnServerLibraryError
     // when the library gives no answer or a malformed block.
     QByteArray Dispatch(const QByteArray& request) override;
-    // The same for a message: encoded straight into the request block, and the answer decoded
-    // from the library's block before it is freed (the bytes of a content are copied once).
-    remoting::RemoteMessage Exchange(const remoting::RemoteMessage& request) override;
+    // A message encoded straight into a request block (its length in front), and the answer
+    // decoded from the library's block before it is freed (the bytes of a content are copied
+    // once).
+    QByteArray EncodeBlock(const remoting::RemoteMessage& request,
+                           remoting::TrailingBytes* last = nullptr) override;
+    remoting::RemoteMessage ExchangeBlock(const QByteArray& block) override;
 
 private:
     using ProcessFn = void* (*)(const void*, std::size_t);

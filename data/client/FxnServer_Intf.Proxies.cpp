@@ -29,6 +29,16 @@ remoting::CallResult TFxnServiceProxy::Call(const char* operation, std::vector<V
     return caller_.Call(service_, QString::fromLatin1(operation), std::move(inputs));
 }
 
+remoting::EncodedCall TFxnServiceProxy::Encode(const char* operation, std::vector<Value> inputs,
+                                               remoting::TrailingBytes last) {
+    return caller_.Encode(service_, QString::fromLatin1(operation), std::move(inputs),
+                          std::move(last));
+}
+
+remoting::CallResult TFxnServiceProxy::Send(const remoting::EncodedCall& call) {
+    return caller_.Send(call);
+}
+
 bool TFxn_RO_Service_Fxn5_Proxy::BackupProject(const QString& a) {
     return Call("BackupProject", {W(a)}).result.toBool();
 }

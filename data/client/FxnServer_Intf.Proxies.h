@@ -26,6 +26,11 @@ public:
     // Any operation of the service by name (the standard data operations, the ones the program
     // does not call through a typed method).
     remoting::CallResult Call(const char* operation, std::vector<remoting::Value> inputs = {});
+    // An operation in two steps, its last input argument, a byte stream, written straight into
+    // the request block (RemoteCaller::Encode): the caller may keep parts of the stream.
+    remoting::EncodedCall Encode(const char* operation, std::vector<remoting::Value> inputs,
+                                 remoting::TrailingBytes last);
+    remoting::CallResult Send(const remoting::EncodedCall& call);
 
 protected:
     remoting::RemoteCaller& caller_;

@@ -207,10 +207,7 @@ qsizetype deltaValueSize(const DeltaValue& v) {
 
 }  // namespace
 
-QByteArray WriteDeltas(const std::vector<TDADelta>& deltas, const SchemaDef& schema) {
-    BinaryWriter w;
-    // The buffer takes the whole delta without growing (a save of many contents grew it in
-    // steps, each a copy of all written so far).
+qsizetype DeltasSize(const std::vector<TDADelta>& deltas) {
     qsizetype size = 256;
     for (const TDADelta& d : deltas) {
         size += 16 + 2 * d.TableName.size();
@@ -221,7 +218,10 @@ QByteArray WriteDeltas(const std::vector<TDADelta>& deltas, const SchemaDef& sch
                 size += deltaValueSize(c.Old(i)) + deltaValueSize(c.New(i));
         }
     }
-    w.reserve(size);
+    return size;
+}
+
+void WriteDeltas(BinaryWriter& w, const std::vector<TDADelta>& deltas, const SchemaDef& schema) {
     w.raw(kDeltaMagic, 4);
     w.u8(kVersion);
     w.u32(static_cast<std::uint32_t>(deltas.size()));
@@ -240,12 +240,21 @@ QByteArray WriteDeltas(const std::vector<TDADelta>& deltas, const SchemaDef& sch
             for (std::size_t i = 0; i < types.size(); ++i) writeDeltaValue(w, types[i], c.New(i));
         }
     }
+}
+
+QByteArray WriteDeltas(const std::vector<TDADelta>& deltas, const SchemaDef& schema) {
+    BinaryWriter w;
+    // The buffer takes the whole delta without growing (a save of many contents grew it in
+    // steps, each a copy of all written so far).
+    w.reserve(DeltasSize(deltas));
+    WriteDeltas(w, deltas, schema);
     return w.take();
 }
 
-std::vector<TDADelta> ReadDeltas(const QByteArray& bytes, const SchemaDef& schema) {
+std::vector<TDADelta> ReadDeltas(const QByteArray& bytes, const SchemaDef& schema,
+                                 remoting::ViewParts views) {
     return guarded([&] {
-        BinaryReader r(bytes);
+        BinaryReader r(bytes, views);
         readMagic(r, kDeltaMagic);
         std::uint32_t count = r.u32();
         r.checkCount(count, 12);

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include "platform/dataset/Delta.h"
 #include "platform/dataset/Schema.h"
+#include "platform/remoting/BinaryIO.h"
 
 namespace fxn::dataset {
 
@@ -30,6 +31,13 @@ std::vector<TDATableData> ReadTables(const QByteArray& bytes);
 // Field types of a delta's fields come from `schema` (raises EDADataError for unknown tables or
 // fields).
 QByteArray WriteDeltas(const std::vector<TDADelta>& deltas, const SchemaDef& schema);
-std::vector<TDADelta> ReadDeltas(const QByteArray& bytes, const SchemaDef& schema);
+// The same stream appended to `w` (straight into a message, DeltasSize about its bytes).
+void WriteDeltas(remoting::BinaryWriter& w, const std::vector<TDADelta>& deltas,
+                 const SchemaDef& schema);
+qsizetype DeltasSize(const std::vector<TDADelta>& deltas);
+// The byte values are parts of `bytes`; of a view, copies or, with ViewParts::Viewed, views
+// (valid while its bytes are).
+std::vector<TDADelta> ReadDeltas(const QByteArray& bytes, const SchemaDef& schema,
+                                 remoting::ViewParts views = remoting::ViewParts::Copied);
 
 }  // namespace fxn::dataset

@@ -14,6 +14,12 @@ void BinaryWriter::u32(std::uint32_t v) {
     out_.append(b, 4);
 }
 
+void BinaryWriter::u32At(qsizetype at, std::uint32_t v) {
+    if (at < 0 || at + 4 > out_.size())
+        throw EROMessageFormatError(QStringLiteral("No count was written there"));
+    qToLittleEndian(v, out_.data() + at);
+}
+
 void BinaryWriter::i64(std::int64_t v) {
     char b[8];
     qToLittleEndian(static_cast<std::uint64_t>(v), b);
@@ -94,14 +100,23 @@ QByteArray BinaryReader::bytes() {
     return raw(static_cast<qsizetype>(n));
 }
 
+QByteArray SharedPart(const QByteArray& whole, qsizetype at, qsizetype n, ViewParts views) {
+    if (at < 0 || n < 0 || n > whole.size() - at)
+        throw EROMessageFormatError(QStringLiteral("The part lies outside the bytes"));
+    QByteArray part = whole;
+    QByteArray::DataPointer& d = part.data_ptr();
+    if (!d.isMutable())
+        return views == ViewParts::Viewed ? QByteArray::fromRawData(whole.constData() + at, n)
+                                          : QByteArray(whole.constData() + at, n);
+    d.setBegin(d.data() + at);
+    d.size = n;
+    return part;
+}
+
 QByteArray BinaryReader::sharedBytes() {
     const auto n = static_cast<qsizetype>(u32());
     need(n);
-    QByteArray part = in_;
-    QByteArray::DataPointer& d = part.data_ptr();
-    if (!d.isMutable()) return raw(n);
-    d.setBegin(d.data() + pos_);
-    d.size = n;
+    QByteArray part = SharedPart(in_, pos_, n, views_);
     pos_ += n;
     return part;
 }

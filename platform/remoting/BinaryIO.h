@@ -21,6 +21,9 @@ public:
     void utf16(const QString& v);     // u32 code-unit count + UTF-16LE
     void raw(const char* data, qsizetype n) { out_.append(data, n); }
     void reserve(qsizetype n) { out_.reserve(n); }
+    qsizetype size() const { return out_.size(); }
+    // Overwrites four bytes written before (a count known only after what it counts).
+    void u32At(qsizetype at, std::uint32_t v);
     const QByteArray& data() const { return out_; }
     QByteArray take() { return std::move(out_); }
 
@@ -28,18 +31,28 @@ private:
     QByteArray out_;
 };
 
+// What a part of an input that is a view (no buffer of its own) is: a copy, as the view's bytes
+// may go once reading ends; or a view too, where they stay while the parts are used (a request
+// read in place and served before its block is freed).
+enum class ViewParts { Copied, Viewed };
+
+// `n` bytes of `whole` from `at` as a part of its own buffer, which the part keeps alive (no
+// copy); of a `whole` without a buffer of its own, as `views` says. The part is not followed by
+// a zero byte: it is for binary values, read by their size.
+QByteArray SharedPart(const QByteArray& whole, qsizetype at, qsizetype n,
+                      ViewParts views = ViewParts::Copied);
+
 class BinaryReader {
 public:
-    explicit BinaryReader(const QByteArray& in) : in_(in) {}
+    explicit BinaryReader(const QByteArray& in, ViewParts views = ViewParts::Copied)
+        : in_(in), views_(views) {}
     std::uint8_t u8();
     std::uint32_t u32();
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
     std::int64_t i64();
     double f64();
     QByteArray bytes();
-    // The same bytes as a part of the input's own buffer, which the part keeps alive (no copy);
-    // an input without a buffer of its own (a view of a block freed after reading) gives a copy.
-    // The part is not followed by a zero byte: it is for binary values, read by their size.
+    // The same bytes as a part of the input (SharedPart, with the reader's ViewParts).
     QByteArray sharedBytes();
     QString utf8();
     QString utf16();
@@ -55,6 +68,7 @@ public:
 private:
     void need(qsizetype n) const;
     const QByteArray& in_;
+    ViewParts views_;
     qsizetype pos_ = 0;
 };
 

@@ -1,6 +1,9 @@
 // The client side of a remoting contract.
 #include "platform/remoting/Client.h"
 
+#include <algorithm>
+#include "platform/remoting/BinaryIO.h"
+
 namespace fxn::remoting {
 
 const Value& CallResult::Out(const QString& name) const {
@@ -17,10 +20,11 @@ RemoteMessage RemoteCaller::SendRaw(const RemoteMessage& request) {
     return channel_.Exchange(request);
 }
 
-CallResult RemoteCaller::Call(const QString& service, const QString& operation,
-                              std::vector<Value> inputs) {
+RemoteMessage RemoteCaller::request(const QString& service, const QString& operation,
+                                    std::vector<Value> inputs, const OperationDecl*& op,
+                                    bool withoutLast) {
     const ServiceDecl* s = library_.findService(service);
-    const OperationDecl* op = s ? s->find(operation) : nullptr;
+    op = s ? s->find(operation) : nullptr;
     if (!op)
         throw EROUnknownTargetException(
             QStringLiteral("The contract has no operation %1.%2").arg(service, operation));
@@ -30,21 +34,32 @@ CallResult RemoteCaller::Call(const QString& service, const QString& operation,
     request.library = library_.name;
     request.service = service;
     request.operation = operation;
+    std::vector<const OperationParamDecl*> params;
+    for (const OperationParamDecl& p : op->params)
+        if (p.direction == Direction::In) params.push_back(&p);
+    if (withoutLast) {
+        if (params.empty() || params.back()->type.kind != Kind::Binary)
+            throw EROUnknownTargetException(
+                QStringLiteral("%1.%2: the last argument is not a byte stream")
+                    .arg(service, operation));
+        params.pop_back();
+    }
     std::size_t index = 0;
-    for (const OperationParamDecl& p : op->params) {
-        if (p.direction != Direction::In) continue;
+    for (const OperationParamDecl* p : params) {
         if (index >= inputs.size())
             throw EROUnknownTargetException(
-                QStringLiteral("%1.%2: argument %3 missing").arg(service, operation, p.name));
-        library_.CheckValue(p.type, inputs[index], p.name);
-        request.values.push_back({p.name, std::move(inputs[index])});
+                QStringLiteral("%1.%2: argument %3 missing").arg(service, operation, p->name));
+        library_.CheckValue(p->type, inputs[index], p->name);
+        request.values.push_back({p->name, std::move(inputs[index])});
         ++index;
     }
     if (index != inputs.size())
         throw EROUnknownTargetException(
             QStringLiteral("%1.%2: too many arguments").arg(service, operation));
+    return request;
+}
 
-    RemoteMessage answer = SendRaw(request);
+CallResult RemoteCaller::answer(const OperationDecl& op, const RemoteMessage& answer) const {
     if (answer.kind == RemoteMessageKind::Exception) RaiseRemoteException(library_, answer);
     if (answer.kind != RemoteMessageKind::Response)
         throw EROMessageFormatError(QStringLiteral("The answer is not a response"));
@@ -57,10 +72,42 @@ CallResult RemoteCaller::Call(const QString& service, const QString& operation,
         library_.CheckValue(type, answer.values[at].value, name);
         return answer.values[at++].value;
     };
-    if (op->result) r.result = next(QStringLiteral("Result"), *op->result);
-    for (const OperationParamDecl& p : op->params)
+    if (op.result) r.result = next(QStringLiteral("Result"), *op.result);
+    for (const OperationParamDecl& p : op.params)
         if (p.direction == Direction::Out) r.outs.push_back({p.name, next(p.name, p.type)});
     return r;
+}
+
+CallResult RemoteCaller::Call(const QString& service, const QString& operation,
+                              std::vector<Value> inputs) {
+    const OperationDecl* op = nullptr;
+    const RemoteMessage message = request(service, operation, std::move(inputs), op, false);
+    return answer(*op, SendRaw(message));
+}
+
+EncodedCall RemoteCaller::Encode(const QString& service, const QString& operation,
+                                 std::vector<Value> inputs, TrailingBytes last) {
+    EncodedCall call;
+    const RemoteMessage message =
+        request(service, operation, std::move(inputs), call.operation_, true);
+    const auto& params = call.operation_->params;
+    last.name = std::find_if(params.rbegin(), params.rend(), [](const OperationParamDecl& p) {
+                    return p.direction == Direction::In;
+                })->name;
+    call.block_ = channel_.EncodeBlock(message, &last);
+    call.at_ = last.at;
+    call.size_ = last.written;
+    return call;
+}
+
+CallResult RemoteCaller::Send(const EncodedCall& call) {
+    if (!call.operation_)
+        throw EROUnknownTargetException(QStringLiteral("The call was not encoded"));
+    return answer(*call.operation_, channel_.ExchangeBlock(call.block_));
+}
+
+QByteArray EncodedCall::Stream() const {
+    return SharedPart(block_, at_, size_);
 }
 
 void RaiseRemoteException(const LibraryDecl& library, const RemoteMessage& m) {

@@ -137,7 +137,8 @@ QByteArray Dispatcher::Process(const QByteArray& bytes, const RequestChannel& ch
                                qsizetype prefix) {
     RemoteMessage request;
     try {
-        request = DecodeMessage(bytes);
+        // Nothing of the request outlives the call: its byte streams need not be copied.
+        request = DecodeMessage(bytes, ViewParts::Viewed);
         if (request.kind != RemoteMessageKind::Request)
             throw EROMessageFormatError(QStringLiteral("The message is not a request"));
         return EncodeMessage(*dispatch(request, channel, nullptr), prefix);

@@ -36,6 +36,8 @@ public:
     bool Boolean(const QString& name) const { return Arg(name).toBool(); }
     std::int32_t Int32(const QString& name) const { return Arg(name).toInt32(); }
     std::uint32_t Enum(const QString& name) const { return Arg(name).toEnum(); }
+    // A byte stream may be a view of the request's bytes, valid only during the call (see
+    // Dispatcher::Process): a service copies what it keeps beyond it.
     QByteArray Binary(const QString& name) const { return Arg(name).toBinary(); }
 
     void SetResult(Value v) { result_ = std::move(v); }
@@ -135,11 +137,13 @@ public:
     // Answers a request message that came through `channel` with a response or an exception
     // message; never raises for anything the request holds. A session is found only through
     // the channel it was made on. The answer starts with `prefix` zero bytes, room for the
-    // length field of the caller's block. The request's bytes are not kept after the call.
+    // length field of the caller's block. The request's bytes are not kept after the call, and
+    // its byte-stream arguments are parts of them (views of a view: RemoteCall::Binary).
     QByteArray Process(const QByteArray& request, const RequestChannel& channel = {},
                        qsizetype prefix = 0);
     // The same, but a call that deferred its slow work (RemoteCall::Defer) comes back as
-    // `pending` with an empty answer; the caller runs its work and then finishes it.
+    // `pending` with an empty answer; the caller runs its work and then finishes it. The
+    // request's byte streams are copies here (a pending call holds the request).
     QByteArray Process(const QByteArray& request, const RequestChannel& channel, qsizetype prefix,
                        std::unique_ptr<PendingCall>& pending);
 

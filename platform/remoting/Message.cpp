@@ -1,6 +1,7 @@
 // The binary remoting message and its codec.
 #include "platform/remoting/Message.h"
 
+#include <optional>
 #include "platform/container/DateTimeDays.h"
 #include "platform/remoting/BinaryIO.h"
 
@@ -10,12 +11,22 @@ namespace {
 constexpr char kMagic[4] = {'F', 'X', 'N', 'M'};
 constexpr std::uint8_t kVersion = 1;
 
-void writeFields(BinaryWriter& w, const std::vector<Field>& fields) {
-    w.u32(static_cast<std::uint32_t>(fields.size()));
+void writeFields(BinaryWriter& w, const std::vector<Field>& fields, TrailingBytes* last) {
+    w.u32(static_cast<std::uint32_t>(fields.size() + (last ? 1 : 0)));
     for (const Field& f : fields) {
         w.utf8(f.name);
         WriteValue(w, f.value);
     }
+    if (!last) return;
+    // As WriteValue writes a Binary value, its count filled in once the stream is written.
+    w.utf8(last->name);
+    w.u8(static_cast<std::uint8_t>(Kind::Binary));
+    const qsizetype count = w.size();
+    w.u32(0);
+    last->at = w.size();
+    last->write(w);
+    last->written = w.size() - last->at;
+    w.u32At(count, static_cast<std::uint32_t>(last->written));
 }
 
 // About the bytes a value takes (exact for byte streams, a guess for text), to size a buffer.
@@ -37,7 +48,7 @@ qsizetype payloadSize(const Value& v) {
     }
 }
 
-std::vector<Field> readFields(BinaryReader& r, int depth) {
+std::vector<Field> readFields(BinaryReader& r, int depth, bool sharedBytes) {
     std::uint32_t n = r.u32();
     r.checkCount(n, 5);  // empty name (4) + tag (1)
     std::vector<Field> fields;
@@ -45,7 +56,7 @@ std::vector<Field> readFields(BinaryReader& r, int depth) {
     for (std::uint32_t i = 0; i < n; ++i) {
         Field f;
         f.name = r.utf8();
-        f.value = ReadValue(r, depth);
+        f.value = ReadValue(r, depth, sharedBytes);
         fields.push_back(std::move(f));
     }
     return fields;
@@ -107,7 +118,7 @@ void WriteValue(BinaryWriter& w, const Value& v) {
     }
 }
 
-Value ReadValue(BinaryReader& r, int depth) {
+Value ReadValue(BinaryReader& r, int depth, bool sharedBytes) {
     if (depth > kMaxValueDepth)
         throw EROMessageFormatError(QStringLiteral("The message nests values too deeply"));
     auto kind = static_cast<Kind>(r.u8());
@@ -140,10 +151,11 @@ Value ReadValue(BinaryReader& r, int depth) {
         case Kind::Utf8String:
             return Value::Utf8String(r.utf8());
         case Kind::Binary:
-            return Value::Binary(r.bytes());
+            return Value::Binary(sharedBytes ? r.sharedBytes() : r.bytes());
         case Kind::Struct: {
             Value s = Value::Struct(r.utf8());
-            for (Field& f : readFields(r, depth + 1)) s.addMember(f.name, std::move(f.value));
+            for (Field& f : readFields(r, depth + 1, sharedBytes))
+                s.addMember(f.name, std::move(f.value));
             return s;
         }
         case Kind::Array: {
@@ -152,7 +164,8 @@ Value ReadValue(BinaryReader& r, int depth) {
             r.checkCount(n, 1);
             std::vector<Value> items;
             items.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) items.push_back(ReadValue(r, depth + 1));
+            for (std::uint32_t i = 0; i < n; ++i)
+                items.push_back(ReadValue(r, depth + 1, sharedBytes));
             return Value::Array(type, std::move(items));
         }
         case Kind::Variant:
@@ -162,11 +175,12 @@ Value ReadValue(BinaryReader& r, int depth) {
         QStringLiteral("Unknown value kind %1").arg(static_cast<int>(kind)));
 }
 
-QByteArray EncodeMessage(const RemoteMessage& m, qsizetype prefix) {
+QByteArray EncodeMessage(const RemoteMessage& m, qsizetype prefix, TrailingBytes* last) {
     BinaryWriter w;
     // Byte streams are most of a large message: the buffer takes them without growing.
     qsizetype size = prefix + 256;
     for (const Field& f : m.values) size += f.name.size() + payloadSize(f.value);
+    if (last) size += last->name.size() + 9 + last->size;
     w.reserve(size);
     for (qsizetype i = 0; i < prefix; ++i) w.u8(0);
     w.raw(kMagic, 4);
@@ -181,12 +195,13 @@ QByteArray EncodeMessage(const RemoteMessage& m, qsizetype prefix) {
         w.utf8(m.exceptionClass);
         w.utf16(m.exceptionMessage);
     }
-    writeFields(w, m.values);
+    writeFields(w, m.values, last);
     return w.take();
 }
 
-RemoteMessage DecodeMessage(const QByteArray& bytes) {
-    BinaryReader r(bytes);
+namespace {
+RemoteMessage decode(const QByteArray& bytes, std::optional<ViewParts> views) {
+    BinaryReader r(bytes, views.value_or(ViewParts::Copied));
     QByteArray magic = r.raw(4);
     if (magic != QByteArray(kMagic, 4))
         throw EROMessageFormatError(QStringLiteral("The block does not hold a remoting message"));
@@ -204,10 +219,20 @@ RemoteMessage DecodeMessage(const QByteArray& bytes) {
         m.exceptionClass = r.utf8();
         m.exceptionMessage = r.utf16();
     }
-    m.values = readFields(r, 0);
+    m.values = readFields(r, 0, views.has_value());
     if (!r.atEnd())
         throw EROMessageFormatError(QStringLiteral("Bytes follow the end of the message"));
     return m;
+}
+
+}  // namespace
+
+RemoteMessage DecodeMessage(const QByteArray& bytes) {
+    return decode(bytes, std::nullopt);
+}
+
+RemoteMessage DecodeMessage(const QByteArray& bytes, ViewParts views) {
+    return decode(bytes, views);
 }
 
 RemoteMessage ExceptionMessage(const RemoteMessage& request, const QString& className,

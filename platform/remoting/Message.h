@@ -10,8 +10,10 @@
 // Struct type name + u32 count + named values; Array type name + u32 count + values.
 #pragma once
 
+#include <functional>
 #include <vector>
 #include <QUuid>
+#include "platform/remoting/BinaryIO.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Value.h"
 
@@ -36,14 +38,31 @@ struct RemoteMessage {
 // Nesting deeper than this is refused when reading (a forged block cannot exhaust the stack).
 constexpr int kMaxValueDepth = 32;
 
-// The encoded message, after `prefix` zero bytes left for a block's or frame's length field
-// (filled in by the caller), in one buffer sized beforehand.
-QByteArray EncodeMessage(const RemoteMessage& message, qsizetype prefix = 0);
-// Raises EROMessageFormatError for anything that is not exactly one well-formed message.
-RemoteMessage DecodeMessage(const QByteArray& bytes);
+// A byte stream that goes last in a message, written by `write` straight into the message's
+// buffer: a large stream (a save's update) is not built apart and copied in. `size` is about
+// the bytes it takes, to size the buffer; the encoder notes where the bytes went.
+struct TrailingBytes {
+    QString name;
+    qsizetype size = 0;
+    std::function<void(BinaryWriter&)> write;
+    qsizetype at = -1;      // set by the encoder: where the bytes start in the encoded buffer
+    qsizetype written = 0;  // and how many there are
+};
 
-void WriteValue(class BinaryWriter& w, const Value& v);
-Value ReadValue(class BinaryReader& r, int depth = 0);
+// The encoded message, after `prefix` zero bytes left for a block's or frame's length field
+// (filled in by the caller), in one buffer sized beforehand. With `last`, its stream follows the
+// message's values as one more value of kind Binary: the bytes are those of the message with
+// Value::Binary of the same stream appended.
+QByteArray EncodeMessage(const RemoteMessage& message, qsizetype prefix = 0,
+                         TrailingBytes* last = nullptr);
+// Raises EROMessageFormatError for anything that is not exactly one well-formed message. Byte
+// streams are copies, or with `views` parts of `bytes` (BinaryReader::sharedBytes).
+RemoteMessage DecodeMessage(const QByteArray& bytes);
+RemoteMessage DecodeMessage(const QByteArray& bytes, ViewParts views);
+
+void WriteValue(BinaryWriter& w, const Value& v);
+// Byte streams read as copies, or as r.sharedBytes() when `sharedBytes`.
+Value ReadValue(BinaryReader& r, int depth = 0, bool sharedBytes = false);
 
 // Builds the exception message for an error raised while serving `request`.
 RemoteMessage ExceptionMessage(const RemoteMessage& request, const QString& className,

@@ -358,11 +358,36 @@ TEST(DataStreamer, ByteValuesOfDeltasShareTheStream) {
     }
     bytes = QByteArray();  // the values hold the stream
     EXPECT_EQ(back[0].Changes[2].New(1).value.toByteArray(), contents[2]);
-    // A view of a buffer owned elsewhere is copied out.
+    // A view of a buffer owned elsewhere is copied out, unless its bytes are said to stay: then
+    // the values are views of them.
     QByteArray buffer = WriteDeltas({d}, s);
-    back = ReadDeltas(QByteArray::fromRawData(buffer.constData(), buffer.size()), s);
+    const QByteArray view = QByteArray::fromRawData(buffer.constData(), buffer.size());
+    std::vector<TDADelta> viewed = ReadDeltas(view, s, fxn::remoting::ViewParts::Viewed);
+    const QByteArray inView = viewed[0].Changes[2].New(1).value.toByteArray();
+    EXPECT_EQ(inView, contents[2]);
+    EXPECT_TRUE(inView.constData() >= buffer.constData() &&
+                inView.constData() < buffer.constData() + buffer.size());
+    back = ReadDeltas(view, s);
     buffer.fill('\xAA');
     EXPECT_EQ(back[0].Changes[0].New(1).value.toByteArray(), contents[0]);
+}
+
+// Deltas written into a writer that holds other bytes already follow them, as the stream alone.
+TEST(DataStreamer, DeltasWrittenIntoAWriterFollowWhatItHolds) {
+    const SchemaDef s = schema();
+    TDADelta d;
+    d.TableName = QStringLiteral("items");
+    d.FieldNames = QStringList{QStringLiteral("id"), QStringLiteral("data")};
+    TDADeltaChange& c = d.Add(TDADeltaChangeType::ctInsert, 0);
+    c.New(0) = {true, QStringLiteral("T1")};
+    c.New(1) = {true, QByteArray("content")};
+    fxn::remoting::BinaryWriter w;
+    w.raw("head", 4);
+    WriteDeltas(w, {d}, s);
+    EXPECT_EQ(w.data(), QByteArray("head") + WriteDeltas({d}, s));
+    TDADelta unknown = d;
+    unknown.TableName = QStringLiteral("nosuchtable");
+    EXPECT_THROW(WriteDeltas(w, {unknown}, s), EDADataError);
 }
 
 // Every reader of outside date-times takes finite days within years 1 to 9999 and refuses the rest.

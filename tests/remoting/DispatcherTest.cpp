@@ -3,6 +3,7 @@
 
 #include <QTimeZone>
 #include "data/FxnServer_Intf.h"
+#include "platform/remoting/BinaryIO.h"
 #include "platform/remoting/Client.h"
 #include "platform/remoting/Dispatcher.h"
 
@@ -15,13 +16,20 @@ namespace {
 class DirectChannel : public IClientChannel {
 public:
     explicit DirectChannel(Dispatcher& d) : d_(d) {}
-    QByteArray Dispatch(const QByteArray& request) override { return d_.Process(request); }
+    QByteArray Dispatch(const QByteArray& request) override {
+        last = request;
+        return d_.Process(request);
+    }
+    QByteArray last;  // the last request sent
 
 private:
     Dispatcher& d_;
 };
 
 int gCreated = 0;
+// What the deferred work of SetTopicContent saw, and where the handler found the content.
+QByteArray gDeferredContent;
+const char* gContentAt = nullptr;
 
 class FakeLogin : public RemoteService {
 public:
@@ -48,6 +56,17 @@ public:
                 throw EFxnProjectIsTooOldException(QStringLiteral("too old"), 4);
             if (name == QLatin1String("plain")) throw fxn::Exception(QStringLiteral("boom"));
             c.SetResult(Value::WideString(QStringLiteral("ID%1").arg(calls)));
+        });
+        // The content read again when the call finishes (after a pending call's work).
+        Handle(QStringLiteral("SetTopicContent"), [](RemoteCall& c) {
+            const QByteArray content = c.Binary(QStringLiteral("aTopicContent"));
+            gContentAt = content.constData();
+            c.Defer([content] { gDeferredContent = content; },
+                    [](RemoteCall& c) {
+                        c.SetResult(Value::Boolean(c.Binary(QStringLiteral("aTopicContent")) ==
+                                                       gDeferredContent &&
+                                                   !gDeferredContent.isEmpty()));
+                    });
         });
         Handle(QStringLiteral("IsResourceLocked"), [](RemoteCall& c) {
             c.SetOut(QStringLiteral("isLockedBy"), Value::WideString(QStringLiteral("ann")));
@@ -142,6 +161,81 @@ TEST_F(DispatcherTest, OutArgumentsFollowTheResultAndUnsetOnesAreNeutral) {
     EXPECT_TRUE(r.result.toBool());
     EXPECT_EQ(r.Out(QStringLiteral("isLockedBy")).toString(), QStringLiteral("ann"));
     EXPECT_EQ(r.Out(QStringLiteral("aLockedDateTime")).toDouble(), 0.0);
+}
+
+// A call encoded with its last argument written straight into the block sends the bytes that the
+// same call with that argument as a value sends; its stream is readable before and after the
+// sending. Only a last argument declared a byte stream can be written so.
+TEST_F(DispatcherTest, AnEncodedCallSendsTheSameRequestAsTheCallWithItsStream) {
+    login();
+    const QString service = QString::fromLatin1(contract::kServiceFxn5);
+    const QString operation = QStringLiteral("SetTopicContent");
+    const QByteArray content("\0content\xff", 9);
+    TrailingBytes last;
+    last.size = content.size();
+    last.write = [&](BinaryWriter& w) { w.raw(content.constData(), content.size()); };
+    const EncodedCall encoded =
+        caller.Encode(service, operation, {Value::WideString(QStringLiteral("t1"))}, last);
+    EXPECT_EQ(encoded.Stream(), content);
+    EXPECT_TRUE(caller.Send(encoded).result.toBool());
+    const QByteArray sent = channel.last;
+    EXPECT_EQ(encoded.Stream(), content);
+    caller.Call(service, operation,
+                {Value::WideString(QStringLiteral("t1")), Value::Binary(content)});
+    EXPECT_EQ(sent, channel.last);
+
+    // Refused before anything is sent: a last argument that is not a byte stream, an argument
+    // too many or missing, an unknown operation.
+    channel.last.clear();
+    EXPECT_THROW(caller.Encode(service, QStringLiteral("OpenProject"),
+                               {Value::WideString(QStringLiteral("p"))}, last),
+                 EROUnknownTargetException);
+    EXPECT_THROW(
+        caller.Encode(service, operation,
+                      {Value::WideString(QStringLiteral("t1")), Value::Binary(content)}, last),
+        EROUnknownTargetException);
+    EXPECT_THROW(caller.Encode(service, operation, {}, last), EROUnknownTargetException);
+    EXPECT_THROW(caller.Encode(service, QStringLiteral("NoSuchOperation"), {}, last),
+                 EROUnknownTargetException);
+    EXPECT_TRUE(channel.last.isEmpty());
+    EXPECT_THROW(caller.Send(EncodedCall()), EROUnknownTargetException);
+}
+
+// A byte-stream argument lies in the request's bytes while the call is served at once, and is a
+// copy of its own in a pending call, whose work and finish run after the request's bytes are
+// gone (here: overwritten).
+TEST_F(DispatcherTest, ByteStreamsArePartsOfTheRequestOnlyWhileItIsServedAtOnce) {
+    login();
+    const QByteArray content(3000, '\x5C');
+    RemoteMessage m;
+    m.clientId = caller.clientId();
+    m.library = QString::fromLatin1(contract::kLibraryName);
+    m.service = QString::fromLatin1(contract::kServiceFxn5);
+    m.operation = QStringLiteral("SetTopicContent");
+    m.values = {{QStringLiteral("aTopicId"), Value::WideString(QStringLiteral("t1"))},
+                {QStringLiteral("aTopicContent"), Value::Binary(content)}};
+    for (const bool deferring : {false, true}) {
+        SCOPED_TRACE(deferring ? "pending" : "at once");
+        QByteArray buffer = EncodeMessage(m);
+        const QByteArray view = QByteArray::fromRawData(buffer.constData(), buffer.size());
+        gDeferredContent.clear();
+        std::unique_ptr<PendingCall> pending;
+        QByteArray answer =
+            deferring ? dispatcher.Process(view, {}, 0, pending) : dispatcher.Process(view);
+        const bool inRequest =
+            gContentAt >= buffer.constData() && gContentAt < buffer.constData() + buffer.size();
+        EXPECT_EQ(inRequest, !deferring);
+        ASSERT_EQ(pending != nullptr, deferring);
+        if (pending) {
+            buffer.fill('\xAA');
+            pending->Work();
+            answer = pending->Finish();
+        }
+        EXPECT_EQ(gDeferredContent, content);
+        const RemoteMessage decoded = DecodeMessage(answer);
+        ASSERT_EQ(decoded.kind, RemoteMessageKind::Response);
+        EXPECT_TRUE(decoded.find(QStringLiteral("Result"))->toBool());
+    }
 }
 
 TEST_F(DispatcherTest, BadRequestsComeBackAsExceptionMessages) {

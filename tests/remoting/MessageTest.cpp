@@ -1,6 +1,8 @@
 // The binary message codec: round trips of every kind, and refusal of malformed blocks.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/remoting/BinaryIO.h"
 #include "platform/remoting/Message.h"
 
@@ -105,6 +107,102 @@ TEST(BinaryReader, SharedBytesArePartsOfAnOwnedInputAndCopiesOfAView) {
     buffer.fill('\xAA');
     BinaryReader truncated(QByteArray("\x05\0\0\0abc", 7));
     EXPECT_THROW(truncated.sharedBytes(), EROMessageFormatError);
+}
+
+// A stream written last, straight into the buffer, gives the bytes of the same message with the
+// stream as a Binary value appended, whatever precedes it; the encoder notes where it went.
+TEST(RemoteMessage, ATrailingStreamEncodesAsABinaryValueAppended) {
+    RemoteMessage bare = sample();
+    bare.values.clear();
+    const QByteArray big(100000, '\x5A');
+    struct Case {
+        const char* what;
+        RemoteMessage message;
+        qsizetype prefix;
+        QByteArray stream;
+        qsizetype sizeGuess;
+    };
+    const Case cases[] = {
+        {"values before, prefix", sample(), 4, QByteArray("\0\1delta\xff", 8), 8},
+        {"no values, no prefix", bare, 0, QByteArray("delta"), 5},
+        {"empty stream", sample(), 4, QByteArray(), 0},
+        // The size given is only a guess for the buffer: too small or too large, same bytes.
+        {"size guessed low", bare, 4, big, 10},
+        {"size guessed high", sample(), 0, QByteArray("x"), 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteMessage appended = c.message;
+        appended.values.push_back({QStringLiteral("aDelta"), Value::Binary(c.stream)});
+        TrailingBytes last;
+        last.name = QStringLiteral("aDelta");
+        last.size = c.sizeGuess;
+        last.write = [&](BinaryWriter& w) { w.raw(c.stream.constData(), c.stream.size()); };
+        const QByteArray encoded = EncodeMessage(c.message, c.prefix, &last);
+        EXPECT_EQ(encoded, EncodeMessage(appended, c.prefix));
+        EXPECT_EQ(last.written, c.stream.size());
+        EXPECT_EQ(encoded.mid(last.at, last.written), c.stream);
+        EXPECT_EQ(last.at + last.written, encoded.size());
+        const RemoteMessage back = DecodeMessage(encoded.mid(c.prefix));
+        ASSERT_EQ(back.values.size(), appended.values.size());
+        EXPECT_TRUE(back.values.back().value == Value::Binary(c.stream));
+    }
+}
+
+// Decoded with parts, byte streams lie in the decoded bytes (parts of an owned buffer, copies or
+// views of a view); decoded plainly, they are copies of their own.
+TEST(RemoteMessage, ByteStreamsAreDecodedAsPartsWhereAsked) {
+    const QByteArray stream(5000, '\x42');
+    RemoteMessage m = sample();
+    m.values.push_back({QStringLiteral("content"), Value::Binary(stream)});
+    const QByteArray owned = EncodeMessage(m);
+    const QByteArray view = QByteArray::fromRawData(owned.constData(), owned.size());
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<ViewParts> parts;
+        bool inBytes;
+    };
+    const Case cases[] = {
+        {"owned, plain", owned, std::nullopt, false},
+        {"view, plain", view, std::nullopt, false},
+        {"owned, parts", owned, ViewParts::Copied, true},
+        {"view, parts copied", view, ViewParts::Copied, false},
+        {"view, parts viewed", view, ViewParts::Viewed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RemoteMessage back =
+            c.parts ? DecodeMessage(c.bytes, *c.parts) : DecodeMessage(c.bytes);
+        ASSERT_EQ(back.values.size(), m.values.size());
+        for (std::size_t i = 0; i < m.values.size(); ++i)
+            EXPECT_TRUE(back.values[i].value == m.values[i].value) << i;
+        const QByteArray content = back.values.back().value.toBinary();
+        const bool inBytes = content.constData() >= owned.constData() &&
+                             content.constData() < owned.constData() + owned.size();
+        EXPECT_EQ(inBytes, c.inBytes);
+    }
+}
+
+// A part of a buffer shares it when the buffer is its own, and is a copy of a view unless views
+// are asked for; a part outside the buffer is refused.
+TEST(BinaryIO, SharedPartsShareOwnedBuffersAndRefuseRangesOutside) {
+    QByteArray owned("0123456789");
+    owned.detach();
+    const QByteArray part = SharedPart(owned, 3, 4);
+    EXPECT_EQ(part, QByteArray("3456"));
+    EXPECT_EQ(part.constData(), owned.constData() + 3);
+    const QByteArray view = QByteArray::fromRawData(owned.constData(), owned.size());
+    const QByteArray copied = SharedPart(view, 3, 4);
+    EXPECT_EQ(copied, QByteArray("3456"));
+    EXPECT_NE(copied.constData(), owned.constData() + 3);
+    const QByteArray viewed = SharedPart(view, 3, 4, ViewParts::Viewed);
+    EXPECT_EQ(viewed, QByteArray("3456"));
+    EXPECT_EQ(viewed.constData(), owned.constData() + 3);
+    EXPECT_EQ(SharedPart(owned, 10, 0), QByteArray());
+    const std::pair<qsizetype, qsizetype> outside[] = {{-1, 2}, {8, 3}, {11, 0}, {0, -1}, {0, 11}};
+    for (const auto& [at, n] : outside)
+        EXPECT_THROW(SharedPart(owned, at, n), EROMessageFormatError) << at << " " << n;
 }
 
 TEST(RemoteMessage, ExceptionMessageCarriesClassTextAndFields) {
