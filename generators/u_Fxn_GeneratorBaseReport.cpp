@@ -655,20 +655,29 @@ void TFxnGeneratorBaseReport::setAddedAside() {
     TRVDocument& doc = FRVEditor->Document();
     const TRVStyle& style = *doc.GetRVStyle();
     const std::vector<int> starts = partStarts(doc, style);
+    const auto endOf = [&](size_t k) {
+        return k + 1 < starts.size() ? starts[k + 1] : doc.ItemCount();
+    };
+    // Every part is packed before any is moved out: packing reads the styles the whole
+    // document uses, and a part moved out leaves empty places behind.
+    const size_t known = FParts.size();
     for (size_t k = 0; k < starts.size(); ++k) {
-        const int first = starts[k];
-        const int end = k + 1 < starts.size() ? starts[k + 1] : doc.ItemCount();
+        const int first = starts[k], end = endOf(k);
         TPart part;
         part.HasTocNumbers = hasTocNumbers(doc, first, end);
         part.Anchors = anchorsOf(doc, first, end);
         FPackable = FPackable && numbersAlone(doc, first, end, FParts.empty(), style);
         // The contents' page numbers are written into their items later: those stay items.
         if (FPackable && !part.HasTocNumbers && PacksParts()) part.Packed = pack(doc, first, end);
+        FParts.push_back(std::move(part));
+    }
+    for (size_t k = 0; k < starts.size(); ++k) {
+        TPart& part = FParts[known + k];
         part.First = int(FHeld.size());
         if (part.Packed.isEmpty())
-            for (int i = first; i < end; ++i) FHeld.push_back(std::move(doc.Items[size_t(i)]));
+            for (int i = starts[k]; i < endOf(k); ++i)
+                FHeld.push_back(std::move(doc.Items[size_t(i)]));
         part.End = int(FHeld.size());
-        FParts.push_back(std::move(part));
     }
     TFxnEditor::Instance().Clear(FRVEditor);
     FAssembledInParts = true;
@@ -925,8 +934,7 @@ void TFxnGeneratorBaseReport::makeParts() {
 }
 
 void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
-                                       const std::function<void(TRVReportHelper&)>& f,
-                                       bool aKeep) {
+                                       const std::function<void(TRVReportHelper&)>& f, bool aKeep) {
     TRVDocument& doc = FRVReport->RichView();
     TPart& part = FParts.at(aPart);
     TRVReportHelper helper(*doc.GetRVStyle());
@@ -987,14 +995,12 @@ void TFxnGeneratorBaseReport::UpdatePageNumbers() {
         QHash<QString, int> pages;
         if (FInParts) {
             for (auto it = FTopicPages.cbegin(); it != FTopicPages.cend(); ++it)
-                pages.insert(it.key(), it->second > 0
-                                           ? FParts[size_t(it->first)].FirstPage + it->second
-                                           : 0);
+                pages.insert(it.key(),
+                             it->second > 0 ? FParts[size_t(it->first)].FirstPage + it->second : 0);
         } else {
             for (int k = 0; k < doc.ItemCount(); ++k) {
                 const TRVCPInfo* cp = doc.GetItem(k)->Checkpoint.get();
-                if (!cp || !cp->Name.startsWith(kTopicPrefix) || pages.contains(cp->Name))
-                    continue;
+                if (!cp || !cp->Name.startsWith(kTopicPrefix) || pages.contains(cp->Name)) continue;
                 const int page = FRVReport->GetPageNo(&doc, k);
                 if (page >= 0) pages.insert(cp->Name, page);
             }

@@ -1,6 +1,7 @@
 // PDF builds on a real project with the shipped report template: the document's text order, the
 // table of contents, the outline, internal links and addresses, headers and footers, the
 // protected build and the settings that change the output, read back with qpdf and poppler.
+#include <iterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -550,34 +551,37 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
         content(chapters[size_t(c)], paras);
     }
     // The same document paginated whole, in parts, and in parts set aside (packed) while the
-    // topics are added.
+    // topics are added: after every topic, and after a few topics, so that the contents (kept
+    // as items) and the chapters after them (packed) are set aside together.
     struct Allow {
         ~Allow() {
             TFxnGeneratorBaseReport::SetPartsAllowed(true);
             TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
         }
     } allow;
-    QString pdf[3];
-    for (const int mode : {0, 1, 2}) {
+    static constexpr int setAsideAfter[] = {0, 0, 1, 40};
+    constexpr int modes = int(std::size(setAsideAfter));
+    QString pdf[modes];
+    for (int mode = 0; mode < modes; ++mode) {
         SCOPED_TRACE(mode);
         TFxnGeneratorBaseReport::SetPartsAllowed(mode > 0);
-        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(mode == 2 ? 1 : 0);
-        pdf[mode] = out + (mode == 0 ? "whole.pdf" : mode == 1 ? "parts.pdf" : "aside.pdf");
+        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(setAsideAfter[mode]);
+        pdf[mode] = out + QString("mode%1.pdf").arg(mode);
         std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
         ASSERT_TRUE(g->Compile(pdf[mode], shipped("pdf"))) << log().toStdString();
         ASSERT_EQ(run("qpdf", {"--check", pdf[mode]}).code, 0);
         const auto* report = dynamic_cast<const TFxnGeneratorBaseReport*>(g.get());
         ASSERT_TRUE(report);
         EXPECT_EQ(report->InParts(), mode > 0);
-        EXPECT_EQ(report->AssembledInParts(), mode == 2);
+        EXPECT_EQ(report->AssembledInParts(), setAsideAfter[mode] > 0);
         // cover, contents and each chapter
         if (mode > 0) EXPECT_GE(report->Parts().size(), 6u);
     }
-    QStringList trees[3];
-    for (int k : {0, 1, 2})
+    QStringList trees[modes];
+    for (int k = 0; k < modes; ++k)
         outline(json(pdf[k], {"--json-key=outlines"})["outlines"].toArray(), 0, trees[k]);
     const int pages = pageCount(pdf[1]);
-    for (int k : {1, 2}) {
+    for (int k = 1; k < modes; ++k) {
         SCOPED_TRACE(k);
         ASSERT_EQ(pageCount(pdf[k]), pageCount(pdf[0]));
         for (int page = 1; page <= pages; ++page)
