@@ -2728,7 +2728,8 @@ TRVPosition TRVDocLayout::ItemAt(const QPointF& pt) const {
     if (const TRVPosition f = FloatAt(pt); f.Data) return f;
     const TRVPosition p = PointToPosition(pt);
     if (!p.Data) return {};
-    // The position nearest a point over an item's left half is the end of the item before.
+    // The position nearest a point over an item's left half is the end of the item before, over
+    // its right half it may be the start of the item after.
     for (const int i : {p.ItemNo, p.ItemNo + 1, p.ItemNo - 1}) {
         if (i < 0 || i >= p.Data->ItemCount()) continue;
         const QRectF r = ItemRect(p.Data, i);

@@ -379,8 +379,7 @@ void TRVRuler::UpdateRuler() {
         logic_.UnitsPerInch =
             RVConvertLength(1440, rvstuTwips, style->Units, style->UnitsPixelsPerInch);
         // A table cell and a list item take their place from the table and the list level,
-        // which the paragraph's indents do not show.
-        // A list item's right indent is its paragraph's.
+        // which the paragraph's indents do not show; a list item's right indent is its own.
         const TRVEditFormat format(*editor);
         if (!editor->EditedCell() && editor->EditedData().ItemCount() > 0) {
             const TParaInfo& para = format.CurrentPara();

@@ -4,9 +4,8 @@
 // sets a tab stop of the kind chosen at the ruler's right end, and a stop dragged off the ruler
 // goes away. In a list the ruler shows the list level's marker and text places, which drag (one
 // undo step, the level's indents), the paragraph's right indent, which drags as outside a list,
-// and two buttons that step the level; in a table cell it shows
-// the innermost table's columns, whose borders drag (one undo step) to resize the columns beside
-// them.
+// and two buttons that step the level; in a table cell it shows the innermost table's columns,
+// whose borders drag (one undo step) to resize the columns beside them.
 //
 // TRVRulerLogic holds every rule (geometry, hits, hints, what a drag makes) without widgets;
 // TRVRuler binds it to a TRVEditControl.
