@@ -393,7 +393,9 @@ QRectF TRVEditControl::handlesRect() const {
     const QRectF r = layout_->ItemRect(&d, item);
     if (r.isNull() || r.width() <= 0 || r.height() <= 0) return {};
     const TRVStyle* style = d.GetRVStyle();
-    const double inset = style ? RVToLayout(*style, g->Spacing + g->BorderWidth) : 0;
+    // An inline picture is drawn inside its spacing and border; a floating one fills its box.
+    const bool floating = g->VAlign == rvvaLeft || g->VAlign == rvvaRight;
+    const double inset = style && !floating ? RVToLayout(*style, g->Spacing + g->BorderWidth) : 0;
     const QRectF pic = r.adjusted(inset, inset, -inset, -inset);
     return pic.width() > 0 && pic.height() > 0 ? pic : r;
 }
@@ -1554,13 +1556,16 @@ void TRVEditControl::mousePressEvent(QMouseEvent* e) {
     selecting_ = true;
     MoveCaretToPoint(e->position().toPoint(), e->modifiers() & Qt::ShiftModifier);
     if (!readOnly_ && !(e->modifiers() & Qt::ShiftModifier) && layout_) {
-        // A click on a picture selects it (its handles show): the picture is the item at the
-        // caret or the one before it.
+        // A click on a picture selects it (its handles show): the picture is a floating one
+        // under the point, or the item at the caret or the one before it.
         TCustomRVData& d = editor_->EditedData();
         const QPointF at = ToDocument(e->position().toPoint());
         const int caret = editor_->Caret().ItemNo;
-        for (int i = caret; i >= caret - 1 && i >= 0; --i) {
-            if (i >= d.ItemCount() || !dynamic_cast<const TRVGraphicItemInfo*>(d.GetItem(i)))
+        const TRVPosition hit = layout_->ItemAt(at);
+        const int floating = hit.Data == &d ? hit.ItemNo : -1;
+        for (const int i : {floating, caret, caret - 1}) {
+            if (i < 0 || i >= d.ItemCount() ||
+                !dynamic_cast<const TRVGraphicItemInfo*>(d.GetItem(i)))
                 continue;
             if (!layout_->ItemRect(&d, i).contains(at)) continue;
             moveTo({i, 0}, false);

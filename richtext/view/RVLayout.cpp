@@ -1861,7 +1861,8 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
         const double x = right ? width - inR - f.rect.width() : inL;
         f.rect.moveTo(x, y);
         floats_.push_back({right, b.top + y, b.top + y + f.rect.height(),
-                           (right ? inR : inL) + f.rect.width() + gap});
+                           (right ? inR : inL) + f.rect.width() + gap, f.item,
+                           f.rect.translated(0, b.top)});
     }
     const double probe = QFontMetricsF(baseFont).height();
     if (!simple) P.layout->beginLayout();
@@ -2705,15 +2706,36 @@ QRectF TRVDocLayout::TextRangeRect(const TRVPosition& at, int toOffset) const {
     return QRectF(QPointF(left, b->top + line.top), QPointF(right, b->top + line.top + line.height));
 }
 
+TRVPosition TRVDocLayout::FloatAt(const QPointF& pt) const {
+    for (const FloatBox& f : floats_)
+        if (f.box.contains(pt)) return {&data_, f.item, 0};
+    const auto found = std::partition_point(blocks_.begin(), blocks_.end(), [&](const auto& blk) {
+        return !(pt.y() < blk->top + blk->height);
+    });
+    if (found == blocks_.end() || (*found)->kind != Block::Table) return {};
+    const Block& b = **found;
+    for (const TRVTableCell& c : b.table->cells) {
+        const QRectF r = c.rect.translated(b.table->left, b.top);
+        if (r.contains(pt))
+            return c.doc->FloatAt(CellContentTransform(c).inverted().map(
+                QPointF(pt.x() - r.left(), pt.y() - r.top())));
+    }
+    return {};
+}
+
 TRVPosition TRVDocLayout::ItemAt(const QPointF& pt) const {
+    // Floating pictures lie over the lines beside them and hold no text position.
+    if (const TRVPosition f = FloatAt(pt); f.Data) return f;
     const TRVPosition p = PointToPosition(pt);
     if (!p.Data) return {};
-    const QRectF r = ItemRect(p.Data, p.ItemNo);
-    if (r.isNull() || !r.adjusted(-1, -1, 1, 1).contains(pt)) {
-        // The position after the previous item is the start of the one under the point.
-        return r.isNull() ? TRVPosition{} : TRVPosition{};
+    // The position nearest a point over an item's left half is the end of the item before, over
+    // its right half it may be the start of the item after.
+    for (const int i : {p.ItemNo, p.ItemNo + 1, p.ItemNo - 1}) {
+        if (i < 0 || i >= p.Data->ItemCount()) continue;
+        const QRectF r = ItemRect(p.Data, i);
+        if (!r.isNull() && r.adjusted(-1, -1, 1, 1).contains(pt)) return {p.Data, i, 0};
     }
-    return {p.Data, p.ItemNo, 0};
+    return {};
 }
 
 const TRVDocLayout::Block* TRVDocLayout::BlockOf(int itemNo) const {
@@ -2776,6 +2798,8 @@ QRectF TRVDocLayout::ItemRect(const TCustomRVData* data, int itemNo) const {
         return itemNo == b->first ? QRectF(b->table->left, b->top, b->table->width, b->height)
                                   : QRectF();
     if (b->kind == Block::Break) return QRectF(0, b->top, width_, b->height);
+    for (const FloatBox& f : floats_)
+        if (f.item == itemNo) return f.box;
     std::unique_ptr<Block> again;
     const TRVPara& P = ParaOf(*b, again);
     const TRVSpanAt at = SpanAt(P, itemNo);

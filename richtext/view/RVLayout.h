@@ -172,7 +172,8 @@ public:
 
     // Hit testing: the position nearest to a point (margins and gaps go to the nearest line,
     // cells and right-to-left text included); the caret rectangle of a position; the item
-    // under a point (none when the point is on no item); the rectangle of an item.
+    // under a point (none when the point is on no item); the rectangle of an item (of a
+    // floating picture, the box it is drawn in).
     TRVPosition PointToPosition(const QPointF& point) const;
     QRectF CaretRect(const TRVPosition& position) const;
     // The box of the characters [from.Offset, toOffset) of a text item when they lie on one
@@ -214,7 +215,11 @@ private:
     struct FloatBox {
         bool right = false;
         double top = 0, bottom = 0, width = 0;  // document coordinates
+        int item = -1;
+        QRectF box;  // where the picture is drawn, in document coordinates
     };
+    // The floating picture under a point, in this document or a cell's (none when no float is).
+    TRVPosition FloatAt(const QPointF& point) const;
     std::pair<double, double> FloatInsets(double top, double bottom) const;
     // The block holding an item of this document, none when no block does.
     const Block* BlockOf(int itemNo) const;

@@ -47,9 +47,9 @@ double PerInch(TRVUnits aUnit) {
 TRVRulerLogic::THit TRVRulerLogic::HitAt(double X, double Y) const {
     const double middle = Height / 2.0;
     auto near = [X](double aX) { return std::abs(X - aX) <= kGrip; };
+    if (HasRightIndent() && Y >= middle && near(RightIndentX())) return {TPart::RightIndent, -1};
     if (HasParagraph) {
         if (Y < middle && near(FirstIndentX())) return {TPart::FirstIndent, -1};
-        if (Y >= middle && near(RightIndentX())) return {TPart::RightIndent, -1};
         if (Y >= Height - 6 && near(LeftIndentX())) return {TPart::LeftIndent, -1};
         if (Y >= middle && near(LeftIndentX())) return {TPart::HangingIndent, -1};
         for (int i = 0; i < int(Tabs.size()); ++i)
@@ -215,7 +215,7 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
             r.ListMarkerIndent != ListMarkerIndent || r.ListLeftIndent != ListLeftIndent;
         return r;
     }
-    if (!HasParagraph) return r;
+    if (!HasParagraph && !(HasRightIndent() && aHit.Part == TPart::RightIndent)) return r;
     const int rightEdge = int(std::lround(TextWidth - RightIndent));
     switch (aHit.Part) {
         case TPart::FirstIndent: {
@@ -241,7 +241,10 @@ TRVRulerLogic::TResult TRVRulerLogic::Drag(const THit& aHit, double FromX, doubl
             break;
         }
         case TPart::RightIndent: {
-            const double leftmost = std::max(LeftIndent, LeftIndent + FirstIndent) + narrowest;
+            // In a list the level places the marker and the text.
+            const double leftmost = (InList ? std::max(ListMarkerIndent, ListLeftIndent)
+                                            : std::max(LeftIndent, LeftIndent + FirstIndent)) +
+                                    narrowest;
             const double at = std::clamp(moved(RightIndentX()), std::min(leftmost, TextWidth),
                                          TextWidth);
             r.RightIndent = int(std::lround(TextWidth - at));
@@ -376,16 +379,17 @@ void TRVRuler::UpdateRuler() {
         logic_.UnitsPerInch =
             RVConvertLength(1440, rvstuTwips, style->Units, style->UnitsPixelsPerInch);
         // A table cell and a list item take their place from the table and the list level,
-        // which the paragraph's indents do not show.
+        // which the paragraph's indents do not show; a list item's right indent is its own.
         const TRVEditFormat format(*editor);
-        if (!editor->EditedCell() && format.CurrentListNo() < 0 &&
-            editor->EditedData().ItemCount() > 0) {
+        if (!editor->EditedCell() && editor->EditedData().ItemCount() > 0) {
             const TParaInfo& para = format.CurrentPara();
-            logic_.FirstIndent = para.FirstIndent;
-            logic_.LeftIndent = para.LeftIndent;
             logic_.RightIndent = para.RightIndent;
-            logic_.Tabs = para.Tabs;
-            logic_.HasParagraph = true;
+            if (format.CurrentListNo() < 0) {
+                logic_.FirstIndent = para.FirstIndent;
+                logic_.LeftIndent = para.LeftIndent;
+                logic_.Tabs = para.Tabs;
+                logic_.HasParagraph = true;
+            }
         }
         if (editor->EditedCell())
             readColumns(*editor, layoutPerUnit);
@@ -657,6 +661,9 @@ void TRVRuler::paintEvent(QPaintEvent*) {
         p.setBrush(pal.color(QPalette::Highlight));
         triangle(shown.ToPixel(shown.ListMarkerIndent), middle, 1);
         triangle(shown.ToPixel(shown.ListLeftIndent), middle, h - 6);
+        // The paragraph's own right indent, as outside a list.
+        p.setBrush(pal.color(QPalette::Button));
+        triangle(shown.RightIndentX(), middle, h - 6);
     }
     if (!shown.Columns.empty()) {
         // The columns of the table: the spacing between them dark, a grip on each border.

@@ -3,9 +3,9 @@
 // unit. Dragging a marker changes the selected paragraphs in one undo step; a click on the scale
 // sets a tab stop of the kind chosen at the ruler's right end, and a stop dragged off the ruler
 // goes away. In a list the ruler shows the list level's marker and text places, which drag (one
-// undo step, the level's indents), with two buttons that step the level; in a table cell it shows
-// the innermost table's columns, whose borders drag (one undo step) to resize the columns beside
-// them.
+// undo step, the level's indents), the paragraph's right indent, which drags as outside a list,
+// and two buttons that step the level; in a table cell it shows the innermost table's columns,
+// whose borders drag (one undo step) to resize the columns beside them.
 //
 // TRVRulerLogic holds every rule (geometry, hits, hints, what a drag makes) without widgets;
 // TRVRuler binds it to a TRVEditControl.
@@ -70,6 +70,9 @@ public:
     bool InList = false;
     int ListLevel = 0, ListLevelCount = 0;
     int ListMarkerIndent = 0, ListLeftIndent = 0;
+    // The right indent shows for a paragraph and for a list item (the list sets no right
+    // indent): RightIndent is then the paragraph's.
+    bool HasRightIndent() const { return HasParagraph || InList; }
     // The columns of the table the caret is in (style units from the text area's left edge, the
     // content of each cell), in order; empty outside a table.
     struct TColumn {
@@ -123,7 +126,8 @@ public:
     // one after loses, neither narrower than a tenth of an inch; ColumnWidths then holds every
     // column's new width (rounded style units) and ColumnsChanged is set. The list level's
     // marker and text places move inside the text area, each on its own; ListChanged is set
-    // when one moved.
+    // when one moved. A list item's right indent drags as a paragraph's, kept right of the
+    // level's marker and text places.
     struct TResult {
         int FirstIndent = 0, LeftIndent = 0, RightIndent = 0;
         std::vector<TRVTabInfo> Tabs;

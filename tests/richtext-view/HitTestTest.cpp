@@ -106,6 +106,64 @@ TEST(HitTestTest, MarginsAndGapsGoToTheNearestPosition) {
     EXPECT_EQ(below.ItemNo, 13);
 }
 
+// A picture floating left or right has the box it is drawn in, and the item under a point of
+// that box is the picture, not the text of the lines beside it (in a cell as well, where the
+// lines beside it hold many items).
+TEST(HitTestTest, TheItemUnderAFloatingPictureIsThePicture) {
+    struct Case {
+        const char* name;
+        bool inCell;
+        TRVVAlign side;
+    };
+    const Case cases[] = {
+        {"left, in the document", false, rvvaLeft},
+        {"right, in the document", false, rvvaRight},
+        {"left, in a cell", true, rvvaLeft},
+        {"right, in a cell", true, rvvaRight},
+    };
+    const double k = kRVLayoutDpi / 96;  // layout units per pixel
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        TRVDocument& doc = *d.doc;
+        TCustomRVData* data = &doc;
+        doc.AddText("Before", 0, 0);
+        if (c.inCell) {
+            auto t = std::make_unique<TRVTableItemInfo>(&doc, 1, 2);
+            data = t->Cell(0, 1);
+            data->Clear();
+            doc.AddItem(std::move(t), 0);
+        }
+        // The picture after a text, twelve more text items beside it.
+        const int pic = data->ItemCount() + 1;
+        data->AddText("Float: ", 0, 0);
+        AddPicture(*data, Png(10, 10, Qt::blue), -1, 60, 150).VAlign = c.side;
+        for (int i = 0; i < 12; ++i) data->AddText(Words(3, i) + " ", 0, -1);
+        doc.AddText("After", 0, 0);
+        TRVReportHelper helper(doc);
+        helper.Init(96, 500);
+        const TRVDocLayout& layout = *helper.Layout();
+        const QRectF box = layout.ItemRect(data, pic);
+        ASSERT_FALSE(box.isNull());
+        EXPECT_NEAR(box.width(), 60 * k, 1);
+        EXPECT_NEAR(box.height(), 150 * k, 1);
+        EXPECT_EQ(box.top(), layout.ItemTop(data, pic - 1)) << "at its paragraph's top";
+        for (const QPointF at :
+             {box.center(), box.topLeft() + QPointF(k, k), box.bottomRight() - QPointF(k, k)}) {
+            const TRVPosition hit = layout.ItemAt(at);
+            EXPECT_EQ(hit.Data, data) << at.x() << ", " << at.y();
+            EXPECT_EQ(hit.ItemNo, pic) << at.x() << ", " << at.y();
+        }
+        // The text beside it, and the place below it, are not the picture.
+        const QRectF beside = layout.CaretRect({data, pic + 1, 2});
+        ASSERT_LT(beside.top(), box.bottom());
+        const TRVPosition text = layout.ItemAt(beside.center());
+        EXPECT_EQ(text.Data, data);
+        EXPECT_EQ(text.ItemNo, pic + 1);
+        EXPECT_NE(layout.ItemAt(QPointF(box.center().x(), box.bottom() + 40 * k)).ItemNo, pic);
+    }
+}
+
 TEST(HitTestTest, DrawEventsGiveTheRectanglesOfTheirItems) {
     Doc d;
     d->AddText("Some text and ", 0, 0);

@@ -270,6 +270,54 @@ TEST(RulerLogic, AListLevelsMarkerAndTextPlacesAreFoundAndDragged) {
     EXPECT_FALSE(r.Drag({P::ListMarker, -1}, 40, 70, 12).ListChanged);
 }
 
+// A list item's right indent is its paragraph's: found and dragged as outside a list, kept a
+// quarter inch right of the level's marker and text places, leaving those places as they are.
+TEST(RulerLogic, AListItemsRightIndentIsFoundAndDragged) {
+    TRVRulerLogic r = Ruler();
+    r.HasParagraph = false;
+    r.InList = true;
+    r.ListLevelCount = 3;
+    r.ListMarkerIndent = 20;  // at pixel 40
+    r.ListLeftIndent = 60;    // at pixel 80
+    // The right indent of 50 at pixel 570.
+    EXPECT_EQ(r.HitAt(572, 18).Part, P::RightIndent);
+    EXPECT_EQ(r.HintOf(r.HitAt(572, 18)), QStringLiteral("Right Indent"));
+    EXPECT_EQ(r.HitAt(570, 5).Part, P::None) << "upper half";
+    // The paragraph's first and left indents stay hidden in a list.
+    EXPECT_EQ(r.HitAt(r.FirstIndentX(), 5).Part, P::None);
+    EXPECT_EQ(r.HitAt(r.LeftIndentX(), 22).Part, P::None);
+    struct Case {
+        const char* name;
+        int marker, text;
+        double from, to;
+        int right;  // the right indent left
+    } cases[] = {
+        {"left", 20, 60, 570, 540, 80},
+        {"off the grip's centre", 20, 60, 572, 552, 70},
+        {"past the right edge", 20, 60, 570, 900, 0},
+        {"onto the text place: a quarter inch right of it", 20, 60, 570, 30, 600 - 84},
+        {"onto a marker right of the text", 100, 60, 570, 30, 600 - 124},
+        {"no move", 20, 60, 570, 570, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.ListMarkerIndent = c.marker;
+        r.ListLeftIndent = c.text;
+        const TRVRulerLogic::TResult res = r.Drag({P::RightIndent, -1}, c.from, c.to, 12);
+        EXPECT_EQ(res.RightIndent, c.right);
+        EXPECT_EQ(res.Changed.Has(rvpiRightIndent), c.right != 50);
+        EXPECT_FALSE(res.Changed.Has(rvpiFirstIndent));
+        EXPECT_FALSE(res.Changed.Has(rvpiLeftIndent));
+        EXPECT_FALSE(res.ListChanged);
+        EXPECT_EQ(res.ListMarkerIndent, c.marker);
+        EXPECT_EQ(res.ListLeftIndent, c.text);
+    }
+    // In a table cell (neither a paragraph nor a list item shown) there is none.
+    r.InList = false;
+    EXPECT_EQ(r.HitAt(572, 18).Part, P::None);
+    EXPECT_TRUE(r.Drag({P::RightIndent, -1}, 570, 540, 12).Changed.Empty());
+}
+
 TEST(RulerLogic, TheScaleFollowsTheDisplayUnit) {
     struct Case {
         TRVUnits unit;
@@ -537,6 +585,50 @@ TEST(Ruler, AListLevelsPlacesDragInOneUndoStep) {
     e.ruler->UpdateRuler();
     e.drag(QPoint(int(std::lround(e.ruler->Logic().ToPixel(logic.ListLeftIndent))), 18), 30);
     EXPECT_EQ(e.changes, 2);
+}
+
+// A list item's right indent shows as the paragraph's and drags in one undo step; the list, its
+// level's places and its numbers hold.
+TEST(Ruler, AListItemsRightIndentDragsInOneUndoStep) {
+    RulerOverEditor e({"One", "Two", "Three"});
+    e.editor.SelectAll();
+    TRVEditFormat(e.editor).ToggleList(TRVStandardList::Numbering);
+    e.editor.SetCaret(3, 1);
+    e.control->CommandDone();
+    e.ruler->UpdateRuler();
+    const TRVRulerLogic& logic = e.ruler->Logic();
+    ASSERT_TRUE(logic.InList);
+    const int listNo = TRVEditFormat(e.editor).CurrentListNo();
+    ASSERT_GE(listNo, 0);
+    const TRVListLevel level = e.style.ListStyles[size_t(listNo)].Levels[0];
+    const int rightBefore = TRVEditFormat(e.editor).CurrentPara().RightIndent;
+    EXPECT_EQ(logic.RightIndent, rightBefore);
+    const auto rightIndents = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < e.doc.ItemCount(); ++i)
+            if (!e.doc.GetItem(i)->SameAsPrev())
+                out.push_back(e.style.ParaStyles[size_t(e.doc.GetItem(i)->ParaNo)].RightIndent);
+        return out;
+    };
+    const std::vector<int> before = rightIndents();
+    ASSERT_EQ(before.size(), 3u);
+
+    e.drag(QPoint(int(std::lround(logic.RightIndentX())), 18), -40);
+    EXPECT_EQ(e.changes, 1);
+    const int moved = int(std::lround(40 / logic.PixelsPerUnit));
+    EXPECT_NEAR(TRVEditFormat(e.editor).CurrentPara().RightIndent, rightBefore + moved, 1);
+    EXPECT_EQ(e.ruler->Logic().RightIndent, TRVEditFormat(e.editor).CurrentPara().RightIndent);
+    const std::vector<int> after = rightIndents();
+    EXPECT_EQ(after[0], before[0]) << "the caret paragraph's alone";
+    EXPECT_EQ(TRVEditFormat(e.editor).CurrentListNo(), listNo) << "still in its list";
+    EXPECT_TRUE(e.style.ListStyles[size_t(listNo)].Levels[0].IsEqual(level));
+    EXPECT_TRUE(e.ruler->Logic().InList);
+
+    // One undo step gives the paragraph its right indent back.
+    ASSERT_TRUE(e.editor.Undo());
+    e.control->Format();
+    EXPECT_EQ(rightIndents(), before);
+    EXPECT_EQ(TRVEditFormat(e.editor).CurrentListNo(), listNo);
 }
 
 // In a cell of a table inside a cell the ruler shows the inner table's columns where the layout
