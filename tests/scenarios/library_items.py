@@ -88,6 +88,26 @@ def close_dialog(program, dialog):
                 lambda: not program.windows("dialog"))
 
 
+def new_project_with_picture(log_name, title, topic, name, picture):
+    """Starts the program on a new project of one topic holding a picture inserted through the
+    library item dialog; answers the program, its frame and the topic editor."""
+    program = fx.Program(log_name=log_name)
+    frame = program.window("frame")
+    fx.xdotool("search", "--sync", "--name", "^Folionix", "windowmove", "%@", 0, 0,
+               "windowsize", "%@", 1600, 1000)
+    fx.click(program.find("list item", "New Project"))
+    fx.fill_new_project(program, [topic], title)
+    tree = program.find("tree", "Table of contents")
+    fx.click(fx.find(tree, "table cell", topic))
+    editor = program.find("text", "Topic Editor")
+    fx.click(fx.find(frame, "page tab", "Insert"))
+    dialog = insert_other(program, editor, "Insert picture")
+    name_item(dialog, name)
+    load_file(program, dialog, picture)
+    close_dialog(program, dialog)
+    return program, frame, editor
+
+
 def create(project, picture):
     program = fx.Program(log_name="fxn7-create")
     program.window("frame")

@@ -39,21 +39,8 @@ def picture_selected(editor):
 
 
 def create(project, picture):
-    program = fx.Program(log_name="fxn7-picture-handles")
-    frame = program.window("frame")
-    fx.xdotool("search", "--sync", "--name", "^Folionix", "windowmove", "%@", 0, 0,
-               "windowsize", "%@", 1600, 1000)
-    fx.click(program.find("list item", "New Project"))
-    fx.fill_new_project(program, [TOPIC], "Picture handles")
-    tree = program.find("tree", "Table of contents")
-    fx.click(fx.find(tree, "table cell", TOPIC))
-    editor = program.find("text", "Topic Editor")
-    fx.click(fx.find(frame, "page tab", "Insert"))
-
-    dialog = items.insert_other(program, editor, "Insert picture")
-    items.name_item(dialog, PICTURE)
-    items.load_file(program, dialog, picture)
-    items.close_dialog(program, dialog)
+    program, frame, editor = items.new_project_with_picture(
+        "fxn7-picture-handles", "Picture handles", TOPIC, PICTURE, picture)
     fx.wait_for("the picture in the topic", lambda: "\ufffc" in fx.text_of(editor))
 
     # The picture selected as an author does it with the keys: its handles show. The program

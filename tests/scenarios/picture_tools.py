@@ -26,21 +26,8 @@ def spin_value(acc):
 
 
 def create(project, picture):
-    program = fx.Program(log_name="fxn7-picture-tools")
-    frame = program.window("frame")
-    fx.xdotool("search", "--sync", "--name", "^Folionix", "windowmove", "%@", 0, 0,
-               "windowsize", "%@", 1600, 1000)
-    fx.click(program.find("list item", "New Project"))
-    fx.fill_new_project(program, [TOPIC], "Picture tools")
-    tree = program.find("tree", "Table of contents")
-    fx.click(fx.find(tree, "table cell", TOPIC))
-    editor = program.find("text", "Topic Editor")
-    fx.click(fx.find(frame, "page tab", "Insert"))
-
-    dialog = items.insert_other(program, editor, "Insert picture")
-    items.name_item(dialog, PICTURE)
-    items.load_file(program, dialog, picture)
-    items.close_dialog(program, dialog)
+    program, frame, editor = items.new_project_with_picture(
+        "fxn7-picture-tools", "Picture tools", TOPIC, PICTURE, picture)
 
     # The caret moved onto the picture, as an author steps onto it: the picture tools' tab
     # comes.
