@@ -20,7 +20,9 @@ import zlib
 
 import pyatspi
 
-DEFAULT_TIMEOUT = 20.0
+# A step answers as soon as it comes true; the bound only matters on a slow, busy machine (a
+# step waited 20 s for a button there once) or when the scenario fails.
+DEFAULT_TIMEOUT = 45.0
 POLL = 0.2
 
 
