@@ -26,6 +26,7 @@
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorHelper.h"
 #include "generators/u_Fxn_GeneratorBase.h"
+#include "generators/u_Fxn_GeneratorBaseReport.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "platform/container/Container.h"
@@ -203,6 +204,18 @@ protected:
     QString build;
     QStringList lines;
     int templates = 0;
+};
+
+// How report builds paginate, for tests that compare the ways: Set while the object lives,
+// the defaults back when it goes (parts allowed, set aside after the usual count of items).
+struct PaginationMode {
+    PaginationMode() = default;
+    PaginationMode(const PaginationMode&) = delete;
+    ~PaginationMode() { Set(true, 0); }
+    static void Set(bool aPartsAllowed, int aSetAsideAfter) {
+        TFxnGeneratorBaseReport::SetPartsAllowed(aPartsAllowed);
+        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(aSetAsideAfter);
+    }
 };
 
 }  // namespace fxn::test

@@ -553,19 +553,13 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
     // The same document paginated whole, in parts, and in parts set aside (packed) while the
     // topics are added: after every topic, and after a few topics, so that the contents (kept
     // as items) and the chapters after them (packed) are set aside together.
-    struct Allow {
-        ~Allow() {
-            TFxnGeneratorBaseReport::SetPartsAllowed(true);
-            TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
-        }
-    } allow;
+    PaginationMode pagination;
     static constexpr int setAsideAfter[] = {0, 0, 1, 40};
     constexpr int modes = int(std::size(setAsideAfter));
     QString pdf[modes];
     for (int mode = 0; mode < modes; ++mode) {
         SCOPED_TRACE(mode);
-        TFxnGeneratorBaseReport::SetPartsAllowed(mode > 0);
-        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(setAsideAfter[mode]);
+        PaginationMode::Set(mode > 0, setAsideAfter[mode]);
         pdf[mode] = out + QString("mode%1.pdf").arg(mode);
         std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
         ASSERT_TRUE(g->Compile(pdf[mode], shipped("pdf"))) << log().toStdString();
@@ -647,16 +641,10 @@ TEST_F(PdfBuild, AListCountingOnAcrossAPageBreakMakesTheDocumentWhole) {
     f.MoveCarretToEnd(e);
     f.SetAsTopicContent(e, second);
     f.DestroyTemporaryEditor(e);
-    struct Restore {
-        ~Restore() {
-            TFxnGeneratorBaseReport::SetPartsAllowed(true);
-            TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
-        }
-    } restore;
+    PaginationMode pagination;
     QString pdf[2];
     for (const bool aside : {false, true}) {
-        TFxnGeneratorBaseReport::SetPartsAllowed(aside);
-        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(aside ? 1 : 0);
+        PaginationMode::Set(aside, aside ? 1 : 0);
         pdf[aside] = out + (aside ? "aside.pdf" : "whole.pdf");
         std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
         ASSERT_TRUE(g->Compile(pdf[aside], shipped("pdf"))) << log().toStdString();
@@ -694,12 +682,10 @@ TEST_F(PdfBuild, PartsSetAsideKeepListsPicturesAndAnchorsOfTheWholeDocument) {
     html(third,
          "<ol><li>third one</li><li>third two</li></ol><p><a name=\"there\"></a>"
          "Anchor line.</p>");
-    struct Restore {
-        ~Restore() { TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0); }
-    } restore;
+    PaginationMode pagination;
     QString pdf[2];
     for (const bool aside : {false, true}) {
-        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(aside ? 1 : 0);
+        PaginationMode::Set(true, aside ? 1 : 0);
         pdf[aside] = out + (aside ? "aside.pdf" : "together.pdf");
         std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
         ASSERT_TRUE(g->Compile(pdf[aside], shipped("pdf"))) << log().toStdString();

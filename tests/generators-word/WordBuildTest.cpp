@@ -227,17 +227,11 @@ TEST_F(WordBuild, ChaptersPaginatedApartGiveTheContentsTheNumbersOfTheWholeDocum
         content(chapters[size_t(c)], paras);
     }
     // Whole, in parts, and in parts set aside (packed) while the topics are added.
-    struct Allow {
-        ~Allow() {
-            TFxnGeneratorBaseReport::SetPartsAllowed(true);
-            TFxnGeneratorBaseReport::SetItemsBeforeSetAside(0);
-        }
-    } allow;
+    PaginationMode pagination;
     QByteArray document[3], styles[3];
     for (const int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
-        TFxnGeneratorBaseReport::SetPartsAllowed(mode > 0);
-        TFxnGeneratorBaseReport::SetItemsBeforeSetAside(mode == 2 ? 1 : 0);
+        PaginationMode::Set(mode > 0, mode == 2 ? 1 : 0);
         const QString docx = out + (mode == 0   ? "whole.docx"
                                     : mode == 1 ? "parts.docx"
                                                 : "aside.docx");

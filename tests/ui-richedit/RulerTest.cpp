@@ -427,6 +427,15 @@ struct RulerOverEditor {
         QApplication::processEvents();
         QObject::connect(ruler, &TRVRuler::Changed, [this] { ++changes; });
     }
+    // Every paragraph numbered, the caret in the first; the list's number.
+    int numberAll() {
+        editor.SelectAll();
+        TRVEditFormat(editor).ToggleList(TRVStandardList::Numbering);
+        editor.SetCaret(3, 1);
+        control->CommandDone();
+        ruler->UpdateRuler();
+        return TRVEditFormat(editor).CurrentListNo();
+    }
     void drag(QPoint aFrom, int aBy) {
         QTest::mousePress(ruler, Qt::LeftButton, {}, aFrom);
         for (int dx = 5; dx < aBy; dx += 5) QTest::mouseMove(ruler, aFrom + QPoint(dx, 0));
@@ -533,15 +542,10 @@ TEST(Ruler, TheLevelButtonsStepTheListLevel) {
 // places and keeps its number, in one undo step.
 TEST(Ruler, AListLevelsPlacesDragInOneUndoStep) {
     RulerOverEditor e({"One", "Two", "Three"});
-    e.editor.SelectAll();
-    TRVEditFormat(e.editor).ToggleList(TRVStandardList::Numbering);
-    e.editor.SetCaret(3, 1);
-    e.control->CommandDone();
-    e.ruler->UpdateRuler();
+    const int listNo = e.numberAll();
+    ASSERT_GE(listNo, 0);
     const TRVRulerLogic& logic = e.ruler->Logic();
     ASSERT_TRUE(logic.InList);
-    const int listNo = TRVEditFormat(e.editor).CurrentListNo();
-    ASSERT_GE(listNo, 0);
     const TRVListLevel before = e.style.ListStyles[size_t(listNo)].Levels[0];
     // The markers of the document, and the numbers they show.
     const auto markers = [&] {
@@ -591,15 +595,10 @@ TEST(Ruler, AListLevelsPlacesDragInOneUndoStep) {
 // level's places and its numbers hold.
 TEST(Ruler, AListItemsRightIndentDragsInOneUndoStep) {
     RulerOverEditor e({"One", "Two", "Three"});
-    e.editor.SelectAll();
-    TRVEditFormat(e.editor).ToggleList(TRVStandardList::Numbering);
-    e.editor.SetCaret(3, 1);
-    e.control->CommandDone();
-    e.ruler->UpdateRuler();
+    const int listNo = e.numberAll();
+    ASSERT_GE(listNo, 0);
     const TRVRulerLogic& logic = e.ruler->Logic();
     ASSERT_TRUE(logic.InList);
-    const int listNo = TRVEditFormat(e.editor).CurrentListNo();
-    ASSERT_GE(listNo, 0);
     const TRVListLevel level = e.style.ListStyles[size_t(listNo)].Levels[0];
     const int rightBefore = TRVEditFormat(e.editor).CurrentPara().RightIndent;
     EXPECT_EQ(logic.RightIndent, rightBefore);
