@@ -5,6 +5,7 @@
 #include "data/client/Fxn.Data.Meta.h"
 #include "data/client/Fxn.Data.Projects.h"
 #include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_RVItems.h"
 #include <QBuffer>
 
 #include "richtext/RVDocX.h"
@@ -36,7 +37,8 @@ bool TFxnGeneratorWord::DoFinishReport() {
     Log(QStringLiteral("Building Word report") + QStringLiteral("..."), ltInfo);
     Paginate(QStringLiteral("Building page"));
     if (!SettingBool(QStringLiteral("HideToc"), false)) UpdatePageNumbers();
-    UnpackParts();
+    const bool rtf = SettingBool(QStringLiteral("GenerateRTFFormat"), false);
+    if (rtf) UnpackParts();
     // The pages have given the contents their numbers; the file is written from the document.
     FRVReport->Release();
     Log(QStringLiteral("Generating Word file"), ltInfo);
@@ -106,9 +108,23 @@ bool TFxnGeneratorWord::DoFinishReport() {
     bands.EvenPagesHeader = band(true, 2);
     bands.EvenPagesFooter = band(false, 2);
 
-    const bool saved = SettingBool(QStringLiteral("GenerateRTFFormat"), false)
-                           ? RVSaveRTF(doc, FileName(), &bands)
-                           : SaveDocX(doc, FileName(), false, &bands);
+    // Each part is lent as a document of the assembled one's events and, as the assembled one,
+    // a report's (the items it holds announce their topics while they are written).
+    const TRVDocXParts parts{Parts().size(), [&](size_t k, const auto& f) {
+                                 WithPart(k, false, [&](TRVReportHelper& h) {
+                                     TRVDocument& items = h.RichView();
+                                     items.RootEvents = doc.RootEvents;
+                                     struct Report {
+                                         TRVDocument& d;
+                                         ~Report() { FxnSetReportDocument(&d, false); }
+                                     } report{items};
+                                     FxnSetReportDocument(&items, true);
+                                     f(items);
+                                 });
+                             }};
+    const bool saved = rtf         ? RVSaveRTF(doc, FileName(), &bands)
+                       : InParts() ? SaveDocX(doc, parts, FileName(), &bands)
+                                   : SaveDocX(doc, FileName(), false, &bands);
     if (!saved)
         Log(QStringLiteral("An error occurred while generating the Word documentation: \"%1\".")
                 .arg(QStringLiteral("Make sure the file is not already in use")),

@@ -1,7 +1,8 @@
 // Word builds: the paginated document laid out once so that the table of contents gets its page
 // numbers, then saved as DOCX (or RTF on request) with the report template's headers and
 // footers, a title page when the first-page header differs and facing pages when the even-pages
-// header does.
+// header does. A document in parts is written to DOCX part by part, each packed part read back
+// only while it is written; RTF is written from the whole document.
 #pragma once
 
 #include "generators/u_Fxn_GeneratorBaseReport.h"
@@ -16,7 +17,6 @@ public:
 
 protected:
     bool DoFinishReport() override;
-    bool PacksParts() const override { return false; }
     // Word bookmark names take no "-".
     QString TocHelpId(const QString& aHelpId) const override {
         return QString(aHelpId).replace(u'-', u'_');

@@ -229,8 +229,9 @@ void contentTypes(TRVDocXSavingData& sd, bool hasCore, bool hasLists, QByteArray
     out += "</Types>";
 }
 
-bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
-                  const TRVRTFHeaderFooters* bands) {
+// parts: the items to write, the document's own when none.
+bool saveToStream(TRVDocument& doc, const TRVDocXParts* parts, QIODevice& stream,
+                  bool selectionOnly, const TRVRTFHeaderFooters* bands) {
     TRVZipPacker zip;
     zip.CreateZipInStream(&stream);
     TRVDocXSavingData sd(&zip);
@@ -242,8 +243,12 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
     if (!doc.GetRVStyle()) return false;
     const TRVDataRootProperties& root = doc.RootProperties;
     const bool percentURL = false;  // the model has no percent-encoded-target option
-    RVUpdateListMarkers(doc);
-    RVUpdateSeqNumbers(doc);
+    const TRVDocXParts whole{1, [&](size_t, const auto& f) { f(doc); }};
+    if (!parts) {
+        RVUpdateListMarkers(doc);
+        RVUpdateSeqNumbers(doc);
+        parts = &whole;
+    }
     const bool hasCore = coreProperties(doc, part);
     if (hasCore) add("docProps/core.xml");
     const TColor color = root.Color;
@@ -251,7 +256,8 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
     add("word/settings.xml");
     const TRVStyle* st = doc.GetRVStyle();
     const bool hasLists = st && !st->ListStyles.empty();
-    MakeRTFTables(doc, nullptr, sd.ListOverrideOffsetsList1, false, {&doc});
+    // One restart count per list (none without lists); made over every document below.
+    MakeRTFTables(doc, nullptr, sd.ListOverrideOffsetsList1, false, {});
     {
         const std::vector<TCustomRVData*> bandDocs =
             bands ? bands->List()
@@ -265,16 +271,24 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
             for (int k = 0; k < 6; ++k) docs.push_back(copies.Slot(k));
         }
         if (hasLists) {
-            docs.push_back(&doc);
+            // The restarts of every document, the parts read once for them.
             MakeRTFTables(doc, nullptr, sd.ListOverrideOffsetsList1, false, docs);
-            SaveOOXMLListTable(doc, part, sd, docs);
+            TRVDocXListRestarts restarts(*st);
+            for (TCustomRVData* d : docs)
+                if (d) restarts.Add(*d);
+            for (size_t k = 0; k < parts->Count; ++k)
+                parts->With(k, [&](TCustomRVData& items) {
+                    FillRTFTables(items, nullptr, sd.ListOverrideOffsetsList1);
+                    restarts.Add(items);
+                });
+            SaveOOXMLListTable(doc, part, sd, restarts);
             add("word/numbering.xml");
         }
         for (int k = 0; k < 6 && hf; ++k) {
             TCustomRVData* d = copies.Slot(k);
             if (!d) continue;
             sd.CurPart = TRVDocXPart(rvdocxpHeader + k);
-            SaveOOXMLDocumentToStream(*d, part, sd, true, false, false, clNone);
+            SaveOOXMLDocumentToStream(*d, part, sd, true, false, false);
             const QByteArray name = RVDocXHeaderFooterName(k);
             add("word/" + name + ".xml");
             if (sd.HasCatalog(sd.CurPart)) {
@@ -300,7 +314,7 @@ bool saveToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
     // written in parts (pictures are entries of their own, written while the body is).
     QTemporaryFile spill;
     if (zip.StreamsEntries() && spill.open()) sd.MainSpill = &spill;
-    SaveOOXMLDocumentToStream(doc, part, sd, true, false, false, color);
+    SaveOOXMLMainPartToStream(doc, *parts, part, sd, color);
     if (sd.MainSpill) {
         sd.MainSpill = nullptr;
         const auto failed = [] { return ERichViewError(QStringLiteral("Error writing DocX")); };
@@ -424,21 +438,44 @@ bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly,
     // The headless model has no selection: a selection save writes the whole document without
     // headers and footers.
     try {
-        return saveToStream(doc, stream, selectionOnly, bands);
+        return saveToStream(doc, nullptr, stream, selectionOnly, bands);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly,
-              const TRVRTFHeaderFooters* bands) {
+bool SaveDocXToStream(TRVDocument& doc, const TRVDocXParts& parts, QIODevice& stream,
+                      const TRVRTFHeaderFooters* bands) {
+    try {
+        return saveToStream(doc, &parts, stream, false, bands);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+bool saveFile(const QString& fileName, const std::function<bool(QIODevice&)>& save) {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    if (!SaveDocXToStream(doc, f, selectionOnly, bands)) {
+    if (!save(f)) {
         f.cancelWriting();
         return false;
     }
     return files::CommitSaveFile(f);
+}
+
+}  // namespace
+
+bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly,
+              const TRVRTFHeaderFooters* bands) {
+    return saveFile(fileName,
+                    [&](QIODevice& f) { return SaveDocXToStream(doc, f, selectionOnly, bands); });
+}
+
+bool SaveDocX(TRVDocument& doc, const TRVDocXParts& parts, const QString& fileName,
+              const TRVRTFHeaderFooters* bands) {
+    return saveFile(fileName, [&](QIODevice& f) { return SaveDocXToStream(doc, parts, f, bands); });
 }
 
 }  // namespace fxn

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -121,6 +122,22 @@ bool SaveDocXToStream(TRVDocument& doc, QIODevice& stream, bool selectionOnly = 
                       const TRVRTFHeaderFooters* bands = nullptr);
 // The same into a file, replaced only when the save succeeded.
 bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly = false,
+              const TRVRTFHeaderFooters* bands = nullptr);
+
+// A document's items given in parts, so that a long document kept packed is read back one part
+// at a time: With lends part k (0 to Count - 1) to the call as a document of the document's
+// style sheet, root options and events, its lists and sequences numbered as in the whole
+// document. The parts are read twice when the style sheet has lists (the numbering part comes
+// first and counts the restarts of every part), else once, in order.
+struct TRVDocXParts {
+    size_t Count = 0;
+    std::function<void(size_t, const std::function<void(TCustomRVData&)>&)> With;
+};
+// The document with the parts as its items (its own items are not written), the same bytes as
+// the document holding them all would give.
+bool SaveDocXToStream(TRVDocument& doc, const TRVDocXParts& parts, QIODevice& stream,
+                      const TRVRTFHeaderFooters* bands = nullptr);
+bool SaveDocX(TRVDocument& doc, const TRVDocXParts& parts, const QString& fileName,
               const TRVRTFHeaderFooters* bands = nullptr);
 
 }  // namespace fxn

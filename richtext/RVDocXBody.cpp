@@ -488,11 +488,13 @@ public:
           inCell_(inCell),
           hidden_(hiddenParent) {}
 
-    void walk(bool root) {
+    // startsBody: the items begin the root's body (a later part of it breaks the page as the
+    // whole would).
+    void walk(bool root, bool startsBody = true) {
         const int n = data_.ItemCount();
         for (int i = 0; i < n; ++i) {
             TCustomRVItemInfo& item = *data_.GetItem(i);
-            if (item.PageBreakBefore() && !(root && i == 0)) {
+            if (item.PageBreakBefore() && !(root && startsBody && i == 0)) {
                 closePara();
                 out_ += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
             }
@@ -1205,33 +1207,37 @@ bool RVDocXIsBuiltInKind(int styleNo) {
 }
 
 void SaveOOXMLDocumentToStream(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,
-                               bool root, bool inCell, bool hiddenParent, TColor color) {
+                               bool root, bool inCell, bool hiddenParent) {
     const TRVDocXPart part = sd.CurPart;
-    const char* tag = part == rvdocxpHeader || part == rvdocxpHeader1 || part == rvdocxpHeaderEven
-                          ? "w:hdr"
-                      : part == rvdocxpFooter || part == rvdocxpFooter1 || part == rvdocxpFooterEven
-                          ? "w:ftr"
-                          : "w:document";
-    const bool main = part == rvdocxpMain;
+    const bool header =
+        part == rvdocxpHeader || part == rvdocxpHeader1 || part == rvdocxpHeaderEven;
+    const bool footer =
+        part == rvdocxpFooter || part == rvdocxpFooter1 || part == rvdocxpFooterEven;
+    const QByteArray tag = header ? "w:hdr" : footer ? "w:ftr" : "w:document";
     if (root) {
         out += RVDocXDeclaration;
-        out += QByteArray("<") + tag + ' ' + RVDocXNamespaces(rvdxrDocument) + '>';
-        if (main) {
-            if (color != clNone && color != clWindow)
-                out += "<w:background w:color=\"" + OOXMLColor(color, true) + "\"/>";
-            out += "<w:body>";
-        }
+        out += '<' + tag + ' ' + RVDocXNamespaces(rvdxrDocument) + '>';
     }
     BodyWriter(data, out, sd, inCell, hiddenParent).walk(root);
     if (root) {
-        if (main) {
-            out += OOXMLSectionProperties(data, sd);
-            out += "</w:body>";
-        } else if (data.ItemCount() == 0) {
-            out += "<w:p/>";
-        }
-        out += QByteArray("</") + tag + '>';
+        if (data.ItemCount() == 0) out += "<w:p/>";
+        out += "</" + tag + '>';
     }
+}
+
+void SaveOOXMLMainPartToStream(TCustomRVData& root, const TRVDocXParts& parts, QByteArray& out,
+                               TRVDocXSavingData& sd, TColor color) {
+    out += RVDocXDeclaration;
+    out += "<w:document " + RVDocXNamespaces(rvdxrDocument) + '>';
+    if (color != clNone && color != clWindow)
+        out += "<w:background w:color=\"" + OOXMLColor(color, true) + "\"/>";
+    out += "<w:body>";
+    for (size_t k = 0; k < parts.Count; ++k)
+        parts.With(k, [&](TCustomRVData& items) {
+            BodyWriter(items, out, sd, false, false).walk(true, k == 0);
+        });
+    out += OOXMLSectionProperties(root, sd);
+    out += "</w:body></w:document>";
 }
 
 QByteArray OOXMLSectionProperties(TCustomRVData& data, TRVDocXSavingData& sd) {

@@ -26,6 +26,7 @@
 namespace fxn {
 
 class TRVDocXSavingData;
+struct TRVDocXParts;
 
 // Text conversions: "?" for characters XML cannot hold (controls but TAB, U+FFFE, U+FFFF,
 // unpaired surrogates), UTF-8, "&", ">" and "<" escaped; the attribute form escapes quotes too;
@@ -93,10 +94,15 @@ bool RVDocXIsBuiltInKind(int styleNo);
 // numbering, page size and margins when the document parameters are saved.
 QByteArray OOXMLSectionProperties(TCustomRVData& data, TRVDocXSavingData& sd);
 
-// Writes a body. root: a whole part (declaration, root element and, for the main part, the body
-// and the section properties); inCell: a table cell (an empty paragraph closes a cell ending in
-// a table); hiddenParent: everything is hidden; color: the main part's background.
+// Writes a body. root: a whole header or footer part (declaration and root element); inCell: a
+// table cell (an empty paragraph closes a cell ending in a table); hiddenParent: everything is
+// hidden.
 void SaveOOXMLDocumentToStream(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,
-                               bool root, bool inCell, bool hiddenParent, TColor color);
+                               bool root, bool inCell, bool hiddenParent);
+// Writes the main part: declaration, root element, the background colour, the body made of the
+// items of root given in parts (RVDocX.h), each written on from the one before, and the section
+// properties.
+void SaveOOXMLMainPartToStream(TCustomRVData& root, const TRVDocXParts& parts, QByteArray& out,
+                               TRVDocXSavingData& sd, TColor color);
 
 }  // namespace fxn

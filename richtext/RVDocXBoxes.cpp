@@ -151,7 +151,7 @@ private:
 
     void content(QByteArray& out) {
         if (box_.Document)
-            SaveOOXMLDocumentToStream(*box_.Document, out, sd_, false, false, hidden_, clNone);
+            SaveOOXMLDocumentToStream(*box_.Document, out, sd_, false, false, hidden_);
     }
 
     void horizontal(QByteArray& out) {

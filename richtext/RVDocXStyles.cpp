@@ -1,7 +1,5 @@
 #include "richtext/RVDocXStyles.h"
 
-#include <functional>
-
 #include "richtext/RVCSS.h"
 #include "richtext/RVDocX.h"
 #include "richtext/RVDocXBody.h"
@@ -148,7 +146,7 @@ QByteArray level(TCustomRVData& data, const TRVStyle& st, const TRVListLevel& lv
 }
 
 void writeListTable(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,
-                    const std::vector<TCustomRVData*>& documents) {
+                    const TRVDocXListRestarts& restarts) {
     const TRVStyle& st = *data.GetRVStyle();
     const bool useTemplates = RVRTFUsesStyleTemplates(data);
     out += RVDocXDeclaration;
@@ -207,23 +205,10 @@ void writeListTable(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,
         const QByteArray abs = "<w:abstractNumId w:val=\"" + num(qint64(n)) + "\"/>";
         out += "<w:num w:numId=\"" + num(id++) + "\">" + abs + "</w:num>";
         if (n >= counts.size() || counts[n] <= 1) continue;
-        std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
-            for (int i = 0; i < d.ItemCount(); ++i) {
-                TCustomRVItemInfo* it = d.GetItem(i);
-                if (it->StyleNo == rvsListMarker) {
-                    auto* m = static_cast<TRVMarkerItemInfo*>(it);
-                    if (m->ListNo == int(n) && RVRTFIsRestartMarker(st, *m))
-                        out += "<w:num w:numId=\"" + num(id++) + "\">" + abs +
-                               "<w:lvlOverride w:ilvl=\"" + num(std::min(m->Level, 8)) +
-                               "\"><w:startOverride w:val=\"" + num(m->StartFrom) +
-                               "\"/></w:lvlOverride></w:num>";
-                }
-                for (TCustomRVData* sub : it->GetSubRVDataList())
-                    if (sub) walk(*sub);
-            }
-        };
-        for (TCustomRVData* d : documents)
-            if (d) walk(*d);
+        for (const auto& [level, start] : restarts.Of(n))
+            out += "<w:num w:numId=\"" + num(id++) + "\">" + abs + "<w:lvlOverride w:ilvl=\"" +
+                   num(std::min(level, 8)) + "\"><w:startOverride w:val=\"" + num(start) +
+                   "\"/></w:lvlOverride></w:num>";
     }
     out += "</w:numbering>";
     std::vector<int> first(counts.size());
@@ -284,12 +269,27 @@ void SaveOOXMLFontTableToStream(TCustomRVData& data, QByteArray& out) {
     out += "</w:fonts>";
 }
 
+TRVDocXListRestarts::TRVDocXListRestarts(const TRVStyle& style)
+    : style_(style), lists_(style.ListStyles.size()) {}
+
+void TRVDocXListRestarts::Add(TCustomRVData& doc) {
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+        TCustomRVItemInfo* item = doc.GetItem(i);
+        if (item->StyleNo == rvsListMarker && RVRTFIsRestartMarker(style_, *item)) {
+            const auto* m = static_cast<const TRVMarkerItemInfo*>(item);
+            lists_[size_t(m->ListNo)].emplace_back(m->Level, m->StartFrom);
+        }
+        for (TCustomRVData* sub : item->GetSubRVDataList())
+            if (sub) Add(*sub);
+    }
+}
+
 void SaveOOXMLListTable(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,
-                        const std::vector<TCustomRVData*>& documents) {
+                        const TRVDocXListRestarts& restarts) {
     const TRVDocXPart part = sd.CurPart;
     sd.CurPart = rvdocxpNumbering;
     try {
-        writeListTable(data, out, sd, documents);
+        writeListTable(data, out, sd, restarts);
     } catch (...) {
         sd.CurPart = part;
         throw;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <utility>
 #include <vector>
 
 #include "richtext/RVData.h"
@@ -24,10 +25,24 @@ class TRVDocXSavingData;
 
 void SaveOOXMLStylesToStream(TCustomRVData& data, QByteArray& out);
 void SaveOOXMLFontTableToStream(TCustomRVData& data, QByteArray& out);
+// The restarts of each list of a style sheet (level and start of every marker with Reset on a
+// numbered level) in the order the documents added are written: gathered in one walk of each,
+// so that a document written in parts is read once for them.
+class TRVDocXListRestarts {
+public:
+    explicit TRVDocXListRestarts(const TRVStyle& style);
+    // The restarts of a document and of the documents inside its items, in order.
+    void Add(TCustomRVData& doc);
+    const std::vector<std::pair<int, int>>& Of(size_t list) const { return lists_[list]; }
+
+private:
+    const TRVStyle& style_;
+    std::vector<std::vector<std::pair<int, int>>> lists_;
+};
 // Writes the numbering part. On entry ListOverrideOffsetsList1 holds per list 1 plus its
-// restarts; afterwards the id of each list's own instance (List2 a copy). documents: the header
-// and footer documents in slot order (null for empty slots), then the main document.
+// restarts; afterwards the id of each list's own instance (List2 a copy). restarts: of the header
+// and footer documents in slot order, then of the main document.
 void SaveOOXMLListTable(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,
-                        const std::vector<TCustomRVData*>& documents);
+                        const TRVDocXListRestarts& restarts);
 
 }  // namespace fxn

@@ -50,7 +50,7 @@ public:
                 if (top == r) {
                     if (c == 0 && r > t_.HeadingRowCount && t_.Rows[size_t(r)].PageBreakBefore)
                         sd_.SavePageBreakBeforePara = true;
-                    SaveOOXMLDocumentToStream(*main, out_, sd_, false, true, hidden_, clNone);
+                    SaveOOXMLDocumentToStream(*main, out_, sd_, false, true, hidden_);
                     sd_.SavePageBreakBeforePara = false;
                 } else {
                     out_ += "<w:p/>";
