@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include "ReportProject.h"
+#include "editor/u_Fxn_Editor.h"
+#include "editor/u_Fxn_EditorHelper.h"
 #include "generators/u_Fxn_GeneratorBaseReport.h"
 #include "richtext/RVText.h"
 #include "richtext/view/RVReportHelper.h"
@@ -215,7 +217,10 @@ TEST_F(WordBuild, PandocReadsEveryLetterAndLinkOfTheRtf) {
 }
 
 TEST_F(WordBuild, ChaptersPaginatedApartGiveTheContentsTheNumbersOfTheWholeDocument) {
-    // Four chapters of a few pages each, every one starting a page, and a help id with "-".
+    // Four chapters of a few pages each, every one starting a page, and a help id with "-": a
+    // link from the first to an anchor at the end of the last, web links in two, a picture and
+    // a link back in the third; then two chapters of numbered steps, each list started again,
+    // the second linking to the topic before it by the navigation.
     std::vector<QString> chapters;
     for (int c = 1; c <= 4; ++c)
         chapters.push_back(topic(QString("Chapter %1").arg(c), QString("chapter-%1").arg(c)));
@@ -223,29 +228,103 @@ TEST_F(WordBuild, ChaptersPaginatedApartGiveTheContentsTheNumbersOfTheWholeDocum
         "Pages of this chapter run on with enough words to fill a few lines of the text area. ";
     for (int c = 0; c < 4; ++c) {
         std::vector<Para> paras{{QString("Opening of chapter %1.").arg(c + 1)}};
+        if (c == 0)
+            paras.push_back({"Forward to the far line", chapters[3], {}, {}, {}, "PNG", "far"});
+        if (c == 1 || c == 3)
+            paras.push_back({"Site", {}, QString("https://example.org/part%1").arg(c)});
+        if (c == 2) {
+            paras.push_back({"", {}, {}, {}, QSize(40, 30)});
+            paras.push_back({"Back to the first", chapters[0]});
+        }
         for (int k = 0; k < 40 + 15 * c; ++k) paras.push_back({words.repeated(3)});
+        if (c == 3) paras.push_back({"Far line.", {}, {}, "far"});
         content(chapters[size_t(c)], paras);
     }
-    // Whole, in parts, and in parts set aside (packed) while the topics are added.
+    for (int c = 5; c <= 6; ++c) {
+        const QString steps = topic(QString("Chapter %1").arg(c), QString("chapter-%1").arg(c));
+        TFxnEditor& f = TFxnEditor::Instance();
+        TRVEditor* e = f.CreateTemporaryEditor();
+        TRVDocument& d = e->Document();
+        d.RootProperties.UseStyleTemplates = false;
+        d.Clear();
+        TRVListLevel numbered;
+        numbered.ListType = rvlstDecimal;
+        numbered.FormatString = QStringLiteral("%0:s.");
+        numbered.LeftIndent = 24;
+        d.GetRVStyle()->ListStyles.push_back(TRVListInfo{});
+        d.GetRVStyle()->ListStyles.back().Levels.push_back(numbered);
+        d.AddText(QString("Steps of chapter %1:").arg(c), 0, 0);
+        for (int k = 0; k < 3; ++k) {
+            auto marker = std::make_unique<TRVMarkerItemInfo>(&d);
+            marker->ListNo = 0;
+            marker->Reset = k == 0;
+            marker->StartFrom = c;
+            d.AddItem(std::move(marker), 0);
+            d.AddText(QString("Step %1 of chapter %2").arg(k + 1).arg(c), 0, -1);
+        }
+        if (c == 6) {
+            TFxnHyperlinkInfo previous;
+            previous.Kind = TFxnHyperlinkKind::hlkNavigation;
+            previous.Param1 = QStringLiteral("previous");
+            TFontInfo link;
+            link.Jump = true;
+            d.GetRVStyle()->TextStyles.push_back(link);
+            d.AddText(QStringLiteral("To the chapter before"),
+                      int(d.GetRVStyle()->TextStyles.size()) - 1, 0)
+                .Tag = TFxnEditorHelper::SetHyperlinkInfoToString(previous);
+        }
+        for (int k = 0; k < 30; ++k) d.AddText(words.repeated(3), 0, 0);
+        f.MoveCarretToEnd(e);
+        f.SetAsTopicContent(e, steps);
+        f.DestroyTemporaryEditor(e);
+    }
+    // Whole, in parts, and in parts set aside (packed) while the topics are added: after every
+    // topic, and after a few, so that the contents (kept as items) and the chapters after them
+    // are set aside together.
     PaginationMode pagination;
-    QByteArray document[3], styles[3];
-    for (const int mode : {0, 1, 2}) {
+    static constexpr int setAsideAfter[] = {0, 0, 1, 40};
+    constexpr int modes = int(std::size(setAsideAfter));
+    QString docx[modes];
+    QByteArray document[modes], styles[modes];
+    for (int mode = 0; mode < modes; ++mode) {
         SCOPED_TRACE(mode);
-        PaginationMode::Set(mode > 0, mode == 2 ? 1 : 0);
-        const QString docx = out + (mode == 0   ? "whole.docx"
-                                    : mode == 1 ? "parts.docx"
-                                                : "aside.docx");
+        PaginationMode::Set(mode > 0, setAsideAfter[mode]);
+        docx[mode] = out + QString("mode%1.docx").arg(mode);
         std::unique_ptr<TFxnGeneratorBase> g = generator("word");
-        ASSERT_TRUE(g->Compile(docx, shipped("word"))) << log().toStdString();
+        ASSERT_TRUE(g->Compile(docx[mode], shipped("word"))) << log().toStdString();
         const auto* report = dynamic_cast<const TFxnGeneratorBaseReport*>(g.get());
         ASSERT_TRUE(report);
         EXPECT_EQ(report->InParts(), mode > 0);
-        EXPECT_EQ(report->AssembledInParts(), mode == 2);
-        document[mode] = run("unzip", {"-p", docx, "word/document.xml"}).out;
-        styles[mode] = run("unzip", {"-p", docx, "word/styles.xml"}).out;
+        EXPECT_EQ(report->AssembledInParts(), setAsideAfter[mode] > 0);
+        document[mode] = run("unzip", {"-p", docx[mode], "word/document.xml"}).out;
+        styles[mode] = run("unzip", {"-p", docx[mode], "word/styles.xml"}).out;
     }
+    // every entry of the package, in the same order, byte for byte
+    const QByteArray entries = run("unzip", {"-Z1", docx[0]}).out;
+    for (const char* entry : {"word/numbering.xml", "word/_rels/document.xml.rels", "word/media/"})
+        EXPECT_TRUE(entries.contains(entry)) << entry << " in " << entries.toStdString();
+    for (int k = 1; k < modes; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(run("unzip", {"-Z1", docx[k]}).out, entries);
+        for (const QByteArray& entry : entries.trimmed().split('\n')) {
+            const QString name = QString::fromUtf8(entry);
+            EXPECT_TRUE(run("unzip", {"-p", docx[k], name}).out ==
+                        run("unzip", {"-p", docx[0], name}).out)
+                << name.toStdString();
+        }
+    }
+    // the lists start again in each chapter of steps, the second at the first of its numbers
+    const QByteArray numbering = run("unzip", {"-p", docx[0], "word/numbering.xml"}).out;
+    EXPECT_EQ(numbering.count("<w:startOverride"), 2) << numbering.toStdString();
+    EXPECT_TRUE(numbering.contains("<w:startOverride w:val=\"6\"/>")) << numbering.toStdString();
+    // the navigation leads from the last chapter to the one before it
+    EXPECT_TRUE(QRegularExpression("<w:hyperlink w:anchor=\"_topic_chapter_5\">.{0,200}"
+                                   "To the chapter before")
+                    .match(QString::fromUtf8(document[0]))
+                    .hasMatch())
+        << document[0].right(6000).toStdString();
     ASSERT_FALSE(document[0].isEmpty());
-    for (int k : {1, 2}) {
+    for (int k = 1; k < modes; ++k) {
         EXPECT_TRUE(document[k] == document[0]) << k;
         EXPECT_TRUE(styles[k] == styles[0]) << k;
     }

@@ -375,6 +375,86 @@ TEST(DocXFile, ALargeMainPartWrittenAsItGrowsIsThePartKeptWhole) {
     EXPECT_TRUE(body.endsWith("</w:document>"));
 }
 
+// A numbered list of three items started again at the first, from a number.
+void listFixture(RDoc& d, int startFrom) {
+    if (d.style->ListStyles.empty()) {
+        TRVListLevel level;
+        level.ListType = rvlstDecimal;
+        level.FormatString = QStringLiteral("%0:s.");
+        d.style->ListStyles.emplace_back().Levels.push_back(level);
+    }
+    for (int k = 0; k < 3; ++k) {
+        auto marker = std::make_unique<TRVMarkerItemInfo>(d.doc.get());
+        marker->ListNo = 0;
+        marker->Reset = k == 0;
+        marker->StartFrom = startFrom;
+        d->AddItem(std::move(marker), 0);
+        addRun(*d, QStringLiteral("step %1").arg(k + 1), 0);
+    }
+}
+
+// A picture and a table holding one.
+void pictureFixture(RDoc& d) {
+    d->AddText(QStringLiteral("picture"), 0, 0);
+    auto g = std::make_unique<TRVGraphicItemInfo>(d.doc.get());
+    g->Image = pngPicture(9, 7);
+    d->AddItem(std::move(g), -1);
+    auto t = std::make_unique<TRVTableItemInfo>(d.doc.get(), 2, 2);
+    auto inner = std::make_unique<TRVGraphicItemInfo>(t->Cell(1, 1));
+    inner->Image = pngPicture(5, 5);
+    t->Cell(1, 1)->AddItem(std::move(inner), -1);
+    d->AddItem(std::move(t), 0);
+}
+
+// Lends the items of a document from each page break on as a document of its own (the same
+// style sheet, options and events), the way a long document kept in parts is written.
+TRVDocXParts partsAtPageBreaks(TRVDocument& doc) {
+    auto starts = std::make_shared<std::vector<int>>(std::vector<int>{0});
+    for (int i = 1; i < doc.ItemCount(); ++i)
+        if (doc.GetItem(i)->PageBreakBefore()) starts->push_back(i);
+    return {starts->size(), [&doc, starts](size_t k, const auto& f) {
+                const int first = (*starts)[k];
+                const int end = k + 1 < starts->size() ? (*starts)[k + 1] : doc.ItemCount();
+                TRVDocument part(doc.GetRVStyle());
+                part.RootProperties.UseStyleTemplates = doc.RootProperties.UseStyleTemplates;
+                part.RootProperties.DocumentPixelsPerInch =
+                    doc.RootProperties.DocumentPixelsPerInch;
+                part.RootEvents = doc.RootEvents;
+                for (int i = first; i < end; ++i) part.Items.push_back(std::move(doc.Items[i]));
+                f(part);
+                for (int i = first; i < end; ++i)
+                    doc.Items[i] = std::move(part.Items[size_t(i - first)]);
+                part.Items.clear();
+            }};
+}
+
+TEST(DocXFile, ADocumentWrittenInPartsIsTheDocumentWrittenWhole) {
+    // Three sections of each kind, every one after the first starting a page: the ids, numbers
+    // and relationships of a part go on from the part before.
+    const std::pair<const char*, std::function<void(RDoc&, int)>> cases[] = {
+        {"links and bookmarks", [](RDoc& d, int) { bodyFixture(d); }},
+        {"notes", [](RDoc& d, int) { notesFixture(d); }},
+        {"lists started again", [](RDoc& d, int section) { listFixture(d, 1 + 10 * section); }},
+        {"pictures and tables", [](RDoc& d, int) { pictureFixture(d); }},
+    };
+    for (const auto& [name, fixture] : cases) {
+        SCOPED_TRACE(name);
+        RDoc d;
+        for (int section = 0; section < 3; ++section) {
+            const int first = d->ItemCount();
+            fixture(d, section);
+            if (section > 0) d->GetItem(first)->SetPageBreakBefore(true);
+        }
+        QBuffer inParts;
+        inParts.open(QIODevice::WriteOnly);
+        const TRVDocXParts parts = partsAtPageBreaks(*d);
+        ASSERT_EQ(parts.Count, 3u);
+        ASSERT_TRUE(SaveDocXToStream(*d, parts, inParts));
+        const QByteArray whole = docx(*d);
+        EXPECT_TRUE(ZipWithoutTimes(inParts.data()) == ZipWithoutTimes(whole));
+    }
+}
+
 QString normalised(QString s) {
     s.remove(QChar(0xFEFF));
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
