@@ -7,6 +7,7 @@
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_RVItems.h"
 #include <QBuffer>
+#include <algorithm>
 
 #include "richtext/RVDocX.h"
 #include "richtext/RVFStream.h"
@@ -39,8 +40,11 @@ bool TFxnGeneratorWord::DoFinishReport() {
     if (!SettingBool(QStringLiteral("HideToc"), false)) UpdatePageNumbers();
     const bool rtf = SettingBool(QStringLiteral("GenerateRTFFormat"), false);
     if (rtf) UnpackParts();
-    // The pages have given the contents their numbers; the file is written from the document.
+    // The pages have given the contents their numbers; the file is written from the document
+    // (its checkpoints' records served the pages only).
     FRVReport->Release();
+    FCheckpointList.clear();
+    FCheckpointList.shrink_to_fit();
     Log(QStringLiteral("Generating Word file"), ltInfo);
 
     TRVDocument& doc = FRVReport->RichView();
@@ -109,19 +113,30 @@ bool TFxnGeneratorWord::DoFinishReport() {
     bands.EvenPagesFooter = band(false, 2);
 
     // Each part is lent as a document of the assembled one's events and, as the assembled one,
-    // a report's (the items it holds announce their topics while they are written).
-    const TRVDocXParts parts{Parts().size(), [&](size_t k, const auto& f) {
-                                 WithPart(k, false, [&](TRVReportHelper& h) {
-                                     TRVDocument& items = h.RichView();
-                                     items.RootEvents = doc.RootEvents;
-                                     struct Report {
-                                         TRVDocument& d;
-                                         ~Report() { FxnSetReportDocument(&d, false); }
-                                     } report{items};
-                                     FxnSetReportDocument(&items, true);
-                                     f(items);
-                                 });
+    // a report's (the items it holds announce their topics while they are written). A part is
+    // freed once written: the document empties as the file grows.
+    const TRVDocXParts parts{Parts().size(), [&](size_t k, bool last, const auto& f) {
+                                 WithPart(
+                                     k, false,
+                                     [&](TRVReportHelper& h) {
+                                         TRVDocument& items = h.RichView();
+                                         items.RootEvents = doc.RootEvents;
+                                         struct Report {
+                                             TRVDocument& d;
+                                             ~Report() { FxnSetReportDocument(&d, false); }
+                                         } report{items};
+                                         FxnSetReportDocument(&items, true);
+                                         f(items);
+                                     },
+                                     !last);
                              }};
+    struct Emptied {
+        TRVDocument& doc;
+        ~Emptied() {
+            doc.Items.erase(std::remove(doc.Items.begin(), doc.Items.end(), nullptr),
+                            doc.Items.end());
+        }
+    } emptied{doc};
     const bool saved = rtf         ? RVSaveRTF(doc, FileName(), &bands)
                        : InParts() ? SaveDocX(doc, parts, FileName(), &bands)
                                    : SaveDocX(doc, FileName(), false, &bands);

@@ -243,7 +243,7 @@ bool saveToStream(TRVDocument& doc, const TRVDocXParts* parts, QIODevice& stream
     if (!doc.GetRVStyle()) return false;
     const TRVDataRootProperties& root = doc.RootProperties;
     const bool percentURL = false;  // the model has no percent-encoded-target option
-    const TRVDocXParts whole{1, [&](size_t, const auto& f) { f(doc); }};
+    const TRVDocXParts whole{1, [&](size_t, bool, const auto& f) { f(doc); }};
     if (!parts) {
         RVUpdateListMarkers(doc);
         RVUpdateSeqNumbers(doc);
@@ -277,7 +277,7 @@ bool saveToStream(TRVDocument& doc, const TRVDocXParts* parts, QIODevice& stream
             for (TCustomRVData* d : docs)
                 if (d) restarts.Add(*d);
             for (size_t k = 0; k < parts->Count; ++k)
-                parts->With(k, [&](TCustomRVData& items) {
+                parts->With(k, false, [&](TCustomRVData& items) {
                     FillRTFTables(items, nullptr, sd.ListOverrideOffsetsList1);
                     restarts.Add(items);
                 });

@@ -127,11 +127,12 @@ bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly = fa
 // A document's items given in parts, so that a long document kept packed is read back one part
 // at a time: With lends part k (0 to Count - 1) to the call as a document of the document's
 // style sheet, root options and events, its lists and sequences numbered as in the whole
-// document. The parts are read twice when the style sheet has lists (the numbering part comes
-// first and counts the restarts of every part), else once, in order.
+// document. The parts are read in order twice when the style sheet has lists (the numbering
+// part comes first and counts the restarts of every part), else once; last is set when the part
+// is not asked for again (the lender may free it).
 struct TRVDocXParts {
     size_t Count = 0;
-    std::function<void(size_t, const std::function<void(TCustomRVData&)>&)> With;
+    std::function<void(size_t, bool last, const std::function<void(TCustomRVData&)>&)> With;
 };
 // The document with the parts as its items (its own items are not written), the same bytes as
 // the document holding them all would give.

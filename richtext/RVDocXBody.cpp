@@ -1233,7 +1233,7 @@ void SaveOOXMLMainPartToStream(TCustomRVData& root, const TRVDocXParts& parts, Q
         out += "<w:background w:color=\"" + OOXMLColor(color, true) + "\"/>";
     out += "<w:body>";
     for (size_t k = 0; k < parts.Count; ++k)
-        parts.With(k, [&](TCustomRVData& items) {
+        parts.With(k, true, [&](TCustomRVData& items) {
             BodyWriter(items, out, sd, false, false).walk(true, k == 0);
         });
     out += OOXMLSectionProperties(root, sd);

@@ -76,9 +76,10 @@ TEST_F(WordBuild, LibreOfficeOpensTheDocxAndTheRtfAndReadsOurText) {
     const QString docx = out + "guide.docx";
     const QString rtf = out + "guide.rtf";
     QString assembled;
-    ASSERT_TRUE(compile(docx, shipped("word"), &assembled)) << log().toStdString();
+    ASSERT_TRUE(compile(docx, shipped("word"))) << log().toStdString();
+    // the RTF is written from the whole document, which the DOCX frees part by part
     meta("GenerateRTFFormat", "1");
-    ASSERT_TRUE(compile(rtf, shipped("word"))) << log().toStdString();
+    ASSERT_TRUE(compile(rtf, shipped("word"), &assembled)) << log().toStdString();
     EXPECT_TRUE(readFile(rtf).startsWith("{\\rtf1"));
 
     const QString converted = root + "converted/";

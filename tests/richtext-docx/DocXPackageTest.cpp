@@ -412,7 +412,7 @@ TRVDocXParts partsAtPageBreaks(TRVDocument& doc) {
     auto starts = std::make_shared<std::vector<int>>(std::vector<int>{0});
     for (int i = 1; i < doc.ItemCount(); ++i)
         if (doc.GetItem(i)->PageBreakBefore()) starts->push_back(i);
-    return {starts->size(), [&doc, starts](size_t k, const auto& f) {
+    return {starts->size(), [&doc, starts](size_t k, bool, const auto& f) {
                 const int first = (*starts)[k];
                 const int end = k + 1 < starts->size() ? (*starts)[k + 1] : doc.ItemCount();
                 TRVDocument part(doc.GetRVStyle());
