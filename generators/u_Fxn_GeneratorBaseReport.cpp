@@ -865,6 +865,7 @@ void TFxnGeneratorBaseReport::Paginate(const QString& aLine) {
                 part.Pages = h.PagesCount();
                 if (again) return;
                 TRVDocument& d = h.RichView();
+                DoOnPartLaidOut(d);
                 for (int i = 0; i < d.ItemCount(); ++i) {
                     const TRVCPInfo* cp = d.GetItem(i)->Checkpoint.get();
                     if (!cp || !cp->Name.startsWith(kTopicPrefix) || FTopicPages.contains(cp->Name))

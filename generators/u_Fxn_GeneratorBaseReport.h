@@ -127,6 +127,8 @@ protected:
     // Whether the parts set aside are kept packed (a build that writes the whole document at
     // once gains nothing by it).
     virtual bool PacksParts() const { return true; }
+    // Each part of a document in parts, in order, once laid out by the first pagination.
+    virtual void DoOnPartLaidOut(TRVDocument& aItems) {}
 
     // Runs a step; an error is noted in the diagnostic log under the step's name and raised again.
     template <class F>

@@ -33,9 +33,14 @@ void TFxnGeneratorWord::AddCustomVariables(TFxnTemplateVariableInfoArray& aVaria
         "compatible. Some formatting might be lost.");
 }
 
+void TFxnGeneratorWord::DoOnPartLaidOut(TRVDocument& aItems) {
+    FRestarts->Add(aItems);
+}
+
 bool TFxnGeneratorWord::DoFinishReport() {
     if (!TFxnGeneratorBaseReport::DoFinishReport()) return false;
     Log(QStringLiteral("Building Word report") + QStringLiteral("..."), ltInfo);
+    FRestarts = std::make_unique<TRVDocXListRestarts>(*FRVReport->RichView().GetRVStyle());
     Paginate(QStringLiteral("Building page"));
     if (!SettingBool(QStringLiteral("HideToc"), false)) UpdatePageNumbers();
     const bool rtf = SettingBool(QStringLiteral("GenerateRTFFormat"), false);
@@ -115,7 +120,8 @@ bool TFxnGeneratorWord::DoFinishReport() {
     // Each part is lent as a document of the assembled one's events and, as the assembled one,
     // a report's (the items it holds announce their topics while they are written). A part is
     // freed once written: the document empties as the file grows.
-    const TRVDocXParts parts{Parts().size(), [&](size_t k, bool last, const auto& f) {
+    const TRVDocXParts parts{Parts().size(),
+                             [&](size_t k, bool last, const auto& f) {
                                  WithPart(
                                      k, false,
                                      [&](TRVReportHelper& h) {
@@ -129,7 +135,8 @@ bool TFxnGeneratorWord::DoFinishReport() {
                                          f(items);
                                      },
                                      !last);
-                             }};
+                             },
+                             FRestarts.get()};
     struct Emptied {
         TRVDocument& doc;
         ~Emptied() {

@@ -5,7 +5,10 @@
 // only while it is written; RTF is written from the whole document.
 #pragma once
 
+#include <memory>
+
 #include "generators/u_Fxn_GeneratorBaseReport.h"
+#include "richtext/RVDocXStyles.h"
 
 namespace fxn {
 
@@ -17,10 +20,16 @@ public:
 
 protected:
     bool DoFinishReport() override;
+    void DoOnPartLaidOut(TRVDocument& aItems) override;
     // Word bookmark names take no "-".
     QString TocHelpId(const QString& aHelpId) const override {
         return QString(aHelpId).replace(u'-', u'_');
     }
+
+private:
+    // The lists' restarts of the parts, gathered as they are laid out (the DOCX writer needs
+    // them before the body and would read every part once more for them).
+    std::unique_ptr<TRVDocXListRestarts> FRestarts;
 };
 
 }  // namespace fxn

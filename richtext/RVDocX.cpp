@@ -271,16 +271,17 @@ bool saveToStream(TRVDocument& doc, const TRVDocXParts* parts, QIODevice& stream
             for (int k = 0; k < 6; ++k) docs.push_back(copies.Slot(k));
         }
         if (hasLists) {
-            // The restarts of every document, the parts read once for them.
-            MakeRTFTables(doc, nullptr, sd.ListOverrideOffsetsList1, false, docs);
+            // The restarts of every document: the parts read once for them, unless the lender
+            // gathered them.
             TRVDocXListRestarts restarts(*st);
             for (TCustomRVData* d : docs)
                 if (d) restarts.Add(*d);
-            for (size_t k = 0; k < parts->Count; ++k)
-                parts->With(k, false, [&](TCustomRVData& items) {
-                    FillRTFTables(items, nullptr, sd.ListOverrideOffsetsList1);
-                    restarts.Add(items);
-                });
+            if (parts->Restarts)
+                restarts.Add(*parts->Restarts);
+            else
+                for (size_t k = 0; k < parts->Count; ++k)
+                    parts->With(k, false, [&](TCustomRVData& items) { restarts.Add(items); });
+            sd.ListOverrideOffsetsList1 = restarts.Instances();
             SaveOOXMLListTable(doc, part, sd, restarts);
             add("word/numbering.xml");
         }

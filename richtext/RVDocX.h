@@ -23,6 +23,7 @@
 namespace fxn {
 
 struct TRVRTFHeaderFooters;
+class TRVDocXListRestarts;
 
 // The parts that hold relationships of their own; the ordinal indexes their catalog.
 enum TRVDocXPart {
@@ -128,11 +129,13 @@ bool SaveDocX(TRVDocument& doc, const QString& fileName, bool selectionOnly = fa
 // at a time: With lends part k (0 to Count - 1) to the call as a document of the document's
 // style sheet, root options and events, its lists and sequences numbered as in the whole
 // document. The parts are read in order twice when the style sheet has lists (the numbering
-// part comes first and counts the restarts of every part), else once; last is set when the part
-// is not asked for again (the lender may free it).
+// part comes first and counts the restarts of every part), else once: once too when the lender
+// gives the restarts of every part, gathered in order while it read them before (Restarts). last
+// is set when the part is not asked for again (the lender may free it).
 struct TRVDocXParts {
     size_t Count = 0;
     std::function<void(size_t, bool last, const std::function<void(TCustomRVData&)>&)> With;
+    const TRVDocXListRestarts* Restarts = nullptr;
 };
 // The document with the parts as its items (its own items are not written), the same bytes as
 // the document holding them all would give.

@@ -1,5 +1,7 @@
 #include "richtext/RVDocXStyles.h"
 
+#include <functional>
+
 #include "richtext/RVCSS.h"
 #include "richtext/RVDocX.h"
 #include "richtext/RVDocXBody.h"
@@ -270,18 +272,35 @@ void SaveOOXMLFontTableToStream(TCustomRVData& data, QByteArray& out) {
 }
 
 TRVDocXListRestarts::TRVDocXListRestarts(const TRVStyle& style)
-    : style_(style), lists_(style.ListStyles.size()) {}
+    : style_(style), counted_(style.ListStyles.size()), lists_(style.ListStyles.size()) {}
 
 void TRVDocXListRestarts::Add(TCustomRVData& doc) {
-    for (int i = 0; i < doc.ItemCount(); ++i) {
-        TCustomRVItemInfo* item = doc.GetItem(i);
-        if (item->StyleNo == rvsListMarker && RVRTFIsRestartMarker(style_, *item)) {
-            const auto* m = static_cast<const TRVMarkerItemInfo*>(item);
-            lists_[size_t(m->ListNo)].emplace_back(m->Level, m->StartFrom);
+    FillRTFTables(doc, nullptr, counted_);
+    const std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
+        for (int i = 0; i < d.ItemCount(); ++i) {
+            TCustomRVItemInfo* item = d.GetItem(i);
+            if (item->StyleNo == rvsListMarker && RVRTFIsRestartMarker(style_, *item)) {
+                const auto* m = static_cast<const TRVMarkerItemInfo*>(item);
+                lists_[size_t(m->ListNo)].emplace_back(m->Level, m->StartFrom);
+            }
+            for (TCustomRVData* sub : item->GetSubRVDataList())
+                if (sub) walk(*sub);
         }
-        for (TCustomRVData* sub : item->GetSubRVDataList())
-            if (sub) Add(*sub);
+    };
+    walk(doc);
+}
+
+void TRVDocXListRestarts::Add(const TRVDocXListRestarts& other) {
+    for (size_t n = 0; n < lists_.size() && n < other.lists_.size(); ++n) {
+        counted_[n] += other.counted_[n];
+        lists_[n].insert(lists_[n].end(), other.lists_[n].begin(), other.lists_[n].end());
     }
+}
+
+std::vector<int> TRVDocXListRestarts::Instances() const {
+    std::vector<int> r = counted_;
+    for (int& n : r) ++n;
+    return r;
 }
 
 void SaveOOXMLListTable(TCustomRVData& data, QByteArray& out, TRVDocXSavingData& sd,

@@ -25,18 +25,26 @@ class TRVDocXSavingData;
 
 void SaveOOXMLStylesToStream(TCustomRVData& data, QByteArray& out);
 void SaveOOXMLFontTableToStream(TCustomRVData& data, QByteArray& out);
-// The restarts of each list of a style sheet (level and start of every marker with Reset on a
-// numbered level) in the order the documents added are written: gathered in one walk of each,
-// so that a document written in parts is read once for them.
+// The restarts of each list of a style sheet (markers with Reset on a numbered level) in the
+// documents added, in the order they are written: how many the table fill counts (FillRTFTables,
+// through tables and notes) and the level and start of each met in the documents and those
+// inside their items. Gathered in one walk of each document, so that a document in parts is
+// read once for them, or while its parts are read for something else.
 class TRVDocXListRestarts {
 public:
     explicit TRVDocXListRestarts(const TRVStyle& style);
-    // The restarts of a document and of the documents inside its items, in order.
+    // A document written after those added before.
     void Add(TCustomRVData& doc);
+    // What another gathered, of documents written after these (a style sheet with fewer lists
+    // gives none for the others).
+    void Add(const TRVDocXListRestarts& other);
+    // Per list, 1 plus the restarts counted: the numbering part's instances.
+    std::vector<int> Instances() const;
     const std::vector<std::pair<int, int>>& Of(size_t list) const { return lists_[list]; }
 
 private:
     const TRVStyle& style_;
+    std::vector<int> counted_;
     std::vector<std::vector<std::pair<int, int>>> lists_;
 };
 // Writes the numbering part. On entry ListOverrideOffsetsList1 holds per list 1 plus its
