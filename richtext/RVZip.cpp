@@ -70,7 +70,9 @@ bool deflatePiece(z_stream* z, const char* data, qint64 size, const char* window
     if (window &&
         deflateSetDictionary(z, reinterpret_cast<const Bytef*>(window), uInt(windowSize)) != Z_OK)
         return false;
-    out.resize(qsizetype(deflateBound(z, uLong(size))) + 16);
+    // Room for what the repetitive parts pack into (about a fifth), more when needed: the
+    // pieces of all threads are held at once.
+    out.resize(qsizetype(std::min<uLong>(deflateBound(z, uLong(size)), uLong(size / 4))) + 64);
     z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z->avail_in = uInt(size);
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -238,6 +240,9 @@ bool TRVZipPacker::Begin(const QByteArray& name) {
     e->headerAt = pos;
     e->time = dosDateTime(QDateTime::currentDateTime());
     e->crc = quint32(crc32(0L, Z_NULL, 0));
+    // The window and a batch of pieces for every thread, and a write beyond them: room made
+    // once, not grown.
+    e->pending.reserve(qsizetype(kWindow + kPiece * (qint64(pieceThreads()) + 1)));
     // The sizes and the CRC are written again at the end.
     QByteArray local;
     put32(local, 0x04034B50);

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -129,6 +130,38 @@ TEST(Zip, ALargeEntryDeflatedInPiecesUnzipsWholeAndPacksTheSameTwice) {
     x.start(unzip, {QStringLiteral("-p"), name, QStringLiteral("word/document.xml")});
     x.waitForFinished();
     EXPECT_EQ(x.readAllStandardOutput(), big);
+}
+
+TEST(Zip, PiecesThatDoNotPackUnzipWhole) {
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty()) GTEST_SKIP() << "unzip is not installed";
+    // Random bytes past three pieces: each piece's output outgrows the room first made for it.
+    QByteArray noise((3 << 20) + 5, Qt::Uninitialized);
+    QRandomGenerator random(42);
+    for (char& c : noise) c = char(random.bounded(256));
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("n.zip"));
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts);
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        TRVZipPacker z;
+        z.CreateZipInStream(&f);
+        if (inParts) {
+            ASSERT_TRUE(z.Begin("noise.bin"));
+            ASSERT_TRUE(z.Write(noise.left(noise.size() / 3)));
+            ASSERT_TRUE(z.Write(noise.mid(noise.size() / 3)));
+            ASSERT_TRUE(z.End());
+        } else {
+            ASSERT_TRUE(z.Add("noise.bin", noise));
+        }
+        ASSERT_TRUE(z.Close());
+        f.close();
+        QProcess x;
+        x.start(unzip, {QStringLiteral("-p"), name, QStringLiteral("noise.bin")});
+        x.waitForFinished();
+        EXPECT_TRUE(x.readAllStandardOutput() == noise);
+    }
 }
 
 TEST(Zip, TheEntryPastTheCountLimitFails) {
