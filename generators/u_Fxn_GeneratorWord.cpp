@@ -34,13 +34,14 @@ void TFxnGeneratorWord::AddCustomVariables(TFxnTemplateVariableInfoArray& aVaria
 }
 
 void TFxnGeneratorWord::DoOnPartLaidOut(TRVDocument& aItems) {
-    FRestarts->Add(aItems);
+    if (FRestarts) FRestarts->Add(aItems);
 }
 
 bool TFxnGeneratorWord::DoFinishReport() {
     if (!TFxnGeneratorBaseReport::DoFinishReport()) return false;
     Log(QStringLiteral("Building Word report") + QStringLiteral("..."), ltInfo);
-    FRestarts = std::make_unique<TRVDocXListRestarts>(*FRVReport->RichView().GetRVStyle());
+    const TRVStyle* style = FRVReport->RichView().GetRVStyle();
+    FRestarts = style ? std::make_unique<TRVDocXListRestarts>(*style) : nullptr;
     Paginate(QStringLiteral("Building page"));
     if (!SettingBool(QStringLiteral("HideToc"), false)) UpdatePageNumbers();
     const bool rtf = SettingBool(QStringLiteral("GenerateRTFFormat"), false);

@@ -279,10 +279,12 @@ void TRVDocXListRestarts::Add(TCustomRVData& doc) {
     const std::function<void(TCustomRVData&)> walk = [&](TCustomRVData& d) {
         for (int i = 0; i < d.ItemCount(); ++i) {
             TCustomRVItemInfo* item = d.GetItem(i);
-            if (item->StyleNo == rvsListMarker && RVRTFIsRestartMarker(style_, *item)) {
-                const auto* m = static_cast<const TRVMarkerItemInfo*>(item);
+            const auto* m = item->StyleNo == rvsListMarker
+                                ? static_cast<const TRVMarkerItemInfo*>(item)
+                                : nullptr;
+            // A list added to the style sheet after these were made has no restarts here.
+            if (m && RVRTFIsRestartMarker(style_, *m) && size_t(m->ListNo) < lists_.size())
                 lists_[size_t(m->ListNo)].emplace_back(m->Level, m->StartFrom);
-            }
             for (TCustomRVData* sub : item->GetSubRVDataList())
                 if (sub) walk(*sub);
         }
