@@ -1,7 +1,9 @@
-// Rich-text DOCX output: the package. One save writes every part into memory, deflates it whole
-// and adds it to the zip package (RVZip.h) in a fixed order: core properties, settings, the main
-// document, font table, styles, the relationship parts, notes, package relationships and content
-// types. Every XML part is the declaration line followed by one line of markup.
+// Rich-text DOCX output: the package. One save writes every part into memory (the main document
+// into a temporary file as it grows, when the target stream can be written in place) and adds it
+// to the zip package (RVZip.h) in a fixed order: core properties, settings, numbering, headers
+// and footers, the main document, font table, styles, the relationship parts, notes, package
+// relationships and content types. Every XML part is the declaration line followed by one line
+// of markup. A long document can be given in parts (TRVDocXParts), read back one at a time.
 //
 // File saves write a temporary file next to the target and replace the target only when the
 // save succeeded, so a failed save leaves an existing file as it was.
