@@ -470,6 +470,8 @@ void TPdfDocument::NewDoc() {
     FCurrentPages = nullptr;
     FCanvas->SetPage(nullptr);
     fDeferred.clear();
+    fWrittenContents.clear();
+    fAheadStore = std::make_unique<TPdfAheadStore>();
     FXref = std::make_unique<TPdfXref>();
     FTrailer = std::make_unique<TPdfTrailer>(FXref.get());
 
@@ -564,7 +566,9 @@ TPdfPage* TPdfDocument::AddPage() {
     resources->AddItem("XObject", std::make_unique<TPdfDictionary>(FXref.get()));
     resources->AddItem("ProcSet", TPdfArray::CreateNames(FXref.get(), {"PDF", "Text", "ImageC"}));
     page->AddItem("Resources", std::move(resources));
-    page->AddItem("Contents", TPdfStream::Create(this));
+    TPdfStream* contents = TPdfStream::Create(this);
+    contents->FFreeOnceWritten = true;
+    page->AddItem("Contents", contents);
     FCanvas->SetPage(page);
     return page;
 }
@@ -897,6 +901,7 @@ void TPdfDocument::WritePending(bool all) {
         if (!ahead) {
             e.ByteOffset = w.Position();
             e.Value->WriteValueTo(w);
+            written(k);
             continue;
         }
         Deferred d;
@@ -924,7 +929,27 @@ void TPdfDocument::writeDeferred() {
             e.Value->WriteValueTo(w);
         else
             w.Add(d.text);
+        written(d.entry);
     }
+}
+
+void TPdfDocument::written(int entry) {
+    auto* stream = dynamic_cast<TPdfStream*>(FXref->Items(entry).Value.get());
+    if (stream && stream->FFreeOnceWritten) fWrittenContents.push_back(entry);
+}
+
+void TPdfDocument::freeWritten() {
+    // The canvas draws on the current page's contents until the next page is added.
+    TPdfStream* drawn = FCanvas->Contents();
+    size_t kept = 0;
+    for (int entry : fWrittenContents) {
+        std::unique_ptr<TPdfObject>& value = FXref->Items(entry).Value;
+        if (value.get() == drawn)
+            fWrittenContents[kept++] = entry;
+        else
+            value.reset();
+    }
+    fWrittenContents.resize(kept);
 }
 
 void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
@@ -935,6 +960,7 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
         CurrentPage()->FSaveAtTheEnd = false;
         fPendingFrom = 1;
     }
+    freeWritten();
     for (TPdfDictionary* d : fAhead) d->WriteAhead(this);
     fAhead.clear();
     for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead)

@@ -368,6 +368,9 @@ public:
     // Every font in creation order (owned by the document).
     const std::vector<std::unique_ptr<TPdfFont>>& Fonts() const { return FFontList; }
 
+    // The bytes written ahead of their place in the file.
+    TPdfAheadStore& AheadStore() { return *fAheadStore; }
+
     // The object being written (selects the encryption key).
     void SetCurrentObject(int number, int generation) {
         fCurrentObjectNumber = number;
@@ -407,6 +410,9 @@ private:
     void AppendFont(std::unique_ptr<TPdfFont> font);
     void WritePending(bool all);
     void writeDeferred();
+    // Notes an object just written, to be freed when nothing may write to it any more.
+    void written(int entry);
+    void freeWritten();
     void AddPdfA1();
     void WriteMetaData();
 
@@ -457,6 +463,9 @@ private:
         QByteArray text;
     };
     std::vector<Deferred> fDeferred;
+    std::unique_ptr<TPdfAheadStore> fAheadStore;
+    // Page contents written but kept while the canvas may still draw on them.
+    std::vector<int> fWrittenContents;
     std::unique_ptr<PdfDeflateThread> fDeflater;
     std::unique_ptr<TPdfEncryption> fEncryption;
     QByteArray fFileID;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <optional>
+#include <QTemporaryFile>
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfEncryption.h"
@@ -332,20 +333,26 @@ void TPdfDictionary::WriteEntries(TPdfWrite& w, TPdfDictionary* secondary) {
     if (secondary) secondary->WriteEntries(w, nullptr);
 }
 
+QByteArray TPdfDictionary::opening(TPdfDocument* doc) const {
+    if (FWrittenAhead.Size < 0) return QByteArrayLiteral("<<");
+    if (!doc) throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
+    return doc->AheadStore().Get(FWrittenAhead);
+}
+
 void TPdfDictionary::WriteBody(TPdfWrite& w) {
     TPdfObject::WriteBody(w);
-    w.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
+    w.Add(opening(w.Doc()));
     WriteEntries(w, nullptr);
     w.Add(">>");
 }
 
 void TPdfDictionary::WriteAhead(TPdfDocument* doc) {
-    if (FArray.empty() && !FWrittenAhead.isEmpty()) return;
+    if (FArray.empty() && FWrittenAhead.Size >= 0) return;
     TPdfWrite text(doc);
     TPdfObject::WriteBody(text);  // the object whose key encrypts the strings
-    text.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
+    text.Add(opening(doc));
     WriteEntries(text, nullptr);
-    FWrittenAhead = text.ToPDFString();
+    FWrittenAhead = doc->AheadStore().Put(text.ToPDFString());
     FArray.clear();
     FArray.shrink_to_fit();
 }
@@ -454,6 +461,38 @@ void TPdfDictionary::RemoveItem(const QByteArray& key) {
 QByteArray TPdfDictionary::TypeOf() const {
     TPdfName* n = PdfNameByName("Type");
     return n ? n->Value : QByteArray();
+}
+
+// ---- bytes written ahead
+
+TPdfAheadStore::TPdfAheadStore() = default;
+TPdfAheadStore::~TPdfAheadStore() = default;
+
+TPdfAheadStore::Span TPdfAheadStore::Put(const QByteArray& bytes) {
+    if (!FFile && FEnd == 0) {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (file->open()) FFile = std::move(file);
+    }
+    Span span{FEnd, qint32(bytes.size())};
+    if (FFile) {
+        // Reads move the position: writes go at the end.
+        if ((FFile->pos() != FEnd && !FFile->seek(FEnd)) ||
+            FFile->write(bytes) != bytes.size())
+            throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
+    } else {
+        FMemory.append(bytes);
+    }
+    FEnd += bytes.size();
+    return span;
+}
+
+QByteArray TPdfAheadStore::Get(Span span) {
+    if (span.Size <= 0) return {};
+    if (!FFile) return FMemory.mid(span.At, span.Size);
+    QByteArray bytes;
+    if (!FFile->seek(span.At) || (bytes = FFile->read(span.Size)).size() != span.Size)
+        throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
+    return bytes;
 }
 
 // ---- writer

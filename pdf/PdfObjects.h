@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 #include <QByteArray>
+#include <QFile>
 #include <QDateTime>
 #include <QString>
 
@@ -208,6 +209,28 @@ private:
     TPdfObjectMgr* FObjectMgr;
 };
 
+// Bytes written ahead of their place in the file, kept in a temporary file until the end writes
+// them (in memory when no temporary file can be made): a long document's pages and links would
+// otherwise hold their text in memory to the end.
+class TPdfAheadStore {
+public:
+    // Where a piece is kept; a size of -1 for none.
+    struct Span {
+        qint64 At = 0;
+        qint32 Size = -1;
+    };
+    TPdfAheadStore();
+    ~TPdfAheadStore();
+    Span Put(const QByteArray& bytes);
+    // Raises EPdfInvalidOperation "TPdfAheadStore" when the file cannot be read back.
+    QByteArray Get(Span span);
+
+private:
+    std::unique_ptr<QFile> FFile;
+    QByteArray FMemory;
+    qint64 FEnd = 0;
+};
+
 class TPdfDictionary;
 
 struct TPdfDictionaryElement {
@@ -225,9 +248,9 @@ public:
     bool StartsWithDelimiter() const override { return true; }
     // Writes the entries of this dictionary and then those of secondary (no brackets).
     void WriteEntries(TPdfWrite& w, TPdfDictionary* secondary);
-    // Writes the entries so far into memory now and drops them; later writes give those bytes
-    // and then the entries added since (references to the dictionary stay as they are). A key
-    // written ahead must not be set again.
+    // Writes the entries so far into the document's store of bytes written ahead and drops them;
+    // later writes give those bytes and then the entries added since (references to the
+    // dictionary stay as they are). A key written ahead must not be set again.
     void WriteAhead(TPdfDocument* doc);
 
     // Sets a key: an existing entry is removed first and the new one appended, so entries keep
@@ -265,8 +288,10 @@ public:
 private:
     TPdfDictionaryElement* Find(const QByteArray& key) const;
     std::vector<std::unique_ptr<TPdfDictionaryElement>> FArray;
+    // "<<" or the text written ahead.
+    QByteArray opening(TPdfDocument* doc) const;
     TPdfObjectMgr* FObjectMgr;
-    QByteArray FWrittenAhead;
+    TPdfAheadStore::Span FWrittenAhead;
 };
 
 // Buffered writer of PDF syntax. It writes to a pipeline stage it does not own, or, created
@@ -387,6 +412,9 @@ public:
     QByteArray FFilter;
     TPdfDictionary* FSecondaryAttributes = nullptr;
     bool FDoNotEncrypt = false;
+    // A page's contents, which nothing reaches but its page's reference once it is written: a
+    // document written page by page frees it then.
+    bool FFreeOnceWritten = false;
 
 protected:
     TPdfDocument* FDoc;
