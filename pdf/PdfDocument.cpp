@@ -181,10 +181,32 @@ void TPdfDestination::SetZoom(double value) {
 
 // ---- outlines
 
+namespace {
+
+// An outline entry's dictionary, filled when it is written if its document says so.
+class TPdfOutlineDictionary : public TPdfDictionary {
+public:
+    TPdfOutlineDictionary(TPdfDocument* doc, TPdfOutlineEntry* entry)
+        : TPdfDictionary(doc->Xref()), FDoc(doc), FEntry(entry) {}
+    void WriteBody(TPdfWrite& w) override {
+        if (!FDoc->fOutlineFilledWhenWritten) return TPdfDictionary::WriteBody(w);
+        const int own = ItemCount();
+        FEntry->Fill();
+        TPdfDictionary::WriteBody(w);
+        while (ItemCount() > own) RemoveItem(Items(ItemCount() - 1).FKey.Value);
+    }
+
+private:
+    TPdfDocument* FDoc;
+    TPdfOutlineEntry* FEntry;
+};
+
+}  // namespace
+
 TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* parent, TPdfDocument* doc, bool isRoot)
     : FParent(parent), FDoc(doc) {
     if (!parent && !isRoot) throw EPdfInvalidValue(QStringLiteral("CreateEntry"));
-    SetData(doc->Xref()->Register(std::make_unique<TPdfDictionary>(doc->Xref())));
+    SetData(doc->Xref()->Register(std::make_unique<TPdfOutlineDictionary>(doc, this)));
 }
 
 TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int topPosition) {
@@ -211,19 +233,22 @@ TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int topPosition) {
 
 void TPdfOutlineEntry::Save() {
     for (TPdfOutlineEntry* e = this; e; e = e->FNext) {
-        TPdfDictionary* d = e->FData;
-        d->AddItem("Parent", e->FParent->FData);
-        d->AddItem("Count", e->Opened ? e->FCount : -e->FCount);
-        d->AddItemTextString("Title", e->Title);
-        if (e->Dest) d->AddItem("Dest", e->Dest->GetValue());
-        if (e->FFirst) {
-            d->AddItem("First", e->FFirst->FData);
-            e->FFirst->Save();
-            d->AddItem("Last", e->FLast->FData);
-        }
-        if (e->FPrev) d->AddItem("Prev", e->FPrev->FData);
-        if (e->FNext) d->AddItem("Next", e->FNext->FData);
+        e->Fill();
+        if (e->FFirst) e->FFirst->Save();
     }
+}
+
+void TPdfOutlineEntry::Fill() {
+    FData->AddItem("Parent", FParent->FData);
+    FData->AddItem("Count", Opened ? FCount : -FCount);
+    FData->AddItemTextString("Title", Title);
+    if (Dest) FData->AddItem("Dest", Dest->GetValue());
+    if (FFirst) {
+        FData->AddItem("First", FFirst->FData);
+        FData->AddItem("Last", FLast->FData);
+    }
+    if (FPrev) FData->AddItem("Prev", FPrev->FData);
+    if (FNext) FData->AddItem("Next", FNext->FData);
 }
 
 TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* doc) : TPdfOutlineEntry(nullptr, doc, true) {
@@ -232,11 +257,15 @@ TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* doc) : TPdfOutlineEntry(nullptr, 
 }
 
 void TPdfOutlineRoot::Save() {
+    Fill();
+    if (FFirst) FFirst->Save();
+}
+
+void TPdfOutlineRoot::Fill() {
     FData->AddItem("Count", FCount);
     if (FFirst) {
         FData->AddItem("First", FFirst->Data());
         FData->AddItem("Last", FLast->Data());
-        FFirst->Save();
     }
 }
 
@@ -462,6 +491,7 @@ void TPdfDocument::NewDoc() {
     fMissingBookmarks.clear();
     fAhead.clear();
     fPagesAhead = 0;
+    fOutlineFilledWhenWritten = false;
     fLastOutline = nullptr;
     FOutlineRoot = nullptr;
     FOutputIntents = nullptr;
@@ -971,7 +1001,8 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
 void TPdfDocument::SaveToStreamDirectEnd() {
     if (!fSaveToStreamWriter) throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectEnd"));
     try {
-        if (FUseOutlines && FOutlineRoot) FOutlineRoot->Save();
+        fOutlineFilledWhenWritten = fPagesAhead > 0;
+        if (FUseOutlines && FOutlineRoot && !fOutlineFilledWhenWritten) FOutlineRoot->Save();
         for (size_t k = 0; k < FFontList.size(); ++k)
             if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFontList[k].get()))
                 tt->CompleteForSaving();

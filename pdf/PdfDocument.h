@@ -133,6 +133,8 @@ public:
     TPdfOutlineEntry* AddChild(int topPosition = -1);
     // Writes the entry's links and counts into its dictionary, then its children and siblings.
     virtual void Save();
+    // Writes the entry's own links and counts into its dictionary.
+    virtual void Fill();
 
     // The tree: parent, siblings and first and last child (none where there is none).
     TPdfOutlineEntry* Parent() const { return FParent; }
@@ -160,6 +162,7 @@ class TPdfOutlineRoot : public TPdfOutlineEntry {
 public:
     explicit TPdfOutlineRoot(TPdfDocument* doc);
     void Save() override;
+    void Fill() override;
 };
 
 // The document information; texts are written as text strings, empty when absent.
@@ -405,6 +408,9 @@ public:
     // The pages before the current one are complete (their links are made before the next page
     // is added): a flush writes them ahead too, up to this one.
     size_t fPagesAhead = 0;
+    // A document written page by page fills each outline entry's dictionary as it is written
+    // and empties it again, rather than holding the whole outline's at the end.
+    bool fOutlineFilledWhenWritten = false;
 
 private:
     void AppendFont(std::unique_ptr<TPdfFont> font);
