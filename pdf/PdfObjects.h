@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 #include <QByteArray>
@@ -474,7 +475,8 @@ public:
     void WriteTo(TPdfWrite& w);
 
 private:
-    std::vector<TPdfXrefEntry> FXrefEntries;
+    // A deque: a long document's table grows without copying itself or doubling its room.
+    std::deque<TPdfXrefEntry> FXrefEntries;
 };
 
 // The trailer dictionary, the cross-reference form and the end of the file.
