@@ -489,6 +489,7 @@ void TPdfDocument::NewDoc() {
     fRawPages.clear();
     fBookMarks.clear();
     fMissingBookmarks.clear();
+    fWaiting.clear();
     fAhead.clear();
     fPagesAhead = 0;
     fOutlineFilledWhenWritten = false;
@@ -686,6 +687,7 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
         link->AddItem("Dest", it->second->GetValue());
     } else {
         fMissingBookmarks[bookmarkName].push_back(link);
+        fWaiting.insert(link);
     }
     return link;
 }
@@ -723,6 +725,7 @@ void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkNam
         for (TPdfDictionary* link : *waiting) {
             link->AddItem("Dest", dest->GetValue());
             fAhead.push_back(link);
+            fWaiting.erase(link);
         }
         fMissingBookmarks.erase(waiting);
     }
@@ -909,7 +912,11 @@ void TPdfDocument::WritePending(bool all) {
     std::vector<int> pending;
     for (int k = all ? 1 : std::max(1, fPendingFrom); k < FXref->ItemCount(); ++k) {
         TPdfXrefEntry& e = FXref->Items(k);
-        if (e.ByteOffset >= 1 || !e.Value) continue;
+        if (e.ByteOffset >= 1) continue;
+        if (!e.Value) {
+            if (all && FXref->WrittenAhead(k)) pending.push_back(k);
+            continue;
+        }
         if (!all && e.Value->FSaveAtTheEnd) continue;
         if (e.Value.get() == xrefStream) continue;
         pending.push_back(k);
@@ -930,6 +937,10 @@ void TPdfDocument::WritePending(bool all) {
         TPdfXrefEntry& e = FXref->Items(k);
         if (!ahead) {
             e.ByteOffset = w.Position();
+            if (!e.Value) {
+                FXref->WriteWrittenAhead(w, k);
+                continue;
+            }
             e.Value->WriteValueTo(w);
             written(k);
             continue;
@@ -991,8 +1002,14 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
         fPendingFrom = 1;
     }
     freeWritten();
-    for (TPdfDictionary* d : fAhead) d->WriteAhead(this);
+    // Freed after all are written: a link whose bookmark came before the flush is listed twice.
+    std::vector<int> complete;
+    for (TPdfDictionary* d : fAhead) {
+        d->WriteAhead(this);
+        if (!fWaiting.count(d)) complete.push_back(d->ObjectNumber());
+    }
     fAhead.clear();
+    for (int number : complete) FXref->FreeWrittenAhead(number);
     for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead)
         fRawPages[fPagesAhead]->WriteAhead(this);
     WritePending(false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_set>
 #include <memory>
 #include <vector>
 #include <QByteArray>
@@ -401,10 +402,12 @@ public:
     // Links made before their bookmark, by the bookmark's name.
     QHash<QString, std::vector<TPdfDictionary*>> fMissingBookmarks;
     // Annotations (and their actions) are written at the end, but a page flush writes their
-    // entries ahead into memory: a long document's links, kept whole to the end, would cost more
-    // than the rest of it. A link waiting for its bookmark gets its destination, its last
-    // entry, written ahead at the flush after the bookmark is made.
+    // entries ahead (TPdfAheadStore) and frees them: a long document's links, kept whole to the
+    // end, would cost more than the rest of it; a caller keeps no annotation past the next
+    // flush. A link waiting for its bookmark is kept and gets its destination, its last entry,
+    // written ahead at the flush after the bookmark is made.
     std::vector<TPdfDictionary*> fAhead;
+    std::unordered_set<TPdfDictionary*> fWaiting;
     // The pages before the current one are complete (their links are made before the next page
     // is added): a flush writes them ahead too, up to this one.
     size_t fPagesAhead = 0;

@@ -827,6 +827,12 @@ int TPdfObjectStream::AddObject(TPdfObject* object) {
     return int(FObjects.size()) - 1;
 }
 
+int TPdfObjectStream::AddWrittenAhead(int objectNumber, const QByteArray& text) {
+    FObjects.emplace_back(objectNumber, FAddingStream->Position());
+    FAddingStream->Add(text).Add(">>");
+    return int(FObjects.size()) - 1;
+}
+
 void TPdfObjectStream::WriteBody(TPdfWrite& w) {
     FAttributes.AddItem("N", int32_t(FObjects.size()));
     for (auto& [number, offset] : FObjects)
@@ -863,6 +869,35 @@ TPdfObject* TPdfXref::GetObject(int objectNumber) const {
     return FXrefEntries[size_t(objectNumber)].Value.get();
 }
 
+void TPdfXref::FreeWrittenAhead(int objectNumber) {
+    std::unique_ptr<TPdfObject>& value = FXrefEntries[size_t(objectNumber)].Value;
+    auto* dict = dynamic_cast<TPdfDictionary*>(value.get());
+    if (!dict || dict->ItemCount() > 0 || dict->WrittenAhead().Size < 0) return;
+    if (!FWrittenAhead.empty() && FWrittenAhead.back().first > objectNumber)
+        FWrittenAheadSorted = false;
+    FWrittenAhead.emplace_back(objectNumber, dict->WrittenAhead());
+    value.reset();
+}
+
+const TPdfAheadStore::Span* TPdfXref::WrittenAhead(int objectNumber) {
+    if (!FWrittenAheadSorted) {
+        std::sort(FWrittenAhead.begin(), FWrittenAhead.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        FWrittenAheadSorted = true;
+    }
+    auto it = std::lower_bound(FWrittenAhead.begin(), FWrittenAhead.end(), objectNumber,
+                               [](const auto& a, int n) { return a.first < n; });
+    return it != FWrittenAhead.end() && it->first == objectNumber ? &it->second : nullptr;
+}
+
+void TPdfXref::WriteWrittenAhead(TPdfWrite& w, int objectNumber) {
+    const TPdfAheadStore::Span* span = WrittenAhead(objectNumber);
+    if (!span || !w.Doc()) throw EPdfInvalidOperation(QStringLiteral("WriteWrittenAhead"));
+    const TPdfXrefEntry& e = FXrefEntries[size_t(objectNumber)];
+    w.Add(int64_t(objectNumber)).Add(' ').Add(int64_t(e.GenerationNumber)).Add(" obj\n");
+    w.Add(w.Doc()->AheadStore().Get(*span)).Add(">>").Add("\nendobj\n");
+}
+
 void TPdfXref::WriteTo(TPdfWrite& w) {
     w.Add("xref\n0 ").Add(int64_t(FXrefEntries.size())).Add('\n');
     for (auto& e : FXrefEntries) {
@@ -883,7 +918,15 @@ void TPdfTrailer::ToCrossReference(TPdfDocument* doc) {
     FObjectStream = FXRef->Register(std::make_unique<TPdfObjectStream>(doc));
     for (int k = 1; k < FXRef->ItemCount(); ++k) {
         TPdfXrefEntry& e = FXRef->Items(k);
-        if (e.ByteOffset >= 1 || !e.Value) continue;
+        if (e.ByteOffset >= 1) continue;
+        if (!e.Value) {
+            if (const TPdfAheadStore::Span* span = FXRef->WrittenAhead(k)) {
+                e.ObjectStreamIndex =
+                    FObjectStream->AddWrittenAhead(k, doc->AheadStore().Get(*span));
+                e.ByteOffset = 2147483647;
+            }
+            continue;
+        }
         if (dynamic_cast<TPdfStream*>(e.Value.get())) continue;
         if (!dynamic_cast<TPdfDictionary*>(e.Value.get())) continue;
         e.ObjectStreamIndex = FObjectStream->AddObject(e.Value.get());

@@ -253,6 +253,8 @@ public:
     // later writes give those bytes and then the entries added since (references to the
     // dictionary stay as they are). A key written ahead must not be set again.
     void WriteAhead(TPdfDocument* doc);
+    // Where the text written ahead waits (a size of -1 before any).
+    TPdfAheadStore::Span WrittenAhead() const { return FWrittenAhead; }
 
     // Sets a key: an existing entry is removed first and the new one appended, so entries keep
     // the order of their last insertion. An internal entry is never written.
@@ -445,6 +447,8 @@ public:
     explicit TPdfObjectStream(TPdfDocument* doc);
     // Writes the object's body into the stream; returns the object's index.
     int AddObject(TPdfObject* object);
+    // The same for a dictionary freed once written ahead, from its text.
+    int AddWrittenAhead(int objectNumber, const QByteArray& text);
     int ObjectCount() const { return int(FObjects.size()); }
     void WriteBody(TPdfWrite& w) override;
 
@@ -473,8 +477,17 @@ public:
     int ItemCount() const { return int(FXrefEntries.size()); }
     // Writes the classic table "xref\n0 n\n" and one 20-byte line per entry.
     void WriteTo(TPdfWrite& w);
+    // Frees a registered dictionary wholly written ahead: only where its text waits is kept (a
+    // long document's links would otherwise keep their objects to the end).
+    void FreeWrittenAhead(int objectNumber);
+    // Where the text of a dictionary freed so waits, none for any other object.
+    const TPdfAheadStore::Span* WrittenAhead(int objectNumber);
+    // Writes the definition of a dictionary freed so: the text and the dictionary's end.
+    void WriteWrittenAhead(TPdfWrite& w, int objectNumber);
 
 private:
+    std::vector<std::pair<int, TPdfAheadStore::Span>> FWrittenAhead;  // sorted when looked in
+    bool FWrittenAheadSorted = true;
     // A deque: a long document's table grows without copying itself or doubling its room.
     std::deque<TPdfXrefEntry> FXrefEntries;
 };

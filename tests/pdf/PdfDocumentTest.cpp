@@ -256,8 +256,9 @@ TEST(PdfDocument, ADocumentLeftBetweenFlushesIsDestroyed) {
 
 TEST(PdfDocument, WrittenAheadWithoutATemporaryFileTheFileIsTheSame) {
     // Pages and links written ahead wait in a temporary file; where none can be made they wait
-    // in memory, and the file comes out the same. A link waits for a later bookmark (written
-    // ahead twice) and one page is flushed with its dictionary.
+    // in memory, and the file comes out the same. A link waits for a later page's bookmark
+    // (written ahead twice), one for a bookmark made after it on its page (listed twice at the
+    // flush), and one page is flushed with its dictionary.
     const auto write = [](bool pdf15) {
         TPdfDocument doc(true);
         doc.SetGeneratePDF15File(pdf15);
@@ -274,6 +275,8 @@ TEST(PdfDocument, WrittenAheadWithoutATemporaryFileTheFileIsTheSame) {
             doc.CreateBookMark(700, QString("p%1").arg(p));
             doc.CreateLink({10, 20, 30, 40}, p == 0 ? "p2" : "p0");
             doc.CreateHyperLink({10, 50, 30, 60}, "https://example.org/" + QString::number(p));
+            doc.CreateLink({10, 70, 30, 80}, QString("q%1").arg(p));
+            doc.CreateBookMark(650, QString("q%1").arg(p));
             doc.SaveToStreamDirectPageFlush(p == 1);
         }
         doc.SaveToStreamDirectEnd();
@@ -290,7 +293,8 @@ TEST(PdfDocument, WrittenAheadWithoutATemporaryFileTheFileIsTheSame) {
             qputenv("TMPDIR", tmp);
         EXPECT_EQ(inMemory, inFile) << pdf15;
         EXPECT_TRUE(inFile.contains("/URI(https://example.org/3)") || pdf15);
-        EXPECT_EQ(inFile.count("/Subtype/Link"), pdf15 ? 0 : 8);
+        EXPECT_EQ(inFile.count("/Subtype/Link"), pdf15 ? 0 : 12);
+        EXPECT_EQ(inFile.count("/Rect[10 70 30 80]/Dest["), pdf15 ? 0 : 4);
     }
 }
 
