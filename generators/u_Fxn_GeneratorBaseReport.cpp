@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
-#include <QUuid>
 #include <cmath>
 #include <set>
 #if defined(__GLIBC__)
@@ -235,9 +234,6 @@ IFxnCliServiceUtils* utilities() {
 }
 
 }  // namespace
-
-TFxnGeneratorBaseReportCheckPoint::TFxnGeneratorBaseReportCheckPoint()
-    : Id(QUuid::createUuid().toString(QUuid::Id128).toUpper()) {}
 
 TFxnGeneratorBaseReport::TFxnGeneratorBaseReport()
     : FTemplateInfo(std::make_unique<TFxnReportTemplate>()) {

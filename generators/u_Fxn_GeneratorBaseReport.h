@@ -40,9 +40,7 @@ struct TFxnReportPageGeometry {
 // A position in the paginated document: a topic's title or an anchor inside a topic.
 class TFxnGeneratorBaseReportCheckPoint {
 public:
-    TFxnGeneratorBaseReportCheckPoint();
     QString Name;  // "_topic_" and the help id for a topic; the anchor's name
-    QString Id;    // made when the checkpoint is created
     TPdfOutlineEntry* AssociatedPdfOutline = nullptr;
     QString AssociatedTopicId;
     bool IsTopicCheckPoint = false;
