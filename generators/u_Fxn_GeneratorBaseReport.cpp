@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
-#include <QUuid>
 #include <cmath>
 #include <set>
 #if defined(__GLIBC__)
@@ -20,6 +19,7 @@
 #include "editor/u_Fxn_Editor.h"
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
+#include "pdf/PdfObjects.h"
 #include "platform/container/Container.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVItemWalk.h"
@@ -235,9 +235,6 @@ IFxnCliServiceUtils* utilities() {
 
 }  // namespace
 
-TFxnGeneratorBaseReportCheckPoint::TFxnGeneratorBaseReportCheckPoint()
-    : Id(QUuid::createUuid().toString(QUuid::Id128).toUpper()) {}
-
 TFxnGeneratorBaseReport::TFxnGeneratorBaseReport()
     : FTemplateInfo(std::make_unique<TFxnReportTemplate>()) {
     TFxnEditor& facade = TFxnEditor::Instance();
@@ -357,6 +354,7 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
     FBeforeOk = false;
     FPartsMade = FInParts = FPaginated = false;
     FParts.clear();
+    FPackedStore.reset();
     FTopicPages.clear();
     FStepsRun = 0;
     FLibraryWarned = FAssembledInParts = false;
@@ -668,13 +666,21 @@ void TFxnGeneratorBaseReport::setAddedAside() {
         part.Anchors = anchorsOf(doc, first, end);
         FPackable = FPackable && numbersAlone(doc, first, end, FParts.empty(), style);
         // The contents' page numbers are written into their items later: those stay items.
-        if (FPackable && !part.HasTocNumbers && PacksParts()) part.Packed = pack(doc, first, end);
+        if (FPackable && !part.HasTocNumbers && PacksParts()) {
+            const QByteArray packed = pack(doc, first, end);
+            if (!packed.isEmpty()) {
+                if (!FPackedStore) FPackedStore = std::make_unique<TPdfAheadStore>();
+                const TPdfAheadStore::Span kept = FPackedStore->Put(packed);
+                part.PackedAt = kept.At;
+                part.PackedSize = kept.Size;
+            }
+        }
         FParts.push_back(std::move(part));
     }
     for (size_t k = 0; k < starts.size(); ++k) {
         TPart& part = FParts[known + k];
         part.First = int(FHeld.size());
-        if (part.Packed.isEmpty())
+        if (!part.IsPacked())
             for (int i = starts[k]; i < endOf(k); ++i)
                 FHeld.push_back(std::move(doc.Items[size_t(i)]));
         part.End = int(FHeld.size());
@@ -688,9 +694,8 @@ void TFxnGeneratorBaseReport::unpackInto(TRVDocument& aDoc) {
     aDoc.Items.clear();
     for (TPart& part : FParts) {
         const int first = aDoc.ItemCount();
-        if (!part.Packed.isEmpty()) {
-            unpack(part.Packed, aDoc);
-            part.Packed = QByteArray();
+        if (part.IsPacked()) {
+            unpack(takePacked(part, false), aDoc);
         } else {
             for (int i = part.First; i < part.End; ++i)
                 aDoc.Items.push_back(std::move(held[size_t(i)]));
@@ -698,6 +703,12 @@ void TFxnGeneratorBaseReport::unpackInto(TRVDocument& aDoc) {
         part.First = first;
         part.End = aDoc.ItemCount();
     }
+}
+
+QByteArray TFxnGeneratorBaseReport::takePacked(TPart& aPart, bool aKeep) {
+    const QByteArray packed = FPackedStore->Get({aPart.PackedAt, aPart.PackedSize});
+    if (!aKeep) aPart.PackedSize = -1;
+    return packed;
 }
 
 void TFxnGeneratorBaseReport::UnpackParts() {
@@ -953,9 +964,8 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
         reparent(*doc.Items[size_t(i)], doc, into);
         into.Items.push_back(std::move(doc.Items[size_t(i)]));
     }
-    if (!part.Packed.isEmpty()) {
-        unpack(part.Packed, into);
-        if (!aKeep) part.Packed = QByteArray();
+    if (part.IsPacked()) {
+        unpack(takePacked(part, aKeep), into);
         // A packed part numbers alone as it does in the whole document.
         RVUpdateListMarkers(into);
         RVUpdateSeqNumbers(into);

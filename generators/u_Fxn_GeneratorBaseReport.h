@@ -23,6 +23,7 @@ class TRVEditor;
 class TRVReportHelper;
 class TmodDataConnection;
 class TPdfOutlineEntry;
+class TPdfAheadStore;
 class TFxnReportTemplate;
 class TFxnReportTemplateFontInfo;
 
@@ -39,9 +40,7 @@ struct TFxnReportPageGeometry {
 // A position in the paginated document: a topic's title or an anchor inside a topic.
 class TFxnGeneratorBaseReportCheckPoint {
 public:
-    TFxnGeneratorBaseReportCheckPoint();
     QString Name;  // "_topic_" and the help id for a topic; the anchor's name
-    QString Id;    // made when the checkpoint is created
     TPdfOutlineEntry* AssociatedPdfOutline = nullptr;
     QString AssociatedTopicId;
     bool IsTopicCheckPoint = false;
@@ -99,7 +98,11 @@ public:
         int FirstPage = 0;        // 0-based
         int Pages = 0;
         bool HasTocNumbers = false;  // holds page numbers of the contents
-        QByteArray Packed;           // the items in the native stream, compressed
+        // The items in the native stream, compressed, kept in the build's temporary file (a
+        // size of -1 when the part is not packed).
+        qint64 PackedAt = 0;
+        qint32 PackedSize = -1;
+        bool IsPacked() const { return PackedSize >= 0; }
         QStringList Anchors;         // its checkpoints' names in the order of the document
     };
     bool InParts() const { return FInParts; }
@@ -215,6 +218,10 @@ private:
     bool FAssembledInParts = false;  // some parts were set aside while the topics were added
     bool FPackable = true;           // every part so far lays out and numbers alone
     std::vector<std::unique_ptr<TCustomRVItemInfo>> FHeld;  // the parts set aside unpacked
+    // The packed parts' bytes: a long project's would hold memory to the end of the build.
+    std::unique_ptr<TPdfAheadStore> FPackedStore;
+    // A packed part's bytes, which the part no longer holds unless aKeep.
+    QByteArray takePacked(TPart& aPart, bool aKeep);
     void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
                       int aFirstPage);
     bool FPartsMade = false, FInParts = false, FPaginated = false;

@@ -398,9 +398,12 @@ void TFxnGeneratorPdf::drawInParts() {
                 for (auto [it, stop] = addressesOn.equal_range(page); it != stop; ++it)
                     AddLinkToInternet(it->second->URI, it->second->Area);
             }
-            // The part's links went to the writer with its pages: kept no longer.
+            // The part's links went to the writer with its pages: kept no longer, nor the room
+            // the contents' many links took.
             FLinksToCheckpoints.resize(linksFrom);
             FLinksToInternet.resize(addressesFrom);
+            FLinksToCheckpoints.shrink_to_fit();
+            FLinksToInternet.shrink_to_fit();
         }, false);
     }
 }

@@ -181,10 +181,32 @@ void TPdfDestination::SetZoom(double value) {
 
 // ---- outlines
 
+namespace {
+
+// An outline entry's dictionary, filled when it is written if its document says so.
+class TPdfOutlineDictionary : public TPdfDictionary {
+public:
+    TPdfOutlineDictionary(TPdfDocument* doc, TPdfOutlineEntry* entry)
+        : TPdfDictionary(doc->Xref()), FDoc(doc), FEntry(entry) {}
+    void WriteBody(TPdfWrite& w) override {
+        if (!FDoc->fOutlineFilledWhenWritten) return TPdfDictionary::WriteBody(w);
+        const int own = ItemCount();
+        FEntry->Fill();
+        TPdfDictionary::WriteBody(w);
+        while (ItemCount() > own) RemoveItem(Items(ItemCount() - 1).FKey.Value);
+    }
+
+private:
+    TPdfDocument* FDoc;
+    TPdfOutlineEntry* FEntry;
+};
+
+}  // namespace
+
 TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* parent, TPdfDocument* doc, bool isRoot)
     : FParent(parent), FDoc(doc) {
     if (!parent && !isRoot) throw EPdfInvalidValue(QStringLiteral("CreateEntry"));
-    SetData(doc->Xref()->Register(std::make_unique<TPdfDictionary>(doc->Xref())));
+    SetData(doc->Xref()->Register(std::make_unique<TPdfOutlineDictionary>(doc, this)));
 }
 
 TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int topPosition) {
@@ -211,19 +233,22 @@ TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int topPosition) {
 
 void TPdfOutlineEntry::Save() {
     for (TPdfOutlineEntry* e = this; e; e = e->FNext) {
-        TPdfDictionary* d = e->FData;
-        d->AddItem("Parent", e->FParent->FData);
-        d->AddItem("Count", e->Opened ? e->FCount : -e->FCount);
-        d->AddItemTextString("Title", e->Title);
-        if (e->Dest) d->AddItem("Dest", e->Dest->GetValue());
-        if (e->FFirst) {
-            d->AddItem("First", e->FFirst->FData);
-            e->FFirst->Save();
-            d->AddItem("Last", e->FLast->FData);
-        }
-        if (e->FPrev) d->AddItem("Prev", e->FPrev->FData);
-        if (e->FNext) d->AddItem("Next", e->FNext->FData);
+        e->Fill();
+        if (e->FFirst) e->FFirst->Save();
     }
+}
+
+void TPdfOutlineEntry::Fill() {
+    FData->AddItem("Parent", FParent->FData);
+    FData->AddItem("Count", Opened ? FCount : -FCount);
+    FData->AddItemTextString("Title", Title);
+    if (Dest) FData->AddItem("Dest", Dest->GetValue());
+    if (FFirst) {
+        FData->AddItem("First", FFirst->FData);
+        FData->AddItem("Last", FLast->FData);
+    }
+    if (FPrev) FData->AddItem("Prev", FPrev->FData);
+    if (FNext) FData->AddItem("Next", FNext->FData);
 }
 
 TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* doc) : TPdfOutlineEntry(nullptr, doc, true) {
@@ -232,11 +257,15 @@ TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* doc) : TPdfOutlineEntry(nullptr, 
 }
 
 void TPdfOutlineRoot::Save() {
+    Fill();
+    if (FFirst) FFirst->Save();
+}
+
+void TPdfOutlineRoot::Fill() {
     FData->AddItem("Count", FCount);
     if (FFirst) {
         FData->AddItem("First", FFirst->Data());
         FData->AddItem("Last", FLast->Data());
-        FFirst->Save();
     }
 }
 
@@ -460,8 +489,10 @@ void TPdfDocument::NewDoc() {
     fRawPages.clear();
     fBookMarks.clear();
     fMissingBookmarks.clear();
+    fWaiting.clear();
     fAhead.clear();
     fPagesAhead = 0;
+    fOutlineFilledWhenWritten = false;
     fLastOutline = nullptr;
     FOutlineRoot = nullptr;
     FOutputIntents = nullptr;
@@ -470,6 +501,8 @@ void TPdfDocument::NewDoc() {
     FCurrentPages = nullptr;
     FCanvas->SetPage(nullptr);
     fDeferred.clear();
+    fWrittenContents.clear();
+    fAheadStore = std::make_unique<TPdfAheadStore>();
     FXref = std::make_unique<TPdfXref>();
     FTrailer = std::make_unique<TPdfTrailer>(FXref.get());
 
@@ -564,7 +597,9 @@ TPdfPage* TPdfDocument::AddPage() {
     resources->AddItem("XObject", std::make_unique<TPdfDictionary>(FXref.get()));
     resources->AddItem("ProcSet", TPdfArray::CreateNames(FXref.get(), {"PDF", "Text", "ImageC"}));
     page->AddItem("Resources", std::move(resources));
-    page->AddItem("Contents", TPdfStream::Create(this));
+    TPdfStream* contents = TPdfStream::Create(this);
+    contents->FFreeOnceWritten = true;
+    page->AddItem("Contents", contents);
     FCanvas->SetPage(page);
     return page;
 }
@@ -652,6 +687,7 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& rect, const QString& bo
         link->AddItem("Dest", it->second->GetValue());
     } else {
         fMissingBookmarks[bookmarkName].push_back(link);
+        fWaiting.insert(link);
     }
     return link;
 }
@@ -689,6 +725,7 @@ void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkNam
         for (TPdfDictionary* link : *waiting) {
             link->AddItem("Dest", dest->GetValue());
             fAhead.push_back(link);
+            fWaiting.erase(link);
         }
         fMissingBookmarks.erase(waiting);
     }
@@ -875,7 +912,11 @@ void TPdfDocument::WritePending(bool all) {
     std::vector<int> pending;
     for (int k = all ? 1 : std::max(1, fPendingFrom); k < FXref->ItemCount(); ++k) {
         TPdfXrefEntry& e = FXref->Items(k);
-        if (e.ByteOffset >= 1 || !e.Value) continue;
+        if (e.ByteOffset >= 1) continue;
+        if (!e.Value) {
+            if (all && FXref->WrittenAhead(k)) pending.push_back(k);
+            continue;
+        }
         if (!all && e.Value->FSaveAtTheEnd) continue;
         if (e.Value.get() == xrefStream) continue;
         pending.push_back(k);
@@ -896,7 +937,12 @@ void TPdfDocument::WritePending(bool all) {
         TPdfXrefEntry& e = FXref->Items(k);
         if (!ahead) {
             e.ByteOffset = w.Position();
+            if (!e.Value) {
+                FXref->WriteWrittenAhead(w, k);
+                continue;
+            }
             e.Value->WriteValueTo(w);
+            written(k);
             continue;
         }
         Deferred d;
@@ -924,7 +970,27 @@ void TPdfDocument::writeDeferred() {
             e.Value->WriteValueTo(w);
         else
             w.Add(d.text);
+        written(d.entry);
     }
+}
+
+void TPdfDocument::written(int entry) {
+    auto* stream = dynamic_cast<TPdfStream*>(FXref->Items(entry).Value.get());
+    if (stream && stream->FFreeOnceWritten) fWrittenContents.push_back(entry);
+}
+
+void TPdfDocument::freeWritten() {
+    // The canvas draws on the current page's contents until the next page is added.
+    TPdfStream* drawn = FCanvas->Contents();
+    size_t kept = 0;
+    for (int entry : fWrittenContents) {
+        std::unique_ptr<TPdfObject>& value = FXref->Items(entry).Value;
+        if (value.get() == drawn)
+            fWrittenContents[kept++] = entry;
+        else
+            value.reset();
+    }
+    fWrittenContents.resize(kept);
 }
 
 void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
@@ -935,8 +1001,15 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
         CurrentPage()->FSaveAtTheEnd = false;
         fPendingFrom = 1;
     }
-    for (TPdfDictionary* d : fAhead) d->WriteAhead(this);
+    freeWritten();
+    // Freed after all are written: a link whose bookmark came before the flush is listed twice.
+    std::vector<int> complete;
+    for (TPdfDictionary* d : fAhead) {
+        d->WriteAhead(this);
+        if (!fWaiting.count(d)) complete.push_back(d->ObjectNumber());
+    }
     fAhead.clear();
+    for (int number : complete) FXref->FreeWrittenAhead(number);
     for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead)
         fRawPages[fPagesAhead]->WriteAhead(this);
     WritePending(false);
@@ -945,7 +1018,8 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
 void TPdfDocument::SaveToStreamDirectEnd() {
     if (!fSaveToStreamWriter) throw EPdfInvalidOperation(QStringLiteral("SaveToStreamDirectEnd"));
     try {
-        if (FUseOutlines && FOutlineRoot) FOutlineRoot->Save();
+        fOutlineFilledWhenWritten = fPagesAhead > 0;
+        if (FUseOutlines && FOutlineRoot && !fOutlineFilledWhenWritten) FOutlineRoot->Save();
         for (size_t k = 0; k < FFontList.size(); ++k)
             if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFontList[k].get()))
                 tt->CompleteForSaving();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_set>
 #include <memory>
 #include <vector>
 #include <QByteArray>
@@ -133,6 +134,8 @@ public:
     TPdfOutlineEntry* AddChild(int topPosition = -1);
     // Writes the entry's links and counts into its dictionary, then its children and siblings.
     virtual void Save();
+    // Writes the entry's own links and counts into its dictionary.
+    virtual void Fill();
 
     // The tree: parent, siblings and first and last child (none where there is none).
     TPdfOutlineEntry* Parent() const { return FParent; }
@@ -160,6 +163,7 @@ class TPdfOutlineRoot : public TPdfOutlineEntry {
 public:
     explicit TPdfOutlineRoot(TPdfDocument* doc);
     void Save() override;
+    void Fill() override;
 };
 
 // The document information; texts are written as text strings, empty when absent.
@@ -368,6 +372,9 @@ public:
     // Every font in creation order (owned by the document).
     const std::vector<std::unique_ptr<TPdfFont>>& Fonts() const { return FFontList; }
 
+    // The bytes written ahead of their place in the file.
+    TPdfAheadStore& AheadStore() { return *fAheadStore; }
+
     // The object being written (selects the encryption key).
     void SetCurrentObject(int number, int generation) {
         fCurrentObjectNumber = number;
@@ -395,18 +402,26 @@ public:
     // Links made before their bookmark, by the bookmark's name.
     QHash<QString, std::vector<TPdfDictionary*>> fMissingBookmarks;
     // Annotations (and their actions) are written at the end, but a page flush writes their
-    // entries ahead into memory: a long document's links, kept whole to the end, would cost more
-    // than the rest of it. A link waiting for its bookmark gets its destination, its last
-    // entry, written ahead at the flush after the bookmark is made.
+    // entries ahead (TPdfAheadStore) and frees them: a long document's links, kept whole to the
+    // end, would cost more than the rest of it; a caller keeps no annotation past the next
+    // flush. A link waiting for its bookmark is kept and gets its destination, its last entry,
+    // written ahead at the flush after the bookmark is made.
     std::vector<TPdfDictionary*> fAhead;
+    std::unordered_set<TPdfDictionary*> fWaiting;
     // The pages before the current one are complete (their links are made before the next page
     // is added): a flush writes them ahead too, up to this one.
     size_t fPagesAhead = 0;
+    // A document written page by page fills each outline entry's dictionary as it is written
+    // and empties it again, rather than holding the whole outline's at the end.
+    bool fOutlineFilledWhenWritten = false;
 
 private:
     void AppendFont(std::unique_ptr<TPdfFont> font);
     void WritePending(bool all);
     void writeDeferred();
+    // Notes an object just written, to be freed when nothing may write to it any more.
+    void written(int entry);
+    void freeWritten();
     void AddPdfA1();
     void WriteMetaData();
 
@@ -457,6 +472,9 @@ private:
         QByteArray text;
     };
     std::vector<Deferred> fDeferred;
+    std::unique_ptr<TPdfAheadStore> fAheadStore;
+    // Page contents written but kept while the canvas may still draw on them.
+    std::vector<int> fWrittenContents;
     std::unique_ptr<PdfDeflateThread> fDeflater;
     std::unique_ptr<TPdfEncryption> fEncryption;
     QByteArray fFileID;

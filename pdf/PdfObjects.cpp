@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <optional>
+#include <QTemporaryFile>
 
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfEncryption.h"
@@ -332,20 +333,26 @@ void TPdfDictionary::WriteEntries(TPdfWrite& w, TPdfDictionary* secondary) {
     if (secondary) secondary->WriteEntries(w, nullptr);
 }
 
+QByteArray TPdfDictionary::opening(TPdfDocument* doc) const {
+    if (FWrittenAhead.Size < 0) return QByteArrayLiteral("<<");
+    if (!doc) throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
+    return doc->AheadStore().Get(FWrittenAhead);
+}
+
 void TPdfDictionary::WriteBody(TPdfWrite& w) {
     TPdfObject::WriteBody(w);
-    w.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
+    w.Add(opening(w.Doc()));
     WriteEntries(w, nullptr);
     w.Add(">>");
 }
 
 void TPdfDictionary::WriteAhead(TPdfDocument* doc) {
-    if (FArray.empty() && !FWrittenAhead.isEmpty()) return;
+    if (FArray.empty() && FWrittenAhead.Size >= 0) return;
     TPdfWrite text(doc);
     TPdfObject::WriteBody(text);  // the object whose key encrypts the strings
-    text.Add(FWrittenAhead.isEmpty() ? QByteArray("<<") : FWrittenAhead);
+    text.Add(opening(doc));
     WriteEntries(text, nullptr);
-    FWrittenAhead = text.ToPDFString();
+    FWrittenAhead = doc->AheadStore().Put(text.ToPDFString());
     FArray.clear();
     FArray.shrink_to_fit();
 }
@@ -454,6 +461,38 @@ void TPdfDictionary::RemoveItem(const QByteArray& key) {
 QByteArray TPdfDictionary::TypeOf() const {
     TPdfName* n = PdfNameByName("Type");
     return n ? n->Value : QByteArray();
+}
+
+// ---- bytes written ahead
+
+TPdfAheadStore::TPdfAheadStore() = default;
+TPdfAheadStore::~TPdfAheadStore() = default;
+
+TPdfAheadStore::Span TPdfAheadStore::Put(const QByteArray& bytes) {
+    if (!FFile && FEnd == 0) {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (file->open()) FFile = std::move(file);
+    }
+    Span span{FEnd, qint32(bytes.size())};
+    if (FFile) {
+        // Reads move the position: writes go at the end.
+        if ((FFile->pos() != FEnd && !FFile->seek(FEnd)) ||
+            FFile->write(bytes) != bytes.size())
+            throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
+    } else {
+        FMemory.append(bytes);
+    }
+    FEnd += bytes.size();
+    return span;
+}
+
+QByteArray TPdfAheadStore::Get(Span span) {
+    if (span.Size <= 0) return {};
+    if (!FFile) return FMemory.mid(span.At, span.Size);
+    QByteArray bytes;
+    if (!FFile->seek(span.At) || (bytes = FFile->read(span.Size)).size() != span.Size)
+        throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
+    return bytes;
 }
 
 // ---- writer
@@ -788,6 +827,12 @@ int TPdfObjectStream::AddObject(TPdfObject* object) {
     return int(FObjects.size()) - 1;
 }
 
+int TPdfObjectStream::AddWrittenAhead(int objectNumber, const QByteArray& text) {
+    FObjects.emplace_back(objectNumber, FAddingStream->Position());
+    FAddingStream->Add(text).Add(">>");
+    return int(FObjects.size()) - 1;
+}
+
 void TPdfObjectStream::WriteBody(TPdfWrite& w) {
     FAttributes.AddItem("N", int32_t(FObjects.size()));
     for (auto& [number, offset] : FObjects)
@@ -824,6 +869,35 @@ TPdfObject* TPdfXref::GetObject(int objectNumber) const {
     return FXrefEntries[size_t(objectNumber)].Value.get();
 }
 
+void TPdfXref::FreeWrittenAhead(int objectNumber) {
+    std::unique_ptr<TPdfObject>& value = FXrefEntries[size_t(objectNumber)].Value;
+    auto* dict = dynamic_cast<TPdfDictionary*>(value.get());
+    if (!dict || dict->ItemCount() > 0 || dict->WrittenAhead().Size < 0) return;
+    if (!FWrittenAhead.empty() && FWrittenAhead.back().first > objectNumber)
+        FWrittenAheadSorted = false;
+    FWrittenAhead.emplace_back(objectNumber, dict->WrittenAhead());
+    value.reset();
+}
+
+const TPdfAheadStore::Span* TPdfXref::WrittenAhead(int objectNumber) {
+    if (!FWrittenAheadSorted) {
+        std::sort(FWrittenAhead.begin(), FWrittenAhead.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        FWrittenAheadSorted = true;
+    }
+    auto it = std::lower_bound(FWrittenAhead.begin(), FWrittenAhead.end(), objectNumber,
+                               [](const auto& a, int n) { return a.first < n; });
+    return it != FWrittenAhead.end() && it->first == objectNumber ? &it->second : nullptr;
+}
+
+void TPdfXref::WriteWrittenAhead(TPdfWrite& w, int objectNumber) {
+    const TPdfAheadStore::Span* span = WrittenAhead(objectNumber);
+    if (!span || !w.Doc()) throw EPdfInvalidOperation(QStringLiteral("WriteWrittenAhead"));
+    const TPdfXrefEntry& e = FXrefEntries[size_t(objectNumber)];
+    w.Add(int64_t(objectNumber)).Add(' ').Add(int64_t(e.GenerationNumber)).Add(" obj\n");
+    w.Add(w.Doc()->AheadStore().Get(*span)).Add(">>").Add("\nendobj\n");
+}
+
 void TPdfXref::WriteTo(TPdfWrite& w) {
     w.Add("xref\n0 ").Add(int64_t(FXrefEntries.size())).Add('\n');
     for (auto& e : FXrefEntries) {
@@ -844,7 +918,15 @@ void TPdfTrailer::ToCrossReference(TPdfDocument* doc) {
     FObjectStream = FXRef->Register(std::make_unique<TPdfObjectStream>(doc));
     for (int k = 1; k < FXRef->ItemCount(); ++k) {
         TPdfXrefEntry& e = FXRef->Items(k);
-        if (e.ByteOffset >= 1 || !e.Value) continue;
+        if (e.ByteOffset >= 1) continue;
+        if (!e.Value) {
+            if (const TPdfAheadStore::Span* span = FXRef->WrittenAhead(k)) {
+                e.ObjectStreamIndex =
+                    FObjectStream->AddWrittenAhead(k, doc->AheadStore().Get(*span));
+                e.ByteOffset = 2147483647;
+            }
+            continue;
+        }
         if (dynamic_cast<TPdfStream*>(e.Value.get())) continue;
         if (!dynamic_cast<TPdfDictionary*>(e.Value.get())) continue;
         e.ObjectStreamIndex = FObjectStream->AddObject(e.Value.get());

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 #include <QByteArray>
+#include <QFile>
 #include <QDateTime>
 #include <QString>
 
@@ -208,6 +210,28 @@ private:
     TPdfObjectMgr* FObjectMgr;
 };
 
+// Bytes written ahead of their place in the file, kept in a temporary file until the end writes
+// them (in memory when no temporary file can be made): a long document's pages and links would
+// otherwise hold their text in memory to the end.
+class TPdfAheadStore {
+public:
+    // Where a piece is kept; a size of -1 for none.
+    struct Span {
+        qint64 At = 0;
+        qint32 Size = -1;
+    };
+    TPdfAheadStore();
+    ~TPdfAheadStore();
+    Span Put(const QByteArray& bytes);
+    // Raises EPdfInvalidOperation "TPdfAheadStore" when the file cannot be read back.
+    QByteArray Get(Span span);
+
+private:
+    std::unique_ptr<QFile> FFile;
+    QByteArray FMemory;
+    qint64 FEnd = 0;
+};
+
 class TPdfDictionary;
 
 struct TPdfDictionaryElement {
@@ -225,10 +249,12 @@ public:
     bool StartsWithDelimiter() const override { return true; }
     // Writes the entries of this dictionary and then those of secondary (no brackets).
     void WriteEntries(TPdfWrite& w, TPdfDictionary* secondary);
-    // Writes the entries so far into memory now and drops them; later writes give those bytes
-    // and then the entries added since (references to the dictionary stay as they are). A key
-    // written ahead must not be set again.
+    // Writes the entries so far into the document's store of bytes written ahead and drops them;
+    // later writes give those bytes and then the entries added since (references to the
+    // dictionary stay as they are). A key written ahead must not be set again.
     void WriteAhead(TPdfDocument* doc);
+    // Where the text written ahead waits (a size of -1 before any).
+    TPdfAheadStore::Span WrittenAhead() const { return FWrittenAhead; }
 
     // Sets a key: an existing entry is removed first and the new one appended, so entries keep
     // the order of their last insertion. An internal entry is never written.
@@ -265,8 +291,10 @@ public:
 private:
     TPdfDictionaryElement* Find(const QByteArray& key) const;
     std::vector<std::unique_ptr<TPdfDictionaryElement>> FArray;
+    // "<<" or the text written ahead.
+    QByteArray opening(TPdfDocument* doc) const;
     TPdfObjectMgr* FObjectMgr;
-    QByteArray FWrittenAhead;
+    TPdfAheadStore::Span FWrittenAhead;
 };
 
 // Buffered writer of PDF syntax. It writes to a pipeline stage it does not own, or, created
@@ -387,6 +415,9 @@ public:
     QByteArray FFilter;
     TPdfDictionary* FSecondaryAttributes = nullptr;
     bool FDoNotEncrypt = false;
+    // A page's contents, which nothing reaches but its page's reference once it is written: a
+    // document written page by page frees it then.
+    bool FFreeOnceWritten = false;
 
 protected:
     TPdfDocument* FDoc;
@@ -416,6 +447,8 @@ public:
     explicit TPdfObjectStream(TPdfDocument* doc);
     // Writes the object's body into the stream; returns the object's index.
     int AddObject(TPdfObject* object);
+    // The same for a dictionary freed once written ahead, from its text.
+    int AddWrittenAhead(int objectNumber, const QByteArray& text);
     int ObjectCount() const { return int(FObjects.size()); }
     void WriteBody(TPdfWrite& w) override;
 
@@ -444,9 +477,19 @@ public:
     int ItemCount() const { return int(FXrefEntries.size()); }
     // Writes the classic table "xref\n0 n\n" and one 20-byte line per entry.
     void WriteTo(TPdfWrite& w);
+    // Frees a registered dictionary wholly written ahead: only where its text waits is kept (a
+    // long document's links would otherwise keep their objects to the end).
+    void FreeWrittenAhead(int objectNumber);
+    // Where the text of a dictionary freed so waits, none for any other object.
+    const TPdfAheadStore::Span* WrittenAhead(int objectNumber);
+    // Writes the definition of a dictionary freed so: the text and the dictionary's end.
+    void WriteWrittenAhead(TPdfWrite& w, int objectNumber);
 
 private:
-    std::vector<TPdfXrefEntry> FXrefEntries;
+    std::vector<std::pair<int, TPdfAheadStore::Span>> FWrittenAhead;  // sorted when looked in
+    bool FWrittenAheadSorted = true;
+    // A deque: a long document's table grows without copying itself or doubling its room.
+    std::deque<TPdfXrefEntry> FXrefEntries;
 };
 
 // The trailer dictionary, the cross-reference form and the end of the file.

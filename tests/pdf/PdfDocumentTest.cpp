@@ -1,5 +1,6 @@
 // Document: numbering, pages, outlines, bookmarks and links, settings, saving states, dates.
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -251,6 +252,50 @@ TEST(PdfDocument, ADocumentLeftBetweenFlushesIsDestroyed) {
     }
     doc.reset();
     EXPECT_TRUE(buffer.data().startsWith("%PDF-"));
+}
+
+TEST(PdfDocument, WrittenAheadWithoutATemporaryFileTheFileIsTheSame) {
+    // Pages and links written ahead wait in a temporary file; where none can be made they wait
+    // in memory, and the file comes out the same. A link waits for a later page's bookmark
+    // (written ahead twice), one for a bookmark made after it on its page (listed twice at the
+    // flush), and one page is flushed with its dictionary.
+    const auto write = [](bool pdf15) {
+        TPdfDocument doc(true);
+        doc.SetGeneratePDF15File(pdf15);
+        const QDateTime date(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        doc.Info()->SetCreationDate(date);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        doc.SaveToStreamDirectBegin(&buffer, date);
+        for (int p = 0; p < 4; ++p) {
+            doc.AddPage();
+            doc.Canvas()->Rectangle(10, 20 + p, 30, 40);
+            doc.Canvas()->Fill();
+            doc.CreateOutline(QString("Page %1").arg(p + 1), 1, 800);
+            doc.CreateBookMark(700, QString("p%1").arg(p));
+            doc.CreateLink({10, 20, 30, 40}, p == 0 ? "p2" : "p0");
+            doc.CreateHyperLink({10, 50, 30, 60}, "https://example.org/" + QString::number(p));
+            doc.CreateLink({10, 70, 30, 80}, QString("q%1").arg(p));
+            doc.CreateBookMark(650, QString("q%1").arg(p));
+            doc.SaveToStreamDirectPageFlush(p == 1);
+        }
+        doc.SaveToStreamDirectEnd();
+        return buffer.data();
+    };
+    for (const bool pdf15 : {false, true}) {
+        const QByteArray inFile = write(pdf15);
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/nonexistent-folder");
+        const QByteArray inMemory = write(pdf15);
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+        EXPECT_EQ(inMemory, inFile) << pdf15;
+        EXPECT_TRUE(inFile.contains("/URI(https://example.org/3)") || pdf15);
+        EXPECT_EQ(inFile.count("/Subtype/Link"), pdf15 ? 0 : 12);
+        EXPECT_EQ(inFile.count("/Rect[10 70 30 80]/Dest["), pdf15 ? 0 : 4);
+    }
 }
 
 TEST(PdfDocument, FailedSaveLeavesTheEarlierFile) {
