@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QHeaderView>
+#include <QImage>
 #include <QStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <cmath>
 
@@ -195,6 +197,114 @@ void TFxnAnalyzerCellDelegate::paint(QPainter* aPainter, const QStyleOptionViewI
                            shown);
     }
     aPainter->restore();
+}
+
+// ---- Scroll bars and header sections ---------------------------------------------------------
+
+namespace {
+
+// The columns at a header section's right end that differ from the rest (its edge).
+constexpr int kSectionEdge = 2;
+// The width of the section compared with its pieces: wide enough for two pieces, narrow enough
+// to be drawn whole without a hand-off.
+constexpr int kCheckedWidth = 90;
+
+}  // namespace
+
+void TFxnAnalyzerBandedStyle::drawComplexControl(ComplexControl aControl,
+                                                 const QStyleOptionComplex* anOption,
+                                                 QPainter* aPainter, const QWidget* aWidget) const {
+    // Vertical bars only: across a horizontal one the style's outlines meet at other pixels
+    // when drawn in bands.
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(anOption);
+    const QRect whole = anOption ? anOption->rect : QRect();
+    if (aControl != CC_ScrollBar || !bar || bar->orientation != Qt::Vertical ||
+        whole.height() <= kBand) {
+        QProxyStyle::drawComplexControl(aControl, anOption, aPainter, aWidget);
+        return;
+    }
+    // Each band is drawn into a picture of its own and copied: the style sets clips of its own
+    // while it draws a bar, so a clip of the band would not hold. The style fills the bar
+    // opaque first, so the copy brings the same pixels.
+    const qreal ratio = aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
+    for (int from = 0; from < whole.height(); from += kBand) {
+        const QRect band(whole.left(), whole.top() + from, whole.width(),
+                         std::min(kBand, whole.height() - from));
+        QImage picture(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.translate(-band.topLeft());
+        QProxyStyle::drawComplexControl(aControl, anOption, &p, aWidget);
+        p.end();
+        aPainter->drawImage(band.topLeft(), picture);
+    }
+}
+
+void TFxnAnalyzerBandedStyle::drawControl(ControlElement anElement, const QStyleOption* anOption,
+                                          QPainter* aPainter, const QWidget* aWidget) const {
+    const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(anOption);
+    const qreal ratio =
+        aPainter && aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
+    if (anElement == CE_HeaderSection && header && header->orientation == Qt::Horizontal &&
+        header->rect.width() > kCheckedWidth && piecesMatch(*header, ratio, aWidget)) {
+        drawPieces(*header, aPainter, aWidget);
+        return;
+    }
+    QProxyStyle::drawControl(anElement, anOption, aPainter, aWidget);
+}
+
+void TFxnAnalyzerBandedStyle::drawPieces(const QStyleOptionHeader& anOption, QPainter* aPainter,
+                                         const QWidget* aWidget) const {
+    const QRect whole = anOption.rect;
+    QStyleOptionHeader piece = anOption;
+    piece.rect.setWidth(kBand);
+    // The last piece ends where the section does, its edge included; the others repeat the
+    // columns before an edge up to it.
+    const int last = whole.right() + 1 - kBand;
+    piece.rect.moveLeft(last);
+    QProxyStyle::drawControl(CE_HeaderSection, &piece, aPainter, aWidget);
+    for (int x = whole.left(); x < last; x += kBand - kSectionEdge) {
+        piece.rect.moveLeft(x);
+        aPainter->save();
+        aPainter->setClipRect(
+            QRect(x, whole.top(), std::min(kBand - kSectionEdge, last - x), whole.height()),
+            Qt::IntersectClip);
+        QProxyStyle::drawControl(CE_HeaderSection, &piece, aPainter, aWidget);
+        aPainter->restore();
+    }
+}
+
+bool TFxnAnalyzerBandedStyle::piecesMatch(const QStyleOptionHeader& anOption, qreal aRatio,
+                                          const QWidget* aWidget) const {
+    const QString look = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                             .arg(uint(anOption.state))
+                             .arg(int(anOption.position))
+                             .arg(int(anOption.selectedPosition))
+                             .arg(int(anOption.sortIndicator))
+                             .arg(anOption.rect.height())
+                             .arg(anOption.palette.cacheKey())
+                             .arg(int(anOption.direction))
+                             .arg(aRatio);
+    const auto known = FPiecesMatch.constFind(look);
+    if (known != FPiecesMatch.cend()) return *known;
+    QStyleOptionHeader checked = anOption;
+    checked.rect = QRect(0, 0, kCheckedWidth, anOption.rect.height());
+    auto picture = [&](bool inPieces) {
+        QImage image(checked.rect.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(aRatio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        if (inPieces)
+            drawPieces(checked, &p, aWidget);
+        else
+            QProxyStyle::drawControl(CE_HeaderSection, &checked, &p, aWidget);
+        p.end();
+        return image;
+    };
+    const bool match = picture(true) == picture(false);
+    FPiecesMatch.insert(look, match);
+    return match;
 }
 
 // ---- The gallery --------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include <QHash>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QSize>
 #include <QFont>
 #include <QStaticText>
@@ -36,8 +38,8 @@ public:
 private:
     const QStaticText& shaped(const QString& aText, const QFont& aFont) const;
     mutable QHash<QString, QStaticText> FShaped;
-    mutable QFont FFont;  // the font of the texts kept
-    mutable QFont FAdvanceFont;  // the font of the advances kept
+    mutable QFont FFont;                       // the font of the texts kept
+    mutable QFont FAdvanceFont;                // the font of the advances kept
     mutable std::array<int, 256> FAdvances{};  // Latin-1 advances, 0 until read
     mutable QHash<char16_t, int> FOtherAdvances;
 };
@@ -75,6 +77,32 @@ private:
     mutable QHash<quint64, Look> FLooks;
     mutable QHash<int, std::pair<QString, QSize>> FSizes;  // row -> text and its size
     mutable int FDrawn = 0;
+};
+
+// The window's scroll bars and header sections drawn as the application style draws them, but in
+// pieces: Qt's raster painter hands a fill or line of many scan lines (or pixels) to its thread
+// pool and waits, and a scroll bar or a wide header section drawn whole cost several hand-offs
+// a paint. A vertical scroll bar is drawn band by band along its length; a wide header section as
+// narrow sections side by side (the narrow one's last columns, its edge, at the right end),
+// once a comparison of pictures has shown that the style draws such a section so.
+class TFxnAnalyzerBandedStyle : public QProxyStyle {
+public:
+    // Over the application's style, or over aBase (owned).
+    using QProxyStyle::QProxyStyle;
+    // The length of a piece: a piece's outlines and fills stay under the painter's 96 spans.
+    static constexpr int kBand = 64;
+    void drawComplexControl(ComplexControl aControl, const QStyleOptionComplex* anOption,
+                            QPainter* aPainter, const QWidget* aWidget = nullptr) const override;
+    void drawControl(ControlElement anElement, const QStyleOption* anOption, QPainter* aPainter,
+                     const QWidget* aWidget = nullptr) const override;
+
+private:
+    // Whether a section of this look drawn in pieces is the section drawn whole.
+    bool piecesMatch(const QStyleOptionHeader& anOption, qreal aRatio,
+                     const QWidget* aWidget) const;
+    void drawPieces(const QStyleOptionHeader& anOption, QPainter* aPainter,
+                    const QWidget* aWidget) const;
+    mutable QHash<QString, bool> FPiecesMatch;  // by look
 };
 
 }  // namespace fxn

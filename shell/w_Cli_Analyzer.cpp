@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -488,6 +489,11 @@ TwinAnalyzer::TwinAnalyzer()
             [this] {
                 if (isVisible()) close();
             });
+    // The scroll bars and headers are drawn in pieces (see TFxnAnalyzerBandedStyle).
+    auto* pieces = new TFxnAnalyzerBandedStyle;
+    pieces->setParent(this);
+    for (QScrollBar* bar : findChildren<QScrollBar*>()) bar->setStyle(pieces);
+    for (QHeaderView* header : findChildren<QHeaderView*>()) header->setStyle(pieces);
     showGeneral();
     ShowPage(P::apGeneral);
     resize(1000, 700);

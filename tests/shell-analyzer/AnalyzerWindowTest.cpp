@@ -18,7 +18,11 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -501,6 +505,94 @@ TEST(AnalyzerCells, AGalleryItemLooksAsTheStyleDrawsItAndIsDrawnOncePerLook) {
     EXPECT_GT(gallery->Drawn(), drawnOnce);
     list.setItemDelegate(new QStyledItemDelegate(&list));
     EXPECT_EQ(differingPixels(list.grab().toImage(), changed, 1), 0);
+}
+
+// A style whose header sections shade from left to right: drawn in pieces they would not look
+// the same, so they must be drawn whole.
+class ShadedSections : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement anElement, const QStyleOption* anOption, QPainter* aPainter,
+                     const QWidget* aWidget) const override {
+        if (anElement != CE_HeaderSection) {
+            QProxyStyle::drawControl(anElement, anOption, aPainter, aWidget);
+            return;
+        }
+        QLinearGradient shade(anOption->rect.topLeft(), anOption->rect.topRight());
+        shade.setColorAt(0, Qt::white);
+        shade.setColorAt(1, Qt::darkBlue);
+        aPainter->fillRect(anOption->rect, shade);
+    }
+};
+
+// Scroll bars and header sections drawn in pieces look as the style draws them whole: bars
+// shorter and longer than a piece, tall sliders and sliders across pieces, a horizontal bar
+// (drawn whole), both directions; sections
+// narrow and wide, sorted, last and stretched, and those of a style whose sections are not
+// alike from column to column.
+TEST(AnalyzerCells, BarsAndHeadersDrawnInPiecesLookAsTheStyleDrawsThemWhole) {
+    struct BarCase {
+        const char* name;
+        Qt::Orientation orientation;
+        QSize size;
+        int maximum, page, value;
+        Qt::LayoutDirection direction;
+    } bars[] = {
+        {"short", Qt::Vertical, {17, 50}, 100, 10, 20, Qt::LeftToRight},
+        {"long, small slider", Qt::Vertical, {17, 500}, 1000, 50, 300, Qt::LeftToRight},
+        {"long, tall slider", Qt::Vertical, {17, 500}, 10, 100, 0, Qt::LeftToRight},
+        {"at the end", Qt::Vertical, {17, 333}, 1000, 50, 1000, Qt::LeftToRight},
+        {"slider across bands", Qt::Vertical, {17, 400}, 100, 30, 40, Qt::LeftToRight},
+        {"right to left", Qt::Vertical, {17, 300}, 100, 30, 70, Qt::RightToLeft},
+        {"horizontal", Qt::Horizontal, {700, 17}, 5000, 700, 2000, Qt::LeftToRight},
+        {"horizontal, right to left", Qt::Horizontal, {450, 17}, 90, 100, 30, Qt::RightToLeft},
+    };
+    TFxnAnalyzerBandedStyle pieces;
+    for (const BarCase& c : bars) {
+        QScrollBar bar(c.orientation);
+        bar.setLayoutDirection(c.direction);
+        bar.setRange(0, c.maximum);
+        bar.setPageStep(c.page);
+        bar.setValue(c.value);
+        bar.resize(c.size);
+        const QImage whole = bar.grab().toImage();
+        bar.setStyle(&pieces);
+        EXPECT_EQ(differingPixels(bar.grab().toImage(), whole), 0) << c.name;
+    }
+    struct HeaderCase {
+        const char* name;
+        std::vector<int> widths;  // the last section stretches
+        bool sorted, shaded;
+        Qt::LayoutDirection direction;
+    } headers[] = {
+        {"narrow and wide", {40, 300, 95, 91}, false, false, Qt::LeftToRight},
+        {"sorted", {120, 250}, true, false, Qt::LeftToRight},
+        {"right to left", {64, 200, 130}, false, false, Qt::RightToLeft},
+        {"one stretched section", {}, false, false, Qt::LeftToRight},
+        {"sections unlike from column to column", {40, 300}, false, true, Qt::LeftToRight},
+    };
+    for (const HeaderCase& c : headers) {
+        QStandardItemModel model(1, int(c.widths.size()) + 1);
+        for (int col = 0; col < model.columnCount(); ++col)
+            model.setHeaderData(col, Qt::Horizontal, QStringLiteral("Column %1").arg(col));
+        QHeaderView header(Qt::Horizontal);
+        header.setLayoutDirection(c.direction);
+        header.setModel(&model);
+        header.setStretchLastSection(true);
+        header.setSortIndicatorShown(c.sorted);
+        header.setSortIndicator(0, Qt::AscendingOrder);
+        header.resize(900, 24);
+        for (size_t col = 0; col < c.widths.size(); ++col)
+            header.resizeSection(int(col), c.widths[col]);
+        auto* shaded = new ShadedSections;
+        if (c.shaded) header.setStyle(shaded);
+        const QImage whole = header.grab().toImage();
+        TFxnAnalyzerBandedStyle overShaded(new ShadedSections);
+        header.setStyle(c.shaded ? &overShaded : &pieces);
+        EXPECT_EQ(differingPixels(header.grab().toImage(), whole), 0) << c.name;
+        header.setStyle(nullptr);
+        delete shaded;
+    }
 }
 
 TEST(AnalyzerToolbars, EntriesFollowTheSelectionAndTheFilter) {
