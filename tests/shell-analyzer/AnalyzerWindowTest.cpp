@@ -896,6 +896,27 @@ TEST_F(Analyzer, AGridShownAfterARunIsPaintedOnce) {
     }
 }
 
+TEST_F(Analyzer, TheGeneralInformationLooksAsTheStyleDrawsIt) {
+    action("actnAnalyze")->trigger();
+    settle();
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.btnAnalyze->click();
+    settle();
+    // Its categories bold and spanning both columns, a row selected, and its values cut.
+    QTreeWidget& view = *w.vgGeneral;
+    ASSERT_GT(view.topLevelItemCount(), 1);
+    view.setCurrentItem(view.topLevelItem(0)->child(0));
+    for (const int width : {700, 280}) {
+        view.resize(width, 500);
+        const QImage drawn = view.grab().toImage();
+        QAbstractItemDelegate* cells = view.itemDelegate();
+        QStyledItemDelegate styled;
+        view.setItemDelegate(&styled);
+        EXPECT_EQ(differingPixels(drawn, view.grab().toImage()), 0) << "width " << width;
+        view.setItemDelegate(cells);
+    }
+}
+
 TEST_F(Analyzer, AWindowShowingARunIsFreedWithoutReadingItsFreedPages) {
     action("actnAnalyze")->trigger();
     settle();
