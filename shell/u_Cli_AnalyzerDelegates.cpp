@@ -321,22 +321,39 @@ QSize TFxnAnalyzerGalleryDelegate::sizeHint(const QStyleOptionViewItem& anOption
 
 void TFxnAnalyzerGalleryDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& anOption,
                                         const QModelIndex& anIndex) const {
+    const qreal ratio = aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
+    if (anOption.rect.size().isEmpty()) return;
+    const QString text = anIndex.data(Qt::DisplayRole).toString();
+    aPainter->drawPixmap(anOption.rect.topLeft(), look(anOption, anIndex, text, ratio));
+    // An item drawn unselected is drawn selected (and current) when its page is chosen, and the
+    // other way round: its other look is drawn now, with the gallery, rather than when a page
+    // is shown.
+    QStyleOptionViewItem other = anOption;
+    if (other.state & QStyle::State_Selected) {
+        other.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    } else {
+        other.state |= QStyle::State_Selected;
+        if (anOption.widget && anOption.widget->hasFocus()) other.state |= QStyle::State_HasFocus;
+    }
+    look(other, anIndex, text, ratio);
+}
+
+const QPixmap& TFxnAnalyzerGalleryDelegate::look(const QStyleOptionViewItem& anOption,
+                                                 const QModelIndex& anIndex, const QString& aText,
+                                                 qreal aRatio) const {
     const QStyle::State looks = QStyle::State_Selected | QStyle::State_HasFocus |
                                 QStyle::State_MouseOver | QStyle::State_Active |
                                 QStyle::State_Enabled;
-    const qreal ratio = aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
     const QSize size = anOption.rect.size();
-    if (size.isEmpty()) return;
     // The row above the look's bits (the highest of them is bit 16), then the size.
     const quint64 key = (quint64(anIndex.row()) << 49) |
                         (quint64(uint(anOption.state & looks)) << 32) |
                         (quint64(size.width() & 0xffff) << 16) | quint64(size.height() & 0xffff);
-    const QString text = anIndex.data(Qt::DisplayRole).toString();
     auto it = FLooks.find(key);
-    if (it == FLooks.end() || it->Text != text || it->Palette != anOption.palette.cacheKey() ||
-        it->Picture.devicePixelRatio() != ratio) {
-        QPixmap picture(size * ratio);
-        picture.setDevicePixelRatio(ratio);
+    if (it == FLooks.end() || it->Text != aText || it->Palette != anOption.palette.cacheKey() ||
+        it->Picture.devicePixelRatio() != aRatio) {
+        QPixmap picture(size * aRatio);
+        picture.setDevicePixelRatio(aRatio);
         picture.fill(Qt::transparent);
         {
             QPainter p(&picture);
@@ -345,9 +362,9 @@ void TFxnAnalyzerGalleryDelegate::paint(QPainter* aPainter, const QStyleOptionVi
             QStyledItemDelegate::paint(&p, o, anIndex);
         }
         ++FDrawn;
-        it = FLooks.insert(key, {std::move(picture), text, anOption.palette.cacheKey()});
+        it = FLooks.insert(key, {std::move(picture), aText, anOption.palette.cacheKey()});
     }
-    aPainter->drawPixmap(anOption.rect.topLeft(), it->Picture);
+    return it->Picture;
 }
 
 }  // namespace fxn

@@ -58,7 +58,8 @@ private:
 };
 
 // A gallery item drawn once per look (selected, current, hovered, active) and size: a page
-// switch repaints two items, and their word-wrapped texts were laid out anew each time.
+// switch repaints two items, and their word-wrapped texts were laid out anew each time. An
+// item's selected and unselected looks are drawn together.
 class TFxnAnalyzerGalleryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -69,6 +70,9 @@ public:
     int Drawn() const { return FDrawn; }
 
 private:
+    // The picture of an item in a look, drawn when not kept.
+    const QPixmap& look(const QStyleOptionViewItem& anOption, const QModelIndex& anIndex,
+                        const QString& aText, qreal aRatio) const;
     struct Look {
         QPixmap Picture;
         QString Text;

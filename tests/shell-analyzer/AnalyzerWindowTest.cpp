@@ -489,10 +489,12 @@ TEST(AnalyzerCells, AGalleryItemLooksAsTheStyleDrawsItAndIsDrawnOncePerLook) {
     QApplication::processEvents();
     // A picture of an item blends its image one step apart at most.
     EXPECT_EQ(differingPixels(list.grab().toImage(), expected, 1), 0);
-    // Moving back and forth draws each look once; a changed text is drawn anew.
+    // Choosing another item draws nothing new: its selected look was drawn with the gallery.
+    const int drawnOnce = gallery->Drawn();
     list.setCurrentRow(2);
     list.grab();
-    const int drawnOnce = gallery->Drawn();
+    EXPECT_EQ(gallery->Drawn(), drawnOnce);
+    // Moving back and forth draws each look once; a changed text is drawn anew.
     for (int i = 0; i < 3; ++i) {
         list.setCurrentRow(1);
         list.grab();
