@@ -205,9 +205,26 @@ namespace {
 
 // The columns at a header section's right end that differ from the rest (its edge).
 constexpr int kSectionEdge = 2;
-// The width of the section compared with its pieces: wide enough for two pieces, narrow enough
-// to be drawn whole without a hand-off.
+// The width of a header section's piece.
+constexpr int kSectionPiece = 40;
+// The width of the section compared with its pieces: wide enough for three pieces (two meeting
+// ones and the last), narrow enough to be drawn whole without a hand-off.
 constexpr int kCheckedWidth = 90;
+
+// The whole number of device pixels a painter gives a logical one, or 0 when its mapping is
+// anything else (a fractional scale, a rotation, a translation between device pixels, or a
+// resolution other than its device's, as when a widget is rendered into another picture, where
+// the style draws its arrows at the device's): a piece drawn apart is copied pixel for pixel
+// only under such a mapping.
+int wholeRatio(const QPainter& aPainter) {
+    const QTransform t = aPainter.deviceTransform();
+    const qreal r = t.m11();
+    if (t.type() > QTransform::TxScale || r != t.m22() || r < 1 || r != std::floor(r) ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) || !aPainter.device() ||
+        aPainter.device()->devicePixelRatioF() != r)
+        return 0;
+    return int(r);
+}
 
 }  // namespace
 
@@ -218,15 +235,15 @@ void TFxnAnalyzerBandedStyle::drawComplexControl(ComplexControl aControl,
     // when drawn in bands.
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(anOption);
     const QRect whole = anOption ? anOption->rect : QRect();
+    const int ratio = aPainter ? wholeRatio(*aPainter) : 0;
     if (aControl != CC_ScrollBar || !bar || bar->orientation != Qt::Vertical ||
-        whole.height() <= kBand) {
+        whole.height() <= kBand || ratio == 0) {
         QProxyStyle::drawComplexControl(aControl, anOption, aPainter, aWidget);
         return;
     }
     // Each band is drawn into a picture of its own and copied: the style sets clips of its own
     // while it draws a bar, so a clip of the band would not hold. The style fills the bar
     // opaque first, so the copy brings the same pixels.
-    const qreal ratio = aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
     for (int from = 0; from < whole.height(); from += kBand) {
         const QRect band(whole.left(), whole.top() + from, whole.width(),
                          std::min(kBand, whole.height() - from));
@@ -244,10 +261,9 @@ void TFxnAnalyzerBandedStyle::drawComplexControl(ComplexControl aControl,
 void TFxnAnalyzerBandedStyle::drawControl(ControlElement anElement, const QStyleOption* anOption,
                                           QPainter* aPainter, const QWidget* aWidget) const {
     const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(anOption);
-    const qreal ratio =
-        aPainter && aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
+    const int ratio = aPainter ? wholeRatio(*aPainter) : 0;
     if (anElement == CE_HeaderSection && header && header->orientation == Qt::Horizontal &&
-        header->rect.width() > kCheckedWidth && piecesMatch(*header, ratio, aWidget)) {
+        header->rect.width() > kCheckedWidth && ratio > 0 && piecesMatch(*header, ratio, aWidget)) {
         drawPieces(*header, aPainter, aWidget);
         return;
     }
@@ -258,17 +274,17 @@ void TFxnAnalyzerBandedStyle::drawPieces(const QStyleOptionHeader& anOption, QPa
                                          const QWidget* aWidget) const {
     const QRect whole = anOption.rect;
     QStyleOptionHeader piece = anOption;
-    piece.rect.setWidth(kBand);
+    piece.rect.setWidth(kSectionPiece);
     // The last piece ends where the section does, its edge included; the others repeat the
     // columns before an edge up to it.
-    const int last = whole.right() + 1 - kBand;
+    const int last = whole.right() + 1 - kSectionPiece;
     piece.rect.moveLeft(last);
     QProxyStyle::drawControl(CE_HeaderSection, &piece, aPainter, aWidget);
-    for (int x = whole.left(); x < last; x += kBand - kSectionEdge) {
+    for (int x = whole.left(); x < last; x += kSectionPiece - kSectionEdge) {
         piece.rect.moveLeft(x);
         aPainter->save();
         aPainter->setClipRect(
-            QRect(x, whole.top(), std::min(kBand - kSectionEdge, last - x), whole.height()),
+            QRect(x, whole.top(), std::min(kSectionPiece - kSectionEdge, last - x), whole.height()),
             Qt::IntersectClip);
         QProxyStyle::drawControl(CE_HeaderSection, &piece, aPainter, aWidget);
         aPainter->restore();

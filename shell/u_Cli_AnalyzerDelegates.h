@@ -88,12 +88,14 @@ private:
 // pool and waits, and a scroll bar or a wide header section drawn whole cost several hand-offs
 // a paint. A vertical scroll bar is drawn band by band along its length; a wide header section as
 // narrow sections side by side (the narrow one's last columns, its edge, at the right end),
-// once a comparison of pictures has shown that the style draws such a section so.
+// once a comparison of pictures has shown that the style draws such a section so. Painters of
+// another mapping than whole device pixels get the style's drawing whole.
 class TFxnAnalyzerBandedStyle : public QProxyStyle {
 public:
     // Over the application's style, or over aBase (owned).
     using QProxyStyle::QProxyStyle;
-    // The length of a piece: a piece's outlines and fills stay under the painter's 96 spans.
+    // The length of a scroll bar's band: its outlines and fills stay under the painter's 96
+    // spans.
     static constexpr int kBand = 64;
     void drawComplexControl(ComplexControl aControl, const QStyleOptionComplex* anOption,
                             QPainter* aPainter, const QWidget* aWidget = nullptr) const override;

@@ -529,7 +529,7 @@ public:
 
 // Scroll bars and header sections drawn in pieces look as the style draws them whole: bars
 // shorter and longer than a piece, tall sliders and sliders across pieces, a horizontal bar
-// (drawn whole), both directions; sections
+// (drawn whole), both directions, at two resolutions; sections
 // narrow and wide, sorted, last and stretched, and those of a style whose sections are not
 // alike from column to column.
 TEST(AnalyzerCells, BarsAndHeadersDrawnInPiecesLookAsTheStyleDrawsThemWhole) {
@@ -557,9 +557,17 @@ TEST(AnalyzerCells, BarsAndHeadersDrawnInPiecesLookAsTheStyleDrawsThemWhole) {
         bar.setPageStep(c.page);
         bar.setValue(c.value);
         bar.resize(c.size);
-        const QImage whole = bar.grab().toImage();
+        const auto drawn = [&bar](qreal aRatio) {
+            QImage image(bar.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(aRatio);
+            image.fill(Qt::transparent);
+            bar.render(&image);
+            return image;
+        };
+        const QImage whole = drawn(1), wholeDense = drawn(2);
         bar.setStyle(&pieces);
-        EXPECT_EQ(differingPixels(bar.grab().toImage(), whole), 0) << c.name;
+        EXPECT_EQ(differingPixels(drawn(1), whole), 0) << c.name;
+        EXPECT_EQ(differingPixels(drawn(2), wholeDense), 0) << c.name << ", dense";
     }
     struct HeaderCase {
         const char* name;
@@ -586,12 +594,21 @@ TEST(AnalyzerCells, BarsAndHeadersDrawnInPiecesLookAsTheStyleDrawsThemWhole) {
         header.resize(900, 24);
         for (size_t col = 0; col < c.widths.size(); ++col)
             header.resizeSection(int(col), c.widths[col]);
+        // Also drawn at twice the resolution, as on a screen of high density.
+        const auto drawn = [&header](qreal aRatio) {
+            QImage image(header.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(aRatio);
+            image.fill(Qt::transparent);
+            header.render(&image);
+            return image;
+        };
         auto* shaded = new ShadedSections;
         if (c.shaded) header.setStyle(shaded);
-        const QImage whole = header.grab().toImage();
+        const QImage whole = drawn(1), wholeDense = drawn(2);
         TFxnAnalyzerBandedStyle overShaded(new ShadedSections);
         header.setStyle(c.shaded ? &overShaded : &pieces);
-        EXPECT_EQ(differingPixels(header.grab().toImage(), whole), 0) << c.name;
+        EXPECT_EQ(differingPixels(drawn(1), whole), 0) << c.name;
+        EXPECT_EQ(differingPixels(drawn(2), wholeDense), 0) << c.name << ", dense";
         header.setStyle(nullptr);
         delete shaded;
     }
