@@ -409,27 +409,36 @@ QString QuoteField(const QString& f) {
 QStringList SplitFields(const QString& text) {
     QStringList fields;
     if (text.isEmpty()) return fields;
-    QString field;
-    int i = 0;
-    const int n = text.size();
+    // Runs between quotes and commas are copied whole: a link is read for every row of the
+    // analyzer's hyperlinks page.
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    qsizetype i = 0;
     for (;;) {
-        field.clear();
-        if (i < n && text.at(i) == QLatin1Char('"')) {
+        QString field;
+        if (i < n && all[i] == u'"') {
             ++i;
-            while (i < n) {
-                if (text.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
+            for (;;) {
+                const qsizetype quote = all.indexOf(u'"', i);
+                if (quote < 0) {
+                    field += all.sliced(i);
+                    i = n;
                     break;
                 }
-                field += text.at(i++);
+                field += all.sliced(i, quote - i);
+                i = quote + 1;
+                if (i < n && all[i] == u'"') {
+                    field += u'"';
+                    ++i;
+                    continue;
+                }
+                break;
             }
         }
-        while (i < n && text.at(i) != QLatin1Char(',')) field += text.at(i++);
+        qsizetype comma = all.indexOf(u',', i);
+        if (comma < 0) comma = n;
+        field += all.sliced(i, comma - i);
+        i = comma;
         fields << field;
         if (i >= n) break;
         ++i;  // the comma; a comma at the end gives a last empty field

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QHeaderView>
+#include <QImage>
 #include <QStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <cmath>
 
@@ -197,6 +199,130 @@ void TFxnAnalyzerCellDelegate::paint(QPainter* aPainter, const QStyleOptionViewI
     aPainter->restore();
 }
 
+// ---- Scroll bars and header sections ---------------------------------------------------------
+
+namespace {
+
+// The columns at a header section's right end that differ from the rest (its edge).
+constexpr int kSectionEdge = 2;
+// The width of a header section's piece.
+constexpr int kSectionPiece = 40;
+// The width of the section compared with its pieces: wide enough for three pieces (two meeting
+// ones and the last), narrow enough to be drawn whole without a hand-off.
+constexpr int kCheckedWidth = 90;
+
+// The whole number of device pixels a painter gives a logical one, or 0 when its mapping is
+// anything else (a fractional scale, a rotation, a translation between device pixels, or a
+// resolution other than its device's, as when a widget is rendered into another picture, where
+// the style draws its arrows at the device's): a piece drawn apart is copied pixel for pixel
+// only under such a mapping.
+int wholeRatio(const QPainter& aPainter) {
+    const QTransform t = aPainter.deviceTransform();
+    const qreal r = t.m11();
+    if (t.type() > QTransform::TxScale || r != t.m22() || r < 1 || r != std::floor(r) ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) || !aPainter.device() ||
+        aPainter.device()->devicePixelRatioF() != r)
+        return 0;
+    return int(r);
+}
+
+}  // namespace
+
+void TFxnAnalyzerBandedStyle::drawComplexControl(ComplexControl aControl,
+                                                 const QStyleOptionComplex* anOption,
+                                                 QPainter* aPainter, const QWidget* aWidget) const {
+    // Vertical bars only: across a horizontal one the style's outlines meet at other pixels
+    // when drawn in bands.
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(anOption);
+    const QRect whole = anOption ? anOption->rect : QRect();
+    const int ratio = aPainter ? wholeRatio(*aPainter) : 0;
+    if (aControl != CC_ScrollBar || !bar || bar->orientation != Qt::Vertical ||
+        whole.height() <= kBand || ratio == 0) {
+        QProxyStyle::drawComplexControl(aControl, anOption, aPainter, aWidget);
+        return;
+    }
+    // Each band is drawn into a picture of its own and copied: the style sets clips of its own
+    // while it draws a bar, so a clip of the band would not hold. The style fills the bar
+    // opaque first, so the copy brings the same pixels.
+    for (int from = 0; from < whole.height(); from += kBand) {
+        const QRect band(whole.left(), whole.top() + from, whole.width(),
+                         std::min(kBand, whole.height() - from));
+        QImage picture(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.translate(-band.topLeft());
+        QProxyStyle::drawComplexControl(aControl, anOption, &p, aWidget);
+        p.end();
+        aPainter->drawImage(band.topLeft(), picture);
+    }
+}
+
+void TFxnAnalyzerBandedStyle::drawControl(ControlElement anElement, const QStyleOption* anOption,
+                                          QPainter* aPainter, const QWidget* aWidget) const {
+    const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(anOption);
+    const int ratio = aPainter ? wholeRatio(*aPainter) : 0;
+    if (anElement == CE_HeaderSection && header && header->orientation == Qt::Horizontal &&
+        header->rect.width() > kCheckedWidth && ratio > 0 && piecesMatch(*header, ratio, aWidget)) {
+        drawPieces(*header, aPainter, aWidget);
+        return;
+    }
+    QProxyStyle::drawControl(anElement, anOption, aPainter, aWidget);
+}
+
+void TFxnAnalyzerBandedStyle::drawPieces(const QStyleOptionHeader& anOption, QPainter* aPainter,
+                                         const QWidget* aWidget) const {
+    const QRect whole = anOption.rect;
+    QStyleOptionHeader piece = anOption;
+    piece.rect.setWidth(kSectionPiece);
+    // The last piece ends where the section does, its edge included; the others repeat the
+    // columns before an edge up to it.
+    const int last = whole.right() + 1 - kSectionPiece;
+    piece.rect.moveLeft(last);
+    QProxyStyle::drawControl(CE_HeaderSection, &piece, aPainter, aWidget);
+    for (int x = whole.left(); x < last; x += kSectionPiece - kSectionEdge) {
+        piece.rect.moveLeft(x);
+        aPainter->save();
+        aPainter->setClipRect(
+            QRect(x, whole.top(), std::min(kSectionPiece - kSectionEdge, last - x), whole.height()),
+            Qt::IntersectClip);
+        QProxyStyle::drawControl(CE_HeaderSection, &piece, aPainter, aWidget);
+        aPainter->restore();
+    }
+}
+
+bool TFxnAnalyzerBandedStyle::piecesMatch(const QStyleOptionHeader& anOption, qreal aRatio,
+                                          const QWidget* aWidget) const {
+    const QString look = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                             .arg(uint(anOption.state))
+                             .arg(int(anOption.position))
+                             .arg(int(anOption.selectedPosition))
+                             .arg(int(anOption.sortIndicator))
+                             .arg(anOption.rect.height())
+                             .arg(anOption.palette.cacheKey())
+                             .arg(int(anOption.direction))
+                             .arg(aRatio);
+    const auto known = FPiecesMatch.constFind(look);
+    if (known != FPiecesMatch.cend()) return *known;
+    QStyleOptionHeader checked = anOption;
+    checked.rect = QRect(0, 0, kCheckedWidth, anOption.rect.height());
+    auto picture = [&](bool inPieces) {
+        QImage image(checked.rect.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(aRatio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        if (inPieces)
+            drawPieces(checked, &p, aWidget);
+        else
+            QProxyStyle::drawControl(CE_HeaderSection, &checked, &p, aWidget);
+        p.end();
+        return image;
+    };
+    const bool match = picture(true) == picture(false);
+    FPiecesMatch.insert(look, match);
+    return match;
+}
+
 // ---- The gallery --------------------------------------------------------------------------------
 
 QSize TFxnAnalyzerGalleryDelegate::sizeHint(const QStyleOptionViewItem& anOption,
@@ -211,22 +337,39 @@ QSize TFxnAnalyzerGalleryDelegate::sizeHint(const QStyleOptionViewItem& anOption
 
 void TFxnAnalyzerGalleryDelegate::paint(QPainter* aPainter, const QStyleOptionViewItem& anOption,
                                         const QModelIndex& anIndex) const {
+    const qreal ratio = aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
+    if (anOption.rect.size().isEmpty()) return;
+    const QString text = anIndex.data(Qt::DisplayRole).toString();
+    aPainter->drawPixmap(anOption.rect.topLeft(), look(anOption, anIndex, text, ratio));
+    // An item drawn unselected is drawn selected (and current) when its page is chosen, and the
+    // other way round: its other look is drawn now, with the gallery, rather than when a page
+    // is shown.
+    QStyleOptionViewItem other = anOption;
+    if (other.state & QStyle::State_Selected) {
+        other.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    } else {
+        other.state |= QStyle::State_Selected;
+        if (anOption.widget && anOption.widget->hasFocus()) other.state |= QStyle::State_HasFocus;
+    }
+    look(other, anIndex, text, ratio);
+}
+
+const QPixmap& TFxnAnalyzerGalleryDelegate::look(const QStyleOptionViewItem& anOption,
+                                                 const QModelIndex& anIndex, const QString& aText,
+                                                 qreal aRatio) const {
     const QStyle::State looks = QStyle::State_Selected | QStyle::State_HasFocus |
                                 QStyle::State_MouseOver | QStyle::State_Active |
                                 QStyle::State_Enabled;
-    const qreal ratio = aPainter->device() ? aPainter->device()->devicePixelRatioF() : 1.0;
     const QSize size = anOption.rect.size();
-    if (size.isEmpty()) return;
     // The row above the look's bits (the highest of them is bit 16), then the size.
     const quint64 key = (quint64(anIndex.row()) << 49) |
                         (quint64(uint(anOption.state & looks)) << 32) |
                         (quint64(size.width() & 0xffff) << 16) | quint64(size.height() & 0xffff);
-    const QString text = anIndex.data(Qt::DisplayRole).toString();
     auto it = FLooks.find(key);
-    if (it == FLooks.end() || it->Text != text || it->Palette != anOption.palette.cacheKey() ||
-        it->Picture.devicePixelRatio() != ratio) {
-        QPixmap picture(size * ratio);
-        picture.setDevicePixelRatio(ratio);
+    if (it == FLooks.end() || it->Text != aText || it->Palette != anOption.palette.cacheKey() ||
+        it->Picture.devicePixelRatio() != aRatio) {
+        QPixmap picture(size * aRatio);
+        picture.setDevicePixelRatio(aRatio);
         picture.fill(Qt::transparent);
         {
             QPainter p(&picture);
@@ -235,9 +378,9 @@ void TFxnAnalyzerGalleryDelegate::paint(QPainter* aPainter, const QStyleOptionVi
             QStyledItemDelegate::paint(&p, o, anIndex);
         }
         ++FDrawn;
-        it = FLooks.insert(key, {std::move(picture), text, anOption.palette.cacheKey()});
+        it = FLooks.insert(key, {std::move(picture), aText, anOption.palette.cacheKey()});
     }
-    aPainter->drawPixmap(anOption.rect.topLeft(), it->Picture);
+    return it->Picture;
 }
 
 }  // namespace fxn

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -128,6 +129,7 @@ void TFxnAnalyzerReportModel::SetPage(const TFxnReportPage* aPage,
     FShown = aShown;
     FDetails.clear();
     FColumns.clear();
+    FBrokenMark = FxnAnalyzerBrokenMark();
     if (FPage)
         for (size_t c = 0; c < FPage->Columns.size(); ++c)
             if (FPage->Columns[c].Visible) FColumns.push_back(int(c));
@@ -233,8 +235,7 @@ QVariant TFxnAnalyzerReportModel::data(const QModelIndex& anIndex, int aRole) co
                 return FImages.value(col.Name).value(FPage->Rows[size_t(row)][column].toInt());
             return {};
         case Qt::ForegroundRole:
-            if (FPage->Rows[size_t(row)][column].toString() == FxnAnalyzerBrokenMark())
-                return QColor(Qt::red);
+            if (FPage->Rows[size_t(row)][column].toString() == FBrokenMark) return QColor(Qt::red);
             return {};
         default:
             return {};
@@ -391,6 +392,9 @@ TwinAnalyzer::TwinAnalyzer()
     vgGeneral->setItemsExpandable(false);
     vgGeneral->setColumnWidth(0, 250);
     vgGeneral->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Drawn as the grids' cells are, from texts shaped once: the style's own delegate lays each
+    // text out anew at every paint.
+    vgGeneral->setItemDelegate(new TFxnAnalyzerCellDelegate(vgGeneral));
     pcReports->addWidget(vgGeneral);
 
     // The chart, disabled until a run.
@@ -488,6 +492,11 @@ TwinAnalyzer::TwinAnalyzer()
             [this] {
                 if (isVisible()) close();
             });
+    // The scroll bars and headers are drawn in pieces (see TFxnAnalyzerBandedStyle).
+    auto* pieces = new TFxnAnalyzerBandedStyle;
+    pieces->setParent(this);
+    for (QScrollBar* bar : findChildren<QScrollBar*>()) bar->setStyle(pieces);
+    for (QHeaderView* header : findChildren<QHeaderView*>()) header->setStyle(pieces);
     showGeneral();
     ShowPage(P::apGeneral);
     resize(1000, 700);

@@ -75,6 +75,7 @@ private:
     QHash<QString, QHash<int, QIcon>> FImages;
     QSet<QString> FIconOnly;
     QHash<int, TFxnReportPage> FDetails;  // by shown row
+    QString FBrokenMark;                  // read once a page: each cell painted compares with it
 };
 
 class TwinAnalyzer : public TFxnForm {

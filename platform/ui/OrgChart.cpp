@@ -48,7 +48,10 @@ void OrgChart::Bind(const dataset::TDAMemTable* aTable) {
             return anIndex >= 0 && size_t(anIndex) < aRow.size() ? aRow[size_t(anIndex)]
                                                                  : QVariant();
         };
-        for (const auto& row : aTable->VisibleRows()) {
+        const auto rows = aTable->VisibleRows();
+        // Grown a node at a time, the vector moved its nodes to fresh memory at each doubling.
+        nodes.reserve(rows.size());
+        for (const auto& row : rows) {
             OrgChartNode n;
             n.Key = at(row->Current, key);
             n.Parent = at(row->Current, parent);
@@ -66,6 +69,7 @@ void OrgChart::SetNodes(std::vector<OrgChartNode> aNodes) {
     nodes_.clear();
     roots_.clear();
     selected_ = nullptr;
+    nodes_.reserve(aNodes.size());
     for (OrgChartNode& n : aNodes) nodes_.push_back(std::make_unique<OrgChartNode>(std::move(n)));
     build();
     layout(false);

@@ -125,6 +125,12 @@ TEST(HyperlinkInfo, ReadsTheCommaForm) {
         {"http://example.org", TFxnHyperlinkKind::hlkInternetMail, "http://example.org", "", ""},
         {"urltopic,\"say \"\"hi\"\"\"", TFxnHyperlinkKind::hlkInternetMail, "say \"hi\"", "", ""},
         {"", TFxnHyperlinkKind::hlkInternetMail, "", "", ""},
+        {"urltopic,\"open, to the end", TFxnHyperlinkKind::hlkInternetMail, "open, to the end", "",
+         ""},
+        {"urltopic,\"quoted\" then not,x", TFxnHyperlinkKind::hlkInternetMail, "quoted then not",
+         "x", ""},
+        {"urltopic,\"\",\"\"\"\"\"\",\"a\"\"", TFxnHyperlinkKind::hlkInternetMail, "", "\"\"",
+         "a\""},
     };
     for (const Case& c : cases) {
         const TFxnHyperlinkInfo info = TFxnHyperlinkInfo::FromString(QString::fromUtf8(c.text));

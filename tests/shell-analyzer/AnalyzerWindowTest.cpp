@@ -18,7 +18,11 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -485,10 +489,12 @@ TEST(AnalyzerCells, AGalleryItemLooksAsTheStyleDrawsItAndIsDrawnOncePerLook) {
     QApplication::processEvents();
     // A picture of an item blends its image one step apart at most.
     EXPECT_EQ(differingPixels(list.grab().toImage(), expected, 1), 0);
-    // Moving back and forth draws each look once; a changed text is drawn anew.
+    // Choosing another item draws nothing new: its selected look was drawn with the gallery.
+    const int drawnOnce = gallery->Drawn();
     list.setCurrentRow(2);
     list.grab();
-    const int drawnOnce = gallery->Drawn();
+    EXPECT_EQ(gallery->Drawn(), drawnOnce);
+    // Moving back and forth draws each look once; a changed text is drawn anew.
     for (int i = 0; i < 3; ++i) {
         list.setCurrentRow(1);
         list.grab();
@@ -501,6 +507,111 @@ TEST(AnalyzerCells, AGalleryItemLooksAsTheStyleDrawsItAndIsDrawnOncePerLook) {
     EXPECT_GT(gallery->Drawn(), drawnOnce);
     list.setItemDelegate(new QStyledItemDelegate(&list));
     EXPECT_EQ(differingPixels(list.grab().toImage(), changed, 1), 0);
+}
+
+// A style whose header sections shade from left to right: drawn in pieces they would not look
+// the same, so they must be drawn whole.
+class ShadedSections : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement anElement, const QStyleOption* anOption, QPainter* aPainter,
+                     const QWidget* aWidget) const override {
+        if (anElement != CE_HeaderSection) {
+            QProxyStyle::drawControl(anElement, anOption, aPainter, aWidget);
+            return;
+        }
+        QLinearGradient shade(anOption->rect.topLeft(), anOption->rect.topRight());
+        shade.setColorAt(0, Qt::white);
+        shade.setColorAt(1, Qt::darkBlue);
+        aPainter->fillRect(anOption->rect, shade);
+    }
+};
+
+// Scroll bars and header sections drawn in pieces look as the style draws them whole: bars
+// shorter and longer than a piece, tall sliders and sliders across pieces, a horizontal bar
+// (drawn whole), both directions, at two resolutions; sections
+// narrow and wide, sorted, last and stretched, and those of a style whose sections are not
+// alike from column to column.
+TEST(AnalyzerCells, BarsAndHeadersDrawnInPiecesLookAsTheStyleDrawsThemWhole) {
+    struct BarCase {
+        const char* name;
+        Qt::Orientation orientation;
+        QSize size;
+        int maximum, page, value;
+        Qt::LayoutDirection direction;
+    } bars[] = {
+        {"short", Qt::Vertical, {17, 50}, 100, 10, 20, Qt::LeftToRight},
+        {"long, small slider", Qt::Vertical, {17, 500}, 1000, 50, 300, Qt::LeftToRight},
+        {"long, tall slider", Qt::Vertical, {17, 500}, 10, 100, 0, Qt::LeftToRight},
+        {"at the end", Qt::Vertical, {17, 333}, 1000, 50, 1000, Qt::LeftToRight},
+        {"slider across bands", Qt::Vertical, {17, 400}, 100, 30, 40, Qt::LeftToRight},
+        {"right to left", Qt::Vertical, {17, 300}, 100, 30, 70, Qt::RightToLeft},
+        {"horizontal", Qt::Horizontal, {700, 17}, 5000, 700, 2000, Qt::LeftToRight},
+        {"horizontal, right to left", Qt::Horizontal, {450, 17}, 90, 100, 30, Qt::RightToLeft},
+    };
+    TFxnAnalyzerBandedStyle pieces;
+    for (const BarCase& c : bars) {
+        QScrollBar bar(c.orientation);
+        bar.setLayoutDirection(c.direction);
+        bar.setRange(0, c.maximum);
+        bar.setPageStep(c.page);
+        bar.setValue(c.value);
+        bar.resize(c.size);
+        const auto drawn = [&bar](qreal aRatio) {
+            QImage image(bar.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(aRatio);
+            image.fill(Qt::transparent);
+            bar.render(&image);
+            return image;
+        };
+        const QImage whole = drawn(1), wholeDense = drawn(2);
+        bar.setStyle(&pieces);
+        EXPECT_EQ(differingPixels(drawn(1), whole), 0) << c.name;
+        EXPECT_EQ(differingPixels(drawn(2), wholeDense), 0) << c.name << ", dense";
+    }
+    struct HeaderCase {
+        const char* name;
+        std::vector<int> widths;  // the last section stretches
+        bool sorted, shaded;
+        Qt::LayoutDirection direction;
+    } headers[] = {
+        {"narrow and wide", {40, 300, 95, 91}, false, false, Qt::LeftToRight},
+        {"sorted", {120, 250}, true, false, Qt::LeftToRight},
+        {"right to left", {64, 200, 130}, false, false, Qt::RightToLeft},
+        {"one stretched section", {}, false, false, Qt::LeftToRight},
+        {"sections unlike from column to column", {40, 300}, false, true, Qt::LeftToRight},
+    };
+    for (const HeaderCase& c : headers) {
+        QStandardItemModel model(1, int(c.widths.size()) + 1);
+        for (int col = 0; col < model.columnCount(); ++col)
+            model.setHeaderData(col, Qt::Horizontal, QStringLiteral("Column %1").arg(col));
+        QHeaderView header(Qt::Horizontal);
+        header.setLayoutDirection(c.direction);
+        header.setModel(&model);
+        header.setStretchLastSection(true);
+        header.setSortIndicatorShown(c.sorted);
+        header.setSortIndicator(0, Qt::AscendingOrder);
+        header.resize(900, 24);
+        for (size_t col = 0; col < c.widths.size(); ++col)
+            header.resizeSection(int(col), c.widths[col]);
+        // Also drawn at twice the resolution, as on a screen of high density.
+        const auto drawn = [&header](qreal aRatio) {
+            QImage image(header.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(aRatio);
+            image.fill(Qt::transparent);
+            header.render(&image);
+            return image;
+        };
+        auto* shaded = new ShadedSections;
+        if (c.shaded) header.setStyle(shaded);
+        const QImage whole = drawn(1), wholeDense = drawn(2);
+        TFxnAnalyzerBandedStyle overShaded(new ShadedSections);
+        header.setStyle(c.shaded ? &overShaded : &pieces);
+        EXPECT_EQ(differingPixels(drawn(1), whole), 0) << c.name;
+        EXPECT_EQ(differingPixels(drawn(2), wholeDense), 0) << c.name << ", dense";
+        header.setStyle(nullptr);
+        delete shaded;
+    }
 }
 
 TEST(AnalyzerToolbars, EntriesFollowTheSelectionAndTheFilter) {
@@ -801,6 +912,27 @@ TEST_F(Analyzer, AGridShownAfterARunIsPaintedOnce) {
         rows->repaint();
         QApplication::processEvents();
         EXPECT_EQ(count.paints, 1) << "page " << int(page);
+    }
+}
+
+TEST_F(Analyzer, TheGeneralInformationLooksAsTheStyleDrawsIt) {
+    action("actnAnalyze")->trigger();
+    settle();
+    TwinAnalyzer& w = FxnAnalyzerWindow();
+    w.btnAnalyze->click();
+    settle();
+    // Its categories bold and spanning both columns, a row selected, and its values cut.
+    QTreeWidget& view = *w.vgGeneral;
+    ASSERT_GT(view.topLevelItemCount(), 1);
+    view.setCurrentItem(view.topLevelItem(0)->child(0));
+    for (const int width : {700, 280}) {
+        view.resize(width, 500);
+        const QImage drawn = view.grab().toImage();
+        QAbstractItemDelegate* cells = view.itemDelegate();
+        QStyledItemDelegate styled;
+        view.setItemDelegate(&styled);
+        EXPECT_EQ(differingPixels(drawn, view.grab().toImage()), 0) << "width " << width;
+        view.setItemDelegate(cells);
     }
 }
 
