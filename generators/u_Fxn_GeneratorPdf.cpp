@@ -202,10 +202,12 @@ void TFxnGeneratorPdf::DoOnDrawCheckpoints(const QString& aName, const QString& 
         if (isIndex && index >= 0 && index < int(FCheckpointList.size())) {
             cp = FCheckpointList[size_t(index)].get();
             cp->Name = aName;
+            FCheckpointsDrawn.push_back(size_t(index));
         } else {
             FCheckpointList.push_back(std::make_unique<TFxnGeneratorBaseReportCheckPoint>());
             cp = FCheckpointList.back().get();
             cp->Name = aName;
+            FCheckpointsDrawn.push_back(FCheckpointList.size() - 1);
         }
         cp->PageIndex = CurrentPageNumber();
         cp->PageTop = aY;
@@ -371,11 +373,19 @@ void TFxnGeneratorPdf::drawInParts() {
             const int first = part.FirstPage, end = first + h.PagesCount();
             const size_t linksFrom = FLinksToCheckpoints.size();
             const size_t addressesFrom = FLinksToInternet.size();
+            FCheckpointsDrawn.clear();
             recordPageEvents(first, end);
+            // The part's checkpoints are among those its pages drew (each once, in list order):
+            // reading the whole list for every part would grow with the square of the topics.
+            std::sort(FCheckpointsDrawn.begin(), FCheckpointsDrawn.end());
+            FCheckpointsDrawn.erase(std::unique(FCheckpointsDrawn.begin(), FCheckpointsDrawn.end()),
+                                    FCheckpointsDrawn.end());
             std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
-            for (const auto& cp : FCheckpointList)
+            for (size_t i : FCheckpointsDrawn) {
+                TFxnGeneratorBaseReportCheckPoint* cp = FCheckpointList[i].get();
                 if (cp->PageIndex >= first && cp->PageIndex < end)
-                    checkpointsOn.emplace(cp->PageIndex, cp.get());
+                    checkpointsOn.emplace(cp->PageIndex, cp);
+            }
             std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
             for (size_t i = linksFrom; i < FLinksToCheckpoints.size(); ++i)
                 linksOn.emplace(FLinksToCheckpoints[i].PageIndex, &FLinksToCheckpoints[i]);
