@@ -731,6 +731,7 @@ bool TFxnGeneratorBase::commitFilePool() {
         Log(QStringLiteral("Couldn't write to folder: \"%1\": %2").arg(folder, error), ltError);
     }
     FFilePool.clear();
+    FLastWritten = FFilePool.end();
     FOpenFiles.clear();
     return ok;
 }
@@ -741,6 +742,7 @@ void TFxnGeneratorBase::discardFilePool() {
         if (!entry.TempPath.isEmpty()) QFile::remove(entry.TempPath);
     }
     FFilePool.clear();
+    FLastWritten = FFilePool.end();
     FOpenFiles.clear();
 }
 
@@ -748,8 +750,12 @@ void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
     const QString name = QDir::cleanPath(aFileName);
     const QString key = name.toLower();
     // A file the pool holds open was checked when it was opened (the open handle keeps its
-    // target); a closed one is checked again before it reopens.
-    if (auto open = FFilePool.find(key); open != FFilePool.end() && open->second.File) {
+    // target); a closed one is checked again before it reopens. A page is written in many
+    // pieces in a row: the file written last is tried before a search of the pool.
+    auto open = FLastWritten != FFilePool.end() && FLastWritten->first == key ? FLastWritten
+                                                                              : FFilePool.find(key);
+    if (open != FFilePool.end() && open->second.File) {
+        FLastWritten = open;
         open->second.LastWrite = ++FWriteClock;
         poolWrite(open->second, encode(aText));
         return;

@@ -206,6 +206,7 @@ private:
     QHash<QString, int> FCounterCounts;  // the last number of each counter
     QStringList FErrorFilePool;
     std::map<QString, PoolEntry> FFilePool;
+    std::map<QString, PoolEntry>::iterator FLastWritten = FFilePool.end();  // end(): none
     std::vector<PoolEntry*> FOpenFiles;  // the pool's open files, at most MaxOpenFiles
     quint64 FWriteClock = 0;
     int FCodePage = 65001;
