@@ -497,7 +497,7 @@ bool TFxnGeneratorBase::DoBeforeCompile() {
         }
         FErrorFilePool.clear();
         discardFilePool();
-        FOpenKeys.clear();
+        FOpenFiles.clear();
         FPoolOpen = true;
         if (!FProject) return true;
         FInitialTopic = FProject->GetCurrentTopic();
@@ -544,7 +544,7 @@ bool TFxnGeneratorBase::DoAfterCompile() {
 
 void TFxnGeneratorBase::restoreProject() {
     discardFilePool();
-    FOpenKeys.clear();
+    FOpenFiles.clear();
     FPoolOpen = false;
     if (FProject && FHaveInitialLibItems) {
         FHaveInitialLibItems = false;
@@ -601,7 +601,7 @@ bool TFxnGeneratorBase::IsInsideTemplate(const QString& aPath) {
 }
 
 int TFxnGeneratorBase::OpenFileCount() const {
-    return int(FOpenKeys.size());
+    return int(FOpenFiles.size());
 }
 
 QByteArray TFxnGeneratorBase::encode(const QString& aText) const {
@@ -609,55 +609,47 @@ QByteArray TFxnGeneratorBase::encode(const QString& aText) const {
     return aText.toUtf8();
 }
 
-QFile* TFxnGeneratorBase::poolFile(const QString& aFileName, const QString& aKey) {
-    auto found = FFilePool.find(aKey);
-    if (found != FFilePool.end() && found->second.File) return found->second.File.get();
-    QString tempPath;
-    if (found == FFilePool.end()) {
+TFxnGeneratorBase::PoolEntry* TFxnGeneratorBase::poolFile(const QString& aFileName,
+                                                          const QString& aKey) {
+    auto [found, created] = FFilePool.try_emplace(aKey);
+    PoolEntry& entry = found->second;
+    if (entry.File) return &entry;
+    if (created) {
         // The first write of the name in this run: a new temporary file beside it (one a killed
         // build left is replaced, never followed if it is a link).
         const QFileInfo target(aFileName);
         QDir().mkpath(target.absolutePath());
-        tempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                   QStringLiteral(".fxn-part");
-        QFile::remove(tempPath);
-    } else {
-        tempPath = found->second.TempPath;
+        entry.Path = aFileName;
+        entry.TempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                         QStringLiteral(".fxn-part");
+        QFile::remove(entry.TempPath);
     }
     if (OpenFileCount() >= MaxOpenFiles) {
         // Close the file written least recently; it is reopened for appending when needed.
-        // (a walk over the open files only: a walk over the pool made many pages quadratic)
-        auto oldest = FOpenKeys.end();
-        PoolEntry* oldestEntry = nullptr;
-        for (auto it = FOpenKeys.begin(); it != FOpenKeys.end(); ++it) {
-            PoolEntry& e = FFilePool.at(*it);
-            if (!oldestEntry || e.LastWrite < oldestEntry->LastWrite) {
-                oldest = it;
-                oldestEntry = &e;
-            }
-        }
-        if (oldestEntry) {
-            closePoolFile(*oldestEntry);
-            FOpenKeys.erase(oldest);
-        }
+        // (a walk over the open files only, each reached without a search of the pool: a walk
+        // over the pool made many pages quadratic, a search per open file cost its log)
+        auto oldest = std::min_element(
+            FOpenFiles.begin(), FOpenFiles.end(),
+            [](const PoolEntry* a, const PoolEntry* b) { return a->LastWrite < b->LastWrite; });
+        closePoolFile(**oldest);
+        FOpenFiles.erase(oldest);
     }
-    const bool created = found == FFilePool.end();
-    auto file = std::make_unique<QFile>(tempPath);
+    auto file = std::make_unique<QFile>(entry.TempPath);
     if (!file->open(created ? QIODevice::WriteOnly | QIODevice::NewOnly
-                            : QIODevice::WriteOnly | QIODevice::Append))
+                            : QIODevice::WriteOnly | QIODevice::Append)) {
+        // Never opened, the name is forgotten as before: the pool keeps only files it wrote.
+        if (created) FFilePool.erase(found);
         return nullptr;
-    PoolEntry& entry = FFilePool[aKey];
+    }
     entry.File = std::move(file);
     if (created) {
-        entry.Path = aFileName;
-        entry.TempPath = tempPath;
         FGeneratorInfo->_GeneratedFiles() << aFileName;
         if (FGeneratorInfo->BOMOutput &&
             (!FGeneratorInfo->ForceOutputEncoding || FCodePage == 65001))
             poolWrite(entry, "\xEF\xBB\xBF");
     }
-    FOpenKeys.push_back(aKey);
-    return entry.File.get();
+    FOpenFiles.push_back(&entry);
+    return &entry;
 }
 
 void TFxnGeneratorBase::poolWrite(PoolEntry& anEntry, const QByteArray& aBytes) {
@@ -739,7 +731,8 @@ bool TFxnGeneratorBase::commitFilePool() {
         Log(QStringLiteral("Couldn't write to folder: \"%1\": %2").arg(folder, error), ltError);
     }
     FFilePool.clear();
-    FOpenKeys.clear();
+    FLastWritten = FFilePool.end();
+    FOpenFiles.clear();
     return ok;
 }
 
@@ -749,15 +742,20 @@ void TFxnGeneratorBase::discardFilePool() {
         if (!entry.TempPath.isEmpty()) QFile::remove(entry.TempPath);
     }
     FFilePool.clear();
-    FOpenKeys.clear();
+    FLastWritten = FFilePool.end();
+    FOpenFiles.clear();
 }
 
 void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aText) {
     const QString name = QDir::cleanPath(aFileName);
     const QString key = name.toLower();
     // A file the pool holds open was checked when it was opened (the open handle keeps its
-    // target); a closed one is checked again before it reopens.
-    if (auto open = FFilePool.find(key); open != FFilePool.end() && open->second.File) {
+    // target); a closed one is checked again before it reopens. A page is written in many
+    // pieces in a row: the file written last is tried before a search of the pool.
+    auto open = FLastWritten != FFilePool.end() && FLastWritten->first == key ? FLastWritten
+                                                                              : FFilePool.find(key);
+    if (open != FFilePool.end() && open->second.File) {
+        FLastWritten = open;
         open->second.LastWrite = ++FWriteClock;
         poolWrite(open->second, encode(aText));
         return;
@@ -773,17 +771,16 @@ void TFxnGeneratorBase::WriteToFile(const QString& aFileName, const QString& aTe
         }
         return;
     }
-    QFile* file = poolFile(name, key);
-    if (!file) {
+    PoolEntry* entry = poolFile(name, key);
+    if (!entry) {
         if (!FErrorFilePool.contains(name, Qt::CaseInsensitive)) {
             FErrorFilePool << name;
             FErrorFilePool.sort(Qt::CaseInsensitive);
         }
         return;
     }
-    PoolEntry& entry = FFilePool[key];
-    entry.LastWrite = ++FWriteClock;
-    poolWrite(entry, encode(aText));
+    entry->LastWrite = ++FWriteClock;
+    poolWrite(*entry, encode(aText));
 }
 
 }  // namespace fxn

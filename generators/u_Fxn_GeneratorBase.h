@@ -183,7 +183,8 @@ private:
     void fixDefaultTopic();
     // The restoring half of the after-compile stage: only what was applied; safe to run twice.
     void restoreProject();
-    QFile* poolFile(const QString& aFileName, const QString& aKey);
+    // The pool's entry of a file, opened (made on its first write); null when it cannot open.
+    PoolEntry* poolFile(const QString& aFileName, const QString& aKey);
     void poolWrite(PoolEntry& anEntry, const QByteArray& aBytes);
     // Flushes and closes an open pool file; a failure is kept as the entry's error.
     static void closePoolFile(PoolEntry& anEntry);
@@ -205,7 +206,8 @@ private:
     QHash<QString, int> FCounterCounts;  // the last number of each counter
     QStringList FErrorFilePool;
     std::map<QString, PoolEntry> FFilePool;
-    std::vector<QString> FOpenKeys;  // the pool's open files, at most MaxOpenFiles
+    std::map<QString, PoolEntry>::iterator FLastWritten = FFilePool.end();  // end(): none
+    std::vector<PoolEntry*> FOpenFiles;  // the pool's open files, at most MaxOpenFiles
     quint64 FWriteClock = 0;
     int FCodePage = 65001;
     bool FPoolOpen = false;

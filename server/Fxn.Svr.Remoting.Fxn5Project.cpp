@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,46 @@ QString samePathKey(const QString& path) {
     QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
+
+// A save of many new rows puts their keys into the tables' indexes at places spread over the
+// whole index: once an index outgrows the page cache (the default 2 MB holds the indexes of
+// about 10,000 topics), nearly every row reads a page back from the file and writes another
+// out. For the length of such a save the cache grows with its rows (a quarter KiB each, what
+// their index entries take), then returns to what it was.
+class SaveCacheGuard {
+public:
+    SaveCacheGuard(TDASqlConnection& aSql, const std::vector<dataset::TDADelta>& aDeltas)
+        : sql_(aSql) {
+        std::size_t rows = 0;
+        for (const dataset::TDADelta& d : aDeltas) rows += d.Changes.size();
+        const qint64 kib = std::min<qint64>(qint64(rows / 4), kMostKiB);
+        if (kib <= kDefaultKiB) return;
+        const auto current = sql_.Query(QStringLiteral("PRAGMA cache_size"), {});
+        if (current.empty() || current.front().empty()) return;
+        restore_ = current.front().front().toLongLong();
+        // A negative size counts KiB, a positive one pages.
+        const qint64 currentKiB = restore_ < 0 ? -restore_ : restore_ * 4;
+        if (kib <= currentKiB) return;
+        sql_.Execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kib), {});
+        grown_ = true;
+    }
+    ~SaveCacheGuard() {
+        if (!grown_) return;
+        try {
+            sql_.Execute(QStringLiteral("PRAGMA cache_size = %1").arg(restore_), {});
+        } catch (...) {
+            // The save's own outcome is the one to report; a larger cache only costs memory.
+        }
+    }
+    SaveCacheGuard(const SaveCacheGuard&) = delete;
+    SaveCacheGuard& operator=(const SaveCacheGuard&) = delete;
+
+private:
+    static constexpr qint64 kDefaultKiB = 2000, kMostKiB = 256 * 1024;
+    TDASqlConnection& sql_;
+    qint64 restore_ = 0;
+    bool grown_ = false;
+};
 
 // The two content tables: a row per item of a project, its bytes in `content`. Their
 // statements are fixed texts, run through the connection's kept commands (prepared once: a build
@@ -1017,7 +1058,10 @@ QByteArray TFxnSvrRemotingFxn5Project::UpdateData(const QByteArray& aDelta) {
             sent.push_back(std::move(s));
         }
         TDASqlConnection sql(c);
-        dataService_.ApplyDeltas(sql, deltas, processors);
+        {
+            SaveCacheGuard cache(sql, deltas);
+            dataService_.ApplyDeltas(sql, deltas, processors);
+        }
         std::erase_if(deltas, isContent);
         for (dataset::TDADelta& delta : deltas) {
             const auto asSentDelta = std::find_if(sent.begin(), sent.end(), [&](const auto& d) {

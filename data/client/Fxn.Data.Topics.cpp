@@ -184,13 +184,13 @@ public:
     void Reserve(int aCount) {
         nodes_.reserve(static_cast<std::size_t>(aCount));
         index_.reserve(aCount);
-        byRow_.reserve(aCount);
+        byRow_.reserve(static_cast<std::size_t>(aCount) + 1);
     }
     void Add(const dataset::TDAMemRow& aRow, const Fields& aFields) {
         const int i = static_cast<int>(nodes_.size());
         nodes_.push_back(NodeOf(aRow, aFields));
         index_.insert(nodes_.back().Id, i);
-        byRow_.insert(aRow.RecId, i);
+        SetNodeOfRow(aRow.RecId, i);
         ++live_;
     }
     // Sorts every list of children by order (none first), equal orders in table order.
@@ -205,10 +205,8 @@ public:
     // The rows posted or deleted since the snapshot, each moved to where it belongs now.
     void Apply(const std::vector<dataset::TDAChangedRow>& aChanged, const Fields& aFields) {
         for (const dataset::TDAChangedRow& c : aChanged) {
-            auto known = byRow_.constFind(c.Row->RecId);
-            int i = -1;
-            if (known != byRow_.cend()) {
-                i = *known;
+            int i = NodeOfRow(c.Row->RecId);
+            if (i >= 0) {
                 Node& old = nodes_[static_cast<std::size_t>(i)];
                 std::vector<int>& siblings = kids_[old.Parent];
                 siblings.erase(siblings.begin() + old.Place);
@@ -222,7 +220,7 @@ public:
                 if (!c.Live) continue;
                 i = static_cast<int>(nodes_.size());
                 nodes_.push_back(NodeOf(*c.Row, aFields));
-                byRow_.insert(c.Row->RecId, i);
+                SetNodeOfRow(c.Row->RecId, i);
             }
             ++live_;
             const Node& n = nodes_[static_cast<std::size_t>(i)];
@@ -356,6 +354,17 @@ private:
         return n;
     }
     // The places of the siblings from `aFrom` on.
+    // The node of a record id, -1 when none.
+    int NodeOfRow(int aRecId) const {
+        const auto at = static_cast<std::size_t>(aRecId);
+        return aRecId >= 0 && at < byRow_.size() ? byRow_[at] : -1;
+    }
+    void SetNodeOfRow(int aRecId, int aNode) {
+        if (aRecId < 0) return;
+        const auto at = static_cast<std::size_t>(aRecId);
+        if (at >= byRow_.size()) byRow_.resize(std::max(at + 1, byRow_.size() * 2), -1);
+        byRow_[at] = aNode;
+    }
     void Renumber(const std::vector<int>& aSiblings, std::size_t aFrom) {
         for (std::size_t k = aFrom; k < aSiblings.size(); ++k)
             nodes_[static_cast<std::size_t>(aSiblings[k])].Place = static_cast<int>(k);
@@ -370,7 +379,9 @@ private:
 
     std::vector<Node> nodes_;
     QHash<QString, int> index_;  // live nodes by id
-    QHash<int, int> byRow_;      // nodes by record id
+    // Nodes by record id (-1: none): ids count up from 1 in the order the rows were made, so
+    // the rows of a change are reached in memory order, not at random as in a hash.
+    std::vector<int> byRow_;
     QHash<QString, std::vector<int>> kids_;
     int live_ = 0;
 };
@@ -392,15 +403,14 @@ public:
         const auto field = static_cast<std::size_t>(aField);
         if (version_ != ~0ull && aTable.RowChangesSince(version_, changed)) {
             for (const dataset::TDAChangedRow& c : changed) {
-                auto it = byRow_.find(c.Row->RecId);
+                std::optional<QString>* held = HeldBy(c.Row->RecId);
                 // A row written again with the value it held changes nothing.
-                if (it != byRow_.end() && c.Live &&
-                    !(numbers_ && FxnIsNull(c.Row->Current[field])) &&
-                    KeyOf(c.Row->Current[field]) == *it)
+                if (held && *held && c.Live && !(numbers_ && FxnIsNull(c.Row->Current[field])) &&
+                    KeyOf(c.Row->Current[field]) == **held)
                     continue;
-                if (it != byRow_.end()) {
-                    Remove(*it);
-                    byRow_.erase(it);
+                if (held && *held) {
+                    Remove(**held);
+                    held->reset();
                 }
                 if (c.Live) Hold(c.Row->RecId, c.Row->Current[field]);
             }
@@ -431,10 +441,17 @@ public:
 
 private:
     void Hold(int aRecId, const QVariant& aValue) {
-        if (FxnIsNull(aValue) && numbers_) return;
+        if ((FxnIsNull(aValue) && numbers_) || aRecId < 0) return;
         const QString key = KeyOf(aValue);
-        byRow_.insert(aRecId, key);
+        const auto at = static_cast<std::size_t>(aRecId);
+        if (at >= byRow_.size()) byRow_.resize(std::max(at + 1, byRow_.size() * 2));
+        byRow_[at] = key;
         Add(key);
+    }
+    // The key a row holds (empty when none), null for a record id never seen.
+    std::optional<QString>* HeldBy(int aRecId) {
+        const auto at = static_cast<std::size_t>(aRecId);
+        return aRecId >= 0 && at < byRow_.size() ? &byRow_[at] : nullptr;
     }
     void Add(const QString& aKey) {
         if (counts_[aKey]++ > 0 || !numbers_) return;
@@ -471,7 +488,9 @@ private:
     bool numbers_;
     TFxnHelpIdRanges* ranges_;  // told of every value no row holds any longer
     quint64 version_ = ~0ull;
-    QHash<int, QString> byRow_;  // record id to the key its row holds
+    // The key each row holds by record id: ids count up from 1 in the order the rows were
+    // made, so a save's rows are reached in memory order, not at random as in a hash.
+    std::vector<std::optional<QString>> byRow_;
     QHash<QString, int> counts_;
     std::map<qint64, qint64> runs_;  // numbers: first to last value of each run held
 };

@@ -1226,33 +1226,41 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
     std::vector<TDARefusedChange> refused;
     std::vector<std::shared_ptr<TDAMemRow>> refreshed;
     auto& rows = data_->Rows;
-    QHash<int, std::shared_ptr<TDAMemRow>> pending;
+    // The changed rows by record id: ids count up from 1 as rows are made, so the answer to a
+    // large save (its rows in that order) walks this in memory order, where a hash of 100,000
+    // rows was reached at random.
+    std::vector<std::shared_ptr<TDAMemRow>> pending(
+        static_cast<std::size_t>(std::max(data_->NextRecId, 0)));
     for (const auto& r : rows)
-        if (r->State != TDARowState::rsUnchanged) pending.insert(r->RecId, r);
+        if (r->State != TDARowState::rsUnchanged && r->RecId >= 0 &&
+            static_cast<std::size_t>(r->RecId) < pending.size())
+            pending[static_cast<std::size_t>(r->RecId)] = r;
     QSet<const TDAMemRow*> gone;
     for (const TDADeltaChange& change : answer.Changes) {
-        auto it = pending.constFind(change.RecId());
-        if (it == pending.cend()) continue;
+        const auto at = static_cast<std::size_t>(change.RecId());
+        if (change.RecId() < 0 || at >= pending.size() || !pending[at]) continue;
         if (change.Status() == TDAChangeStatus::csFailed) {
             refused.push_back(
                 {data_->Table.name, change.RecId(), change.ChangeType(), change.Message()});
             continue;
         }
         if (change.Status() != TDAChangeStatus::csResolved) continue;
-        const std::shared_ptr<TDAMemRow> found = *it;
+        const std::shared_ptr<TDAMemRow> found = std::move(pending[at]);
         TDAMemRow& row = *found;
-        pending.erase(it);
         if (row.State == TDARowState::rsDeleted) {
             gone.insert(&row);
             continue;
         }
-        const std::vector<QVariant> sent = row.Current;
+        // Only the fields the answer carries can change: compared one by one, the row is not
+        // copied whole.
+        bool changed = false;
         for (std::size_t k = 0; k < fields.size(); ++k)
             if (change.New(k).present) {
                 auto i = static_cast<std::size_t>(fields[k]);
-                row.Current[i] = CoerceToField(data_->Table.fields[i], change.New(k).value);
+                QVariant value = CoerceToField(data_->Table.fields[i], change.New(k).value);
+                if (!changed && value != row.Current[i]) changed = true;
+                row.Current[i] = std::move(value);
             }
-        const bool changed = row.Current != sent;
         row.Original.clear();  // the current values again
         row.State = TDARowState::rsUnchanged;
         row.ChangeOrder = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -354,6 +355,47 @@ TEST(GeneratorCompile, ManyFilesUnderALowOpenFileLimit) {
     for (int i : {0, 63, 64, 1999})
         EXPECT_EQ(readAll(env.out + QStringLiteral("f/%1.txt").arg(i)),
                   QStringLiteral("\uFEFF0:%1;1:%1;").arg(i).toUtf8());
+}
+
+// Pieces written in a row to one file, and to a file closed while it was the one written last
+// (pushed out of the open files by as many others), each land in their own file in order.
+TEST(GeneratorCompile, PiecesInARowAndAfterTheirFileWasClosed) {
+    const int others = TFxnGeneratorBase::MaxOpenFiles;
+    struct Case {
+        const char* name;
+        std::vector<int> writes;  // the file of each piece: 0 is a.txt, k > 0 other k
+    };
+    std::vector<int> pushedOut{0, 0};
+    for (int k = 1; k <= others; ++k) pushedOut.push_back(k);
+    pushedOut.push_back(0);
+    pushedOut.push_back(1);
+    const Case cases[] = {
+        {"in a row", {0, 0, 0, 1, 1, 0, 0}},
+        {"closed while written last", pushedOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Env env;
+        auto g = env.make();
+        std::map<int, QString> expected;
+        g->body = [&](TestGenerator& gen) {
+            gen.GeneratorInfo().BOMOutput = false;
+            for (std::size_t w = 0; w < c.writes.size(); ++w) {
+                const int f = c.writes[w];
+                const QString piece = QStringLiteral("%1;").arg(w);
+                gen.WriteToFile(env.out + (f == 0 ? QStringLiteral("a.txt")
+                                                  : QStringLiteral("o/%1.txt").arg(f)),
+                                piece);
+                expected[f] += piece;
+            }
+        };
+        ASSERT_TRUE(g->Compile(env.out + "a.txt", env.templ));
+        for (const auto& [f, text] : expected)
+            EXPECT_EQ(readAll(env.out + (f == 0 ? QStringLiteral("a.txt")
+                                                : QStringLiteral("o/%1.txt").arg(f))),
+                      text.toUtf8())
+                << f;
+    }
 }
 
 TEST(GeneratorKinds, TableAndExceptionLog) {
