@@ -42,7 +42,9 @@ def png_file(path, width=9, height=6, rgb=(200, 30, 60)):
 
 
 def exit_program(program):
-    fx.click(program.find("push button", "File"))
+    # File is pressed through the bus: with two programs at one place, a pointer click lands on
+    # whichever window the X server stacked last, which a raise does not settle in time.
+    fx.press(program.find("push button", "File"))
     fx.press(program.find("push button", "Exit"))
     code = program.wait_exit(60)
     fx.check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
