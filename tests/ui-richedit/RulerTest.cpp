@@ -219,13 +219,19 @@ TEST(RulerLogic, TheLevelButtonsOfAListStepWithinItsLevels) {
     EXPECT_EQ(Ruler().HitAt(612, 5).Part, P::None);
 }
 
-TEST(RulerLogic, AListLevelsMarkerAndTextPlacesAreFoundAndDragged) {
+// In a list of three levels, the level's marker at pixel 40 and its text at pixel 80.
+TRVRulerLogic ListRuler() {
     TRVRulerLogic r = Ruler();
     r.HasParagraph = false;
     r.InList = true;
     r.ListLevelCount = 3;
-    r.ListMarkerIndent = 20;  // at pixel 40
-    r.ListLeftIndent = 60;    // at pixel 80
+    r.ListMarkerIndent = 20;
+    r.ListLeftIndent = 60;
+    return r;
+}
+
+TEST(RulerLogic, AListLevelsMarkerAndTextPlacesAreFoundAndDragged) {
+    TRVRulerLogic r = ListRuler();
     struct Hit {
         double x, y;
         P part;
@@ -273,12 +279,7 @@ TEST(RulerLogic, AListLevelsMarkerAndTextPlacesAreFoundAndDragged) {
 // A list item's right indent is its paragraph's: found and dragged as outside a list, kept a
 // quarter inch right of the level's marker and text places, leaving those places as they are.
 TEST(RulerLogic, AListItemsRightIndentIsFoundAndDragged) {
-    TRVRulerLogic r = Ruler();
-    r.HasParagraph = false;
-    r.InList = true;
-    r.ListLevelCount = 3;
-    r.ListMarkerIndent = 20;  // at pixel 40
-    r.ListLeftIndent = 60;    // at pixel 80
+    TRVRulerLogic r = ListRuler();
     // The right indent of 50 at pixel 570.
     EXPECT_EQ(r.HitAt(572, 18).Part, P::RightIndent);
     EXPECT_EQ(r.HintOf(r.HitAt(572, 18)), QStringLiteral("Right Indent"));
