@@ -202,12 +202,12 @@ void TFxnGeneratorPdf::DoOnDrawCheckpoints(const QString& aName, const QString& 
         if (isIndex && index >= 0 && index < int(FCheckpointList.size())) {
             cp = FCheckpointList[size_t(index)].get();
             cp->Name = aName;
-            FCheckpointsDrawn.push_back(size_t(index));
+            if (FBody) FCheckpointsDrawn.push_back(size_t(index));
         } else {
             FCheckpointList.push_back(std::make_unique<TFxnGeneratorBaseReportCheckPoint>());
             cp = FCheckpointList.back().get();
             cp->Name = aName;
-            FCheckpointsDrawn.push_back(FCheckpointList.size() - 1);
+            if (FBody) FCheckpointsDrawn.push_back(FCheckpointList.size() - 1);
         }
         cp->PageIndex = CurrentPageNumber();
         cp->PageTop = aY;

@@ -103,8 +103,8 @@ private:
 
     std::vector<TFxnGeneratorPdfLinkToCheckpoint> FLinksToCheckpoints;
     std::vector<TFxnGeneratorPdfLinkToInternet> FLinksToInternet;
-    // The checkpoints drawn since this was last emptied, by their place in the checkpoint list:
-    // a part drawn takes the checkpoints of its pages from here, not from the whole list.
+    // The checkpoints a part's pages drew (kept only while drawing in parts), by their place in
+    // the checkpoint list: the part takes its bookmarks from here, not from the whole list.
     std::vector<size_t> FCheckpointsDrawn;
     // Header and footer paginators: normal, first page, even pages.
     TRVReportHelper *FReportHeaderNormal = nullptr, *FReportHeaderFirst = nullptr,
