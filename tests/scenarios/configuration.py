@@ -39,7 +39,7 @@ def settings_values():
 
 
 def open_options(program):
-    fx.click(program.find("push button", "File"))
+    fx.press(program.find("push button", "File"))
     fx.press(program.find("push button", "Options"))
     return program.window("dialog", "Folionix Options")
 
@@ -99,13 +99,13 @@ def scenario():
     program.window("frame")
     change(program)
     check_settings_file()
-    new_project.exit_program(program)
+    fx.exit_program(program)
     check_settings_file()
 
     again = fx.Program(log_name="fxn7-again")
     again.window("frame")
     check_again(again)
-    new_project.exit_program(again)
+    fx.exit_program(again)
     check_settings_file()
 
 

@@ -106,7 +106,7 @@ def scenario():
     results = replace_all(program)
     locate(program, results)
     save(program, project)
-    new_project.exit_program(program)
+    fx.exit_program(program)
     check_file(project)
 
 

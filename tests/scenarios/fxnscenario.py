@@ -350,6 +350,20 @@ class Program:
         self.log.close()
 
 
+def choose_exit(program):
+    """File, then Exit, both pressed through the bus: a pointer click on "File" lands on whatever
+    window the X server stacked over it last (a dialog just closed, another program at one place)."""
+    press(program.find("push button", "File"))
+    press(program.find("push button", "Exit"))
+
+
+def exit_program(program, timeout=60):
+    """Closes the program by the window's own command and checks it ended cleanly."""
+    choose_exit(program)
+    code = program.wait_exit(timeout)
+    check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
+
+
 def fill_new_project(program, topics=(), title=None):
     """The open "New project..." dialog filled: the title when given, the table of contents one
     topic a line (none: empty), then "Create project"."""

@@ -30,8 +30,7 @@ FxnProjects.SaveProject;
 
 
 def exit_program(program):
-    fx.click(program.find("push button", "File"))
-    fx.press(program.find("push button", "Exit"))
+    fx.choose_exit(program)
     # Builds are written as they are edited; should anything be left, the question to save it.
     def question():
         return [w for w in program.windows() if not fx.matches(w, "frame")]

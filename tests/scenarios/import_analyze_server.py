@@ -51,7 +51,7 @@ def toc(program):
 
 
 def open_backstage(program):
-    fx.click(program.find("push button", "File"))
+    fx.press(program.find("push button", "File"))
 
 
 def import_file(program, path, split):

@@ -54,7 +54,7 @@ def create(project):
 
     fx.click(editor)
     fx.save_project_as(program, project)
-    lib.exit_program(program)
+    fx.exit_program(program)
 
 
 def check_site(project):

@@ -94,7 +94,7 @@ def scenario():
     fx.click(receiver.find("text", "Topic Editor"))
     fx.save_project_as(receiver, target)
     front(receiver)
-    lib.exit_program(receiver)
+    fx.exit_program(receiver)
     # The copying side's project was never saved: it is ended without its question.
     sender.kill()
 

@@ -41,15 +41,6 @@ def png_file(path, width=9, height=6, rgb=(200, 30, 60)):
     return hashlib.md5(data).hexdigest()
 
 
-def exit_program(program):
-    # File is pressed through the bus: with two programs at one place, a pointer click lands on
-    # whichever window the X server stacked last, which a raise does not settle in time.
-    fx.press(program.find("push button", "File"))
-    fx.press(program.find("push button", "Exit"))
-    code = program.wait_exit(60)
-    fx.check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
-
-
 def insert_other(program, editor, menu_button):
     """Opens an Insert tab drop-down with the caret in the topic and runs its first entry,
     "Insert another ..."; answers the library item dialog it opens."""
@@ -154,7 +145,7 @@ def create(project, picture):
 
     fx.click(editor)
     fx.save_project_as(program, project)
-    exit_program(program)
+    fx.exit_program(program)
 
 
 def check_site(project, picture_md5):

@@ -35,14 +35,6 @@ def topic_editor(program):
     return program.find("text", "Topic Editor")
 
 
-def exit_program(program):
-    """Closes the program by the window's own command: File, then Exit."""
-    fx.click(program.find("push button", "File"))
-    fx.press(program.find("push button", "Exit"))
-    code = program.wait_exit(60)
-    fx.check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
-
-
 def create(project):
     program = fx.Program(log_name="fxn7-create")
     program.window("frame")
@@ -70,7 +62,7 @@ def create(project):
     fx.screenshot("text-typed")
 
     fx.save_project_as(program, project)
-    exit_program(program)
+    fx.exit_program(program)
 
 
 def check_window(project):
@@ -83,7 +75,7 @@ def check_window(project):
     fx.wait_for("the saved text in the topic editor (read %r)" % fx.text_of(editor),
                 lambda: fx.text_of(editor).strip() == TEXT, 10)
     fx.screenshot("started-again")
-    exit_program(program)
+    fx.exit_program(program)
 
 
 def check_file(project):

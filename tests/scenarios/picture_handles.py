@@ -71,7 +71,7 @@ def create(project, picture):
     fx.screenshot("picture-resized")
 
     fx.save_project_as(program, project)
-    items.exit_program(program)
+    fx.exit_program(program)
 
 
 def check_file(project):

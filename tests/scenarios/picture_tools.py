@@ -46,7 +46,7 @@ def create(project, picture):
 
     fx.click(editor)
     fx.save_project_as(program, project)
-    items.exit_program(program)
+    fx.exit_program(program)
 
 
 def check_site(project):

@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fxnscenario as fx  # noqa: E402
-from library_items import exit_program, insert_other, name_item  # noqa: E402
+from library_items import insert_other, name_item  # noqa: E402
 
 TITLE = "Pop-up tour"
 TOPICS = ["Welcome", "Contact"]
@@ -103,7 +103,7 @@ def create(project):
 
     fx.click(editor)
     fx.save_project_as(program, project)
-    exit_program(program)
+    fx.exit_program(program)
 
 
 def check_site(project):

@@ -19,13 +19,6 @@ ITEMS = ["First item", "Second item", "Third item"]
 CELL = "Merged heading"
 
 
-def exit_program(program):
-    fx.click(program.find("push button", "File"))
-    fx.press(program.find("push button", "Exit"))
-    code = program.wait_exit(60)
-    fx.check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
-
-
 def new_project(program):
     program.window("frame")
     # The whole virtual screen, as an author works.
@@ -164,7 +157,7 @@ def scenario():
     write(program, editor)
     insert_table(program, editor)
     fx.save_project_as(program, project)
-    exit_program(program)
+    fx.exit_program(program)
     check_html(project)
     check_pdf(project)
 

@@ -187,10 +187,7 @@ def scenario():
     duplicate_the_html_template(program)
     project = os.path.join(os.environ["HOME"], "Documents", "scripted.fxn")
     save_project(program, project)
-    fx.click(program.find("push button", "File"))
-    fx.press(program.find("push button", "Exit"))
-    code = program.wait_exit(60)
-    fx.check(code == 0, "fxn7 ended with %d (log: %s)" % (code, program.log_path))
+    fx.exit_program(program)
     build_through_the_copy(project)
 
 

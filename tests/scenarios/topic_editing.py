@@ -235,7 +235,7 @@ def scenario():
     drop_markdown(program, editor)
     fx.click(editor)
     fx.save_project_as(program, project)
-    new_project.exit_program(program)
+    fx.exit_program(program)
     check_site(build_html(project))
 
 
