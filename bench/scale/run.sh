@@ -9,13 +9,14 @@
 # three, measured inside the program), the HTML site build, and for the benchmark project the PDF
 # and Word builds (wall and CPU seconds, peak MiB).
 # Usage: bench/scale/run.sh [folder to keep the files in]
-# SIZES and FULL_SIZES give other sizes (e.g. SIZES="1000 10000" FULL_SIZES=1000).
+# SIZES and FULL_SIZES give other sizes (e.g. SIZES="1000 10000" FULL_SIZES=1000); set empty, a
+# series is skipped (FULL_SIZES= runs the one-line topics alone).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$root/bench/timing.sh" "$root/tools/deps/bench/scale.txt" "${1:-}"
-read -r -a sizes <<< "${SIZES:-1000 10000 100000}"
-read -r -a full <<< "${FULL_SIZES:-1000 10000}"
+read -r -a sizes <<< "${SIZES-1000 10000 100000}"
+read -r -a full <<< "${FULL_SIZES-1000 10000}"
 figures="$work/figures"
 : > "$figures"
 html="Build HTML documentation"
