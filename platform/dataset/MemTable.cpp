@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <QHash>
 #include <QMultiHash>
 #include <QSet>
@@ -108,11 +109,10 @@ int compareValue(const FieldDef& f, const QVariant& a, const QVariant& b) {
 
 constexpr qint64 kSeqGap = qint64(1) << 20;
 
-// The text a key's values are indexed under: equal keys (text compared without regard to case)
-// give equal texts. Empty when a part is null: such keys are not indexed. `value(i)` answers the
-// value of field i.
-// Appends the case-folded form of s: ASCII text (ids, help ids, most captions) by hand, the
-// general folding costing many times more.
+// Appends the form a text is indexed under, equal for texts equal without regard to case: the
+// case-folded text with its ASCII letters in capitals (folding leaves none, so the capitals
+// lose nothing). ASCII text (ids, help ids, most captions) is done by hand, the general folding
+// costing many times more.
 void appendFolded(QString& text, const QString& s) {
     const qsizetype at = text.size();
     text.resize(at + s.size());
@@ -121,15 +121,37 @@ void appendFolded(QString& text, const QString& s) {
         const char16_t c = s[k].unicode();
         if (c >= 0x80) {
             text.truncate(at);
-            text += s.toCaseFolded();
+            const QString folded = s.toCaseFolded();
+            for (QChar f : folded)
+                text += f >= u'a' && f <= u'z' ? QChar(f.unicode() - (u'a' - u'A')) : f;
             return;
         }
-        out[k] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+        out[k] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c);
     }
 }
 
+// Whether a text is its own indexed form: ASCII without small letters (the ids of rows).
+bool isOwnFolded(const QString& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](QChar c) { return c.unicode() < 0x80 && !(c >= u'a' && c <= u'z'); });
+}
+
+// The text a key's values are indexed under: equal keys (text compared without regard to case)
+// give equal texts; none when a part is null (such keys are not indexed). `value(i)` answers
+// the value of field i. A key of one text field that is its own indexed form is that text,
+// sharing the row's characters: the unique key of a large table costs no copy of its ids.
 template <class Value>
-QString keyText(const TableDef& table, const std::vector<int>& key, Value&& value) {
+std::optional<QString> keyText(const TableDef& table, const std::vector<int>& key, Value&& value) {
+    if (key.size() == 1) {
+        const QVariant& v = value(key[0]);
+        if (isNull(v)) return std::nullopt;
+        if (!isText(table.fields[static_cast<std::size_t>(key[0])])) return v.toString();
+        QString s = v.toString();
+        if (isOwnFolded(s)) return s;
+        QString text;
+        appendFolded(text, s);
+        return text;
+    }
     QString text;
     // Room for the usual key, a text or two, at once rather than in steps.
     if (key.size() <= 2) {
@@ -144,7 +166,7 @@ QString keyText(const TableDef& table, const std::vector<int>& key, Value&& valu
     }
     for (int i : key) {
         const QVariant& v = value(i);
-        if (isNull(v)) return {};
+        if (isNull(v)) return std::nullopt;
         const auto n = static_cast<std::size_t>(i);
         if (isText(table.fields[n]))
             appendFolded(text, v.toString());
@@ -155,26 +177,26 @@ QString keyText(const TableDef& table, const std::vector<int>& key, Value&& valu
     return text;
 }
 
-QString rowKeyText(const TableDef& table, const std::vector<int>& key,
-                   const std::vector<QVariant>& values) {
+std::optional<QString> rowKeyText(const TableDef& table, const std::vector<int>& key,
+                                  const std::vector<QVariant>& values) {
     return keyText(table, key,
                    [&](int i) -> const QVariant& { return values[static_cast<std::size_t>(i)]; });
 }
 
 void indexRow(TDAMemData& d, TDAMemRow& row) {
     for (TDARowIndex& ix : d.Indexes) {
-        const QString text = rowKeyText(d.Table, ix.Fields, row.Current);
-        if (!text.isEmpty()) ix.Rows.insert(text, &row);
+        if (std::optional<QString> text = rowKeyText(d.Table, ix.Fields, row.Current))
+            ix.Rows.insert(std::move(*text), &row);
     }
 }
 
 void unindexRow(TDAMemData& d, TDAMemRow& row) {
     for (TDARowIndex& ix : d.Indexes) {
-        const QString text = rowKeyText(d.Table, ix.Fields, row.Current);
-        if (text.isEmpty()) continue;
+        const std::optional<QString> text = rowKeyText(d.Table, ix.Fields, row.Current);
+        if (!text) continue;
         // The row is held once; the walk stops there (rows posted last come first) instead of
         // going through every row of the same key.
-        auto held = ix.Rows.constFind(text, &row);
+        auto held = ix.Rows.constFind(*text, &row);
         if (held != ix.Rows.cend()) ix.Rows.erase(held);
     }
 }
@@ -225,8 +247,8 @@ int indexOver(TDAMemData& d, std::vector<int> fields) {
         ix.Rows.reserve(static_cast<qsizetype>(d.Rows.size()));
         for (const auto& row : d.Rows) {
             if (row->State == TDARowState::rsDeleted) continue;
-            const QString text = rowKeyText(d.Table, ix.Fields, row->Current);
-            if (!text.isEmpty()) ix.Rows.insert(text, row.get());
+            if (std::optional<QString> text = rowKeyText(d.Table, ix.Fields, row->Current))
+                ix.Rows.insert(std::move(*text), row.get());
         }
     }
     return static_cast<int>(d.Indexes.size()) - 1;
@@ -903,9 +925,9 @@ void TDAMemTable::checkKeys(const std::vector<QVariant>& values, const TDAMemRow
     for (const TDARowIndex& ix : data_->Indexes) {
         if (!ix.Unique) continue;
         // A key with a null part is not checked (the server fills it).
-        const QString text = rowKeyText(data_->Table, ix.Fields, values);
-        if (text.isEmpty()) continue;
-        for (auto it = ix.Rows.constFind(text); it != ix.Rows.cend() && it.key() == text; ++it) {
+        const std::optional<QString> text = rowKeyText(data_->Table, ix.Fields, values);
+        if (!text) continue;
+        for (auto it = ix.Rows.constFind(*text); it != ix.Rows.cend() && it.key() == *text; ++it) {
             const TDAMemRow* row = it.value();
             if (row == self || row->State == TDARowState::rsDeleted) continue;
             bool same = std::all_of(ix.Fields.begin(), ix.Fields.end(), [&](int i) {
@@ -1069,14 +1091,14 @@ bool TDAMemTable::indexCandidates(const std::vector<int>& fields,
     if (chosen < 0) return false;
     ensureIndexed(d);
     const TDARowIndex& ix = d.Indexes[static_cast<std::size_t>(chosen)];
-    const QString text = keyText(d.Table, ix.Fields, [&](int i) -> const QVariant& {
+    const std::optional<QString> text = keyText(d.Table, ix.Fields, [&](int i) -> const QVariant& {
         return wants[static_cast<std::size_t>(std::find(fields.begin(), fields.end(), i) -
                                               fields.begin())];
     });
     // A null part: the index holds no such rows.
-    if (text.isEmpty()) return false;
+    if (!text) return false;
     out.clear();
-    for (auto it = ix.Rows.constFind(text); it != ix.Rows.cend() && it.key() == text; ++it)
+    for (auto it = ix.Rows.constFind(*text); it != ix.Rows.cend() && it.key() == *text; ++it)
         out.push_back(it.value());
     return true;
 }

@@ -130,6 +130,42 @@ TEST(MemTableSearch, LocateThroughTheIndexCases) {
          [](T& t) { return t.Locate("name", {QString::fromUtf8("\u00e4pfel")}); }, false, "a"},
         {"any case, ASCII only", none,
          [](T& t) { return t.Locate("name", {"zED"}, {.CaseInsensitive = true}); }, true, "a"},
+        {"an empty key is a key, unlike a null one: found, and held once",
+         [](T& t) {
+             t.Append();
+             t.SetValue("id", "");
+             t.SetValue("name", "empty");
+             t.Post();
+             t.First();
+         },
+         [](T& t) {
+             t.Append();
+             t.SetValue("id", "");
+             bool refused = false;
+             try {
+                 t.Post();
+             } catch (const EDADataError&) {
+                 refused = true;
+             }
+             t.Cancel();
+             return refused && t.Locate("id", {""}) && t.Value("name") == "empty";
+         },
+         true, ""},
+        {"any case, a letter beyond ASCII whose folding is an ASCII one",
+         [](T& t) {
+             t.Append();
+             t.SetValue("id", "k");
+             t.SetValue("name", QString::fromUtf8("\u212a"));  // the Kelvin sign folds to k
+             t.Post();
+             t.First();
+         },
+         [](T& t) { return t.Locate("name", {"K"}, {.CaseInsensitive = true}); }, true, "k"},
+        {"any case, ids in capitals found by small letters and the other way round", none,
+         [](T& t) {
+             return t.Locate("id;kind", {"c", 2}, {.CaseInsensitive = true}) &&
+                    t.Locate("name", {"BETA"}, {.CaseInsensitive = true});
+         },
+         true, "b"},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
