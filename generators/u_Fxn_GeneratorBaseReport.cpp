@@ -355,6 +355,7 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
     FPartsMade = FInParts = FPaginated = false;
     FParts.clear();
     FPackedStore.reset();
+    FFonts.reset();
     FTopicPages.clear();
     FStepsRun = 0;
     FLibraryWarned = FAssembledInParts = false;
@@ -989,8 +990,10 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     } back{doc, into, part, last, aKeep, reparent};
     helper.SetCompact(true);
     helper.SetNumbersMade(true);
+    helper.ShareFonts(FFonts);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);
+    if (!FFonts) FFonts = helper.Fonts();
     // The memory of the parts laid out and dropped goes back to the system now and then, so
     // that the pages written meanwhile do not keep it held.
 #if defined(__GLIBC__)

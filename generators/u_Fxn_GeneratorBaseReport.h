@@ -26,6 +26,7 @@ class TPdfOutlineEntry;
 class TPdfAheadStore;
 class TFxnReportTemplate;
 class TFxnReportTemplateFontInfo;
+struct TRVFontCache;
 
 // The page of the report template at the target resolution (pixels): page size, the text area
 // and the header and footer rectangles; and which header and footer variants the template has.
@@ -224,6 +225,9 @@ private:
     QByteArray takePacked(TPart& aPart, bool aKeep);
     void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
                       int aFirstPage);
+    // The fonts and shaped words of the parts' layouts, shared by them all: each part laid
+    // out in fonts of its own would shape its words anew.
+    std::shared_ptr<TRVFontCache> FFonts;
     bool FPartsMade = false, FInParts = false, FPaginated = false;
     std::vector<TPart> FParts;
     // The page of each topic's title at the first pagination: part and page in it (from 1, 0
