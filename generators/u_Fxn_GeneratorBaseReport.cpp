@@ -54,6 +54,10 @@ TFxnTemplateVariableInfo setting(const QString& anId, const char* aName, const Q
 constexpr int kItemsSetAside = 2048;
 int gItemsSetAside = kItemsSetAside;
 
+// The pages of a part whose layout is kept whole while it is drawn: memory holds the shaped
+// lines of that many pages at most.
+constexpr int kWholeLayoutPages = 16;
+
 // What reaches across a page break or needs the page's number: a document holding one is laid
 // out whole.
 bool reachesOtherPages(TCustomRVItemInfo& anItem) {
@@ -988,7 +992,9 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
             if (last) doc.EndCheckpoint = std::move(into.EndCheckpoint);
         }
     } back{doc, into, part, last, aKeep, reparent};
-    helper.SetCompact(true);
+    // A short part laid out to be drawn keeps its lines, so that drawing does not lay its
+    // paragraphs out again; a long one (the contents of a large project) stays compact.
+    helper.SetCompact(!aPaginate || part.Pages > kWholeLayoutPages);
     helper.SetNumbersMade(true);
     helper.ShareFonts(FFonts);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);

@@ -152,7 +152,8 @@ protected:
     void UpdatePageNumbers();
 
     // Moves a part's items into a paginator of their own (compact, numbers made) for the call,
-    // and back afterwards; aPaginate lays it out and makes its pages first. Without aKeep the
+    // and back afterwards; aPaginate lays it out and makes its pages first, a part of a few
+    // pages in a layout that keeps its lines for drawing. Without aKeep the
     // items are freed after the call instead, their places in the document left empty (the
     // caller is done with them and removes the empty places).
     void WithPart(size_t aPart, bool aPaginate, const std::function<void(TRVReportHelper&)>& f,
