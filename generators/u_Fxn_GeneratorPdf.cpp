@@ -467,12 +467,20 @@ private:
 };
 
 void TFxnGeneratorPdfWriter::post(std::function<void()> aStep) {
+    FSteps.push_back(std::move(aStep));
+}
+
+void TFxnGeneratorPdfWriter::postSteps() {
+    if (FSteps.empty()) return;
     if (!FEngineThread) FEngineThread = std::make_unique<EngineThread>();
     logStepWarnings();
-    FEngineThread->Post(std::move(aStep));
+    FEngineThread->Post([steps = std::exchange(FSteps, {})] {
+        for (const std::function<void()>& step : steps) step();
+    });
 }
 
 void TFxnGeneratorPdfWriter::sync() {
+    postSteps();
     if (!FEngineThread) return;
     FEngineThread->Sync();
     logStepWarnings();
@@ -492,6 +500,7 @@ TFxnGeneratorPdfWriter::TFxnGeneratorPdfWriter() : FPage(std::make_unique<Page>(
 
 TFxnGeneratorPdfWriter::~TFxnGeneratorPdfWriter() {
     FEngineThread.reset();
+    FSteps.clear();
     FPage->Painter.reset();
     FPage->Recorder.reset();
     // A file still open is left unwritten: the target keeps its former content.
@@ -564,6 +573,7 @@ bool TFxnGeneratorPdfWriter::PDFEngineCreate() {
 bool TFxnGeneratorPdfWriter::PDFEngineDestroy() {
     try {
         FEngineThread.reset();
+        FSteps.clear();
         FBookmarkNames.clear();
         FPage->Painter.reset();
         FPage->Recorder.reset();
@@ -705,6 +715,7 @@ void TFxnGeneratorPdfWriter::EndPage() {
                        tcClipReference);
         FPDFEngine->SaveToStreamDirectPageFlush();
     });
+    postSteps();
     startCanvas();
 }
 

@@ -156,8 +156,10 @@ private:
     void startCanvas();
     // The writer's work of the pages (playing, flushing, bookmarks, links) runs in order on a
     // thread of its own while the next page is drawn: post queues a step, sync waits for all of
-    // them; both raise what a step raised and log the warnings steps left.
+    // them; both raise what a step raised and log the warnings steps left. The steps go to the
+    // thread a page at a time (postSteps), so that it is woken once a page.
     void post(std::function<void()> aStep);
+    void postSteps();
     void postLink(const QRectF& anArea, const QString& aStep,
                   std::function<void(const TPdfRect&)> aMake);
     void sync();
@@ -168,6 +170,7 @@ private:
     std::unique_ptr<Page> FPage;
     QSet<QString> FBookmarkNames;  // the anchors given a bookmark
     std::unique_ptr<EngineThread> FEngineThread;
+    std::vector<std::function<void()>> FSteps;  // posted, not yet given to the thread
 };
 
 // The PDF build class in use: always the one on the program's own writer.
