@@ -20,6 +20,7 @@
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "pdf/PdfObjects.h"
+#include "pdf/PdfPipeline.h"
 #include "platform/container/Container.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVItemWalk.h"
@@ -176,12 +177,16 @@ struct PackingOptions {
     ~PackingOptions() { doc.RootProperties.RVFOptions = kept; }
 };
 
-QByteArray pack(TRVDocument& aDoc, int aFirst, int anEnd) {
+QByteArray stream(TRVDocument& aDoc, int aFirst, int anEnd) {
     PackingOptions options(aDoc);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (!SaveRVFItemRangeToStream(aDoc, buffer, aFirst, anEnd - 1)) return {};
-    QByteArray packed = qCompress(buffer.data(), 1);
+    return buffer.data();
+}
+
+QByteArray compress(const QByteArray& aStream) {
+    QByteArray packed = qCompress(aStream, 1);
     packed.squeeze();  // the compressor's buffer has room for the stream as it was
     return packed;
 }
@@ -358,6 +363,8 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
     FBeforeOk = false;
     FPartsMade = FInParts = FPaginated = false;
     FParts.clear();
+    FPacker.reset();
+    FPackedSpans.clear();
     FPackedStore.reset();
     FFonts.reset();
     FTopicPages.clear();
@@ -672,12 +679,17 @@ void TFxnGeneratorBaseReport::setAddedAside() {
         FPackable = FPackable && numbersAlone(doc, first, end, FParts.empty(), style);
         // The contents' page numbers are written into their items later: those stay items.
         if (FPackable && !part.HasTocNumbers && PacksParts()) {
-            const QByteArray packed = pack(doc, first, end);
-            if (!packed.isEmpty()) {
+            QByteArray items = stream(doc, first, end);
+            if (!items.isEmpty()) {
+                // Compressed and stored on the packer's thread while the next topics are
+                // added; where it is kept is known once the packer is done (takePacked).
                 if (!FPackedStore) FPackedStore = std::make_unique<TPdfAheadStore>();
-                const TPdfAheadStore::Span kept = FPackedStore->Put(packed);
-                part.PackedAt = kept.At;
-                part.PackedSize = kept.Size;
+                if (!FPacker) FPacker = std::make_unique<PdfStepThread>(4);
+                part.PackedSize = 0;
+                FPacker->Post([this, k = FParts.size(), items = std::move(items)] {
+                    const TPdfAheadStore::Span kept = FPackedStore->Put(compress(items));
+                    FPackedSpans.push_back({k, kept.At, kept.Size});
+                });
             }
         }
         FParts.push_back(std::move(part));
@@ -711,6 +723,16 @@ void TFxnGeneratorBaseReport::unpackInto(TRVDocument& aDoc) {
 }
 
 QByteArray TFxnGeneratorBaseReport::takePacked(TPart& aPart, bool aKeep) {
+    if (FPacker) {
+        FPacker->Sync();
+        FPacker.reset();
+        for (const PackedPart& kept : FPackedSpans) {
+            FParts[kept.Part].PackedAt = kept.At;
+            FParts[kept.Part].PackedSize = kept.Size;
+        }
+        FPackedSpans.clear();
+        FPackedSpans.shrink_to_fit();
+    }
     const QByteArray packed = FPackedStore->Get({aPart.PackedAt, aPart.PackedSize});
     if (!aKeep) aPart.PackedSize = -1;
     return packed;
@@ -996,6 +1018,9 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     // paragraphs out again; a long one (the contents of a large project) stays compact.
     helper.SetCompact(!aPaginate || part.Pages > kWholeLayoutPages);
     helper.SetNumbersMade(true);
+    // The words shaped so far are dropped at every pass's start and now and then: the cache
+    // holds the words of some parts, not those of the whole document.
+    if (aPart % 16 == 0) FFonts.reset();
     helper.ShareFonts(FFonts);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);

@@ -24,6 +24,7 @@ class TRVReportHelper;
 class TmodDataConnection;
 class TPdfOutlineEntry;
 class TPdfAheadStore;
+class PdfStepThread;
 class TFxnReportTemplate;
 class TFxnReportTemplateFontInfo;
 struct TRVFontCache;
@@ -222,12 +223,21 @@ private:
     std::vector<std::unique_ptr<TCustomRVItemInfo>> FHeld;  // the parts set aside unpacked
     // The packed parts' bytes: a long project's would hold memory to the end of the build.
     std::unique_ptr<TPdfAheadStore> FPackedStore;
+    // Compresses and stores the parts' streams in order (the store is its own until it is
+    // done), noting where each part is kept: the part and its place.
+    std::unique_ptr<PdfStepThread> FPacker;
+    struct PackedPart {
+        size_t Part = 0;
+        qint64 At = 0;
+        qint32 Size = -1;
+    };
+    std::vector<PackedPart> FPackedSpans;
     // A packed part's bytes, which the part no longer holds unless aKeep.
     QByteArray takePacked(TPart& aPart, bool aKeep);
     void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
                       int aFirstPage);
-    // The fonts and shaped words of the parts' layouts, shared by them all: each part laid
-    // out in fonts of its own would shape its words anew.
+    // The fonts and shaped words of the parts' layouts, shared by a run of parts: each part
+    // laid out in fonts of its own would shape its words anew.
     std::shared_ptr<TRVFontCache> FFonts;
     bool FPartsMade = false, FInParts = false, FPaginated = false;
     std::vector<TPart> FParts;

@@ -449,6 +449,7 @@ struct TFxnGeneratorPdfWriter::Page {
 // log, written by the build's thread.
 class TFxnGeneratorPdfWriter::EngineThread : public PdfStepThread {
 public:
+    // The steps of a few pages wait at most (a page's record and its links each).
     EngineThread() : PdfStepThread(8) {}
 
     void Note(bool isDiagnostic, const QString& aText) {
