@@ -58,6 +58,7 @@ int gItemsSetAside = kItemsSetAside;
 // The pages of a part whose layout is kept whole while it is drawn: memory holds the shaped
 // lines of that many pages at most.
 constexpr int kWholeLayoutPages = 16;
+int gWholeLayoutPages = kWholeLayoutPages;
 
 // What reaches across a page break or needs the page's number: a document holding one is laid
 // out whole.
@@ -941,6 +942,10 @@ void TFxnGeneratorBaseReport::SetItemsBeforeSetAside(int aCount) {
     gItemsSetAside = aCount > 0 ? aCount : kItemsSetAside;
 }
 
+void TFxnGeneratorBaseReport::SetPagesLaidOutWhole(int aPages) {
+    gWholeLayoutPages = aPages >= 0 ? aPages : kWholeLayoutPages;
+}
+
 void TFxnGeneratorBaseReport::makeParts() {
     if (FPartsMade) return;
     FPartsMade = true;
@@ -1016,7 +1021,7 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     } back{doc, into, part, last, aKeep, reparent};
     // A short part laid out to be drawn keeps its lines, so that drawing does not lay its
     // paragraphs out again; a long one (the contents of a large project) stays compact.
-    helper.SetCompact(!aPaginate || part.Pages > kWholeLayoutPages);
+    helper.SetCompact(!aPaginate || part.Pages > gWholeLayoutPages);
     helper.SetNumbersMade(true);
     // The words shaped so far are dropped at every pass's start and now and then: the cache
     // holds the words of some parts, not those of the whole document.

@@ -115,6 +115,9 @@ public:
     // holds before they may be (tests make it small; at most 0 restores the default).
     bool AssembledInParts() const { return FAssembledInParts; }
     static void SetItemsBeforeSetAside(int aCount);
+    // The most pages of a part drawn from a layout that keeps its lines; longer parts are drawn
+    // from a compact one (tests set 0 for none; below 0 restores the default).
+    static void SetPagesLaidOutWhole(int aPages);
 
 protected:
     bool DoBeforeCompile() override;
