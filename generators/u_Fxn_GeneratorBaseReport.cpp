@@ -1033,7 +1033,7 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     // The memory of the parts laid out and dropped goes back to the system now and then, so
     // that the pages written meanwhile do not keep it held.
 #if defined(__GLIBC__)
-    if (aPart % 16 == 15) malloc_trim(0);
+    if (aPart % 64 == 63) malloc_trim(0);
 #endif
 }
 
