@@ -1,6 +1,7 @@
 // PDF builds: the paginated document drawn page by page with the report template's headers and
-// footers, anchors and links collected in a first drawing pass, then every page recorded and
-// played into the PDF writer with its bookmarks and links, then the outline. TFxnGeneratorPdf
+// footers, anchors and links collected in a first drawing pass (a document in parts collects
+// them while its pages are drawn), then every page recorded and played into the PDF writer
+// with its bookmarks and links, then the outline. TFxnGeneratorPdf
 // holds what does not depend on the engine; TFxnGeneratorPdfWriter is the build on the
 // program's own PDF writer, the only engine there is.
 #pragma once
@@ -92,8 +93,8 @@ private:
     // nothing.
     void recordPageEvents(int aFirst, int anEnd);
     void savePdfToc();
-    // The pages drawn part by part (InParts): each part laid out again, its checkpoints and
-    // links found, its pages drawn, its layout dropped.
+    // The pages drawn part by part (InParts): each part laid out again, its pages drawn and
+    // their checkpoints and links found meanwhile, its layout dropped.
     void drawInParts();
 
     // The paginator drawn from and the page its first page is: a part's while the pages are
