@@ -20,6 +20,7 @@
 #include "editor/u_Fxn_EditorProject.h"
 #include "editor/u_Fxn_RVItems.h"
 #include "pdf/PdfObjects.h"
+#include "pdf/PdfPipeline.h"
 #include "platform/container/Container.h"
 #include "richtext/RVFStream.h"
 #include "richtext/RVItemWalk.h"
@@ -53,6 +54,11 @@ TFxnTemplateVariableInfo setting(const QString& anId, const char* aName, const Q
 // aside as parts: enough to make the steps on it cheap, few enough to keep memory small.
 constexpr int kItemsSetAside = 2048;
 int gItemsSetAside = kItemsSetAside;
+
+// The pages of a part whose layout is kept whole while it is drawn: memory holds the shaped
+// lines of that many pages at most.
+constexpr int kWholeLayoutPages = 16;
+int gWholeLayoutPages = kWholeLayoutPages;
 
 // What reaches across a page break or needs the page's number: a document holding one is laid
 // out whole.
@@ -172,12 +178,16 @@ struct PackingOptions {
     ~PackingOptions() { doc.RootProperties.RVFOptions = kept; }
 };
 
-QByteArray pack(TRVDocument& aDoc, int aFirst, int anEnd) {
+QByteArray stream(TRVDocument& aDoc, int aFirst, int anEnd) {
     PackingOptions options(aDoc);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (!SaveRVFItemRangeToStream(aDoc, buffer, aFirst, anEnd - 1)) return {};
-    QByteArray packed = qCompress(buffer.data(), 1);
+    return buffer.data();
+}
+
+QByteArray compress(const QByteArray& aStream) {
+    QByteArray packed = qCompress(aStream, 1);
     packed.squeeze();  // the compressor's buffer has room for the stream as it was
     return packed;
 }
@@ -354,7 +364,10 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
     FBeforeOk = false;
     FPartsMade = FInParts = FPaginated = false;
     FParts.clear();
+    FPacker.reset();
+    FPackedSpans.clear();
     FPackedStore.reset();
+    FFonts.reset();
     FTopicPages.clear();
     FStepsRun = 0;
     FLibraryWarned = FAssembledInParts = false;
@@ -667,12 +680,17 @@ void TFxnGeneratorBaseReport::setAddedAside() {
         FPackable = FPackable && numbersAlone(doc, first, end, FParts.empty(), style);
         // The contents' page numbers are written into their items later: those stay items.
         if (FPackable && !part.HasTocNumbers && PacksParts()) {
-            const QByteArray packed = pack(doc, first, end);
-            if (!packed.isEmpty()) {
+            QByteArray items = stream(doc, first, end);
+            if (!items.isEmpty()) {
+                // Compressed and stored on the packer's thread while the next topics are
+                // added; where it is kept is known once the packer is done (takePacked).
                 if (!FPackedStore) FPackedStore = std::make_unique<TPdfAheadStore>();
-                const TPdfAheadStore::Span kept = FPackedStore->Put(packed);
-                part.PackedAt = kept.At;
-                part.PackedSize = kept.Size;
+                if (!FPacker) FPacker = std::make_unique<PdfStepThread>(4);
+                part.PackedSize = 0;
+                FPacker->Post([this, k = FParts.size(), items = std::move(items)] {
+                    const TPdfAheadStore::Span kept = FPackedStore->Put(compress(items));
+                    FPackedSpans.push_back({k, kept.At, kept.Size});
+                });
             }
         }
         FParts.push_back(std::move(part));
@@ -706,6 +724,16 @@ void TFxnGeneratorBaseReport::unpackInto(TRVDocument& aDoc) {
 }
 
 QByteArray TFxnGeneratorBaseReport::takePacked(TPart& aPart, bool aKeep) {
+    if (FPacker) {
+        FPacker->Sync();
+        FPacker.reset();
+        for (const PackedPart& kept : FPackedSpans) {
+            FParts[kept.Part].PackedAt = kept.At;
+            FParts[kept.Part].PackedSize = kept.Size;
+        }
+        FPackedSpans.clear();
+        FPackedSpans.shrink_to_fit();
+    }
     const QByteArray packed = FPackedStore->Get({aPart.PackedAt, aPart.PackedSize});
     if (!aKeep) aPart.PackedSize = -1;
     return packed;
@@ -914,6 +942,10 @@ void TFxnGeneratorBaseReport::SetItemsBeforeSetAside(int aCount) {
     gItemsSetAside = aCount > 0 ? aCount : kItemsSetAside;
 }
 
+void TFxnGeneratorBaseReport::SetPagesLaidOutWhole(int aPages) {
+    gWholeLayoutPages = aPages >= 0 ? aPages : kWholeLayoutPages;
+}
+
 void TFxnGeneratorBaseReport::makeParts() {
     if (FPartsMade) return;
     FPartsMade = true;
@@ -987,14 +1019,21 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
             if (last) doc.EndCheckpoint = std::move(into.EndCheckpoint);
         }
     } back{doc, into, part, last, aKeep, reparent};
-    helper.SetCompact(true);
+    // A short part laid out to be drawn keeps its lines, so that drawing does not lay its
+    // paragraphs out again; a long one (the contents of a large project) stays compact.
+    helper.SetCompact(!aPaginate || part.Pages > gWholeLayoutPages);
     helper.SetNumbersMade(true);
+    // The words shaped so far are dropped at every pass's start and now and then: the cache
+    // holds the words of some parts, not those of the whole document.
+    if (aPart % 16 == 0) FFonts.reset();
+    helper.ShareFonts(FFonts);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);
+    if (!FFonts) FFonts = helper.Fonts();
     // The memory of the parts laid out and dropped goes back to the system now and then, so
     // that the pages written meanwhile do not keep it held.
 #if defined(__GLIBC__)
-    if (aPart % 16 == 15) malloc_trim(0);
+    if (aPart % 64 == 63) malloc_trim(0);
 #endif
 }
 

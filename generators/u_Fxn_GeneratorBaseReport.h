@@ -24,8 +24,10 @@ class TRVReportHelper;
 class TmodDataConnection;
 class TPdfOutlineEntry;
 class TPdfAheadStore;
+class PdfStepThread;
 class TFxnReportTemplate;
 class TFxnReportTemplateFontInfo;
+struct TRVFontCache;
 
 // The page of the report template at the target resolution (pixels): page size, the text area
 // and the header and footer rectangles; and which header and footer variants the template has.
@@ -113,6 +115,9 @@ public:
     // holds before they may be (tests make it small; at most 0 restores the default).
     bool AssembledInParts() const { return FAssembledInParts; }
     static void SetItemsBeforeSetAside(int aCount);
+    // The most pages of a part drawn from a layout that keeps its lines; longer parts are drawn
+    // from a compact one (tests set 0 for none; below 0 restores the default).
+    static void SetPagesLaidOutWhole(int aPages);
 
 protected:
     bool DoBeforeCompile() override;
@@ -151,7 +156,8 @@ protected:
     void UpdatePageNumbers();
 
     // Moves a part's items into a paginator of their own (compact, numbers made) for the call,
-    // and back afterwards; aPaginate lays it out and makes its pages first. Without aKeep the
+    // and back afterwards; aPaginate lays it out and makes its pages first, a part of a few
+    // pages in a layout that keeps its lines for drawing. Without aKeep the
     // items are freed after the call instead, their places in the document left empty (the
     // caller is done with them and removes the empty places).
     void WithPart(size_t aPart, bool aPaginate, const std::function<void(TRVReportHelper&)>& f,
@@ -220,10 +226,22 @@ private:
     std::vector<std::unique_ptr<TCustomRVItemInfo>> FHeld;  // the parts set aside unpacked
     // The packed parts' bytes: a long project's would hold memory to the end of the build.
     std::unique_ptr<TPdfAheadStore> FPackedStore;
+    // Compresses and stores the parts' streams in order (the store is its own until it is
+    // done), noting where each part is kept: the part and its place.
+    std::unique_ptr<PdfStepThread> FPacker;
+    struct PackedPart {
+        size_t Part = 0;
+        qint64 At = 0;
+        qint32 Size = -1;
+    };
+    std::vector<PackedPart> FPackedSpans;
     // A packed part's bytes, which the part no longer holds unless aKeep.
     QByteArray takePacked(TPart& aPart, bool aKeep);
     void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
                       int aFirstPage);
+    // The fonts and shaped words of the parts' layouts, shared by a run of parts: each part
+    // laid out in fonts of its own would shape its words anew.
+    std::shared_ptr<TRVFontCache> FFonts;
     bool FPartsMade = false, FInParts = false, FPaginated = false;
     std::vector<TPart> FParts;
     // The page of each topic's title at the first pagination: part and page in it (from 1, 0

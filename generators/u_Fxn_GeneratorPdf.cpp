@@ -374,40 +374,44 @@ void TFxnGeneratorPdf::drawInParts() {
             const size_t linksFrom = FLinksToCheckpoints.size();
             const size_t addressesFrom = FLinksToInternet.size();
             FCheckpointsDrawn.clear();
-            recordPageEvents(first, end);
-            // The part's checkpoints are among those its pages drew (each once, in list order):
-            // reading the whole list for every part would grow with the square of the topics.
-            std::sort(FCheckpointsDrawn.begin(), FCheckpointsDrawn.end());
-            FCheckpointsDrawn.erase(std::unique(FCheckpointsDrawn.begin(), FCheckpointsDrawn.end()),
-                                    FCheckpointsDrawn.end());
-            std::multimap<int, TFxnGeneratorBaseReportCheckPoint*> checkpointsOn;
-            for (size_t i : FCheckpointsDrawn) {
-                TFxnGeneratorBaseReportCheckPoint* cp = FCheckpointList[i].get();
-                if (cp->PageIndex >= first && cp->PageIndex < end)
-                    checkpointsOn.emplace(cp->PageIndex, cp);
-            }
-            std::multimap<int, const TFxnGeneratorPdfLinkToCheckpoint*> linksOn;
-            for (size_t i = linksFrom; i < FLinksToCheckpoints.size(); ++i)
-                linksOn.emplace(FLinksToCheckpoints[i].PageIndex, &FLinksToCheckpoints[i]);
-            std::multimap<int, const TFxnGeneratorPdfLinkToInternet*> addressesOn;
-            for (size_t i = addressesFrom; i < FLinksToInternet.size(); ++i)
-                addressesOn.emplace(FLinksToInternet[i].PageIndex, &FLinksToInternet[i]);
+            // The checkpoints and links are found while the pages are drawn. A page's bookmarks
+            // and links go to the writer once the next page is drawn: a checkpoint drawn again
+            // there is bookmarked on the later page.
+            struct Drawn {
+                int page = -1;
+                size_t checkpoints = 0, links = 0, addresses = 0;  // where its events start
+            } last;
+            const auto writeEvents = [&](const Drawn& d, const Drawn& next) {
+                std::vector<size_t> on(FCheckpointsDrawn.begin() + ptrdiff_t(d.checkpoints),
+                                       FCheckpointsDrawn.begin() + ptrdiff_t(next.checkpoints));
+                std::sort(on.begin(), on.end());
+                on.erase(std::unique(on.begin(), on.end()), on.end());
+                for (size_t i : on)
+                    if (FCheckpointList[i]->PageIndex == d.page) AddBookmark(*FCheckpointList[i]);
+                for (size_t i = d.links; i < next.links; ++i) {
+                    const TFxnGeneratorPdfLinkToCheckpoint& link = FLinksToCheckpoints[i];
+                    const QString target = targets.value(link.CheckpointName.toLower());
+                    if (!target.isEmpty()) AddLinkToCheckpoint(-1, target, 0, link.Area);
+                }
+                for (size_t i = d.addresses; i < next.addresses; ++i)
+                    AddLinkToInternet(FLinksToInternet[i].URI, FLinksToInternet[i].Area);
+            };
+            bindEvents(true);
             for (int page = first; page < end; ++page) {
                 Log(QStringLiteral("Creating page #") + QString::number(page), ltVolatile);
                 SetCurrentPageNumber(page);
-                if (page > 0) NewPage();
+                const Drawn drawn{page, FCheckpointsDrawn.size(), FLinksToCheckpoints.size(),
+                                  FLinksToInternet.size()};
                 if (QPainter* canvas = Canvas()) drawPdfPage(*canvas);
+                if (last.page >= 0) writeEvents(last, drawn);
+                if (page > 0) NewPage();
                 EndPage();
-                for (auto [it, stop] = checkpointsOn.equal_range(page); it != stop; ++it)
-                    AddBookmark(*it->second);
-                for (auto [it, stop] = linksOn.equal_range(page); it != stop; ++it) {
-                    const QString target = targets.value(it->second->CheckpointName.toLower());
-                    if (!target.isEmpty())
-                        AddLinkToCheckpoint(-1, target, 0, it->second->Area);
-                }
-                for (auto [it, stop] = addressesOn.equal_range(page); it != stop; ++it)
-                    AddLinkToInternet(it->second->URI, it->second->Area);
+                last = drawn;
             }
+            bindEvents(false);
+            if (last.page >= 0)
+                writeEvents(last, {end, FCheckpointsDrawn.size(), FLinksToCheckpoints.size(),
+                                   FLinksToInternet.size()});
             // The part's links went to the writer with its pages: kept no longer, nor the room
             // the contents' many links took.
             FLinksToCheckpoints.resize(linksFrom);
@@ -445,6 +449,7 @@ struct TFxnGeneratorPdfWriter::Page {
 // log, written by the build's thread.
 class TFxnGeneratorPdfWriter::EngineThread : public PdfStepThread {
 public:
+    // The steps of a few pages wait at most (a page's record and its links each).
     EngineThread() : PdfStepThread(8) {}
 
     void Note(bool isDiagnostic, const QString& aText) {
@@ -463,12 +468,20 @@ private:
 };
 
 void TFxnGeneratorPdfWriter::post(std::function<void()> aStep) {
+    FSteps.push_back(std::move(aStep));
+}
+
+void TFxnGeneratorPdfWriter::postSteps() {
+    if (FSteps.empty()) return;
     if (!FEngineThread) FEngineThread = std::make_unique<EngineThread>();
     logStepWarnings();
-    FEngineThread->Post(std::move(aStep));
+    FEngineThread->Post([steps = std::exchange(FSteps, {})] {
+        for (const std::function<void()>& step : steps) step();
+    });
 }
 
 void TFxnGeneratorPdfWriter::sync() {
+    postSteps();
     if (!FEngineThread) return;
     FEngineThread->Sync();
     logStepWarnings();
@@ -488,6 +501,7 @@ TFxnGeneratorPdfWriter::TFxnGeneratorPdfWriter() : FPage(std::make_unique<Page>(
 
 TFxnGeneratorPdfWriter::~TFxnGeneratorPdfWriter() {
     FEngineThread.reset();
+    FSteps.clear();
     FPage->Painter.reset();
     FPage->Recorder.reset();
     // A file still open is left unwritten: the target keeps its former content.
@@ -560,6 +574,7 @@ bool TFxnGeneratorPdfWriter::PDFEngineCreate() {
 bool TFxnGeneratorPdfWriter::PDFEngineDestroy() {
     try {
         FEngineThread.reset();
+        FSteps.clear();
         FBookmarkNames.clear();
         FPage->Painter.reset();
         FPage->Recorder.reset();
@@ -701,6 +716,7 @@ void TFxnGeneratorPdfWriter::EndPage() {
                        tcClipReference);
         FPDFEngine->SaveToStreamDirectPageFlush();
     });
+    postSteps();
     startCanvas();
 }
 

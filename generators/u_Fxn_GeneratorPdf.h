@@ -1,6 +1,7 @@
 // PDF builds: the paginated document drawn page by page with the report template's headers and
-// footers, anchors and links collected in a first drawing pass, then every page recorded and
-// played into the PDF writer with its bookmarks and links, then the outline. TFxnGeneratorPdf
+// footers, anchors and links collected in a first drawing pass (a document in parts collects
+// them while its pages are drawn), then every page recorded and played into the PDF writer
+// with its bookmarks and links, then the outline. TFxnGeneratorPdf
 // holds what does not depend on the engine; TFxnGeneratorPdfWriter is the build on the
 // program's own PDF writer, the only engine there is.
 #pragma once
@@ -92,8 +93,8 @@ private:
     // nothing.
     void recordPageEvents(int aFirst, int anEnd);
     void savePdfToc();
-    // The pages drawn part by part (InParts): each part laid out again, its checkpoints and
-    // links found, its pages drawn, its layout dropped.
+    // The pages drawn part by part (InParts): each part laid out again, its pages drawn and
+    // their checkpoints and links found meanwhile, its layout dropped.
     void drawInParts();
 
     // The paginator drawn from and the page its first page is: a part's while the pages are
@@ -156,8 +157,10 @@ private:
     void startCanvas();
     // The writer's work of the pages (playing, flushing, bookmarks, links) runs in order on a
     // thread of its own while the next page is drawn: post queues a step, sync waits for all of
-    // them; both raise what a step raised and log the warnings steps left.
+    // them; both raise what a step raised and log the warnings steps left. The steps go to the
+    // thread a page at a time (postSteps), so that it is woken once a page.
     void post(std::function<void()> aStep);
+    void postSteps();
     void postLink(const QRectF& anArea, const QString& aStep,
                   std::function<void(const TPdfRect&)> aMake);
     void sync();
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<Page> FPage;
     QSet<QString> FBookmarkNames;  // the anchors given a bookmark
     std::unique_ptr<EngineThread> FEngineThread;
+    std::vector<std::function<void()>> FSteps;  // posted, not yet given to the thread
 };
 
 // The PDF build class in use: always the one on the program's own writer.

@@ -207,11 +207,15 @@ protected:
 };
 
 // How report builds paginate, for tests that compare the ways: Set while the object lives,
-// the defaults back when it goes (parts allowed, set aside after the usual count of items).
+// the defaults back when it goes (parts allowed, set aside after the usual count of items,
+// parts of the usual length drawn from layouts that keep their lines).
 struct PaginationMode {
     PaginationMode() = default;
     PaginationMode(const PaginationMode&) = delete;
-    ~PaginationMode() { Set(true, 0); }
+    ~PaginationMode() {
+        Set(true, 0);
+        TFxnGeneratorBaseReport::SetPagesLaidOutWhole(-1);
+    }
     static void Set(bool aPartsAllowed, int aSetAsideAfter) {
         TFxnGeneratorBaseReport::SetPartsAllowed(aPartsAllowed);
         TFxnGeneratorBaseReport::SetItemsBeforeSetAside(aSetAsideAfter);

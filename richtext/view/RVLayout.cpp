@@ -533,6 +533,10 @@ struct TRVFontCache {
         }
         return it->second;
     }
+    // Tab leaders shaped in a font, and the width of one copy of a leader's text: a contents
+    // page fills its lines with a few leaders, each laid out on its own.
+    std::map<std::pair<const TRVShapingFont*, QString>, TRVShapedText> leaders;
+    std::map<std::pair<const TRVShapingFont*, QString>, double> leaderWidths;
     // Reused from paragraph to paragraph: simple text made ready for breaking, its runs and
     // the runs' fonts by span.
     TRVSimpleText simple;
@@ -903,7 +907,28 @@ bool NeedsEnds(const TRVSpan& s) {
 
 // What drawing a laid-out paragraph needs, taken while Qt's shaping of it is at hand: each
 // span's part in each line with its ends, glyphs and leader.
-void KeepShaping(TRVPara& P) {
+// A leader of count copies of a span's leader text, shaped once in the span's font.
+const TRVShapedText& Leader(TRVFontCache& fonts, const TRVSpan& s, int count) {
+    constexpr size_t kMaxLeaders = 4096;
+    std::pair<const TRVShapingFont*, QString> key{&fonts.Shaper(s.font), s.leader.repeated(count)};
+    auto it = fonts.leaders.find(key);
+    if (it == fonts.leaders.end()) {
+        if (fonts.leaders.size() >= kMaxLeaders) fonts.leaders.clear();
+        TRVShapedText shaped = ShapeLoose(key.second, s.font, s.face);
+        it = fonts.leaders.emplace(std::move(key), std::move(shaped)).first;
+    }
+    return it->second;
+}
+
+double LeaderWidth(TRVFontCache& fonts, const TRVSpan& s) {
+    std::pair<const TRVShapingFont*, QString> key{&fonts.Shaper(s.font), s.leader};
+    auto it = fonts.leaderWidths.find(key);
+    if (it == fonts.leaderWidths.end())
+        it = fonts.leaderWidths.emplace(std::move(key), LoosWidth(s.leader, s.font, s.face)).first;
+    return it->second;
+}
+
+void KeepShaping(TRVPara& P, TRVFontCache& fonts) {
     const QTextLayout& tl = *P.layout;
     P.lineFragments.assign(1, 0);
     for (int l = 0; l < tl.lineCount(); ++l) {
@@ -924,12 +949,12 @@ void KeepShaping(TRVPara& P) {
             } else if (s.kind == TRVSpan::Tab && !s.leader.isEmpty()) {
                 // The leader fills the gap with whole copies of its text.
                 const double left = std::min(f.x0, f.x1), right = std::max(f.x0, f.x1);
-                const double one = right > left ? LoosWidth(s.leader, s.font, s.face) : 0;
+                const double one = right > left ? LeaderWidth(fonts, s) : 0;
                 if (one > 0) {
                     const int count = int((right - left) / one);
                     f.leader = int(P.leaders.size());
                     f.leaderX = right - count * one;
-                    P.leaders.push_back(ShapeLoose(s.leader.repeated(count), s.font, s.face));
+                    P.leaders.push_back(Leader(fonts, s, count));
                 }
             }
             P.fragments.push_back(f);
@@ -1988,7 +2013,7 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     if (simple) {
         KeepSimpleShaping(P, fonts_->simple, ps, fonts_->spanFonts);
     } else {
-        KeepShaping(P);
+        KeepShaping(P, *fonts_);
         P.layout->endLayout();
     }
     if (P.lines.empty()) {

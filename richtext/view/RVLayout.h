@@ -136,6 +136,12 @@ public:
     // kept whole; LineStarts and SimpleText see only those. Set before Format; the layouts of
     // table cells follow it.
     void SetCompact(bool on) { compact_ = on; }
+    // The fonts and the words shaped in them, shared with the layouts of other documents (a
+    // long build lays out many documents in the same fonts). Set before Format.
+    const std::shared_ptr<TRVFontCache>& Fonts() const { return fonts_; }
+    void ShareFonts(std::shared_ptr<TRVFontCache> fonts) {
+        if (fonts) fonts_ = std::move(fonts);
+    }
     double Width() const { return width_; }
     // The widest line laid out (layout units): the room the document needs unbroken.
     double NaturalWidth() const;

@@ -106,8 +106,11 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
     }
     // The layout of the last pass, if any, lays the document out again: paragraphs that come
     // out the same keep their lines.
-    if (!layout_ || &layout_->Data() != doc_)
+    if (!layout_ || &layout_->Data() != doc_) {
         layout_ = std::make_unique<TRVDocLayout>(*doc_, *style);
+        layout_->ShareFonts(fonts_);
+    }
+    fonts_ = layout_->Fonts();
     layout_->SetCompact(compact_);
     layout_->Format(width_, context_);
     flows_ = {layout_.get()};
@@ -118,6 +121,7 @@ void TRVReportHelper::Init(int resolution, double width, int pageCount) {
     for (TCustomRVNoteItemInfo* n : notes) {
         if (!n->Document) continue;
         auto l = std::make_unique<TRVDocLayout>(*n->Document, *style);
+        l->ShareFonts(fonts_);
         l->SetCompact(compact_);
         l->Format(width_, context_);
         flows_.push_back(l.get());
@@ -165,6 +169,7 @@ TRVDocLayout* TRVReportHelper::FootnoteLayout(TCustomRVItemInfo* note, double wi
     auto* n = static_cast<TCustomRVNoteItemInfo*>(note);
     if (!n->Document) return nullptr;
     auto l = std::make_unique<TRVDocLayout>(*n->Document, *doc_->GetRVStyle());
+    l->ShareFonts(fonts_);
     l->SetCompact(compact_);
     l->Format(width > 0 ? width : width_, context_);
     footnotes_.emplace_back(note, std::move(l));

@@ -43,6 +43,11 @@ public:
     // The document is a part of a larger one whose list markers and sequence numbers the caller
     // has made: Init leaves them as they are.
     void SetNumbersMade(bool on) { numbersMade_ = on; }
+    // The fonts and shaped words of the helper's layouts (none before the first Init), and
+    // those of another helper to share: parts of one document are laid out in the same fonts.
+    // Set before Init.
+    const std::shared_ptr<TRVFontCache>& Fonts() const { return fonts_; }
+    void ShareFonts(std::shared_ptr<TRVFontCache> fonts) { fonts_ = std::move(fonts); }
     // Formats the next page within a height (target pixels); true while content remains. A
     // height of zero or less raises ERVPageSizeError naming the size.
     bool FormatNextPage(double height);
@@ -146,6 +151,7 @@ private:
     std::map<const TCustomRVItemInfo*, int> pageNoteNumbers_;  // footnote numbers by page
     bool compact_ = false;
     bool numbersMade_ = false;
+    std::shared_ptr<TRVFontCache> fonts_;
     int flow_ = 0, unit_ = 0;
     double cut_ = 0;  // part of the current unit already on earlier pages
     TRVDisplayContext context_;

@@ -2,6 +2,7 @@
 // table of contents, the outline, internal links and addresses, headers and footers, the
 // protected build and the settings that change the output, read back with qpdf and poppler.
 #include <iterator>
+#include <set>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,14 @@ QString text(const QString& pdf, int page = 0) {
     if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
     args << "-layout" << pdf << "-";
     return QString::fromUtf8(run("pdftotext", args).out);
+}
+
+// A file's bytes without its dates and identifier, which differ from build to build.
+QByteArray masked(const QByteArray& raw) {
+    QString bytes = QString::fromLatin1(raw);
+    bytes.replace(QRegularExpression("\\(D:[0-9Z+'-]*\\)"), "(D)");
+    bytes.replace(QRegularExpression("/ID ?\\[<[0-9A-Fa-f]*> ?<[0-9A-Fa-f]*>\\]"), "/ID");
+    return bytes.toLatin1();
 }
 
 int pageCount(const QString& pdf) {
@@ -315,12 +324,6 @@ TEST_F(PdfBuild, SettingsShapeTheOutput) {
 TEST_F(PdfBuild, CompressionLevelsWriteTheSameDocument) {
     threeTopics();
     // the files differ only in their dates and identifier
-    const auto masked = [](const QByteArray& raw) {
-        QString bytes = QString::fromLatin1(raw);
-        bytes.replace(QRegularExpression("\\(D:[0-9Z+'-]*\\)"), "(D)");
-        bytes.replace(QRegularExpression("/ID ?\\[<[0-9A-Fa-f]*> ?<[0-9A-Fa-f]*>\\]"), "/ID");
-        return bytes.toLatin1();
-    };
     QByteArray first;
     for (const char* level : {"1", "2", "3"}) {
         SCOPED_TRACE(level);
@@ -611,6 +614,63 @@ TEST_F(PdfBuild, ChaptersPaginatedApartKeepTheirPagesNumbersAndLinks) {
     for (int page = 2; page <= pages; ++page)
         EXPECT_TRUE(text(p, page).contains(QString("Page %1 of %2").arg(page).arg(pages)))
             << page;
+}
+
+TEST_F(PdfBuild, PartsDrawnFromLayoutsKeepingTheirLinesOrCompactWriteTheSameFile) {
+    // Chapters of one, some and many pages (a numbered list, links forward to an anchor and
+    // back, the contents' leaders): drawn from compact layouts only, from layouts that keep
+    // their lines for the short parts, and for every part.
+    TFxnEditor& f = TFxnEditor::Instance();
+    const QString first = topic("Short chapter", "short"), second = topic("Middle", "middle"),
+                  third = topic("Long chapter", "long");
+    TRVEditor* e = f.CreateTemporaryEditor();
+    f.InsertContentFromHTML(
+        e, QStringLiteral("<p>Steps:</p><ol><li>alpha step</li><li>beta step</li></ol>"));
+    f.SetAsTopicContent(e, first);
+    f.DestroyTemporaryEditor(e);
+    const QString words = "Lines of this chapter run on across the text area of its pages. ";
+    for (const auto& [id, count] : {std::pair{second, 30}, std::pair{third, 150}}) {
+        std::vector<Para> paras;
+        if (id == second) paras.push_back({"Forward to the far line", third, {}, {}, {}, "PNG", "far"});
+        for (int k = 0; k < count; ++k) paras.push_back({words.repeated(2 + k % 3)});
+        if (id == third) {
+            paras.push_back({"Far line.", {}, {}, "far"});
+            paras.push_back({"Back to the middle", second});
+        }
+        content(id, paras);
+    }
+    PaginationMode pagination;
+    QByteArray files[3];
+    int index = 0;
+    for (const int pages : {0, 3, 1000}) {
+        SCOPED_TRACE(pages);
+        TFxnGeneratorBaseReport::SetPagesLaidOutWhole(pages);
+        const QString pdf = out + QString("whole%1.pdf").arg(pages);
+        std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
+        ASSERT_TRUE(g->Compile(pdf, shipped("pdf"))) << log().toStdString();
+        const auto& report = dynamic_cast<const TFxnGeneratorBaseReport&>(*g);
+        ASSERT_TRUE(report.InParts());
+        // a part of one page, one of a few and one of more than three
+        std::set<int> lengths;
+        for (const auto& part : report.Parts()) lengths.insert(part.Pages);
+        EXPECT_EQ(*lengths.begin(), 1);
+        EXPECT_GT(*lengths.rbegin(), 3);
+        files[index++] = masked(readFile(pdf));
+        if (pages == 1000) {
+            // and the links of the chapters reach their targets
+            const QStringList l = links(pdf);
+            const auto link = [&](const char* from, const char* to) {
+                return QString("%1:%2").arg(pageOf(pdf, from)).arg(pageOf(pdf, to));
+            };
+            EXPECT_GT(pageOf(pdf, "Far line."), pageOf(pdf, "Forward to the far line") + 3);
+            EXPECT_TRUE(l.contains(link("Forward to the far line", "Far line.")))
+                << l.join(' ').toStdString();
+            EXPECT_TRUE(l.contains(link("Back to the middle", "Forward to the far line")))
+                << l.join(' ').toStdString();
+        }
+    }
+    EXPECT_TRUE(files[1] == files[0]);
+    EXPECT_TRUE(files[2] == files[0]);
 }
 
 TEST_F(PdfBuild, AListCountingOnAcrossAPageBreakMakesTheDocumentWhole) {
