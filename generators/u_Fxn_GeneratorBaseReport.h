@@ -226,15 +226,16 @@ private:
     std::vector<std::unique_ptr<TCustomRVItemInfo>> FHeld;  // the parts set aside unpacked
     // The packed parts' bytes: a long project's would hold memory to the end of the build.
     std::unique_ptr<TPdfAheadStore> FPackedStore;
-    // Compresses and stores the parts' streams in order (the store is its own until it is
-    // done), noting where each part is kept: the part and its place.
-    std::unique_ptr<PdfStepThread> FPacker;
+    // Where the packer kept each part: the part and its place.
     struct PackedPart {
         size_t Part = 0;
         qint64 At = 0;
         qint32 Size = -1;
     };
     std::vector<PackedPart> FPackedSpans;
+    // Compresses and stores the parts' streams in order (the store and the spans are its own
+    // until it is done). Declared after both: a build ended early joins the thread before they go.
+    std::unique_ptr<PdfStepThread> FPacker;
     // A packed part's bytes, which the part no longer holds unless aKeep.
     QByteArray takePacked(TPart& aPart, bool aKeep);
     void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
