@@ -3,9 +3,10 @@
 // and direct writing to a stream page by page.
 #pragma once
 
+#include <deque>
 #include <map>
-#include <unordered_set>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 #include <QByteArray>
 #include <QDateTime>
@@ -80,12 +81,16 @@ public:
     void SetFont(TPdfFont* font) { FFont = font; }
 
     TPdfDocument* Doc() const { return fDoc; }
-    // The "MediaBox" array, owned by the page's dictionary.
+    // The "MediaBox" array, owned by the page's dictionary; none once the page is written
+    // ahead (its size stays readable, and must not change any more).
     TPdfArray* MediaBox() const { return FMediaBox; }
+    // Writes the page's entries ahead (TPdfDictionary::WriteAhead) and lets go of its box.
+    void WriteAhead();
 
 private:
     TPdfDocument* fDoc;
     TPdfArray* FMediaBox = nullptr;
+    int FWidth = 0, FHeight = 0;
     double FWordSpace = 0, FCharSpace = 0, FFontSize = 0, FLeading = 0;
     double FHorizontalScaling = 100;
     TPdfFont* FFont = nullptr;
@@ -389,7 +394,7 @@ public:
     TPdfArray* OutputIntents() const { return FOutputIntents; }
     TPdfDictionary* StructTree() const { return FStructTree; }
 
-    // Takes ownership of a wrapper or destination.
+    // Takes ownership of a wrapper.
     template <class T>
     T* Own(std::unique_ptr<T> object) {
         T* raw = object.get();
@@ -416,6 +421,7 @@ public:
     bool fOutlineFilledWhenWritten = false;
 
 private:
+    friend class TPdfOutlineEntry;
     void AppendFont(std::unique_ptr<TPdfFont> font);
     void WritePending(bool all);
     void writeDeferred();
@@ -435,6 +441,10 @@ private:
     std::unique_ptr<TPdfInfo> FInfo;
     std::vector<std::unique_ptr<TPdfFont>> FFontList;
     std::vector<std::shared_ptr<void>> FObjectList;
+    // Destinations and outline entries, one of each per topic of a long document, held in place
+    // rather than each in an allocation of its own with an owner's record.
+    std::deque<TPdfDestination> fDestinations;
+    std::deque<TPdfOutlineEntry> fOutlineEntries;
     TPdfOutlineRoot* FOutlineRoot = nullptr;
     TPdfDictionary* FStructTree = nullptr;
     std::vector<std::pair<QByteArray, TPdfXObject*>> FXObjectList;

@@ -476,8 +476,7 @@ TPdfAheadStore::Span TPdfAheadStore::Put(const QByteArray& bytes) {
     Span span{FEnd, qint32(bytes.size())};
     if (FFile) {
         // Reads move the position: writes go at the end.
-        if ((FFile->pos() != FEnd && !FFile->seek(FEnd)) ||
-            FFile->write(bytes) != bytes.size())
+        if ((FFile->pos() != FEnd && !FFile->seek(FEnd)) || FFile->write(bytes) != bytes.size())
             throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
     } else {
         FMemory.append(bytes);
@@ -873,25 +872,27 @@ void TPdfXref::FreeWrittenAhead(int objectNumber) {
     std::unique_ptr<TPdfObject>& value = FXrefEntries[size_t(objectNumber)].Value;
     auto* dict = dynamic_cast<TPdfDictionary*>(value.get());
     if (!dict || dict->ItemCount() > 0 || dict->WrittenAhead().Size < 0) return;
-    if (!FWrittenAhead.empty() && FWrittenAhead.back().first > objectNumber)
+    if (!FWrittenAhead.empty() && FWrittenAhead.back().ObjectNumber > objectNumber)
         FWrittenAheadSorted = false;
-    FWrittenAhead.emplace_back(objectNumber, dict->WrittenAhead());
+    const TPdfAheadStore::Span span = dict->WrittenAhead();
+    FWrittenAhead.push_back({span.At, span.Size, objectNumber});
     value.reset();
 }
 
-const TPdfAheadStore::Span* TPdfXref::WrittenAhead(int objectNumber) {
+std::optional<TPdfAheadStore::Span> TPdfXref::WrittenAhead(int objectNumber) {
     if (!FWrittenAheadSorted) {
         std::sort(FWrittenAhead.begin(), FWrittenAhead.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+                  [](const auto& a, const auto& b) { return a.ObjectNumber < b.ObjectNumber; });
         FWrittenAheadSorted = true;
     }
     auto it = std::lower_bound(FWrittenAhead.begin(), FWrittenAhead.end(), objectNumber,
-                               [](const auto& a, int n) { return a.first < n; });
-    return it != FWrittenAhead.end() && it->first == objectNumber ? &it->second : nullptr;
+                               [](const auto& a, int n) { return a.ObjectNumber < n; });
+    if (it == FWrittenAhead.end() || it->ObjectNumber != objectNumber) return std::nullopt;
+    return TPdfAheadStore::Span{it->At, it->Size};
 }
 
 void TPdfXref::WriteWrittenAhead(TPdfWrite& w, int objectNumber) {
-    const TPdfAheadStore::Span* span = WrittenAhead(objectNumber);
+    const std::optional<TPdfAheadStore::Span> span = WrittenAhead(objectNumber);
     if (!span || !w.Doc()) throw EPdfInvalidOperation(QStringLiteral("WriteWrittenAhead"));
     const TPdfXrefEntry& e = FXrefEntries[size_t(objectNumber)];
     w.Add(int64_t(objectNumber)).Add(' ').Add(int64_t(e.GenerationNumber)).Add(" obj\n");
@@ -920,7 +921,7 @@ void TPdfTrailer::ToCrossReference(TPdfDocument* doc) {
         TPdfXrefEntry& e = FXRef->Items(k);
         if (e.ByteOffset >= 1) continue;
         if (!e.Value) {
-            if (const TPdfAheadStore::Span* span = FXRef->WrittenAhead(k)) {
+            if (const auto span = FXRef->WrittenAhead(k)) {
                 e.ObjectStreamIndex =
                     FObjectStream->AddWrittenAhead(k, doc->AheadStore().Get(*span));
                 e.ByteOffset = 2147483647;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <QByteArray>
 #include <QFile>
@@ -457,12 +458,14 @@ private:
     std::unique_ptr<TPdfWrite> FAddingStream;
 };
 
+// Laid out to 24 bytes: a long document has an entry for each of its tens of thousands of
+// objects to the end.
 struct TPdfXrefEntry {
-    char EntryType = 'n';
     qint64 ByteOffset = -1;  // 2147483647 when the object went into the object stream
-    int GenerationNumber = 0;
-    int ObjectStreamIndex = -1;
     std::unique_ptr<TPdfObject> Value;
+    int ObjectStreamIndex = -1;
+    uint16_t GenerationNumber = 0;
+    char EntryType = 'n';
 };
 
 // The registry: entry n holds object n; entry 0 is the free head.
@@ -481,12 +484,19 @@ public:
     // long document's links would otherwise keep their objects to the end).
     void FreeWrittenAhead(int objectNumber);
     // Where the text of a dictionary freed so waits, none for any other object.
-    const TPdfAheadStore::Span* WrittenAhead(int objectNumber);
+    std::optional<TPdfAheadStore::Span> WrittenAhead(int objectNumber);
     // Writes the definition of a dictionary freed so: the text and the dictionary's end.
     void WriteWrittenAhead(TPdfWrite& w, int objectNumber);
 
 private:
-    std::vector<std::pair<int, TPdfAheadStore::Span>> FWrittenAhead;  // sorted when looked in
+    // Where the text of a freed dictionary waits: 16 bytes each, in a deque so that tens of
+    // thousands of links neither leave a doubled vector's spare room nor copy it.
+    struct WrittenAheadEntry {
+        qint64 At;
+        qint32 Size;
+        int ObjectNumber;
+    };
+    std::deque<WrittenAheadEntry> FWrittenAhead;  // sorted by object number when looked in
     bool FWrittenAheadSorted = true;
     // A deque: a long document's table grows without copying itself or doubling its room.
     std::deque<TPdfXrefEntry> FXrefEntries;
