@@ -846,18 +846,15 @@ void TPdfObjectStream::WriteBody(TPdfWrite& w) {
 
 TPdfXref::TPdfXref() {
     TPdfXrefEntry head;
-    head.EntryType = 'f';
-    head.GenerationNumber = 65535;
     head.ByteOffset = 0;
     FXrefEntries.push_back(std::move(head));
 }
 
 TPdfObject* TPdfXref::AddObject(std::unique_ptr<TPdfObject> object) {
-    if (!object || object->ObjectType() != otDirectObject)
+    if (!object || object->ObjectType() != otDirectObject || object->GenerationNumber() != 0)
         throw EPdfInvalidOperation(QStringLiteral("AddObject"));
     TPdfXrefEntry e;
     object->SetObjectNumber(int(FXrefEntries.size()));
-    e.GenerationNumber = object->GenerationNumber();
     e.Value = std::move(object);
     FXrefEntries.push_back(std::move(e));
     return FXrefEntries.back().Value.get();
@@ -895,14 +892,14 @@ void TPdfXref::WriteWrittenAhead(TPdfWrite& w, int objectNumber) {
     const std::optional<TPdfAheadStore::Span> span = WrittenAhead(objectNumber);
     if (!span || !w.Doc()) throw EPdfInvalidOperation(QStringLiteral("WriteWrittenAhead"));
     const TPdfXrefEntry& e = FXrefEntries[size_t(objectNumber)];
-    w.Add(int64_t(objectNumber)).Add(' ').Add(int64_t(e.GenerationNumber)).Add(" obj\n");
+    w.Add(int64_t(objectNumber)).Add(' ').Add(int64_t(e.GenerationNumber())).Add(" obj\n");
     w.Add(w.Doc()->AheadStore().Get(*span)).Add(">>").Add("\nendobj\n");
 }
 
 void TPdfXref::WriteTo(TPdfWrite& w) {
     w.Add("xref\n0 ").Add(int64_t(FXrefEntries.size())).Add('\n');
     for (auto& e : FXrefEntries) {
-        w.Add(e.ByteOffset, 10).Add(int64_t(e.GenerationNumber), 5).Add(e.EntryType).Add(" \n");
+        w.Add(e.ByteOffset, 10).Add(int64_t(e.GenerationNumber()), 5).Add(e.EntryType()).Add(" \n");
     }
 }
 
@@ -922,16 +919,14 @@ void TPdfTrailer::ToCrossReference(TPdfDocument* doc) {
         if (e.ByteOffset >= 1) continue;
         if (!e.Value) {
             if (const auto span = FXRef->WrittenAhead(k)) {
-                e.ObjectStreamIndex =
-                    FObjectStream->AddWrittenAhead(k, doc->AheadStore().Get(*span));
-                e.ByteOffset = 2147483647;
+                e.SetObjectStreamIndex(
+                    FObjectStream->AddWrittenAhead(k, doc->AheadStore().Get(*span)));
             }
             continue;
         }
         if (dynamic_cast<TPdfStream*>(e.Value.get())) continue;
         if (!dynamic_cast<TPdfDictionary*>(e.Value.get())) continue;
-        e.ObjectStreamIndex = FObjectStream->AddObject(e.Value.get());
-        e.ByteOffset = 2147483647;
+        e.SetObjectStreamIndex(FObjectStream->AddObject(e.Value.get()));
     }
 }
 
@@ -953,14 +948,14 @@ void TPdfTrailer::WriteTo(TPdfWrite& w) {
         data.AddIntegerBin(0, 1).AddIntegerBin(0, offsetWidth).AddIntegerBin(-1, indexWidth);
         for (int k = 1; k < FXRef->ItemCount(); ++k) {
             TPdfXrefEntry& e = FXRef->Items(k);
-            if (e.ObjectStreamIndex >= 0) {
+            if (e.ObjectStreamIndex() >= 0) {
                 data.AddIntegerBin(2, 1)
                     .AddIntegerBin(FObjectStream->ObjectNumber(), offsetWidth)
-                    .AddIntegerBin(e.ObjectStreamIndex, indexWidth);
+                    .AddIntegerBin(e.ObjectStreamIndex(), indexWidth);
             } else {
                 data.AddIntegerBin(1, 1)
                     .AddIntegerBin(e.ByteOffset, offsetWidth)
-                    .AddIntegerBin(e.GenerationNumber, indexWidth);
+                    .AddIntegerBin(e.GenerationNumber(), indexWidth);
             }
         }
         FCrossReference->WriteValueTo(w);

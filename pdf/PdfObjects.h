@@ -458,21 +458,32 @@ private:
     std::unique_ptr<TPdfWrite> FAddingStream;
 };
 
-// Laid out to 24 bytes: a long document has an entry for each of its tens of thousands of
-// objects to the end.
+// An entry of the table: 16 bytes, as a long document keeps one for each of its tens of
+// thousands of objects to the end. Every object is at generation 0 (a file is written once);
+// the free head is the one entry at offset 0. An object in the object stream is written by
+// then: its offset holds its index in the stream, beyond any offset in a file.
 struct TPdfXrefEntry {
-    qint64 ByteOffset = -1;  // 2147483647 when the object went into the object stream
+    qint64 ByteOffset = -1;  // -1 while not written
     std::unique_ptr<TPdfObject> Value;
-    int ObjectStreamIndex = -1;
-    uint16_t GenerationNumber = 0;
-    char EntryType = 'n';
+
+    char EntryType() const { return ByteOffset == 0 ? 'f' : 'n'; }
+    int GenerationNumber() const { return ByteOffset == 0 ? 65535 : 0; }
+    // The index in the object stream, -1 for an object that is not in it.
+    int ObjectStreamIndex() const {
+        return ByteOffset >= kInObjectStream ? int(ByteOffset - kInObjectStream) : -1;
+    }
+    void SetObjectStreamIndex(int index) { ByteOffset = kInObjectStream + index; }
+
+private:
+    static constexpr qint64 kInObjectStream = qint64(1) << 48;
 };
 
 // The registry: entry n holds object n; entry 0 is the free head.
 class TPdfXref : public TPdfObjectMgr {
 public:
     TPdfXref();
-    // Raises EPdfInvalidOperation "AddObject" for no object or one that is not direct.
+    // Raises EPdfInvalidOperation "AddObject" for no object or one that is not direct or not at
+    // generation 0.
     TPdfObject* AddObject(std::unique_ptr<TPdfObject> object) override;
     TPdfObject* GetObject(int objectNumber) const override;
     // The entry of an object number (the number must be below ItemCount).
