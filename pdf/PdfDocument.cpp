@@ -99,6 +99,17 @@ void TPdfPage::SetPageHeight(int value) {
 void TPdfPage::WriteAhead() {
     TPdfDictionary::WriteAhead(fDoc);
     FMediaBox = nullptr;
+    FText.reset();
+}
+
+const TPdfPage::TextState& TPdfPage::textState() const {
+    static const TextState initial;
+    return FText ? *FText : initial;
+}
+
+TPdfPage::TextState& TPdfPage::textState() {
+    if (!FText) FText = std::make_unique<TextState>();
+    return *FText;
 }
 
 void TPdfPage::SetPageLandscape(bool value) {
@@ -110,26 +121,26 @@ void TPdfPage::SetPageLandscape(bool value) {
 
 void TPdfPage::SetWordSpace(double value) {
     if (value < 0) throw EPdfInvalidValue(QStringLiteral("SetWordSpace"));
-    FWordSpace = value;
+    textState().WordSpace = value;
 }
 
 void TPdfPage::SetCharSpace(double value) {
     if (value < -30 || value > 300) throw EPdfInvalidValue(QStringLiteral("SetCharSpace"));
-    FCharSpace = value;
+    textState().CharSpace = value;
 }
 
 void TPdfPage::SetFontSize(double value) {
     if (value < 0 || value > 2000) throw EPdfInvalidValue(QStringLiteral("SetFontSize"));
-    FFontSize = value;
+    textState().FontSize = value;
 }
 
 void TPdfPage::SetLeading(double value) {
     if (value < 0 || value > 300) throw EPdfInvalidValue(QStringLiteral("SetLeading"));
-    FLeading = value;
+    textState().Leading = value;
 }
 
 void TPdfPage::SetHorizontalScaling(double value) {
-    FHorizontalScaling = std::clamp(value, 10.0, 300.0);
+    textState().HorizontalScaling = std::clamp(value, 10.0, 300.0);
 }
 
 // ---- destinations
@@ -1021,10 +1032,12 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
     }
     fAhead.clear();
     for (int number : complete) FXref->FreeWrittenAhead(number);
-    // Once no link waits, the tables of waiting links let go of their room, sized for the most
-    // that ever waited at once.
-    if (fMissingBookmarks.isEmpty()) fMissingBookmarks = {};
-    if (fWaiting.empty()) std::unordered_set<TPdfDictionary*>().swap(fWaiting);
+    // The tables of waiting links give back their room, sized for the most that ever waited at
+    // once, when far fewer wait (each time a quarter at most of the last: linear in all).
+    const auto roomy = [](size_t size, size_t room) { return room > 1024 && size * 8 < room; };
+    if (roomy(size_t(fMissingBookmarks.size()), size_t(fMissingBookmarks.capacity())))
+        fMissingBookmarks.squeeze();
+    if (roomy(fWaiting.size(), fWaiting.bucket_count())) fWaiting.rehash(0);
     for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead) fRawPages[fPagesAhead]->WriteAhead();
     WritePending(false);
 }

@@ -71,29 +71,35 @@ public:
     void SetFontSize(double value);           // 0 to 2000
     void SetLeading(double value);            // 0 to 300
     void SetHorizontalScaling(double value);  // clamped to 10 to 300
-    double WordSpace() const { return FWordSpace; }
-    double CharSpace() const { return FCharSpace; }
-    double FontSize() const { return FFontSize; }
-    double Leading() const { return FLeading; }
-    double HorizontalScaling() const { return FHorizontalScaling; }
+    double WordSpace() const { return textState().WordSpace; }
+    double CharSpace() const { return textState().CharSpace; }
+    double FontSize() const { return textState().FontSize; }
+    double Leading() const { return textState().Leading; }
+    double HorizontalScaling() const { return textState().HorizontalScaling; }
     // The font the canvas selected last (none before the first); the page does not own it.
-    TPdfFont* Font() const { return FFont; }
-    void SetFont(TPdfFont* font) { FFont = font; }
+    TPdfFont* Font() const { return textState().Font; }
+    void SetFont(TPdfFont* font) { textState().Font = font; }
 
     TPdfDocument* Doc() const { return fDoc; }
     // The "MediaBox" array, owned by the page's dictionary; none once the page is written
     // ahead (its size stays readable, and must not change any more).
     TPdfArray* MediaBox() const { return FMediaBox; }
-    // Writes the page's entries ahead (TPdfDictionary::WriteAhead) and lets go of its box.
+    // Writes the page's entries ahead (TPdfDictionary::WriteAhead) and lets go of its box and
+    // its text state (which reads as at the start afterwards).
     void WriteAhead();
 
 private:
     TPdfDocument* fDoc;
     TPdfArray* FMediaBox = nullptr;
     int FWidth = 0, FHeight = 0;
-    double FWordSpace = 0, FCharSpace = 0, FFontSize = 0, FLeading = 0;
-    double FHorizontalScaling = 100;
-    TPdfFont* FFont = nullptr;
+    // Made when first set: a long document's pages written ahead hold none.
+    struct TextState {
+        double WordSpace = 0, CharSpace = 0, FontSize = 0, Leading = 0, HorizontalScaling = 100;
+        TPdfFont* Font = nullptr;
+    };
+    const TextState& textState() const;
+    TextState& textState();
+    std::unique_ptr<TextState> FText;
 };
 
 class TPdfDestination {
