@@ -102,16 +102,6 @@ void TPdfPage::WriteAhead() {
     FText.reset();
 }
 
-const TPdfPage::TextState& TPdfPage::textState() const {
-    static const TextState initial;
-    return FText ? *FText : initial;
-}
-
-TPdfPage::TextState& TPdfPage::textState() {
-    if (!FText) FText = std::make_unique<TextState>();
-    return *FText;
-}
-
 void TPdfPage::SetPageLandscape(bool value) {
     if (value == PageLandscape()) return;
     const int w = PageWidth();

@@ -50,6 +50,12 @@ struct TPdfBox {
     float Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// The text state of a page.
+struct TPdfPageTextState {
+    double WordSpace = 0, CharSpace = 0, FontSize = 0, Leading = 0, HorizontalScaling = 100;
+    TPdfFont* Font = nullptr;
+};
+
 // A page: its dictionary and the text state the canvas keeps for it.
 class TPdfPage : public TPdfDictionary {
 public:
@@ -93,12 +99,13 @@ private:
     TPdfArray* FMediaBox = nullptr;
     int FWidth = 0, FHeight = 0;
     // Made when first set: a long document's pages written ahead hold none.
-    struct TextState {
-        double WordSpace = 0, CharSpace = 0, FontSize = 0, Leading = 0, HorizontalScaling = 100;
-        TPdfFont* Font = nullptr;
-    };
-    const TextState& textState() const;
-    TextState& textState();
+    using TextState = TPdfPageTextState;
+    static inline const TextState kInitialText{};
+    const TextState& textState() const { return FText ? *FText : kInitialText; }
+    TextState& textState() {
+        if (!FText) FText = std::make_unique<TextState>();
+        return *FText;
+    }
     std::unique_ptr<TextState> FText;
 };
 
