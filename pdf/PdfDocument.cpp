@@ -73,25 +73,33 @@ TPdfPage::TPdfPage(TPdfDocument* doc) : TPdfDictionary(doc->Xref()), fDoc(doc) {
         doc->Xref(),
         std::initializer_list<int>{0, 0, doc->DefaultPageWidth(), doc->DefaultPageHeight()});
     FMediaBox = box.get();
+    FWidth = doc->DefaultPageWidth();
+    FHeight = doc->DefaultPageHeight();
     AddItem("MediaBox", std::move(box));
 }
 
 int TPdfPage::PageWidth() const {
-    auto* n = dynamic_cast<TPdfNumber*>(FMediaBox->Items(2));
-    return n ? n->Value : 0;
+    return FWidth;
 }
 
 int TPdfPage::PageHeight() const {
-    auto* n = dynamic_cast<TPdfNumber*>(FMediaBox->Items(3));
-    return n ? n->Value : 0;
+    return FHeight;
 }
 
 void TPdfPage::SetPageWidth(int value) {
-    if (auto* n = dynamic_cast<TPdfNumber*>(FMediaBox->Items(2))) n->Value = value;
+    if (auto* n = FMediaBox ? dynamic_cast<TPdfNumber*>(FMediaBox->Items(2)) : nullptr)
+        FWidth = n->Value = value;
 }
 
 void TPdfPage::SetPageHeight(int value) {
-    if (auto* n = dynamic_cast<TPdfNumber*>(FMediaBox->Items(3))) n->Value = value;
+    if (auto* n = FMediaBox ? dynamic_cast<TPdfNumber*>(FMediaBox->Items(3)) : nullptr)
+        FHeight = n->Value = value;
+}
+
+void TPdfPage::WriteAhead() {
+    TPdfDictionary::WriteAhead(fDoc);
+    FMediaBox = nullptr;
+    FText.reset();
 }
 
 void TPdfPage::SetPageLandscape(bool value) {
@@ -103,26 +111,26 @@ void TPdfPage::SetPageLandscape(bool value) {
 
 void TPdfPage::SetWordSpace(double value) {
     if (value < 0) throw EPdfInvalidValue(QStringLiteral("SetWordSpace"));
-    FWordSpace = value;
+    textState().WordSpace = value;
 }
 
 void TPdfPage::SetCharSpace(double value) {
     if (value < -30 || value > 300) throw EPdfInvalidValue(QStringLiteral("SetCharSpace"));
-    FCharSpace = value;
+    textState().CharSpace = value;
 }
 
 void TPdfPage::SetFontSize(double value) {
     if (value < 0 || value > 2000) throw EPdfInvalidValue(QStringLiteral("SetFontSize"));
-    FFontSize = value;
+    textState().FontSize = value;
 }
 
 void TPdfPage::SetLeading(double value) {
     if (value < 0 || value > 300) throw EPdfInvalidValue(QStringLiteral("SetLeading"));
-    FLeading = value;
+    textState().Leading = value;
 }
 
 void TPdfPage::SetHorizontalScaling(double value) {
-    FHorizontalScaling = std::clamp(value, 10.0, 300.0);
+    textState().HorizontalScaling = std::clamp(value, 10.0, 300.0);
 }
 
 // ---- destinations
@@ -166,11 +174,11 @@ std::unique_ptr<TPdfArray> TPdfDestination::GetValue() const {
 }
 
 int TPdfDestination::PageWidth() const {
-    return FPage && FPage->MediaBox() ? FPage->PageWidth() : FDoc->DefaultPageWidth();
+    return FPage ? FPage->PageWidth() : FDoc->DefaultPageWidth();
 }
 
 int TPdfDestination::PageHeight() const {
-    return FPage && FPage->MediaBox() ? FPage->PageHeight() : FDoc->DefaultPageHeight();
+    return FPage ? FPage->PageHeight() : FDoc->DefaultPageHeight();
 }
 
 void TPdfDestination::SetZoom(double value) {
@@ -210,17 +218,17 @@ TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* parent, TPdfDocument* doc, 
 }
 
 TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int topPosition) {
-    std::unique_ptr<TPdfDestination> dest;
+    TPdfDestination* dest = nullptr;
     if (topPosition >= 0) {
         if (!FDoc->CurrentPage())
             throw EPdfInvalidOperation(QStringLiteral("TPdfDocument.Document is null"));
-        dest = std::make_unique<TPdfDestination>(FDoc);
+        dest = FDoc->CreateDestination();
         dest->SetZoom(0);
         dest->SetTop(topPosition);
     }
     for (TPdfOutlineEntry* e = this; e; e = e->FParent) ++e->FCount;
-    auto* child = FDoc->Own(std::make_unique<TPdfOutlineEntry>(this, FDoc));
-    if (dest) child->Dest = FDoc->Own(std::move(dest));
+    TPdfOutlineEntry* child = &FDoc->fOutlineEntries.emplace_back(this, FDoc);
+    child->Dest = dest;
     if (FLast) {
         FLast->FNext = child;
         child->FPrev = FLast;
@@ -447,6 +455,8 @@ TPdfDocument::TPdfDocument(bool useOutlines, int codePage, bool pdfa1,
 TPdfDocument::~TPdfDocument() {
     FFontList.clear();
     FObjectList.clear();
+    fOutlineEntries.clear();
+    fDestinations.clear();
     if (fFontLibrary) FT_Done_FreeType(fFontLibrary);
 }
 
@@ -483,6 +493,8 @@ void TPdfDocument::NewDoc() {
     FXObjectList.clear();
     FFontList.clear();
     FObjectList.clear();
+    fOutlineEntries.clear();
+    fDestinations.clear();
     FRoot.reset();
     FInfo.reset();
     FTrailer.reset();
@@ -706,7 +718,7 @@ TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& rect, const QStrin
 }
 
 TPdfDestination* TPdfDocument::CreateDestination() {
-    return Own(std::make_unique<TPdfDestination>(this));
+    return &fDestinations.emplace_back(this);
 }
 
 void TPdfDocument::CreateBookMark(double topPosition, const QString& bookmarkName) {
@@ -1010,8 +1022,13 @@ void TPdfDocument::SaveToStreamDirectPageFlush(bool flushCurrentPageNow) {
     }
     fAhead.clear();
     for (int number : complete) FXref->FreeWrittenAhead(number);
-    for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead)
-        fRawPages[fPagesAhead]->WriteAhead(this);
+    // The tables of waiting links give back their room, sized for the most that ever waited at
+    // once, when far fewer wait (each time a quarter at most of the last: linear in all).
+    const auto roomy = [](size_t size, size_t room) { return room > 1024 && size * 8 < room; };
+    if (roomy(size_t(fMissingBookmarks.size()), size_t(fMissingBookmarks.capacity())))
+        fMissingBookmarks.squeeze();
+    if (roomy(fWaiting.size(), fWaiting.bucket_count())) fWaiting.rehash(0);
+    for (; fPagesAhead + 1 < fRawPages.size(); ++fPagesAhead) fRawPages[fPagesAhead]->WriteAhead();
     WritePending(false);
 }
 

@@ -3,9 +3,10 @@
 // and direct writing to a stream page by page.
 #pragma once
 
+#include <deque>
 #include <map>
-#include <unordered_set>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 #include <QByteArray>
 #include <QDateTime>
@@ -49,6 +50,12 @@ struct TPdfBox {
     float Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// The text state of a page.
+struct TPdfPageTextState {
+    double WordSpace = 0, CharSpace = 0, FontSize = 0, Leading = 0, HorizontalScaling = 100;
+    TPdfFont* Font = nullptr;
+};
+
 // A page: its dictionary and the text state the canvas keeps for it.
 class TPdfPage : public TPdfDictionary {
 public:
@@ -70,25 +77,36 @@ public:
     void SetFontSize(double value);           // 0 to 2000
     void SetLeading(double value);            // 0 to 300
     void SetHorizontalScaling(double value);  // clamped to 10 to 300
-    double WordSpace() const { return FWordSpace; }
-    double CharSpace() const { return FCharSpace; }
-    double FontSize() const { return FFontSize; }
-    double Leading() const { return FLeading; }
-    double HorizontalScaling() const { return FHorizontalScaling; }
+    double WordSpace() const { return textState().WordSpace; }
+    double CharSpace() const { return textState().CharSpace; }
+    double FontSize() const { return textState().FontSize; }
+    double Leading() const { return textState().Leading; }
+    double HorizontalScaling() const { return textState().HorizontalScaling; }
     // The font the canvas selected last (none before the first); the page does not own it.
-    TPdfFont* Font() const { return FFont; }
-    void SetFont(TPdfFont* font) { FFont = font; }
+    TPdfFont* Font() const { return textState().Font; }
+    void SetFont(TPdfFont* font) { textState().Font = font; }
 
     TPdfDocument* Doc() const { return fDoc; }
-    // The "MediaBox" array, owned by the page's dictionary.
+    // The "MediaBox" array, owned by the page's dictionary; none once the page is written
+    // ahead (its size stays readable, and must not change any more).
     TPdfArray* MediaBox() const { return FMediaBox; }
+    // Writes the page's entries ahead (TPdfDictionary::WriteAhead) and lets go of its box and
+    // its text state (which reads as at the start afterwards).
+    void WriteAhead();
 
 private:
     TPdfDocument* fDoc;
     TPdfArray* FMediaBox = nullptr;
-    double FWordSpace = 0, FCharSpace = 0, FFontSize = 0, FLeading = 0;
-    double FHorizontalScaling = 100;
-    TPdfFont* FFont = nullptr;
+    int FWidth = 0, FHeight = 0;
+    // Made when first set: a long document's pages written ahead hold none.
+    using TextState = TPdfPageTextState;
+    static inline const TextState kInitialText{};
+    const TextState& textState() const { return FText ? *FText : kInitialText; }
+    TextState& textState() {
+        if (!FText) FText = std::make_unique<TextState>();
+        return *FText;
+    }
+    std::unique_ptr<TextState> FText;
 };
 
 class TPdfDestination {
@@ -389,7 +407,7 @@ public:
     TPdfArray* OutputIntents() const { return FOutputIntents; }
     TPdfDictionary* StructTree() const { return FStructTree; }
 
-    // Takes ownership of a wrapper or destination.
+    // Takes ownership of a wrapper.
     template <class T>
     T* Own(std::unique_ptr<T> object) {
         T* raw = object.get();
@@ -416,6 +434,7 @@ public:
     bool fOutlineFilledWhenWritten = false;
 
 private:
+    friend class TPdfOutlineEntry;
     void AppendFont(std::unique_ptr<TPdfFont> font);
     void WritePending(bool all);
     void writeDeferred();
@@ -435,6 +454,10 @@ private:
     std::unique_ptr<TPdfInfo> FInfo;
     std::vector<std::unique_ptr<TPdfFont>> FFontList;
     std::vector<std::shared_ptr<void>> FObjectList;
+    // Destinations and outline entries, one of each per topic of a long document, held in place
+    // rather than each in an allocation of its own with an owner's record.
+    std::deque<TPdfDestination> fDestinations;
+    std::deque<TPdfOutlineEntry> fOutlineEntries;
     TPdfOutlineRoot* FOutlineRoot = nullptr;
     TPdfDictionary* FStructTree = nullptr;
     std::vector<std::pair<QByteArray, TPdfXObject*>> FXObjectList;

@@ -476,8 +476,7 @@ TPdfAheadStore::Span TPdfAheadStore::Put(const QByteArray& bytes) {
     Span span{FEnd, qint32(bytes.size())};
     if (FFile) {
         // Reads move the position: writes go at the end.
-        if ((FFile->pos() != FEnd && !FFile->seek(FEnd)) ||
-            FFile->write(bytes) != bytes.size())
+        if ((FFile->pos() != FEnd && !FFile->seek(FEnd)) || FFile->write(bytes) != bytes.size())
             throw EPdfInvalidOperation(QStringLiteral("TPdfAheadStore"));
     } else {
         FMemory.append(bytes);
@@ -847,18 +846,15 @@ void TPdfObjectStream::WriteBody(TPdfWrite& w) {
 
 TPdfXref::TPdfXref() {
     TPdfXrefEntry head;
-    head.EntryType = 'f';
-    head.GenerationNumber = 65535;
     head.ByteOffset = 0;
     FXrefEntries.push_back(std::move(head));
 }
 
 TPdfObject* TPdfXref::AddObject(std::unique_ptr<TPdfObject> object) {
-    if (!object || object->ObjectType() != otDirectObject)
+    if (!object || object->ObjectType() != otDirectObject || object->GenerationNumber() != 0)
         throw EPdfInvalidOperation(QStringLiteral("AddObject"));
     TPdfXrefEntry e;
     object->SetObjectNumber(int(FXrefEntries.size()));
-    e.GenerationNumber = object->GenerationNumber();
     e.Value = std::move(object);
     FXrefEntries.push_back(std::move(e));
     return FXrefEntries.back().Value.get();
@@ -873,35 +869,37 @@ void TPdfXref::FreeWrittenAhead(int objectNumber) {
     std::unique_ptr<TPdfObject>& value = FXrefEntries[size_t(objectNumber)].Value;
     auto* dict = dynamic_cast<TPdfDictionary*>(value.get());
     if (!dict || dict->ItemCount() > 0 || dict->WrittenAhead().Size < 0) return;
-    if (!FWrittenAhead.empty() && FWrittenAhead.back().first > objectNumber)
+    if (!FWrittenAhead.empty() && FWrittenAhead.back().ObjectNumber > objectNumber)
         FWrittenAheadSorted = false;
-    FWrittenAhead.emplace_back(objectNumber, dict->WrittenAhead());
+    const TPdfAheadStore::Span span = dict->WrittenAhead();
+    FWrittenAhead.push_back({span.At, span.Size, objectNumber});
     value.reset();
 }
 
-const TPdfAheadStore::Span* TPdfXref::WrittenAhead(int objectNumber) {
+std::optional<TPdfAheadStore::Span> TPdfXref::WrittenAhead(int objectNumber) {
     if (!FWrittenAheadSorted) {
         std::sort(FWrittenAhead.begin(), FWrittenAhead.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+                  [](const auto& a, const auto& b) { return a.ObjectNumber < b.ObjectNumber; });
         FWrittenAheadSorted = true;
     }
     auto it = std::lower_bound(FWrittenAhead.begin(), FWrittenAhead.end(), objectNumber,
-                               [](const auto& a, int n) { return a.first < n; });
-    return it != FWrittenAhead.end() && it->first == objectNumber ? &it->second : nullptr;
+                               [](const auto& a, int n) { return a.ObjectNumber < n; });
+    if (it == FWrittenAhead.end() || it->ObjectNumber != objectNumber) return std::nullopt;
+    return TPdfAheadStore::Span{it->At, it->Size};
 }
 
 void TPdfXref::WriteWrittenAhead(TPdfWrite& w, int objectNumber) {
-    const TPdfAheadStore::Span* span = WrittenAhead(objectNumber);
+    const std::optional<TPdfAheadStore::Span> span = WrittenAhead(objectNumber);
     if (!span || !w.Doc()) throw EPdfInvalidOperation(QStringLiteral("WriteWrittenAhead"));
     const TPdfXrefEntry& e = FXrefEntries[size_t(objectNumber)];
-    w.Add(int64_t(objectNumber)).Add(' ').Add(int64_t(e.GenerationNumber)).Add(" obj\n");
+    w.Add(int64_t(objectNumber)).Add(' ').Add(int64_t(e.GenerationNumber())).Add(" obj\n");
     w.Add(w.Doc()->AheadStore().Get(*span)).Add(">>").Add("\nendobj\n");
 }
 
 void TPdfXref::WriteTo(TPdfWrite& w) {
     w.Add("xref\n0 ").Add(int64_t(FXrefEntries.size())).Add('\n');
     for (auto& e : FXrefEntries) {
-        w.Add(e.ByteOffset, 10).Add(int64_t(e.GenerationNumber), 5).Add(e.EntryType).Add(" \n");
+        w.Add(e.ByteOffset, 10).Add(int64_t(e.GenerationNumber()), 5).Add(e.EntryType()).Add(" \n");
     }
 }
 
@@ -920,17 +918,15 @@ void TPdfTrailer::ToCrossReference(TPdfDocument* doc) {
         TPdfXrefEntry& e = FXRef->Items(k);
         if (e.ByteOffset >= 1) continue;
         if (!e.Value) {
-            if (const TPdfAheadStore::Span* span = FXRef->WrittenAhead(k)) {
-                e.ObjectStreamIndex =
-                    FObjectStream->AddWrittenAhead(k, doc->AheadStore().Get(*span));
-                e.ByteOffset = 2147483647;
+            if (const auto span = FXRef->WrittenAhead(k)) {
+                e.SetObjectStreamIndex(
+                    FObjectStream->AddWrittenAhead(k, doc->AheadStore().Get(*span)));
             }
             continue;
         }
         if (dynamic_cast<TPdfStream*>(e.Value.get())) continue;
         if (!dynamic_cast<TPdfDictionary*>(e.Value.get())) continue;
-        e.ObjectStreamIndex = FObjectStream->AddObject(e.Value.get());
-        e.ByteOffset = 2147483647;
+        e.SetObjectStreamIndex(FObjectStream->AddObject(e.Value.get()));
     }
 }
 
@@ -952,14 +948,14 @@ void TPdfTrailer::WriteTo(TPdfWrite& w) {
         data.AddIntegerBin(0, 1).AddIntegerBin(0, offsetWidth).AddIntegerBin(-1, indexWidth);
         for (int k = 1; k < FXRef->ItemCount(); ++k) {
             TPdfXrefEntry& e = FXRef->Items(k);
-            if (e.ObjectStreamIndex >= 0) {
+            if (e.ObjectStreamIndex() >= 0) {
                 data.AddIntegerBin(2, 1)
                     .AddIntegerBin(FObjectStream->ObjectNumber(), offsetWidth)
-                    .AddIntegerBin(e.ObjectStreamIndex, indexWidth);
+                    .AddIntegerBin(e.ObjectStreamIndex(), indexWidth);
             } else {
                 data.AddIntegerBin(1, 1)
                     .AddIntegerBin(e.ByteOffset, offsetWidth)
-                    .AddIntegerBin(e.GenerationNumber, indexWidth);
+                    .AddIntegerBin(e.GenerationNumber(), indexWidth);
             }
         }
         FCrossReference->WriteValueTo(w);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <QByteArray>
 #include <QFile>
@@ -457,19 +458,32 @@ private:
     std::unique_ptr<TPdfWrite> FAddingStream;
 };
 
+// An entry of the table: 16 bytes, as a long document keeps one for each of its tens of
+// thousands of objects to the end. Every object is at generation 0 (a file is written once);
+// the free head is the one entry at offset 0. An object in the object stream is written by
+// then: its offset holds its index in the stream, beyond any offset in a file.
 struct TPdfXrefEntry {
-    char EntryType = 'n';
-    qint64 ByteOffset = -1;  // 2147483647 when the object went into the object stream
-    int GenerationNumber = 0;
-    int ObjectStreamIndex = -1;
+    qint64 ByteOffset = -1;  // -1 while not written
     std::unique_ptr<TPdfObject> Value;
+
+    char EntryType() const { return ByteOffset == 0 ? 'f' : 'n'; }
+    int GenerationNumber() const { return ByteOffset == 0 ? 65535 : 0; }
+    // The index in the object stream, -1 for an object that is not in it.
+    int ObjectStreamIndex() const {
+        return ByteOffset >= kInObjectStream ? int(ByteOffset - kInObjectStream) : -1;
+    }
+    void SetObjectStreamIndex(int index) { ByteOffset = kInObjectStream + index; }
+
+private:
+    static constexpr qint64 kInObjectStream = qint64(1) << 48;
 };
 
 // The registry: entry n holds object n; entry 0 is the free head.
 class TPdfXref : public TPdfObjectMgr {
 public:
     TPdfXref();
-    // Raises EPdfInvalidOperation "AddObject" for no object or one that is not direct.
+    // Raises EPdfInvalidOperation "AddObject" for no object or one that is not direct or not at
+    // generation 0.
     TPdfObject* AddObject(std::unique_ptr<TPdfObject> object) override;
     TPdfObject* GetObject(int objectNumber) const override;
     // The entry of an object number (the number must be below ItemCount).
@@ -481,12 +495,19 @@ public:
     // long document's links would otherwise keep their objects to the end).
     void FreeWrittenAhead(int objectNumber);
     // Where the text of a dictionary freed so waits, none for any other object.
-    const TPdfAheadStore::Span* WrittenAhead(int objectNumber);
+    std::optional<TPdfAheadStore::Span> WrittenAhead(int objectNumber);
     // Writes the definition of a dictionary freed so: the text and the dictionary's end.
     void WriteWrittenAhead(TPdfWrite& w, int objectNumber);
 
 private:
-    std::vector<std::pair<int, TPdfAheadStore::Span>> FWrittenAhead;  // sorted when looked in
+    // Where the text of a freed dictionary waits: 16 bytes each, in a deque so that tens of
+    // thousands of links neither leave a doubled vector's spare room nor copy it.
+    struct WrittenAheadEntry {
+        qint64 At;
+        qint32 Size;
+        int ObjectNumber;
+    };
+    std::deque<WrittenAheadEntry> FWrittenAhead;  // sorted by object number when looked in
     bool FWrittenAheadSorted = true;
     // A deque: a long document's table grows without copying itself or doubling its room.
     std::deque<TPdfXrefEntry> FXrefEntries;

@@ -121,6 +121,30 @@ TEST(PdfDocument, PaperSizesAndOrientation) {
     EXPECT_EQ(page->PageWidth(), 595);
 }
 
+TEST(PdfDocument, APageWrittenAheadKeepsItsSize) {
+    // A page written ahead drops its entries, its box among them: its size and that of a
+    // destination on it still read as the page was, and a late change does not reach the file.
+    TPdfDocument doc;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    doc.SaveToStreamDirectBegin(&buffer);
+    TPdfPage* first = doc.AddPage();
+    first->SetPageLandscape(true);
+    TPdfDestination* dest = doc.CreateDestination();
+    doc.AddPage();
+    doc.SaveToStreamDirectPageFlush();
+    EXPECT_EQ(first->MediaBox(), nullptr);
+    EXPECT_EQ(first->PageWidth(), 842);
+    EXPECT_EQ(first->PageHeight(), 595);
+    EXPECT_EQ(dest->PageWidth(), 842);
+    EXPECT_TRUE(first->PageLandscape());
+    first->SetPageLandscape(false);
+    EXPECT_EQ(first->PageWidth(), 842);
+    doc.SaveToStreamDirectEnd();
+    EXPECT_EQ(buffer.data().count("/MediaBox[0 0 842 595]"), 1);
+    EXPECT_EQ(buffer.data().count("/MediaBox[0 0 595 842]"), 1);
+}
+
 TEST(PdfDocument, CatalogSettings) {
     TPdfDocument doc;
     TPdfCatalog* root = doc.Root();

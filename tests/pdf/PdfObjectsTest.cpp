@@ -157,7 +157,7 @@ TEST(PdfObjects, ArraysReferToIndirectObjects) {
 TEST(PdfObjects, RegistryNumbersObjectsAndRejectsMisuse) {
     TPdfXref xref;
     EXPECT_EQ(xref.ItemCount(), 1);
-    EXPECT_EQ(xref.Items(0).EntryType, 'f');
+    EXPECT_EQ(xref.Items(0).EntryType(), 'f');
     auto* first = xref.Register(std::make_unique<TPdfNull>());
     EXPECT_EQ(first->ObjectNumber(), 1);
     EXPECT_EQ(first->ObjectType(), otIndirectObject);
@@ -294,6 +294,6 @@ TEST(PdfObjects, ObjectStreamHoldsDictionariesOnly) {
     EXPECT_TRUE(file.contains("/Type/XRef"));
     EXPECT_FALSE(file.contains("\nxref\n"));
     // The page's content stream stays a top-level object; the catalog moves in.
-    EXPECT_EQ(doc.Xref()->Items(doc.Canvas()->Contents()->ObjectNumber()).ObjectStreamIndex, -1);
-    EXPECT_GE(doc.Xref()->Items(1).ObjectStreamIndex, 0);
+    EXPECT_EQ(doc.Xref()->Items(doc.Canvas()->Contents()->ObjectNumber()).ObjectStreamIndex(), -1);
+    EXPECT_GE(doc.Xref()->Items(1).ObjectStreamIndex(), 0);
 }
