@@ -163,7 +163,8 @@ bool numbersAlone(TCustomRVData& aDoc, int aFirst, int anEnd, bool atStart,
 }
 
 // A part's items in the native stream, styles left out (the part is read back into a document
-// of the same style sheet), compressed; empty when the stream cannot be written.
+// of the same style sheet); empty when the stream cannot be written. It is kept as it is, not
+// compressed: inflating it costs more than reading it back from the temporary file.
 struct PackingOptions {
     TRVDocument& doc;
     const TRVFOptions kept;
@@ -186,16 +187,10 @@ QByteArray stream(TRVDocument& aDoc, int aFirst, int anEnd) {
     return buffer.data();
 }
 
-QByteArray compress(const QByteArray& aStream) {
-    QByteArray packed = qCompress(aStream, 1);
-    packed.squeeze();  // the compressor's buffer has room for the stream as it was
-    return packed;
-}
-
 // Appends a packed part's items to a document, their checkpoints raising their events. They
 // are read into a document of their own and moved: a read into a long document costs its length.
 void unpack(const QByteArray& aPacked, TRVDocument& aDoc) {
-    QByteArray bytes = qUncompress(aPacked);
+    QByteArray bytes = aPacked;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TRVDocument read(aDoc.GetRVStyle());
@@ -682,13 +677,13 @@ void TFxnGeneratorBaseReport::setAddedAside() {
         if (FPackable && !part.HasTocNumbers && PacksParts()) {
             QByteArray items = stream(doc, first, end);
             if (!items.isEmpty()) {
-                // Compressed and stored on the packer's thread while the next topics are
-                // added; where it is kept is known once the packer is done (takePacked).
+                // Stored on the packer's thread while the next topics are added; where it is
+                // kept is known once the packer is done (takePacked).
                 if (!FPackedStore) FPackedStore = std::make_unique<TPdfAheadStore>();
                 if (!FPacker) FPacker = std::make_unique<PdfStepThread>(4);
                 part.PackedSize = 0;
                 FPacker->Post([this, k = FParts.size(), items = std::move(items)] {
-                    const TPdfAheadStore::Span kept = FPackedStore->Put(compress(items));
+                    const TPdfAheadStore::Span kept = FPackedStore->Put(items);
                     FPackedSpans.push_back({k, kept.At, kept.Size});
                 });
             }
