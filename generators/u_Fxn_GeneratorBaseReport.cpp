@@ -60,6 +60,10 @@ int gItemsSetAside = kItemsSetAside;
 constexpr int kWholeLayoutPages = 16;
 int gWholeLayoutPages = kWholeLayoutPages;
 
+// The shaped words the parts share before they are dropped (about a megabyte): a project's
+// common words stay shaped from part to part, its rarer ones go now and then.
+constexpr size_t kSharedWords = 4096;
+
 // What reaches across a page break or needs the page's number: a document holding one is laid
 // out whole.
 bool reachesOtherPages(TCustomRVItemInfo& anItem) {
@@ -1018,9 +1022,9 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     // paragraphs out again; a long one (the contents of a large project) stays compact.
     helper.SetCompact(!aPaginate || part.Pages > gWholeLayoutPages);
     helper.SetNumbersMade(true);
-    // The words shaped so far are dropped at every pass's start and now and then: the cache
-    // holds the words of some parts, not those of the whole document.
-    if (aPart % 16 == 0) FFonts.reset();
+    // The words shaped so far are dropped at every pass's start and when there are many: the
+    // cache holds the words of some parts, not those of the whole document.
+    if (aPart == 0 || (FFonts && RVShapedWords(*FFonts) > kSharedWords)) FFonts.reset();
     helper.ShareFonts(FFonts);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);

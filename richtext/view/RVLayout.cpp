@@ -544,6 +544,12 @@ struct TRVFontCache {
     std::vector<TRVShapingFont*> spanFonts;
 };
 
+size_t RVShapedWords(const TRVFontCache& fonts) {
+    size_t n = 0;
+    for (const auto& s : fonts.shapers) n += s->WordCount();
+    return n;
+}
+
 namespace {
 
 const TFontInfo& TextStyle(const TRVStyle& st, int no) {
