@@ -60,6 +60,10 @@ int gItemsSetAside = kItemsSetAside;
 constexpr int kWholeLayoutPages = 16;
 int gWholeLayoutPages = kWholeLayoutPages;
 
+// The shaped words the parts share before they are dropped (about a megabyte): a project's
+// common words stay shaped from part to part, its rarer ones go now and then.
+constexpr size_t kSharedWords = 4096;
+
 // What reaches across a page break or needs the page's number: a document holding one is laid
 // out whole.
 bool reachesOtherPages(TCustomRVItemInfo& anItem) {
@@ -163,7 +167,8 @@ bool numbersAlone(TCustomRVData& aDoc, int aFirst, int anEnd, bool atStart,
 }
 
 // A part's items in the native stream, styles left out (the part is read back into a document
-// of the same style sheet), compressed; empty when the stream cannot be written.
+// of the same style sheet); empty when the stream cannot be written. It is kept as it is, not
+// compressed: inflating it costs more than reading it back from the temporary file.
 struct PackingOptions {
     TRVDocument& doc;
     const TRVFOptions kept;
@@ -186,16 +191,10 @@ QByteArray stream(TRVDocument& aDoc, int aFirst, int anEnd) {
     return buffer.data();
 }
 
-QByteArray compress(const QByteArray& aStream) {
-    QByteArray packed = qCompress(aStream, 1);
-    packed.squeeze();  // the compressor's buffer has room for the stream as it was
-    return packed;
-}
-
 // Appends a packed part's items to a document, their checkpoints raising their events. They
 // are read into a document of their own and moved: a read into a long document costs its length.
 void unpack(const QByteArray& aPacked, TRVDocument& aDoc) {
-    QByteArray bytes = qUncompress(aPacked);
+    QByteArray bytes = aPacked;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TRVDocument read(aDoc.GetRVStyle());
@@ -682,13 +681,13 @@ void TFxnGeneratorBaseReport::setAddedAside() {
         if (FPackable && !part.HasTocNumbers && PacksParts()) {
             QByteArray items = stream(doc, first, end);
             if (!items.isEmpty()) {
-                // Compressed and stored on the packer's thread while the next topics are
-                // added; where it is kept is known once the packer is done (takePacked).
+                // Stored on the packer's thread while the next topics are added; where it is
+                // kept is known once the packer is done (takePacked).
                 if (!FPackedStore) FPackedStore = std::make_unique<TPdfAheadStore>();
                 if (!FPacker) FPacker = std::make_unique<PdfStepThread>(4);
                 part.PackedSize = 0;
                 FPacker->Post([this, k = FParts.size(), items = std::move(items)] {
-                    const TPdfAheadStore::Span kept = FPackedStore->Put(compress(items));
+                    const TPdfAheadStore::Span kept = FPackedStore->Put(items);
                     FPackedSpans.push_back({k, kept.At, kept.Size});
                 });
             }
@@ -1023,9 +1022,9 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     // paragraphs out again; a long one (the contents of a large project) stays compact.
     helper.SetCompact(!aPaginate || part.Pages > gWholeLayoutPages);
     helper.SetNumbersMade(true);
-    // The words shaped so far are dropped at every pass's start and now and then: the cache
-    // holds the words of some parts, not those of the whole document.
-    if (aPart % 16 == 0) FFonts.reset();
+    // The words shaped so far are dropped at every pass's start and when there are many: the
+    // cache holds the words of some parts, not those of the whole document.
+    if (aPart == 0 || (FFonts && RVShapedWords(*FFonts) > kSharedWords)) FFonts.reset();
     helper.ShareFonts(FFonts);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);

@@ -71,7 +71,9 @@ private:
         if (options_.Has(rvfoSaveBack)) writeBackground(rp);
         bool templates = options_.Has(rvfoSaveTextStyles) && options_.Has(rvfoSaveParaStyles) &&
                          rp.UseStyleTemplates && !st.MainRVStyle;
-        const size_t textStyles = textStylesInUse(root, st);
+        // Only a stream holding the styles needs them counted (the count walks the whole
+        // document, also when a range of it is written).
+        const size_t textStyles = options_.Has(rvfoSaveTextStyles) ? textStylesInUse(root, st) : 0;
         if (templates) {
             const TRVStyleTemplateCollection& c = st.StyleTemplates;
             if (options_.Has(rvfoSaveStyleTemplatesOnlyNames)) {

@@ -544,6 +544,12 @@ struct TRVFontCache {
     std::vector<TRVShapingFont*> spanFonts;
 };
 
+size_t RVShapedWords(const TRVFontCache& fonts) {
+    size_t n = 0;
+    for (const auto& s : fonts.shapers) n += s->WordCount();
+    return n;
+}
+
 namespace {
 
 const TFontInfo& TextStyle(const TRVStyle& st, int no) {
@@ -1544,6 +1550,9 @@ std::unique_ptr<TRVDocLayout::Block> TRVDocLayout::LayOutAgain(const Block& b,
     auto* self = const_cast<TRVDocLayout*>(this);
     std::vector<FloatBox> floats = std::move(self->floats_);
     self->floats_.clear();
+    // Laid out again to be drawn, it keeps what drawing needs, as a full layout does.
+    const bool compact = compact_;
+    self->compact_ = false;
     auto again = std::make_unique<Block>();
     again->top = b.top;
     again->first = b.first;
@@ -1551,9 +1560,11 @@ std::unique_ptr<TRVDocLayout::Block> TRVDocLayout::LayOutAgain(const Block& b,
         self->FormatPara(*again, b.first, b.last, width_, ctx);
     } catch (...) {
         self->floats_ = std::move(floats);
+        self->compact_ = compact;
         throw;
     }
     self->floats_ = std::move(floats);
+    self->compact_ = compact;
     return again;
 }
 
@@ -1816,7 +1827,11 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
             return;
         }
     }
-    if (P.marker) P.marker->shaped = ShapeLoose(P.marker->text, P.marker->font, P.marker->face);
+    // A compact layout drops a keyed paragraph once its block is made: what drawing needs is
+    // made when it is laid out again to be drawn.
+    const bool dropped = compact_ && P.keyed;
+    if (P.marker && !dropped)
+        P.marker->shaped = ShapeLoose(P.marker->text, P.marker->font, P.marker->face);
 
     QTextOption opt;
     Qt::Alignment align = Qt::AlignLeft;
@@ -2011,9 +2026,9 @@ void TRVDocLayout::FormatPara(Block& b, int first, int last, double width,
     }
     P.simple = simple;
     if (simple) {
-        KeepSimpleShaping(P, fonts_->simple, ps, fonts_->spanFonts);
+        if (!dropped) KeepSimpleShaping(P, fonts_->simple, ps, fonts_->spanFonts);
     } else {
-        KeepShaping(P, *fonts_);
+        if (!dropped) KeepShaping(P, *fonts_);
         P.layout->endLayout();
     }
     if (P.lines.empty()) {

@@ -82,6 +82,8 @@ struct TRVLayoutUnit {
 
 // The fonts of text styles made once for a document and the cells in it.
 struct TRVFontCache;
+// The words shaped and kept in a font cache, in all its fonts.
+size_t RVShapedWords(const TRVFontCache& fonts);
 // A paragraph's layout.
 struct TRVPara;
 

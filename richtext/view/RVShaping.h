@@ -43,6 +43,7 @@ public:
     // The shape of a word, null when it does not shape one glyph per character or is too long
     // to shape alone.
     const TRVWordShape* Word(std::u16string_view word);
+    size_t WordCount() const { return words_.size(); }
     // What kerning changes in a space's advance before a character.
     int32_t SpaceKern(char16_t next);
     // A character's right bearing where negative (ink past its advance), else 0; 1/64 units.

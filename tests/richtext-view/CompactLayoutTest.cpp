@@ -2,6 +2,7 @@
 // pages as a whole one: the same page breaks, records, item pages and hit tests.
 #include <gtest/gtest.h>
 
+#include "EveryKind.h"
 #include "ViewFixtures.h"
 
 namespace fxn::viewtest {
@@ -51,21 +52,26 @@ void Fill(TRVDocument& d) {
     }
 }
 
+void FillSections(Doc& d) {
+    d.Page();
+    Fill(*d);
+}
+
 struct Paginated {
     Doc d;
     std::unique_ptr<TRVPrintDocument> pages;
-    explicit Paginated(bool compact) {
-        d.Page();
-        Fill(*d);
+    Paginated(bool compact, void (*fill)(Doc&)) {
+        fill(d);
         pages = std::make_unique<TRVPrintDocument>(*d.doc);
         pages->Helper().SetCompact(compact);
         pages->Paginate();
     }
 };
 
-TEST(CompactLayoutTest, MakesThePagesOfAWholeLayout) {
-    const Paginated whole(false), compact(true);
-    ASSERT_GE(whole.pages->PageCount(), 4);
+// The sections above, and a document of every kind (list markers among them).
+void ExpectSamePages(void (*fill)(Doc&), int minPages) {
+    const Paginated whole(false, fill), compact(true, fill);
+    ASSERT_GE(whole.pages->PageCount(), minPages);
     ASSERT_EQ(compact.pages->PageCount(), whole.pages->PageCount());
     for (int n = 1; n <= whole.pages->PageCount(); ++n) {
         SCOPED_TRACE(n);
@@ -85,6 +91,18 @@ TEST(CompactLayoutTest, MakesThePagesOfAWholeLayout) {
         const TRVPosition pw = w.PointToPosition({120, y}), pc = c.PointToPosition({120, y});
         EXPECT_EQ(pc.ItemNo, pw.ItemNo) << y;
         EXPECT_EQ(pc.Offset, pw.Offset) << y;
+    }
+}
+
+TEST(CompactLayoutTest, MakesThePagesOfAWholeLayout) {
+    const struct {
+        const char* name;
+        void (*fill)(Doc&);
+        int minPages;
+    } cases[] = {{"sections", FillSections, 4}, {"every kind", BuildEveryKind, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSamePages(c.fill, c.minPages);
     }
 }
 
