@@ -298,6 +298,15 @@ TEST(AnalyzerChart, APartPaintedAloneLooksAsInTheWholeChart) {
 // look as the style draws them, pixel for pixel, fit their columns as the style measures them,
 // and follow a page whose texts change under the same rows.
 // Pixels whose channels differ by more than aTolerance (images of one size).
+// A widget rendered at a device pixel ratio (2: as on a screen of high density).
+QImage renderedAt(QWidget& aWidget, qreal aRatio) {
+    QImage image(aWidget.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(aRatio);
+    image.fill(Qt::transparent);
+    aWidget.render(&image);
+    return image;
+}
+
 int differingPixels(const QImage& a, const QImage& b, int aTolerance = 0) {
     if (a.size() != b.size()) return a.width() * a.height() + 1;
     int differing = 0;
@@ -557,13 +566,7 @@ TEST(AnalyzerCells, BarsAndHeadersDrawnInPiecesLookAsTheStyleDrawsThemWhole) {
         bar.setPageStep(c.page);
         bar.setValue(c.value);
         bar.resize(c.size);
-        const auto drawn = [&bar](qreal aRatio) {
-            QImage image(bar.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(aRatio);
-            image.fill(Qt::transparent);
-            bar.render(&image);
-            return image;
-        };
+        const auto drawn = [&bar](qreal aRatio) { return renderedAt(bar, aRatio); };
         const QImage whole = drawn(1), wholeDense = drawn(2);
         bar.setStyle(&pieces);
         EXPECT_EQ(differingPixels(drawn(1), whole), 0) << c.name;
@@ -595,13 +598,7 @@ TEST(AnalyzerCells, BarsAndHeadersDrawnInPiecesLookAsTheStyleDrawsThemWhole) {
         for (size_t col = 0; col < c.widths.size(); ++col)
             header.resizeSection(int(col), c.widths[col]);
         // Also drawn at twice the resolution, as on a screen of high density.
-        const auto drawn = [&header](qreal aRatio) {
-            QImage image(header.size() * aRatio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(aRatio);
-            image.fill(Qt::transparent);
-            header.render(&image);
-            return image;
-        };
+        const auto drawn = [&header](qreal aRatio) { return renderedAt(header, aRatio); };
         auto* shaded = new ShadedSections;
         if (c.shaded) header.setStyle(shaded);
         const QImage whole = drawn(1), wholeDense = drawn(2);
