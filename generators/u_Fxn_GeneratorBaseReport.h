@@ -105,7 +105,11 @@ public:
         qint64 PackedAt = 0;
         qint32 PackedSize = -1;
         bool IsPacked() const { return PackedSize >= 0; }
-        QStringList Anchors;         // its checkpoints' names in the order of the document
+        QStringList Anchors;  // its checkpoints' names in the order of the document
+        // Of a part drawn from a compact layout, unpacked, for each of its pages: its first
+        // item (from the part's first) when the items from it on paginate alone into the pages
+        // from that one on (TRVReportHelper::PageStartItem), else -1. Empty for other parts.
+        std::vector<int> PageStarts;
     };
     bool InParts() const { return FInParts; }
     // Off: every document is paginated whole (the tests compare the two ways).
@@ -162,6 +166,16 @@ protected:
     // caller is done with them and removes the empty places).
     void WithPart(size_t aPart, bool aPaginate, const std::function<void(TRVReportHelper&)>& f,
                   bool aKeep = true);
+    // Moves the items [aFirst, anEnd) of an unpacked part (counted from its first) into a
+    // paginator of their own, lays them out with their lines kept and makes their pages, for
+    // the call; the items are freed afterwards, their places left empty (as WithPart does
+    // without aKeep). A long part is so drawn a few pages at a time (TPart::PageStarts).
+    void WithPartItems(size_t aPart, int aFirst, int anEnd,
+                       const std::function<void(TRVReportHelper&)>& f);
+    // Whether a part's pages are drawn from a compact layout, not from one that keeps its lines.
+    static bool DrawnCompact(const TPart& aPart);
+    // The most pages drawn from one layout that keeps its lines.
+    static int PagesLaidOutWhole();
     // Puts every packed part's items back into the assembled document, for a build that writes
     // the whole document at once.
     void UnpackParts();
