@@ -1079,6 +1079,18 @@ void TFxnGeneratorBaseReport::WithPartItems(size_t aPart, int aFirst, int anEnd,
     if (!FFonts) FFonts = helper.Fonts();
 }
 
+QHash<QString, QString> TFxnGeneratorBaseReport::TakeLinkTargets() {
+    QHash<QString, QString> targets;
+    for (const auto& cp : FCheckpointList)
+        if (!targets.contains(cp->Name.toLower())) targets.insert(cp->Name.toLower(), cp->Name);
+    for (TPart& part : FParts) {
+        for (const QString& name : std::as_const(part.Anchors))
+            if (!targets.contains(name.toLower())) targets.insert(name.toLower(), name);
+        part.Anchors = QStringList();
+    }
+    return targets;
+}
+
 bool TFxnGeneratorBaseReport::DrawnCompact(const TPart& aPart) {
     return aPart.Pages > gWholeLayoutPages;
 }
@@ -1129,9 +1141,12 @@ void TFxnGeneratorBaseReport::UpdatePageNumbers() {
             item->Tag = tag;
             return true;
         });
-        // The help ids were wanted for the contents and the checkpoints, made by now.
+        // The help ids were wanted for the contents and the checkpoints, the topics' pages for
+        // the contents: all made by now.
         FHelpIds.clear();
         FHelpIds.squeeze();
+        FTopicPages.clear();
+        FTopicPages.squeeze();
     });
 }
 

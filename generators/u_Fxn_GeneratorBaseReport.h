@@ -80,7 +80,8 @@ public:
     }
     const TFxnReportTemplate& TemplateInfo() const { return *FTemplateInfo; }
     TFxnReportPageGeometry PageGeometry() const;
-    // The page number (from 1) of the topic's title, -1 when not found.
+    // The page number (from 1) of the topic's title, -1 when not found (as once the contents'
+    // numbers are written).
     int GetTopicTitlePageNb(const QString& aTopicId);
     // The paginator holding the assembled document once it has moved there.
     TRVReportHelper* Report() const { return FRVReport; }
@@ -176,6 +177,10 @@ protected:
     static bool DrawnCompact(const TPart& aPart);
     // The most pages drawn from one layout that keeps its lines.
     static int PagesLaidOutWhole();
+    // The first checkpoint of each name by its name in lower case: the topics' (made with the
+    // document), then the parts' anchors in the order of the document. The parts' anchors are
+    // dropped (Anchors is empty afterwards).
+    QHash<QString, QString> TakeLinkTargets();
     // Puts every packed part's items back into the assembled document, for a build that writes
     // the whole document at once.
     void UnpackParts();

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -302,6 +305,10 @@ bool TFxnGeneratorPdf::DoFinishReport() {
             }
         }
         FRVReport->RichView().Clear();
+        // The room the pages took goes back before the outline and the file's end are made.
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
         if (!SettingBool(QStringLiteral("DoNotGenerateBkm"), false)) {
             Log(QStringLiteral("Saving table of contents"), ltInfo);
             savePdfToc();
@@ -346,12 +353,7 @@ void TFxnGeneratorPdf::drawInParts() {
     // The targets of links, the first checkpoint of each name in any case: the topics' (made
     // with the document), then the anchors in the order of the document, which is the order
     // they are drawn in. The writer finds a target on a later page by its name.
-    QHash<QString, QString> targets;
-    for (const auto& cp : FCheckpointList)
-        if (!targets.contains(cp->Name.toLower())) targets.insert(cp->Name.toLower(), cp->Name);
-    for (const TPart& part : Parts())
-        for (const QString& name : part.Anchors)
-            if (!targets.contains(name.toLower())) targets.insert(name.toLower(), name);
+    const QHash<QString, QString> targets = TakeLinkTargets();
     const TFxnReportPageGeometry g = PageGeometry();
     Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
     Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
@@ -440,6 +442,11 @@ void TFxnGeneratorPdf::drawInParts() {
                     drawPages(h, from);
                 });
                 from = to;
+                // What the run's items, layout and pages took goes back to the system: the
+                // next run's would otherwise come on top of it.
+#if defined(__GLIBC__)
+                malloc_trim(0);
+#endif
             }
         } else {
             WithPart(
