@@ -1042,7 +1042,7 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
 #endif
 }
 
-void TFxnGeneratorBaseReport::WithPartItems(size_t aPart, int aFirst, int anEnd,
+void TFxnGeneratorBaseReport::WithPartItems(size_t aPart, int aFirst, int anEnd, bool aCompact,
                                             const std::function<void(TRVReportHelper&)>& f) {
     TRVDocument& doc = FRVReport->RichView();
     const TPart& part = FParts.at(aPart);
@@ -1069,7 +1069,7 @@ void TFxnGeneratorBaseReport::WithPartItems(size_t aPart, int aFirst, int anEnd,
         }
     } back{doc, into, aPart + 1 == FParts.size() && end == part.End};
     if (back.holds) into.EndCheckpoint = std::move(doc.EndCheckpoint);
-    helper.SetCompact(false);
+    helper.SetCompact(aCompact);
     helper.SetNumbersMade(true);
     if ((aPart == 0 && first == part.First) || (FFonts && RVShapedWords(*FFonts) > kSharedWords))
         FFonts.reset();

@@ -168,10 +168,10 @@ protected:
     void WithPart(size_t aPart, bool aPaginate, const std::function<void(TRVReportHelper&)>& f,
                   bool aKeep = true);
     // Moves the items [aFirst, anEnd) of an unpacked part (counted from its first) into a
-    // paginator of their own, lays them out with their lines kept and makes their pages, for
-    // the call; the items are freed afterwards, their places left empty (as WithPart does
-    // without aKeep). A long part is so drawn a few pages at a time (TPart::PageStarts).
-    void WithPartItems(size_t aPart, int aFirst, int anEnd,
+    // paginator of their own, lays them out (compact, or with their lines kept) and makes their
+    // pages, for the call; the items are freed afterwards, their places left empty (as WithPart
+    // does without aKeep). A long part is so drawn a few pages at a time (TPart::PageStarts).
+    void WithPartItems(size_t aPart, int aFirst, int anEnd, bool aCompact,
                        const std::function<void(TRVReportHelper&)>& f);
     // Whether a part's pages are drawn from a compact layout, not from one that keeps its lines.
     static bool DrawnCompact(const TPart& aPart);

@@ -430,13 +430,16 @@ void TFxnGeneratorPdf::drawInParts() {
         const std::vector<int>& starts = part.PageStarts;
         if (!part.IsPacked() && DrawnCompact(part) && int(starts.size()) == part.Pages) {
             // A long part a few pages at a time: only their items are laid out, each run of
-            // pages from a page that paginates alone (its items are freed once drawn).
+            // pages from a page that paginates alone (its items are freed once drawn). Where
+            // no page starts so for long, the rest is drawn from a compact layout.
             const int run = std::max(1, PagesLaidOutWhole());
             for (int from = 0; from < part.Pages;) {
                 int to = std::min(part.Pages, from + run);
                 while (to < part.Pages && starts[size_t(to)] < 0) ++to;
+                const bool compact = to - from > 4 * run;
+                if (compact) to = part.Pages;
                 const int itemsEnd = to < part.Pages ? starts[size_t(to)] : part.End - part.First;
-                WithPartItems(k, starts[size_t(from)], itemsEnd, [&](TRVReportHelper& h) {
+                WithPartItems(k, starts[size_t(from)], itemsEnd, compact, [&](TRVReportHelper& h) {
                     if (h.PagesCount() != to - from)
                         throw std::logic_error("the pages of a run differ from the part's");
                     drawPages(h, from);

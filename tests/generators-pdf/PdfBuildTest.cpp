@@ -635,9 +635,12 @@ TEST_F(PdfBuild, PartsDrawnFromLayoutsKeepingTheirLinesOrCompactWriteTheSameFile
         if (id == second) paras.push_back({"Forward to the far line", third, {}, {}, {}, "PNG", "far"});
         for (int k = 0; k < count; ++k) paras.push_back({words.repeated(2 + k % 3)});
         if (id == third) {
-            // A paragraph running over a page, and an anchor on every line and a link on every
-            // other one, so that pages drawn a few at a time start and end at some.
+            // A paragraph running over a page, one over many (the pages after its first drawn
+            // from a compact layout), and an anchor on every line and a link on every other
+            // one, so that pages drawn a few at a time start and end at some.
             paras.push_back({words.repeated(120)});
+            paras.push_back({"Before the longest paragraph."});
+            paras.push_back({words.repeated(600)});
             for (int k = 0; k < 60; ++k)
                 paras.push_back({words.repeated(1 + k % 3),
                                  k % 2 ? QString() : second,
