@@ -397,6 +397,9 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
         for (const TFxnTopicsInfo& t : FGenerated.All) FHelpIds.insert(t.Id, t.HelpId);
         FTopicsGenerated = GetTopicList(false);
         FTopicsGeneratedInToc = GetTopicList(true);
+        // The build keeps its own lists: the walk's are not held twice.
+        FGenerated.All = {};
+        FGenerated.InToc = {};
         FTocIndex.clear();
         for (size_t k = 0; k < FTopicsGeneratedInToc.size(); ++k)
             if (!FTocIndex.contains(FTopicsGeneratedInToc[k].Id))

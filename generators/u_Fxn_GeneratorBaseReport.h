@@ -129,7 +129,8 @@ protected:
     bool DoCompile() override;
     bool DoAfterCompile() override;
     virtual bool DoFinishReport() { return true; }
-    // The generated topics (all, or those the contents show) of the build's one walk.
+    // The generated topics (all, or those the contents show) of the build's one walk, asked
+    // once before the build (the walk's lists are dropped then).
     virtual TFxnTopicsInfoArray GetTopicList(bool doExcludeHiddenInToc);
     virtual void DoOnDrawCheckpoints(const QString& aName, const QString& aTag, double aY) {}
     virtual void DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aData, int anItemNo) {}
@@ -224,7 +225,7 @@ private:
     int FDpiTarget = 96;
     bool FBeforeOk = false;
     std::vector<TRVEditor*> FHeadersFooters;
-    TFxnTopicsGenerated FGenerated;    // both lists and the topics' numbers, for the build
+    TFxnTopicsGenerated FGenerated;    // the topics' numbers and parents, for the build
     QHash<QString, QString> FHelpIds;  // topic id to help id, for the build
     TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
     QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc
