@@ -397,6 +397,9 @@ bool TFxnGeneratorBaseReport::DoBeforeCompile() {
         for (const TFxnTopicsInfo& t : FGenerated.All) FHelpIds.insert(t.Id, t.HelpId);
         FTopicsGenerated = GetTopicList(false);
         FTopicsGeneratedInToc = GetTopicList(true);
+        // The build keeps its own lists: the walk's are not held twice.
+        FGenerated.All = {};
+        FGenerated.InToc = {};
         FTocIndex.clear();
         for (size_t k = 0; k < FTopicsGeneratedInToc.size(); ++k)
             if (!FTocIndex.contains(FTopicsGeneratedInToc[k].Id))
@@ -901,6 +904,12 @@ void TFxnGeneratorBaseReport::Paginate(const QString& aLine) {
             WithPart(k, false, [&](TRVReportHelper& h) {
                 paginatePart(h, pageCount, aLine, page);
                 part.Pages = h.PagesCount();
+                part.PageStarts.clear();
+                if (DrawnCompact(part) && !part.IsPacked()) {
+                    part.PageStarts.reserve(size_t(part.Pages));
+                    for (int n = 1; n <= part.Pages; ++n)
+                        part.PageStarts.push_back(n == 1 ? 0 : h.PageStartItem(n));
+                }
                 if (again) return;
                 TRVDocument& d = h.RichView();
                 DoOnPartLaidOut(d);
@@ -1020,7 +1029,7 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     } back{doc, into, part, last, aKeep, reparent};
     // A short part laid out to be drawn keeps its lines, so that drawing does not lay its
     // paragraphs out again; a long one (the contents of a large project) stays compact.
-    helper.SetCompact(!aPaginate || part.Pages > gWholeLayoutPages);
+    helper.SetCompact(!aPaginate || DrawnCompact(part));
     helper.SetNumbersMade(true);
     // The words shaped so far are dropped at every pass's start and when there are many: the
     // cache holds the words of some parts, not those of the whole document.
@@ -1034,6 +1043,63 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
 #if defined(__GLIBC__)
     if (aPart % 64 == 63) malloc_trim(0);
 #endif
+}
+
+void TFxnGeneratorBaseReport::WithPartItems(size_t aPart, int aFirst, int anEnd, bool aCompact,
+                                            const std::function<void(TRVReportHelper&)>& f) {
+    TRVDocument& doc = FRVReport->RichView();
+    const TPart& part = FParts.at(aPart);
+    const int first = part.First + std::clamp(aFirst, 0, part.End - part.First);
+    const int end = part.First + std::clamp(anEnd, aFirst, part.End - part.First);
+    TRVReportHelper helper(*doc.GetRVStyle());
+    TRVDocument& into = helper.RichView();
+    into.RootProperties.DocParameters = doc.RootProperties.DocParameters;
+    into.RootProperties.DocumentPixelsPerInch = doc.RootProperties.DocumentPixelsPerInch;
+    into.RootProperties.UseStyleTemplates = doc.RootProperties.UseStyleTemplates;
+    into.Items.reserve(size_t(end - first));
+    for (int i = first; i < end; ++i) {
+        TCustomRVItemInfo& item = *doc.Items[size_t(i)];
+        for (TCustomRVData* sub : item.GetSubRVDataList())
+            if (sub && sub->Parent == &doc) sub->Parent = &into;
+        into.Items.push_back(std::move(doc.Items[size_t(i)]));
+    }
+    // The document's end checkpoint goes with the items that end it, and back after the call.
+    struct EndBack {
+        TRVDocument &doc, &into;
+        const bool holds;
+        ~EndBack() {
+            if (holds) doc.EndCheckpoint = std::move(into.EndCheckpoint);
+        }
+    } back{doc, into, aPart + 1 == FParts.size() && end == part.End};
+    if (back.holds) into.EndCheckpoint = std::move(doc.EndCheckpoint);
+    helper.SetCompact(aCompact);
+    helper.SetNumbersMade(true);
+    if ((aPart == 0 && first == part.First) || (FFonts && RVShapedWords(*FFonts) > kSharedWords))
+        FFonts.reset();
+    helper.ShareFonts(FFonts);
+    paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
+    f(helper);
+    if (!FFonts) FFonts = helper.Fonts();
+}
+
+QHash<QString, QString> TFxnGeneratorBaseReport::TakeLinkTargets() {
+    QHash<QString, QString> targets;
+    for (const auto& cp : FCheckpointList)
+        if (!targets.contains(cp->Name.toLower())) targets.insert(cp->Name.toLower(), cp->Name);
+    for (TPart& part : FParts) {
+        for (const QString& name : std::as_const(part.Anchors))
+            if (!targets.contains(name.toLower())) targets.insert(name.toLower(), name);
+        part.Anchors = QStringList();
+    }
+    return targets;
+}
+
+bool TFxnGeneratorBaseReport::DrawnCompact(const TPart& aPart) {
+    return aPart.Pages > gWholeLayoutPages;
+}
+
+int TFxnGeneratorBaseReport::PagesLaidOutWhole() {
+    return gWholeLayoutPages;
 }
 
 void TFxnGeneratorBaseReport::UpdatePageNumbers() {
@@ -1068,9 +1134,22 @@ void TFxnGeneratorBaseReport::UpdatePageNumbers() {
                 number->Text = text;
             }
             item->ItemText = text;
-            item->Tag = QStringLiteral("topiclink,") + topic;
+            // The entry the number follows links to the same topic: one tag serves both.
+            QString tag = QStringLiteral("topiclink,") + topic;
+            for (int k = itemNo - 1; k >= std::max(0, itemNo - 2); --k)
+                if (data.GetItem(k)->Tag == tag) {
+                    tag = data.GetItem(k)->Tag;
+                    break;
+                }
+            item->Tag = tag;
             return true;
         });
+        // The help ids were wanted for the contents and the checkpoints, the topics' pages for
+        // the contents: all made by now.
+        FHelpIds.clear();
+        FHelpIds.squeeze();
+        FTopicPages.clear();
+        FTopicPages.squeeze();
     });
 }
 

@@ -80,7 +80,8 @@ public:
     }
     const TFxnReportTemplate& TemplateInfo() const { return *FTemplateInfo; }
     TFxnReportPageGeometry PageGeometry() const;
-    // The page number (from 1) of the topic's title, -1 when not found.
+    // The page number (from 1) of the topic's title, -1 when not found (as once the contents'
+    // numbers are written).
     int GetTopicTitlePageNb(const QString& aTopicId);
     // The paginator holding the assembled document once it has moved there.
     TRVReportHelper* Report() const { return FRVReport; }
@@ -105,7 +106,11 @@ public:
         qint64 PackedAt = 0;
         qint32 PackedSize = -1;
         bool IsPacked() const { return PackedSize >= 0; }
-        QStringList Anchors;         // its checkpoints' names in the order of the document
+        QStringList Anchors;  // its checkpoints' names in the order of the document
+        // Of a part drawn from a compact layout, unpacked, for each of its pages: its first
+        // item (from the part's first) when the items from it on paginate alone into the pages
+        // from that one on (TRVReportHelper::PageStartItem), else -1. Empty for other parts.
+        std::vector<int> PageStarts;
     };
     bool InParts() const { return FInParts; }
     // Off: every document is paginated whole (the tests compare the two ways).
@@ -124,7 +129,8 @@ protected:
     bool DoCompile() override;
     bool DoAfterCompile() override;
     virtual bool DoFinishReport() { return true; }
-    // The generated topics (all, or those the contents show) of the build's one walk.
+    // The generated topics (all, or those the contents show) of the build's one walk, asked
+    // once before the build (the walk's lists are dropped then).
     virtual TFxnTopicsInfoArray GetTopicList(bool doExcludeHiddenInToc);
     virtual void DoOnDrawCheckpoints(const QString& aName, const QString& aTag, double aY) {}
     virtual void DoOnDrawHyperLinks(const QRectF& aRect, TCustomRVData* aData, int anItemNo) {}
@@ -162,6 +168,20 @@ protected:
     // caller is done with them and removes the empty places).
     void WithPart(size_t aPart, bool aPaginate, const std::function<void(TRVReportHelper&)>& f,
                   bool aKeep = true);
+    // Moves the items [aFirst, anEnd) of an unpacked part (counted from its first) into a
+    // paginator of their own, lays them out (compact, or with their lines kept) and makes their
+    // pages, for the call; the items are freed afterwards, their places left empty (as WithPart
+    // does without aKeep). A long part is so drawn a few pages at a time (TPart::PageStarts).
+    void WithPartItems(size_t aPart, int aFirst, int anEnd, bool aCompact,
+                       const std::function<void(TRVReportHelper&)>& f);
+    // Whether a part's pages are drawn from a compact layout, not from one that keeps its lines.
+    static bool DrawnCompact(const TPart& aPart);
+    // The most pages drawn from one layout that keeps its lines.
+    static int PagesLaidOutWhole();
+    // The first checkpoint of each name by its name in lower case: the topics' (made with the
+    // document), then the parts' anchors in the order of the document. The parts' anchors are
+    // dropped (Anchors is empty afterwards).
+    QHash<QString, QString> TakeLinkTargets();
     // Puts every packed part's items back into the assembled document, for a build that writes
     // the whole document at once.
     void UnpackParts();
@@ -205,7 +225,7 @@ private:
     int FDpiTarget = 96;
     bool FBeforeOk = false;
     std::vector<TRVEditor*> FHeadersFooters;
-    TFxnTopicsGenerated FGenerated;    // both lists and the topics' numbers, for the build
+    TFxnTopicsGenerated FGenerated;    // the topics' numbers and parents, for the build
     QHash<QString, QString> FHelpIds;  // topic id to help id, for the build
     TFxnTopicsInfoArray FTopicsGenerated, FTopicsGeneratedInToc;
     QHash<QString, int> FTocIndex;  // topic id to its index in FTopicsGeneratedInToc

@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "core/Fxn.Cli.Options.Settings.h"
 #include "core/Fxn.Cli.Services.Localization.h"
@@ -301,6 +305,10 @@ bool TFxnGeneratorPdf::DoFinishReport() {
             }
         }
         FRVReport->RichView().Clear();
+        // The room the pages took goes back before the outline and the file's end are made.
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
         if (!SettingBool(QStringLiteral("DoNotGenerateBkm"), false)) {
             Log(QStringLiteral("Saving table of contents"), ltInfo);
             savePdfToc();
@@ -345,80 +353,113 @@ void TFxnGeneratorPdf::drawInParts() {
     // The targets of links, the first checkpoint of each name in any case: the topics' (made
     // with the document), then the anchors in the order of the document, which is the order
     // they are drawn in. The writer finds a target on a later page by its name.
-    QHash<QString, QString> targets;
-    for (const auto& cp : FCheckpointList)
-        if (!targets.contains(cp->Name.toLower())) targets.insert(cp->Name.toLower(), cp->Name);
-    for (const TPart& part : Parts())
-        for (const QString& name : part.Anchors)
-            if (!targets.contains(name.toLower())) targets.insert(name.toLower(), name);
+    const QHash<QString, QString> targets = TakeLinkTargets();
     const TFxnReportPageGeometry g = PageGeometry();
     Log(QStringLiteral("Getting links and checkpoints information"), ltInfo);
     Log(QStringLiteral("Creating PDF pages") + QStringLiteral("..."), ltInfo);
     // A part's items are freed once its pages are drawn: the document shrinks as the file grows.
-    struct Unbind {
+    struct Sweep {
         TFxnGeneratorPdf& g;
-        ~Unbind() {
-            g.bindEvents(false);
-            g.FBody = nullptr;
+        ~Sweep() {
             g.FBodyFirstPage = 0;
             auto& items = g.FRVReport->RichView().Items;
             items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
         }
-    } unbind{*this};
+    } sweep{*this};
     for (size_t k = 0; k < Parts().size(); ++k) {
         const TPart& part = Parts()[k];
-        WithPart(k, true, [&](TRVReportHelper& h) {
+        const size_t linksFrom = FLinksToCheckpoints.size();
+        const size_t addressesFrom = FLinksToInternet.size();
+        FCheckpointsDrawn.clear();
+        // The checkpoints and links are found while the pages are drawn. A page's bookmarks
+        // and links go to the writer once the next page is drawn: a checkpoint drawn again
+        // there is bookmarked on the later page. The links are then dropped: the vectors hold
+        // those of two pages at most.
+        struct Drawn {
+            int page = -1;
+            size_t checkpoints = 0;  // where its checkpoints start
+        } last;
+        size_t linksEnd = linksFrom, addressesEnd = addressesFrom;  // the last page's links end
+        const auto writeEvents = [&](const Drawn& d, size_t checkpointsEnd) {
+            std::vector<size_t> on(FCheckpointsDrawn.begin() + ptrdiff_t(d.checkpoints),
+                                   FCheckpointsDrawn.begin() + ptrdiff_t(checkpointsEnd));
+            std::sort(on.begin(), on.end());
+            on.erase(std::unique(on.begin(), on.end()), on.end());
+            for (size_t i : on)
+                if (FCheckpointList[i]->PageIndex == d.page) AddBookmark(*FCheckpointList[i]);
+            for (size_t i = linksFrom; i < linksEnd; ++i) {
+                const TFxnGeneratorPdfLinkToCheckpoint& link = FLinksToCheckpoints[i];
+                const QString target = targets.value(link.CheckpointName.toLower());
+                if (!target.isEmpty()) AddLinkToCheckpoint(-1, target, 0, link.Area);
+            }
+            for (size_t i = addressesFrom; i < addressesEnd; ++i)
+                AddLinkToInternet(FLinksToInternet[i].URI, FLinksToInternet[i].Area);
+            FLinksToCheckpoints.erase(FLinksToCheckpoints.begin() + ptrdiff_t(linksFrom),
+                                      FLinksToCheckpoints.begin() + ptrdiff_t(linksEnd));
+            FLinksToInternet.erase(FLinksToInternet.begin() + ptrdiff_t(addressesFrom),
+                                   FLinksToInternet.begin() + ptrdiff_t(addressesEnd));
+        };
+        // The pages of a paginator, the first of them the part's page aFirst (from 0).
+        const auto drawPages = [&](TRVReportHelper& h, int aFirst) {
             FBody = &h;
-            FBodyFirstPage = part.FirstPage;
-            const int first = part.FirstPage, end = first + h.PagesCount();
-            const size_t linksFrom = FLinksToCheckpoints.size();
-            const size_t addressesFrom = FLinksToInternet.size();
-            FCheckpointsDrawn.clear();
-            // The checkpoints and links are found while the pages are drawn. A page's bookmarks
-            // and links go to the writer once the next page is drawn: a checkpoint drawn again
-            // there is bookmarked on the later page.
-            struct Drawn {
-                int page = -1;
-                size_t checkpoints = 0, links = 0, addresses = 0;  // where its events start
-            } last;
-            const auto writeEvents = [&](const Drawn& d, const Drawn& next) {
-                std::vector<size_t> on(FCheckpointsDrawn.begin() + ptrdiff_t(d.checkpoints),
-                                       FCheckpointsDrawn.begin() + ptrdiff_t(next.checkpoints));
-                std::sort(on.begin(), on.end());
-                on.erase(std::unique(on.begin(), on.end()), on.end());
-                for (size_t i : on)
-                    if (FCheckpointList[i]->PageIndex == d.page) AddBookmark(*FCheckpointList[i]);
-                for (size_t i = d.links; i < next.links; ++i) {
-                    const TFxnGeneratorPdfLinkToCheckpoint& link = FLinksToCheckpoints[i];
-                    const QString target = targets.value(link.CheckpointName.toLower());
-                    if (!target.isEmpty()) AddLinkToCheckpoint(-1, target, 0, link.Area);
+            FBodyFirstPage = part.FirstPage + aFirst;
+            const int first = FBodyFirstPage, end = first + h.PagesCount();
+            // The paginator goes after the call, whatever happens: nothing is left bound to it.
+            struct Release {
+                TFxnGeneratorPdf& g;
+                ~Release() {
+                    g.bindEvents(false);
+                    g.FBody = nullptr;
                 }
-                for (size_t i = d.addresses; i < next.addresses; ++i)
-                    AddLinkToInternet(FLinksToInternet[i].URI, FLinksToInternet[i].Area);
-            };
+            } release{*this};
             bindEvents(true);
             for (int page = first; page < end; ++page) {
                 Log(QStringLiteral("Creating page #") + QString::number(page), ltVolatile);
                 SetCurrentPageNumber(page);
-                const Drawn drawn{page, FCheckpointsDrawn.size(), FLinksToCheckpoints.size(),
-                                  FLinksToInternet.size()};
+                const Drawn drawn{page, FCheckpointsDrawn.size()};
                 if (QPainter* canvas = Canvas()) drawPdfPage(*canvas);
-                if (last.page >= 0) writeEvents(last, drawn);
+                if (last.page >= 0) writeEvents(last, drawn.checkpoints);
+                // This page's links now start where the last page's did.
+                linksEnd = FLinksToCheckpoints.size();
+                addressesEnd = FLinksToInternet.size();
                 if (page > 0) NewPage();
                 EndPage();
                 last = drawn;
             }
-            bindEvents(false);
-            if (last.page >= 0)
-                writeEvents(last, {end, FCheckpointsDrawn.size(), FLinksToCheckpoints.size(),
-                                   FLinksToInternet.size()});
-            // The part's links went to the writer with its pages: kept no longer, nor the room
-            // the contents' many links took.
-            FLinksToCheckpoints.resize(linksFrom);
-            FLinksToInternet.resize(addressesFrom);
-            FLinksToCheckpoints.shrink_to_fit();
-            FLinksToInternet.shrink_to_fit();
-        }, false);
+        };
+        const std::vector<int>& starts = part.PageStarts;
+        if (!part.IsPacked() && DrawnCompact(part) && int(starts.size()) == part.Pages) {
+            // A long part a few pages at a time: only their items are laid out, each run of
+            // pages from a page that paginates alone (its items are freed once drawn). Where
+            // no page starts so for long, the rest is drawn from a compact layout.
+            const int run = std::max(1, PagesLaidOutWhole());
+            for (int from = 0; from < part.Pages;) {
+                int to = std::min(part.Pages, from + run);
+                while (to < part.Pages && starts[size_t(to)] < 0) ++to;
+                const bool compact = to - from > 4 * run;
+                if (compact) to = part.Pages;
+                const int itemsEnd = to < part.Pages ? starts[size_t(to)] : part.End - part.First;
+                WithPartItems(k, starts[size_t(from)], itemsEnd, compact, [&](TRVReportHelper& h) {
+                    if (h.PagesCount() != to - from)
+                        throw std::logic_error("the pages of a run differ from the part's");
+                    drawPages(h, from);
+                });
+                from = to;
+                // What the run's items, layout and pages took goes back to the system: the
+                // next run's would otherwise come on top of it.
+#if defined(__GLIBC__)
+                malloc_trim(0);
+#endif
+            }
+        } else {
+            WithPart(
+                k, true, [&](TRVReportHelper& h) { drawPages(h, 0); }, false);
+        }
+        if (last.page >= 0) writeEvents(last, FCheckpointsDrawn.size());
+        FLinksToCheckpoints.resize(linksFrom);
+        FLinksToInternet.resize(addressesFrom);
+        FLinksToCheckpoints.shrink_to_fit();
+        FLinksToInternet.shrink_to_fit();
     }
 }
 

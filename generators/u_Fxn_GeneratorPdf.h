@@ -94,7 +94,8 @@ private:
     void recordPageEvents(int aFirst, int anEnd);
     void savePdfToc();
     // The pages drawn part by part (InParts): each part laid out again, its pages drawn and
-    // their checkpoints and links found meanwhile, its layout dropped.
+    // their checkpoints and links found meanwhile, its layout dropped; a long part held as
+    // items (the contents) is laid out and drawn a few pages at a time.
     void drawInParts();
 
     // The paginator drawn from and the page its first page is: a part's while the pages are

@@ -1221,6 +1221,13 @@ bool TRVDocLayout::Same(const ItemMark& m, const TCustomRVItemInfo& item) {
 }
 
 void TRVDocLayout::RecordItems(int from, int end, int oldEnd) {
+    // A compact layout keeps no marks (an item's text and place for every item): an edit lays
+    // it out whole, as its second Format does.
+    if (compact_) {
+        marks_.clear();
+        marks_.shrink_to_fit();
+        return;
+    }
     from = std::clamp(from, 0, int(marks_.size()));
     oldEnd = std::clamp(oldEnd, from, int(marks_.size()));
     std::vector<ItemMark> now;
@@ -1264,7 +1271,7 @@ TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayC
         return TEdited{0, n, n0, 0, height_, height_, true};
     };
     // Floats reach into the blocks after them; another width or context changes every line.
-    if (w != width_ || !floats_.empty() || blocks_.empty() || !StylesAsBefore() ||
+    if (compact_ || w != width_ || !floats_.empty() || blocks_.empty() || !StylesAsBefore() ||
         ctx.PageNo != context_.PageNo || ctx.PageCount != context_.PageCount ||
         ctx.PixelsPerInch != context_.PixelsPerInch || ctx.Printing != context_.Printing ||
         ctx.Report != context_.Report)
@@ -1359,7 +1366,7 @@ TRVDocLayout::TEdited TRVDocLayout::FormatEdited(double width, const TRVDisplayC
 
 TRVDocLayout::TEdited TRVDocLayout::EditedItems(int aChangedItem, int aChangedEnd) const {
     const int n = data_.ItemCount(), n0 = int(marks_.size());
-    if (blocks_.empty()) return {0, n, n0, 0, height_, height_, true};
+    if (compact_ || blocks_.empty()) return {0, n, n0, 0, height_, height_, true};
     if (aChangedItem >= n) aChangedItem = -1;
     // The last item changed: the one named, or the range's last.
     const int lastChanged = aChangedItem < 0  ? -1
@@ -1384,6 +1391,10 @@ std::pair<int, int> TRVDocLayout::ItemsBetween(double fromY, double toY) const {
                                           [&](const auto& b) { return b->top < toY; });
     if (first == end) return {0, 0};
     return {(*first)->first, (*std::prev(end))->last + 1};
+}
+
+int TRVDocLayout::BlockFirstItem(int block) const {
+    return block >= 0 && block < int(blocks_.size()) ? blocks_[size_t(block)]->first : -1;
 }
 
 void TRVDocLayout::FormatFrom(int aFirstChanged, double width, const TRVDisplayContext& ctx) {

@@ -131,10 +131,15 @@ public:
     void TakeAddedStyles();
     // The items of the blocks that reach into [fromY, toY): [first, end).
     std::pair<int, int> ItemsBetween(double fromY, double toY) const;
+    // The first item of a block (TRVLayoutUnit::Block), -1 for none.
+    int BlockFirstItem(int block) const;
+    // Whether pictures float beside the text (the lines after them may be narrower).
+    bool HasFloats() const { return !floats_.empty(); }
     // A compact layout keeps of each paragraph only its pagination units and its place, and
     // drops its lines and shaped glyphs once it is laid out: drawing and hit testing lay the
-    // paragraph out again, into the same lines, and a second Format lays it out anew. Memory
-    // then grows with the units, not with the glyphs. Paragraphs beside floating pictures are
+    // paragraph out again, into the same lines, and a second Format lays it out anew (so does
+    // FormatEdited: the items are not marked). Memory then grows with the units, not with the
+    // glyphs. Paragraphs beside floating pictures are
     // kept whole; LineStarts and SimpleText see only those. Set before Format; the layouts of
     // table cells follow it.
     void SetCompact(bool on) { compact_ = on; }

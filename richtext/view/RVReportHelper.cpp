@@ -396,6 +396,23 @@ bool TRVReportHelper::FormatNextPage(double heightPixels) {
     return !Finished();
 }
 
+int TRVReportHelper::PageStartItem(int pageNo) const {
+    if (!layout_ || layout_->HasFloats() || pageNo < 1 || pageNo > PagesCount()) return -1;
+    const Page& page = pages_[size_t(pageNo - 1)];
+    if (page.units.empty() || page.pieces.empty() || !page.headings.empty() ||
+        !page.notes.empty() || !page.boxes.empty())
+        return -1;
+    const auto [flow, unit] = page.units.front();
+    const auto& units = layout_->Units();
+    if (flow != 0 || unit < 0 || unit >= int(units.size())) return -1;
+    const TRVLayoutUnit& u = units[size_t(unit)];
+    // Pagination looks ahead only through the blocks kept with their next ones: a block before
+    // that is not kept ends what the pages before may depend on.
+    if (u.Index != 0 || std::abs(page.pieces.front().from - u.Top) > 1e-6) return -1;
+    if (unit > 0 && units[size_t(unit - 1)].KeepWithNext) return -1;
+    return layout_->BlockFirstItem(u.Block);
+}
+
 void TRVReportHelper::SetPageGeometry(const QRectF& textArea, const QSizeF& page) {
     textArea_ = textArea;
     page_ = page;

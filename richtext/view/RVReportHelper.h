@@ -70,6 +70,11 @@ public:
     // Draws the whole document without pages (the editor's view) at (x, y).
     void DrawAll(QPainter& painter, double x, double y, const TRVDrawOptions& options = {}) const;
 
+    // The first item of page pageNo (from 1) when the items from it on paginate alone into
+    // the pages from that one on: the page starts with the top of a block the block before is
+    // not kept with, and holds no repeated heading rows, footnotes or boxes, in a document
+    // without floating pictures; -1 otherwise.
+    int PageStartItem(int pageNo) const;
     // The page (from 1) holding an item or a checkpoint, 0 when none does.
     int GetPageNo(const TCustomRVData* data, int itemNo) const;
     int GetCheckpointPage(const QString& name) const;

@@ -1,6 +1,7 @@
 // PDF builds on a real project with the shipped report template: the document's text order, the
 // table of contents, the outline, internal links and addresses, headers and footers, the
 // protected build and the settings that change the output, read back with qpdf and poppler.
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <QJsonArray>
@@ -634,6 +635,17 @@ TEST_F(PdfBuild, PartsDrawnFromLayoutsKeepingTheirLinesOrCompactWriteTheSameFile
         if (id == second) paras.push_back({"Forward to the far line", third, {}, {}, {}, "PNG", "far"});
         for (int k = 0; k < count; ++k) paras.push_back({words.repeated(2 + k % 3)});
         if (id == third) {
+            // A paragraph running over a page, one over many (the pages after its first drawn
+            // from a compact layout), and an anchor on every line and a link on every other
+            // one, so that pages drawn a few at a time start and end at some.
+            paras.push_back({words.repeated(120)});
+            paras.push_back({"Before the longest paragraph."});
+            paras.push_back({words.repeated(600)});
+            for (int k = 0; k < 60; ++k)
+                paras.push_back({words.repeated(1 + k % 3),
+                                 k % 2 ? QString() : second,
+                                 {},
+                                 QString("line%1").arg(k)});
             paras.push_back({"Far line.", {}, {}, "far"});
             paras.push_back({"Back to the middle", second});
         }
@@ -655,6 +667,18 @@ TEST_F(PdfBuild, PartsDrawnFromLayoutsKeepingTheirLinesOrCompactWriteTheSameFile
         for (const auto& part : report.Parts()) lengths.insert(part.Pages);
         EXPECT_EQ(*lengths.begin(), 1);
         EXPECT_GT(*lengths.rbegin(), 3);
+        // Without a budget the long part is drawn a page at a time where a page starts a
+        // paragraph; the paragraph running over a page joins that page to the one before.
+        if (pages == 0) {
+            const auto& parts = report.Parts();
+            const auto longest =
+                std::max_element(parts.begin(), parts.end(),
+                                 [](const auto& a, const auto& b) { return a.Pages < b.Pages; });
+            const std::vector<int>& starts = longest->PageStarts;
+            ASSERT_EQ(int(starts.size()), longest->Pages);
+            EXPECT_GE(std::count_if(starts.begin(), starts.end(), [](int s) { return s > 0; }), 3);
+            EXPECT_NE(std::find(starts.begin(), starts.end(), -1), starts.end());
+        }
         files[index++] = masked(readFile(pdf));
         if (pages == 1000) {
             // and the links of the chapters reach their targets
@@ -671,6 +695,52 @@ TEST_F(PdfBuild, PartsDrawnFromLayoutsKeepingTheirLinesOrCompactWriteTheSameFile
     }
     EXPECT_TRUE(files[1] == files[0]);
     EXPECT_TRUE(files[2] == files[0]);
+}
+
+TEST_F(PdfBuild, AContentsOfManyPagesDrawnAFewPagesAtATimeWritesTheSameFile) {
+    // Topics enough for contents of some pages, set aside while they are added (the contents
+    // kept as items, the topics packed), each topic linking to the next: the contents drawn
+    // from one layout keeping its lines, a page at a time, and two pages at a time.
+    std::vector<QString> ids;
+    for (int k = 0; k < 150; ++k)
+        ids.push_back(topic(QString("Topic number %1").arg(k), QString("topic%1").arg(k)));
+    for (size_t k = 0; k < ids.size(); ++k)
+        content(ids[k], {{QString("Text of topic %1.").arg(k), ids[(k + 1) % ids.size()]}});
+    PaginationMode pagination;
+    QByteArray files[3];
+    QString pdf[3];
+    int index = 0;
+    for (const int pages : {1000, 0, 2}) {
+        SCOPED_TRACE(pages);
+        PaginationMode::Set(true, 1);
+        TFxnGeneratorBaseReport::SetPagesLaidOutWhole(pages);
+        pdf[index] = out + QString("contents%1.pdf").arg(pages);
+        std::unique_ptr<TFxnGeneratorBase> g = generator("pdf");
+        ASSERT_TRUE(g->Compile(pdf[index], shipped("pdf"))) << log().toStdString();
+        ASSERT_EQ(run("qpdf", {"--check", pdf[index]}).code, 0);
+        const auto& report = dynamic_cast<const TFxnGeneratorBaseReport&>(*g);
+        ASSERT_TRUE(report.AssembledInParts());
+        const auto contents = std::find_if(report.Parts().begin(), report.Parts().end(),
+                                           [](const auto& part) { return part.HasTocNumbers; });
+        ASSERT_NE(contents, report.Parts().end());
+        EXPECT_GT(contents->Pages, 2);
+        // every page of the contents starts an entry, and may start a run
+        if (pages < 1000) {
+            ASSERT_EQ(int(contents->PageStarts.size()), contents->Pages);
+            EXPECT_TRUE(std::all_of(contents->PageStarts.begin(), contents->PageStarts.end(),
+                                    [](int s) { return s >= 0; }));
+        }
+        files[index] = masked(readFile(pdf[index]));
+        ++index;
+    }
+    EXPECT_TRUE(files[1] == files[0]);
+    EXPECT_TRUE(files[2] == files[0]);
+    // and the contents' entries link to their topics' pages
+    const QStringList l = links(pdf[0]);
+    const int contentsPage = pageOf(pdf[0], "Table of contents");
+    EXPECT_TRUE(
+        l.contains(QString("%1:%2").arg(contentsPage).arg(pageOf(pdf[0], "Text of topic 0."))))
+        << l.join(' ').toStdString();
 }
 
 TEST_F(PdfBuild, AListCountingOnAcrossAPageBreakMakesTheDocumentWhole) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EveryKind.h"
+#include "richtext/RVNumbering.h"
 #include "ViewFixtures.h"
 
 namespace fxn::viewtest {
@@ -103,6 +104,72 @@ TEST(CompactLayoutTest, MakesThePagesOfAWholeLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSamePages(c.fill, c.minPages);
+    }
+}
+
+// The items from a page's start item, their numbers made in the whole document, paginate alone
+// into the pages from that page on; a page without such a start (a paragraph or a table run
+// on, footnotes on the page) has none.
+TEST(CompactLayoutTest, TheItemsFromAPageStartPaginateAlone) {
+    const auto sections = [](Doc& d) {
+        for (int section = 0; section < 8; ++section) {
+            d->AddText(QStringLiteral("Section %1").arg(section), 5, 4);
+            for (int p = 0; p < 3; ++p) d->AddText(Words(70 + 40 * p, section * 3 + p), 0, 1);
+            if (section % 3 == 1) {
+                auto note = std::make_unique<TRVFootnoteItemInfo>(d.doc.get());
+                note->TextStyleNo = 4;
+                note->Document->AddText(Words(12, section), 0, 0);
+                d->AddItem(std::move(note), -1);
+            }
+        }
+    };
+    const struct {
+        const char* name;
+        void (*fill)(Doc&);
+        bool floats;
+    } cases[] = {{"sections", sections, false}, {"every kind", BuildEveryKind, true}};
+    constexpr double kWidth = 500, kHeight = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc whole;
+        c.fill(whole);
+        TRVReportHelper w(*whole.doc);
+        w.SetCompact(true);
+        w.Init(96, kWidth);
+        w.FormatPages(kHeight);
+        ASSERT_GE(w.PagesCount(), 3);
+        EXPECT_EQ(w.PageStartItem(0), -1);
+        EXPECT_EQ(w.PageStartItem(w.PagesCount() + 1), -1);
+        int starts = 0, none = 0;
+        for (int n = 2; n <= w.PagesCount(); ++n) {
+            SCOPED_TRACE(n);
+            const int first = w.PageStartItem(n);
+            if (first < 0) {
+                ++none;
+                continue;
+            }
+            ++starts;
+            Doc part;
+            c.fill(part);
+            RVUpdateListMarkers(*part.doc);
+            RVUpdateSeqNumbers(*part.doc);
+            part->Items.erase(part->Items.begin(), part->Items.begin() + first);
+            TRVReportHelper p(*part.doc);
+            p.SetNumbersMade(true);
+            p.Init(96, kWidth);
+            p.FormatPages(kHeight);
+            ASSERT_EQ(p.PagesCount(), w.PagesCount() - n + 1);
+            for (int k = first; k < whole->ItemCount(); ++k)
+                EXPECT_EQ(p.GetPageNo(part.doc.get(), k - first) + n - 1,
+                          w.GetPageNo(whole.doc.get(), k))
+                    << k;
+        }
+        if (c.floats) {
+            EXPECT_EQ(starts, 0);
+        } else {
+            EXPECT_GT(starts, 0);
+            EXPECT_GT(none, 0);
+        }
     }
 }
 
