@@ -686,7 +686,10 @@ void TmodDataConnection::ApplyUpdates() {
     std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
     std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
     const std::optional<dataset::TDADelta> libraryContents = LibraryItems()._PendingDelta();
-    if (contents) deltas.push_back(*contents);
+    // The contents' delta goes into the update whole (it is read back from the request below):
+    // moved, not copied change by change.
+    const QString contentsTable = contents ? contents->TableName : QString();
+    if (contents) deltas.push_back(std::move(*contents));
     if (libraryContents) deltas.push_back(*libraryContents);
     if (!deltas.empty()) {
         const dataset::SchemaDef& schema = data::ServedSchemaDef();
@@ -699,8 +702,10 @@ void TmodDataConnection::ApplyUpdates() {
         if (contents) {
             // The topic contents are the bulk of a large save: from here on the pending ones are
             // their bytes in the request (read back as parts of it), not a second copy.
+            contents.emplace();
+            contents->TableName = contentsTable;
             for (dataset::TDADelta& d : dataset::ReadDeltas(update.Stream(), schema))
-                if (d.TableName == contents->TableName) {
+                if (d.TableName == contentsTable) {
                     contents = std::move(d);
                     break;
                 }
