@@ -1347,6 +1347,9 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
 
 std::vector<TDADelta> PendingDeltas(const std::vector<TDAMemTable*>& tables) {
     std::vector<TDADelta> deltas;
+    // Room for all at once: a vector of deltas that grows copies the ones it holds, every change
+    // of them (a delta's changes cannot be moved without the risk of a throw).
+    deltas.reserve(tables.size());
     for (TDAMemTable* t : tables)
         if (t->HasPendingChanges()) deltas.push_back(t->BuildDelta());
     return deltas;
