@@ -683,10 +683,19 @@ void TmodDataConnection::ApplyUpdates() {
     // the project as it was, and every change stays pending for the next save.
     std::vector<dataset::TDAMemTable*> tables;
     for (TableEntry& t : FTables) tables.push_back(t.API.get());
-    std::vector<dataset::TDADelta> deltas = dataset::PendingDeltas(tables);
+    std::vector<dataset::TDADelta> tableDeltas = dataset::PendingDeltas(tables);
     std::optional<dataset::TDADelta> contents = TopicsContent()._PendingDelta();
     const std::optional<dataset::TDADelta> libraryContents = LibraryItems()._PendingDelta();
-    if (contents) deltas.push_back(*contents);
+    // The deltas moved one by one into a vector of their number: appending the contents' to the
+    // tables' vector grew it, which copied every change of the tables' deltas.
+    std::vector<dataset::TDADelta> deltas;
+    deltas.reserve(tableDeltas.size() + 2);
+    for (dataset::TDADelta& d : tableDeltas) deltas.push_back(std::move(d));
+    tableDeltas.clear();
+    // The contents' delta goes into the update whole (it is read back from the request below):
+    // moved, not copied change by change.
+    const QString contentsTable = contents ? contents->TableName : QString();
+    if (contents) deltas.push_back(std::move(*contents));
     if (libraryContents) deltas.push_back(*libraryContents);
     if (!deltas.empty()) {
         const dataset::SchemaDef& schema = data::ServedSchemaDef();
@@ -699,8 +708,10 @@ void TmodDataConnection::ApplyUpdates() {
         if (contents) {
             // The topic contents are the bulk of a large save: from here on the pending ones are
             // their bytes in the request (read back as parts of it), not a second copy.
+            contents.emplace();
+            contents->TableName = contentsTable;
             for (dataset::TDADelta& d : dataset::ReadDeltas(update.Stream(), schema))
-                if (d.TableName == contents->TableName) {
+                if (d.TableName == contentsTable) {
                     contents = std::move(d);
                     break;
                 }

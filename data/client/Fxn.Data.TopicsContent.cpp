@@ -1,6 +1,8 @@
 // Pending topic contents: read from the store or the server, written into the store, sent on save.
 #include "data/client/Fxn.Data.TopicsContent.h"
 
+#include <algorithm>
+
 #include "core/Fxn.Cli.Services.Localization.h"
 #include "core/Fxn.Cli.Services.UserNotification.h"
 #include "data/client/Fxn.Data.Connection.h"
@@ -84,9 +86,18 @@ void TFxnTopicsContent::DeleteItem(const QString& aTopicId) {
     }
 }
 
+std::vector<const std::pair<const QString, QByteArray>*> TFxnTopicsContent::InIdOrder() const {
+    std::vector<const std::pair<const QString, QByteArray>*> entries;
+    entries.reserve(FLocalData.size());
+    for (const auto& entry : FLocalData) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    return entries;
+}
+
 void TFxnTopicsContent::_ApplyUpdates() {
-    for (const auto& [id, content] : FLocalData)
-        FConnection.ServiceFxn5().SetTopicContent(id, content);
+    for (const auto* entry : InIdOrder())
+        FConnection.ServiceFxn5().SetTopicContent(entry->first, entry->second);
     FLocalData.clear();
 }
 
@@ -101,10 +112,10 @@ std::optional<dataset::TDADelta> TFxnTopicsContent::_PendingDelta() const {
     delta.FieldNames = {QStringLiteral("idtopics"), QStringLiteral("content"),
                         QStringLiteral("idproject")};
     int recId = 0;
-    for (const auto& [id, content] : FLocalData) {
+    for (const auto* entry : InIdOrder()) {
         dataset::TDADeltaChange& change = delta.Add(dataset::TDADeltaChangeType::ctInsert, recId++);
-        change.New(0) = {true, id};
-        change.New(1) = {true, content};
+        change.New(0) = {true, entry->first};
+        change.New(1) = {true, entry->second};
         change.New(2) = {true, QVariant()};  // the server stamps the session's project
     }
     return delta;

@@ -19,9 +19,11 @@
 //   again by the next save, which is harmless: the server replaces a topic's content).
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <QBuffer>
 #include <QByteArray>
 #include <QIODevice>
@@ -80,7 +82,11 @@ protected:
 private:
     TmodDataConnection& FConnection;
     IFxnCliServiceUserNotification* FSvcUserNotification = nullptr;  // not owned
-    std::map<QString, QByteArray> FLocalData;                        // topic id -> content
+    // Topic id -> content. Hashed: a save of many topics sets one each, and a sorted map's
+    // insert walked a path of nodes (and compared an id at each) that grew with the project.
+    std::unordered_map<QString, QByteArray> FLocalData;
+    // The pending contents in the order of their ids, the order a save sends them in.
+    std::vector<const std::pair<const QString, QByteArray>*> InIdOrder() const;
 };
 
 }  // namespace fxn

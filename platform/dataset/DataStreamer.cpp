@@ -1,6 +1,8 @@
 // Binary streaming of tables and deltas.
 #include "platform/dataset/DataStreamer.h"
 
+#include <algorithm>
+
 #include "platform/remoting/BinaryIO.h"
 #include "platform/remoting/Errors.h"
 
@@ -259,6 +261,9 @@ std::vector<TDADelta> ReadDeltas(const QByteArray& bytes, const SchemaDef& schem
         std::uint32_t count = r.u32();
         r.checkCount(count, 12);
         std::vector<TDADelta> deltas;
+        // Room for the deltas of a save (one a table) at once: a vector of deltas that grows
+        // copies the ones it holds, every change of them. The count read is not trusted further.
+        deltas.reserve(std::min<std::uint32_t>(count, 64));
         for (std::uint32_t n = 0; n < count; ++n) {
             TDADelta d;
             d.TableName = r.utf8();

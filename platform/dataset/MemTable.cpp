@@ -21,12 +21,65 @@ static quint64 NextDataVersion() {
     return ++last;
 }
 
+// Rows by a text, several rows to a text allowed. The first row of a text is held in a plain
+// hash, whose entries live in the hash's own blocks; the further ones of the same text in a
+// multi-hash, which takes a block of its own for each row. Most keys name one row (a unique key
+// always does): indexing a large table, and every post re-indexing its row, then costs no
+// allocation per row.
+class TDAKeyRows {
+public:
+    void clear() {
+        first_.clear();
+        more_.clear();
+    }
+    void reserve(qsizetype size) { first_.reserve(size); }
+    void insert(QString&& text, TDAMemRow* row) {
+        TDAMemRow*& slot = first_[text];  // rows are never null: null is a new entry
+        if (!slot)
+            slot = row;
+        else
+            more_.insert(std::move(text), row);
+    }
+    // Removes the row from the rows of the text (it is held once, if at all).
+    void remove(const QString& text, const TDAMemRow* row) {
+        auto held = first_.find(text);
+        if (held == first_.end()) return;
+        if (held.value() != row) {
+            auto other = more_.constFind(text, const_cast<TDAMemRow*>(row));
+            if (other != more_.cend()) more_.erase(other);
+            return;
+        }
+        // Another row of the text, if any, takes the first place.
+        auto next = more_.find(text);
+        if (next == more_.end()) {
+            first_.erase(held);
+        } else {
+            held.value() = next.value();
+            more_.erase(next);
+        }
+    }
+    // Calls `visit` with each row of the text, in no order.
+    template <class Visit>
+    void forEach(const QString& text, Visit&& visit) const {
+        auto held = first_.constFind(text);
+        if (held == first_.cend()) return;
+        visit(held.value());
+        if (more_.isEmpty()) return;
+        for (auto it = more_.constFind(text); it != more_.cend() && it.key() == text; ++it)
+            visit(it.value());
+    }
+
+private:
+    QHash<QString, TDAMemRow*> first_;
+    QMultiHash<QString, TDAMemRow*> more_;
+};
+
 // An index of rows by the folded text of their values of Fields: every live row (not deleted)
 // whose values of those fields are all set, once each.
 struct TDARowIndex {
     std::vector<int> Fields;  // ascending
     bool Unique = false;      // a unique key, checked at each post
-    QMultiHash<QString, TDAMemRow*> Rows;
+    TDAKeyRows Rows;
 };
 
 // A single-row change (a post or a delete) that took the rows from version From to version To.
@@ -192,12 +245,8 @@ void indexRow(TDAMemData& d, TDAMemRow& row) {
 
 void unindexRow(TDAMemData& d, TDAMemRow& row) {
     for (TDARowIndex& ix : d.Indexes) {
-        const std::optional<QString> text = rowKeyText(d.Table, ix.Fields, row.Current);
-        if (!text) continue;
-        // The row is held once; the walk stops there (rows posted last come first) instead of
-        // going through every row of the same key.
-        auto held = ix.Rows.constFind(*text, &row);
-        if (held != ix.Rows.cend()) ix.Rows.erase(held);
+        if (const std::optional<QString> text = rowKeyText(d.Table, ix.Fields, row.Current))
+            ix.Rows.remove(*text, &row);
     }
 }
 
@@ -927,9 +976,8 @@ void TDAMemTable::checkKeys(const std::vector<QVariant>& values, const TDAMemRow
         // A key with a null part is not checked (the server fills it).
         const std::optional<QString> text = rowKeyText(data_->Table, ix.Fields, values);
         if (!text) continue;
-        for (auto it = ix.Rows.constFind(*text); it != ix.Rows.cend() && it.key() == *text; ++it) {
-            const TDAMemRow* row = it.value();
-            if (row == self || row->State == TDARowState::rsDeleted) continue;
+        ix.Rows.forEach(*text, [&](const TDAMemRow* row) {
+            if (row == self || row->State == TDARowState::rsDeleted) return;
             bool same = std::all_of(ix.Fields.begin(), ix.Fields.end(), [&](int i) {
                 auto n = static_cast<std::size_t>(i);
                 return sameValue(data_->Table.fields[n], row->Current[n], values[n], true);
@@ -942,7 +990,7 @@ void TDAMemTable::checkKeys(const std::vector<QVariant>& values, const TDAMemRow
                                                   "with these values of %2")
                                        .arg(data_->Table.name, names.join(QLatin1Char(';'))));
             }
-        }
+        });
     }
 }
 
@@ -1098,8 +1146,7 @@ bool TDAMemTable::indexCandidates(const std::vector<int>& fields,
     // A null part: the index holds no such rows.
     if (!text) return false;
     out.clear();
-    for (auto it = ix.Rows.constFind(*text); it != ix.Rows.cend() && it.key() == *text; ++it)
-        out.push_back(it.value());
+    ix.Rows.forEach(*text, [&](TDAMemRow* row) { out.push_back(row); });
     return true;
 }
 
@@ -1300,6 +1347,9 @@ std::vector<TDARefusedChange> TDAMemTable::ApplyAnswer(const TDADelta& answer) {
 
 std::vector<TDADelta> PendingDeltas(const std::vector<TDAMemTable*>& tables) {
     std::vector<TDADelta> deltas;
+    // Room for all at once: a vector of deltas that grows copies the ones it holds, every change
+    // of them (a delta's changes cannot be moved without the risk of a throw).
+    deltas.reserve(tables.size());
     for (TDAMemTable* t : tables)
         if (t->HasPendingChanges()) deltas.push_back(t->BuildDelta());
     return deltas;

@@ -115,6 +115,26 @@ TEST_F(TopicsContent, SaveSendsTheLastVersionOfEachTopicAndEmptiesTheStore) {
     EXPECT_TRUE(read(QStringLiteral("0123456789ABCDEF0123456789ABCDEF")).isEmpty());
 }
 
+// A save writes the contents in the order of their topic ids, whatever the order they were set
+// in, each topic once with its last content.
+TEST_F(TopicsContent, ThePendingDeltaHoldsEachTopicOnceInTheOrderOfItsId) {
+    EXPECT_FALSE(content->_PendingDelta());
+    const QString ids[] = {QStringLiteral("C1"), QStringLiteral("A2"), QStringLiteral("B"),
+                           QStringLiteral("A10"), QStringLiteral("a")};
+    for (const QString& id : ids) set(id, "first " + id.toUtf8());
+    set(QStringLiteral("B"), "last B");
+    const std::optional<dataset::TDADelta> delta = content->_PendingDelta();
+    ASSERT_TRUE(delta);
+    QStringList sent;
+    for (const dataset::TDADeltaChange& change : delta->Changes) {
+        EXPECT_EQ(change.ChangeType(), dataset::TDADeltaChangeType::ctInsert);
+        const QString id = change.New(0).value.toString();
+        sent << id + "=" + QString::fromUtf8(change.New(1).value.toByteArray());
+    }
+    EXPECT_EQ(sent, QStringList(
+                        {"A10=first A10", "A2=first A2", "B=last B", "C1=first C1", "a=first a"}));
+}
+
 TEST_F(TopicsContent, CancelDropsPendingContentAndTheServersComesBack) {
     set(a, "saved");
     content->_ApplyUpdates();

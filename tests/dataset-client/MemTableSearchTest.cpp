@@ -67,6 +67,22 @@ TEST(MemTableSearch, LocateThroughTheIndexCases) {
          [](T& t) { return t.Locate("id", {"a"}); }, false, "c"},
         {"a field without a key, several matches: the first", none,
          [](T& t) { return t.Locate("kind", {"2"}); }, true, "b"},
+        {"a field without a key, the first row of a value deleted: the next one is found",
+         [](T& t) {
+             ASSERT_TRUE(t.Locate("kind", {1}));
+             t.Delete();
+             t.First();
+         },
+         [](T& t) { return t.Locate("kind", {1}); }, true, "A"},
+        {"a field without a key, every row of a value deleted: none is found",
+         [](T& t) {
+             for (int i = 0; i < 2; ++i) {
+                 ASSERT_TRUE(t.Locate("kind", {1}));
+                 t.Delete();
+             }
+             t.First();
+         },
+         [](T& t) { return t.Locate("kind", {1}); }, false, "b"},
         {"a null value matches the null field", none,
          [](T& t) { return t.Locate("name", {QVariant()}); }, true, "c"},
         {"key and another field, the other one differs", none,
