@@ -191,6 +191,20 @@ QByteArray stream(TRVDocument& aDoc, int aFirst, int anEnd) {
     return buffer.data();
 }
 
+// A document made for some items of another lays them out as that one would: its page, its
+// resolution and whether it uses style templates.
+void takeLayoutSettings(const TRVDocument& aFrom, TRVDocument& aTo) {
+    aTo.RootProperties.DocParameters = aFrom.RootProperties.DocParameters;
+    aTo.RootProperties.DocumentPixelsPerInch = aFrom.RootProperties.DocumentPixelsPerInch;
+    aTo.RootProperties.UseStyleTemplates = aFrom.RootProperties.UseStyleTemplates;
+}
+
+// An item moving from one document to another takes its sub-documents (table cells) along.
+void reparent(TCustomRVItemInfo& anItem, const TRVDocument& aFrom, TRVDocument& aTo) {
+    for (TCustomRVData* sub : anItem.GetSubRVDataList())
+        if (sub && sub->Parent == &aFrom) sub->Parent = &aTo;
+}
+
 // Appends a packed part's items to a document, their checkpoints raising their events. They
 // are read into a document of their own and moved: a read into a long document costs its length.
 void unpack(const QByteArray& aPacked, TRVDocument& aDoc) {
@@ -198,9 +212,7 @@ void unpack(const QByteArray& aPacked, TRVDocument& aDoc) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TRVDocument read(aDoc.GetRVStyle());
-    read.RootProperties.DocParameters = aDoc.RootProperties.DocParameters;
-    read.RootProperties.DocumentPixelsPerInch = aDoc.RootProperties.DocumentPixelsPerInch;
-    read.RootProperties.UseStyleTemplates = aDoc.RootProperties.UseStyleTemplates;
+    takeLayoutSettings(aDoc, read);
     read.RootProperties.RVFOptions = aDoc.RootProperties.RVFOptions;
     {
         PackingOptions options(read);
@@ -211,8 +223,7 @@ void unpack(const QByteArray& aPacked, TRVDocument& aDoc) {
     });
     aDoc.Items.reserve(aDoc.Items.size() + read.Items.size());
     for (auto& item : read.Items) {
-        for (TCustomRVData* sub : item->GetSubRVDataList())
-            if (sub && sub->Parent == &read) sub->Parent = &aDoc;
+        reparent(*item, read, aDoc);
         aDoc.Items.push_back(std::move(item));
     }
     read.Items.clear();
@@ -851,9 +862,7 @@ bool TFxnGeneratorBaseReport::DoAfterCompile() {
 void TFxnGeneratorBaseReport::CopyDocument(TRVDocument& aFrom, TRVDocument& aTo) {
     aTo.Clear();
     aTo.EndCheckpoint.reset();
-    aTo.RootProperties.DocParameters = aFrom.RootProperties.DocParameters;
-    aTo.RootProperties.DocumentPixelsPerInch = aFrom.RootProperties.DocumentPixelsPerInch;
-    aTo.RootProperties.UseStyleTemplates = aFrom.RootProperties.UseStyleTemplates;
+    takeLayoutSettings(aFrom, aTo);
     *aTo.GetRVStyle() = *aFrom.GetRVStyle();
     QByteArray content = SaveRVFToBytes(aFrom);
     QBuffer buffer(&content);
@@ -864,16 +873,12 @@ void TFxnGeneratorBaseReport::CopyDocument(TRVDocument& aFrom, TRVDocument& aTo)
 
 void TFxnGeneratorBaseReport::MoveDocument(TRVDocument& aFrom, TRVDocument& aTo) {
     aTo.Clear();
-    aTo.RootProperties.DocParameters = aFrom.RootProperties.DocParameters;
-    aTo.RootProperties.DocumentPixelsPerInch = aFrom.RootProperties.DocumentPixelsPerInch;
-    aTo.RootProperties.UseStyleTemplates = aFrom.RootProperties.UseStyleTemplates;
+    takeLayoutSettings(aFrom, aTo);
     *aTo.GetRVStyle() = *aFrom.GetRVStyle();
     aTo.Items = std::move(aFrom.Items);
     aFrom.Items.clear();
     aTo.EndCheckpoint = std::move(aFrom.EndCheckpoint);
-    for (auto& item : aTo.Items)
-        for (TCustomRVData* sub : item->GetSubRVDataList())
-            if (sub && sub->Parent == &aFrom) sub->Parent = &aTo;
+    for (auto& item : aTo.Items) reparent(*item, aFrom, aTo);
 }
 
 void TFxnGeneratorBaseReport::Paginate(const QString& aLine) {
@@ -991,14 +996,8 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
     TPart& part = FParts.at(aPart);
     TRVReportHelper helper(*doc.GetRVStyle());
     TRVDocument& into = helper.RichView();
-    into.RootProperties.DocParameters = doc.RootProperties.DocParameters;
-    into.RootProperties.DocumentPixelsPerInch = doc.RootProperties.DocumentPixelsPerInch;
-    into.RootProperties.UseStyleTemplates = doc.RootProperties.UseStyleTemplates;
+    takeLayoutSettings(doc, into);
     const bool last = aPart + 1 == FParts.size();
-    const auto reparent = [](TCustomRVItemInfo& item, TRVDocument& from, TRVDocument& to) {
-        for (TCustomRVData* sub : item.GetSubRVDataList())
-            if (sub && sub->Parent == &from) sub->Parent = &to;
-    };
     into.Items.reserve(size_t(part.End - part.First));
     for (int i = part.First; i < part.End; ++i) {
         reparent(*doc.Items[size_t(i)], doc, into);
@@ -1016,25 +1015,21 @@ void TFxnGeneratorBaseReport::WithPart(size_t aPart, bool aPaginate,
         TRVDocument &doc, &into;
         const TPart& part;
         bool last, keep;
-        decltype(reparent)& re;
         ~Back() {
             for (int i = part.First; i < part.End && keep; ++i) {
                 auto& item = into.Items[size_t(i - part.First)];
-                re(*item, into, doc);
+                reparent(*item, into, doc);
                 doc.Items[size_t(i)] = std::move(item);
             }
             into.Items.clear();
             if (last) doc.EndCheckpoint = std::move(into.EndCheckpoint);
         }
-    } back{doc, into, part, last, aKeep, reparent};
+    } back{doc, into, part, last, aKeep};
     // A short part laid out to be drawn keeps its lines, so that drawing does not lay its
     // paragraphs out again; a long one (the contents of a large project) stays compact.
     helper.SetCompact(!aPaginate || DrawnCompact(part));
     helper.SetNumbersMade(true);
-    // The words shaped so far are dropped at every pass's start and when there are many: the
-    // cache holds the words of some parts, not those of the whole document.
-    if (aPart == 0 || (FFonts && RVShapedWords(*FFonts) > kSharedWords)) FFonts.reset();
-    helper.ShareFonts(FFonts);
+    shareFonts(helper, aPart == 0);
     if (aPaginate) paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);
     if (!FFonts) FFonts = helper.Fonts();
@@ -1053,14 +1048,10 @@ void TFxnGeneratorBaseReport::WithPartItems(size_t aPart, int aFirst, int anEnd,
     const int end = part.First + std::clamp(anEnd, aFirst, part.End - part.First);
     TRVReportHelper helper(*doc.GetRVStyle());
     TRVDocument& into = helper.RichView();
-    into.RootProperties.DocParameters = doc.RootProperties.DocParameters;
-    into.RootProperties.DocumentPixelsPerInch = doc.RootProperties.DocumentPixelsPerInch;
-    into.RootProperties.UseStyleTemplates = doc.RootProperties.UseStyleTemplates;
+    takeLayoutSettings(doc, into);
     into.Items.reserve(size_t(end - first));
     for (int i = first; i < end; ++i) {
-        TCustomRVItemInfo& item = *doc.Items[size_t(i)];
-        for (TCustomRVData* sub : item.GetSubRVDataList())
-            if (sub && sub->Parent == &doc) sub->Parent = &into;
+        reparent(*doc.Items[size_t(i)], doc, into);
         into.Items.push_back(std::move(doc.Items[size_t(i)]));
     }
     // The document's end checkpoint goes with the items that end it, and back after the call.
@@ -1074,12 +1065,17 @@ void TFxnGeneratorBaseReport::WithPartItems(size_t aPart, int aFirst, int anEnd,
     if (back.holds) into.EndCheckpoint = std::move(doc.EndCheckpoint);
     helper.SetCompact(aCompact);
     helper.SetNumbersMade(true);
-    if ((aPart == 0 && first == part.First) || (FFonts && RVShapedWords(*FFonts) > kSharedWords))
-        FFonts.reset();
-    helper.ShareFonts(FFonts);
+    shareFonts(helper, aPart == 0 && first == part.First);
     paginatePart(helper, FTotalPageNumber, QString(), part.FirstPage);
     f(helper);
     if (!FFonts) FFonts = helper.Fonts();
+}
+
+void TFxnGeneratorBaseReport::shareFonts(TRVReportHelper& aHelper, bool atPassStart) {
+    // The words shaped so far are dropped at every pass's start and when there are many: the
+    // cache holds the words of some parts, not those of the whole document.
+    if (atPassStart || (FFonts && RVShapedWords(*FFonts) > kSharedWords)) FFonts.reset();
+    aHelper.ShareFonts(FFonts);
 }
 
 QHash<QString, QString> TFxnGeneratorBaseReport::TakeLinkTargets() {

@@ -253,11 +253,14 @@ private:
         qint32 Size = -1;
     };
     std::vector<PackedPart> FPackedSpans;
-    // Compresses and stores the parts' streams in order (the store and the spans are its own
-    // until it is done). Declared after both: a build ended early joins the thread before they go.
+    // Stores the parts' streams in order (the store and the spans are its own until it is
+    // done). Declared after both: a build ended early joins the thread before they go.
     std::unique_ptr<PdfStepThread> FPacker;
     // A packed part's bytes, which the part no longer holds unless aKeep.
     QByteArray takePacked(TPart& aPart, bool aKeep);
+    // Lets a paginator lay out in the build's fonts and the words shaped so far, dropped at a
+    // pass's start and past a few thousand words (the caller then keeps the paginator's).
+    void shareFonts(TRVReportHelper& aHelper, bool atPassStart);
     void paginatePart(TRVReportHelper& aHelper, int aPageCount, const QString& aLine,
                       int aFirstPage);
     // The fonts and shaped words of the parts' layouts, shared by a run of parts: each part
